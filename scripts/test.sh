@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. Fails when a test fails or none ran.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+build_dir="${VLM_BUILD_DIR:-$root/build}"
+cd "$build_dir"
+log="$(mktemp)"
+set +e
+if command -v xvfb-run >/dev/null 2>&1; then
+  xvfb-run -a ctest --output-on-failure -j "${VLM_JOBS:-$(nproc)}" 2>&1 | tee "$log"
+else
+  ctest --output-on-failure -j "${VLM_JOBS:-$(nproc)}" 2>&1 | tee "$log"
+fi
+rc=${PIPESTATUS[0]}
+set -e
+if grep -q "No tests were found" "$log"; then
+  echo "No test ran."
+  exit 1
+fi
+rm -f "$log"
+exit "$rc"

@@ -1,0 +1,65 @@
+#include "support/test_support.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "vlm_core/textconv.h"
+
+namespace vlmtest {
+
+std::vector<std::wstring> MemoryLog::Texts() const {
+    std::vector<std::wstring> texts;
+    for (const auto& e : entries) texts.push_back(e.second);
+    return texts;
+}
+
+bool MemoryLog::Contains(const std::wstring& text) const {
+    for (const auto& e : entries)
+        if (e.second == text) return true;
+    return false;
+}
+
+LogCapture::LogCapture() : m_Log(std::make_shared<MemoryLog>()) { m_Previous = vlm::set_Log(m_Log); }
+LogCapture::~LogCapture() { vlm::set_Log(m_Previous); }
+
+TrackerCapture::TrackerCapture() : m_Tracker(std::make_shared<CountingTracker>()) {
+    m_Previous = vlm::set_ChangeTracker(m_Tracker);
+}
+TrackerCapture::~TrackerCapture() { vlm::set_ChangeTracker(m_Previous); }
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    for (;;) {
+        std::ostringstream name;
+        name << "vlmtest_" << ::getpid() << "_" << counter++ << "_" << rd();
+        m_Path = std::filesystem::temp_directory_path() / name.str();
+        if (std::filesystem::create_directory(m_Path)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(m_Path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(m_Path, ec);
+}
+
+std::wstring TempDir::wpath(const std::string& name) const { return vlm::FromPath(m_Path / name); }
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+}  // namespace vlmtest

@@ -1,0 +1,82 @@
+// Shared helpers of the test programs.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vlm_core/vlm_services.h"
+
+namespace vlmtest {
+
+// A log that keeps every message; installed for the lifetime of a
+// LogCapture and replaced by the previous log afterwards.
+class MemoryLog : public vlm::ILog {
+public:
+    void AddRange(uint32_t type, TextIterator first, TextIterator last) override {
+        for (; first != last; ++first) Add(type, *first);
+    }
+    void AddList(uint32_t type, const std::vector<std::wstring>& texts) override {
+        for (const auto& t : texts) Add(type, t);
+    }
+    void Add(uint32_t type, const std::wstring& text) override { entries.emplace_back(type, text); }
+
+    std::vector<std::wstring> Texts() const;
+    bool Contains(const std::wstring& text) const;
+    std::vector<std::pair<uint32_t, std::wstring>> entries;
+};
+
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    MemoryLog& log() { return *m_Log; }
+    std::vector<std::wstring> Texts() const { return m_Log->Texts(); }
+    bool Contains(const std::wstring& text) const { return m_Log->Contains(text); }
+    void Clear() { m_Log->entries.clear(); }
+
+private:
+    std::shared_ptr<MemoryLog> m_Log;
+    std::shared_ptr<vlm::ILog> m_Previous;
+};
+
+// A change tracker that counts notices; installed for its own lifetime.
+class CountingTracker : public vlm::IChangeTracker {
+public:
+    void NotifyChange(bool changed) override { notices.push_back(changed); }
+    void Disable() override {}
+    void Enable() override {}
+    std::vector<bool> notices;
+};
+
+class TrackerCapture {
+public:
+    TrackerCapture();
+    ~TrackerCapture();
+    CountingTracker& tracker() { return *m_Tracker; }
+    size_t count() const { return m_Tracker->notices.size(); }
+
+private:
+    std::shared_ptr<CountingTracker> m_Tracker;
+    std::shared_ptr<vlm::IChangeTracker> m_Previous;
+};
+
+// A fresh temporary folder, removed with its content on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return m_Path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_Path / name; }
+    std::wstring wpath(const std::string& name) const;
+
+private:
+    std::filesystem::path m_Path;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace vlmtest

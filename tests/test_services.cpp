@@ -1,0 +1,249 @@
+// Process-wide services: exceptions, message catalogue, checkpoints, versions,
+// progress, message list, console log and the text conversions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "console/console_log.h"
+#include "stx/dbg_checkpoints.h"
+#include "support/test_support.h"
+#include "vlm_core/messagelist.h"
+#include "vlm_core/progress.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_exception.h"
+#include "vlm_core/vlm_version.h"
+
+using namespace vlm;
+
+TEST(MessageCatalogue, TextsAndUnknownIds) {
+    struct Case { int id; const wchar_t* text; };
+    const Case cases[] = {
+        {1, L"ID"},
+        {16, L"Mismatched classes found in imported table: %s"},
+        {29, L"Starting run %d."},
+        {36, L"Wrong number or layers in the batch list. This analysis type only supports single layer runs."},
+        {39, L"No tile grid provided for the analysis. Please correct the sampling parameters and try again."},
+        {17, L"Unknown message ID = 17"},
+        {0, L"Unknown message ID = 0"},
+        {40, L"Unknown message ID = 40"},
+        {-3, L"Unknown message ID = -3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetMessageText(c.id), c.text) << c.id;
+}
+
+TEST(Exceptions, MessagesAndHierarchy) {
+    EXPECT_EQ(user_interruption(L"").get_Message(), L"Analysis interrupted by user.");
+    EXPECT_EQ(user_interruption(L"x").get_Message(), L"Analysis interrupted by user.x");
+    EXPECT_EQ(vlm_exception(L"Data error encountered: ", L"bad").get_Message(), L"Data error encountered: bad");
+    EXPECT_EQ(duplicate_class_in_census(L"-999").get_Message(),
+              L"Class census error. Most likely caused by NODATA and BACKGROUND having the same value: -999");
+    EXPECT_EQ(too_many_classes_in_layer(L"7").get_Message(), L"Too many classes in layer: 7");
+    bool caught_vlm = false, caught_std = false;
+    try { throw user_interruption(L""); } catch (const vlm_exception&) { caught_vlm = true; }
+    try { throw user_interruption(L""); } catch (const std::exception&) { caught_std = true; }
+    EXPECT_TRUE(caught_vlm);
+    EXPECT_TRUE(caught_std);
+}
+
+TEST(CheckPointHistory, RingAndTexts) {
+    stx::CCheckPointHistory h;
+    EXPECT_FALSE(h.has_Checkpoints());
+    EXPECT_EQ(h.get_HistoryTextA(10), "");
+    h.Add(5); h.Add(6); h.Add(7);
+    EXPECT_TRUE(h.has_Checkpoints());
+    EXPECT_EQ(h.get_HistoryTextA(2), "[6]\n[7]\n");
+    EXPECT_EQ(h.get_HistoryTextW(2), L"[6]\n[7]\n");
+    EXPECT_EQ(h.get_HistoryTextA(100), "[5]\n[6]\n[7]\n");
+    EXPECT_EQ(h.get_HistoryTextA(0), "");
+    EXPECT_EQ(h.get_HistoryTextA(-1), "");
+
+    stx::CCheckPointHistory ring;
+    int64_t last = 0;
+    for (int id = 1; id <= 10005; ++id) last = ring.Record(id);
+    EXPECT_EQ(last, 4);
+    EXPECT_EQ(ring.get_Count(), 10005);
+    EXPECT_EQ(ring.get_HistoryTextA(3), "[10003]\n[10004]\n[10005]\n");
+    // Asking for more than the capacity yields the capacity, newest last.
+    const std::string all = ring.get_HistoryTextA(20000);
+    EXPECT_EQ(all.rfind("[10005]\n"), all.size() - 8);
+    EXPECT_EQ(all.find("[6]\n"), 0u);
+}
+
+TEST(CheckPointHistory, ProcessWide) {
+    auto* h = stx::get_CheckPointHistory();
+    int64_t slot = dbg_Checkpoint(4242);
+    EXPECT_TRUE(h->has_Checkpoints());
+    EXPECT_GE(slot, 0);
+    EXPECT_EQ(h->get_HistoryTextA(1), "[4242]\n");
+}
+
+TEST(Services, LogAndTrackerInstallation) {
+    auto first = std::make_shared<vlmtest::MemoryLog>();
+    auto second = std::make_shared<vlmtest::MemoryLog>();
+    auto before = set_Log(first);
+    EXPECT_EQ(set_Log(second), first);
+    LogAdd(4, L"hello");
+    EXPECT_TRUE(first->entries.empty());
+    ASSERT_EQ(second->entries.size(), 1u);
+    EXPECT_EQ(set_Log(before), second);
+
+    vlmtest::TrackerCapture cap;
+    NotifyModelChanged();
+    EXPECT_EQ(cap.count(), 1u);
+    auto doc = set_ChangeTracker(create_ChangeTracker_NULL());
+    NotifyModelChanged();
+    get_ChangeTracker()->Disable();
+    get_ChangeTracker()->Enable();
+    EXPECT_EQ(cap.count(), 1u);
+    set_ChangeTracker(doc);
+}
+
+TEST(Version, TextsOfBothPrograms) {
+    auto w = create_Version(ProgramKind::Windowed);
+    EXPECT_EQ(w->get_Version(), L"Velmora v4.2.1.610 [built on 2020-02-02]");
+    EXPECT_EQ(w->get_BuildDate(), L"2020-02-02");
+    auto c = create_Version(ProgramKind::Console);
+    EXPECT_EQ(c->get_Version(), L"Velmora v4.2.1.612 [built on 2020-04-17]");
+    EXPECT_EQ(c->get_BuildDate(), L"2020-04-17");
+    EXPECT_FALSE(c->get_Copyright().empty());
+}
+
+TEST(ProgressReporter, FreshRangeAndPosition) {
+    auto p = MakeProgressReporter(false);
+    EXPECT_EQ(p->GetState(), 0);
+    EXPECT_EQ(p->GetRange(), 0);
+    EXPECT_EQ(p->GetPosition(), 0);
+    EXPECT_EQ(p->GetText1(), L"");
+    EXPECT_FALSE(p->IsChanged());
+    EXPECT_NO_THROW(p->SetPosition(5));  // empty range never fails
+    p->SetRange(0, 200);
+    p->SetPosition(50);
+    EXPECT_EQ(p->GetPosition(), 25);
+    EXPECT_EQ(p->GetRange(), 200);
+    p->SetRange(0, 3);
+    p->SetPosition(2);
+    EXPECT_EQ(p->GetPosition(), 66);
+    // 64-bit arithmetic: no overflow for long computations.
+    p->SetRange(0, 2000000000);
+    p->SetPosition(1000000000);
+    EXPECT_EQ(p->GetPosition(), 50);
+}
+
+TEST(ProgressReporter, ChangedFlag) {
+    auto p = MakeProgressReporter(false);
+    p->SetText1(L"a");
+    EXPECT_TRUE(p->IsChanged());
+    EXPECT_EQ(p->GetText1(), L"a");
+    EXPECT_FALSE(p->IsChanged());
+    p->SetText2(L"b");
+    EXPECT_EQ(p->GetText2(), L"b");
+    EXPECT_FALSE(p->IsChanged());
+}
+
+TEST(ProgressReporter, CancelIsStickyUntilFinished) {
+    auto p = MakeProgressReporter(false);
+    p->SetRange(0, 100);
+    EXPECT_FALSE(p->SetState(1));
+    EXPECT_TRUE(p->SetState(3));
+    EXPECT_TRUE(p->SetState(1));
+    EXPECT_EQ(p->GetState(), 3);
+    EXPECT_THROW(p->SetPosition(10), user_interruption);
+    EXPECT_EQ(p->GetPosition(), 10);
+    try {
+        p->SetText1(L"t");
+        FAIL();
+    } catch (const user_interruption& e) {
+        EXPECT_EQ(e.get_Message(), L"Analysis interrupted by user.");
+    }
+    EXPECT_THROW(p->SetRange(0, 10), user_interruption);
+    EXPECT_THROW(p->SetText2(L"u"), user_interruption);
+    EXPECT_FALSE(p->SetState(4));
+    EXPECT_EQ(p->GetState(), 4);
+    EXPECT_NO_THROW(p->SetPosition(20));
+}
+
+TEST(ProgressReporter, CancelFromAnotherThread) {
+    auto p = MakeProgressReporter(false);
+    p->SetRange(0, 1000000);
+    std::thread canceller([&] { p->SetState(3); });
+    canceller.join();
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 1000000; ++i) p->SetPosition(i);
+        },
+        user_interruption);
+}
+
+TEST(ProgressReporter, PassThrough) {
+    auto p = MakeProgressReporter(true);
+    EXPECT_EQ(p->GetState(), 4);
+    EXPECT_FALSE(p->SetState(3));
+    EXPECT_NO_THROW(p->SetPosition(1));
+    EXPECT_NO_THROW(p->SetText1(L"x"));
+    EXPECT_EQ(p->GetRange(), 100);
+    EXPECT_EQ(p->GetPosition(), 100);
+    EXPECT_EQ(p->GetText1(), L"");
+    EXPECT_FALSE(p->IsChanged());
+}
+
+TEST(MessageList, QueueAndFlush) {
+    vlmtest::LogCapture cap;
+    MessageList list;
+    AddMessage(list, 2, L"a", false);
+    EXPECT_TRUE(list.empty());
+    FlushMessages(list);
+    EXPECT_TRUE(cap.log().entries.empty());
+    AddMessage(list, 2, L"a", true);
+    AddMessage(list, 4, L"b", true);
+    AddMessageFront(list, 3, L"c", true);
+    FlushMessages(list);
+    FlushMessages(list);
+    ASSERT_EQ(cap.log().entries.size(), 6u);
+    EXPECT_EQ(cap.log().entries[0], std::make_pair(3u, std::wstring(L"c")));
+    EXPECT_EQ(cap.log().entries[1], std::make_pair(2u, std::wstring(L"a")));
+    EXPECT_EQ(cap.log().entries[2], std::make_pair(4u, std::wstring(L"b")));
+    EXPECT_EQ(cap.log().entries[3].second, L"c");
+}
+
+TEST(TextConversion, RoundTripsAndFallbacks) {
+    const std::wstring samples[] = {L"", L"plain.tif", L"K\u00f6ln/\u00e9t\u00e9 \u6797\u5730.vmd", L"\U0001F332 forest"};
+    for (const auto& s : samples) EXPECT_EQ(FromUtf8(ToUtf8(s)), s);
+    EXPECT_EQ(ToUtf8(L"\u00e9"), "\xC3\xA9");
+    // A UTF-16 surrogate pair held in wide text is joined into one character.
+    std::wstring pair;
+    pair.push_back(static_cast<wchar_t>(0xD83C));
+    pair.push_back(static_cast<wchar_t>(0xDF32));
+    EXPECT_EQ(ToUtf8(pair), "\xF0\x9F\x8C\xB2");
+    // A lone surrogate is replaced, never dropped.
+    std::wstring lone(1, static_cast<wchar_t>(0xD800));
+    EXPECT_EQ(ToUtf8(lone), "\xEF\xBF\xBD");
+    // Single-byte text that is not UTF-8 keeps every character.
+    EXPECT_EQ(FromUtf8("caf\xE9"), L"caf\u00e9");
+    EXPECT_EQ(FromUtf8("a\xC3"), L"a\u00c3");
+    EXPECT_EQ(FromPath(ToPath(L"dir/\u00fcber.txt")), L"dir/\u00fcber.txt");
+}
+
+TEST(TextConversion, WideFormatting) {
+    EXPECT_EQ(wfmt(L"Analyzing file: %s", std::wstring(L"a.tif")), L"Analyzing file: a.tif");
+    EXPECT_EQ(wfmt(L"Run %d ended.", 3), L"Run 3 ended.");
+    EXPECT_EQ(wfmt(L"%12.4f|", 1.5), L"      1.5000|");
+    EXPECT_EQ(wfmt(L"%s and %s", 1), L"1 and ");  // missing argument: no throw
+}
+
+TEST(ConsoleLog, PrintsEachMessageAsOneLine) {
+    testing::internal::CaptureStdout();
+    auto log = MakeConsoleLog();
+    log->Add(3, L"same");
+    log->Add(8, L"same");
+    log->Add(4, L"keep %s and %d \u00e9");
+    log->AddList(4, {});
+    log->AddList(2, {L"x", L"y"});
+    MakeConsoleUI()->ShowMessage(L"Done", L"Info", 0);
+    log->Add(4, L"next");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "same\nsame\nkeep %s and %d \xC3\xA9\nx\ny\nInfo : Done\nnext\n");
+    auto ui = MakeConsoleUI();
+    EXPECT_EQ(ui->SelectFile(L"m", L"", L"given.tif", L"*", L"c", 17), L"a_file_name");
+    EXPECT_EQ(ui->SelectDirectory(L"m", L"", L"c"), L"a_folder_name");
+}
