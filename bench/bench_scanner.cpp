@@ -1,0 +1,89 @@
+// Patch labelling and patch scores on the 4000 x 4000, 6-class benchmark
+// landscape (about 275,000 patches under the 4-cell rule).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "gen_landscape.h"
+#include "tests/support/model_stub.h"
+#include "vlm_core/class.h"
+#include "vlm_core/landscape.h"
+#include "vlm_core/layer.h"
+#include "vlm_core/patch.h"
+#include "vlm_core/progress.h"
+#include "vlm_core/scanner.h"
+#include "vlm_core/table_classdescriptors.h"
+
+namespace {
+
+vlmgen::GenParams BenchParams() {
+    vlmgen::GenParams p;
+    p.rows = 4000;
+    p.cols = 4000;
+    p.classes = 6;
+    p.seed = 20261212;
+    p.feature = 12.0;
+    p.detail = 0.225;
+    return p;
+}
+
+struct BenchLandscape {
+    std::shared_ptr<vlm::ILayer_INT32> layer;
+    std::shared_ptr<vlmtest::ModelStub> model;
+};
+
+BenchLandscape& Landscape(int rule) {
+    static BenchLandscape four, eight;
+    BenchLandscape& b = rule == 8 ? eight : four;
+    if (!b.layer) {
+        static std::shared_ptr<vlm::ILayer_INT32> layer = vlmgen::MakeClassLayer(vlmgen::GenerateLandscape(BenchParams()));
+        b.layer = layer;
+        b.model = std::make_shared<vlmtest::ModelStub>();
+        b.model->numerics[30010] = rule;
+        b.model->class_descriptors = vlm::CreateTable_ClassDescriptors(layer->get_Census(), 999, L"");
+    }
+    return b;
+}
+
+void BM_ScanLandscape(benchmark::State& state) {
+    const int rule = static_cast<int>(state.range(0));
+    BenchLandscape& b = Landscape(rule);
+    auto scanner = vlm::CreateScanner(b.model, vlm::MakeProgressReporter(true));
+    size_t patches = 0;
+    for (auto _ : state) {
+        auto landscape = scanner->ScanLandscape(b.layer, nullptr);
+        patches = landscape->m_Patches.size();
+        benchmark::DoNotOptimize(landscape.get());
+    }
+    const double cells = 4000.0 * 4000.0;
+    state.counters["patches"] = static_cast<double>(patches);
+    state.counters["cells/s"] = benchmark::Counter(cells * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ScanLandscape)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Standard scores and percentiles of every family, within the classes and
+// within the landscape.
+void BM_AllPatchScores(benchmark::State& state) {
+    BenchLandscape& b = Landscape(4);
+    auto scanner = vlm::CreateScanner(b.model, vlm::MakeProgressReporter(true));
+    auto landscape = scanner->ScanLandscape(b.layer, nullptr);
+    const int bases[] = {10004, 10009, 10014, 10019, 10024, 10029, 10039, 10044,
+                         10049, 10054, 10059, 10074, 10079, 10084, 10094};
+    for (auto _ : state) {
+        for (int m : bases) {
+            for (auto& c : landscape->m_Classes) {
+                if (!c->m_IsLandscape) continue;
+                c->StandardiseClass(m + 1);
+                c->RankClass(m + 2);
+            }
+            landscape->StandardiseLandscape(m + 3);
+            landscape->RankLandscape(m + 4);
+        }
+    }
+    state.counters["patches"] = static_cast<double>(landscape->m_Patches.size());
+}
+BENCHMARK(BM_AllPatchScores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,192 @@
+#include "iodrv_ascii.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include "vlm_core/layer.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/layer_int32mem.h"
+#include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
+#include "vlm_core/vlm_services.h"
+
+namespace vlm_io {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Reads white-space separated integers; stops at the first token that does
+// not start with an integer, at a value outside 32 bits, or at the end. A token
+// such as 12abc yields 12 and then stops the reading.
+std::vector<int32_t> ParseValues(const std::string& text) {
+    std::vector<int32_t> values;
+    size_t pos = 0;
+    const size_t n = text.size();
+    for (;;) {
+        while (pos < n && IsBlank(text[pos])) ++pos;
+        if (pos >= n) break;
+        bool negative = false;
+        if (text[pos] == '+' || text[pos] == '-') {
+            negative = text[pos] == '-';
+            ++pos;
+        }
+        const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
+        int64_t magnitude = 0;
+        size_t digits = 0;
+        bool overflow = false;
+        while (pos < n && text[pos] >= '0' && text[pos] <= '9') {
+            if (!overflow) {
+                magnitude = magnitude * 10 + (text[pos] - '0');
+                overflow = magnitude > limit;
+            }
+            ++pos;
+            ++digits;
+        }
+        if (digits == 0 || overflow) break;
+        values.push_back(static_cast<int32_t>(negative ? -magnitude : magnitude));
+        if (pos < n && !IsBlank(text[pos])) break;
+    }
+    return values;
+}
+
+std::shared_ptr<vlm::ILayer_INT32> MakeLayer(const spLayerInfoINT32& info,
+                                             const std::shared_ptr<vlm::ISession>& session) {
+    if (session) {
+        if (vlm::IIO_Services* io = session->get_IOServices()) return io->CreateLayerINT32(info);
+    }
+    return vlm::create_Layer_INT32MEM(info);
+}
+
+// The whole file; false when it cannot be opened or read (a folder included).
+bool ReadWholeFile(const std::wstring& path, std::string& text) {
+    try {
+        const std::filesystem::path p = vlm::ToPath(path);
+        std::error_code ec;
+        if (std::filesystem::is_directory(p, ec)) return false;
+        std::ifstream in(p, std::ios::in | std::ios::binary);
+        if (!in) return false;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Checks the stream after the last write and again on close.
+template <typename Stream>
+bool FinishStream(Stream& out) {
+    out.flush();
+    const bool written = static_cast<bool>(out);
+    out.close();
+    return written && !out.fail();
+}
+
+}  // namespace
+
+CIODrv_ASCII::CIODrv_ASCII() { dbg_Checkpoint(201); }
+
+bool CIODrv_ASCII::CanLoadDataType(int32_t data_type) const {
+    dbg_Checkpoint(203);
+    return CIODrv_BuiltIn::CanLoadDataType(data_type);
+}
+
+spLayerInfoINT32 CIODrv_ASCII::PickInputFile(std::shared_ptr<vlm::IUI> ui, spLayerInfoINT32 info) {
+    dbg_Checkpoint(204);
+    return CIODrv_BuiltIn::PickInputFile(ui, info);
+}
+
+void CIODrv_ASCII::OnInvalidPick(const std::shared_ptr<vlm::IUI>& ui) {
+    if (ui) ui->ShowMessage(L"Layer attributes are not valid, see log window for more info. ", L"ERROR", 0);
+}
+
+spLayerINT32 CIODrv_ASCII::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) {
+    dbg_Checkpoint(201);
+    if (!info) return spLayerINT32();
+    const vlm::MessageList messages = ValidateLayerInfo(info);
+    if (!messages.empty()) {
+        vlm::FlushMessages(messages);
+        return spLayerINT32();
+    }
+    const std::wstring path = info->get_NameExternal();
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        return spLayerINT32();
+    }
+    const std::vector<int32_t> values = ParseValues(text);
+
+    const int64_t cols = info->get_ColCount();
+    const int64_t expected = static_cast<int64_t>(info->get_RowCount()) * cols;
+    const auto found = static_cast<int64_t>(values.size());
+    if (found != expected) {
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Size mismatch, expecting %d elements, found %d.", expected, found));
+        return spLayerINT32();
+    }
+
+    spLayerINT32 layer = MakeLayer(info, session);
+    if (!layer) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot allocate memory for the input dataset.");
+        return spLayerINT32();
+    }
+    int64_t h = 0;
+    for (int32_t row = layer->get_RowBgn(); row < layer->get_RowEnd(); ++row, ++h)
+        layer->PutRow(row, values.data() + h * cols);
+    return layer;
+}
+
+bool CIODrv_ASCII::SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, int32_t data_type) {
+    dbg_Checkpoint(201);
+    if (!layer) return false;
+    const std::wstring target = path.empty() ? layer->get_LayerInfo().get_NameExternal() : path;
+    std::ofstream out(vlm::ToPath(target), std::ios::out | std::ios::trunc);
+    if (!out) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot create file: " + target);
+        return false;
+    }
+    std::vector<int32_t> row_values(static_cast<size_t>(layer->get_ColEnd() - layer->get_ColBgn()));
+    for (int32_t row = layer->get_RowBgn(); row < layer->get_RowEnd() && out; ++row) {
+        layer->GetRow(row, row_values.data());
+        for (int32_t v : row_values) {
+            if (data_type == dtcFLT32)
+                out << static_cast<float>(v) << ' ';
+            else
+                out << v << ' ';
+        }
+        out << std::endl;
+    }
+    if (!FinishStream(out)) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot create file: " + target);
+        return false;
+    }
+    return true;
+}
+
+bool CIODrv_ASCII::SaveLayerFLT32(spLayerFLT32 layer, const std::wstring& path, int32_t /*data_type*/) {
+    dbg_Checkpoint(201);
+    if (!layer) return false;
+    const std::wstring target = path.empty() ? layer->get_LayerInfo().get_NameExternal() : path;
+    std::ofstream out(vlm::ToPath(target), std::ios::out | std::ios::trunc);
+    if (!out) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot create file: " + target);
+        return false;
+    }
+    std::vector<float> row_values(static_cast<size_t>(layer->get_ColEnd() - layer->get_ColBgn()));
+    for (int32_t row = layer->get_RowBgn(); row < layer->get_RowEnd() && out; ++row) {
+        layer->GetRow(row, row_values.data());
+        for (float v : row_values) out << v << ' ';
+        out << std::endl;
+    }
+    if (!FinishStream(out)) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot create file: " + target);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vlm_io

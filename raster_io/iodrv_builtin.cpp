@@ -1,0 +1,96 @@
+#include "iodrv_builtin.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "vlm_core/layer_info.h"
+#include "vlm_core/layer.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
+#include "vlm_core/vlm_services.h"
+
+namespace vlm_io {
+
+namespace {
+// Open a file; the file must exist.
+constexpr int32_t kOpenFileStyle = 17;
+}  // namespace
+
+bool CIODrv_BuiltIn::IsDataTypeValid(int32_t data_type) const {
+    return data_type == dtcUnspecified || data_type == dtcINT32 || data_type == dtcFLT32;
+}
+
+bool CIODrv_BuiltIn::CanLoadDataType(int32_t data_type) const {
+    return data_type == dtcINT32 || data_type == dtcFLT32;
+}
+
+bool CIODrv_BuiltIn::CanSaveDataType(int32_t data_type) const {
+    return data_type == dtcINT32 || data_type == dtcFLT32;
+}
+
+vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info) {
+    vlm::MessageList messages;
+    const std::wstring& path = info->get_NameExternal();
+    const int32_t rows = info->get_RowCount();
+    const int32_t cols = info->get_ColCount();
+    const double cell_size = info->get_CellSize();
+
+    std::error_code ec;
+    const auto status = std::filesystem::status(vlm::ToPath(path), ec);
+    const bool exists = !ec && status.type() != std::filesystem::file_type::not_found &&
+                        status.type() != std::filesystem::file_type::none;
+    vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", path), !exists);
+    vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid number of rows: %d", rows), rows < 1);
+    vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid number of columns: %d", cols), cols < 1);
+    vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid cell size: %.3f", cell_size),
+                         !(cell_size > 0.0));
+    return messages;
+}
+
+spLayerInfoINT32 CIODrv_BuiltIn::PickInputFile(std::shared_ptr<vlm::IUI> ui, spLayerInfoINT32 info) {
+    const std::wstring path = PickOutputFile(ui);
+    if (path.empty()) return info;
+    info->set_NameExternal(path);
+    const vlm::MessageList messages = ValidateLayerInfo(info);
+    if (!messages.empty()) {
+        OnInvalidPick(ui);
+        vlm::FlushMessages(messages);
+    }
+    return info;
+}
+
+std::wstring CIODrv_BuiltIn::PickOutputFile(std::shared_ptr<vlm::IUI> ui) {
+    if (!ui) return std::wstring();
+    return ui->SelectFile(get_DialogTitle(), std::wstring(), std::wstring(), get_DialogFilter(),
+                          get_DialogCancelText(), kOpenFileStyle);
+}
+
+bool CIODrv_BuiltIn::SaveLayerINT32ToInfoPath(spLayerINT32 layer, int32_t data_type) {
+    return SaveLayerINT32(layer, std::wstring(), data_type);
+}
+
+bool CIODrv_BuiltIn::SaveLayerFLT32ToInfoPath(spLayerFLT32 layer, int32_t data_type) {
+    return SaveLayerFLT32(layer, std::wstring(), data_type);
+}
+
+spLayerInfoINT32 CIODrv_BuiltIn::NewLayerInfoINT32() {
+    auto info = vlm::create_LayerInfo_INT32(get_ID(), get_Caption(), vlm::LAYER_INFO_LIB_BUILTIN);
+    info->set_FileExtension(get_Extension());
+    return info;
+}
+
+spLayerInfoFLT32 CIODrv_BuiltIn::MakeLayerInfoFLT32From(const LayerInfoINT32& info) {
+    return spLayerInfoFLT32(info.clone_FLT32());
+}
+
+spLayerInfoFLT32 CIODrv_BuiltIn::MakeLayerInfoFLT32FromShared(spLayerInfoINT32 info) {
+    return MakeLayerInfoFLT32From(*info);
+}
+
+spLayerInfoFLT32 CIODrv_BuiltIn::NewLayerInfoFLT32() {
+    auto info = vlm::create_LayerInfo_FLT32(get_ID(), get_Caption(), vlm::LAYER_INFO_LIB_BUILTIN);
+    info->set_FileExtension(get_Extension());
+    return info;
+}
+
+}  // namespace vlm_io

@@ -1,0 +1,44 @@
+// What the built-in (ASCII and raw) drivers share: flags, data-type checks,
+// validation of a record, file pickers, default records.
+#pragma once
+
+#include "iodrv.h"
+#include "vlm_core/messagelist.h"
+
+namespace vlm_io {
+
+class CIODrv_BuiltIn : public IIODrv {
+public:
+    bool FileHasColumnCount() const override { return false; }
+    bool FileHasRowCount() const override { return false; }
+    bool FileHasBackground() const override { return false; }
+    bool FileHasNoData() const override { return false; }
+    bool FileHasCellSize() const override { return false; }
+    bool HasBandSelection() const override { return false; }
+    bool IsDataTypeValid(int32_t data_type) const override;
+    bool CanLoadDataType(int32_t data_type) const override;
+    bool CanSaveDataType(int32_t data_type) const override;
+    spLayerInfoINT32 PickInputFile(std::shared_ptr<vlm::IUI> ui, spLayerInfoINT32 info) override;
+    std::wstring PickOutputFile(std::shared_ptr<vlm::IUI> ui) override;
+    spLayerInfoINT32 CompleteLayerInfo(spLayerInfoINT32 info) override { return info; }
+    bool SaveLayerINT32ToInfoPath(spLayerINT32 layer, int32_t data_type) override;
+    bool SaveLayerFLT32ToInfoPath(spLayerFLT32 layer, int32_t data_type) override;
+    spLayerInfoINT32 NewLayerInfoINT32() override;
+    spLayerInfoFLT32 MakeLayerInfoFLT32From(const LayerInfoINT32& info) override;
+    spLayerInfoFLT32 MakeLayerInfoFLT32FromShared(spLayerInfoINT32 info) override;
+    spLayerInfoFLT32 NewLayerInfoFLT32() override;
+
+    // Checks source file, rows, columns and cell size; messages are put at the
+    // front of the list, so the log sees them in reverse order of the checks.
+    static vlm::MessageList ValidateLayerInfo(const spLayerInfoINT32& info);
+
+protected:
+    // Texts of the file dialog.
+    virtual std::wstring get_DialogTitle() const = 0;
+    virtual std::wstring get_DialogFilter() const = 0;
+    virtual std::wstring get_DialogCancelText() const = 0;
+    // Called by PickInputFile before the messages of an invalid record are logged.
+    virtual void OnInvalidPick(const std::shared_ptr<vlm::IUI>&) {}
+};
+
+}  // namespace vlm_io

@@ -1,0 +1,433 @@
+#include "iodrv_gdal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include <cpl_conv.h>
+#include <cpl_string.h>
+#include <gdal.h>
+#include <gdal_frmts.h>
+#include <gdal_priv.h>
+#include <gdal_vrt.h>
+
+#include "vlm_core/layer.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/layer_int32mem.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
+#include "vlm_core/vlm_services.h"
+
+namespace vlm_io {
+
+namespace {
+
+constexpr int32_t kOpenFileStyle = 17;
+const wchar_t* const kLibraryGDAL = L"GDAL";
+
+// Closes a dataset on every path.
+struct DatasetCloser {
+    void operator()(void* handle) const {
+        if (handle) GDALClose(static_cast<GDALDatasetH>(handle));
+    }
+};
+using DatasetHandle = std::unique_ptr<void, DatasetCloser>;
+
+struct StringListFree {
+    void operator()(char** list) const { CSLDestroy(list); }
+};
+using StringList = std::unique_ptr<char*, StringListFree>;
+
+// GDAL's own reports are not printed; the driver logs what matters itself.
+class QuietGDALErrors {
+public:
+    QuietGDALErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGDALErrors() { CPLPopErrorHandler(); }
+    QuietGDALErrors(const QuietGDALErrors&) = delete;
+    QuietGDALErrors& operator=(const QuietGDALErrors&) = delete;
+};
+
+// GDAL works in UTF-8, both for file names and for its messages.
+std::wstring LastGDALError() {
+    const char* msg = CPLGetLastErrorMsg();
+    return msg ? vlm::FromUtf8(msg) : std::wstring();
+}
+
+void LogGDALError(const std::wstring& fallback) {
+    const std::wstring text = LastGDALError();
+    vlm::LogAdd(vlm::lmtError, text.empty() ? fallback : text);
+}
+
+DatasetHandle OpenReadOnly(const std::wstring& path) {
+    CPLErrorReset();
+    return DatasetHandle(GDALOpen(vlm::NarrowString(path).c_str(), GA_ReadOnly));
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+template <typename Layer, typename Value>
+CPLErr PixelSource(void* data, int x_off, int y_off, int x_size, int y_size, void* dest) {
+    try {
+        const auto* layer = static_cast<const Layer*>(data);
+        auto* out = static_cast<Value*>(dest);
+        const int32_t cols = layer->get_ColEnd() - layer->get_ColBgn();
+        std::vector<Value> row_values(static_cast<size_t>(std::max(cols, 0)));
+        const int64_t row_first = static_cast<int64_t>(layer->get_RowBgn()) + y_off;
+        const int64_t row_last = std::min<int64_t>(layer->get_RowEnd(), row_first + y_size);
+        const int64_t col_last = std::min<int64_t>(cols, static_cast<int64_t>(x_off) + x_size);
+        for (int64_t row = row_first; row < row_last; ++row) {
+            layer->GetRow(static_cast<int32_t>(row), row_values.data());
+            Value* line = out + (row - row_first) * x_size;
+            for (int64_t c = x_off; c < col_last; ++c) line[c - x_off] = row_values[static_cast<size_t>(c)];
+        }
+        return CE_None;
+    } catch (...) {
+        return CE_Failure;
+    }
+}
+
+}  // namespace
+
+CIODrv_GDAL::CIODrv_GDAL() {
+    dbg_Checkpoint(301);
+    GDALRegister_GTiff();
+    m_GDALDriverName = "GTiff";
+}
+
+bool CIODrv_GDAL::IsDataTypeValid(int32_t data_type) const {
+    return data_type == dtcUnspecified || data_type == dtcINT32 || data_type == dtcFLT32;
+}
+
+bool CIODrv_GDAL::CanLoadDataType(int32_t data_type) const { return data_type == dtcINT32 || data_type == dtcFLT32; }
+
+bool CIODrv_GDAL::CanSaveDataType(int32_t data_type) const { return data_type == dtcINT32 || data_type == dtcFLT32; }
+
+bool CIODrv_GDAL::IsSquareCell(double width, double height, double divisor) {
+    return std::fabs(std::fabs(width) - std::fabs(height)) < std::fabs(width / divisor);
+}
+
+vlm::MessageList CIODrv_GDAL::ValidateLayerInfo(const spLayerInfoINT32& info) {
+    vlm::MessageList messages;
+    const std::wstring& path = info->get_NameExternal();
+    std::error_code ec;
+    const auto status = std::filesystem::status(vlm::ToPath(path), ec);
+    const bool exists = !ec && status.type() != std::filesystem::file_type::not_found &&
+                        status.type() != std::filesystem::file_type::none;
+    vlm::AddMessage(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", path), !exists);
+    return messages;
+}
+
+std::wstring CIODrv_GDAL::PickOutputFile(std::shared_ptr<vlm::IUI> ui) {
+    dbg_Checkpoint(303);
+    if (!ui) return std::wstring();
+    return ui->SelectFile(get_DialogTitle(), std::wstring(), std::wstring(), get_DialogFilter(),
+                          get_DialogCancelText(), kOpenFileStyle);
+}
+
+spLayerInfoINT32 CIODrv_GDAL::PickInputFile(std::shared_ptr<vlm::IUI> ui, spLayerInfoINT32 info) {
+    dbg_Checkpoint(304);
+    const std::wstring path = PickOutputFile(ui);
+    if (path.empty() || !info) return info;
+    info->set_NameExternal(path);
+    info->set_FilePath(path);
+    const vlm::MessageList messages = ValidateLayerInfo(info);
+    if (!messages.empty()) {
+        if (ui) ui->ShowMessage(L"Layer cannot be opened, see log window for more info. ", L"ERROR", 0);
+        vlm::FlushMessages(messages);
+    } else {
+        CompleteLayerInfo(info);
+    }
+    return info;
+}
+
+spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
+    dbg_Checkpoint(310);
+    if (!info) return info;
+    info->set_FileExtension(get_Extension());
+
+    QuietGDALErrors quiet;
+    const std::wstring path = info->get_NameExternal();
+    DatasetHandle ds = OpenReadOnly(path);
+    if (!ds) {
+        LogGDALError(L"Cannot open file: " + path);
+        return info;
+    }
+    double gt[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    if (GDALGetGeoTransform(ds.get(), gt) == CE_None) {
+        if (!IsSquareCell(gt[1], gt[5], 1000.0)) {
+            vlm::LogAdd(vlm::lmtError, L"Velmora cannot process landscapes with non-square cells.");
+            return info;
+        }
+        info->set_CellSize(gt[1]);
+    }
+    const int32_t rows = GDALGetRasterYSize(ds.get());
+    const int32_t cols = GDALGetRasterXSize(ds.get());
+    info->set_RowCount(rows);
+    info->set_ColCount(cols);
+    info->set_BandCount(GDALGetRasterCount(ds.get()));
+
+    const double cell_size = info->get_CellSize();
+    info->set_XLL(gt[0]);
+    info->set_XUR(gt[0] + cols * cell_size);
+    // Origin y and the opposite edge; the lower of the two is the lower-left y.
+    const double y_origin = gt[3];
+    const double y_other = gt[3] + rows * gt[5];
+    info->set_YLL(std::min(y_origin, y_other));
+    info->set_YUR(std::max(y_origin, y_other));
+
+    if (GDALGetRasterCount(ds.get()) < 1) {
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"The dataset holds no raster band: %s", path));
+        return info;
+    }
+    GDALRasterBandH band = GDALGetRasterBand(ds.get(), 1);
+    int has_nodata = 0;
+    const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
+    if (has_nodata) {
+        const double whole = std::trunc(nodata);
+        if (std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0) {
+            vlm::LogAdd(vlm::lmtWarning,
+                        vlm::wfmt(L"The no-data value %s of the dataset is not a 32-bit integer, the layer keeps "
+                                  L"its no-data value %d: %s",
+                                  vlm::FromUtf8(CPLSPrintf("%.17g", nodata)), info->get_NoDataValue(), path));
+        } else {
+            info->set_NoDataValue(static_cast<int32_t>(whole));
+        }
+    }
+    const char* unit = GDALGetRasterUnitType(band);
+    const std::string unit_text = unit ? unit : "";
+    if (unit_text.empty())
+        vlm::LogAdd(vlm::lmtWarning, L"Units not specified, meters assumed.");
+    else if (unit_text != "m")
+        vlm::LogAdd(vlm::lmtError, L"Velmora does not support non-meter units.");
+    return info;
+}
+
+spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> /*session*/) {
+    dbg_Checkpoint(305);
+    if (!info) return spLayerINT32();
+    const vlm::MessageList messages = ValidateLayerInfo(info);
+    if (!messages.empty()) {
+        vlm::FlushMessages(messages);
+        return spLayerINT32();
+    }
+    QuietGDALErrors quiet;
+    const std::wstring path = info->get_NameExternal();
+    DatasetHandle ds = OpenReadOnly(path);
+    if (!ds) {
+        const std::wstring gdal_text = LastGDALError();
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot open file: %s", path));
+        if (!gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
+        return spLayerINT32();
+    }
+    const int32_t band_no = info->get_Band();
+    if (band_no < 1 || band_no > GDALGetRasterCount(ds.get())) {
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Band %d not found in file: %s", band_no, path));
+        return spLayerINT32();
+    }
+    GDALRasterBandH band = GDALGetRasterBand(ds.get(), band_no);
+    if (!band) {
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Band %d not found in file: %s", band_no, path));
+        return spLayerINT32();
+    }
+
+    // The record must fit the dataset before anything is read.
+    const int32_t rows = info->get_RowCount();
+    const int32_t cols = info->get_ColCount();
+    const int32_t ds_rows = GDALGetRasterYSize(ds.get());
+    const int32_t ds_cols = GDALGetRasterXSize(ds.get());
+    if (rows < 1 || cols < 1 || rows > ds_rows || cols > ds_cols) {
+        vlm::LogAdd(vlm::lmtError,
+                    vlm::wfmt(L"Size mismatch, expecting %d rows and %d columns, the dataset holds %d rows and %d "
+                              L"columns: %s",
+                              rows, cols, ds_rows, ds_cols, path));
+        return spLayerINT32();
+    }
+
+    const char* pixel_type = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
+    const bool signed_bytes = pixel_type != nullptr && std::string(pixel_type) == "SIGNEDBYTE";
+
+    spLayerINT32 layer = vlm::create_Layer_INT32MEM(info);
+    if (!layer) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot allocate memory for the input dataset.");
+        return spLayerINT32();
+    }
+
+    std::vector<int32_t> values(static_cast<size_t>(cols), 0);
+    std::vector<signed char> bytes(signed_bytes ? static_cast<size_t>(cols) : 0, 0);
+    const int32_t nodata = info->get_NoDataValue();
+    const int32_t background = info->get_BackgroundValue();
+    const int32_t first_row = layer->get_RowBgn();
+    for (int32_t y = 0; y < rows; ++y) {
+        CPLErrorReset();
+        CPLErr err;
+        if (signed_bytes) {
+            err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, bytes.data(), cols, 1, GDT_Byte, 0, 0);
+            for (int32_t c = 0; c < cols; ++c) values[static_cast<size_t>(c)] = bytes[static_cast<size_t>(c)];
+        } else {
+            err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, values.data(), cols, 1, GDT_Int32, 0, 0);
+        }
+        if (err != CE_None) {
+            const std::wstring gdal_text = LastGDALError();
+            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot read row %d of file: %s", y, path));
+            if (!gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
+            return spLayerINT32();
+        }
+        for (int32_t& v : values)
+            if (v == nodata) v = -background;
+        layer->PutRow(first_row + y, values.data());
+    }
+    return layer;
+}
+
+template <typename LayerPtr>
+bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, bool is_float) {
+    if (!layer) return false;
+    const auto& info = layer->get_LayerInfo();
+    std::wstring destination = path.empty() ? info.get_NameExternal() : path;
+    if (destination.empty()) return false;
+    if (!EndsWith(destination, get_Extension())) destination += get_Extension();
+
+    QuietGDALErrors quiet;
+    DatasetHandle source = OpenReadOnly(info.get_FilePath());
+    if (!source) {
+        LogGDALError(L"Cannot open file: " + info.get_FilePath());
+        return false;
+    }
+    DatasetHandle vrt(VRTCreate(info.get_ColCount(), info.get_RowCount()));
+    if (!vrt) {
+        LogGDALError(L"Cannot create output band.");
+        return false;
+    }
+    CopyDatasetInfo(GDALDataset::FromHandle(vrt.get()), GDALDataset::FromHandle(source.get()));
+    if (GDALAddBand(vrt.get(), is_float ? GDT_Float32 : GDT_Int32, nullptr) != CE_None) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot create output band.");
+        return false;
+    }
+    GDALDriverH driver = GDALGetDriverByName(m_GDALDriverName.c_str());
+    VRTSourcedRasterBandH band = static_cast<VRTSourcedRasterBandH>(GDALGetRasterBand(vrt.get(), 1));
+    VRTImageReadFunc func = is_float ? &CIODrv_GDAL::PixelSourceFLT32 : &CIODrv_GDAL::PixelSourceINT32;
+    VRTAddFuncSource(band, func, layer.get(), static_cast<double>(info.get_NoDataValue()));
+    StringList options(CSLSetNameValue(nullptr, "COMPRESS", "LZW"));
+
+    if (!driver) {
+        vlm::LogAdd(vlm::lmtError,
+                    vlm::wfmt(L"GDAL format driver not found: %s", vlm::FromUtf8(m_GDALDriverName)));
+        return false;
+    }
+    CPLErrorReset();
+    DatasetHandle copy(GDALCreateCopy(driver, vlm::NarrowString(destination).c_str(), vrt.get(), TRUE,
+                                      options.get(), GDALDummyProgress, nullptr));
+    if (!copy) {
+        LogGDALError(L"Cannot create file: " + destination);
+        return false;
+    }
+    CPLErrorReset();
+    GDALFlushCache(copy.get());
+    copy.reset();  // closes the file
+    if (CPLGetLastErrorType() >= CE_Failure) {
+        LogGDALError(L"Cannot create file: " + destination);
+        return false;
+    }
+    return true;
+}
+
+bool CIODrv_GDAL::SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, int32_t /*data_type*/) {
+    dbg_Checkpoint(308);
+    return SaveLayer(layer, path, false);
+}
+
+bool CIODrv_GDAL::SaveLayerFLT32(spLayerFLT32 layer, const std::wstring& path, int32_t /*data_type*/) {
+    dbg_Checkpoint(309);
+    return SaveLayer(layer, path, true);
+}
+
+bool CIODrv_GDAL::SaveLayerINT32ToInfoPath(spLayerINT32 layer, int32_t data_type) {
+    return SaveLayerINT32(layer, std::wstring(), data_type);
+}
+
+bool CIODrv_GDAL::SaveLayerFLT32ToInfoPath(spLayerFLT32 layer, int32_t data_type) {
+    return SaveLayerFLT32(layer, std::wstring(), data_type);
+}
+
+CPLErr CIODrv_GDAL::PixelSourceINT32(void* layer, int x_off, int y_off, int x_size, int y_size, void* dest) {
+    dbg_Checkpoint(306);
+    return PixelSource<vlm::ILayer_INT32, int32_t>(layer, x_off, y_off, x_size, y_size, dest);
+}
+
+CPLErr CIODrv_GDAL::PixelSourceFLT32(void* layer, int x_off, int y_off, int x_size, int y_size, void* dest) {
+    dbg_Checkpoint(307);
+    return PixelSource<vlm::ILayer_FLT32, float>(layer, x_off, y_off, x_size, y_size, dest);
+}
+
+void CIODrv_GDAL::CopyDatasetInfo(GDALDataset* vrt, GDALDataset* source) {
+    dbg_Checkpoint(311);
+    if (!vrt || !source) return;
+    const char* projection = source->GetProjectionRef();
+    if (projection && *projection) vrt->SetProjection(projection);
+    double gt[6];
+    if (source->GetGeoTransform(gt) == CE_None) vrt->SetGeoTransform(gt);
+    if (const char* interleave = source->GetMetadataItem("INTERLEAVE", "IMAGE_STRUCTURE"))
+        vrt->SetMetadataItem("INTERLEAVE", interleave, "IMAGE_STRUCTURE");
+    for (const char* domain : {"RPC", "GEOLOCATION"}) {
+        if (char** md = source->GetMetadata(domain)) vrt->SetMetadata(md, domain);
+    }
+}
+
+spLayerInfoINT32 CIODrv_GDAL::NewLayerInfoINT32() {
+    auto info = vlm::create_LayerInfo_INT32(get_ID(), get_Caption(), vlm::LAYER_INFO_LIB_BUILTIN);
+    info->set_FileExtension(get_Extension());
+    info->set_DriverLib(kLibraryGDAL);
+    return info;
+}
+
+spLayerInfoFLT32 CIODrv_GDAL::NewLayerInfoFLT32() {
+    auto info = vlm::create_LayerInfo_FLT32(get_ID(), get_Caption(), vlm::LAYER_INFO_LIB_BUILTIN);
+    info->set_FileExtension(get_Extension());
+    info->set_DriverLib(kLibraryGDAL);
+    return info;
+}
+
+spLayerInfoFLT32 CIODrv_GDAL::MakeLayerInfoFLT32From(const LayerInfoINT32& info) {
+    return spLayerInfoFLT32(info.clone_FLT32());
+}
+
+spLayerInfoFLT32 CIODrv_GDAL::MakeLayerInfoFLT32FromShared(spLayerInfoINT32 info) {
+    return MakeLayerInfoFLT32From(*info);
+}
+
+CIODrv_GDAL_GeoTIFF::CIODrv_GDAL_GeoTIFF() {
+    GDALRegister_GTiff();
+    m_GDALDriverName = "GTiff";
+}
+
+CIODrv_GDAL_BT::CIODrv_GDAL_BT() {
+    GDALRegister_BT();
+    m_GDALDriverName = "BT";
+}
+
+CIODrv_GDAL_EHDR::CIODrv_GDAL_EHDR() {
+    GDALRegister_EHdr();
+    m_GDALDriverName = "EHdr";
+}
+
+CIODrv_GDAL_EIMG::CIODrv_GDAL_EIMG() {
+    GDALRegister_HFA();
+    m_GDALDriverName = "HFA";
+}
+
+CIODrv_GDAL_PCRaster::CIODrv_GDAL_PCRaster() {
+    GDALRegister_PCRaster();
+    m_GDALDriverName = "PCRaster";
+}
+
+CIODrv_GDAL_SagaGIS::CIODrv_GDAL_SagaGIS() {
+    GDALRegister_SAGA();
+    m_GDALDriverName = "SAGA";
+}
+
+}  // namespace vlm_io

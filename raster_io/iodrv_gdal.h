@@ -1,0 +1,162 @@
+// Raster drivers that read and write their formats through GDAL.
+#pragma once
+
+#include <string>
+
+#include <cpl_error.h>
+
+#include "iodrv.h"
+#include "vlm_core/messagelist.h"
+
+class GDALDataset;
+
+namespace vlm_io {
+
+// The base of the GDAL-backed drivers; never registered on its own.
+class CIODrv_GDAL : public IIODrv {
+public:
+    CIODrv_GDAL();
+    std::wstring get_ID() const override { return L"63B45E15-C8E5-44f6-A9AB-60E1852CDB5D"; }
+    std::wstring get_Caption() const override { return L"GeoTIFF grid"; }
+    std::wstring get_Extension() const override { return L".tif"; }
+    std::wstring get_IDF() const override { return L"IDF_GDAL"; }
+    std::wstring get_Description() const override { return L"Loads and saves datasets as GeoTIFF files (text)"; }
+    bool FileHasColumnCount() const override { return true; }
+    bool FileHasRowCount() const override { return true; }
+    bool FileHasBackground() const override { return false; }
+    bool FileHasNoData() const override { return true; }
+    bool FileHasCellSize() const override { return true; }
+    bool HasBandSelection() const override { return true; }
+    bool IsDataTypeValid(int32_t data_type) const override;
+    bool CanLoadDataType(int32_t data_type) const override;
+    bool CanSaveDataType(int32_t data_type) const override;
+    spLayerInfoINT32 PickInputFile(std::shared_ptr<vlm::IUI> ui, spLayerInfoINT32 info) override;
+    std::wstring PickOutputFile(std::shared_ptr<vlm::IUI> ui) override;
+    spLayerInfoINT32 CompleteLayerInfo(spLayerInfoINT32 info) override;
+    bool SaveLayerINT32ToInfoPath(spLayerINT32 layer, int32_t data_type) override;
+    bool SaveLayerFLT32ToInfoPath(spLayerFLT32 layer, int32_t data_type) override;
+    bool SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, int32_t data_type) override;
+    bool SaveLayerFLT32(spLayerFLT32 layer, const std::wstring& path, int32_t data_type) override;
+    spLayerINT32 LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) override;
+    spLayerInfoINT32 NewLayerInfoINT32() override;
+    spLayerInfoFLT32 MakeLayerInfoFLT32From(const LayerInfoINT32& info) override;
+    spLayerInfoFLT32 MakeLayerInfoFLT32FromShared(spLayerInfoINT32 info) override;
+    spLayerInfoFLT32 NewLayerInfoFLT32() override;
+
+    // One message "File does not exist: %s" when the source file is missing.
+    static vlm::MessageList ValidateLayerInfo(const spLayerInfoINT32& info);
+    // |(|width| - |height|)| < |width / divisor|.
+    static bool IsSquareCell(double width, double height, double divisor);
+    // Copies projection, geotransform, interleave and RPC/geolocation metadata.
+    static void CopyDatasetInfo(GDALDataset* vrt, GDALDataset* source);
+    // Pixel sources of the virtual dataset of a save (callback data: the layer).
+    static CPLErr PixelSourceINT32(void* layer, int x_off, int y_off, int x_size, int y_size, void* dest);
+    static CPLErr PixelSourceFLT32(void* layer, int x_off, int y_off, int x_size, int y_size, void* dest);
+
+    const std::string& get_GDALDriverName() const { return m_GDALDriverName; }
+
+protected:
+    // Dialog texts of PickOutputFile.
+    virtual std::wstring get_DialogTitle() const { return L"Pick a GeoTIFF file"; }
+    virtual std::wstring get_DialogFilter() const { return L"GeoTIFF files (*.tif)|*.tif|All files (*.*)|*.*"; }
+    virtual std::wstring get_DialogCancelText() const { return L"GeoTIFF file selection cancelled."; }
+
+    std::string m_GDALDriverName;
+
+private:
+    template <typename LayerPtr>
+    bool SaveLayer(const LayerPtr& layer, const std::wstring& path, bool is_float);
+};
+
+class CIODrv_GDAL_GeoTIFF : public CIODrv_GDAL {
+public:
+    CIODrv_GDAL_GeoTIFF();
+    std::wstring get_ID() const override { return L"63B45E15-C8E5-44f6-A9AB-60E1852CDB5D"; }
+    std::wstring get_Caption() const override { return L"GeoTIFF grid (.tif)"; }
+    std::wstring get_Extension() const override { return L".tif"; }
+    std::wstring get_IDF() const override { return L"IDF_GeoTIFF"; }
+    std::wstring get_Description() const override { return L"Loads and saves datasets as GeoTIFF files"; }
+};
+
+class CIODrv_GDAL_BT : public CIODrv_GDAL {
+public:
+    CIODrv_GDAL_BT();
+    std::wstring get_ID() const override { return L"2214AF15-F60D-4170-A311-D1C1F35170D7"; }
+    std::wstring get_Caption() const override { return L"VTP binary terrain format grid (.bt)"; }
+    std::wstring get_Extension() const override { return L".bt"; }
+    std::wstring get_IDF() const override { return L"IDF_BT"; }
+    std::wstring get_Description() const override { return L"Loads and saves datasets as BT files"; }
+
+protected:
+    std::wstring get_DialogTitle() const override { return L"Pick a VTP binary terrain format grid"; }
+    std::wstring get_DialogFilter() const override {
+        return L"VTP binary terrain format grids (*.bt)|*.bt|All files (*.*)|*.*";
+    }
+    std::wstring get_DialogCancelText() const override { return L"VTP binary terrain format grid selection cancelled."; }
+};
+
+class CIODrv_GDAL_EHDR : public CIODrv_GDAL {
+public:
+    CIODrv_GDAL_EHDR();
+    std::wstring get_ID() const override { return L"E3C172E2-A738-439e-9878-4D377F7DB0DE"; }
+    std::wstring get_Caption() const override { return L"ESRI header labelled grid (.bil)"; }
+    std::wstring get_Extension() const override { return L".bil"; }
+    std::wstring get_IDF() const override { return L"IDF_EHDR"; }
+    std::wstring get_Description() const override { return L"Loads and saves datasets as ESRI header labelled grids"; }
+
+protected:
+    std::wstring get_DialogTitle() const override { return L"Pick an ESRI .bil file"; }
+    std::wstring get_DialogFilter() const override { return L"ESRI .bil files (*.bil)|*.bil|All files (*.*)|*.*"; }
+    std::wstring get_DialogCancelText() const override { return L"ESRI .bil file selection cancelled."; }
+};
+
+class CIODrv_GDAL_EIMG : public CIODrv_GDAL {
+public:
+    CIODrv_GDAL_EIMG();
+    std::wstring get_ID() const override { return L"C9A6B42C-54C2-4685-A72C-7CEE9846FA7C"; }
+    std::wstring get_Caption() const override { return L"ERDAS Imagine grid (.img)"; }
+    std::wstring get_Extension() const override { return L".img"; }
+    std::wstring get_IDF() const override { return L"IDF_EIMG"; }
+    std::wstring get_Description() const override { return L"Loads and saves datasets as ERDAS Imagine grid files"; }
+
+protected:
+    std::wstring get_DialogTitle() const override { return L"Pick an ERDAS Imagine file"; }
+    std::wstring get_DialogFilter() const override {
+        return L"ERDAS Imagine .img files (*.img)|*.img|All files (*.*)|*.*";
+    }
+    std::wstring get_DialogCancelText() const override { return L"ERDAS Imagine .img file selection cancelled."; }
+};
+
+class CIODrv_GDAL_PCRaster : public CIODrv_GDAL {
+public:
+    CIODrv_GDAL_PCRaster();
+    std::wstring get_ID() const override { return L"AA451857-AC48-4537-A49E-A93975C78B9E"; }
+    std::wstring get_Caption() const override { return L"PCRaster grid (.map)"; }
+    std::wstring get_Extension() const override { return L".map"; }
+    std::wstring get_IDF() const override { return L"IDF_PCRaster"; }
+    std::wstring get_Description() const override { return L"Loads and saves datasets in PCRaster format"; }
+
+protected:
+    std::wstring get_DialogTitle() const override { return L"Pick a PCRaster file"; }
+    std::wstring get_DialogFilter() const override { return L"PCRaster files (*.map)|*.map|All files (*.*)|*.*"; }
+    std::wstring get_DialogCancelText() const override { return L"PCRaster file selection cancelled."; }
+};
+
+class CIODrv_GDAL_SagaGIS : public CIODrv_GDAL {
+public:
+    CIODrv_GDAL_SagaGIS();
+    std::wstring get_ID() const override { return L"655B3392-8C56-4075-9F2C-5FACD445C01E"; }
+    std::wstring get_Caption() const override { return L"SAGA GIS binary format grid (.sdat)"; }
+    std::wstring get_Extension() const override { return L".sdat"; }
+    std::wstring get_IDF() const override { return L"IDF_SagaGIS"; }
+    std::wstring get_Description() const override { return L"Loads and saves datasets in SAGA GIS Binary format"; }
+
+protected:
+    std::wstring get_DialogTitle() const override { return L"Pick a SAGA GIS Binary file"; }
+    std::wstring get_DialogFilter() const override {
+        return L"SAGA GIS Binary files (*.sdat)|*.sdat|All files (*.*)|*.*";
+    }
+    std::wstring get_DialogCancelText() const override { return L"SAGA GIS Binary file selection cancelled."; }
+};
+
+}  // namespace vlm_io

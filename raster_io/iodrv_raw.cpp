@@ -1,0 +1,194 @@
+#include "iodrv_raw.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <vector>
+
+#include <boost/numeric/conversion/cast.hpp>
+
+#include "vlm_core/layer.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/layer_int32mem.h"
+#include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
+#include "vlm_core/vlm_services.h"
+
+namespace vlm_io {
+
+namespace {
+
+std::shared_ptr<vlm::ILayer_INT32> MakeLayer(const spLayerInfoINT32& info,
+                                             const std::shared_ptr<vlm::ISession>& session) {
+    if (session) {
+        if (vlm::IIO_Services* io = session->get_IOServices()) return io->CreateLayerINT32(info);
+    }
+    return vlm::create_Layer_INT32MEM(info);
+}
+
+void PutLE(std::string& out, uint32_t value, int width) {
+    for (int b = 0; b < width; ++b) out.push_back(static_cast<char>((value >> (8 * b)) & 0xFFu));
+}
+
+uint32_t GetLE(const char* bytes, int width) {
+    uint32_t value = 0;
+    for (int b = 0; b < width; ++b) value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[b])) << (8 * b);
+    return value;
+}
+
+bool FinishStream(std::ofstream& out) {
+    out.flush();
+    const bool written = static_cast<bool>(out);
+    out.close();
+    return written && !out.fail();
+}
+
+}  // namespace
+
+spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) {
+    if (!info) return spLayerINT32();
+    const vlm::MessageList messages = ValidateLayerInfo(info);
+    if (!messages.empty()) {
+        vlm::FlushMessages(messages);
+        return spLayerINT32();
+    }
+    const std::wstring path = info->get_NameExternal();
+    std::error_code ec;
+    if (std::filesystem::is_directory(vlm::ToPath(path), ec)) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        return spLayerINT32();
+    }
+    std::ifstream in(vlm::ToPath(path), std::ios::in | std::ios::binary);
+    if (!in) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        return spLayerINT32();
+    }
+    // Sizes in 64 bits, checked against the file before anything is read.
+    in.seekg(0, std::ios::end);
+    const std::streamoff file_size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (file_size < 0 || !in) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        return spLayerINT32();
+    }
+    const int64_t cols = info->get_ColCount();
+    const int64_t n = static_cast<int64_t>(info->get_RowCount()) * cols;
+    const int64_t whole_elements = static_cast<int64_t>(file_size) / m_Width;
+    if (whole_elements < n) {
+        vlm::LogAdd(vlm::lmtError,
+                    vlm::wfmt(L"Size mismatch, expecting %d elements, found only %d.", n, whole_elements));
+        return spLayerINT32();
+    }
+    const int64_t grid_bytes = n * m_Width;
+    if (static_cast<int64_t>(file_size) > grid_bytes) {
+        vlm::LogAdd(vlm::lmtWarning,
+                    vlm::wfmt(L"Size mismatch, expecting %d elements, found %d [discarding extra elements].", n,
+                              whole_elements));
+    }
+
+    spLayerINT32 layer = MakeLayer(info, session);
+    if (!layer) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot allocate memory for the input dataset.");
+        return spLayerINT32();
+    }
+
+    std::vector<char> buffer(static_cast<size_t>(grid_bytes), 0);
+    int64_t read_bytes = 0;
+    try {
+        in.read(buffer.data(), static_cast<std::streamsize>(grid_bytes));
+        read_bytes = static_cast<int64_t>(in.gcount());
+    } catch (const std::ios_base::failure&) {
+        read_bytes = 0;
+    }
+    const int64_t read_elements = read_bytes / m_Width;
+    if (read_elements < n) {
+        vlm::LogAdd(vlm::lmtError,
+                    vlm::wfmt(L"Size mismatch, expecting %d elements, found only %d.", n, read_elements));
+        return spLayerINT32();
+    }
+
+    std::vector<int32_t> row_values(static_cast<size_t>(cols));
+    int64_t h = 0;
+    for (int32_t row = layer->get_RowBgn(); row < layer->get_RowEnd(); ++row, ++h) {
+        DecodeRow(buffer.data() + h * cols * m_Width, cols, row_values.data());
+        layer->PutRow(row, row_values.data());
+    }
+    return layer;
+}
+
+bool CIODrv_Raw::SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, int32_t /*data_type*/) {
+    if (!layer) return false;
+    const std::wstring target = path.empty() ? layer->get_LayerInfo().get_NameExternal() : path;
+    std::ofstream out(vlm::ToPath(target), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    const int64_t cols = layer->get_ColEnd() - layer->get_ColBgn();
+    std::vector<int32_t> row_values(static_cast<size_t>(cols));
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(cols * m_Width));
+    for (int32_t row = layer->get_RowBgn(); row < layer->get_RowEnd() && out; ++row) {
+        layer->GetRow(row, row_values.data());
+        bytes.clear();
+        EncodeRow(row_values.data(), cols, bytes);  // a value that does not fit throws
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return FinishStream(out);
+}
+
+bool CIODrv_Raw::SaveLayerFLT32(spLayerFLT32 layer, const std::wstring& path, int32_t /*data_type*/) {
+    if (!layer) return false;
+    const std::wstring target = path.empty() ? layer->get_LayerInfo().get_NameExternal() : path;
+    std::ofstream out(vlm::ToPath(target), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    const int64_t cols = layer->get_ColEnd() - layer->get_ColBgn();
+    std::vector<float> row_values(static_cast<size_t>(cols));
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(cols * 4));
+    for (int32_t row = layer->get_RowBgn(); row < layer->get_RowEnd() && out; ++row) {
+        layer->GetRow(row, row_values.data());
+        bytes.clear();
+        for (float v : row_values) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            PutLE(bytes, bits, 4);
+        }
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return FinishStream(out);
+}
+
+spLayerInfoINT32 CIODrv_Raw08BIT::NewLayerInfoINT32() {
+    spLayerInfoINT32 info = CIODrv_BuiltIn::NewLayerInfoINT32();
+    info->set_NoDataValue(127);
+    info->set_BackgroundValue(99);
+    return info;
+}
+
+void CIODrv_Raw08BIT::EncodeRow(const int32_t* values, int64_t count, std::string& out) const {
+    for (int64_t i = 0; i < count; ++i)
+        PutLE(out, static_cast<uint8_t>(boost::numeric_cast<int8_t>(values[i])), 1);
+}
+
+void CIODrv_Raw08BIT::DecodeRow(const char* bytes, int64_t count, int32_t* values) const {
+    for (int64_t i = 0; i < count; ++i) values[i] = static_cast<int8_t>(GetLE(bytes + i, 1));
+}
+
+void CIODrv_Raw16BIT::EncodeRow(const int32_t* values, int64_t count, std::string& out) const {
+    for (int64_t i = 0; i < count; ++i)
+        PutLE(out, static_cast<uint16_t>(boost::numeric_cast<int16_t>(values[i])), 2);
+}
+
+void CIODrv_Raw16BIT::DecodeRow(const char* bytes, int64_t count, int32_t* values) const {
+    for (int64_t i = 0; i < count; ++i) values[i] = static_cast<int16_t>(GetLE(bytes + 2 * i, 2));
+}
+
+void CIODrv_Raw32BIT::EncodeRow(const int32_t* values, int64_t count, std::string& out) const {
+    for (int64_t i = 0; i < count; ++i) PutLE(out, static_cast<uint32_t>(values[i]), 4);
+}
+
+void CIODrv_Raw32BIT::DecodeRow(const char* bytes, int64_t count, int32_t* values) const {
+    for (int64_t i = 0; i < count; ++i) values[i] = static_cast<int32_t>(GetLE(bytes + 4 * i, 4));
+}
+
+}  // namespace vlm_io

@@ -1,0 +1,393 @@
+// The input batch with its batch file, and the point table with its file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+
+#include "raster_io/iodrv_registry.h"
+#include "support/test_support.h"
+#include "test_drivers_double.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/pointtable.h"
+#include "vlm_core/session.h"
+
+using vlmtest::LogCapture;
+using vlmtest::TempDir;
+
+namespace {
+
+const wchar_t* const kAsciiID = L"460A5C48-CE0B-4ead-B3B9-BA4FFD118AC2";
+const wchar_t* const kTiffID = L"63B45E15-C8E5-44f6-A9AB-60E1852CDB5D";
+
+// Installs a session for the lifetime of the object.
+class SessionScope {
+public:
+    explicit SessionScope(std::shared_ptr<vlm::ISession> session) { m_Previous = vlm::set_Session(session); }
+    ~SessionScope() { vlm::set_Session(m_Previous); }
+
+private:
+    std::shared_ptr<vlm::ISession> m_Previous;
+};
+
+std::shared_ptr<vlm::ISession> RealSession() { return vlm::create_Session(std::make_shared<vlmtest::FakeUI>()); }
+
+vlm::LayerInfoINT32Ptr AsciiRecord(const std::wstring& path) {
+    auto info = vlm::create_LayerInfo_INT32(kAsciiID, L"Raw ASCII grid", L"built-in");
+    info->set_NameExternal(path);
+    info->set_CellSize(30.0);
+    info->set_BackgroundValue(-999);
+    info->set_RowCount(400);
+    info->set_ColCount(300);
+    info->set_Band(1);
+    info->set_NoDataValue(9999);
+    return info;
+}
+
+}  // namespace
+
+TEST(BatchEntry, Parsing) {
+    struct Case {
+        const wchar_t* line;
+        bool parsed;
+        int32_t fields;
+        double cell;
+        int32_t rows, cols, background, band, nodata;
+    };
+    const Case cases[] = {
+        {L"a.asc, 30.0000, -999, 400, 300, 1, 9999, IDF_ASCII", true, 8, 30.0, 400, 300, 999, 1, 9999},
+        {L" a.asc ,\t30 , 999 ,400,300 , 2 , -77 , IDF_ASCII ", true, 8, 30.0, 400, 300, 999, 2, 77},
+        {L"a.tif, x, -999, X, x, 3, x, IDF_GeoTIFF", true, 8, 0.0, 0, 0, 999, 3, 0},
+        {L"a.asc, 2.5e1, 5, 4, 3, 2, IDF_ASCII", true, 7, 25.0, 4, 3, 5, 2, 0},
+        {L"a.asc, -1, 5, 4, 3, IDF_ASCII", true, 6, -1.0, 4, 3, 5, 1, 0},
+        {L"a.asc, 30, x, 4, 3, 1, IDF_ASCII", false, 7, 30.0, 4, 3, 0, 1, 0},         // background x
+        {L"a.asc, 30, 5, 4, 3, x, IDF_ASCII", false, 7, 30.0, 4, 3, 5, 1, 0},         // band x
+        {L"a.asc, 30, 5, 4, 3, 1, 9, IDF_ASCII,", false, 0, 0.0, 0, 0, 0, 1, 0},      // trailing comma
+        {L"a.asc, 30, 5,, 3, 1, 9, IDF_ASCII", false, 0, 0.0, 0, 0, 0, 1, 0},         // empty field
+        {L"a.asc, 30, 5, 4, IDF_ASCII", false, 0, 0.0, 0, 0, 0, 1, 0},                // five fields
+        {L"a,b.asc, 30, 5, 4, 3, 1, 9, IDF_ASCII", false, 0, 0.0, 0, 0, 0, 1, 0},     // nine fields
+        {L"a.asc, 30m, 5, 4, 3, 1, 9, IDF_ASCII", false, 8, 0.0, 0, 0, 0, 1, 0},      // bad real
+        {L"a.asc, 0x1E, 5, 4, 3, 1, 9, IDF_ASCII", false, 8, 0.0, 0, 0, 0, 1, 0},     // no hexadecimal
+        {L"a.asc, 30, 5, 4.5, 3, 1, 9, IDF_ASCII", false, 8, 30.0, 0, 0, 0, 1, 0},    // bad integer
+        {L"a.asc, 30, 5, 4, 3, 1, 2147483648, IDF_ASCII", false, 8, 30.0, 4, 3, 5, 1, 0},
+        {L"a.asc, 30, -2147483648, 4, 3, 1, 9, IDF_ASCII", false, 8, 30.0, 4, 3, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vlm::ToUtf8(c.line));
+        vlm::CBatchEntry e(c.line);
+        EXPECT_EQ(e.get_Parsed(), c.parsed);
+        EXPECT_EQ(e.get_FieldCount(), c.fields);
+        EXPECT_DOUBLE_EQ(e.get_CellSize(), c.cell);
+        EXPECT_EQ(e.get_RowCount(), c.rows);
+        EXPECT_EQ(e.get_ColCount(), c.cols);
+        EXPECT_EQ(e.get_Background(), c.background);
+        EXPECT_EQ(e.get_Band(), c.band);
+        EXPECT_EQ(e.get_NoData(), c.nodata);
+        if (c.fields) {
+            EXPECT_EQ(e.get_Path(), c.line[0] == L' ' ? L"a.asc" : std::wstring(c.line).substr(0, std::wstring(c.line).find(L',')));
+        }
+    }
+    vlm::CBatchEntry nan_entry(L"a, nan, 1, 2, 3, IDF_ASCII");
+    EXPECT_TRUE(nan_entry.get_Parsed());
+    EXPECT_TRUE(std::isnan(nan_entry.get_CellSize()));
+    EXPECT_TRUE(vlm::CBatchEntry(L"a, -Infinity, 1, 2, 3, IDF_ASCII").get_Parsed());
+    EXPECT_EQ(vlm::CBatchEntry(L"a.tif, x, 1, x, x, 1, x, IDF_GeoTIFF").get_TypeCode(), L"IDF_GeoTIFF");
+}
+
+TEST(Batch, ListOperationsNotify) {
+    vlmtest::TrackerCapture tracker;
+    auto batch = vlm::CreateGrdBatch();
+    EXPECT_EQ(batch->get_IdxBegin(), 0);
+    EXPECT_EQ(batch->get_IdxEnd(), 0);
+    auto a = AsciiRecord(L"a"), b = AsciiRecord(L"b"), c = AsciiRecord(L"c");
+    batch->Add(a);
+    batch->Add(b);
+    batch->Replace(0, c);
+    EXPECT_EQ(batch->get_Layer(0), c);
+    batch->Remove(0);
+    EXPECT_EQ(batch->get_IdxEnd(), 1);
+    EXPECT_EQ(batch->get_Layer(0), b);
+    EXPECT_EQ(tracker.count(), 4u);
+    batch->Clear();
+    EXPECT_EQ(batch->get_IdxEnd(), 0);
+    EXPECT_EQ(tracker.count(), 4u);
+}
+
+TEST(Batch, SavesLinesAsWritten) {
+    TempDir dir;
+    SessionScope scope(RealSession());
+    auto batch = vlm::CreateGrdBatch();
+    batch->Add(AsciiRecord(L"/data/a.asc"));
+    auto tif = vlm::create_LayerInfo_INT32(kTiffID, L"GeoTIFF grid (.tif)", L"GDAL");
+    tif->set_NameExternal(L"/data/b.tif");
+    tif->set_CellSize(30.0);
+    tif->set_BackgroundValue(-999);
+    tif->set_RowCount(400);
+    tif->set_ColCount(300);
+    tif->set_Band(2);
+    tif->set_NoDataValue(9999);
+    batch->Add(tif);
+    auto unknown = AsciiRecord(L"/data/c.asc");
+    unknown->set_DriverID(L"no-such-driver");
+    batch->Add(unknown);
+    EXPECT_EQ(batch->Save(dir.wpath("b.vbl")), vlm::vlmSuccess);
+    EXPECT_EQ(vlmtest::ReadFileBytes(dir / "b.vbl"),
+              "/data/a.asc, 30.0000, -999, 400, 300, 1, 9999, IDF_ASCII\n"
+              "/data/b.tif, x, -999, x, x, 2, x, IDF_GeoTIFF\n");
+
+    // An empty batch writes an empty file.
+    EXPECT_EQ(vlm::CreateGrdBatch()->Save(dir.wpath("empty.vbl")), vlm::vlmSuccess);
+    EXPECT_EQ(vlmtest::ReadFileBytes(dir / "empty.vbl"), "");
+}
+
+TEST(Batch, SaveFailures) {
+    TempDir dir;
+    SessionScope scope(RealSession());
+    {   // A path with a comma would not read back: refused, nothing written.
+        LogCapture log;
+        vlmtest::WriteFileBytes(dir / "keep.vbl", "old content\n");
+        auto batch = vlm::CreateGrdBatch();
+        batch->Add(AsciiRecord(L"/data/a.asc"));
+        batch->Add(AsciiRecord(L"/data/x,y.asc"));
+        EXPECT_EQ(batch->Save(dir.wpath("keep.vbl")), vlm::vlmFailure);
+        EXPECT_EQ(vlmtest::ReadFileBytes(dir / "keep.vbl"), "old content\n");
+        ASSERT_EQ(log.log().entries.size(), 1u);
+        EXPECT_EQ(log.log().entries[0].first, 2u);
+        EXPECT_NE(log.Texts()[0].find(L"/data/x,y.asc"), std::wstring::npos);
+    }
+    {
+        LogCapture log;
+        vlmtest::WriteFileBytes(dir / "plain", "x");
+        auto batch = vlm::CreateGrdBatch();
+        batch->Add(AsciiRecord(L"/data/a.asc"));
+        const std::wstring bad = dir.wpath("plain") + L"/b.vbl";
+        EXPECT_EQ(batch->Save(bad), vlm::vlmFailure);
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Cannot create batch file: " + bad});
+        log.Clear();
+        EXPECT_EQ(batch->Save(L"/dev/full"), vlm::vlmFailure);
+        EXPECT_EQ(log.Texts().size(), 1u);
+    }
+}
+
+TEST(Batch, LoadOutcomes) {
+    TempDir dir;
+    SessionScope scope(RealSession());
+    LogCapture log;
+    vlmtest::TrackerCapture tracker;
+    vlmtest::WriteFileBytes(dir / "in.vbl",
+                            "# a comment\n"
+                            "\n"
+                            "   /d/a.asc, 30.0000, -999, 400, 300, 1, 9999, IDF_ASCII\r\n"  // 3
+                            "/d/b.raw, 10, 5, 4, 3, 2, IDF_16BIT\n"                         // 4
+                            "/d/c.raw, 10, 5, 4, 3, IDF_8BIT\n"                             // 5
+                            "/d/d.asc, 10, 5, 4, 3, 1, 9, idf_ascii\n"                      // 6
+                            "/d/e.tif, x, 5, x, x, 1, x, IDF_GDAL_GeoTIFF\n"                // 7
+                            "/d/GDAL_maps/f.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII\n"            // 8
+                            "/d/GDAL_g.tif, x, 5, x, x, 1, x, IDF_GDAL_GeoTIFF\n"           // 9
+                            "/d/h.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII,\n"                     // 10
+                            "/d/i.asc, 10, x, 4, 3, 1, 9, IDF_ASCII\n"                      // 11
+                            "/d/j,k.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII\n");                  // 12
+    auto batch = vlm::CreateGrdBatch();
+    batch->Add(AsciiRecord(L"/old.asc"));
+    const size_t notices = tracker.count();
+    EXPECT_EQ(batch->Load(dir.wpath("in.vbl"), false), vlm::vlmSuccess);
+    EXPECT_EQ(tracker.count(), notices);  // loading sends no notice
+    ASSERT_EQ(batch->get_IdxEnd(), 6);
+
+    auto a = batch->get_Layer(0);
+    EXPECT_EQ(a->get_NameExternal(), L"/d/a.asc");
+    EXPECT_EQ(a->get_DriverID(), kAsciiID);
+    EXPECT_EQ(a->get_BackgroundValue(), 999);
+    EXPECT_EQ(a->get_NoDataValue(), 9999);
+    EXPECT_EQ(a->get_RowCount(), 400);
+    EXPECT_EQ(a->get_ColCount(), 300);
+    EXPECT_DOUBLE_EQ(a->get_CellSize(), 30.0);
+    EXPECT_TRUE(a->get_AllowClassZero());
+
+    auto b = batch->get_Layer(1);  // seven fields: band set, no-data left at the record's default
+    EXPECT_EQ(b->get_Band(), 2);
+    EXPECT_EQ(b->get_NoDataValue(), 9999);
+    EXPECT_EQ(b->get_DriverName(), L"Raw 16-bit integer grid");
+
+    auto c = batch->get_Layer(2);  // six fields: band 1, the 8-bit driver's default no-data
+    EXPECT_EQ(c->get_Band(), 1);
+    EXPECT_EQ(c->get_NoDataValue(), 127);
+
+    EXPECT_EQ(batch->get_Layer(3)->get_NameExternal(), L"/d/e.tif");  // legacy code read as IDF_GeoTIFF
+    EXPECT_EQ(batch->get_Layer(3)->get_DriverID(), kTiffID);
+    EXPECT_EQ(batch->get_Layer(4)->get_NameExternal(), L"/d/GDAL_maps/f.asc");  // the path keeps its "GDAL_"
+    EXPECT_EQ(batch->get_Layer(5)->get_NameExternal(), L"/d/GDAL_g.tif");
+    EXPECT_EQ(batch->get_Layer(5)->get_DriverID(), kTiffID);
+
+    const auto texts = log.Texts();
+    auto logged = [&](const std::wstring& t) {
+        for (const auto& s : texts)
+            if (s == t) return true;
+        return false;
+    };
+    EXPECT_TRUE(logged(L"Unsupported input grid type in line: /d/d.asc, 10, 5, 4, 3, 1, 9, idf_ascii"));
+    EXPECT_TRUE(logged(L"Cannot read line 10 of the batch file: /d/h.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII,"));
+    EXPECT_TRUE(logged(L"Cannot read line 11 of the batch file: /d/i.asc, 10, x, 4, 3, 1, 9, IDF_ASCII"));
+    EXPECT_TRUE(logged(L"Cannot read line 12 of the batch file: /d/j,k.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII"));
+
+    // Appending adds the lines again; a file without any readable line leaves an
+    // appended batch unchanged and empties a replaced one.
+    EXPECT_EQ(batch->Load(dir.wpath("in.vbl"), true), vlm::vlmSuccess);
+    EXPECT_EQ(batch->get_IdxEnd(), 12);
+    vlmtest::WriteFileBytes(dir / "none.vbl", "# nothing\n\n  \n/x, 1, 2\n");
+    EXPECT_EQ(batch->Load(dir.wpath("none.vbl"), true), vlm::vlmSuccess);
+    EXPECT_EQ(batch->get_IdxEnd(), 12);
+    EXPECT_EQ(batch->Load(dir.wpath("none.vbl"), false), vlm::vlmSuccess);
+    EXPECT_EQ(batch->get_IdxEnd(), 0);
+
+    // A missing file leaves the batch as it was.
+    batch->Add(AsciiRecord(L"/keep.asc"));
+    log.Clear();
+    EXPECT_EQ(batch->Load(dir.wpath("missing.vbl"), false), vlm::vlmFailure);
+    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Selected batch file could not be opened for reading."});
+    EXPECT_EQ(batch->get_IdxEnd(), 1);
+}
+
+TEST(Batch, WrittenAndReadBack) {
+    TempDir dir;
+    SessionScope scope(RealSession());
+    auto batch = vlm::CreateGrdBatch();
+    batch->Add(AsciiRecord(dir.wpath("a.asc")));
+    auto raw = AsciiRecord(dir.wpath("\u00e4 b.raw"));
+    raw->set_DriverID(L"564E0049-69F4-45ac-964F-BC78C263EEA0");
+    raw->set_Band(3);
+    raw->set_NoDataValue(-42);
+    batch->Add(raw);
+    ASSERT_EQ(batch->Save(dir.wpath("rt.vbl")), vlm::vlmSuccess);
+    auto back = vlm::CreateGrdBatch();
+    ASSERT_EQ(back->Load(dir.wpath("rt.vbl"), false), vlm::vlmSuccess);
+    ASSERT_EQ(back->get_IdxEnd(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        auto x = batch->get_Layer(i), y = back->get_Layer(i);
+        EXPECT_EQ(y->get_NameExternal(), x->get_NameExternal());
+        EXPECT_EQ(y->get_DriverID(), x->get_DriverID());
+        EXPECT_EQ(y->get_RowCount(), x->get_RowCount());
+        EXPECT_EQ(y->get_ColCount(), x->get_ColCount());
+        EXPECT_EQ(y->get_Band(), x->get_Band());
+        EXPECT_EQ(y->get_NoDataValue(), std::abs(x->get_NoDataValue()));
+        EXPECT_EQ(y->get_BackgroundValue(), 999);
+    }
+}
+
+TEST(Batch, NeedsASession) {
+    SessionScope scope(nullptr);
+    LogCapture log;
+    auto batch = vlm::CreateGrdBatch();
+    EXPECT_EQ(batch->Save(L"/tmp/never-written.vbl"), vlm::vlmFailure);
+    EXPECT_EQ(batch->Load(L"/tmp/never-read.vbl", false), vlm::vlmFailure);
+    EXPECT_EQ(log.Texts().size(), 2u);
+}
+
+TEST(PointTable, FifteenPointsByteForByte) {
+    TempDir dir;
+    vlmtest::WriteFileBytes(dir / "src.vpl", "VPL_TABLE\n");
+    std::string data;
+    for (int i = 1; i <= 15; ++i)
+        data += "[" + std::to_string(i) + ":" + std::to_string(i * 2) + ":" + std::to_string(-i) + "]\n";
+    vlmtest::WriteFileBytes(dir / "src.vpl", "VPL_TABLE\n" + data);
+    auto table = vlm::CreatePointTable();
+    ASSERT_EQ(table->Load(dir.wpath("src.vpl")), vlm::vlmSuccess);
+    ASSERT_EQ(table->get_Count(), 15);
+    ASSERT_EQ(table->Save(dir.wpath("out.vpl")), vlm::vlmSuccess);
+
+    std::string expected =
+        "VPL_TABLE\n"
+        "# contains point coordinates of the following form: [id : row : column] or [id:row:column]\n"
+        "# id values must be unique integer values, duplicates will be ignored,\n"
+        "# row and column values must be integer values within the ranges specific to the target dataset,\n"
+        "# out of range and duplicate coordinates will be ignored\n"
+        "\n";
+    for (int i = 1; i <= 15; ++i) {
+        expected += "[" + std::to_string(i) + " : " + std::to_string(i * 2) + " : " + std::to_string(-i) + "]";
+        if (i % 7 == 0) expected += "\n";
+    }
+    EXPECT_EQ(vlmtest::ReadFileBytes(dir / "out.vpl"), expected);
+
+    auto back = vlm::CreatePointTable();
+    ASSERT_EQ(back->Load(dir.wpath("out.vpl")), vlm::vlmSuccess);
+    ASSERT_EQ(back->get_Count(), 15);
+    for (int32_t i = 0; i < 15; ++i) {
+        EXPECT_EQ(back->get_Point(i), table->get_Point(i));
+        EXPECT_EQ(back->get_Point(i).m_ID, i + 1);
+    }
+}
+
+TEST(PointTable, ReadingRules) {
+    struct Case {
+        const char* content;
+        int32_t status;
+        std::vector<vlm::PointRecord> points;
+        const wchar_t* message;
+    };
+    using P = vlm::PointRecord;
+    const std::vector<Case> cases = {
+        {"# note\n\n  VPL_TABLE extra text\n[1:2:3] [ 4 : 5 : 6 ]\n\t[7:\n8:9]", 1,
+         {P{1, 2, 3}, P{4, 5, 6}, P{7, 8, 9}}, nullptr},
+        {"VPL_TABLE\n[1 : 2\n3 : 4]", 1, {P{1, 23, 4}}, nullptr},                    // lines joined as they stand
+        {"VPL_TABLE\n[5:1:1][5:2:2][6:1:1][-7:0:-3][+8:00:0]", 1, {P{5, 1, 1}, P{-7, 0, -3}, P{8, 0, 0}}, nullptr},
+        {"VPL_TABLE\n# only comments\n", 10, {}, nullptr},
+        {"", 10, {}, nullptr},
+        {"VPL_TABLE\n[1:2:3],[4:5:6]", 10, {}, nullptr},
+        {"VPL_TABLE\n[2147483648:0:0]", 10, {}, nullptr},
+        {"VPL_TABLE\n[-2147483648:0:0]", 1, {P{INT32_MIN, 0, 0}}, nullptr},
+        {"VPL_TABLE\n[1:2:3", 10, {}, nullptr},
+        {"VPL_TABLE\n[1:2 3]", 10, {}, nullptr},
+        {"VPL_TABLE\n[1:2:3] x", 10, {}, nullptr},
+        {"vpl_table\n[1:2:3]", 10, {}, L"Table files require signature."},
+        {"[1:2:3]\nVPL_TABLE", 10, {}, L"Table files require signature."},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        LogCapture log;
+        vlmtest::WriteFileBytes(dir / "p.vpl", c.content);
+        auto table = vlm::CreatePointTable();
+        EXPECT_EQ(table->Load(dir.wpath("p.vpl")), c.status);
+        ASSERT_EQ(table->get_Count(), static_cast<int32_t>(c.points.size()));
+        for (int32_t i = 0; i < table->get_Count(); ++i) EXPECT_EQ(table->get_Point(i), c.points[static_cast<size_t>(i)]);
+        if (c.message)
+            EXPECT_EQ(log.Texts(), std::vector<std::wstring>{c.message});
+        else
+            EXPECT_TRUE(log.Texts().empty());
+    }
+}
+
+TEST(PointTable, LoadingAppendsAndFailuresEmpty) {
+    TempDir dir;
+    LogCapture log;
+    auto table = vlm::CreatePointTable();
+    vlmtest::WriteFileBytes(dir / "a.vpl", "VPL_TABLE\n[1:10:10][2:20:20]");
+    vlmtest::WriteFileBytes(dir / "b.vpl", "VPL_TABLE\n[1:30:30][3:10:10][4:40:40]");
+    ASSERT_EQ(table->Load(dir.wpath("a.vpl")), 1);
+    ASSERT_EQ(table->Load(dir.wpath("b.vpl")), 1);
+    // Points already present win over loaded ones with the same id or position.
+    ASSERT_EQ(table->get_Count(), 3);
+    EXPECT_EQ(table->get_Point(2), (vlm::PointRecord{4, 40, 40}));
+
+    vlmtest::WriteFileBytes(dir / "c.vpl", "VPL_TABLE\n# nothing\n");
+    EXPECT_EQ(table->Load(dir.wpath("c.vpl")), 10);
+    EXPECT_EQ(table->get_Count(), 3);  // no data: unchanged
+    vlmtest::WriteFileBytes(dir / "d.vpl", "VPL_TABLE\n[9:9:9];");
+    EXPECT_EQ(table->Load(dir.wpath("d.vpl")), 10);
+    EXPECT_EQ(table->get_Count(), 0);  // broken data: emptied
+    EXPECT_TRUE(log.Texts().empty());
+
+    EXPECT_EQ(table->Load(dir.wpath("missing.vpl")), 10);
+    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Point table file cannot be opened for loading."});
+    log.Clear();
+    vlmtest::WriteFileBytes(dir / "plain", "x");
+    EXPECT_EQ(table->Save(dir.wpath("plain") + L"/p.vpl"), 10);
+    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Point table file cannot be opened for saving."});
+    log.Clear();
+    EXPECT_EQ(table->Save(L"/dev/full"), 10);
+    EXPECT_EQ(log.Texts().size(), 1u);
+}

@@ -1,0 +1,122 @@
+// Test doubles of the session and the user dialogue for the driver and batch tests.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "raster_io/iodrv.h"
+#include "raster_io/iodrv_registry.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/layer_int32mem.h"
+#include "vlm_core/layer_flt32mem.h"
+#include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
+
+namespace vlmtest {
+
+// A user dialogue answering a fixed file name and recording what it was asked.
+class FakeUI : public vlm::IUI {
+public:
+    struct FileRequest {
+        std::wstring message, folder, file, wildcard, cancel_text;
+        int32_t style;
+    };
+    struct Box {
+        std::wstring text, caption;
+        int32_t style;
+    };
+    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override {
+        return answer;
+    }
+    std::wstring SelectFile(const std::wstring& message, const std::wstring& folder, const std::wstring& file,
+                            const std::wstring& wildcard, const std::wstring& cancel_text, int32_t style) override {
+        requests.push_back({message, folder, file, wildcard, cancel_text, style});
+        return answer;
+    }
+    void ShowMessage(const std::wstring& text, const std::wstring& caption, int32_t style) override {
+        boxes.push_back({text, caption, style});
+    }
+    std::wstring answer;
+    std::vector<FileRequest> requests;
+    std::vector<Box> boxes;
+};
+
+// A session offering the input/output services and a batch liner over a real
+// driver registry; nothing else.
+class SessionDouble : public vlm::ISession, public vlm::IIO_Services, public vlm::IBatchLiner {
+public:
+    SessionDouble() : registry(vlm_io::CreateIODrvRegistry()) {}
+
+    std::shared_ptr<vlm::IUI> get_UI() override { return nullptr; }
+    void set_RunCounter(int32_t) override {}
+    vlm::IActiveModel* get_ActiveModelService() override { return nullptr; }
+    vlm::IIO_Services* get_IOServices() override { return this; }
+    vlm::IBatchLiner* get_BatchLiner() override { return this; }
+    vlm::IEngineFactory* get_EngineFactory() override { return nullptr; }
+    void set_Text(int32_t, const std::wstring&) override {}
+    std::wstring get_Text(int32_t) override { return std::wstring(); }
+    void AcceptText(int32_t, const std::wstring&) override {}
+
+    std::wstring MakeUniqueFileName(const std::wstring&, const std::wstring&) override { return std::wstring(); }
+    std::shared_ptr<vlm::ILayer_INT32> LoadLayerINT32(std::shared_ptr<vlm::ILayer_INFO<int32_t>>) override {
+        return nullptr;
+    }
+    int32_t SaveLayerINT32(std::shared_ptr<vlm::ILayer_INT32>, const std::wstring&) override { return 10; }
+    int32_t SaveLayerFLT32(std::shared_ptr<vlm::ILayer_FLT32>, const std::wstring&) override { return 10; }
+    std::shared_ptr<vlm::ILayer_INT32> CreateLayerINT32(std::shared_ptr<vlm::ILayer_INFO<int32_t>> record) override {
+        ++layers_made;
+        if (refuse_layers) return nullptr;
+        return vlm::create_Layer_INT32MEM(record);
+    }
+    std::shared_ptr<vlm::ILayer_FLT32> CreateLayerFLT32(std::shared_ptr<vlm::ILayer_INFO<float>> record) override {
+        return vlm::create_Layer_FLT32MEM(record);
+    }
+    std::shared_ptr<vlm::ILayer_FLT32> CreateLayerFLT32From(const vlm::ILayer_INFO<int32_t>&) override {
+        return nullptr;
+    }
+    std::shared_ptr<vlm::ILayer_FLT32> CreateLayerFLT32FromShared(std::shared_ptr<vlm::ILayer_INFO<int32_t>>) override {
+        return nullptr;
+    }
+    std::shared_ptr<vlm_io::IInputPallette_INT32> get_InputPaletteINT32() override { return nullptr; }
+    std::shared_ptr<vlm_io::IInputPallette_FLT32> get_InputPaletteFLT32() override { return nullptr; }
+
+    // The liner: first driver (registration order) whose type code matches exactly.
+    std::shared_ptr<vlm::ILayer_INFO<int32_t>> LayerInfoFromBatchLine(const vlm::CBatchEntry& entry) override {
+        for (int32_t i = 0; i < static_cast<int32_t>(registry->get_Count()); ++i) {
+            vlm_io::spIODrv drv = registry->get_At(i);
+            if (drv->get_IDF() != entry.get_TypeCode()) continue;
+            auto info = drv->NewLayerInfoINT32();
+            info->set_NameExternal(entry.get_Path());
+            info->set_CellSize(entry.get_CellSize());
+            info->set_RowCount(entry.get_RowCount());
+            info->set_ColCount(entry.get_ColCount());
+            info->set_BackgroundValue(entry.get_Background());
+            info->set_Band(entry.get_Band());
+            if (entry.get_FieldCount() == 8) info->set_NoDataValue(entry.get_NoData());
+            info->set_AllowClassZero(true);
+            drv->CompleteLayerInfo(info);
+            return info;
+        }
+        return nullptr;
+    }
+    std::wstring BatchLineFromLayerInfo(std::shared_ptr<vlm::ILayer_INFO<int32_t>> record) override {
+        vlm_io::spIODrv drv = registry->Find(record->get_DriverID());
+        if (!drv) return std::wstring();
+        const std::wstring x = L"x";
+        return vlm::wfmt(L"%s, %s, %d, %s, %s, %d, %s, %s", record->get_NameExternal(),
+                         drv->FileHasCellSize() ? x : vlm::wfmt(L"%.4f", record->get_CellSize()),
+                         record->get_BackgroundValue(),
+                         drv->FileHasRowCount() ? x : vlm::wfmt(L"%d", record->get_RowCount()),
+                         drv->FileHasColumnCount() ? x : vlm::wfmt(L"%d", record->get_ColCount()),
+                         record->get_Band(),
+                         drv->FileHasNoData() ? x : vlm::wfmt(L"%d", record->get_NoDataValue()), drv->get_IDF());
+    }
+
+    vlm_io::spIODrv_Registry registry;
+    int layers_made = 0;
+    bool refuse_layers = false;
+};
+
+}  // namespace vlmtest

@@ -1,0 +1,467 @@
+// The GDAL-backed drivers. Every fixture is written by the test through GDAL itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <cpl_string.h>
+#include <gdal.h>
+
+#include "raster_io/iodrv_gdal.h"
+#include "support/test_support.h"
+#include "test_drivers_double.h"
+#include "vlm_core/layer.h"
+#include "vlm_core/layer_flt32mem.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/layer_int32mem.h"
+
+using namespace vlm_io;
+using vlmtest::LogCapture;
+using vlmtest::TempDir;
+
+namespace {
+
+struct Fixture {
+    int rows = 3;
+    int cols = 4;
+    double gt[6] = {1000.0, 30.0, 0.0, 5000.0, 0.0, -30.0};
+    bool georeferenced = true;
+    GDALDataType type = GDT_Int32;
+    std::vector<double> values;  // row-major; default 1, 2, 3, ...
+    bool has_nodata = false;
+    double nodata = 0.0;
+    std::string unit = "m";
+    std::vector<std::string> options;
+};
+
+// Writes a one-band GeoTIFF through GDAL.
+void WriteTiff(const std::wstring& path, const Fixture& f) {
+    static CIODrv_GDAL_GeoTIFF registers_gtiff;
+    GDALDriverH drv = GDALGetDriverByName("GTiff");
+    ASSERT_NE(drv, nullptr);
+    char** opts = nullptr;
+    for (const auto& o : f.options) opts = CSLAddString(opts, o.c_str());
+    GDALDatasetH ds = GDALCreate(drv, vlm::ToUtf8(path).c_str(), f.cols, f.rows, 1, f.type, opts);
+    CSLDestroy(opts);
+    ASSERT_NE(ds, nullptr);
+    if (f.georeferenced) GDALSetGeoTransform(ds, const_cast<double*>(f.gt));
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    if (f.has_nodata) GDALSetRasterNoDataValue(band, f.nodata);
+    GDALSetRasterUnitType(band, f.unit.c_str());
+    std::vector<double> values = f.values;
+    if (values.empty())
+        for (int i = 0; i < f.rows * f.cols; ++i) values.push_back(i + 1);
+    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, f.cols, f.rows, values.data(), f.cols, f.rows, GDT_Float64, 0, 0),
+              CE_None);
+    GDALClose(ds);
+}
+
+std::vector<std::vector<int32_t>> Cells(const spLayerINT32& layer) {
+    std::vector<std::vector<int32_t>> out;
+    for (int32_t r = layer->get_RowBgn(); r < layer->get_RowEnd(); ++r) {
+        std::vector<int32_t> row(static_cast<size_t>(layer->get_ColEnd() - layer->get_ColBgn()));
+        layer->GetRow(r, row.data());
+        out.push_back(row);
+    }
+    return out;
+}
+
+spLayerInfoINT32 Completed(IIODrv& drv, const std::wstring& path) {
+    auto info = drv.NewLayerInfoINT32();
+    info->set_NameExternal(path);
+    info->set_FilePath(path);
+    return drv.CompleteLayerInfo(info);
+}
+
+}  // namespace
+
+TEST(GdalDrivers, Identities) {
+    CIODrv_GDAL_GeoTIFF tif;
+    CIODrv_GDAL_BT bt;
+    CIODrv_GDAL_EHDR ehdr;
+    CIODrv_GDAL_EIMG eimg;
+    CIODrv_GDAL_PCRaster pcr;
+    CIODrv_GDAL_SagaGIS saga;
+    struct Row {
+        CIODrv_GDAL* drv;
+        const char* gdal;
+        const wchar_t* idf;
+        const wchar_t* ext;
+    };
+    const Row rows[] = {{&tif, "GTiff", L"IDF_GeoTIFF", L".tif"}, {&bt, "BT", L"IDF_BT", L".bt"},
+                        {&ehdr, "EHdr", L"IDF_EHDR", L".bil"},     {&eimg, "HFA", L"IDF_EIMG", L".img"},
+                        {&pcr, "PCRaster", L"IDF_PCRaster", L".map"}, {&saga, "SAGA", L"IDF_SagaGIS", L".sdat"}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.drv->get_GDALDriverName(), r.gdal);
+        EXPECT_NE(GDALGetDriverByName(r.gdal), nullptr) << r.gdal;
+        EXPECT_EQ(r.drv->get_IDF(), r.idf);
+        EXPECT_EQ(r.drv->get_Extension(), r.ext);
+        EXPECT_TRUE(r.drv->FileHasColumnCount() && r.drv->FileHasRowCount() && r.drv->FileHasNoData() &&
+                    r.drv->FileHasCellSize() && r.drv->HasBandSelection());
+        EXPECT_FALSE(r.drv->FileHasBackground());
+        auto info = r.drv->NewLayerInfoINT32();
+        EXPECT_EQ(info->get_DriverLib(), L"GDAL");
+        EXPECT_EQ(info->get_DriverID(), r.drv->get_ID());
+        EXPECT_EQ(r.drv->NewLayerInfoFLT32()->get_DriverLib(), L"GDAL");
+    }
+    EXPECT_EQ(CIODrv_GDAL().get_ID(), tif.get_ID());
+    EXPECT_EQ(CIODrv_GDAL().get_IDF(), L"IDF_GDAL");
+    EXPECT_TRUE(CIODrv_GDAL::IsSquareCell(30.0, -30.02, 1000.0));
+    EXPECT_FALSE(CIODrv_GDAL::IsSquareCell(30.0, -30.03, 1000.0));
+}
+
+TEST(GdalDrivers, CompletesRecordFromGeoTiff) {
+    TempDir dir;
+    LogCapture log;
+    Fixture f;
+    f.rows = 100;
+    f.cols = 200;
+    WriteTiff(dir.wpath("a.tif"), f);
+    CIODrv_GDAL_GeoTIFF drv;
+    auto info = Completed(drv, dir.wpath("a.tif"));
+    EXPECT_DOUBLE_EQ(info->get_CellSize(), 30.0);
+    EXPECT_DOUBLE_EQ(info->get_XLL(), 1000.0);
+    EXPECT_DOUBLE_EQ(info->get_XUR(), 7000.0);
+    EXPECT_DOUBLE_EQ(info->get_YUR(), 5000.0);
+    EXPECT_DOUBLE_EQ(info->get_YLL(), 2000.0);
+    EXPECT_EQ(info->get_RowCount(), 100);
+    EXPECT_EQ(info->get_ColCount(), 200);
+    EXPECT_EQ(info->get_BandCount(), 1);
+    EXPECT_EQ(info->get_NoDataValue(), 9999);
+    EXPECT_TRUE(log.Texts().empty());
+
+    // Another driver completing a file keeps its own identity and sets its extension.
+    CIODrv_GDAL_BT bt;
+    auto bt_info = Completed(bt, dir.wpath("a.tif"));
+    EXPECT_EQ(bt_info->get_FileExtension(), L".bt");
+    EXPECT_EQ(bt_info->get_DriverID(), bt.get_ID());
+    EXPECT_EQ(bt_info->get_DriverName(), L"VTP binary terrain format grid (.bt)");
+    EXPECT_EQ(bt_info->get_DriverLib(), L"GDAL");
+}
+
+TEST(GdalDrivers, NonSquareCells) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    for (double height : {-30.02, -30.03}) {
+        LogCapture log;
+        Fixture f;
+        f.gt[5] = height;
+        WriteTiff(dir.wpath("a.tif"), f);
+        auto info = Completed(drv, dir.wpath("a.tif"));
+        if (height == -30.02) {
+            EXPECT_DOUBLE_EQ(info->get_CellSize(), 30.0);
+            EXPECT_EQ(info->get_RowCount(), 3);
+            EXPECT_TRUE(log.Texts().empty());
+        } else {
+            EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Velmora cannot process landscapes with non-square cells."});
+            EXPECT_EQ(log.log().entries[0].first, 2u);
+            EXPECT_DOUBLE_EQ(info->get_CellSize(), -1.0);
+            EXPECT_EQ(info->get_RowCount(), -1);
+            EXPECT_EQ(info->get_ColCount(), -1);
+            EXPECT_DOUBLE_EQ(info->get_XLL(), -1.0);
+            EXPECT_EQ(info->get_FileExtension(), L".tif");
+        }
+    }
+}
+
+TEST(GdalDrivers, NoDataValues) {
+    struct Case {
+        double nodata;
+        int32_t expected;
+        bool warned;
+    };
+    const Case cases[] = {{-9999.0, -9999, false}, {2.7, 2, false},  {-2.7, -2, false},
+                          {3.0e9, 9999, true},     {-3.0e9, 9999, true},
+                          {std::numeric_limits<double>::quiet_NaN(), 9999, true}};
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nodata);
+        LogCapture log;
+        Fixture f;
+        f.type = GDT_Float64;
+        f.has_nodata = true;
+        f.nodata = c.nodata;
+        WriteTiff(dir.wpath("n.tif"), f);
+        auto info = Completed(drv, dir.wpath("n.tif"));
+        EXPECT_EQ(info->get_NoDataValue(), c.expected);
+        ASSERT_EQ(log.log().entries.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(log.log().entries[0].first, 3u);
+        }
+    }
+}
+
+TEST(GdalDrivers, UnitTexts) {
+    struct Case {
+        const char* unit;
+        const wchar_t* message;
+        uint32_t type;
+    };
+    const Case cases[] = {{"", L"Units not specified, meters assumed.", 3},
+                          {"m", nullptr, 0},
+                          {"metre", L"Velmora does not support non-meter units.", 2},
+                          {"M", L"Velmora does not support non-meter units.", 2}};
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        LogCapture log;
+        Fixture f;
+        f.unit = c.unit;
+        WriteTiff(dir.wpath("u.tif"), f);
+        auto info = Completed(drv, dir.wpath("u.tif"));
+        EXPECT_EQ(info->get_RowCount(), 3);  // filled in every case
+        if (c.message) {
+            ASSERT_EQ(log.log().entries.size(), 1u);
+            EXPECT_EQ(log.log().entries[0].second, c.message);
+            EXPECT_EQ(log.log().entries[0].first, c.type);
+        } else {
+            EXPECT_TRUE(log.Texts().empty());
+        }
+    }
+}
+
+TEST(GdalDrivers, LoadsSignedBytesAndReplacesNoData) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    Fixture f;
+    f.rows = 1;
+    f.cols = 3;
+    f.type = GDT_Byte;
+    f.values = {255, 128, 7};
+    WriteTiff(dir.wpath("u8.tif"), f);
+    f.options = {"PIXELTYPE=SIGNEDBYTE"};
+    WriteTiff(dir.wpath("s8.tif"), f);
+
+    auto unsigned_layer = drv.LoadLayerINT32(Completed(drv, dir.wpath("u8.tif")), nullptr);
+    ASSERT_TRUE(unsigned_layer);
+    EXPECT_EQ(Cells(unsigned_layer), (std::vector<std::vector<int32_t>>{{255, 128, 7}}));
+    auto signed_layer = drv.LoadLayerINT32(Completed(drv, dir.wpath("s8.tif")), nullptr);
+    ASSERT_TRUE(signed_layer);
+    EXPECT_EQ(Cells(signed_layer), (std::vector<std::vector<int32_t>>{{-1, -128, 7}}));
+
+    // A cell equal to the record's no-data value becomes the outside background.
+    Fixture g;
+    g.rows = 1;
+    g.cols = 3;
+    g.values = {9999, 5, -5};
+    WriteTiff(dir.wpath("nd.tif"), g);
+    auto info = Completed(drv, dir.wpath("nd.tif"));
+    ASSERT_EQ(info->get_NoDataValue(), 9999);
+    auto layer = drv.LoadLayerINT32(info, nullptr);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(Cells(layer), (std::vector<std::vector<int32_t>>{{-999, 5, -5}}));
+}
+
+TEST(GdalDrivers, RoundTripThroughEachFormat) {
+    TempDir dir;
+    Fixture f;
+    f.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    f.gt[0] = 440720.0;
+    f.gt[3] = 3751320.0;
+    WriteTiff(dir.wpath("src.tif"), f);
+    CIODrv_GDAL_GeoTIFF tif;
+    auto source = tif.LoadLayerINT32(Completed(tif, dir.wpath("src.tif")), nullptr);
+    ASSERT_TRUE(source);
+    const auto expected = Cells(source);
+    ASSERT_EQ(expected, (std::vector<std::vector<int32_t>>{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}));
+
+    std::vector<std::shared_ptr<CIODrv_GDAL>> drivers = {
+        std::make_shared<CIODrv_GDAL_GeoTIFF>(), std::make_shared<CIODrv_GDAL_BT>(),
+        std::make_shared<CIODrv_GDAL_EHDR>(),    std::make_shared<CIODrv_GDAL_EIMG>(),
+        std::make_shared<CIODrv_GDAL_PCRaster>(), std::make_shared<CIODrv_GDAL_SagaGIS>()};
+    for (const auto& drv : drivers) {
+        SCOPED_TRACE(drv->get_GDALDriverName());
+        LogCapture log;
+        const std::wstring base = dir.wpath("out_" + drv->get_GDALDriverName());
+        ASSERT_TRUE(drv->SaveLayerINT32(source, base, 0)) << (log.Texts().empty() ? "" : vlm::ToUtf8(log.Texts()[0]));
+        const std::wstring written = base + drv->get_Extension();
+        ASSERT_TRUE(std::filesystem::exists(vlm::ToPath(written)));
+        auto info = Completed(*drv, written);
+        EXPECT_EQ(info->get_RowCount(), 3);
+        EXPECT_EQ(info->get_ColCount(), 4);
+        EXPECT_NEAR(info->get_CellSize(), 30.0, 1e-6);
+        EXPECT_NEAR(info->get_XLL(), 440720.0, 1e-6);
+        EXPECT_NEAR(info->get_YUR(), 3751320.0, 1e-6);
+        EXPECT_NEAR(info->get_YLL(), 3751320.0 - 90.0, 1e-6);
+        auto back = drv->LoadLayerINT32(info, nullptr);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(Cells(back), expected);
+    }
+
+    // The extension is appended unless the destination ends with it exactly.
+    LogCapture log;
+    ASSERT_TRUE(tif.SaveLayerINT32(source, dir.wpath("x.TIF"), 0));
+    EXPECT_TRUE(std::filesystem::exists(dir / "x.TIF.tif"));
+    ASSERT_TRUE(tif.SaveLayerINT32(source, dir.wpath("y.tif"), 0));
+    EXPECT_TRUE(std::filesystem::exists(dir / "y.tif"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "y.tif.tif"));
+
+    // Float layers go out as Float32 with the same georeference.
+    auto finfo = tif.MakeLayerInfoFLT32From(source->get_LayerInfo());
+    finfo->set_FilePath(dir.wpath("src.tif"));
+    auto fl = vlm::create_Layer_FLT32MEM(finfo);
+    fl->Fill(2.5f);
+    ASSERT_TRUE(tif.SaveLayerFLT32(fl, dir.wpath("f"), 0));
+    GDALDatasetH ds = GDALOpen(vlm::ToUtf8(dir.wpath("f.tif")).c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    EXPECT_EQ(GDALGetRasterDataType(band), GDT_Float32);
+    float cell = 0.0f;
+    EXPECT_EQ(GDALRasterIO(band, GF_Read, 3, 2, 1, 1, &cell, 1, 1, GDT_Float32, 0, 0), CE_None);
+    EXPECT_EQ(cell, 2.5f);
+    EXPECT_STREQ(GDALGetMetadataItem(ds, "COMPRESSION", "IMAGE_STRUCTURE"), "LZW");
+    GDALClose(ds);
+}
+
+TEST(GdalDrivers, FailuresAreLoggedAndClean) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    Fixture f;
+    WriteTiff(dir.wpath("a.tif"), f);
+
+    {   // A missing file.
+        LogCapture log;
+        auto info = drv.NewLayerInfoINT32();
+        info->set_NameExternal(dir.wpath("missing.tif"));
+        EXPECT_FALSE(drv.LoadLayerINT32(info, nullptr));
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"File does not exist: " + dir.wpath("missing.tif")});
+        log.Clear();
+        drv.CompleteLayerInfo(info);
+        ASSERT_EQ(log.log().entries.size(), 1u);
+        EXPECT_EQ(log.log().entries[0].first, 2u);
+        EXPECT_EQ(info->get_RowCount(), -1);
+    }
+    {   // A file GDAL cannot read.
+        LogCapture log;
+        vlmtest::WriteFileBytes(dir / "junk.tif", "not a raster");
+        auto info = drv.NewLayerInfoINT32();
+        info->set_NameExternal(dir.wpath("junk.tif"));
+        info->set_RowCount(1);
+        info->set_ColCount(1);
+        EXPECT_FALSE(drv.LoadLayerINT32(info, nullptr));
+        ASSERT_EQ(log.Texts().size(), 2u);
+        EXPECT_EQ(log.Texts()[0], L"Cannot open file: " + dir.wpath("junk.tif"));
+    }
+    {   // A record larger than the dataset is refused before any read.
+        LogCapture log;
+        auto info = Completed(drv, dir.wpath("a.tif"));
+        info->set_RowCount(4);
+        EXPECT_FALSE(drv.LoadLayerINT32(info, nullptr));
+        ASSERT_EQ(log.Texts().size(), 1u);
+        EXPECT_NE(log.Texts()[0].find(L"Size mismatch"), std::wstring::npos);
+        log.Clear();
+        info->set_RowCount(3);
+        info->set_Band(2);
+        EXPECT_FALSE(drv.LoadLayerINT32(info, nullptr));
+        EXPECT_EQ(log.Texts().size(), 1u);
+    }
+    {   // A row that cannot be read fails the load.
+        LogCapture log;
+        Fixture big;
+        big.rows = 200;
+        big.cols = 200;
+        big.values.assign(200 * 200, 7.0);
+        WriteTiff(dir.wpath("cut.tif"), big);
+        auto info = Completed(drv, dir.wpath("cut.tif"));
+        std::filesystem::resize_file(dir / "cut.tif", 40000);
+        EXPECT_FALSE(drv.LoadLayerINT32(info, nullptr));
+        ASSERT_FALSE(log.Texts().empty());
+        EXPECT_EQ(log.Texts()[0].rfind(L"Cannot read row ", 0), 0u);
+    }
+    {   // Saving needs the record's file path as source of the georeference.
+        LogCapture log;
+        auto layer = drv.LoadLayerINT32(Completed(drv, dir.wpath("a.tif")), nullptr);
+        ASSERT_TRUE(layer);
+        layer->get_LayerInfo().set_FilePath(L"");
+        EXPECT_FALSE(drv.SaveLayerINT32(layer, dir.wpath("o"), 0));
+        EXPECT_EQ(log.log().entries.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(dir / "o.tif"));
+        // Destination and source both empty.
+        layer->get_LayerInfo().set_NameExternal(L"");
+        log.Clear();
+        EXPECT_FALSE(drv.SaveLayerINT32ToInfoPath(layer, 0));
+        EXPECT_TRUE(log.Texts().empty());
+        // A folder that does not exist.
+        layer->get_LayerInfo().set_FilePath(dir.wpath("a.tif"));
+        EXPECT_FALSE(drv.SaveLayerINT32(layer, dir.wpath("no/such/folder/o"), 0));
+    }
+}
+
+TEST(GdalDrivers, NonAsciiFileNames) {
+    TempDir dir;
+    LogCapture log;
+    const std::wstring name = dir.wpath("") + L"\u043a\u0430\u0440\u0442\u0430 \u00fc\u00df\u6f22.tif";
+    Fixture f;
+    WriteTiff(name, f);
+    CIODrv_GDAL_EIMG img;
+    CIODrv_GDAL_GeoTIFF tif;
+    auto layer = tif.LoadLayerINT32(Completed(tif, name), nullptr);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(Cells(layer)[2][3], 12);
+    const std::wstring out = dir.wpath("") + L"\u00e9t\u00e9";
+    ASSERT_TRUE(img.SaveLayerINT32(layer, out, 0));
+    auto back = img.LoadLayerINT32(Completed(img, out + L".img"), nullptr);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Cells(back), Cells(layer));
+    for (const auto& e : log.log().entries) EXPECT_NE(e.first, 2u) << vlm::ToUtf8(e.second);
+}
+
+TEST(GdalDrivers, PixelSourceWindow) {
+    auto info = vlm::create_LayerInfo_INT32(L"id", L"n", L"GDAL");
+    info->set_RowCount(2);
+    info->set_ColCount(20);
+    info->set_CellSize(1.0);
+    auto layer = vlm::create_Layer_INT32MEM(info);
+    std::vector<int32_t> row(20);
+    for (int i = 0; i < 20; ++i) row[static_cast<size_t>(i)] = 100 + i;
+    layer->PutRow(1, row.data());
+    layer->PutRow(2, row.data());
+    std::vector<int32_t> dest(10, 0);
+    EXPECT_EQ(CIODrv_GDAL::PixelSourceINT32(layer.get(), 10, 0, 5, 2, dest.data()), CE_None);
+    EXPECT_EQ(dest, (std::vector<int32_t>{110, 111, 112, 113, 114, 110, 111, 112, 113, 114}));
+}
+
+TEST(GdalDrivers, Pickers) {
+    TempDir dir;
+    Fixture f;
+    WriteTiff(dir.wpath("a.tif"), f);
+    auto ui = std::make_shared<vlmtest::FakeUI>();
+    CIODrv_GDAL_PCRaster pcr;
+    CIODrv_GDAL_GeoTIFF tif;
+
+    auto info = pcr.NewLayerInfoINT32();
+    EXPECT_EQ(pcr.PickInputFile(ui, info), info);  // cancelled
+    EXPECT_EQ(info->get_NameExternal(), L"");
+    ASSERT_EQ(ui->requests.size(), 1u);
+    EXPECT_EQ(ui->requests[0].message, L"Pick a PCRaster file");
+    EXPECT_EQ(ui->requests[0].wildcard, L"PCRaster files (*.map)|*.map|All files (*.*)|*.*");
+    EXPECT_EQ(ui->requests[0].cancel_text, L"PCRaster file selection cancelled.");
+    EXPECT_EQ(ui->requests[0].style, 17);
+
+    {
+        LogCapture log;
+        ui->answer = dir.wpath("a.tif");
+        auto picked = tif.PickInputFile(ui, tif.NewLayerInfoINT32());
+        EXPECT_EQ(picked->get_NameExternal(), dir.wpath("a.tif"));
+        EXPECT_EQ(picked->get_FilePath(), dir.wpath("a.tif"));
+        EXPECT_EQ(picked->get_RowCount(), 3);
+        EXPECT_TRUE(ui->boxes.empty());
+    }
+    {
+        LogCapture log;
+        ui->answer = dir.wpath("gone.tif");
+        auto picked = tif.PickInputFile(ui, tif.NewLayerInfoINT32());
+        EXPECT_EQ(picked->get_NameExternal(), dir.wpath("gone.tif"));
+        EXPECT_EQ(picked->get_RowCount(), -1);
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        EXPECT_EQ(ui->boxes[0].text, L"Layer cannot be opened, see log window for more info. ");
+        EXPECT_EQ(ui->boxes[0].caption, L"ERROR");
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"File does not exist: " + dir.wpath("gone.tif")});
+    }
+}

@@ -1,0 +1,323 @@
+// The model file: saving, reading back, importing older files, failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/test_support.h"
+#include "vlm_core/db_sqlite3.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/metrics.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
+#include "vlm_core/scenario.h"
+#include "vlm_core/sqlite3x.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_strings.h"
+
+using namespace vlm;
+
+namespace {
+
+LayerInfoINT32Ptr MakeLayer(const std::wstring& path, int band) {
+    auto info = CopyLayerInfo(LayerInfoINT32Ptr(), false);
+    info->set_NameExternal(path);
+    info->set_NameInternal(L"internal " + path);
+    info->set_NameCPF(L"classes.vds");
+    info->set_IOInfo(L"anything");
+    info->set_Description(L"desc");
+    info->set_DriverLib(L"GDAL");
+    info->set_DriverName(L"GeoTIFF");
+    info->set_DriverID(L"IDF_GeoTIFF");
+    info->set_XLL(100.5);
+    info->set_YLL(200.25);
+    info->set_XUR(400.5);
+    info->set_YUR(500.25);
+    info->set_CellSize(30.0);
+    info->set_RowCount(10);
+    info->set_ColCount(10);
+    info->set_AllowClassZero(false);
+    info->set_NoDataValue(-999);
+    info->set_BackgroundValue(-1);
+    info->set_Band(band);
+    info->set_FilePath(path);
+    return info;
+}
+
+std::shared_ptr<IModel_CAT> MakeModel() {
+    auto model = create_Model_CAT(1);
+    auto batch = model->get_InputBatch();
+    batch->Add(MakeLayer(L"/data/a.tif", 1));
+    batch->Add(MakeLayer(L"/data/b \u00e9t\u00e9.tif", 3));
+    batch->Add(MakeLayer(L"/data/it's; \"c\".tif", 2));
+    model->set_NumericInt(NEIGHBORHOOD_RULE, 4);
+    model->set_Numeric(pclSEARCH_RADIUS, 150.5);
+    model->set_Option(AUTO_SAVE_RESULTS, true);
+    model->set_String(OUTPUT_FOLDER_PATH, L"/out/base'; DROP TABLE vlm_models; --");
+    model->set_String(pclTABLE_PATH_EDGE_CONTRAST, L"/t/contrast.vtb");
+    model->set_MetricSelected(mid::pAREA, true);
+    model->set_MetricSelected(mid::cPLAND, true);
+    model->set_MetricSelected(mid::lSHDI, true);
+    model->set_Description(L"not stored");
+    return model;
+}
+
+std::vector<std::pair<std::string, std::string>> Rows(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+    sqlite3x::sqlite3_command cmd(c, sql);
+    auto r = cmd.execute_reader();
+    std::vector<std::pair<std::string, std::string>> rows;
+    while (r.read()) rows.emplace_back(r.get_string(0), r.get_string(1));
+    return rows;
+}
+
+}  // namespace
+
+TEST(ModelFile, SavedModelReadsBackEqual) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    auto model = MakeModel();
+    const std::wstring path = dir.wpath("model \u00fc.vmd");
+    ASSERT_EQ(create_DB_SQLite3()->Create(model, path), vlmSuccess);
+
+    auto loaded = create_Model_CAT(1);
+    ASSERT_EQ(create_DB_SQLite3()->Open(loaded, path), vlmSuccess);
+    EXPECT_EQ(loaded->get_Name(), model->get_Name());
+    EXPECT_EQ(loaded->get_Description(), L"");
+    auto a = model->get_InputBatch();
+    auto b = loaded->get_InputBatch();
+    ASSERT_EQ(b->get_IdxEnd() - b->get_IdxBegin(), 3);
+    for (int i = 0; i < 3; ++i) {
+        auto x = a->get_Layer(a->get_IdxBegin() + i);
+        auto y = b->get_Layer(b->get_IdxBegin() + i);
+        EXPECT_EQ(y->get_NameExternal(), x->get_NameExternal());
+        EXPECT_EQ(y->get_FilePath(), x->get_NameExternal());
+        EXPECT_EQ(y->get_NameInternal(), x->get_NameInternal());
+        EXPECT_EQ(y->get_NameCPF(), x->get_NameCPF());
+        EXPECT_EQ(y->get_Band(), x->get_Band());
+        EXPECT_EQ(y->get_IOInfo(), wfmt(L"[BAND:%d]", x->get_Band()));
+        EXPECT_EQ(y->get_DriverID(), x->get_DriverID());
+        EXPECT_EQ(y->get_DriverLib(), x->get_DriverLib());
+        EXPECT_EQ(y->get_DriverName(), x->get_DriverName());
+        EXPECT_DOUBLE_EQ(y->get_XLL(), x->get_XLL());
+        EXPECT_DOUBLE_EQ(y->get_YUR(), x->get_YUR());
+        EXPECT_DOUBLE_EQ(y->get_CellSize(), x->get_CellSize());
+        EXPECT_EQ(y->get_RowCount(), x->get_RowCount());
+        EXPECT_EQ(y->get_AllowClassZero(), x->get_AllowClassZero());
+        EXPECT_EQ(y->get_NoDataValue(), x->get_NoDataValue());
+        EXPECT_EQ(y->get_BackgroundValue(), x->get_BackgroundValue());
+    }
+    auto sa = model->get_CurrentScenario();
+    auto sb = loaded->get_CurrentScenario();
+    for (int32_t id : sa->get_Numerics()->get_Ids()) {
+        double va = 0, vb = 0;
+        sa->get_Numerics()->get_Value(id, va);
+        sb->get_Numerics()->get_Value(id, vb);
+        EXPECT_EQ(va, vb) << id;
+    }
+    for (int32_t id : sa->get_Options()->get_Ids()) {
+        bool va = false, vb = false;
+        sa->get_Options()->get_Value(id, va);
+        sb->get_Options()->get_Value(id, vb);
+        EXPECT_EQ(va, vb) << id;
+    }
+    for (int32_t id : sa->get_Strings()->get_Ids()) {
+        std::wstring va, vb;
+        sa->get_Strings()->get_Value(id, va);
+        sb->get_Strings()->get_Value(id, vb);
+        EXPECT_EQ(va, vb) << id;
+    }
+    for (int32_t id : sa->get_Metrics()->get_IDList()) {
+        bool va = false, vb = false;
+        sa->get_Metrics()->get_Selected(id, va);
+        sb->get_Metrics()->get_Selected(id, vb);
+        EXPECT_EQ(va, vb) << id;
+    }
+    EXPECT_TRUE(loaded->get_MetricSelected(mid::lSHDI));
+    EXPECT_EQ(loaded->get_String(OUTPUT_FOLDER_PATH), L"/out/base'; DROP TABLE vlm_models; --");
+    EXPECT_EQ(loaded->get_NumericInt(NEIGHBORHOOD_RULE), 4);
+}
+
+TEST(ModelFile, SchemaMasterRowsAndEncoding) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    const auto file = dir / "m.vmd";
+    ASSERT_EQ(create_DB_SQLite3()->Create(MakeModel(), FromPath(file)), vlmSuccess);
+    auto master = Rows(file, "select property, value from vlm_master order by id;");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"created_by", "Velmora 4.0"},   {"created_on", "_TIMESTAMP"},     {"last_modified", "strftime()"},
+        {"model_type", "categorical"},   {"model_version", "4.2"},
+    };
+    EXPECT_EQ(master, expected);
+    auto tables = Rows(file, "select name, type from sqlite_master where type = 'table' and name like 'vlm%' "
+                             "order by rowid;");
+    ASSERT_EQ(tables.size(), 10u);
+    EXPECT_EQ(tables[0].first, "vlm_master");
+    EXPECT_EQ(tables[9].first, "vlm_table_sampling");
+    sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+    EXPECT_EQ(c.execute_string("PRAGMA encoding;"), "UTF-16le");
+    EXPECT_EQ(c.execute_int("select count(*) from vlm_landscape_layers;"), 3);
+    EXPECT_EQ(c.execute_string("select io_info from vlm_landscape_layers where name_external like '%b %';"),
+              "[BAND:3]");
+    EXPECT_EQ(c.execute_string("select description from vlm_models;"), "");
+    EXPECT_EQ(c.execute_int("select count(*) from vlm_landscape_layer_data;"), 0);
+    // No temporary file is left beside the model.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(ModelFile, SavingOverReplacesEverything) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    const auto file = dir / "m.vmd";
+    auto first = MakeModel();
+    first->set_Name(L"other");
+    ASSERT_EQ(create_DB_SQLite3()->Create(first, FromPath(file)), vlmSuccess);
+    auto second = create_Model_CAT(1);
+    ASSERT_EQ(create_DB_SQLite3()->Create(second, FromPath(file)), vlmSuccess);
+    sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+    EXPECT_EQ(c.execute_int("select count(*) from vlm_models;"), 1);
+    EXPECT_EQ(c.execute_int("select count(*) from vlm_landscape_layers;"), 0);
+    EXPECT_EQ(c.execute_int("select count(*) from vlm_scenarios;"), 1);
+}
+
+TEST(ModelFile, Import401RemapsOptions) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    const auto file = dir / "old.vmd";
+    ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+    {
+        sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+        c.execute_nonquery("update vlm_master set value = '4.01' where property = 'model_version';");
+        c.execute_nonquery("update vlm_table_options set value = 1 where option_idx in (50011, 50015);");
+        // Files of that version have no rows for the ids the switches moved to.
+        c.execute_nonquery("delete from vlm_table_options where option_idx in (50020, 50021, 50022, 50032, 50034);");
+    }
+    auto defaults = create_Model_CAT(1);
+    auto model = create_Model_CAT(1);
+    ASSERT_EQ(create_DB_SQLite3()->Open(model, FromPath(file)), vlmSuccess);
+    EXPECT_TRUE(model->get_Option(50020));
+    EXPECT_TRUE(model->get_Option(50032));
+    EXPECT_EQ(model->get_Option(50011), defaults->get_Option(50011));
+    EXPECT_EQ(model->get_Option(50015), defaults->get_Option(50015));
+
+    // The same rows in a current file load as they are.
+    {
+        sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+        c.execute_nonquery("update vlm_master set value = '4.2' where property = 'model_version';");
+    }
+    auto same = create_Model_CAT(1);
+    ASSERT_EQ(create_DB_SQLite3()->Open(same, FromPath(file)), vlmSuccess);
+    EXPECT_TRUE(same->get_Option(50011));
+    EXPECT_EQ(same->get_Option(50020), defaults->get_Option(50020));
+}
+
+TEST(ModelFile, OpenFailures) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    auto open = [&](const std::wstring& path) { return create_DB_SQLite3()->Open(create_Model_CAT(1), path); };
+
+    EXPECT_EQ(open(L""), vlmFailure);
+    EXPECT_TRUE(log.Contains(L"IDT_EMPTY_MODEL_FILE_NAME"));
+
+    log.Clear();
+    EXPECT_EQ(open(dir.wpath("missing.vmd")), vlmFailure);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.vmd"));
+    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Loading model:" + dir.wpath("missing.vmd")});
+
+    vlmtest::WriteFileBytes(dir / "text.vmd", "just some text\nnot a database\n");
+    EXPECT_EQ(open(dir.wpath("text.vmd")), vlmFailure);
+
+    const auto file = dir / "m.vmd";
+    ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+    struct Case { const char* sql; };
+    const Case cases[] = {
+        {"update vlm_master set value = 'continuous' where property = 'model_type';"},
+        {"update vlm_master set value = '4.1' where property = 'model_version';"},
+        {"delete from vlm_master where property = 'model_version';"},
+        {"update vlm_models set name = 'another';"},
+    };
+    for (const auto& c : cases) {
+        const auto copy = dir / "case.vmd";
+        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+        {
+            sqlite3x::sqlite3_connection conn(FromPath(copy).c_str());
+            conn.execute_nonquery(c.sql);
+        }
+        log.Clear();
+        EXPECT_EQ(open(FromPath(copy)), vlmFailure) << c.sql;
+        EXPECT_EQ(log.Texts().size(), 1u) << c.sql;  // only the loading line
+    }
+    // A missing parameter table is a read error, reported once.
+    {
+        const auto copy = dir / "case.vmd";
+        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+        sqlite3x::sqlite3_connection conn(FromPath(copy).c_str());
+        conn.execute_nonquery("drop table vlm_table_options;");
+    }
+    log.Clear();
+    EXPECT_EQ(open(dir.wpath("case.vmd")), vlmFailure);
+    EXPECT_TRUE(log.Contains(L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL"));
+}
+
+TEST(ModelFile, CraftedRowsAreSkippedNotApplied) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    const auto file = dir / "m.vmd";
+    ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+    {
+        sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+        c.execute_nonquery("insert into vlm_table_options(scenario_id, option_idx, option_name, value) "
+                           "values(1, 99999, 'BOGUS', 1);");
+        c.execute_nonquery("insert into vlm_table_numerics(scenario_id, numeric_idx, numeric_name, value) "
+                           "values(1, 12, 'BOGUS', 1.0);");
+        c.execute_nonquery("insert into vlm_table_strings(scenario_id, string_idx, string_name, value) "
+                           "values(1, 70000, 'BOGUS', 'x');");
+        c.execute_nonquery("update vlm_table_numerics set value = 'not a number' where numeric_idx = 30010;");
+        c.execute_nonquery("insert into vlm_table_metrics(scenario_id, metric_idx, metric_name, value) "
+                           "values(1, 10001, 'pNOTAMETRIC', 1);");
+        c.execute_nonquery("update vlm_table_metrics set value = 1 where metric_name = 'pAREA';");
+    }
+    auto model = create_Model_CAT(1);
+    ASSERT_EQ(create_DB_SQLite3()->Open(model, FromPath(file)), vlmSuccess);
+    EXPECT_TRUE(log.Contains(L"pNOTAMETRIC is not a supported metric."));
+    EXPECT_TRUE(model->get_MetricSelected(mid::pAREA));
+    EXPECT_EQ(model->get_NumericInt(NEIGHBORHOOD_RULE), create_Model_CAT(1)->get_NumericInt(NEIGHBORHOOD_RULE));
+    int skipped = 0;
+    for (const auto& t : log.Texts()) skipped += t.find(L"was skipped") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(skipped, 4);
+}
+
+TEST(ModelFile, CreateFailuresKeepThePreviousFile) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    EXPECT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), L""), vlmFailure);
+    EXPECT_TRUE(log.Contains(L"IDT_EMPTY_MODEL_FILE_NAME"));
+    log.Clear();
+    EXPECT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), dir.wpath("no/such/m.vmd")), vlmFailure);
+    EXPECT_TRUE(log.Contains(L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+
+    // A file that is not a database is never overwritten by a failed save.
+    const std::string text = "precious text\n";
+    vlmtest::WriteFileBytes(dir / "keep.vmd", text);
+    log.Clear();
+    EXPECT_EQ(create_DB_SQLite3()->Create(MakeModel(), dir.wpath("keep.vmd")), vlmFailure);
+    EXPECT_TRUE(log.Contains(L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()"));
+    EXPECT_EQ(vlmtest::ReadFileBytes(dir / "keep.vmd"), text);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(ModelFile, BandSuffix) {
+    struct Case { const wchar_t* text; int band; };
+    const Case cases[] = {
+        {L"[BAND:3]", 3}, {L"", 1}, {L"[band:3]", 1}, {L"[BAND: -2 ]", -2}, {L"  [BAND:+7", 7},
+        {L"[BAND:]", 1}, {L"[BAND:99999999999]", 1}, {L"x[BAND:3]", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseBandSuffix(c.text), c.band) << c.text;
+}

@@ -1,0 +1,113 @@
+// The SQLite object layer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_support.h"
+#include "vlm_core/sqlite3x.h"
+
+using namespace sqlite3x;
+
+TEST(Sqlite3x, OpenFailuresAndEmptyDatabase) {
+    vlmtest::TempDir dir;
+    try {
+        sqlite3_connection c((dir.wpath("missing_folder/x.db")).c_str());
+        FAIL();
+    } catch (const database_error& e) {
+        EXPECT_STREQ(e.what(), "unable to open database");
+    }
+    sqlite3_connection closed;
+    try {
+        closed.execute_nonquery("select 1;");
+        FAIL();
+    } catch (const database_error& e) {
+        EXPECT_STREQ(e.what(), "database is not open");
+    }
+    // open_existing never creates a file.
+    sqlite3_connection none;
+    EXPECT_THROW(none.open_existing(dir.wpath("nothing.db")), database_error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "nothing.db"));
+
+    sqlite3_connection c(dir.wpath("\u00e9t\u00e9.db").c_str());
+    EXPECT_TRUE(std::filesystem::exists(dir / "\xC3\xA9t\xC3\xA9.db"));
+    EXPECT_EQ(c.execute_int("SELECT count() FROM sqlite_master;"), 0);
+    c.execute_nonquery("create table t(a int, b text);");
+    try {
+        c.execute_int("select a from t;");
+        FAIL();
+    } catch (const database_error& e) {
+        EXPECT_STREQ(e.what(), "nothing to read");
+    }
+}
+
+TEST(Sqlite3x, OnlyFirstStatementRuns) {
+    sqlite3_connection c(":memory:");
+    c.execute_nonquery("create table t(a int); insert into t values(1);");
+    EXPECT_EQ(c.execute_int("select count(*) from t;"), 0);
+    c.execute_nonquery(std::wstring(L"insert into t values(2); garbage"));
+    EXPECT_EQ(c.execute_int("select count(*) from t;"), 1);
+}
+
+TEST(Sqlite3x, BindingsSurviveResetAndReaderCounting) {
+    sqlite3_connection c(":memory:");
+    c.execute_nonquery("create table t(a int, b text, c real, d blob);");
+    sqlite3_command ins(c, "insert into t values(?,?,?,?);");
+    ins.bind_int(1, 7);
+    ins.bind_text16(2, std::wstring(L"it's; \"quoted\" \u6797"));
+    ins.bind_double(3, 2.5);
+    ins.bind_blob(4, "a\0b", 3);
+    ins.execute_nonquery();
+    ins.execute_nonquery();  // bindings still in place
+    EXPECT_EQ(c.execute_int("select count(*) from t where a = 7;"), 2);
+
+    sqlite3_command sel(c, "select a, b, c, d from t;");
+    sqlite3_reader r1 = sel.execute_reader();
+    ASSERT_TRUE(r1.read());
+    EXPECT_EQ(r1.get_string16(1), L"it's; \"quoted\" \u6797");
+    EXPECT_DOUBLE_EQ(r1.get_double(2), 2.5);
+    EXPECT_EQ(r1.get_blob(3), std::string("a\0b", 3));
+    EXPECT_EQ(r1.get_column_name(1), "b");
+    EXPECT_THROW(r1.get_int(4), std::out_of_range);
+    sqlite3_reader r2 = r1;  // shares the command
+    r1.close();
+    ASSERT_TRUE(r2.read());  // not reset: second row
+    r2.close();              // last reader: reset
+    sqlite3_reader r3 = sel.execute_reader();
+    ASSERT_TRUE(r3.read());
+    ASSERT_TRUE(r3.read());
+    EXPECT_FALSE(r3.read());
+    r3.close();
+    EXPECT_THROW(r3.read(), database_error);
+}
+
+TEST(Sqlite3x, TransactionRollsBackUnlessCommitted) {
+    sqlite3_connection c(":memory:");
+    c.execute_nonquery("create table t(a int);");
+    {
+        sqlite3_transaction tr(c);
+        c.execute_nonquery("insert into t values(1);");
+    }
+    EXPECT_EQ(c.execute_int("select count(*) from t;"), 0);
+    {
+        sqlite3_transaction tr(c);
+        c.execute_nonquery("insert into t values(1);");
+        tr.commit();
+    }
+    EXPECT_EQ(c.execute_int("select count(*) from t;"), 1);
+    {
+        // A rollback failing in the destructor does not escape.
+        sqlite3_transaction tr(c);
+        c.execute_nonquery("commit;");
+    }
+}
+
+TEST(Sqlite3x, BackupCopiesTheDatabase) {
+    vlmtest::TempDir dir;
+    sqlite3_connection c(":memory:");
+    c.execute_nonquery("create table t(a int);");
+    c.execute_nonquery("insert into t values(42);");
+    EXPECT_EQ(BackupDatabase(c, dir.wpath("copy.db")), 0);
+    sqlite3_connection copy(dir.wpath("copy.db").c_str());
+    EXPECT_EQ(copy.execute_int("select a from t;"), 42);
+    EXPECT_NE(BackupDatabase(c, dir.wpath("no/such/folder.db")), 0);
+}

@@ -1,0 +1,165 @@
+// The class passes of phase II: the sums over a class's patches with the
+// adjacency counts, the related circumscribing circle and the joins of the
+// connectance.
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "cellstack.h"
+#include "class.h"
+#include "classdistro.h"
+#include "layer.h"
+#include "pairpass.h"
+#include "patch.h"
+#include "vlm_exception.h"
+
+namespace vlm {
+
+namespace {
+
+constexpr double CIRCUM_FACTOR = 1.273277096928219;
+
+using Point = std::pair<int32_t, int32_t>;  // (row, column)
+
+int64_t Cross(const Point& o, const Point& a, const Point& b) {
+    return static_cast<int64_t>(a.second - o.second) * (b.first - o.first) -
+           static_cast<int64_t>(a.first - o.first) * (b.second - o.second);
+}
+
+// Corners of the convex hull of the points (collinear points left out).
+std::vector<Point> HullCorners(std::vector<Point> pts) {
+    std::sort(pts.begin(), pts.end());
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    if (pts.size() < 3) return pts;
+    std::vector<Point> hull(2 * pts.size());
+    size_t k = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && Cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+        hull[k++] = pts[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+}  // namespace
+
+void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
+    assert(layer_lnd && "layer_lnd");
+    if (!layer_lnd) throw vlm_exception(L"Unexpected error encountered: ", L"layer_lnd");
+
+    CClassDATA& d = m_Data;
+    d.m_sumLnPERIM = 0.0;
+    d.m_sumLnAREA = 0.0;
+    d.m_ssqLnPERIM = 0.0;
+    d.m_sumLnAREAxLnPERIM = 0.0;
+    const int32_t idx_end = m_ClassDistro->idx_end();
+    d.m_Adjacency.resize(static_cast<size_t>(std::max(idx_end, 0)));
+
+    const int32_t store_rows = layer_lnd->get_StoreRowCount();
+    const int32_t store_cols = layer_lnd->get_StoreColCount();
+    const int32_t* base = layer_lnd->get_CellPtr(0, 0);
+
+    for (CPatch* p : m_Patches) {
+        const double cs = layer_lnd->get_CellSize();
+        const double A = p->CellCount;
+        const double P = p->PerimeterSurfaceCount;
+        d.m_sumPerimeterSurfaceCount += P;
+        d.m_sumPERIMxSqrtAREA += P * std::sqrt(A);
+        d.m_PatchCount += 1.0;
+        d.m_sumIntLikeAdj += p->intLikeAdj;
+        d.m_sumIntTrueAdj += p->intTrueAdj;
+        d.m_sumIntBackAdj += p->intBackAdj;
+        d.m_sumExtLikeAdj += p->extLikeAdj;
+        d.m_sumExtTrueAdj += p->extTrueAdj;
+        d.m_sumExtBackAdj += p->extBackAdj;
+        d.m_sumCONTIG += p->CONTIG;
+        d.m_ssqCONTIG += p->CONTIG * p->CONTIG;
+        d.m_sumCIRCUM += p->CIRCUM;
+        d.m_ssqCIRCUM += p->CIRCUM * p->CIRCUM;
+        const double g = cs * p->RofG;
+        d.m_sumGYRATE += g;
+        d.m_ssqGYRATE += g * g;
+        d.m_amnGYRATE += g * A;
+        d.m_sumSHAPE += p->SHAPE;
+        d.m_ssqSHAPE += p->SHAPE * p->SHAPE;
+        d.m_amnSHAPE += A * p->SHAPE;
+        d.m_sumNCORE += static_cast<double>(p->CoreAreas.size());
+        d.m_sumAREA += A;
+        d.m_ssqAREA += A * A;
+        d.m_sumFRAC += p->FRAC;
+        d.m_ssqFRAC += p->FRAC * p->FRAC;
+        d.m_amnFRAC += A * p->FRAC;
+        d.m_sumPARA += p->PARA;
+        d.m_ssqPARA += p->PARA * p->PARA;
+        d.m_amnPARA += A * p->PARA;
+        d.m_sumPROX += p->PROX;
+        d.m_sumECON += p->ECON;
+        d.m_sumCORE += p->CORE;
+        d.m_sumSIMI += p->SIMI;
+        d.m_sumECI += p->ECON / P * 100.0;
+        d.m_sumCAI += p->CORE / A * 100.0;
+        d.m_sumENN += p->ENN;
+
+        for (const auto& cell : p->EdgeCells) {
+            for (int32_t dir = 0; dir < 4; ++dir) {
+                const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][dir];
+                const int32_t c = cell.second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][dir];
+                if (r < 0 || c < 0 || r >= store_rows || c >= store_cols) continue;
+                const int32_t v = base[static_cast<size_t>(r) * store_cols + c];
+                const int32_t k = std::abs(v);
+                if (k == m_ClassIDX || m_ClassDistro->is_background(k)) continue;
+                if (k >= static_cast<int32_t>(d.m_Adjacency.size())) continue;
+                if (v < 0)
+                    ++d.m_Adjacency[static_cast<size_t>(k)].outside;
+                else
+                    ++d.m_Adjacency[static_cast<size_t>(k)].inside;
+            }
+        }
+    }
+}
+
+void CClass::ComputeCircum() {
+    for (CPatch* p : m_Patches) {
+        int64_t d2 = 0;
+        if (p->EdgeCells.size() >= 2) {
+            // The farthest pair of edge cells under this measure lies on the
+            // corners of their convex hull: the measure is convex in the offset.
+            const std::vector<Point> hull = HullCorners(p->EdgeCells);
+            for (size_t a = 0; a < hull.size(); ++a) {
+                for (size_t b = a + 1; b < hull.size(); ++b) {
+                    const int64_t dc = std::llabs(static_cast<int64_t>(hull[a].second) - hull[b].second) + 1;
+                    const int64_t dr = std::llabs(static_cast<int64_t>(hull[a].first) - hull[b].first) + 1;
+                    d2 = std::max(d2, dc * dc + dr * dr);
+                }
+            }
+        }
+        p->CIRCUM = d2 == 0 ? 0.0 : 1.0 - CIRCUM_FACTOR / static_cast<double>(d2) * p->CellCount;
+    }
+}
+
+void CClass::CountJoins(double threshold) {
+    std::vector<PairPatchView> views;
+    views.reserve(m_Patches.size());
+    for (CPatch* p : m_Patches) {
+        PairPatchView v;
+        v.classIdx = p->ClassIDX;
+        v.minX = p->MinX;
+        v.maxX = p->MaxX;
+        v.minY = p->MinY;
+        v.maxY = p->MaxY;
+        v.area = p->CellCount;
+        v.edgeCells = p->EdgeCells.data();
+        v.edgeCount = p->EdgeCells.size();
+        views.push_back(v);
+    }
+    m_Data.m_sumCONNECT += static_cast<double>(CountJoinedPairs(views, threshold));
+}
+
+}  // namespace vlm

@@ -1,0 +1,620 @@
+#include "db_sqlite3.h"
+
+#include <sqlite3.h>
+
+#include <cwctype>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "grd_batch.h"
+#include "layer_info.h"
+#include "metrics.h"
+#include "model_cat.h"
+#include "numerics.h"
+#include "options.h"
+#include "scenario.h"
+#include "sqlite3x.h"
+#include "textconv.h"
+#include "vlm_exception.h"
+#include "vlm_services.h"
+#include "vlm_strings.h"
+
+namespace vlm {
+
+using sqlite3x::database_error;
+using sqlite3x::sqlite3_command;
+using sqlite3x::sqlite3_connection;
+using sqlite3x::sqlite3_reader;
+using sqlite3x::sqlite3_transaction;
+
+namespace {
+
+const char* const kTableNames[10] = {
+    "vlm_master",         "vlm_models",         "vlm_landscape_layers", "vlm_landscape_layer_data",
+    "vlm_scenarios",      "vlm_table_metrics",  "vlm_table_numerics",   "vlm_table_options",
+    "vlm_table_strings",  "vlm_table_sampling",
+};
+
+const char* const kCreateStatements[10] = {
+    "CREATE TABLE IF NOT EXISTS vlm_master(    id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , property TEXT NOT "
+    "NULL UNIQUE  , value TEXT NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS vlm_models(    id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , name TEXT NOT NULL "
+    "UNIQUE  , description TEXT DEFAULT ('') NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS vlm_landscape_layers(    id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , model_id "
+    "INTEGER DEFAULT ( 0 ) REFERENCES vlm_models(id) ON DELETE CASCADE ON UPDATE CASCADE  , name_external TEXT NOT "
+    "NULL  , name_internal TEXT NOT NULL  , name_cpf TEXT DEFAULT ('') NOT NULL  , io_info TEXT NOT NULL  , "
+    "description TEXT DEFAULT ('') NOT NULL  , driver_lib TEXT DEFAULT ('built_in') NOT NULL  , driver_name TEXT "
+    "NOT NULL  , driver_id TEXT NOT NULL  , xll REAL NOT NULL  , yll REAL NOT NULL  , xur REAL NOT NULL  , yur REAL "
+    "NOT NULL  , cell_size REAL NOT NULL  , row_count INTEGER NOT NULL  , col_count INTEGER NOT NULL  , "
+    "allow_class_zero BOOLEAN NOT NULL  , no_data_value INTEGER NOT NULL  , background_value INTEGER NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS vlm_landscape_layer_data(    rec_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , "
+    "layer_id INTEGER DEFAULT ( 0 ) REFERENCES vlm_landscape_layers(id) ON DELETE CASCADE ON UPDATE CASCADE  , "
+    "row_idx INTEGER NOT NULL  , row_data BLOB NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS vlm_scenarios(    id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , model_id INTEGER "
+    "DEFAULT ( 0 ) REFERENCES vlm_models(id) ON DELETE CASCADE ON UPDATE CASCADE  , name TEXT NOT NULL UNIQUE  , "
+    "description TEXT DEFAULT ('') NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS vlm_table_metrics(    rec_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , "
+    "scenario_id INTEGER DEFAULT ( 0 ) REFERENCES vlm_scenarios(id) ON DELETE CASCADE ON UPDATE CASCADE  , "
+    "metric_name TEXT NOT NULL  , metric_idx INTEGER NOT NULL  , value BOOLEAN NOT NULL  , UNIQUE ( scenario_id, "
+    "metric_name )  ON CONFLICT REPLACE);",
+    "CREATE TABLE IF NOT EXISTS vlm_table_numerics(    rec_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , "
+    "scenario_id INTEGER DEFAULT ( 0 ) REFERENCES vlm_scenarios(id) ON DELETE CASCADE ON UPDATE CASCADE  , "
+    "numeric_name TEXT NOT NULL  , numeric_idx INTEGER NOT NULL  , value REAL NOT NULL  , UNIQUE ( scenario_id, "
+    "numeric_name )  ON CONFLICT REPLACE);",
+    "CREATE TABLE IF NOT EXISTS vlm_table_options(    rec_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , "
+    "scenario_id INTEGER DEFAULT ( 0 ) REFERENCES vlm_scenarios(id) ON DELETE CASCADE ON UPDATE CASCADE  , "
+    "option_name TEXT NOT NULL  , option_idx INTEGER NOT NULL  , value BOOLEAN NOT NULL  , UNIQUE ( scenario_id, "
+    "option_name )  ON CONFLICT REPLACE);",
+    "CREATE TABLE IF NOT EXISTS vlm_table_strings(    rec_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , "
+    "scenario_id INTEGER DEFAULT ( 0 ) REFERENCES vlm_scenarios(id) ON DELETE CASCADE ON UPDATE CASCADE  , "
+    "string_name TEXT NOT NULL  , string_idx INTEGER NOT NULL  , value TEXT DEFAULT ('') NOT NULL  , UNIQUE ( "
+    "scenario_id, string_name )  ON CONFLICT REPLACE);",
+    "CREATE TABLE IF NOT EXISTS vlm_table_sampling(    rec_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , "
+    "scenario_id INTEGER DEFAULT ( 0 ) REFERENCES vlm_scenarios(id) ON DELETE CASCADE ON UPDATE CASCADE  , stype "
+    "INTEGER NOT NULL  , file_1 TEXT NOT NULL  , file_2 TEXT NOT NULL  , file_x TEXT NOT NULL  , file_opt INTEGER "
+    "NOT NULL  , np_1 INTEGER NOT NULL  , np_2 INTEGER NOT NULL  , np_opt INTEGER NOT NULL);",
+};
+
+bool IsNumberColumn(sqlite3_reader& r, int col) {
+    int t = r.get_type(col);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
+bool IsIdColumn(sqlite3_reader& r, int col) { return r.get_type(col) == SQLITE_INTEGER; }
+
+bool Contains(const std::vector<int32_t>& ids, int64_t id) {
+    for (int32_t v : ids)
+        if (v == id) return true;
+    return false;
+}
+
+// A stored parameter row that cannot be applied is reported and skipped.
+void LogSkippedRow(const wchar_t* kind, sqlite3_reader& r) {
+    std::wstring id = r.get_type(0) == SQLITE_NULL ? std::wstring(L"NULL") : r.get_string16(0);
+    LogAdd(lmtWarning, wfmt(L"Model file: %s parameter %s (%s) is not supported or holds a wrong value; it was "
+                            L"skipped.",
+                            kind, id, r.get_string16(1)));
+}
+
+// A file name beside target that does not exist yet.
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
+    for (int n = 1;; ++n) {
+        std::filesystem::path candidate = target;
+        candidate += ".~tmp" + std::to_string(n);
+        std::error_code ec;
+        if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
+        if (n > 9999) throw database_error("no temporary file name is free");
+    }
+}
+
+}  // namespace
+
+// ---- option importers --------------------------------------------------------
+
+void COptionImporter_SAME::Import(const IOptions&, int32_t stored_id, const std::wstring& stored_name) {
+    m_Id = stored_id;
+    m_Name = stored_name;
+}
+
+void COptionImporter_From4_01::Import(const IOptions& options, int32_t stored_id, const std::wstring& stored_name) {
+    static const std::pair<int32_t, int32_t> kMoves[] = {
+        {50011, 50020}, {50012, 50021}, {50013, 50022}, {50015, 50032}, {50016, 50034},
+    };
+    for (const auto& move : kMoves) {
+        if (move.first == stored_id) {
+            m_Id = move.second;
+            m_Name = options.get_NameOf(move.second);
+            return;
+        }
+    }
+    m_Id = stored_id;
+    m_Name = stored_name;
+}
+
+// ---- writing ------------------------------------------------------------------
+
+std::shared_ptr<IDB_Proxy> create_DB_SQLite3() { return std::make_shared<CDB_SQLite3>(); }
+
+int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstring& path) {
+    if (path.empty()) {
+        LogAdd(lmtError, L"IDT_EMPTY_MODEL_FILE_NAME");
+        return vlmFailure;
+    }
+    m_Connection.reset();
+    const std::filesystem::path target = ToPath(path);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec) || std::filesystem::is_directory(target, ec)) {
+        LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        return vlmFailure;
+    }
+
+    // The model is written into a copy beside the target, which replaces the
+    // target only when the whole write succeeded: a failed save never
+    // destroys the previous file.
+    std::filesystem::path temp;
+    try {
+        temp = TemporaryBeside(target);
+        if (std::filesystem::exists(target, ec)) std::filesystem::copy_file(target, temp);
+    } catch (const std::exception&) {
+        LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        std::filesystem::remove(temp, ec);
+        return vlmFailure;
+    }
+    auto discard = [&]() {
+        m_Connection.reset();
+        std::filesystem::remove(temp, ec);
+    };
+
+    try {
+        m_Connection = std::make_shared<sqlite3_connection>();
+        m_Connection->open(FromPath(temp).c_str());
+        // Text of a new file is stored as UTF-16.
+        m_Connection->execute_nonquery("PRAGMA encoding = \"UTF-16le\";");
+    } catch (const database_error&) {
+        LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        discard();
+        return vlmFailure;
+    }
+
+    try {
+        CreateSchema();
+        m_FilePath = path;
+        int32_t rc = Save(model, false);
+        if (rc != vlmSuccess) {
+            discard();
+            return rc;
+        }
+        m_Connection->close();
+        m_Connection.reset();
+        std::filesystem::rename(temp, target);
+        m_Connection = std::make_shared<sqlite3_connection>();
+        m_Connection->open_existing(path);
+        return vlmSuccess;
+    } catch (const vlm_exception& e) {
+        LogAdd(lmtError, L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()");
+        LogAdd(lmtDebug, L"IDT_ERROR_DETAILS");
+        LogAdd(lmtDebug, e.get_Message());
+    } catch (const std::exception& e) {
+        LogAdd(lmtError, L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()");
+        LogAdd(lmtDebug, L"IDT_ERROR_DETAILS");
+        LogAdd(lmtDebug, FromUtf8(e.what()));
+    } catch (...) {
+        LogAdd(lmtError, L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()");
+        LogAdd(lmtDebug, L"IDT_ERROR_DETAILS");
+    }
+    discard();
+    return vlmFailure;
+}
+
+void CDB_SQLite3::DropTable(const std::string& table) {
+    // Table names are the file format's own constants, never outside text.
+    m_Connection->execute_nonquery("DROP TABLE IF EXISTS " + table + ";");
+}
+
+void CDB_SQLite3::CreateSchema() {
+    sqlite3_transaction transaction(*m_Connection);
+    for (int i = 0; i < 10; ++i) {
+        DropTable(kTableNames[i]);
+        m_Connection->execute_nonquery(kCreateStatements[i]);
+    }
+    WriteMasterProperties();
+    transaction.commit();
+}
+
+void CDB_SQLite3::WriteMasterProperties() {
+    static const wchar_t* const kRows[5][2] = {
+        {L"created_by", L"Velmora 4.0"},      {L"created_on", L"_TIMESTAMP"},
+        {L"last_modified", L"strftime()"},    {L"model_type", L"categorical"},
+        {L"model_version", L"4.2"},
+    };
+    sqlite3_command insert(*m_Connection, "INSERT INTO vlm_master(property, value) VALUES(?, ?);");
+    for (const auto& row : kRows) {
+        insert.bind_text16(1, std::wstring(row[0]));
+        insert.bind_text16(2, std::wstring(row[1]));
+        insert.execute_nonquery();
+    }
+}
+
+int32_t CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool make_backup) {
+    if (!m_Connection || !m_Connection->is_open()) {
+        LogAdd(lmtError, L"IDT_MODEL_NOT_OPEN_FOR_WRITING");
+        return vlmFailure;
+    }
+    if (make_backup) sqlite3x::BackupDatabase(*m_Connection, m_FilePath + L".bak");
+    WriteModel(*model);
+    return vlmSuccess;
+}
+
+void CDB_SQLite3::WriteModel(IModel_CAT& model) {
+    const std::wstring name = model.get_Name();
+    m_Connection->execute_nonquery("PRAGMA foreign_keys = ON;");
+    {
+        sqlite3_command del(*m_Connection, "DELETE FROM vlm_models where name = ?");
+        del.bind_text16(1, name);
+        del.execute_nonquery();
+    }
+    sqlite3_transaction transaction(*m_Connection);
+    {
+        sqlite3_command insert(*m_Connection, "INSERT INTO vlm_models(name, description) VALUES(?, ?);");
+        insert.bind_text16(1, name);
+        insert.bind_text16(2, std::wstring());
+        insert.execute_nonquery();
+    }
+    const int64_t model_id = m_Connection->insert_id();
+    if (auto batch = model.get_InputBatch()) WriteLayers(*batch, model_id);
+    for (const auto& scenario : model.get_Scenarios())
+        if (scenario) WriteScenario(*scenario, model_id);
+    transaction.commit();
+}
+
+void CDB_SQLite3::WriteLayers(IGrd_Batch& batch, int64_t model_id) {
+    {
+        sqlite3_command del(*m_Connection, "DELETE FROM vlm_landscape_layers WHERE model_id = ?;");
+        del.bind_int64(1, model_id);
+        del.execute_nonquery();
+    }
+    sqlite3_command insert(*m_Connection,
+                           "INSERT INTO vlm_landscape_layers (   model_id , name_external , name_internal , name_cpf "
+                           ", io_info , description , driver_lib , driver_name , driver_id , xll , yll , xur , yur , "
+                           "cell_size , row_count , col_count , allow_class_zero , no_data_value , background_value "
+                           ") VALUES(  ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+    for (int32_t i = batch.get_IdxBegin(); i < batch.get_IdxEnd(); ++i) {
+        auto info = batch.get_Layer(i);
+        if (!info) continue;
+        insert.bind_int64(1, model_id);
+        insert.bind_text16(2, info->get_NameExternal());
+        insert.bind_text16(3, info->get_NameInternal());
+        insert.bind_text16(4, info->get_NameCPF());
+        insert.bind_text16(5, wfmt(L"[BAND:%d]", info->get_Band()));
+        insert.bind_text16(6, info->get_Description());
+        insert.bind_text16(7, info->get_DriverLib());
+        insert.bind_text16(8, info->get_DriverName());
+        insert.bind_text16(9, info->get_DriverID());
+        insert.bind_double(10, info->get_XLL());
+        insert.bind_double(11, info->get_YLL());
+        insert.bind_double(12, info->get_XUR());
+        insert.bind_double(13, info->get_YUR());
+        insert.bind_double(14, info->get_CellSize());
+        insert.bind_int(15, info->get_RowCount());
+        insert.bind_int(16, info->get_ColCount());
+        insert.bind_int(17, info->get_AllowClassZero() ? 1 : 0);
+        insert.bind_int(18, info->get_NoDataValue());
+        insert.bind_int(19, info->get_BackgroundValue());
+        insert.execute_nonquery();
+    }
+}
+
+void CDB_SQLite3::WriteScenario(IScenario& scenario, int64_t model_id) {
+    sqlite3_command insert(*m_Connection, "INSERT INTO vlm_scenarios(model_id, name, description) VALUES(?, ?, ?);");
+    insert.bind_int64(1, model_id);
+    insert.bind_text16(2, scenario.get_Name());
+    insert.bind_text16(3, scenario.get_Description());
+    insert.execute_nonquery();
+    const int64_t scenario_id = m_Connection->insert_id();
+    WriteNumerics(*scenario.get_Numerics(), scenario_id);
+    WriteOptions(*scenario.get_Options(), scenario_id);
+    WriteMetrics(*scenario.get_Metrics(), scenario_id);
+    WriteStrings(*scenario.get_Strings(), scenario_id);
+}
+
+void CDB_SQLite3::WriteNumerics(const INumerics& numerics, int64_t scenario_id) {
+    sqlite3_command insert(*m_Connection,
+                           "INSERT OR REPLACE INTO vlm_table_numerics(scenario_id, numeric_idx, numeric_name, value) "
+                           "VALUES(?, ?, ?, ?);");
+    insert.bind_int64(1, scenario_id);
+    for (int32_t id : numerics.get_Ids()) {
+        double value = 0.0;
+        numerics.get_Value(id, value);
+        insert.bind_int(2, id);
+        insert.bind_text16(3, numerics.get_NameOf(id));
+        insert.bind_double(4, value);
+        insert.execute_nonquery();
+    }
+}
+
+void CDB_SQLite3::WriteOptions(const IOptions& options, int64_t scenario_id) {
+    sqlite3_command insert(*m_Connection,
+                           "INSERT OR REPLACE INTO vlm_table_options(scenario_id, option_idx, option_name, value) "
+                           "VALUES(?, ?, ?, ?);");
+    insert.bind_int64(1, scenario_id);
+    for (int32_t id : options.get_Ids()) {
+        bool value = false;
+        options.get_Value(id, value);
+        insert.bind_int(2, id);
+        insert.bind_text16(3, options.get_NameOf(id));
+        insert.bind_int(4, value ? 1 : 0);
+        insert.execute_nonquery();
+    }
+}
+
+void CDB_SQLite3::WriteMetrics(const IMetrics& metrics, int64_t scenario_id) {
+    sqlite3_command insert(*m_Connection,
+                           "INSERT OR REPLACE INTO vlm_table_metrics(scenario_id, metric_idx, metric_name, value) "
+                           "VALUES(?, ?, ?, ?);");
+    insert.bind_int64(1, scenario_id);
+    for (int32_t id : metrics.get_IDList()) {
+        bool value = false;
+        metrics.get_Selected(id, value);
+        insert.bind_int(2, id);
+        insert.bind_text16(3, metrics.get_NameOf(id));
+        insert.bind_int(4, value ? 1 : 0);
+        insert.execute_nonquery();
+    }
+}
+
+void CDB_SQLite3::WriteStrings(const IStrings& strings, int64_t scenario_id) {
+    sqlite3_command insert(*m_Connection,
+                           "INSERT OR REPLACE INTO vlm_table_strings(scenario_id, string_idx, string_name, value) "
+                           "VALUES(?, ?, ?, ?);");
+    insert.bind_int64(1, scenario_id);
+    for (int32_t id : strings.get_Ids()) {
+        std::wstring value;
+        strings.get_Value(id, value);
+        insert.bind_int(2, id);
+        insert.bind_text16(3, strings.get_NameOf(id));
+        insert.bind_text16(4, value);
+        insert.execute_nonquery();
+    }
+}
+
+// ---- reading ------------------------------------------------------------------
+
+int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring& path) {
+    if (path.empty()) {
+        LogAdd(lmtError, L"IDT_EMPTY_MODEL_FILE_NAME");
+        return vlmFailure;
+    }
+    m_Connection.reset();
+    LogAdd(lmtMessage, GetMessageText(34) + path);
+
+    // A path that names no file is not a model file; nothing is created.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ToPath(path), ec)) return vlmFailure;
+    try {
+        m_Connection = std::make_shared<sqlite3_connection>();
+        m_Connection->open_existing(path);
+    } catch (const database_error&) {
+        m_Connection.reset();
+        LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        return vlmFailure;
+    }
+    try {
+        if (!HasMasterTable() || !IsCategoricalModel() || !CheckModelVersion(*model)) return vlmFailure;
+    } catch (const database_error&) {
+        return vlmFailure;
+    }
+    return LoadModel(*model);
+}
+
+bool CDB_SQLite3::HasMasterTable() {
+    return m_Connection->execute_int(
+               "select count() from sqlite_master where tbl_name = 'vlm_master' and type = 'table';") == 1;
+}
+
+std::wstring CDB_SQLite3::get_MasterProperty(const std::wstring& property) {
+    sqlite3_command select(*m_Connection, "SELECT value FROM vlm_master WHERE property = ?;");
+    select.bind_text16(1, property);
+    return select.execute_string16();
+}
+
+bool CDB_SQLite3::IsCategoricalModel() { return get_MasterProperty(L"model_type") == L"categorical"; }
+
+bool CDB_SQLite3::CheckModelVersion(IModel_CAT& model) {
+    const std::wstring version = get_MasterProperty(L"model_version");
+    if (version == model.get_ModelVersion()) {
+        m_OptionImporter = std::make_shared<COptionImporter_SAME>();
+        return true;
+    }
+    if (version == MODEL_VERSION_401) {
+        m_OptionImporter = std::make_shared<COptionImporter_From4_01>();
+        return true;
+    }
+    return false;
+}
+
+int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
+    try {
+        sqlite3_command select(*m_Connection, "SELECT id, name, description FROM vlm_models where name = ?;");
+        select.bind_text16(1, model.get_Name());
+        sqlite3_reader reader = select.execute_reader();
+        bool found = false;
+        int64_t model_id = 0;
+        std::wstring name, description;
+        while (reader.read()) {
+            found = true;
+            model_id = reader.get_int64(0);
+            name = reader.get_string16(1);
+            description = reader.get_string16(2);
+        }
+        reader.close();
+        if (!found) return vlmFailure;
+        model.set_Name(name);
+        model.set_Description(description);
+        if (auto batch = model.get_InputBatch()) LoadLayers(*batch, model_id);
+
+        sqlite3_command scenarios(*m_Connection, "SELECT id, name, description FROM vlm_scenarios WHERE model_id = ?;");
+        scenarios.bind_int64(1, model_id);
+        sqlite3_reader rows = scenarios.execute_reader();
+        while (rows.read()) {
+            if (rows.get_string16(1) != L"default") continue;
+            const int64_t scenario_id = rows.get_int64(0);
+            model.SelectScenarioByName(L"default");
+            if (auto scenario = model.get_CurrentScenario()) LoadScenarioTables(*scenario, scenario_id);
+        }
+        return vlmSuccess;
+    } catch (const vlm_exception& e) {
+        LogAdd(lmtError, L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL");
+        LogAdd(lmtDebug, e.get_Message());
+    } catch (const std::exception& e) {
+        LogAdd(lmtError, L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL");
+        LogAdd(lmtDebug, FromUtf8(e.what()));
+    } catch (...) {
+        LogAdd(lmtError, L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL");
+    }
+    return vlmFailure;
+}
+
+int32_t ParseBandSuffix(const std::wstring& io_info) {
+    size_t i = 0;
+    const size_t n = io_info.size();
+    auto skip_blanks = [&]() {
+        while (i < n && std::iswspace(static_cast<wint_t>(io_info[i]))) ++i;
+    };
+    skip_blanks();
+    static const std::wstring kTag = L"[BAND:";
+    if (io_info.compare(i, kTag.size(), kTag) != 0) return 1;
+    i += kTag.size();
+    skip_blanks();
+    bool negative = false;
+    if (i < n && (io_info[i] == L'+' || io_info[i] == L'-')) negative = io_info[i++] == L'-';
+    if (i >= n || !std::iswdigit(static_cast<wint_t>(io_info[i]))) return 1;
+    int64_t value = 0;
+    while (i < n && std::iswdigit(static_cast<wint_t>(io_info[i]))) {
+        value = value * 10 + (io_info[i++] - L'0');
+        if (value > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return 1;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) return 1;
+    return static_cast<int32_t>(value);
+}
+
+void CDB_SQLite3::LoadLayers(IGrd_Batch& batch, int64_t model_id) {
+    sqlite3_command select(*m_Connection,
+                           "SELECT    id , name_external , name_internal , name_cpf , io_info , description , "
+                           "driver_lib , driver_name , driver_id , xll , yll , xur , yur , cell_size , row_count , "
+                           "col_count , allow_class_zero , no_data_value , background_value FROM vlm_landscape_layers "
+                           "WHERE model_id = ?;);");
+    select.bind_int64(1, model_id);
+    sqlite3_reader r = select.execute_reader();
+    while (r.read()) {
+        auto info = CopyLayerInfo(LayerInfoINT32Ptr(), false);
+        info->set_NameExternal(r.get_string16(1));
+        info->set_NameInternal(r.get_string16(2));
+        info->set_NameCPF(r.get_string16(3));
+        info->set_IOInfo(r.get_string16(4));
+        info->set_Description(r.get_string16(5));
+        info->set_DriverLib(r.get_string16(6));
+        info->set_DriverName(r.get_string16(7));
+        info->set_DriverID(r.get_string16(8));
+        info->set_XLL(r.get_double(9));
+        info->set_YLL(r.get_double(10));
+        info->set_XUR(r.get_double(11));
+        info->set_YUR(r.get_double(12));
+        info->set_CellSize(r.get_double(13));
+        info->set_RowCount(r.get_int(14));
+        info->set_ColCount(r.get_int(15));
+        info->set_AllowClassZero(r.get_int(16) != 0);
+        info->set_NoDataValue(r.get_int(17));
+        info->set_BackgroundValue(r.get_int(18));
+        info->set_FilePath(info->get_NameExternal());
+        info->set_Band(ParseBandSuffix(info->get_IOInfo()));
+        batch.Add(info);
+    }
+}
+
+void CDB_SQLite3::LoadScenarioTables(IScenario& scenario, int64_t scenario_id) {
+    LoadNumerics(*scenario.get_Numerics(), scenario_id);
+    LoadOptions(*scenario.get_Options(), scenario_id);
+    LoadMetrics(*scenario.get_Metrics(), scenario_id);
+    LoadStrings(*scenario.get_Strings(), scenario_id);
+}
+
+void CDB_SQLite3::LoadNumerics(INumerics& numerics, int64_t scenario_id) {
+    sqlite3_command select(*m_Connection,
+                           "SELECT numeric_idx, numeric_name, value FROM vlm_table_numerics WHERE scenario_id = ?;");
+    select.bind_int64(1, scenario_id);
+    sqlite3_reader r = select.execute_reader();
+    while (r.read()) {
+        if (!IsIdColumn(r, 0) || !Contains(numerics.get_Ids(), r.get_int64(0)) || !IsNumberColumn(r, 2)) {
+            LogSkippedRow(L"Numeric", r);
+            continue;
+        }
+        if (numerics.set_Value(r.get_int(0), r.get_double(2)) != vlmSuccess) LogSkippedRow(L"Numeric", r);
+    }
+}
+
+void CDB_SQLite3::LoadOptions(IOptions& options, int64_t scenario_id) {
+    sqlite3_command select(*m_Connection,
+                           "SELECT option_idx, option_name, value FROM vlm_table_options WHERE scenario_id = ?;");
+    select.bind_int64(1, scenario_id);
+    sqlite3_reader r = select.execute_reader();
+    while (r.read()) {
+        if (!IsIdColumn(r, 0) || !IsNumberColumn(r, 2)) {
+            LogSkippedRow(L"Option", r);
+            continue;
+        }
+        const int64_t stored = r.get_int64(0);
+        if (stored < std::numeric_limits<int32_t>::min() || stored > std::numeric_limits<int32_t>::max()) {
+            LogSkippedRow(L"Option", r);
+            continue;
+        }
+        m_OptionImporter->Import(options, static_cast<int32_t>(stored), r.get_string16(1));
+        const int32_t id = m_OptionImporter->get_Id();
+        if (!Contains(options.get_Ids(), id)) {
+            LogSkippedRow(L"Option", r);
+            continue;
+        }
+        options.set_Value(id, r.get_int64(2) != 0);
+    }
+}
+
+void CDB_SQLite3::LoadMetrics(IMetrics& metrics, int64_t scenario_id) {
+    sqlite3_command select(*m_Connection,
+                           "SELECT metric_idx, metric_name, value FROM vlm_table_metrics WHERE scenario_id = ?;");
+    select.bind_int64(1, scenario_id);
+    sqlite3_reader r = select.execute_reader();
+    while (r.read()) {
+        const std::wstring name = r.get_string16(1);
+        if (!metrics.is_ValidName(name)) {
+            LogAdd(lmtMessage, name + L" is not a supported metric.");
+            continue;
+        }
+        if (!IsIdColumn(r, 0) || !IsNumberColumn(r, 2) || !metrics.is_ValidID(static_cast<int32_t>(r.get_int64(0))) ||
+            r.get_int64(0) != r.get_int(0)) {
+            LogSkippedRow(L"Metric", r);
+            continue;
+        }
+        metrics.set_Selected(r.get_int(0), r.get_int64(2) != 0);
+    }
+}
+
+void CDB_SQLite3::LoadStrings(IStrings& strings, int64_t scenario_id) {
+    sqlite3_command select(*m_Connection,
+                           "SELECT string_idx, string_name, value FROM vlm_table_strings WHERE scenario_id = ?;");
+    select.bind_int64(1, scenario_id);
+    sqlite3_reader r = select.execute_reader();
+    while (r.read()) {
+        const int t = r.get_type(2);
+        if (!IsIdColumn(r, 0) || !Contains(strings.get_Ids(), r.get_int64(0)) ||
+            (t != SQLITE_TEXT && t != SQLITE_NULL)) {
+            LogSkippedRow(L"String", r);
+            continue;
+        }
+        strings.set_Value(r.get_int(0), r.get_string16(2));
+    }
+}
+
+}  // namespace vlm

@@ -1,0 +1,108 @@
+#include "engine_base.h"
+
+#include <new>
+
+#include "grd_batch.h"
+#include "layer.h"
+#include "model_cat.h"
+#include "session.h"
+#include "textconv.h"
+#include "vlm_exception.h"
+#include "vlm_services.h"
+
+namespace vlm {
+
+CEngine_BASE::CEngine_BASE(std::shared_ptr<IModel_CAT> model, int32_t* run_counter)
+    : m_RunCounter(run_counter), m_Model(std::move(model)) {}
+
+CEngine_BASE::~CEngine_BASE() {
+    if (m_Model) m_Model->ClearLandscapeLayer();
+}
+
+bool CEngine_BASE::LevelRequired(int32_t level, int32_t switch_id) {
+    if (!m_Model->get_Option(switch_id)) return false;
+    return m_Model->CountSelectedMetrics(level, true) != 0;
+}
+
+bool CEngine_BASE::IsCellLevelRequired() { return LevelRequired(mlCell, GetCellSwitchId()); }
+bool CEngine_BASE::IsPatchLevelRequired() { return LevelRequired(mlPatch, GetPatchSwitchId()); }
+bool CEngine_BASE::IsClassLevelRequired() { return LevelRequired(mlClass, GetClassSwitchId()); }
+bool CEngine_BASE::IsLandscapeLevelRequired() { return LevelRequired(mlLandscape, GetLandscapeSwitchId()); }
+
+void CEngine_BASE::IncrementRunNumber() {
+    if (m_RunCounter) ++*m_RunCounter;
+}
+
+int32_t CEngine_BASE::GetRunNumber() const { return m_RunCounter ? *m_RunCounter : 0; }
+
+void CEngine_BASE::LogRunStart() { LogAdd(lmtMessage, wfmt(GetMessageText(29), GetRunNumber())); }
+
+void CEngine_BASE::LogRunEnd() { LogAdd(lmtMessage, wfmt(GetMessageText(30), GetRunNumber())); }
+
+std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
+    m_Progress->SetState(psRunning);
+    IncrementRunNumber();
+    m_RunCompleted = false;
+    m_FailedFiles = 0;
+    try {
+        RunBatch();
+        m_RunCompleted = true;
+    } catch (const user_interruption&) {
+        LogAdd(lmtMessage, L"Model execution cancelled by user.");
+    } catch (const vlm_exception& e) {
+        LogAdd(lmtError, wfmt(L"[%s]. Model execution halted.", e.get_Message()));
+    } catch (const std::bad_alloc&) {
+        LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
+    } catch (const std::exception& e) {
+        LogAdd(lmtError, wfmt(L"Unexpected error encountered: [%s]. Model execution halted.", FromUtf8(e.what())));
+    } catch (...) {
+        LogAdd(lmtError, L"Unknown error encountered. Model execution halted.");
+    }
+    m_Progress->SetState(psFinished);
+    return m_ResultSets;
+}
+
+void CEngine_BASE::RunBatch() {
+    LogRunStart();
+    std::shared_ptr<IGrd_Batch> batch = m_Model->get_InputBatch();
+    for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
+        std::shared_ptr<ILayer_INFO<int32_t>> record = batch->get_Layer(i);
+        if (!record) continue;
+        const std::wstring name = record->get_NameExternal();
+        // Whatever the file does to the record's external name is undone.
+        struct Restore {
+            ILayer_INFO<int32_t>& record;
+            const std::wstring& name;
+            ~Restore() { record.set_NameExternal(name); }
+        } restore{*record, name};
+        m_Progress->SetText2(name);
+        AnalyseFile(record);
+    }
+    LogRunEnd();
+}
+
+void CEngine_BASE::AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record) {
+    LogAdd(lmtMessage, wfmt(L"Analyzing file: %s", record->get_NameExternal()));
+    m_Progress->SetText1(L"Loading dataset.");
+    m_Progress->SetRange(0, 100);
+    m_Progress->SetPosition(-1);
+
+    std::shared_ptr<ILayer_INT32> layer;
+    if (auto session = get_Session()) layer = session->get_IOServices()->LoadLayerINT32(record);
+
+    // The model's landscape layer is cleared however this file ends.
+    struct ClearLayer {
+        IModel_CAT& model;
+        ~ClearLayer() { model.ClearLandscapeLayer(); }
+    } clear{*m_Model};
+
+    m_Progress->SetText1(L"Preparing dataset.");
+    if (layer && m_Model->CheckRunRequirements(layer)) {
+        m_Progress->SetText1(L"Analysing dataset.");
+        if (AnalyseDataset(layer) == vlmSuccess) return;
+    }
+    ++m_FailedFiles;
+    LogAdd(lmtMessage, wfmt(L"Analysis failed for file: %s", record->get_NameExternal()));
+}
+
+}  // namespace vlm

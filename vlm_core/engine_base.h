@@ -1,0 +1,59 @@
+// The base of the analysis engines: the guarded run over the model's batch.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "layer_info.h"
+
+namespace vlm {
+
+class ILayer_INT32;
+
+class CEngine_BASE : public IVLM_Engine {
+public:
+    CEngine_BASE(std::shared_ptr<IModel_CAT> model, int32_t* run_counter);
+    ~CEngine_BASE() override;
+
+    bool IsCellLevelRequired() override;
+    bool IsPatchLevelRequired() override;
+    bool IsClassLevelRequired() override;
+    bool IsLandscapeLevelRequired() override;
+    std::shared_ptr<IProgressReporter> GetProgressReporter() override { return m_Progress; }
+    std::vector<std::shared_ptr<IResultsetSTD>> RunGuarded() override;
+
+    // After RunGuarded: true when the batch ran to its end and every file of
+    // it was analysed (no halt, no cancel, no failed file).
+    bool RunSucceeded() const { return m_RunCompleted && m_FailedFiles == 0; }
+    int32_t get_FailedFileCount() const { return m_FailedFiles; }
+
+protected:
+    virtual int32_t GetCellSwitchId() = 0;
+    virtual int32_t GetPatchSwitchId() = 0;
+    virtual int32_t GetClassSwitchId() = 0;
+    virtual int32_t GetLandscapeSwitchId() = 0;
+    // 1 when the loaded layer was analysed; any other value when it was not.
+    virtual int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) = 0;
+    virtual void RunBatch();
+    virtual void AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record);
+
+    void IncrementRunNumber();
+    int32_t GetRunNumber() const;
+    void LogRunStart();
+    void LogRunEnd();
+
+    int32_t* m_RunCounter;
+    std::shared_ptr<IModel_CAT> m_Model;
+    std::shared_ptr<IProgressReporter> m_Progress;
+    std::vector<std::shared_ptr<IResultsetSTD>> m_ResultSets;
+
+private:
+    bool m_RunCompleted = false;
+    int32_t m_FailedFiles = 0;
+    bool LevelRequired(int32_t level, int32_t switch_id);
+};
+
+}  // namespace vlm

@@ -1,0 +1,85 @@
+#include "engine_nstd.h"
+
+#include "landscape.h"
+#include "layer.h"
+#include "layer_pidmem.h"
+#include "model_cat.h"
+#include "numerics.h"
+#include "options.h"
+#include "resultsetstd.h"
+#include "scanner.h"
+#include "session.h"
+#include "textconv.h"
+#include "vlm_analyst.h"
+#include "vlm_services.h"
+
+namespace vlm {
+
+CEngine_NSTD::CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int32_t* run_counter)
+    : CEngine_BASE(std::move(model), run_counter) {
+    m_Progress = MakeProgressReporter(false);
+}
+
+int32_t CEngine_NSTD::GetCellSwitchId() { return DO_NSTD_CELL_LEVEL_STATS; }
+int32_t CEngine_NSTD::GetPatchSwitchId() { return DO_NSTD_PATCH_LEVEL_STATS; }
+int32_t CEngine_NSTD::GetClassSwitchId() { return DO_NSTD_CLASS_LEVEL_STATS; }
+int32_t CEngine_NSTD::GetLandscapeSwitchId() { return DO_NSTD_LANDS_LEVEL_STATS; }
+
+std::wstring CEngine_NSTD::MakePatchIdFileName(const std::wstring& path, int32_t rule) {
+    const std::wstring suffix = wfmt(L"_id%d", rule);
+    const size_t slash = path.find_last_of(L"\\/");
+    const size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    const std::wstring last = path.substr(start);
+    const size_t dot = last.rfind(L'.');
+    if (last == L"." || last == L".." || dot == std::wstring::npos) return path + suffix;
+    std::wstring result = path;
+    result.replace(start + dot, 1, suffix + L".");
+    return result;
+}
+
+std::shared_ptr<ILayer_INT32> CEngine_NSTD::MakePatchIdLayer(const ILayer_INFO<int32_t>& record) {
+    if (!m_Model->get_Option(GENERATE_PATCH_ID_FILE)) return nullptr;
+    std::shared_ptr<ILayer_INFO<int32_t>> copy(record.clone_INT32());
+    copy->set_FilePath(record.get_NameExternal());
+    const int32_t rule = m_Model->get_NumericInt(NEIGHBORHOOD_RULE);
+    copy->set_NameExternal(MakePatchIdFileName(record.get_NameExternal(), rule));
+    return CreatePidLayer(copy);
+}
+
+void CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
+    if (!m_Model->get_Option(GENERATE_PATCH_ID_FILE) || !pid_layer) return;
+    const std::wstring name = pid_layer->get_LayerInfo().get_NameExternal();
+    int32_t result = vlmFailure;
+    if (auto session = get_Session()) result = session->get_IOServices()->SaveLayerINT32(pid_layer, L"");
+    if (result == vlmSuccess)
+        LogAdd(lmtMessage, wfmt(L"Patch ID file saved as: %s", name));
+    else
+        LogAdd(lmtMessage, wfmt(L"Failed to save Patch ID file as: %s", name));
+}
+
+int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
+    const ILayer_INFO<int32_t>& record = layer->get_LayerInfo();
+    std::shared_ptr<ILayer_INT32> pid_layer = MakePatchIdLayer(record);
+    std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, m_Progress);
+    std::shared_ptr<CLandscape> landscape = scanner->ScanLandscape(layer, pid_layer);
+    const std::wstring name = record.get_NameExternal();
+    std::shared_ptr<IResultsetSTD> results = CreateResultsetSTD(GetRunNumber(), name);
+    SavePatchIdFile(pid_layer);
+    pid_layer.reset();
+    if (!landscape) {
+        LogAdd(lmtError, L"This dataset does not contain a landscape, please review the file content.");
+        return vlmFailure;
+    }
+    landscape->AnalysePatchLevel(layer);
+    landscape->AnalyseClassAndLandscapeLevel(layer);
+    results->SetAdjacency(landscape->BuildAdjacencyText(name, GetRunNumber()));
+    const bool patch = IsPatchLevelRequired();
+    const bool cls = IsClassLevelRequired();
+    const bool land = IsLandscapeLevelRequired();
+    std::shared_ptr<IVLM_Analyst> analyst = create_VLM_Analyst(name, layer, results, m_Model, landscape);
+    analyst->Run(patch, cls, land);
+    m_ResultSets.push_back(results);
+    return vlmSuccess;
+}
+
+}  // namespace vlm

@@ -1,0 +1,26 @@
+// The whole-landscape engine: every layer of the batch analysed as one landscape.
+#pragma once
+
+#include "engine_base.h"
+
+namespace vlm {
+
+class CEngine_NSTD : public CEngine_BASE {
+public:
+    CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int32_t* run_counter);
+
+    // The patch-id raster's path: "_id4" or "_id8" before the extension.
+    static std::wstring MakePatchIdFileName(const std::wstring& path, int32_t rule);
+
+protected:
+    int32_t GetCellSwitchId() override;
+    int32_t GetPatchSwitchId() override;
+    int32_t GetClassSwitchId() override;
+    int32_t GetLandscapeSwitchId() override;
+    int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) override;
+
+    std::shared_ptr<ILayer_INT32> MakePatchIdLayer(const ILayer_INFO<int32_t>& record);
+    void SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer);
+};
+
+}  // namespace vlm

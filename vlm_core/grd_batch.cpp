@@ -1,0 +1,259 @@
+#include "grd_batch.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdlib>
+#include <cwchar>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "layer_info.h"
+#include "session.h"
+#include "textconv.h"
+#include "vlm_defs.h"
+#include "vlm_services.h"
+
+namespace vlm {
+
+namespace {
+
+bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f'; }
+
+std::wstring Trim(const std::wstring& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsSpace(s[b])) ++b;
+    while (e > b && IsSpace(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+bool IsX(const std::wstring& field) { return field == L"x" || field == L"X"; }
+
+// A whole field as a decimal 32-bit integer with an optional sign.
+bool ToInt32(const std::wstring& field, int32_t& value) {
+    size_t pos = 0;
+    bool negative = false;
+    if (pos < field.size() && (field[pos] == L'+' || field[pos] == L'-')) {
+        negative = field[pos] == L'-';
+        ++pos;
+    }
+    if (pos >= field.size()) return false;
+    const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
+    int64_t magnitude = 0;
+    for (; pos < field.size(); ++pos) {
+        if (field[pos] < L'0' || field[pos] > L'9') return false;
+        magnitude = magnitude * 10 + (field[pos] - L'0');
+        if (magnitude > limit) return false;
+    }
+    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// The absolute value must fit 32 bits too (-2147483648 has none).
+bool ToAbsInt32(const std::wstring& field, int32_t& value) {
+    int32_t v = 0;
+    if (!ToInt32(field, v) || v == INT32_MIN) return false;
+    value = v < 0 ? -v : v;
+    return true;
+}
+
+// A whole field as a decimal real: sign, fraction, exponent; nan and inf(inity) too.
+bool ToDouble(const std::wstring& field, double& value) {
+    if (field.empty()) return false;
+    for (wchar_t c : field)
+        if (c == L'x' || c == L'X' || c == L'p' || c == L'P' || c == L'(') return false;  // no hexadecimal forms
+    const wchar_t* begin = field.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const double v = std::wcstod(begin, &end);
+    if (end == begin || *end != L'\0') return false;
+    value = v;
+    return true;
+}
+
+std::vector<std::wstring> Split(const std::wstring& line, bool split_at_blanks) {
+    std::vector<std::wstring> fields;
+    if (split_at_blanks) {
+        std::wstring current;
+        bool any = false;
+        for (wchar_t c : line) {
+            if (c == L',' || c == L' ' || c == L'\t') {
+                if (any) fields.push_back(current);
+                current.clear();
+                any = false;
+            } else {
+                current.push_back(c);
+                any = true;
+            }
+        }
+        if (any) fields.push_back(current);
+        return fields;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = line.find(L',', start);
+        if (comma == std::wstring::npos) {
+            fields.push_back(line.substr(start));
+            break;
+        }
+        fields.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return fields;
+}
+
+// Older files wrote type codes as "IDF_GDAL_<format>": the "GDAL_" is dropped
+// from the type-code field only, never from the path.
+std::wstring DropLegacyTypePrefix(const std::wstring& line) {
+    const size_t comma = line.rfind(L',');
+    if (comma == std::wstring::npos) return line;
+    size_t pos = comma + 1;
+    while (pos < line.size() && IsSpace(line[pos])) ++pos;
+    if (line.compare(pos, 9, L"IDF_GDAL_") != 0) return line;
+    std::wstring result = line;
+    result.erase(pos + 4, 5);
+    return result;
+}
+
+bool LineFromFile(std::ifstream& in, std::wstring& line) {
+    std::string raw;
+    if (!std::getline(in, raw)) return false;
+    line = FromUtf8(raw);
+    return true;
+}
+
+}  // namespace
+
+CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
+    std::vector<std::wstring> fields = Split(line, split_at_blanks);
+    for (std::wstring& f : fields) {
+        f = Trim(f);
+        if (f.empty()) return;
+    }
+    const size_t count = fields.size();
+    if (count < 6 || count > 8) return;
+    m_FieldCount = static_cast<int32_t>(count);
+    m_Path = fields.front();
+    m_TypeCode = fields.back();
+
+    if (IsX(fields[1])) m_CellSize = 0.0;
+    else if (!ToDouble(fields[1], m_CellSize)) return;
+    if (IsX(fields[3])) m_RowCount = 0;
+    else if (!ToInt32(fields[3], m_RowCount)) return;
+    if (IsX(fields[4])) m_ColCount = 0;
+    else if (!ToInt32(fields[4], m_ColCount)) return;
+    if (!ToAbsInt32(fields[2], m_Background)) return;
+    if (count == 8) {
+        if (IsX(fields[6])) m_NoData = 0;
+        else if (!ToAbsInt32(fields[6], m_NoData)) return;
+    }
+    if (count >= 7) {
+        if (!ToInt32(fields[5], m_Band)) return;
+    }
+    m_Parsed = true;
+}
+
+void CGrd_Batch::Add(spLayerInfo info) {
+    m_Layers.push_back(info);
+    NotifyModelChanged();
+}
+
+void CGrd_Batch::Remove(int32_t layer_idx) {
+    assert(layer_idx >= 0);
+    assert(layer_idx < static_cast<int>(m_Layers.size()));
+    m_Layers.erase(m_Layers.begin() + layer_idx);
+    NotifyModelChanged();
+}
+
+void CGrd_Batch::Replace(int32_t layer_idx, spLayerInfo new_layer) {
+    assert(new_layer);
+    assert(layer_idx >= 0);
+    assert(layer_idx < static_cast<int>(m_Layers.size()));
+    m_Layers[static_cast<size_t>(layer_idx)] = new_layer;
+    NotifyModelChanged();
+}
+
+IGrd_Batch::spLayerInfo CGrd_Batch::get_Layer(int32_t layer_idx) const {
+    assert(layer_idx >= 0);
+    assert(layer_idx < static_cast<int>(m_Layers.size()));
+    return m_Layers[static_cast<size_t>(layer_idx)];
+}
+
+int32_t CGrd_Batch::Save(const std::wstring& path) {
+    std::shared_ptr<ISession> session = get_Session();
+    IBatchLiner* liner = session ? session->get_BatchLiner() : nullptr;
+    if (!liner) {
+        LogAdd(lmtError, L"Batch files cannot be written before a session is installed.");
+        return vlmFailure;
+    }
+    // The format has no quoting: a path with a comma or a line break would not read back.
+    bool refused = false;
+    for (const spLayerInfo& info : m_Layers) {
+        if (info && info->get_NameExternal().find_first_of(L",\r\n") != std::wstring::npos) {
+            LogAdd(lmtError, wfmt(L"A batch file cannot hold a layer whose path contains a comma or a line break: %s",
+                                  info->get_NameExternal()));
+            refused = true;
+        }
+    }
+    if (refused) return vlmFailure;
+
+    std::ofstream out(ToPath(path), std::ios::out | std::ios::trunc);
+    if (!out) {
+        LogAdd(lmtError, wfmt(L"Cannot create batch file: %s", path));
+        return vlmFailure;
+    }
+    for (int32_t i = get_IdxBegin(); i < get_IdxEnd(); ++i) {
+        const std::wstring line = liner->BatchLineFromLayerInfo(m_Layers[static_cast<size_t>(i)]);
+        if (!line.empty()) out << ToUtf8(line) << '\n';
+    }
+    out.flush();
+    const bool written = static_cast<bool>(out);
+    out.close();
+    if (!written || out.fail()) {
+        LogAdd(lmtError, wfmt(L"Cannot write batch file: %s", path));
+        return vlmFailure;
+    }
+    return vlmSuccess;
+}
+
+int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
+    std::shared_ptr<ISession> session = get_Session();
+    IBatchLiner* liner = session ? session->get_BatchLiner() : nullptr;
+    if (!liner) {
+        LogAdd(lmtError, L"Batch files cannot be read before a session is installed.");
+        return vlmFailure;
+    }
+    std::ifstream in(ToPath(path));
+    if (!in) {
+        LogAdd(lmtError, L"Selected batch file could not be opened for reading.");
+        return vlmFailure;
+    }
+    std::vector<spLayerInfo> layers;
+    std::wstring raw;
+    int32_t line_no = 0;
+    while (LineFromFile(in, raw)) {
+        ++line_no;
+        std::wstring line = Trim(raw);
+        if (line.empty() || line[0] == L'#') continue;
+        line = DropLegacyTypePrefix(line);
+        CBatchEntry entry(line);
+        if (!entry.get_Parsed()) {
+            LogAdd(lmtError, wfmt(L"Cannot read line %d of the batch file: %s", line_no, line));
+            continue;
+        }
+        spLayerInfo info = liner->LayerInfoFromBatchLine(entry);
+        if (info)
+            layers.push_back(info);
+        else
+            LogAdd(lmtError, L"Unsupported input grid type in line: " + line);
+    }
+    if (append)
+        m_Layers.insert(m_Layers.end(), layers.begin(), layers.end());
+    else
+        m_Layers.swap(layers);
+    return vlmSuccess;
+}
+
+std::shared_ptr<IGrd_Batch> CreateGrdBatch() { return std::make_shared<CGrd_Batch>(); }
+
+}  // namespace vlm

@@ -1,0 +1,81 @@
+// The input batch: the model's ordered list of layer records, and its batch file (".vbl").
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vlm {
+
+template <typename T>
+class ILayer_INFO;
+
+// One batch line, parsed at construction:
+//   path, cell size, background, rows, columns[, band[, no-data]], type code
+class CBatchEntry {
+public:
+    // Fields are separated by commas; with split_at_blanks, blanks and tabs separate them too.
+    explicit CBatchEntry(const std::wstring& line, bool split_at_blanks = false);
+    virtual ~CBatchEntry() = default;
+
+    bool get_Parsed() const { return m_Parsed; }
+    double get_CellSize() const { return m_CellSize; }       // 0.0 when written as x
+    int32_t get_ColCount() const { return m_ColCount; }      // 0 when written as x
+    int32_t get_RowCount() const { return m_RowCount; }      // 0 when written as x
+    int32_t get_Background() const { return m_Background; }  // absolute value
+    int32_t get_Band() const { return m_Band; }              // 1 unless given
+    int32_t get_NoData() const { return m_NoData; }          // absolute value; 0 when x or absent
+    int32_t get_FieldCount() const { return m_FieldCount; }  // 6, 7 or 8 for a parsed line
+    const std::wstring& get_TypeCode() const { return m_TypeCode; }
+    const std::wstring& get_Path() const { return m_Path; }
+
+    bool m_Parsed = false;
+    double m_CellSize = 0.0;
+    int32_t m_ColCount = 0;
+    int32_t m_RowCount = 0;
+    int32_t m_Background = 0;
+    int32_t m_Band = 1;
+    int32_t m_NoData = 0;
+    int32_t m_FieldCount = 0;
+    std::wstring m_TypeCode;
+    std::wstring m_Path;
+};
+
+class IGrd_Batch {
+public:
+    using spLayerInfo = std::shared_ptr<ILayer_INFO<int32_t>>;
+    virtual void Add(spLayerInfo info) = 0;
+    virtual void Remove(int32_t layer_idx) = 0;
+    virtual void Replace(int32_t layer_idx, spLayerInfo new_layer) = 0;
+    virtual spLayerInfo get_Layer(int32_t layer_idx) const = 0;
+    virtual int32_t get_IdxBegin() const = 0;
+    virtual int32_t get_IdxEnd() const = 0;
+    // Writes the batch file; 1 on success, 10 on failure (logged).
+    virtual int32_t Save(const std::wstring& path) = 0;
+    // Reads a batch file and appends its layers or replaces the list; 1, or 10
+    // when the file cannot be opened.
+    virtual int32_t Load(const std::wstring& path, bool append) = 0;
+    virtual void Clear() = 0;
+    virtual ~IGrd_Batch() = default;
+};
+
+class CGrd_Batch : public IGrd_Batch {
+public:
+    void Add(spLayerInfo info) override;
+    void Remove(int32_t layer_idx) override;
+    void Replace(int32_t layer_idx, spLayerInfo new_layer) override;
+    spLayerInfo get_Layer(int32_t layer_idx) const override;
+    int32_t get_IdxBegin() const override { return 0; }
+    int32_t get_IdxEnd() const override { return static_cast<int32_t>(m_Layers.size()); }
+    int32_t Save(const std::wstring& path) override;
+    int32_t Load(const std::wstring& path, bool append) override;
+    void Clear() override { m_Layers.clear(); }
+
+private:
+    std::vector<spLayerInfo> m_Layers;
+};
+
+std::shared_ptr<IGrd_Batch> CreateGrdBatch();
+
+}  // namespace vlm

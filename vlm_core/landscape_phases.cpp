@@ -1,0 +1,176 @@
+// Landscape phases I (patch level) and II (class level and landscape means).
+#include <boost/numeric/conversion/cast.hpp>
+
+#include <cassert>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "class.h"
+#include "classdistro.h"
+#include "landscape.h"
+#include "layer.h"
+#include "levelswitches.h"
+#include "metrics.h"
+#include "model_cat.h"
+#include "numerics.h"
+#include "pairpass.h"
+#include "patch.h"
+#include "progress.h"
+#include "table_typed.h"
+#include "vlm_exception.h"
+
+namespace vlm {
+
+// Phase III, the landscape-level sums (landscape_sums.cpp).
+void AnalyseLandscapeSums(CLandscape& landscape, const std::shared_ptr<ILayer_INT32>& layer_lnd);
+
+namespace {
+
+int32_t ReadNeighbourRule(IModel_CAT& model) {
+    const int32_t k = model.get_NumericInt(NEIGHBORHOOD_RULE);
+    if (k != 4 && k != 8)
+        throw vlm_exception(L"Data error encountered: ", L"the neighbourhood rule must be 4 or 8 cells");
+    return k;
+}
+
+}  // namespace
+
+int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
+    assert(layer_lnd && "layer_lnd != NULL");
+    if (!layer_lnd) throw vlm_exception(L"Unexpected error encountered: ", L"layer_lnd != NULL");
+
+    IModel_CAT& model = *m_Model;
+    const int32_t K = ReadNeighbourRule(model);
+    const double b = model.get_Numeric(clBGND_PART_EDGE_VAL) * 0.01;
+    const std::shared_ptr<ITable_SquareVLM> tbl_contrast = model.get_EdgeContrastTable();
+    const std::shared_ptr<ITable_SquareVLM> tbl_similarity = model.get_SimilarityTable();
+    const std::shared_ptr<ITable_SquareVLM> tbl_depth = model.get_EdgeDepthTable();
+    const CLevelSwitches sw(m_Model);
+
+    if (sw.need_econ && !tbl_contrast)
+        throw vlm_exception(L"", L"The metric selection require the Edge Constrast table but the table is not loaded.");
+    if (sw.need_simi && !tbl_similarity)
+        throw vlm_exception(L"", L"The metric selection require the Similarity table but the table is not loaded.");
+    if (sw.need_core && !tbl_depth)
+        throw vlm_exception(L"", L"The metric selection require the Edge Depth table but the table is not loaded.");
+
+    const double cell_size = layer_lnd->get_CellSize();
+    const double radius = model.get_Numeric(pclSEARCH_RADIUS) / cell_size;
+
+    m_TotalContrastBorder = 0.0;
+    const int32_t n = boost::numeric_cast<int32_t>(m_Patches.size());
+    m_Progress->SetRange(0, n);
+    m_Progress->SetText1(L"Processing landscape: phase I (patch level analysis).");
+
+    PairPassNeeds needs;
+    needs.enn = sw.need_enn;
+    needs.prox = sw.need_prox;
+    needs.simi = sw.need_simi;
+    std::unique_ptr<CPairPass> pairs;
+    if (needs.any()) {
+        std::vector<PairPatchView> views;
+        views.reserve(m_Patches.size());
+        for (const std::shared_ptr<CPatch>& sp : m_Patches) {
+            CPatch& p = *sp;
+            PairPatchView v;
+            v.classIdx = p.ClassIDX;
+            v.minX = p.MinX;
+            v.maxX = p.MaxX;
+            v.minY = p.MinY;
+            v.maxY = p.MaxY;
+            v.area = p.CellCount;
+            v.edgeCells = p.EdgeCells.data();
+            v.edgeCount = p.EdgeCells.size();
+            v.enn = &p.ENN;
+            v.prox = &p.PROX;
+            v.simi = &p.SIMI;
+            views.push_back(v);
+        }
+        const ITable_SquareVLM* sim = tbl_similarity.get();
+        SimilarityLookup lookup;
+        if (needs.simi) lookup = [sim](int32_t row, int32_t col) { return sim->get_Value(row, col); };
+        pairs.reset(new CPairPass(std::move(views), needs, radius, lookup));
+    }
+
+    for (int32_t i = 0; i < n; ++i) {
+        m_Progress->SetPosition(i + 1);
+        CPatch& p = *m_Patches[static_cast<size_t>(i)];
+        if (sw.need_gyrate) p.RofG = p.ComputeGyration(layer_lnd, K);
+        if (sw.need_core) p.ComputeCoreAreas(layer_lnd, K, tbl_depth.get());
+        if (sw.need_econ) {
+            m_TotalContrastBorder += p.ComputeEdgeContrast(layer_lnd, tbl_contrast.get(), b, m_ClassDistro);
+            m_Data.m_BackBackContrast = tbl_contrast->get_Value(2, 2);
+        }
+        if (pairs) pairs->ProcessPatch(static_cast<size_t>(i));
+    }
+    return 1;
+}
+
+void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
+    assert(layer_lnd && "layer_lnd");
+    if (!layer_lnd) throw vlm_exception(L"Unexpected error encountered: ", L"layer_lnd");
+
+    IModel_CAT& model = *m_Model;
+    CLandscapeDATA& d = m_Data;
+    d.Reset(false);
+
+    const double cs = layer_lnd->get_CellSize();
+    d.m_CellAreaHA = (cs * 0.01) * (cs * 0.01);
+    d.m_PatchCount = boost::numeric_cast<int32_t>(m_Patches.size());
+    d.m_mnAREA = d.m_CellAreaHA / d.m_PatchCount * m_ClassDistro->get_ForegroundCellCount();
+
+    const bool joins_wanted = model.get_MetricSelected(mid::cCONNECT, mlClass) ||
+                              model.get_MetricSelected(mid::lCONNECT, mlLandscape);
+    bool circles_wanted = model.get_MetricSelected(mid::pCIRCLE, mlPatch);
+    for (int32_t id = mid::cCIRCLE_MN; id <= mid::cCIRCLE_CV && !circles_wanted; ++id)
+        circles_wanted = model.get_MetricSelected(id, mlClass);
+    for (int32_t id = mid::lCIRCLE_MN; id <= mid::lCIRCLE_CV && !circles_wanted; ++id)
+        circles_wanted = model.get_MetricSelected(id, mlLandscape);
+
+    m_Progress->SetRange(0, boost::numeric_cast<int32_t>(m_Classes.size()));
+    m_Progress->SetText1(L"Processing landscape: phase II (class level analysis).");
+
+    int32_t i = 0;
+    for (const std::shared_ptr<CClass>& sc : m_Classes) {
+        CClass& c = *sc;
+        if (circles_wanted) c.ComputeCircum();
+        c.AnalyseClass(layer_lnd);
+        c.m_Data.m_CellAreaHA = d.m_CellAreaHA;
+        for (const CPatch* p : c.m_Patches) {
+            const double A = p->CellCount;
+            const double dev = d.m_CellAreaHA * A - d.m_mnAREA;
+            d.m_devAREA += dev * dev;
+            if (A > d.m_maxAREA) d.m_maxAREA = A;
+            d.m_amnCORE += A * p->CORE;
+            d.m_amnPROX += A * p->PROX;
+            d.m_amnSIMI += A * p->SIMI;
+            if (p->ENN > 0.0) {
+                d.m_cntENN += 1.0;
+                d.m_mnENN += p->ENN;
+                d.m_amnENN += A * p->ENN;
+            }
+            d.m_amnECI += (p->ECON / p->PerimeterSurfaceCount * 100.0) * A;
+        }
+        AddClassSums(c);
+        if (joins_wanted && !c.m_Patches.empty()) c.CountJoins(model.get_Numeric(clTHRESHOLD_DISTANCE) / cs);
+        m_Progress->SetPosition(++i);
+    }
+
+    d.m_mnGYRATE /= d.m_PatchCount;
+    d.m_mnSHAPE /= d.m_PatchCount;
+    d.m_mnFRAC /= d.m_PatchCount;
+    d.m_mnPARA /= d.m_PatchCount;
+    d.m_mnCORE = d.m_sumCORE / d.m_PatchCount * d.m_CellAreaHA;
+    d.m_mnCAI /= d.m_PatchCount;
+    d.m_mnPROX /= d.m_PatchCount;
+    if (d.m_cntENN > 0.0) d.m_mnENN /= d.m_cntENN;
+    d.m_mnENN *= cs;
+    d.m_mnSIMI /= d.m_PatchCount;
+    d.m_mnECI /= d.m_PatchCount;
+    d.m_sumECON = (m_TotalContrastBorder + d.m_sumECON) * 0.5 + d.m_BackBackContrast * d.m_BackBoundarySides;
+
+    AnalyseLandscapeSums(*this, layer_lnd);
+}
+
+}  // namespace vlm

@@ -1,0 +1,94 @@
+#include "layer_flt32mem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "vlm_services.h"
+
+namespace vlm {
+
+CLayer_FLT32MEM::CLayer_FLT32MEM(std::shared_ptr<ILayer_INFO<float>> info, int32_t frame_width)
+    : m_LayerInfo(std::move(info)) {
+    dbg_Checkpoint(31);
+    if (!m_LayerInfo) throw std::invalid_argument("float layer: no layer information");
+    layer_detail::LayerGeometry g;
+    layer_detail::ComputeGeometry(m_LayerInfo->get_RowCount(), m_LayerInfo->get_ColCount(), frame_width, g);
+    m_CellSize = m_LayerInfo->get_CellSize();
+    m_FrameWidth = g.frame_width;
+    m_StoreRowCount = g.store_rows;
+    m_StoreColCount = g.store_cols;
+    m_RowBgn = g.row_bgn;
+    m_RowEnd = g.row_end;
+    m_ColBgn = g.col_bgn;
+    m_ColEnd = g.col_end;
+    m_RowCount = g.row_count;
+    m_ColCount = g.col_count;
+    m_NoDataValue = m_LayerInfo->get_NoDataValue();
+    m_BackgroundValue = m_LayerInfo->get_BackgroundValue();
+
+    m_Cells.reset(new float[g.cell_count > 0 ? g.cell_count : 1]);
+    std::fill_n(m_Cells.get(), g.cell_count, -m_BackgroundValue);
+    m_Rows.resize(static_cast<size_t>(m_StoreRowCount));
+    for (size_t r = 0; r < m_Rows.size(); ++r) m_Rows[r] = m_Cells.get() + r * static_cast<size_t>(m_StoreColCount);
+}
+
+void CLayer_FLT32MEM::CheckRow(int32_t row) const {
+    if (row < 0 || row >= m_StoreRowCount) throw std::out_of_range("float layer: row outside the store");
+}
+
+bool CLayer_FLT32MEM::PutRow(int32_t row, const float* values) {
+    CheckRow(row);
+    float* out = m_Rows[static_cast<size_t>(row)] + m_ColBgn;
+    // std::trunc keeps values beyond the integer range (already whole) and NaN as they are.
+    for (int32_t i = 0; i < m_ColCount; ++i) out[i] = std::trunc(values[i]);
+    return true;
+}
+
+void CLayer_FLT32MEM::GetRow(int32_t row, float* values) const {
+    CheckRow(row);
+    std::copy_n(m_Rows[static_cast<size_t>(row)] + m_ColBgn, m_ColCount, values);
+}
+
+void CLayer_FLT32MEM::Fill(float value) {
+    std::fill_n(m_Cells.get(), static_cast<size_t>(m_StoreRowCount) * static_cast<size_t>(m_StoreColCount), value);
+}
+
+void CLayer_FLT32MEM::FillOutside() { Fill(-m_LayerInfo->get_BackgroundValue()); }
+
+std::shared_ptr<std::wofstream> CLayer_FLT32MEM::DumpRegion(const std::wstring& path, int32_t row_first,
+                                                            int32_t row_last, int32_t col_first,
+                                                            int32_t col_last) const {
+    layer_detail::LayerGeometry g;
+    g.store_rows = m_StoreRowCount;
+    g.store_cols = m_StoreColCount;
+    layer_detail::CheckRegion(g, row_first, row_last, col_first, col_last);
+    auto stream = layer_detail::OpenDumpFile(path);
+    if (!stream->is_open()) return stream;
+    for (int32_t r = row_first; r <= row_last; ++r) {
+        for (int32_t c = col_first; c <= col_last; ++c) {
+            const double v = std::trunc(static_cast<double>(get_Cell(r, c)));
+            if (c != col_first) *stream << L", ";
+            if (v > -9.2e18 && v < 9.2e18)
+                *stream << static_cast<long long>(v);
+            else
+                *stream << v;  // not a number or beyond 64 bits
+        }
+        *stream << L"\n";
+    }
+    *stream << L"\n";
+    stream->flush();
+    return stream;
+}
+
+std::shared_ptr<CCheckMap> CLayer_FLT32MEM::CreateCheckMap() const {
+    auto map = std::make_shared<CCheckMap>();
+    map->Create(m_StoreColCount, m_StoreRowCount);
+    return map;
+}
+
+std::shared_ptr<ILayer_FLT32> create_Layer_FLT32MEM(std::shared_ptr<ILayer_INFO<float>> info) {
+    return std::make_shared<CLayer_FLT32MEM>(std::move(info), 1);
+}
+
+}  // namespace vlm

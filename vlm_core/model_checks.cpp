@@ -1,0 +1,352 @@
+// The two checks that decide whether a model can run: the consistency check
+// before a run and the run requirements of each loaded layer.
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <new>
+
+#include "grd_batch.h"
+#include "layer.h"
+#include "layer_info.h"
+#include "layer_int32mem.h"
+#include "levelswitches.h"
+#include "model_cat.h"
+#include "table_classdescriptors.h"
+#include "textconv.h"
+#include "vlm_exception.h"
+#include "vlm_services.h"
+
+namespace vlm {
+
+namespace {
+
+void Error(const std::wstring& text) { LogAdd(lmtError, text); }
+void Message(const std::wstring& text) { LogAdd(lmtMessage, text); }
+
+// The patch, class and landscape options of an analysis type (0: none).
+struct LevelOptions {
+    int32_t patch, cls, land;
+};
+
+bool GetLevelOptions(int32_t analysis_type, LevelOptions& out) {
+    switch (analysis_type) {
+        case atNSTD: out = {50020, 50021, 50022}; return true;
+        case atXMWA: out = {0, 50032, 50034}; return true;
+        case atXUPT: out = {50024, 50025, 50026}; return true;
+        case atXUNI: out = {50028, 50029, 50030}; return true;
+        case atPUPP: out = {50035, 50036, 50037}; return true;
+        case atRWOV: out = {50043, 50044, 50045}; return true;
+        case atRNOV: out = {50039, 50040, 50041}; return true;
+        default: return false;
+    }
+}
+
+// The kernel numerics of the sampling types: shape, square side, circle
+// radius, hexagon radius.
+bool GetKernelIds(int32_t analysis_type, int32_t ids[4]) {
+    switch (analysis_type) {
+        case atXMWA: ids[0] = 30016; ids[1] = 30021; ids[2] = 30022; ids[3] = 30023; return true;
+        case atPUPP: ids[0] = 30039; ids[1] = 30034; ids[2] = 30032; ids[3] = 30033; return true;
+        case atRWOV: ids[0] = 30018; ids[1] = 30027; ids[2] = 30028; ids[3] = 30029; return true;
+        case atRNOV: ids[0] = 30017; ids[1] = 30024; ids[2] = 30025; ids[3] = 30026; return true;
+        default: return false;
+    }
+}
+
+const double kMinCellSize = 0.001;
+
+}  // namespace
+
+// ---- rules shared by the checks --------------------------------------------
+
+bool CModel_CAT::LevelRule(int32_t patch_option, int32_t class_option, int32_t landscape_option) {
+    bool ok = true;
+    bool patch_on = patch_option != 0 && get_Option(patch_option);
+    bool class_on = get_Option(class_option);
+    bool land_on = get_Option(landscape_option);
+    if (patch_on && CountSelectedMetrics(mlPatch, true) == 0) {
+        Error(GetMessageText(26));
+        ok = false;
+    }
+    if (class_on && CountSelectedMetrics(mlClass, true) == 0) {
+        Error(GetMessageText(27));
+        ok = false;
+    }
+    if (land_on && CountSelectedMetrics(mlLandscape, true) == 0) {
+        Error(GetMessageText(28));
+        ok = false;
+    }
+    if (!patch_on && !class_on && !land_on) {
+        Error(GetMessageText(25));
+        ok = false;
+    }
+    return ok;
+}
+
+bool CModel_CAT::AutosaveRule() {
+    if (get_Option(50017) && get_String(60006).empty()) {
+        Error(L"Autosaving results requires a base file path.");
+        return false;
+    }
+    return true;
+}
+
+bool CModel_CAT::SingleLayerRule() {
+    auto batch = get_InputBatch();
+    if (batch->get_IdxEnd() - batch->get_IdxBegin() != 1) {
+        Error(GetMessageText(36));
+        return false;
+    }
+    return true;
+}
+
+// ---- consistency -----------------------------------------------------------
+
+bool CModel_CAT::CheckNSTD(bool result) {
+    result = LevelRule(50020, 50021, 50022) && result;
+    result = AutosaveRule() && result;
+    return result;
+}
+
+bool CModel_CAT::CheckXMWA(bool result) {
+    result = LevelRule(0, 50032, 50034) && result;
+    result = SingleLayerRule() && result;
+    return result;
+}
+
+bool CModel_CAT::CheckXUPT(bool result) {
+    result = LevelRule(50024, 50025, 50026) && result;
+    result = AutosaveRule() && result;
+    if (get_String(60009).empty()) {
+        Error(GetMessageText(39));
+        result = false;
+    }
+    return result;
+}
+
+bool CModel_CAT::CheckXUNI(bool result) {
+    result = LevelRule(50028, 50029, 50030) && result;
+    result = AutosaveRule() && result;
+    result = SingleLayerRule() && result;
+    return result;
+}
+
+bool CModel_CAT::CheckPUPP(bool result) {
+    result = LevelRule(50035, 50036, 50037) && result;
+    result = AutosaveRule() && result;
+    result = SingleLayerRule() && result;
+    if (get_Option(50046)) {
+        if (get_String(60007).empty()) {
+            Error(GetMessageText(38));
+            result = false;
+        }
+    } else if (get_String(60008).empty()) {
+        Error(GetMessageText(37));
+        result = false;
+    }
+    return result;
+}
+
+bool CModel_CAT::CheckRWOV(bool result) {
+    result = LevelRule(50043, 50044, 50045) && result;
+    result = AutosaveRule() && result;
+    result = SingleLayerRule() && result;
+    return result;
+}
+
+bool CModel_CAT::CheckRNOV(bool result) {
+    result = LevelRule(50039, 50040, 50041) && result;
+    result = AutosaveRule() && result;
+    result = SingleLayerRule() && result;
+    return result;
+}
+
+// The engines divide and loop by these numbers; a value that would make them
+// divide by zero, loop without end or size nothing is refused here.
+bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
+    int32_t rule = get_NumericInt(30010);
+    double rule_value = get_Numeric(30010);
+    if ((rule != 4 && rule != 8) || rule_value != static_cast<double>(rule)) {
+        Error(wfmt(L"The neighborhood rule (NEIGHBORHOOD_RULE) must be 4 or 8, not %g.", rule_value));
+        result = false;
+    }
+
+    auto require_at_least = [this, &result](int32_t id, const wchar_t* name, double minimum, double maximum) {
+        double v = get_Numeric(id);
+        if (!std::isfinite(v) || v < minimum || v > maximum) {
+            Error(wfmt(L"The parameter %s must lie between %g and %g, not %g.", name, minimum, maximum, v));
+            result = false;
+        }
+    };
+
+    const double int_max = static_cast<double>(std::numeric_limits<int32_t>::max());
+    if (analysis_type == atXUNI) require_at_least(30019, L"TILE_SIZE_XUNI", 1, int_max);
+
+    int32_t kernel[4];
+    if (GetKernelIds(analysis_type, kernel)) {
+        static const wchar_t* const kShapeNames[] = {L"KERNEL_SHAPE_XMWA", L"KERNEL_SHAPE_PUPP", L"KERNEL_SHAPE_RWOV",
+                                                     L"KERNEL_SHAPE_RNOV"};
+        static const wchar_t* const kSizeNames[][3] = {
+            {L"KERNEL_SQUARE_SIDE_XMWA", L"KERNEL_CIRCLE_RADIUS_XMWA", L"KERNEL_HEXAGON_RADIUS_XMWA"},
+            {L"KERNEL_SQUARE_SIDE_PUPP", L"KERNEL_CIRCLE_RADIUS_PUPP", L"KERNEL_HEXAGON_RADIUS_PUPP"},
+            {L"KERNEL_SQUARE_SIDE_RWOV", L"KERNEL_CIRCLE_RADIUS_RWOV", L"KERNEL_HEXAGON_RADIUS_RWOV"},
+            {L"KERNEL_SQUARE_SIDE_RNOV", L"KERNEL_CIRCLE_RADIUS_RNOV", L"KERNEL_HEXAGON_RADIUS_RNOV"}};
+        int k = analysis_type == atXMWA ? 0 : analysis_type == atPUPP ? 1 : analysis_type == atRWOV ? 2 : 3;
+        double shape_value = get_Numeric(kernel[0]);
+        int32_t shape = get_NumericInt(kernel[0]);
+        if (shape < 0 || shape > 2 || shape_value != static_cast<double>(shape)) {
+            Error(wfmt(L"The parameter %s must be 0 (square), 1 (circle) or 2 (hexagon), not %g.", kShapeNames[k],
+                       shape_value));
+            result = false;
+        } else {
+            // A square of side 1 still has a centre cell; sizes below 1 have no kernel.
+            require_at_least(kernel[1 + shape], kSizeNames[k][shape], 1, int_max);
+        }
+    }
+
+    // The random draws stop after 50 times the requested count.
+    const double max_samples = static_cast<double>(std::numeric_limits<int32_t>::max() / 50);
+    if (analysis_type == atRWOV) require_at_least(30031, L"SAMPLE_COUNT_RWOV", 1, max_samples);
+    if (analysis_type == atRNOV) require_at_least(30030, L"SAMPLE_COUNT_RNOV", 1, max_samples);
+    return result;
+}
+
+bool CModel_CAT::CheckConsistency() {
+    dbg_Checkpoint(7301);
+    bool result = true;
+    auto batch = get_InputBatch();
+    if (batch->get_IdxBegin() == batch->get_IdxEnd()) {
+        Error(L"No input layers selected.");
+        result = false;
+    }
+    Message(GetMessageText(35));
+
+    int32_t type = get_AnalysisType();
+    switch (type) {
+        case atNSTD: result = CheckNSTD(result); break;
+        case atXMWA: result = CheckXMWA(result); break;
+        case atXUPT: result = CheckXUPT(result); break;
+        case atXUNI: result = CheckXUNI(result); break;
+        case atPUPP: result = CheckPUPP(result); break;
+        case atRWOV: result = CheckRWOV(result); break;
+        case atRNOV: result = CheckRNOV(result); break;
+        default:
+            Message(L"Unknown or unsupported analysis type.");
+            result = false;
+            break;
+    }
+    if (type >= atNSTD && type <= atRNOV) result = CheckEngineNumbers(type, result);
+
+    if (result)
+        Message(L"Model consistency check: OK");
+    else
+        Message(L"Model cannot run in current configuration.");
+    return result;
+}
+
+// ---- run requirements ------------------------------------------------------
+
+bool CModel_CAT::CheckDatasetLevels() {
+    LevelOptions o;
+    if (!GetLevelOptions(get_AnalysisType(), o)) return false;
+    return LevelRule(o.patch, o.cls, o.land);
+}
+
+bool CModel_CAT::CheckDatasetLevelsMWA() { return LevelRule(0, 50032, 50034); }
+
+bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
+    dbg_Checkpoint(7302);
+    bool result = true;
+    if (!layer) {
+        Error(L"No landscape layer to check.");
+        return false;
+    }
+
+    // 1. The layer becomes the landscape layer, with its tables.
+    try {
+        set_LandscapeLayer(layer, true);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const vlm_exception& e) {
+        Error(e.get_Message());
+        result = false;
+    } catch (const std::exception& e) {
+        Error(FromUtf8(e.what()));
+        result = false;
+    }
+
+    // 2. Cell size.
+    const ILayer_INFO<int32_t>& info = layer->get_LayerInfo();
+    if (!(info.get_CellSize() >= kMinCellSize)) {
+        Error(wfmt(L"Cells size too small for layer %s ( < %.3f)", info.get_NameExternal(), kMinCellSize));
+        result = false;
+    }
+
+    // 3.-6. Tables the selected metrics need.
+    CLevelSwitches switches(*this);
+    if (switches.need_core && !get_EdgeDepthTable()) {
+        Error(L"The metric selection require the Edge Depth table but the table is not loaded.");
+        result = false;
+    }
+    if (switches.need_econ && !get_EdgeContrastTable()) {
+        Error(L"The metric selection require the Edge Constrast table but the table is not loaded.");
+        result = false;
+    }
+    if (switches.need_simi && !get_SimilarityTable()) {
+        Error(L"The metric selection require the Similarity table but the table is not loaded.");
+        result = false;
+    }
+
+    // 7.-11. Numerics the selected metrics need; -1 (any negative) is unset.
+    bool max_classes_set = get_Numeric(30009) >= 0;
+    bool edge_depth_set = get_Numeric(30005) >= 0;
+    bool threshold_set = get_Numeric(30006) >= 0;
+    bool search_radius_set = get_Numeric(30003) >= 0;
+    if (switches.need_core && get_Option(50009) && !edge_depth_set) {
+        Error(L"A fixed edge depth value is required but not set.");
+        result = false;
+    }
+    if (get_MetricSelected(10367) && !max_classes_set) {
+        Error(L"A maximum number of classes is required but not set.");
+        result = false;
+    }
+    if ((get_MetricSelected(10227) || get_MetricSelected(10359)) && !threshold_set) {
+        Error(L"A threshold value is required but not set.");
+        result = false;
+    }
+    static const std::vector<int32_t> kNeedRadius = [] {
+        std::vector<int32_t> ids = {10074, 10075, 10076, 10077, 10078, 10079, 10080, 10081, 10082, 10083};
+        for (int32_t first : {10192, 10324, 10198, 10330})
+            for (int32_t i = 0; i < 6; ++i) ids.push_back(first + i);
+        return ids;
+    }();
+    if (AnySelected(kNeedRadius) && !search_radius_set) {
+        Error(L"A search_radius is required but not set.");
+        result = false;
+    }
+
+    // 12. Classes: at least one active; background classes recoded to index 2.
+    auto descriptors = get_ClassDescriptors();
+    if (!descriptors || descriptors->CountActiveClasses() == 0) {
+        Error(L"There are no classes enabled in the descriptor table. Please review the table and restart the "
+              L"analysis.");
+        result = false;
+    } else if (result) {
+        std::vector<int32_t> background = descriptors->get_BackgroundIndices();
+        if (!background.empty()) {
+            auto reclass = create_ReclassBackground(background, 2);
+            layer->Transform(*reclass);
+        }
+    }
+
+    // 13. Levels of the analysis type.
+    bool levels = false;
+    int32_t type = get_AnalysisType();
+    if (type == atXMWA)
+        levels = CheckDatasetLevelsMWA();
+    else if (type >= atNSTD && type <= atRNOV)
+        levels = CheckDatasetLevels();
+    return result && levels;
+}
+
+}  // namespace vlm

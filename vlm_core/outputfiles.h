@@ -1,0 +1,94 @@
+// Result text files: the five file names derived from one base path, the
+// backups of earlier files and the set of open files of one save.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vlm {
+
+// Result file levels, in the order used everywhere.
+enum ResultFileLevel : int32_t {
+    rflCell = 0,
+    rflPatch = 1,
+    rflClass = 2,
+    rflLand = 3,
+    rflAdj = 4,
+    rflCount = 5,
+};
+
+// "cell", "patch", "class", "land", "adj".
+extern const wchar_t* const RESULT_FILE_SUFFIXES[rflCount];
+
+// The message the savers log when a result file could not be created or written.
+extern const wchar_t* const OUTPUT_FILES_ERROR;  // "Error(s) encountered while trying to create output files."
+
+struct OutputFileEntry {
+    bool m_HasName = false;
+    std::wstring m_FileName;
+    std::wstring m_BackupName;  // empty while the file was not moved aside
+};
+
+struct OutputFileSet {
+    std::wstring m_BasePath;
+    OutputFileEntry m_Entries[rflCount];  // cell, patch, class, land, adj
+    std::vector<std::wstring> m_Errors;   // ready-made log messages, in order
+
+    bool HasErrors() const { return !m_Errors.empty(); }
+    const std::wstring& get_FileName(int32_t level) const { return m_Entries[level].m_FileName; }
+
+    // True when nothing exists under any of the five names (also true for a
+    // set with errors, which has no names). A name whose existence cannot be
+    // told counts as existing.
+    bool NoneExists() const;
+    // Moves one existing file aside to the first free "<name>_bk<n>", n from 1 to 1000.
+    bool BackupFile(OutputFileEntry& entry);
+    // Moves every file moved aside so far back to its name.
+    bool RestoreBackups();
+};
+
+// The path less a trailing ".cell", ".patch", ".class", ".land", ".adj"
+// (each tried once, in that order).
+std::wstring StripResultSuffix(const std::wstring& path);
+
+// Derives the base path and the five names; records an error when the
+// parent folder of the base path does not exist.
+OutputFileSet make_OutputFiles(const std::wstring& path);
+
+// Moves every existing result file of the set aside. On failure every file
+// already moved is moved back and false is answered (the errors say why).
+bool backup_OutputFiles(OutputFileSet& files);
+
+typedef std::shared_ptr<std::ofstream> OutputStreamPtr;
+
+// The open result files of one save. A stream that was not requested is
+// closed and in a good state. Files are written as UTF-8.
+struct OutputStreamSet {
+    OutputStreamPtr m_Adjacency;
+    OutputStreamPtr m_Cell;
+    OutputStreamPtr m_Patch;
+    OutputStreamPtr m_Class;
+    OutputStreamPtr m_Land;
+    bool m_AdjacencyRequested = false;
+
+    OutputStreamSet();
+    // True when every stream is in a good state (requested files opened and
+    // nothing has failed since).
+    bool AllGood() const;
+    // Flushes and closes every open file; true when every write succeeded.
+    bool Close();
+};
+
+// Opens the requested files, created or emptied; a requested file that
+// cannot be opened (or a set with errors) leaves its stream failed.
+OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool patch, bool cls, bool land,
+                                  bool adj);
+
+// Writes wide text into a result file as UTF-8; nothing when the stream is
+// closed or not in a good state.
+void WriteResultText(std::ofstream& stream, const std::wstring& text);
+
+}  // namespace vlm

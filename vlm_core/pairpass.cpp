@@ -1,0 +1,468 @@
+#include "pairpass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vlm {
+
+namespace {
+
+constexpr int64_t H_NONE = std::numeric_limits<int64_t>::max();
+constexpr int32_t MAX_SHIFT = 15;
+constexpr int32_t MAX_WINDOW = 65535;
+
+// One edge cell of the patch being processed, with its bucket.
+struct SourceCell {
+    int32_t bucket;
+    int32_t row;
+    int32_t col;
+    bool operator<(const SourceCell& o) const {
+        if (bucket != o.bucket) return bucket < o.bucket;
+        if (row != o.row) return row < o.row;
+        return col < o.col;
+    }
+};
+
+// The edge cells of one patch that fall into one bucket.
+struct SourceGroup {
+    int32_t br, bc;          // bucket coordinates
+    int32_t r0, r1, c0, c1;  // bounding box of the cells
+    size_t first, count;     // range in the row/column buffers
+};
+
+// Sorts the edge cells of a patch into the buckets of a grid.
+void GroupSourceCells(const PairPatchView& p, int32_t shift, int32_t bucket_cols, std::vector<SourceCell>& buf,
+                      std::vector<int32_t>& rows, std::vector<int32_t>& cols, std::vector<SourceGroup>& groups) {
+    buf.clear();
+    rows.clear();
+    cols.clear();
+    groups.clear();
+    buf.reserve(p.edgeCount);
+    for (size_t k = 0; k < p.edgeCount; ++k) {
+        const int32_t r = p.edgeCells[k].first;
+        const int32_t c = p.edgeCells[k].second;
+        buf.push_back(SourceCell{(r >> shift) * bucket_cols + (c >> shift), r, c});
+    }
+    std::sort(buf.begin(), buf.end());
+    for (size_t k = 0; k < buf.size(); ++k) {
+        const SourceCell& s = buf[k];
+        if (groups.empty() || groups.back().br * bucket_cols + groups.back().bc != s.bucket) {
+            groups.push_back(SourceGroup{s.row >> shift, s.col >> shift, s.row, s.row, s.col, s.col, rows.size(), 0});
+        }
+        SourceGroup& g = groups.back();
+        g.r0 = std::min(g.r0, s.row);
+        g.r1 = std::max(g.r1, s.row);
+        g.c0 = std::min(g.c0, s.col);
+        g.c1 = std::max(g.c1, s.col);
+        ++g.count;
+        rows.push_back(s.row);
+        cols.push_back(s.col);
+    }
+}
+
+// Smallest squared distance from (er, ec) to the cells of a group.
+inline int32_t MinSquare(const int32_t* rows, const int32_t* cols, size_t n, int32_t er, int32_t ec) {
+    int32_t best = std::numeric_limits<int32_t>::max();
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t dr = er - rows[k];
+        const int32_t dc = ec - cols[k];
+        const int32_t h = dr * dr + dc * dc;
+        best = h < best ? h : best;
+    }
+    return best;
+}
+
+inline int64_t GapSquare(int32_t lo0, int32_t hi0, int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2, int32_t lo3,
+                         int32_t hi3) {
+    // Squared gap between the boxes [lo0, hi0] x [lo2, hi2] and [lo1, hi1] x [lo3, hi3].
+    const int64_t d0 = std::max<int64_t>({0, static_cast<int64_t>(lo1) - hi0, static_cast<int64_t>(lo0) - hi1});
+    const int64_t d1 = std::max<int64_t>({0, static_cast<int64_t>(lo3) - hi2, static_cast<int64_t>(lo2) - hi3});
+    return d0 * d0 + d1 * d1;
+}
+
+const CEdgeGrid::Entry* FirstAfter(const CEdgeGrid::Entry* b, const CEdgeGrid::Entry* e, uint32_t patch) {
+    return std::upper_bound(b, e, patch, [](uint32_t v, const CEdgeGrid::Entry& x) { return v < x.patch; });
+}
+
+const CEdgeGrid::Entry* FirstNotBefore(const CEdgeGrid::Entry* b, const CEdgeGrid::Entry* e, uint32_t patch) {
+    return std::lower_bound(b, e, patch, [](const CEdgeGrid::Entry& x, uint32_t v) { return x.patch < v; });
+}
+
+void Extent(const std::vector<PairPatchView>& patches, int32_t& max_row, int32_t& max_col) {
+    max_row = 0;
+    max_col = 0;
+    for (const PairPatchView& p : patches) {
+        max_row = std::max(max_row, p.maxY);
+        max_col = std::max(max_col, p.maxX);
+    }
+}
+
+int32_t ClampWindow(double v) {
+    if (!(v >= 0.0)) return 0;
+    if (v >= static_cast<double>(MAX_WINDOW)) return MAX_WINDOW;
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+int64_t LargestSquareWithin(double radius) {
+    if (!(radius >= 0.0)) return -1;
+    if (radius >= 1.0e6) return int64_t(1) << 42;  // beyond every distance of a 16-bit store
+    int64_t h = static_cast<int64_t>(std::floor(radius * radius));
+    while (h > 0 && std::sqrt(static_cast<double>(h)) > radius) --h;
+    while (std::sqrt(static_cast<double>(h + 1)) <= radius) ++h;
+    return h;
+}
+
+void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vector<uint32_t>& members,
+                      int32_t max_row, int32_t max_col, int32_t min_shift) {
+    size_t count = 0;
+    for (uint32_t m : members) count += patches[m].edgeCount;
+    const int64_t limit = std::max<int64_t>(4096, 2 * static_cast<int64_t>(count));
+    int32_t s = std::max<int32_t>(0, min_shift);
+    while (s < MAX_SHIFT &&
+           (static_cast<int64_t>(max_row >> s) + 1) * (static_cast<int64_t>(max_col >> s) + 1) > limit)
+        ++s;
+    m_Shift = s;
+    m_BucketRows = (std::max(max_row, 0) >> s) + 1;
+    m_BucketCols = (std::max(max_col, 0) >> s) + 1;
+    const size_t nb = static_cast<size_t>(m_BucketRows) * m_BucketCols;
+    m_Start.assign(nb + 1, 0);
+    for (uint32_t m : members) {
+        const PairPatchView& p = patches[m];
+        for (size_t k = 0; k < p.edgeCount; ++k) {
+            const size_t b = static_cast<size_t>(p.edgeCells[k].first >> s) * m_BucketCols + (p.edgeCells[k].second >> s);
+            ++m_Start[b + 1];
+        }
+    }
+    for (size_t b = 0; b < nb; ++b) m_Start[b + 1] += m_Start[b];
+    m_Entries.resize(count);
+    std::vector<uint32_t> fill(m_Start.begin(), m_Start.end() - 1);
+    for (uint32_t m : members) {
+        const PairPatchView& p = patches[m];
+        for (size_t k = 0; k < p.edgeCount; ++k) {
+            const int32_t r = p.edgeCells[k].first;
+            const int32_t c = p.edgeCells[k].second;
+            const size_t b = static_cast<size_t>(r >> s) * m_BucketCols + (c >> s);
+            m_Entries[fill[b]++] = Entry{static_cast<int16_t>(r), static_cast<int16_t>(c), m};
+        }
+    }
+}
+
+struct CPairPass::Impl {
+    PairPassNeeds needs;
+    double radius = 0.0;
+    int64_t hmax = -1;      // largest squared distance within the radius
+    int32_t window = 0;     // integer part of the radius
+    bool windowPass = false;
+
+    std::vector<int32_t> classSlot;  // class index -> grid slot, -1 when none
+    std::vector<CEdgeGrid> classGrids;
+    std::vector<uint32_t> classPatchCount;
+    CEdgeGrid allGrid;
+    bool useAll = false;
+
+    int32_t classDim = 0;
+    std::vector<double> similarity;  // classDim x classDim, row = earlier patch's class
+
+    std::vector<int64_t> bestH;  // upper bounds of the squared nearest-neighbour distances
+
+    std::vector<uint32_t> stamp;  // pair bookkeeping of the patch being processed
+    std::vector<int32_t> pairH;
+    std::vector<uint32_t> touched;
+
+    std::vector<SourceCell> srcBuf;
+    std::vector<int32_t> srcRows, srcCols;
+    std::vector<SourceGroup> groups;
+
+    int64_t NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound);
+};
+
+CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& needs, double radius,
+                     const SimilarityLookup& similarity)
+    : m_Patches(std::move(patches)), m_Impl(new Impl) {
+    Impl& m = *m_Impl;
+    m.needs = needs;
+    m.radius = radius;
+    m.hmax = LargestSquareWithin(radius);
+    m.window = ClampWindow(radius);
+    m.windowPass = (needs.prox || needs.simi) && m.hmax >= 1;
+    m.useAll = needs.simi;
+
+    const size_t n = m_Patches.size();
+    int32_t max_class = 0;
+    for (const PairPatchView& p : m_Patches) max_class = std::max(max_class, p.classIdx);
+    m.classDim = max_class + 1;
+    m.classSlot.assign(static_cast<size_t>(m.classDim), -1);
+    m.classPatchCount.assign(static_cast<size_t>(m.classDim), 0);
+    std::vector<std::vector<uint32_t>> members;
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t c = m_Patches[i].classIdx;
+        if (c < 0) continue;
+        if (m.classSlot[c] < 0) {
+            m.classSlot[c] = static_cast<int32_t>(members.size());
+            members.emplace_back();
+        }
+        members[m.classSlot[c]].push_back(static_cast<uint32_t>(i));
+        ++m.classPatchCount[c];
+    }
+
+    int32_t max_row = 0, max_col = 0;
+    Extent(m_Patches, max_row, max_col);
+    const bool needClassGrids = needs.enn || (m.windowPass && !m.useAll);
+    if (needClassGrids) {
+        m.classGrids.resize(members.size());
+        for (size_t k = 0; k < members.size(); ++k) m.classGrids[k].Build(m_Patches, members[k], max_row, max_col, 4);
+    }
+    if (m.windowPass && m.useAll) {
+        std::vector<uint32_t> all(n);
+        for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
+        m.allGrid.Build(m_Patches, all, max_row, max_col, 3);
+    }
+
+    if (needs.simi && similarity) {
+        m.similarity.assign(static_cast<size_t>(m.classDim) * m.classDim, 0.0);
+        for (int32_t a = 0; a < m.classDim; ++a) {
+            if (m.classSlot[a] < 0) continue;
+            for (int32_t b = 0; b < m.classDim; ++b) {
+                if (m.classSlot[b] < 0) continue;
+                m.similarity[static_cast<size_t>(a) * m.classDim + b] = similarity(a, b);
+            }
+        }
+    }
+
+    if (needs.enn) m.bestH.assign(n, H_NONE);
+    if (m.windowPass) {
+        m.stamp.assign(n, 0);
+        m.pairH.assign(n, 0);
+    }
+}
+
+CPairPass::~CPairPass() = default;
+
+int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound) {
+    const PairPatchView& p = patches[self];
+    const CEdgeGrid& g = classGrids[classSlot[p.classIdx]];
+    const int32_t s = g.shift();
+    const int32_t side = g.side();
+    const int32_t nbr = g.bucketRows();
+    const int32_t nbc = g.bucketCols();
+    GroupSourceCells(p, s, nbc, srcBuf, srcRows, srcCols, groups);
+    int64_t best = bound;
+
+    auto visit = [&](const SourceGroup& grp, int32_t rr, int32_t cc) {
+        const int32_t top = rr << s, left = cc << s;
+        if (GapSquare(grp.r0, grp.r1, top, top + side - 1, grp.c0, grp.c1, left, left + side - 1) >= best) return;
+        const CEdgeGrid::Entry* b = g.begin(rr, cc);
+        const CEdgeGrid::Entry* e = g.end(rr, cc);
+        const CEdgeGrid::Entry* lo = FirstNotBefore(b, e, self);
+        const CEdgeGrid::Entry* hi = FirstAfter(lo, e, self);
+        const int32_t* fr = srcRows.data() + grp.first;
+        const int32_t* fc = srcCols.data() + grp.first;
+        for (int part = 0; part < 2; ++part) {
+            const CEdgeGrid::Entry* x = part == 0 ? b : hi;
+            const CEdgeGrid::Entry* xe = part == 0 ? lo : e;
+            for (; x != xe; ++x) {
+                const int32_t er = x->row, ec = x->col;
+                if (GapSquare(grp.r0, grp.r1, er, er, grp.c0, grp.c1, ec, ec) >= best) continue;
+                const int64_t h = MinSquare(fr, fc, grp.count, er, ec);
+                if (h < bestH[x->patch]) bestH[x->patch] = h;
+                if (h < best) best = h;
+            }
+        }
+    };
+
+    for (const SourceGroup& grp : groups) {
+        if (best <= 1) break;
+        for (int32_t k = 0;; ++k) {
+            if (k > 0) {
+                const int64_t gap = static_cast<int64_t>(k - 1) * side + 1;
+                if (gap * gap >= best) break;
+            }
+            const int32_t rlo = grp.br - k, rhi = grp.br + k, clo = grp.bc - k, chi = grp.bc + k;
+            if (rlo < 0 && rhi >= nbr && clo < 0 && chi >= nbc) break;
+            if (k == 0) {
+                visit(grp, grp.br, grp.bc);
+                continue;
+            }
+            const int32_t c0 = std::max(clo, 0), c1 = std::min(chi, nbc - 1);
+            if (rlo >= 0)
+                for (int32_t cc = c0; cc <= c1; ++cc) visit(grp, rlo, cc);
+            if (rhi < nbr)
+                for (int32_t cc = c0; cc <= c1; ++cc) visit(grp, rhi, cc);
+            const int32_t r0 = std::max(rlo + 1, 0), r1 = std::min(rhi - 1, nbr - 1);
+            if (clo >= 0)
+                for (int32_t rr = r0; rr <= r1; ++rr) visit(grp, rr, clo);
+            if (chi < nbc)
+                for (int32_t rr = r0; rr <= r1; ++rr) visit(grp, rr, chi);
+            if (best <= 1) break;
+        }
+    }
+    return best;
+}
+
+void CPairPass::ProcessPatch(size_t index) {
+    Impl& m = *m_Impl;
+    const uint32_t i = static_cast<uint32_t>(index);
+    const PairPatchView& p = m_Patches[i];
+    if (p.classIdx < 0 || p.edgeCount == 0) return;
+
+    if (m.windowPass) {
+        const CEdgeGrid& g = m.useAll ? m.allGrid : m.classGrids[m.classSlot[p.classIdx]];
+        const int32_t s = g.shift();
+        const int32_t R = m.window;
+        GroupSourceCells(p, s, g.bucketCols(), m.srcBuf, m.srcRows, m.srcCols, m.groups);
+        const uint32_t mark = i + 1;
+        m.touched.clear();
+        const bool ennSeeds = m.needs.enn;
+        for (const SourceGroup& grp : m.groups) {
+            const int32_t top = grp.r0 - R, bottom = grp.r1 + R, left = grp.c0 - R, right = grp.c1 + R;
+            const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
+            const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
+            const int32_t* fr = m.srcRows.data() + grp.first;
+            const int32_t* fc = m.srcCols.data() + grp.first;
+            for (int32_t rr = br0; rr <= br1; ++rr) {
+                for (int32_t cc = bc0; cc <= bc1; ++cc) {
+                    const CEdgeGrid::Entry* e = g.end(rr, cc);
+                    for (const CEdgeGrid::Entry* x = FirstAfter(g.begin(rr, cc), e, i); x != e; ++x) {
+                        const int32_t er = x->row, ec = x->col;
+                        if (er < top || er > bottom || ec < left || ec > right) continue;
+                        const int32_t h = MinSquare(fr, fc, grp.count, er, ec);
+                        const uint32_t j = x->patch;
+                        if (ennSeeds && m_Patches[j].classIdx == p.classIdx) {
+                            if (h < m.bestH[i]) m.bestH[i] = h;
+                            if (h < m.bestH[j]) m.bestH[j] = h;
+                        }
+                        if (h > m.hmax) continue;
+                        if (m.stamp[j] != mark) {
+                            m.stamp[j] = mark;
+                            m.pairH[j] = h;
+                            m.touched.push_back(j);
+                        } else if (h < m.pairH[j]) {
+                            m.pairH[j] = h;
+                        }
+                    }
+                }
+            }
+        }
+        std::sort(m.touched.begin(), m.touched.end());
+        for (uint32_t j : m.touched) {
+            const PairPatchView& q = m_Patches[j];
+            const int32_t h = m.pairH[j];
+            const double D = h == 1 ? 1.0 : std::sqrt(static_cast<double>(h));
+            if (!(D <= m.radius)) continue;
+            const double weight = 1.0 / (D * D);
+            if (m.needs.prox && q.classIdx == p.classIdx) {
+                *p.prox += q.area * weight;
+                *q.prox += p.area * weight;
+            }
+            if (m.needs.simi) {
+                const double sv = m.similarity.empty()
+                                      ? 0.0
+                                      : m.similarity[static_cast<size_t>(p.classIdx) * m.classDim + q.classIdx];
+                *p.simi += q.area * sv * weight;
+                *q.simi += p.area * sv * weight;
+            }
+        }
+    }
+
+    if (m.needs.enn && m.classPatchCount[p.classIdx] >= 2) {
+        const int64_t c = m.NearestOther(m_Patches, i, m.bestH[i]);
+        m.bestH[i] = c;
+        if (c != H_NONE) {
+            const double D = c == 1 ? 1.0 : std::sqrt(static_cast<double>(c));
+            if (*p.enn < 0.0 || *p.enn > D) *p.enn = D;
+        }
+    }
+}
+
+namespace {
+
+// The plain pair-by-pair count, kept for thresholds the index does not serve.
+int64_t CountJoinedPairsPlain(const std::vector<PairPatchView>& patches, double x) {
+    auto trunc_bound = [](double v) -> int64_t {
+        if (!(v == v)) return 0;
+        if (v > 1.0e9) return static_cast<int64_t>(1.0e9);
+        if (v < -1.0e9) return static_cast<int64_t>(-1.0e9);
+        return static_cast<int64_t>(v);
+    };
+    const double x2 = x * x;
+    int64_t joined = 0;
+    for (size_t a = 0; a < patches.size(); ++a) {
+        const PairPatchView& s = patches[a];
+        const int64_t left = trunc_bound(s.minX - x), right = trunc_bound(s.maxX + x);
+        const int64_t top = trunc_bound(s.minY - x), bottom = trunc_bound(s.maxY + x);
+        for (size_t b = a + 1; b < patches.size(); ++b) {
+            const PairPatchView& t = patches[b];
+            if (t.maxX < left || t.minX > right || t.maxY < top || t.minY > bottom) continue;
+            bool hit = false;
+            for (size_t u = 0; u < s.edgeCount && !hit; ++u) {
+                for (size_t v = 0; v < t.edgeCount; ++v) {
+                    const double dc = static_cast<double>(s.edgeCells[u].second - t.edgeCells[v].second);
+                    const double dr = static_cast<double>(s.edgeCells[u].first - t.edgeCells[v].first);
+                    if (dc * dc + dr * dr <= x2) {
+                        hit = true;
+                        break;
+                    }
+                }
+            }
+            if (hit) ++joined;
+        }
+    }
+    return joined;
+}
+
+}  // namespace
+
+int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold) {
+    if (patches.size() < 2) return 0;
+    if (!(threshold >= 0.0)) return CountJoinedPairsPlain(patches, threshold);
+    const double x2 = threshold * threshold;
+    const int32_t X = std::min(ClampWindow(threshold) + 1, MAX_WINDOW);
+    if (x2 < 1.0) return 0;  // distinct cells lie at least 1 apart
+
+    const size_t n = patches.size();
+    std::vector<uint32_t> all(n);
+    for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
+    int32_t max_row = 0, max_col = 0;
+    Extent(patches, max_row, max_col);
+    CEdgeGrid g;
+    g.Build(patches, all, max_row, max_col, 4);
+    const int32_t s = g.shift();
+
+    std::vector<uint32_t> stamp(n, 0);
+    std::vector<SourceCell> buf;
+    std::vector<int32_t> rows, cols;
+    std::vector<SourceGroup> groups;
+    int64_t joined = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t mark = i + 1;
+        GroupSourceCells(patches[i], s, g.bucketCols(), buf, rows, cols, groups);
+        for (const SourceGroup& grp : groups) {
+            const int32_t top = grp.r0 - X, bottom = grp.r1 + X, left = grp.c0 - X, right = grp.c1 + X;
+            const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
+            const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
+            const int32_t* fr = rows.data() + grp.first;
+            const int32_t* fc = cols.data() + grp.first;
+            for (int32_t rr = br0; rr <= br1; ++rr) {
+                for (int32_t cc = bc0; cc <= bc1; ++cc) {
+                    const CEdgeGrid::Entry* e = g.end(rr, cc);
+                    for (const CEdgeGrid::Entry* x = FirstAfter(g.begin(rr, cc), e, i); x != e; ++x) {
+                        if (stamp[x->patch] == mark) continue;
+                        const int32_t er = x->row, ec = x->col;
+                        if (er < top || er > bottom || ec < left || ec > right) continue;
+                        const int32_t h = MinSquare(fr, fc, grp.count, er, ec);
+                        if (static_cast<double>(h) <= x2) {
+                            stamp[x->patch] = mark;
+                            ++joined;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return joined;
+}
+
+}  // namespace vlm

@@ -1,0 +1,114 @@
+// Spatial index for the patch pair computations of the landscape phases:
+// nearest-neighbour distance (ENN), proximity (PROX) and similarity (SIMI)
+// between patches, and the joins of the connectance.
+//
+// Every pair quantity is a distance between the centres of the nearest edge
+// cells of two patches. Instead of comparing every patch with every later
+// patch, the edge cells are kept in bucket grids (one per class, and one over
+// all classes when similarity is needed), so that a patch meets only the edge
+// cells near it. The results are the same, to the bit, as those of the plain
+// pair-by-pair walk over the patch list: the same squared distances, the same
+// square roots, the same minima, and the contributions to PROX and SIMI of a
+// patch added in patch-list order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace vlm {
+
+// What the pair computations read of one patch, and where they write.
+struct PairPatchView {
+    int32_t classIdx = 0;
+    int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;  // bounding box, store coordinates
+    double area = 0.0;                               // CellCount
+    const std::pair<int32_t, int32_t>* edgeCells = nullptr;  // (row, column)
+    size_t edgeCount = 0;
+    double* enn = nullptr;   // nearest-neighbour distance, negative until found
+    double* prox = nullptr;
+    double* simi = nullptr;
+};
+
+struct PairPassNeeds {
+    bool enn = false;
+    bool prox = false;
+    bool simi = false;
+    bool any() const { return enn || prox || simi; }
+};
+
+// The value of the similarity table for (row class index, column class index).
+using SimilarityLookup = std::function<double(int32_t, int32_t)>;
+
+// Largest integer squared distance H whose square root is at most `radius`
+// (-1 when even 0 is out, or when the radius is not a number).
+int64_t LargestSquareWithin(double radius);
+
+// Edge cells of a set of patches sorted into square buckets; the cells of a
+// bucket are ordered by patch index.
+class CEdgeGrid {
+public:
+    struct Entry {
+        int16_t row;
+        int16_t col;
+        uint32_t patch;
+    };
+
+    // `members` lists patch indices in ascending order. The bucket side is
+    // 2^min_shift cells or larger, so that the bucket count stays in
+    // proportion to the number of edge cells.
+    void Build(const std::vector<PairPatchView>& patches, const std::vector<uint32_t>& members,
+               int32_t max_row, int32_t max_col, int32_t min_shift);
+
+    int32_t shift() const { return m_Shift; }
+    int32_t side() const { return 1 << m_Shift; }
+    int32_t bucketRows() const { return m_BucketRows; }
+    int32_t bucketCols() const { return m_BucketCols; }
+    size_t size() const { return m_Entries.size(); }
+    const Entry* begin(int32_t br, int32_t bc) const {
+        return m_Entries.data() + m_Start[static_cast<size_t>(br) * m_BucketCols + bc];
+    }
+    const Entry* end(int32_t br, int32_t bc) const {
+        return m_Entries.data() + m_Start[static_cast<size_t>(br) * m_BucketCols + bc + 1];
+    }
+
+private:
+    int32_t m_Shift = 4;
+    int32_t m_BucketRows = 0;
+    int32_t m_BucketCols = 0;
+    std::vector<uint32_t> m_Start;
+    std::vector<Entry> m_Entries;
+};
+
+// The pair pass of phase I over the patch list.
+class CPairPass {
+public:
+    // `radius` is the search radius in cells. The patches are those of the
+    // landscape in patch-list order.
+    CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& needs, double radius,
+              const SimilarityLookup& similarity);
+    ~CPairPass();
+    CPairPass(const CPairPass&) = delete;
+    CPairPass& operator=(const CPairPass&) = delete;
+
+    // The pair work of patch i: its PROX and SIMI contributions with every
+    // later patch (to both patches of each pair), and its final ENN. Call for
+    // i = 0, 1, 2, ... in order, once each.
+    void ProcessPatch(size_t i);
+
+    size_t size() const { return m_Patches.size(); }
+
+private:
+    struct Impl;
+    std::vector<PairPatchView> m_Patches;
+    std::unique_ptr<Impl> m_Impl;
+};
+
+// Number of unordered pairs of the given patches (all of one class) with at
+// least one pair of edge cells whose squared centre distance is at most
+// threshold² (threshold in cells).
+int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold);
+
+}  // namespace vlm

@@ -1,0 +1,107 @@
+// The patch record: one connected group of cells of one class.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace vlm {
+
+class ILayer_INT32;
+class ITable_SquareVLM;
+class IClassDISTRO;
+
+// Standard and percentile scores of a patch: four groups of 19 families
+// (CSD, CPS, LSD, LPS; families in PatchScoreFamily order). All 0 at start.
+struct PATCH_DATA {
+    double CSD_AREA, CSD_PERIM, CSD_GYRATE, CSD_PARA, CSD_SHAPE, CSD_FRAC, CSD_LINEAR, CSD_CIRCUM, CSD_CONTIG, CSD_CORE;
+    double CSD_NCORE, CSD_CAI, CSD_ADEPTH, CSD_MDEPTH, CSD_PROX, CSD_SIMI, CSD_ENN, CSD_FNN, CSD_ECON;
+    double CPS_AREA, CPS_PERIM, CPS_GYRATE, CPS_PARA, CPS_SHAPE, CPS_FRAC, CPS_LINEAR, CPS_CIRCUM, CPS_CONTIG, CPS_CORE;
+    double CPS_NCORE, CPS_CAI, CPS_ADEPTH, CPS_MDEPTH, CPS_PROX, CPS_SIMI, CPS_ENN, CPS_FNN, CPS_ECON;
+    double LSD_AREA, LSD_PERIM, LSD_GYRATE, LSD_PARA, LSD_SHAPE, LSD_FRAC, LSD_LINEAR, LSD_CIRCUM, LSD_CONTIG, LSD_CORE;
+    double LSD_NCORE, LSD_CAI, LSD_ADEPTH, LSD_MDEPTH, LSD_PROX, LSD_SIMI, LSD_ENN, LSD_FNN, LSD_ECON;
+    double LPS_AREA, LPS_PERIM, LPS_GYRATE, LPS_PARA, LPS_SHAPE, LPS_FRAC, LPS_LINEAR, LPS_CIRCUM, LPS_CONTIG, LPS_CORE;
+    double LPS_NCORE, LPS_CAI, LPS_ADEPTH, LPS_MDEPTH, LPS_PROX, LPS_SIMI, LPS_ENN, LPS_FNN, LPS_ECON;
+    PATCH_DATA() { Clear(); }
+    void Clear();
+    // Entry of a group (PatchScoreGroup) and a family (PatchScoreFamily).
+    double& at(int32_t group, int32_t family);
+    double at(int32_t group, int32_t family) const;
+};
+
+// A cell reference: row, column (store coordinates, 16 bits each) and a value.
+class CCell {
+public:
+    CCell(int32_t row, int32_t col, float value)
+        : Row(static_cast<int16_t>(row)), Col(static_cast<int16_t>(col)), Value(value) {}
+    CCell(const CCell&) = default;
+    CCell& operator=(const CCell&) = default;
+    virtual ~CCell() = default;
+
+    int16_t Row;
+    int16_t Col;
+    float Value;  // in the border-cell list: the class index of the cell
+};
+
+class IPatch {
+public:
+    virtual ~IPatch() = default;
+};
+
+// A patch. Made by the scanner only, owned by the landscape through shared
+// pointers, never copied. Coordinates are store coordinates of the class
+// layer (X columns, Y rows).
+class CPatch : public IPatch {
+public:
+    CPatch(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col);
+    CPatch(const CPatch&) = delete;
+    CPatch& operator=(const CPatch&) = delete;
+    ~CPatch() override = default;
+
+    // Widens the bounding box, counts the cell and records an edge cell.
+    void AddCell(int16_t a_row, int16_t a_col, bool edge_cell) {
+        assert(a_row > 0);
+        assert(a_col > 0);
+        if (a_col < MinX) MinX = a_col;
+        if (a_col > MaxX) MaxX = a_col;
+        if (a_row < MinY) MinY = a_row;
+        if (a_row > MaxY) MaxY = a_row;
+        CellCount += 1.0;
+        if (edge_cell) EdgeCells.emplace_back(a_row, a_col);
+    }
+
+    // Contrast-weighted edge: sets ECON, answers the part of it along
+    // background and outside cells weighted with the background share.
+    double ComputeEdgeContrast(const std::shared_ptr<ILayer_INT32>& layer, const ITable_SquareVLM* edge_contrast,
+                               double bgnd_share, const std::shared_ptr<IClassDISTRO>& distro);
+    // Core areas: appends to CoreAreas, adds to CORE; throws vlm_exception.
+    bool ComputeCoreAreas(const std::shared_ptr<ILayer_INT32>& layer, int32_t neighbours,
+                          const ITable_SquareVLM* edge_depth);
+    // Radius of gyration in cells (the caller stores it in RofG).
+    double ComputeGyration(const std::shared_ptr<ILayer_INT32>& layer, int32_t neighbours);
+    // The cells bordering the patch, sorted by class index; true when any.
+    bool CollectBorderCells(const std::shared_ptr<ILayer_INT32>& layer, std::vector<CCell>& cells);
+
+    int32_t PatchID;
+    int32_t ClassIDX;
+    int32_t StartCol, StartRow;
+    int32_t MinX, MaxX, MinY, MaxY;
+    double CellCount;
+    double CORE;
+    std::vector<double> CoreAreas;
+    std::vector<std::pair<int32_t, int32_t>> EdgeCells;  // (row, column), seed first
+    vlm::PATCH_DATA PATCH_DATA;
+    int32_t PerimeterSurfaceCount;
+    double SHAPE, FRAC, PARA;
+    double RofG;
+    double ECON;
+    double ENN;  // -1 until a neighbour is found
+    double PROX, SIMI;
+    double CONTIG;
+    double CIRCUM;
+    double intLikeAdj, intTrueAdj, intBackAdj, extLikeAdj, extTrueAdj, extBackAdj;
+};
+
+}  // namespace vlm

@@ -1,0 +1,413 @@
+// Standard scores, percentile ranks and medians of patch values, within a
+// class and within the landscape.
+#include "patchscores.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include <boost/numeric/conversion/cast.hpp>
+
+#include "class.h"
+#include "landscape.h"
+#include "patch.h"
+#include "vlm_defs.h"
+
+namespace vlm {
+
+namespace {
+
+struct FamilyId {
+    int32_t base;
+    int32_t family;
+};
+
+// Base metric id of every scored family.
+const FamilyId kFamilies[] = {
+    {10004, pfAREA},   {10009, pfPERIM}, {10014, pfGYRATE}, {10019, pfPARA}, {10024, pfSHAPE},
+    {10029, pfFRAC},   {10039, pfCIRCUM}, {10044, pfCONTIG}, {10049, pfCORE}, {10054, pfNCORE},
+    {10059, pfCAI},    {10074, pfPROX},  {10079, pfSIMI},   {10084, pfENN},  {10094, pfECON},
+};
+
+// Ascending order with NaN last, so that the sort is always well defined.
+bool LessNaNLast(double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+}
+
+// Ascending sort of the values that are numbers, each with its position:
+// an LSD radix sort over order-preserving 64-bit keys (16-bit digits,
+// digits that all keys share are skipped), linear in the number of values.
+void SortWithPositions(const std::vector<double>& values, std::vector<std::pair<double, uint32_t>>& out) {
+    struct Item {
+        uint64_t key;
+        uint32_t pos;
+    };
+    std::vector<Item> a;
+    a.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        if (std::isnan(v)) continue;
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = (bits & 0x8000000000000000ull) ? ~bits : (bits | 0x8000000000000000ull);
+        a.push_back(Item{bits, static_cast<uint32_t>(i)});
+    }
+    const size_t n = a.size();
+    if (n > 1) {
+        std::vector<Item> b(n);
+        std::vector<uint32_t> count(65536);
+        for (int shift = 0; shift < 64; shift += 16) {
+            std::fill(count.begin(), count.end(), 0u);
+            for (const Item& it : a) ++count[(it.key >> shift) & 0xFFFF];
+            if (count[(a[0].key >> shift) & 0xFFFF] == n) continue;  // one digit for all
+            uint32_t sum = 0;
+            for (auto& c : count) {
+                const uint32_t t = c;
+                c = sum;
+                sum += t;
+            }
+            for (const Item& it : a) b[count[(it.key >> shift) & 0xFFFF]++] = it;
+            a.swap(b);
+        }
+    }
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) out[i] = std::make_pair(values[a[i].pos], a[i].pos);
+}
+
+// Writes percentiles of `values` (value of patch i at values[i]) into
+// `out[i]`, as PercentileRank over the sorted list would: one sort, then
+// one pass in which every run of exactly equal values takes the ordinal of
+// its first element.
+void RankValues(const std::vector<double>& values, std::vector<double>& out) {
+    const size_t n = values.size();
+    out.assign(n, -1.0);
+    if (n == 0) return;
+    if (n == 1) {
+        out[0] = std::isnan(values[0]) ? -1.0 : 0.0;
+        return;
+    }
+    // (value, position) pairs in ascending value order; a NaN equals
+    // nothing, so it keeps -1 and stays out of the sort.
+    std::vector<std::pair<double, uint32_t>> sorted;
+    SortWithPositions(values, sorted);
+    // Ordinals: r[i] = i unless the value lies within 0.0001 of its
+    // predecessor, when it takes the predecessor's ordinal. Exactly equal
+    // values always share an ordinal, so each value's percentile is the
+    // ordinal of its own position (that of the first equal value).
+    const double denom = static_cast<double>(n - 1);
+    int32_t rank = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && std::fabs(sorted[i].first - sorted[i - 1].first) >= 0.0001) rank = static_cast<int32_t>(i);
+        out[sorted[i].second] = rank / denom * 100.0;
+    }
+}
+
+}  // namespace
+
+std::vector<int32_t> PercentileOrdinals(const std::vector<double>& v) {
+    std::vector<int32_t> r(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i == 0)
+            r[i] = 0;
+        else
+            r[i] = std::fabs(v[i] - v[i - 1]) >= 0.0001 ? static_cast<int32_t>(i) : r[i - 1];
+    }
+    return r;
+}
+
+double PercentileRank(double x, const std::vector<double>& values, const std::vector<int32_t>& ranks) {
+    assert(values.size() == ranks.size() && "value_array.size() == ranks_array.size()");
+    if (values.empty() || ranks.empty()) return -1.0;
+    if (values.size() == 1) return 0.0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i] == x) return ranks[i] / static_cast<double>(values.size() - 1) * 100.0;
+    }
+    return -1.0;
+}
+
+bool ScoreFamilyOf(int32_t metric_id, int32_t& family, int32_t& group) {
+    for (const auto& f : kFamilies) {
+        const int32_t d = metric_id - f.base;
+        if (d >= 1 && d <= 4) {
+            family = f.family;
+            group = d - 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+double PatchScoreValue(const CPatch& p, int32_t family, bool for_percentile) {
+    switch (family) {
+        case pfAREA: return p.CellCount;
+        case pfPERIM: return static_cast<double>(p.PerimeterSurfaceCount);
+        case pfGYRATE: return p.RofG;
+        case pfPARA: return p.PARA;
+        case pfSHAPE: return p.SHAPE;
+        case pfFRAC: return p.FRAC;
+        case pfCIRCUM: return p.CIRCUM;
+        case pfCONTIG: return p.CONTIG;
+        case pfCORE: return p.CORE;
+        case pfNCORE: return static_cast<double>(p.CoreAreas.size());
+        case pfCAI: return for_percentile ? p.CORE / p.CellCount : p.CORE / p.CellCount * 100.0;
+        case pfPROX: return p.PROX;
+        case pfSIMI: return p.SIMI;
+        case pfENN: return p.ENN;
+        case pfECON: return p.ECON / static_cast<double>(p.PerimeterSurfaceCount);
+        default: return 0.0;
+    }
+}
+
+namespace {
+
+double MedianAttribute(const CPatch& p, int32_t code) {
+    switch (code) {
+        case pmCellCount: return p.CellCount;
+        case pmRofG: return p.RofG;
+        case pmSHAPE: return p.SHAPE;
+        case pmFRAC: return p.FRAC;
+        case pmPARA: return p.PARA;
+        case pmCORE: return p.CORE;
+        case pmCAI: return p.CORE / p.CellCount;
+        case pmPROX: return p.PROX;
+        case pmENN: return p.ENN;
+        case pmSIMI: return p.SIMI;
+        case pmECON: return p.ECON / static_cast<double>(p.PerimeterSurfaceCount);
+        case pmCIRCUM: return p.CIRCUM;
+        case pmCONTIG: return p.CONTIG;
+        default: return 0.0;
+    }
+}
+
+}  // namespace
+
+double PatchMedian(PatchMedianCache& cache, int32_t code) {
+    if (cache.m_List == nullptr || cache.m_List->empty()) return 0.0;
+    if (code == cache.m_Code) return cache.m_MedianValue;
+    std::vector<double> v;
+    if (code >= pmCellCount && code <= pmCONTIG) {
+        v.reserve(cache.m_List->size());
+        for (const CPatch* p : *cache.m_List) {
+            if (code == pmENN && !(p->ENN > 0.0)) continue;
+            v.push_back(MedianAttribute(*p, code));
+        }
+    }
+    const size_t n = v.size();
+    if (n == 0) return 0.0;
+    std::sort(v.begin(), v.end(), LessNaNLast);
+    const size_t h = n / 2;
+    const double median = (n % 2 == 0) ? (v[h] + v[h - 1]) / 2.0 : v[h];
+    cache.m_Code = code;
+    cache.m_MedianMIN = v[0];
+    cache.m_MedianMAX = v[n - 1];
+    cache.m_MedianValue = std::max(0.0, median);
+    return cache.m_MedianValue;
+}
+
+// ---------------------------------------------------------------------------
+// The score passes walk long lists of patches scattered over the heap; they
+// prefetch a few patches ahead so that the memory waits overlap.
+
+namespace {
+
+constexpr size_t kPrefetchAhead = 8;
+
+inline void PrefetchRead(const CPatch* p, int32_t family) {
+#if defined(__GNUC__)
+    __builtin_prefetch(&p->CellCount);
+    __builtin_prefetch(&p->PerimeterSurfaceCount);
+    if (family == pfCIRCUM || family == pfCONTIG) __builtin_prefetch(&p->CIRCUM);
+#else
+    (void)p;
+    (void)family;
+#endif
+}
+
+inline void PrefetchWrite(CPatch* p, int32_t group, int32_t family) {
+#if defined(__GNUC__)
+    __builtin_prefetch(&p->PATCH_DATA.at(group, family), 1);
+#else
+    (void)p;
+    (void)group;
+    (void)family;
+#endif
+}
+
+template <typename Value>
+void GatherWith(const std::vector<CPatch*>& list, int32_t family, std::vector<double>& out, Value value) {
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kPrefetchAhead < n) PrefetchRead(list[i + kPrefetchAhead], family);
+        out.push_back(value(*list[i]));
+    }
+}
+
+// Appends the family's value of every patch of the list to `out` (the same
+// values as PatchScoreValue).
+void GatherValues(const std::vector<CPatch*>& list, int32_t family, bool for_percentile, std::vector<double>& out) {
+    switch (family) {
+        case pfAREA: return GatherWith(list, family, out, [](const CPatch& p) { return p.CellCount; });
+        case pfPERIM:
+            return GatherWith(list, family, out,
+                              [](const CPatch& p) { return static_cast<double>(p.PerimeterSurfaceCount); });
+        case pfGYRATE: return GatherWith(list, family, out, [](const CPatch& p) { return p.RofG; });
+        case pfPARA: return GatherWith(list, family, out, [](const CPatch& p) { return p.PARA; });
+        case pfSHAPE: return GatherWith(list, family, out, [](const CPatch& p) { return p.SHAPE; });
+        case pfFRAC: return GatherWith(list, family, out, [](const CPatch& p) { return p.FRAC; });
+        case pfCIRCUM: return GatherWith(list, family, out, [](const CPatch& p) { return p.CIRCUM; });
+        case pfCONTIG: return GatherWith(list, family, out, [](const CPatch& p) { return p.CONTIG; });
+        case pfCORE: return GatherWith(list, family, out, [](const CPatch& p) { return p.CORE; });
+        case pfPROX: return GatherWith(list, family, out, [](const CPatch& p) { return p.PROX; });
+        case pfSIMI: return GatherWith(list, family, out, [](const CPatch& p) { return p.SIMI; });
+        case pfENN: return GatherWith(list, family, out, [](const CPatch& p) { return p.ENN; });
+        default:
+            return GatherWith(list, family, out,
+                              [=](const CPatch& p) { return PatchScoreValue(p, family, for_percentile); });
+    }
+}
+
+// Writes scores[first + i] into the entry of list[i].
+void WriteScores(const std::vector<CPatch*>& list, int32_t group, int32_t family, const double* scores) {
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kPrefetchAhead < n) PrefetchWrite(list[i + kPrefetchAhead], group, family);
+        list[i]->PATCH_DATA.at(group, family) = scores[i];
+    }
+}
+
+void WriteConstant(const std::vector<CPatch*>& list, int32_t group, int32_t family, double value) {
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kPrefetchAhead < n) PrefetchWrite(list[i + kPrefetchAhead], group, family);
+        list[i]->PATCH_DATA.at(group, family) = value;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Class scores
+
+double CClass::get_PatchMedian(int32_t code) { return PatchMedian(m_MedianCache, code); }
+
+void CClass::StandardiseClass(int32_t metric_id) {
+    int32_t family = 0, group = 0;
+    if (!ScoreFamilyOf(metric_id, family, group) || group != pgCSD) return;
+    const int32_t n = boost::numeric_cast<int32_t>(m_Patches.size());
+    if (n < 1) return;
+    if (family == pfENN && n == 1) {
+        WriteConstant(m_Patches, pgCSD, family, SCORE_UNDEFINED);
+        return;
+    }
+    std::vector<double> x;
+    x.reserve(m_Patches.size());
+    GatherValues(m_Patches, family, false, x);
+    double S = 0.0, Q = 0.0;
+    for (double v : x) {
+        S += v;
+        Q += v * v;
+    }
+    const double variance = (n * Q - S * S) / (static_cast<double>(n) * n);
+    const double sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
+    const double mean = S / n;
+    for (double& v : x) v = (v - mean) / sd;
+    WriteScores(m_Patches, pgCSD, family, x.data());
+}
+
+void CClass::RankClass(int32_t metric_id) {
+    int32_t family = 0, group = 0;
+    if (!ScoreFamilyOf(metric_id, family, group) || group != pgCPS) return;
+    const int32_t n = boost::numeric_cast<int32_t>(m_Patches.size());
+    if (n < 1) return;
+    if (family == pfENN && n == 1) {
+        WriteConstant(m_Patches, pgCPS, family, -1.0);
+        return;
+    }
+    std::vector<double> values;
+    values.reserve(m_Patches.size());
+    GatherValues(m_Patches, family, true, values);
+    std::vector<double> pct;
+    RankValues(values, pct);
+    WriteScores(m_Patches, pgCPS, family, pct.data());
+}
+
+// ---------------------------------------------------------------------------
+// Landscape scores
+
+double CLandscape::get_PatchMedian(int32_t code) { return PatchMedian(m_MedianCache, code); }
+
+void CLandscape::StandardiseLandscape(int32_t metric_id) {
+    int32_t family = 0, group = 0;
+    if (!ScoreFamilyOf(metric_id, family, group) || group != pgLSD) return;
+    const bool enn = family == pfENN;
+    const int32_t n = enn ? boost::numeric_cast<int32_t>(m_Data.m_cntENN)
+                          : boost::numeric_cast<int32_t>(m_Patches.size());
+    if (n < 1) {
+        for (auto& c : m_Classes) WriteConstant(c->m_Patches, pgLSD, family, SCORE_UNDEFINED);
+        return;
+    }
+    // Values of every class's patches, in class order; for the ENN family
+    // the lone patch of a class takes no part.
+    std::vector<double> x;
+    x.reserve(m_Patches.size());
+    std::vector<size_t> first(m_Classes.size() + 1, 0);
+    for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
+        first[ci] = x.size();
+        GatherValues(m_Classes[ci]->m_Patches, family, false, x);
+    }
+    first[m_Classes.size()] = x.size();
+    double S = 0.0, Q = 0.0;
+    for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
+        if (enn && m_Classes[ci]->m_Patches.size() <= 1) continue;
+        for (size_t i = first[ci]; i < first[ci + 1]; ++i) {
+            S += x[i];
+            Q += x[i] * x[i];
+        }
+    }
+    double sd = std::sqrt((n * Q - S * S) / (static_cast<double>(n) * n));
+    if (sd == 0.0 || std::isnan(sd)) sd = 1.0;
+    const double mean = S / n;
+    for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
+        const bool undefined = enn && m_Classes[ci]->m_Patches.size() == 1;
+        for (size_t i = first[ci]; i < first[ci + 1]; ++i) x[i] = undefined ? SCORE_UNDEFINED : (x[i] - mean) / sd;
+        WriteScores(m_Classes[ci]->m_Patches, pgLSD, family, x.data() + first[ci]);
+    }
+}
+
+void CLandscape::RankLandscape(int32_t metric_id) {
+    int32_t family = 0, group = 0;
+    if (!ScoreFamilyOf(metric_id, family, group) || group != pgLPS) return;
+    const bool enn = family == pfENN;
+    const int32_t n = enn ? boost::numeric_cast<int32_t>(m_Data.m_cntENN)
+                          : boost::numeric_cast<int32_t>(m_Patches.size());
+    if (n < 1) {
+        for (auto& c : m_Classes) WriteConstant(c->m_Patches, pgLPS, family, -1.0);
+        return;
+    }
+    // The ranked values, in class order; for the ENN family only the
+    // patches of classes with more than one patch are ranked, the others
+    // read -1.
+    std::vector<double> values;
+    values.reserve(m_Patches.size());
+    for (auto& c : m_Classes) {
+        if (enn && c->m_Patches.size() <= 1) continue;
+        GatherValues(c->m_Patches, family, true, values);
+    }
+    std::vector<double> pct;
+    RankValues(values, pct);
+    size_t k = 0;
+    for (auto& c : m_Classes) {
+        if (enn && c->m_Patches.size() <= 1) {
+            WriteConstant(c->m_Patches, pgLPS, family, -1.0);
+            continue;
+        }
+        WriteScores(c->m_Patches, pgLPS, family, pct.data() + k);
+        k += c->m_Patches.size();
+    }
+}
+
+}  // namespace vlm

@@ -1,0 +1,82 @@
+// Standard scores, percentile ranks and medians of patch values.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vlm {
+
+class CPatch;
+
+// Attribute codes of the patch medians.
+enum PatchMedianCode : int32_t {
+    pmCellCount = 1,   // CellCount
+    pmRofG = 2,        // RofG
+    pmSHAPE = 3,       // SHAPE
+    pmFRAC = 4,        // FRAC
+    pmPARA = 5,        // PARA
+    pmCORE = 6,        // CORE
+    pmCAI = 7,         // CORE / CellCount
+    pmPROX = 8,        // PROX
+    pmENN = 9,         // ENN of the patches whose ENN is above 0
+    pmSIMI = 10,       // SIMI
+    pmECON = 11,       // ECON / PerimeterSurfaceCount
+    pmCIRCUM = 12,     // CIRCUM
+    pmCONTIG = 13,     // CONTIG
+    pmNone = 14,       // nothing cached
+};
+
+// One-entry cache of the median of a patch attribute over a list of
+// patches; keeps the minimum and the maximum of the same attribute.
+// The list belongs to the owner of the cache (a class record or the
+// landscape) and must outlive it.
+class PatchMedianCache {
+public:
+    explicit PatchMedianCache(const std::vector<CPatch*>* patches) : m_List(patches) {}
+    PatchMedianCache(const PatchMedianCache&) = delete;
+    PatchMedianCache& operator=(const PatchMedianCache&) = delete;
+
+    const std::vector<CPatch*>* m_List;
+    int32_t m_Code = pmNone;     // attribute last answered
+    double m_MedianMIN = 0.0;    // minimum of that attribute
+    double m_MedianMAX = 0.0;    // maximum of that attribute
+    double m_MedianValue = 0.0;  // its median (never below 0)
+};
+
+// Median of attribute `code` over the cache's patches (see PatchMedianCode);
+// fills the cache's minimum, maximum and median.
+double PatchMedian(PatchMedianCache& cache, int32_t code);
+
+// Percentile of x among the ascending `values` whose tie ordinals are
+// `ranks`; -1 when it cannot be computed.
+double PercentileRank(double x, const std::vector<double>& values, const std::vector<int32_t>& ranks);
+
+// Tie ordinals of ascending values: a value closer than 0.0001 to its
+// predecessor shares the predecessor's ordinal.
+std::vector<int32_t> PercentileOrdinals(const std::vector<double>& sorted_values);
+
+// Score families of the patch metrics.
+enum PatchScoreFamily : int32_t {
+    pfAREA = 0, pfPERIM, pfGYRATE, pfPARA, pfSHAPE, pfFRAC, pfLINEAR, pfCIRCUM, pfCONTIG, pfCORE,
+    pfNCORE, pfCAI, pfADEPTH, pfMDEPTH, pfPROX, pfSIMI, pfENN, pfFNN, pfECON,
+    pfCount = 19,
+};
+
+// Groups of the score record.
+enum PatchScoreGroup : int32_t {
+    pgCSD = 0,  // standard score within the class
+    pgCPS = 1,  // percentile within the class
+    pgLSD = 2,  // standard score within the landscape
+    pgLPS = 3,  // percentile within the landscape
+};
+
+// The family of a score metric id and its group (0 CSD .. 3 LPS), from the
+// family's base metric id m: m + 1 CSD, m + 2 CPS, m + 3 LSD, m + 4 LPS.
+// False when the id names no score metric of a family.
+bool ScoreFamilyOf(int32_t metric_id, int32_t& family, int32_t& group);
+
+// Value of a patch scored by the standard scores (for_percentile false) or
+// by the percentiles (for_percentile true) of a family.
+double PatchScoreValue(const CPatch& patch, int32_t family, bool for_percentile);
+
+}  // namespace vlm

@@ -1,0 +1,118 @@
+// The standard result set: every metric value of one dataset (a layer, a
+// tile or a sample window) of one run, keyed by class, patch and metric, and
+// the text layout of the patch, class, landscape and adjacency result files.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "result.h"
+#include "resultsink.h"
+
+namespace vlm {
+
+class IAdjMatrix;  // adjmatrix.h
+struct OutputStreamSet;  // outputfiles.h
+
+// Separator of the cells of a result file row.
+extern const wchar_t* const RESULT_CELL_SEPARATOR;  // " , "
+
+class IResultsetSTD : public IResultSink {
+public:
+    virtual int32_t GetRunNumber() const = 0;
+    virtual std::wstring GetName() const = 0;
+    // The class adjacency matrix of the dataset; empty when none was set.
+    virtual std::shared_ptr<IAdjMatrix> GetAdjacency() const = 0;
+    virtual void SetAdjacency(std::shared_ptr<IAdjMatrix> adjacency) = 0;
+    // Writes the header lines (when asked), the adjacency text (when asked and
+    // held) and all rows into the open files of the stream set. Always true;
+    // the caller tests the streams.
+    virtual bool WriteToStreams(OutputStreamSet& streams, bool writeAdjacency, bool writeHeaders) = 0;
+    // Every class key above 0, ascending.
+    virtual std::vector<int32_t> GetClassKeys() const = 0;
+    // Every patch key under the class key, ascending (-1, the class row, first).
+    virtual std::vector<int32_t> GetRowKeys(int32_t classKey) const = 0;
+    // The metric ids of one row, ascending.
+    virtual std::vector<int32_t> GetRecord(int32_t classKey, int32_t patchKey) const = 0;
+    // The printed text of one value: "R_ERR" for an entry without a value
+    // (a triple never stored is created as such), "ERR" when formatting failed.
+    virtual std::wstring FormatResult(int32_t classKey, int32_t patchKey, int32_t metricId) = 0;
+    // Whether a row of level 2 (patch), 3 (class) or 4 (landscape) was stored.
+    virtual bool HasLevelRows(int32_t level) const = 0;
+    // Writes the adjacency text and every row into the streams; closed or
+    // failed streams get nothing, the cell stream never gets anything.
+    virtual bool WriteResultRows(std::ofstream& adjacency, std::ofstream& cell, std::ofstream& patch,
+                                 std::ofstream& cls, std::ofstream& land) = 0;
+};
+
+typedef std::shared_ptr<IResultsetSTD> IResultsetSTDPtr;
+
+class CResultsetSTD : public IResultsetSTD {
+public:
+    CResultsetSTD(int32_t runNumber, const std::wstring& name);
+
+    // IResultSink
+    void SetNotAvailable(int32_t classKey, int32_t patchKey, int32_t metricId) override;
+    void SetInt(int32_t classKey, int32_t patchKey, int32_t metricId, int32_t index) override;
+    void SetText(int32_t classKey, int32_t patchKey, int32_t metricId, const std::wstring& text) override;
+    void SetDouble(int32_t classKey, int32_t patchKey, int32_t metricId, double value) override;
+    void SetInt2(int32_t classKey, int32_t patchKey, int32_t metricId, int32_t value) override;
+    int32_t RegisterName(const std::wstring& name) override;
+
+    // IResultsetSTD
+    int32_t GetRunNumber() const override { return m_RunNumber; }
+    std::wstring GetName() const override { return m_Name; }
+    std::shared_ptr<IAdjMatrix> GetAdjacency() const override { return m_Adjacency; }
+    void SetAdjacency(std::shared_ptr<IAdjMatrix> adjacency) override { m_Adjacency = std::move(adjacency); }
+    bool WriteToStreams(OutputStreamSet& streams, bool writeAdjacency, bool writeHeaders) override;
+    std::vector<int32_t> GetClassKeys() const override;
+    std::vector<int32_t> GetRowKeys(int32_t classKey) const override;
+    std::vector<int32_t> GetRecord(int32_t classKey, int32_t patchKey) const override;
+    std::wstring FormatResult(int32_t classKey, int32_t patchKey, int32_t metricId) override;
+    bool HasLevelRows(int32_t level) const override;
+    bool WriteResultRows(std::ofstream& adjacency, std::ofstream& cell, std::ofstream& patch,
+                         std::ofstream& cls, std::ofstream& land) override;
+
+    // The header line of a level (2 patch, 3 class, 4 landscape) into a stream:
+    // the acronyms of the first row of the level; nothing when there is none.
+    void WriteHeader(std::ofstream& stream, int32_t level) const;
+
+    // Stores a ready-made value under (class, patch, metric), replacing what
+    // is there, and updates the level flags; every setter goes through it.
+    void StoreResult(int32_t classKey, int32_t patchKey, int32_t metricId, IResultPtr value);
+
+private:
+    typedef std::map<int32_t, IResultPtr> Record;  // metric id -> value (may be empty)
+    typedef std::map<int32_t, Record> PatchMap;    // patch key -> row
+    typedef std::map<int32_t, PatchMap> ClassMap;  // class key -> rows
+
+    ClassMap m_Values;
+    std::shared_ptr<IAdjMatrix> m_Adjacency;
+    int32_t m_RunNumber;
+    std::wstring m_Name;
+    std::map<int32_t, std::wstring> m_Names;
+    bool m_HasPatchRows = false;
+    bool m_HasClassRows = false;
+    bool m_HasLandscapeRows = false;
+};
+
+// A new, empty set of one dataset of one run.
+IResultsetSTDPtr CreateResultsetSTD(int32_t runNumber, const std::wstring& name);
+
+// Prints the name-kind values of a set through its name table; an index
+// that was never registered prints as an empty text.
+class ResultStringDecoder : public StringDecoder {
+public:
+    explicit ResultStringDecoder(const std::map<int32_t, std::wstring>& names) : m_Names(names) {}
+    std::wstring DecodeIndex(int32_t index) const override;
+    std::wstring DecodeText(const std::wstring& text) const override;
+
+private:
+    const std::map<int32_t, std::wstring>& m_Names;
+};
+
+}  // namespace vlm

@@ -1,0 +1,30 @@
+// The receiver of metric values: the analyst writes every value it computes
+// into a result sink. Keys: the census index of the class (not its class
+// value), the patch id and the metric id (10000 + catalogue index). A class
+// row uses patch key -1; the landscape row uses class key -1 and patch key -1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vlm {
+
+class IResultSink {
+public:
+    // Marks the value of (class, patch, metric) as not available ("N/A").
+    virtual void SetNotAvailable(int32_t classKey, int32_t patchKey, int32_t metricId) = 0;
+    // Stores a name: index is one that RegisterName returned.
+    virtual void SetInt(int32_t classKey, int32_t patchKey, int32_t metricId, int32_t index) = 0;
+    // Stores a text value (no writer of the core uses it).
+    virtual void SetText(int32_t classKey, int32_t patchKey, int32_t metricId, const std::wstring& text) = 0;
+    // Stores a real value.
+    virtual void SetDouble(int32_t classKey, int32_t patchKey, int32_t metricId, double value) = 0;
+    // Stores a whole number.
+    virtual void SetInt2(int32_t classKey, int32_t patchKey, int32_t metricId, int32_t value) = 0;
+    // Adds a name to the sink's name table; answers its index (0, 1, 2 ... in
+    // call order; the same name registered twice gets two indices).
+    virtual int32_t RegisterName(const std::wstring& name) = 0;
+    virtual ~IResultSink() = default;
+};
+
+}  // namespace vlm

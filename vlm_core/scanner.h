@@ -1,0 +1,29 @@
+// Patch labelling: turns an integer class layer into a landscape.
+#pragma once
+
+#include <memory>
+
+namespace vlm {
+
+class ILayer_INT32;
+class IModel_CAT;
+class IProgressReporter;
+class CLandscape;
+
+class IScanner {
+public:
+    // Labels the patches of the class layer; writes the patch identifiers
+    // into the patch-id layer when one is given (same store geometry).
+    // Answers an empty pointer when the layer holds no foreground cell.
+    // Throws vlm_exception ("Data error encountered: ...") for a neighbour
+    // rule other than 4 or 8 or a store of more than 32767 rows or columns,
+    // and user_interruption on a cancel request.
+    virtual std::shared_ptr<CLandscape> ScanLandscape(const std::shared_ptr<ILayer_INT32>& layer_lnd,
+                                                      const std::shared_ptr<ILayer_INT32>& layer_pid) = 0;
+    virtual ~IScanner() = default;
+};
+
+std::shared_ptr<IScanner> CreateScanner(const std::shared_ptr<IModel_CAT>& model,
+                                        const std::shared_ptr<IProgressReporter>& progress);
+
+}  // namespace vlm

@@ -1,0 +1,4 @@
+list(APPEND VLM_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/../engine_base.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../engine_builders_pending.cpp
+)

@@ -1,0 +1,208 @@
+// The analyst: calling protocol, level walks and the patch rows with their
+// standard and percentile scores. Class rows are in vlm_analyst_class.cpp,
+// the landscape row in vlm_analyst_landscape.cpp.
+#include "vlm_analyst.h"
+
+#include <cmath>
+
+#include "class.h"
+#include "landscape.h"
+#include "layer.h"
+#include "model_cat.h"
+#include "patch.h"
+#include "patchscores.h"
+#include "resultsink.h"
+#include "table_classdescriptors.h"
+#include "vlm_defs.h"
+#include "vlm_exception.h"
+
+namespace vlm {
+
+namespace {
+
+// The fifteen scored patch families: base metric id and score slot. The
+// scores of a family are base + 1 (CSD), + 2 (CPS), + 3 (LSD), + 4 (LPS).
+struct ScoredFamily {
+    int32_t base;
+    int32_t slot;
+};
+
+const ScoredFamily kScoredFamilies[] = {
+    {10004, pfAREA},   {10009, pfPERIM},  {10014, pfGYRATE}, {10019, pfPARA}, {10024, pfSHAPE},
+    {10029, pfFRAC},   {10039, pfCIRCUM}, {10044, pfCONTIG}, {10049, pfCORE}, {10054, pfNCORE},
+    {10059, pfCAI},    {10074, pfPROX},   {10079, pfSIMI},   {10084, pfENN},  {10094, pfECON},
+};
+
+constexpr int32_t kLevelPatch = 2;
+
+}  // namespace
+
+CVLM_Analyst::CVLM_Analyst(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
+                           CLandscape* landscape)
+    : m_LayerName(layer_name), m_Layer(layer), m_Sink(sink), m_Model(model), m_Landscape(landscape) {}
+
+void CVLM_Analyst::Reset(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
+                         CLandscape* landscape) {
+    if (&layer_name != &m_LayerName) m_LayerName = layer_name;
+    m_Layer = layer;
+    m_Sink = sink;
+    m_Model = model;
+    m_Landscape = landscape;
+}
+
+void CVLM_Analyst::RequireTargets() const {
+    if (m_Sink == nullptr) throw vlm_exception(L"Analysis error: ", L"no result set to write into.");
+    if (m_Model == nullptr) throw vlm_exception(L"Analysis error: ", L"no model.");
+    if (m_Layer == nullptr) throw vlm_exception(L"Analysis error: ", L"no landscape layer.");
+    if (m_Landscape == nullptr) throw vlm_exception(L"Analysis error: ", L"no landscape.");
+}
+
+int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_level) {
+    RequireTargets();
+    const int32_t lid = m_Sink->RegisterName(m_LayerName);
+    if (patch_level) AnalysePatches(lid);
+    if (class_level) AnalyseClasses(lid);
+    if (landscape_level) AnalyseLandscape(lid);
+    return vlmSuccess;
+}
+
+bool CVLM_Analyst::Selected(int32_t metric_id, int32_t level) const { return m_Model->get_MetricSelected(metric_id, level); }
+
+void CVLM_Analyst::PutDouble(int32_t class_key, int32_t patch_key, int32_t metric_id, double value) {
+    if (!std::isfinite(value)) {
+        m_Sink->SetNotAvailable(class_key, patch_key, metric_id);
+        return;
+    }
+    if (value == 0.0) value = 0.0;  // no negative zero
+    m_Sink->SetDouble(class_key, patch_key, metric_id, value);
+}
+
+void CVLM_Analyst::PutNotAvailable(int32_t class_key, int32_t patch_key, int32_t metric_id) {
+    m_Sink->SetNotAvailable(class_key, patch_key, metric_id);
+}
+
+namespace {
+
+// The descriptor of a class record: its own, else the model's table entry.
+std::shared_ptr<IClassDescriptor> DescriptorOf(const CClass& cls, IModel_CAT* model) {
+    if (cls.m_ClassDescriptor) return cls.m_ClassDescriptor;
+    if (model == nullptr) return nullptr;
+    auto table = model->get_ClassDescriptors();
+    if (!table) return nullptr;
+    const int32_t idx = std::abs(cls.m_ClassIDX);
+    if (idx < table->get_IdxBegin() || idx >= table->get_IdxEnd()) return nullptr;
+    return table->get_Descriptor(idx);
+}
+
+}  // namespace
+
+bool CVLM_Analyst::IsReportingClass(const CClass& cls) const {
+    if (!cls.m_IsLandscape) return false;
+    auto d = DescriptorOf(cls, m_Model);
+    return d && d->is_Enabled();
+}
+
+std::wstring CVLM_Analyst::ClassName(const CClass& cls) const {
+    // The name as the model's table gives it, the class record's own
+    // descriptor when the table has no entry for the index.
+    std::shared_ptr<IClassDescriptor> d;
+    if (auto table = m_Model->get_ClassDescriptors()) {
+        const int32_t idx = std::abs(cls.m_ClassIDX);
+        if (idx >= table->get_IdxBegin() && idx < table->get_IdxEnd()) d = table->get_Descriptor(idx);
+    }
+    if (!d) d = cls.m_ClassDescriptor;
+    return d ? d->get_Name() : std::wstring();
+}
+
+void CVLM_Analyst::AnalysePatches(int32_t lid) {
+    CLandscape& land = *m_Landscape;
+
+    // Class score passes, then landscape score passes.
+    for (const auto& cls : land.m_Classes) {
+        if (!IsReportingClass(*cls)) continue;
+        for (const auto& f : kScoredFamilies) {
+            if (Selected(f.base + 1, kLevelPatch)) cls->StandardiseClass(f.base + 1);
+            if (Selected(f.base + 2, kLevelPatch)) cls->RankClass(f.base + 2);
+        }
+    }
+    for (const auto& f : kScoredFamilies) {
+        if (Selected(f.base + 3, kLevelPatch)) land.StandardiseLandscape(f.base + 3);
+        if (Selected(f.base + 4, kLevelPatch)) land.RankLandscape(f.base + 4);
+    }
+
+    // Rows.
+    for (const auto& cls : land.m_Classes) {
+        if (!IsReportingClass(*cls)) continue;
+        const int32_t type = m_Sink->RegisterName(ClassName(*cls));
+        for (const CPatch* p : cls->m_Patches) {
+            if (p != nullptr) WritePatchMetrics(*p, lid, type);
+        }
+    }
+}
+
+void CVLM_Analyst::AnalyseClasses(int32_t lid) {
+    for (const auto& cls : m_Landscape->m_Classes) {
+        const int32_t type = m_Sink->RegisterName(ClassName(*cls));
+        if (IsReportingClass(*cls)) WriteClassMetrics(cls, lid, type);
+    }
+}
+
+void CVLM_Analyst::AnalyseLandscape(int32_t lid) { WriteLandscapeMetrics(lid); }
+
+void CVLM_Analyst::WritePatchMetrics(const CPatch& p, int32_t lid, int32_t type) {
+    const int32_t ck = p.ClassIDX;
+    const int32_t pk = p.PatchID;
+    m_Sink->SetInt(ck, pk, 10001, lid);  // pLID
+    m_Sink->SetInt2(ck, pk, 10002, p.PatchID);  // pPID
+    m_Sink->SetInt(ck, pk, 10003, type);  // pTYPE
+
+    const double cs = m_Layer->get_CellSize();
+    const double ha = m_Landscape->m_Data.m_CellAreaHA;
+    const double perim_sides = p.intTrueAdj + p.intBackAdj + p.extLikeAdj + p.extTrueAdj + p.extBackAdj;
+
+    auto sel = [&](int32_t id) { return Selected(id, kLevelPatch); };
+    if (sel(10004)) PutDouble(ck, pk, 10004, p.CellCount * ha);
+    if (sel(10009)) PutDouble(ck, pk, 10009, cs * perim_sides);
+    if (sel(10014)) PutDouble(ck, pk, 10014, cs * p.RofG);
+    if (sel(10019)) PutDouble(ck, pk, 10019, p.PARA);
+    if (sel(10024)) PutDouble(ck, pk, 10024, p.SHAPE);
+    if (sel(10029)) PutDouble(ck, pk, 10029, p.FRAC);
+    if (sel(10039)) PutDouble(ck, pk, 10039, p.CIRCUM);
+    if (sel(10044)) PutDouble(ck, pk, 10044, p.CONTIG);
+    if (sel(10049)) PutDouble(ck, pk, 10049, p.CORE * ha);
+    if (sel(10054)) PutDouble(ck, pk, 10054, static_cast<double>(p.CoreAreas.size()));
+    if (sel(10059)) PutDouble(ck, pk, 10059, p.CORE / p.CellCount * 100.0);
+    if (sel(10074)) PutDouble(ck, pk, 10074, p.PROX);
+    if (sel(10084)) {
+        if (p.ENN < 0.0)
+            PutNotAvailable(ck, pk, 10084);
+        else
+            PutDouble(ck, pk, 10084, cs * p.ENN);
+    }
+    if (sel(10079)) PutDouble(ck, pk, 10079, p.SIMI);
+    if (sel(10094)) PutDouble(ck, pk, 10094, p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0);
+
+    // Scores: the fifteen of each kind in family order, kind by kind.
+    for (int32_t group = pgCSD; group <= pgLPS; ++group) {
+        const bool zscore = group == pgCSD || group == pgLSD;
+        for (const auto& f : kScoredFamilies) {
+            const int32_t id = f.base + 1 + group;
+            if (!sel(id)) continue;
+            const double v = p.PATCH_DATA.at(group, f.slot);
+            if (zscore ? v > SCORE_UNDEFINED : v >= 0.0)
+                PutDouble(ck, pk, id, v);
+            else
+                PutNotAvailable(ck, pk, id);
+        }
+    }
+}
+
+std::shared_ptr<IVLM_Analyst> create_VLM_Analyst(const std::wstring& layer_name,
+                                                 const std::shared_ptr<ILayer_INT32>& layer,
+                                                 const std::shared_ptr<IResultSink>& sink,
+                                                 const std::shared_ptr<IModel_CAT>& model,
+                                                 const std::shared_ptr<CLandscape>& landscape) {
+    return std::make_shared<CVLM_Analyst>(layer_name, layer.get(), sink.get(), model.get(), landscape.get());
+}
+
+}  // namespace vlm

@@ -1,0 +1,82 @@
+// The analyst: turns the patch, class and landscape quantities of one
+// analysed landscape into metric values and hands them to a result sink.
+//
+// The analyst owns nothing: it holds plain pointers to the layer, the sink,
+// the model and the landscape that its caller keeps alive while it runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vlm {
+
+class ILayer_INT32;
+class IResultSink;
+class IModel_CAT;
+class CLandscape;
+class CClass;
+class CPatch;
+
+class IVLM_Analyst {
+public:
+    // Writes the selected values of the requested levels (patch, class,
+    // landscape, always in this order) into the sink; answers vlmSuccess.
+    // Raises vlm_exception when the layer, sink, model or landscape is absent.
+    virtual int32_t Run(bool patch_level, bool class_level, bool landscape_level) = 0;
+    // Re-targets the analyst (the moving window does this for every window).
+    virtual void Reset(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
+                       CLandscape* landscape) = 0;
+    virtual ~IVLM_Analyst() = default;
+};
+
+class CVLM_Analyst : public IVLM_Analyst {
+public:
+    CVLM_Analyst(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
+                 CLandscape* landscape);
+    ~CVLM_Analyst() override = default;
+
+    int32_t Run(bool patch_level, bool class_level, bool landscape_level) override;
+    void Reset(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
+               CLandscape* landscape) override;
+
+    // The three level walks of Run.
+    virtual void AnalysePatches(int32_t lid);
+    virtual void AnalyseClasses(int32_t lid);
+    virtual void AnalyseLandscape(int32_t lid);
+    // One row each.
+    virtual void WritePatchMetrics(const CPatch& patch, int32_t lid, int32_t type);
+    virtual void WriteClassMetrics(const std::shared_ptr<CClass>& cls, int32_t lid, int32_t type);
+    virtual void WriteLandscapeMetrics(int32_t lid);
+
+    const std::wstring& get_LayerName() const { return m_LayerName; }
+
+protected:
+    // A class with rows: enabled descriptor and patches inside the landscape.
+    bool IsReportingClass(const CClass& cls) const;
+    // The descriptor name of a class index ("" when the table has none).
+    std::wstring ClassName(const CClass& cls) const;
+    bool Selected(int32_t metric_id, int32_t level) const;
+    // Stores a value; a value that is not finite is stored as not available,
+    // and -0 as 0, so that no result file ever shows "nan", "inf" or "-0.0000".
+    void PutDouble(int32_t class_key, int32_t patch_key, int32_t metric_id, double value);
+    void PutNotAvailable(int32_t class_key, int32_t patch_key, int32_t metric_id);
+    // Raises vlm_exception when a pointer that Run needs is absent.
+    void RequireTargets() const;
+
+    std::wstring m_LayerName;
+    ILayer_INT32* m_Layer;
+    IResultSink* m_Sink;
+    IModel_CAT* m_Model;
+    CLandscape* m_Landscape;
+};
+
+// A new analyst holding a copy of the name and plain pointers to the four
+// objects (any of which may be empty until Run); keeps no shared reference.
+std::shared_ptr<IVLM_Analyst> create_VLM_Analyst(const std::wstring& layer_name,
+                                                 const std::shared_ptr<ILayer_INT32>& layer,
+                                                 const std::shared_ptr<IResultSink>& sink,
+                                                 const std::shared_ptr<IModel_CAT>& model,
+                                                 const std::shared_ptr<CLandscape>& landscape);
+
+}  // namespace vlm
