@@ -13,6 +13,7 @@ CIODrv_Registry::CIODrv_Registry() { dbg_Checkpoint(101); }
 
 void CIODrv_Registry::Register(spIODrv driver) {
     dbg_Checkpoint(103);
+    if (!driver) return;
     const auto position = static_cast<int32_t>(m_ByPosition.size());
     m_ByPosition[position] = driver;
     m_ByID[driver->get_ID()] = driver;

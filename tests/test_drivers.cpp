@@ -99,6 +99,11 @@ TEST(BuiltInDrivers, IdentityFlagsAndDataTypes) {
     EXPECT_EQ(raw16.NewLayerInfoINT32()->get_NoDataValue(), 9999);
 }
 
+TEST(BuiltInDrivers, WidenString) {
+    EXPECT_EQ(WidenString("abc"), L"abc");
+    EXPECT_EQ(WidenString(""), L"");
+}
+
 TEST(BuiltInDrivers, FloatRecordCopiesTheIntegerRecord) {
     CIODrv_Raw16BIT drv;
     auto info = Record(drv, L"/some/file.raw", 40, 50, 12.5);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "raster_io/iodrv.h"
-#include "raster_io/iodrv_registry.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
@@ -43,12 +42,9 @@ public:
     std::vector<Box> boxes;
 };
 
-// A session offering the input/output services and a batch liner over a real
-// driver registry; nothing else.
+// A session offering only the layer factory of its input/output services.
 class SessionDouble : public vlm::ISession, public vlm::IIO_Services, public vlm::IBatchLiner {
 public:
-    SessionDouble() : registry(vlm_io::CreateIODrvRegistry()) {}
-
     std::shared_ptr<vlm::IUI> get_UI() override { return nullptr; }
     void set_RunCounter(int32_t) override {}
     vlm::IActiveModel* get_ActiveModelService() override { return nullptr; }
@@ -82,39 +78,11 @@ public:
     std::shared_ptr<vlm_io::IInputPallette_INT32> get_InputPaletteINT32() override { return nullptr; }
     std::shared_ptr<vlm_io::IInputPallette_FLT32> get_InputPaletteFLT32() override { return nullptr; }
 
-    // The liner: first driver (registration order) whose type code matches exactly.
-    std::shared_ptr<vlm::ILayer_INFO<int32_t>> LayerInfoFromBatchLine(const vlm::CBatchEntry& entry) override {
-        for (int32_t i = 0; i < static_cast<int32_t>(registry->get_Count()); ++i) {
-            vlm_io::spIODrv drv = registry->get_At(i);
-            if (drv->get_IDF() != entry.get_TypeCode()) continue;
-            auto info = drv->NewLayerInfoINT32();
-            info->set_NameExternal(entry.get_Path());
-            info->set_CellSize(entry.get_CellSize());
-            info->set_RowCount(entry.get_RowCount());
-            info->set_ColCount(entry.get_ColCount());
-            info->set_BackgroundValue(entry.get_Background());
-            info->set_Band(entry.get_Band());
-            if (entry.get_FieldCount() == 8) info->set_NoDataValue(entry.get_NoData());
-            info->set_AllowClassZero(true);
-            drv->CompleteLayerInfo(info);
-            return info;
-        }
+    std::shared_ptr<vlm::ILayer_INFO<int32_t>> LayerInfoFromBatchLine(const vlm::CBatchEntry&) override {
         return nullptr;
     }
-    std::wstring BatchLineFromLayerInfo(std::shared_ptr<vlm::ILayer_INFO<int32_t>> record) override {
-        vlm_io::spIODrv drv = registry->Find(record->get_DriverID());
-        if (!drv) return std::wstring();
-        const std::wstring x = L"x";
-        return vlm::wfmt(L"%s, %s, %d, %s, %s, %d, %s, %s", record->get_NameExternal(),
-                         drv->FileHasCellSize() ? x : vlm::wfmt(L"%.4f", record->get_CellSize()),
-                         record->get_BackgroundValue(),
-                         drv->FileHasRowCount() ? x : vlm::wfmt(L"%d", record->get_RowCount()),
-                         drv->FileHasColumnCount() ? x : vlm::wfmt(L"%d", record->get_ColCount()),
-                         record->get_Band(),
-                         drv->FileHasNoData() ? x : vlm::wfmt(L"%d", record->get_NoDataValue()), drv->get_IDF());
-    }
+    std::wstring BatchLineFromLayerInfo(std::shared_ptr<vlm::ILayer_INFO<int32_t>>) override { return std::wstring(); }
 
-    vlm_io::spIODrv_Registry registry;
     int layers_made = 0;
     bool refuse_layers = false;
 };

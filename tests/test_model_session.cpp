@@ -297,6 +297,21 @@ TEST_F(Session, NoEngineForAnUnknownAnalysisType) {
     }
 }
 
+TEST_F(Session, EnginesCountRunsOnTheSessionCounter) {
+    auto model = vlm::create_Model_CAT(1);
+    session->get_ActiveModelService()->set_ActiveModel(model);
+    session->set_RunCounter(41);
+    auto engine = session->get_EngineFactory()->CreateEngine();
+    ASSERT_TRUE(engine);  // the whole-landscape engine
+    auto second = session->get_EngineFactory()->CreateEngine();
+    EXPECT_NE(engine, second);
+    vlmtest::LogCapture log;
+    engine->RunGuarded();
+    second->RunGuarded();
+    EXPECT_TRUE(log.Contains(L"Starting run 42."));
+    EXPECT_TRUE(log.Contains(L"Starting run 43."));
+}
+
 TEST_F(Session, RegisteredBuildersAnswerOnlyForTheirOwnType) {
     vlm::EngineBuilderList builders;
     vlm::RegisterEngineBuilders(builders);

@@ -165,8 +165,8 @@ int32_t CSession::SaveLayerFLT32(std::shared_ptr<ILayer_FLT32> layer, const std:
 
 std::shared_ptr<ILayer_FLT32> CSession::CreateLayerFLT32From(const ILayer_INFO<int32_t>& record) {
     auto driver = FindDriver(record.get_DriverID());
-    std::shared_ptr<ILayer_INFO<float>> info =
-        driver ? driver->MakeLayerInfoFLT32From(record) : std::shared_ptr<ILayer_INFO<float>>(record.clone_FLT32());
+    std::shared_ptr<ILayer_INFO<float>> info = driver ? driver->MakeLayerInfoFLT32From(record) : nullptr;
+    if (!info) info = std::shared_ptr<ILayer_INFO<float>>(record.clone_FLT32());
     info->set_FilePath(record.get_NameExternal());
     return CreateLayerFLT32(info);
 }
@@ -174,8 +174,8 @@ std::shared_ptr<ILayer_FLT32> CSession::CreateLayerFLT32From(const ILayer_INFO<i
 std::shared_ptr<ILayer_FLT32> CSession::CreateLayerFLT32FromShared(std::shared_ptr<ILayer_INFO<int32_t>> record) {
     if (!record) return nullptr;
     auto driver = FindDriver(record->get_DriverID());
-    std::shared_ptr<ILayer_INFO<float>> info = driver ? driver->MakeLayerInfoFLT32FromShared(record)
-                                                      : std::shared_ptr<ILayer_INFO<float>>(record->clone_FLT32());
+    std::shared_ptr<ILayer_INFO<float>> info = driver ? driver->MakeLayerInfoFLT32FromShared(record) : nullptr;
+    if (!info) info = std::shared_ptr<ILayer_INFO<float>>(record->clone_FLT32());
     info->set_FilePath(record->get_NameExternal());
     return CreateLayerFLT32(info);
 }

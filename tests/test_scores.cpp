@@ -1,0 +1,305 @@
+// Patch scores (standard scores and percentiles within the class and the
+// landscape), medians and the class adjacency text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "vlm_core/adjmatrix.h"
+#include "vlm_core/class.h"
+#include "vlm_core/landscape.h"
+#include "vlm_core/patch.h"
+#include "vlm_core/patchscores.h"
+#include "vlm_core/table_classdescriptors.h"
+#include "vlm_core/vlm_defs.h"
+
+namespace {
+
+// Metric ids: AREA base 10004 (+1 CSD, +2 CPS, +3 LSD, +4 LPS).
+constexpr int32_t kAREA = 10004, kSHAPE = 10024, kENN = 10084, kCAI = 10059, kECON = 10094, kNCORE = 10054;
+
+// A landscape of hand-made patches: classes[i] lists the cell counts of
+// class index 3 + i; every patch gets the values the test sets.
+struct Fixture {
+    vlm::CLandscape land{nullptr, nullptr, nullptr};
+    std::vector<std::shared_ptr<vlm::CPatch>> patches;
+
+    vlm::CPatch& Add(int32_t class_idx, double area) {
+        land.FindOrAddClass(class_idx, true);
+        auto p = std::make_shared<vlm::CPatch>(class_idx, static_cast<int32_t>(patches.size()) + 1, 1, 1);
+        p->CellCount = area;
+        p->PerimeterSurfaceCount = 4;
+        land.AddPatch(p);
+        patches.push_back(p);
+        return *p;
+    }
+    vlm::CClass& Class(int32_t class_idx) {
+        for (auto& c : land.m_Classes)
+            if (c->m_ClassIDX == class_idx) return *c;
+        throw std::runtime_error("no class");
+    }
+};
+
+// The literal percentile definition: sort, ordinals, first equal value.
+std::vector<double> LiteralPercentiles(const std::vector<double>& x) {
+    std::vector<double> v = x;
+    std::sort(v.begin(), v.end());
+    const std::vector<int32_t> r = vlm::PercentileOrdinals(v);
+    std::vector<double> out;
+    for (double xi : x) out.push_back(vlm::PercentileRank(xi, v, r));
+    return out;
+}
+
+TEST(PatchScores, PercentilesFollowTheSortedOrderAndTies) {
+    struct Case {
+        std::vector<double> values, expected;
+    };
+    const Case cases[] = {
+        {{5, 1, 3}, {100, 0, 50}},
+        {{1.0, 1.00005, 2.0}, {0, 0, 100}},
+        {{2, 2, 2}, {0, 0, 0}},
+        {{7}, {0}},
+        {{1, 2, 2, 3}, {0, 100.0 / 3.0, 100.0 / 3.0, 100}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        for (double v : c.values) f.Add(3, 1).SHAPE = v;
+        f.Class(3).RankClass(kSHAPE + 2);
+        f.land.RankLandscape(kSHAPE + 4);
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            EXPECT_NEAR(f.patches[i]->PATCH_DATA.CPS_SHAPE, c.expected[i], 1e-12) << i;
+            EXPECT_NEAR(f.patches[i]->PATCH_DATA.LPS_SHAPE, c.expected[i], 1e-12) << i;
+        }
+    }
+}
+
+TEST(PatchScores, OneSortGivesTheLiteralPercentilesOnRandomValues) {
+    std::mt19937 rng(42);
+    for (int round = 0; round < 20; ++round) {
+        Fixture f;
+        std::uniform_int_distribution<int> steps(0, 40);
+        std::vector<double> values;
+        const int n = 2 + round * 13;
+        for (int i = 0; i < n; ++i) {
+            // Steps of 0.00004 make runs of near-ties (within 0.0001) and exact ties.
+            const double v = steps(rng) * 0.00004 + (round % 3 == 0 ? steps(rng) : 0);
+            values.push_back(v);
+            f.Add(3 + i % 2, 1).PROX = v;
+        }
+        f.land.RankLandscape(10074 + 4);
+        const std::vector<double> want = LiteralPercentiles(values);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(f.patches[i]->PATCH_DATA.LPS_PROX, want[i]) << round << ":" << i;
+        for (int cls = 3; cls <= 4; ++cls) {
+            f.Class(cls).RankClass(10074 + 2);
+            std::vector<double> cv;
+            std::vector<size_t> which;
+            for (int i = 0; i < n; ++i)
+                if (3 + i % 2 == cls) {
+                    cv.push_back(values[i]);
+                    which.push_back(i);
+                }
+            const std::vector<double> cw = LiteralPercentiles(cv);
+            for (size_t k = 0; k < which.size(); ++k)
+                EXPECT_EQ(f.patches[which[k]]->PATCH_DATA.CPS_PROX, cw[k]) << round;
+        }
+    }
+}
+
+TEST(PatchScores, PercentileRankEdgeCases) {
+    EXPECT_EQ(vlm::PercentileRank(1.0, {}, {}), -1.0);
+    EXPECT_EQ(vlm::PercentileRank(1.0, {3.0}, {0}), 0.0);
+    EXPECT_EQ(vlm::PercentileRank(2.5, {1.0, 2.0, 3.0}, {0, 1, 2}), -1.0);
+    EXPECT_EQ(vlm::PercentileRank(2.0, {1.0, 2.0, 3.0}, {0, 1, 2}), 50.0);
+    EXPECT_EQ(vlm::PercentileOrdinals({1.0, 1.00005, 2.0}), (std::vector<int32_t>{0, 0, 2}));
+}
+
+TEST(PatchScores, StandardScoresWithinClassAndLandscape) {
+    Fixture f;
+    f.Add(3, 1);
+    f.Add(3, 2);
+    f.Add(3, 3);
+    f.Add(4, 10);
+    f.Class(3).StandardiseClass(kAREA + 1);
+    // mean 2, variance (3 * 14 - 36) / 9 = 2/3
+    const double sd = std::sqrt(2.0 / 3.0);
+    EXPECT_NEAR(f.patches[0]->PATCH_DATA.CSD_AREA, -1.0 / sd, 1e-12);
+    EXPECT_NEAR(f.patches[1]->PATCH_DATA.CSD_AREA, 0.0, 1e-12);
+    EXPECT_NEAR(f.patches[2]->PATCH_DATA.CSD_AREA, 1.0 / sd, 1e-12);
+    // Landscape: 1, 2, 3, 10: mean 4, variance (4 * 114 - 256) / 16 = 12.5
+    f.land.StandardiseLandscape(kAREA + 3);
+    const double lsd = std::sqrt(12.5);
+    EXPECT_NEAR(f.patches[3]->PATCH_DATA.LSD_AREA, 6.0 / lsd, 1e-12);
+    EXPECT_NEAR(f.patches[0]->PATCH_DATA.LSD_AREA, -3.0 / lsd, 1e-12);
+    // An id of another group or of no family writes nothing.
+    f.Class(4).StandardiseClass(kAREA + 3);
+    f.Class(4).StandardiseClass(10034);  // no family
+    EXPECT_EQ(f.patches[3]->PATCH_DATA.CSD_AREA, 0.0);
+}
+
+TEST(PatchScores, OnePatchClassAndEqualValues) {
+    Fixture f;
+    vlm::CPatch& lone = f.Add(3, 5);
+    lone.ENN = -1;
+    const int32_t families[] = {kAREA, kSHAPE, kENN, kCAI};
+    for (int32_t m : families) {
+        f.Class(3).StandardiseClass(m + 1);
+        f.Class(3).RankClass(m + 2);
+    }
+    EXPECT_EQ(lone.PATCH_DATA.CSD_AREA, 0.0);
+    EXPECT_EQ(lone.PATCH_DATA.CSD_CAI, 0.0);
+    EXPECT_EQ(lone.PATCH_DATA.CSD_ENN, vlm::SCORE_UNDEFINED);
+    EXPECT_EQ(lone.PATCH_DATA.CPS_AREA, 0.0);
+    EXPECT_EQ(lone.PATCH_DATA.CPS_ENN, -1.0);
+
+    Fixture eq;
+    for (int i = 0; i < 4; ++i) eq.Add(3, 7);
+    eq.Class(3).StandardiseClass(kAREA + 1);
+    eq.land.StandardiseLandscape(kAREA + 3);
+    eq.land.RankLandscape(kAREA + 4);
+    for (auto& p : eq.patches) {
+        EXPECT_EQ(p->PATCH_DATA.CSD_AREA, 0.0);
+        EXPECT_EQ(p->PATCH_DATA.LSD_AREA, 0.0);
+        EXPECT_EQ(p->PATCH_DATA.LPS_AREA, 0.0);
+    }
+}
+
+TEST(PatchScores, NearestNeighbourScoresWithoutAndWithNeighbours) {
+    // No patch has a neighbour (distances not computed).
+    Fixture none;
+    none.Add(3, 1);
+    none.Add(3, 2);
+    none.Add(4, 3);
+    none.land.StandardiseLandscape(kENN + 3);
+    none.land.RankLandscape(kENN + 4);
+    for (auto& p : none.patches) {
+        EXPECT_EQ(p->PATCH_DATA.LSD_ENN, vlm::SCORE_UNDEFINED);
+        EXPECT_EQ(p->PATCH_DATA.LPS_ENN, -1.0);
+    }
+    EXPECT_EQ(none.land.get_PatchMedian(vlm::pmENN), 0.0);
+
+    // Class 3 has two patches at distances 2 and 4; class 4 a lone patch.
+    Fixture f;
+    f.Add(3, 1).ENN = 2;
+    f.Add(3, 1).ENN = 4;
+    f.Add(4, 1).ENN = -1;
+    f.land.m_Data.m_cntENN = 2;
+    f.land.StandardiseLandscape(kENN + 3);
+    f.land.RankLandscape(kENN + 4);
+    EXPECT_NEAR(f.patches[0]->PATCH_DATA.LSD_ENN, -1.0, 1e-12);
+    EXPECT_NEAR(f.patches[1]->PATCH_DATA.LSD_ENN, 1.0, 1e-12);
+    EXPECT_EQ(f.patches[2]->PATCH_DATA.LSD_ENN, vlm::SCORE_UNDEFINED);
+    EXPECT_EQ(f.patches[0]->PATCH_DATA.LPS_ENN, 0.0);
+    EXPECT_EQ(f.patches[1]->PATCH_DATA.LPS_ENN, 100.0);
+    EXPECT_EQ(f.patches[2]->PATCH_DATA.LPS_ENN, -1.0);
+    EXPECT_EQ(f.land.get_PatchMedian(vlm::pmENN), 3.0);
+}
+
+TEST(PatchScores, ValuesScoredPerFamily) {
+    Fixture f;
+    vlm::CPatch& a = f.Add(3, 4);
+    a.CORE = 1;
+    a.ECON = 2;
+    a.CoreAreas = {1};
+    vlm::CPatch& b = f.Add(3, 2);
+    b.CORE = 1;
+    b.ECON = 4;
+    b.CoreAreas = {0.5, 0.5};
+    // CAI: 25 and 50 percent; ECON per side: 0.5 and 1; NCORE 1 and 2.
+    for (int32_t m : {kCAI, kECON, kNCORE}) {
+        f.Class(3).StandardiseClass(m + 1);
+        f.Class(3).RankClass(m + 2);
+    }
+    EXPECT_NEAR(a.PATCH_DATA.CSD_CAI, -1.0, 1e-12);
+    EXPECT_NEAR(b.PATCH_DATA.CSD_ECON, 1.0, 1e-12);
+    EXPECT_EQ(a.PATCH_DATA.CPS_NCORE, 0.0);
+    EXPECT_EQ(b.PATCH_DATA.CPS_NCORE, 100.0);
+    // Families without metrics stay 0.
+    for (int g = 0; g < 4; ++g)
+        for (int fam : {vlm::pfLINEAR, vlm::pfADEPTH, vlm::pfMDEPTH, vlm::pfFNN})
+            EXPECT_EQ(a.PATCH_DATA.at(g, fam), 0.0);
+}
+
+TEST(PatchMedians, MedianMinimumAndMaximumWithTheCache) {
+    Fixture f;
+    for (double v : {10.0, 1.0, 3.0, 2.0}) f.Add(3, v);
+    vlm::CClass& c = f.Class(3);
+    EXPECT_EQ(c.get_PatchMedian(vlm::pmCellCount), 2.5);
+    EXPECT_EQ(c.m_MedianCache.m_MedianMIN, 1.0);
+    EXPECT_EQ(c.m_MedianCache.m_MedianMAX, 10.0);
+    // The same code answers the cached median without looking again.
+    f.patches[0]->CellCount = 100;
+    EXPECT_EQ(c.get_PatchMedian(vlm::pmCellCount), 2.5);
+    // Odd count; another code replaces the cache.
+    f.Add(4, 8);
+    EXPECT_EQ(f.Class(4).get_PatchMedian(vlm::pmCellCount), 8.0);
+    EXPECT_EQ(f.land.get_PatchMedian(vlm::pmCellCount), 3.0);  // 1, 2, 3, 8, 100
+    EXPECT_EQ(f.land.m_MedianCache.m_MedianMAX, 100.0);
+    // A code outside 1..13 answers 0 and leaves the cache.
+    EXPECT_EQ(f.land.get_PatchMedian(99), 0.0);
+    EXPECT_EQ(f.land.m_MedianCache.m_Code, vlm::pmCellCount);
+    // An empty class answers 0.
+    f.land.FindOrAddClass(5, false);
+    EXPECT_EQ(f.Class(5).get_PatchMedian(vlm::pmSHAPE), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Adjacency text
+
+struct AdjFixture {
+    vlm::CLandscape land{nullptr, nullptr, nullptr};
+    vlm::CClass& Add(int32_t idx, int32_t value, bool background) {
+        land.FindOrAddClass(idx, !background);
+        vlm::CClass& c = *land.m_Classes.back();
+        c.m_ClassDescriptor = vlm::CreateClassDescriptor(value, idx, L"c", background);
+        c.m_Data.m_Adjacency.resize(6);
+        return c;
+    }
+};
+
+TEST(AdjacencyText, OnlyBackgroundGivesAnEmptyText) {
+    AdjFixture f;
+    f.Add(2, 999, true);
+    auto m = f.land.BuildAdjacencyText(L"land.asc", 7);
+    EXPECT_EQ(m->get_ID(), 7);
+    EXPECT_EQ(m->get_Text(), L"");
+}
+
+TEST(AdjacencyText, OneClassBesideBackground) {
+    AdjFixture f;
+    f.Add(2, 999, true);
+    vlm::CClass& c = f.Add(3, 5, false);
+    c.m_Data.m_sumIntLikeAdj = 10;
+    c.m_Data.m_sumExtLikeAdj = 2;
+    c.m_Data.m_sumIntBackAdj = 2;
+    c.m_Data.m_sumExtBackAdj = 1;
+    EXPECT_EQ(f.land.BuildAdjacencyText(L"land.asc", 1)->get_Text(),
+              L"land.asc \nClass ID / ID, 5, background\n, 5,     12,      3\n");
+}
+
+TEST(AdjacencyText, TwoClassesMeetingOnFourSidesAndABorderClass) {
+    AdjFixture f;
+    f.Add(2, 999, true);
+    vlm::CClass& a = f.Add(3, 3, false);
+    vlm::CClass& b = f.Add(4, 7, false);
+    vlm::CClass& border = f.Add(5, 12, false);
+    border.m_IsLandscape = false;
+    a.m_Data.m_Adjacency[4].inside = 4;
+    b.m_Data.m_Adjacency[3].inside = 4;
+    a.m_Data.m_Adjacency[5].outside = 2;
+    a.m_Data.m_sumIntLikeAdj = 1234567;
+    EXPECT_EQ(f.land.BuildAdjacencyText(L"x", 3)->get_Text(),
+              L"x \nClass ID / ID, 3, 7, 12, background\n"
+              L", 3, 1234567, 4, 2,      0\n"
+              L", 7, 4,      0, 0,      0\n"
+              L", 12, 0, 0,      0,      0\n");
+}
+
+TEST(AdjacencyText, TextStopsAtAnEmbeddedNull) {
+    auto m = vlm::CreateAdjMatrix(2, std::wstring(L"ab\0cd", 5));
+    EXPECT_EQ(m->get_Text(), L"ab");
+}
+
+}  // namespace
