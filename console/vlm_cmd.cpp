@@ -1,10 +1,15 @@
 // vlm_cmd: runs one model file end to end without any window.
+//
+//     vlm_cmd -m <model file> [-b <batch file>] [-o <result base path>]
+//
+// Every message goes to standard output, one line each; the toolkit's parser
+// prints its own errors and the usage on standard error. The exit code tells
+// how far the program got (see ConsoleExitCode).
 #include <wx/cmdline.h>
 #include <wx/init.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -30,16 +35,23 @@ namespace {
 
 // Exit codes of the console program.
 enum ConsoleExitCode : int {
-    cecSuccess = 0,
-    cecBadCommandLine = 1,
-    cecModelNotLoaded = 2,
-    cecBatchNotLoaded = 3,
-    cecRunFailed = 5,  // rejected by the checks, halted, cancelled, a layer failed, results not written
-    cecVlmException = 6,
-    cecOutOfMemory = 10,
-    cecUnexpected = 100,
+    cecSuccess = 0,          // parsed, loaded, run and saved
+    cecBadCommandLine = 1,   // the parser rejected the command line
+    cecModelNotLoaded = 2,   // the model file could not be loaded
+    cecBatchNotLoaded = 3,   // the batch file could not be loaded or lists no layer (wins over 2)
+    cecRunFailed = 5,        // rejected by the consistency check, run halted or a layer failed,
+                             // no engine for the analysis type, or results not written
+    cecVlmException = 6,     // a vlm_exception left the program's steps
+    cecOutOfMemory = 10,     // std::bad_alloc
+    cecUnexpected = 100,     // any other exception; the toolkit failed to initialise
 };
 
+const wchar_t* const kModelNotLoaded =
+    L"Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.";
+const wchar_t* const kBatchNotLoaded =
+    L"Cannot load batch file, check for existence, format and permissions and try again";
+
+// The process's elapsed-time clock: milliseconds since the program started.
 const std::chrono::steady_clock::time_point g_ProcessStart = std::chrono::steady_clock::now();
 
 int64_t ElapsedMilliseconds() {
@@ -47,6 +59,10 @@ int64_t ElapsedMilliseconds() {
         .count();
 }
 
+}  // namespace
+
+// Replaces the model's input batch by the batch file's layers: 1 on success,
+// 10 when the batch holds no layer afterwards, otherwise the loader's result.
 int32_t LoadBatchList(const std::shared_ptr<vlm::IModel_CAT>& model, const std::wstring& path) {
     std::shared_ptr<vlm::IGrd_Batch> batch = model->get_InputBatch();
     const int32_t result = batch->Load(path, false);
@@ -54,8 +70,9 @@ int32_t LoadBatchList(const std::shared_ptr<vlm::IModel_CAT>& model, const std::
     return result;
 }
 
-// Runs the active model and writes its result files; true when the run
-// analysed every layer and the files were written.
+// Runs the session's active model on this thread and writes its result files
+// from the model's result base path. True when the run analysed every layer
+// of its batch and the result files were written.
 bool RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model) {
     const int64_t start = ElapsedMilliseconds();
     bool ok = false;
@@ -72,6 +89,7 @@ bool RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model) {
             if (!sets.empty() && sets.front()) {
                 const int32_t run = sets.front()->GetRunNumber();
                 store->AddAll(sets);
+                // Backs earlier files up, writes the run and logs what happened.
                 const bool saved = vlm::SaveRunResults(
                     *store, run, model->get_String(vlm::OUTPUT_FOLDER_PATH), engine->IsCellLevelRequired(),
                     engine->IsPatchLevelRequired(), engine->IsClassLevelRequired(),
@@ -90,6 +108,8 @@ bool RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model) {
     return ok;
 }
 
+namespace {
+
 const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_OPTION, "m", "model", "input model file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_OPTION_MANDATORY},
     {wxCMD_LINE_OPTION, "b", "batch_file", "contains a list of grids to be processed", wxCMD_LINE_VAL_STRING,
@@ -99,11 +119,47 @@ const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
-std::wstring ToWide(const wxString& s) { return vlm::FromUtf8(std::string(s.utf8_str())); }
+// The -o value as the result base path. A bare name ("results") means the
+// current folder: the result files need a folder to go into.
+std::wstring ResultBasePath(const std::wstring& value) {
+    if (value.empty() || vlm::ToPath(value).has_parent_path()) return value;
+    return L"./" + value;
+}
+
+// Steps 6 to 12 of the program: parse, load, check, run. Returns the exit code.
+int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISession>& session) {
+    wxCmdLineParser parser(argc, argv);
+    parser.SetDesc(kCommandLine);
+    if (parser.Parse(true) != 0) return cecBadCommandLine;
+
+    int code = cecSuccess;
+    wxString value;
+    parser.Found("m", &value);
+    std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
+    if (vlm::create_DB_SQLite3()->Open(model, value.ToStdWstring()) == vlm::vlmFailure) {
+        vlm::LogAdd(vlm::lmtError, kModelNotLoaded);
+        code = cecModelNotLoaded;
+    }
+    session->get_ActiveModelService()->set_ActiveModel(model);
+
+    if (parser.Found("b", &value) && LoadBatchList(model, value.ToStdWstring()) != vlm::vlmSuccess) {
+        vlm::LogAdd(vlm::lmtError, kBatchNotLoaded);
+        code = cecBatchNotLoaded;
+    }
+    model->set_Option(vlm::AUTO_SAVE_RESULTS, true);
+    if (parser.Found("o", &value))
+        model->set_String(vlm::OUTPUT_FOLDER_PATH, ResultBasePath(value.ToStdWstring()));
+
+    if (code != cecSuccess) return code;
+    // The check logs its own messages; a model it rejects is not run.
+    if (!model->CheckConsistency()) return cecRunFailed;
+    return RunModelAndSave(model) ? cecSuccess : cecRunFailed;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The wide-character entry: arguments as wide texts, returns the exit code.
+int wmain(int argc, wchar_t** argv) {
     vlm::set_Log(vlm::MakeConsoleLog());
     std::shared_ptr<vlm::IUI> ui = vlm::MakeConsoleUI();
     std::shared_ptr<vlm::ISession> session = vlm::create_Session(ui);
@@ -118,43 +174,10 @@ int main(int argc, char** argv) {
 
         if (!wxInitialize(argc, argv)) {
             vlm::LogAdd(vlm::lmtMessage, L"Velmora failed to initialize wxWidgets. Execution stopped.");
-            return cecUnexpected;
-        }
-        toolkit = true;
-        {
-            wxCmdLineParser parser(argc, argv);
-            parser.SetDesc(kCommandLine);
-            if (parser.Parse(true) != 0) {
-                code = cecBadCommandLine;
-            } else {
-                wxString value;
-                parser.Found("m", &value);
-                const std::wstring model_path = ToWide(value);
-                std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
-                if (vlm::create_DB_SQLite3()->Open(model, model_path) == vlm::vlmFailure) {
-                    vlm::LogAdd(vlm::lmtError,
-                                L"Model file cannot be loaded, please check that it exists and is a Velmora 4 model "
-                                L"file.");
-                    code = cecModelNotLoaded;
-                }
-                session->get_ActiveModelService()->set_ActiveModel(model);
-                if (parser.Found("b", &value)) {
-                    if (LoadBatchList(model, ToWide(value)) != vlm::vlmSuccess) {
-                        vlm::LogAdd(vlm::lmtError,
-                                    L"Cannot load batch file, check for existence, format and permissions and try "
-                                    L"again");
-                        code = cecBatchNotLoaded;
-                    }
-                }
-                model->set_Option(vlm::AUTO_SAVE_RESULTS, true);
-                if (parser.Found("o", &value)) model->set_String(vlm::OUTPUT_FOLDER_PATH, ToWide(value));
-                if (code == cecSuccess) {
-                    if (!model->CheckConsistency())
-                        code = cecRunFailed;
-                    else if (!RunModelAndSave(model))
-                        code = cecRunFailed;
-                }
-            }
+            code = cecUnexpected;
+        } else {
+            toolkit = true;
+            code = ParseLoadAndRun(argc, argv, session);
         }
     } catch (const vlm_exception& e) {
         vlm::LogAdd(vlm::lmtError, e.get_Message());
@@ -169,6 +192,18 @@ int main(int argc, char** argv) {
         code = cecUnexpected;
     }
     if (toolkit) wxUninitialize();
+    // The model (the session's active model) goes with the session.
     vlm::set_Session(nullptr);
     return code;
+}
+
+// Arguments arrive as bytes; file names are UTF-8 whatever the locale says.
+int main(int argc, char** argv) {
+    std::vector<std::wstring> args;
+    args.reserve(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) args.push_back(vlm::FromUtf8(argv[i]));
+    std::vector<wchar_t*> pointers;
+    for (auto& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    return wmain(argc, pointers.data());
 }

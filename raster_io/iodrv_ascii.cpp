@@ -55,14 +55,6 @@ std::vector<int32_t> ParseValues(const std::string& text) {
     return values;
 }
 
-std::shared_ptr<vlm::ILayer_INT32> MakeLayer(const spLayerInfoINT32& info,
-                                             const std::shared_ptr<vlm::ISession>& session) {
-    if (session) {
-        if (vlm::IIO_Services* io = session->get_IOServices()) return io->CreateLayerINT32(info);
-    }
-    return vlm::create_Layer_INT32MEM(info);
-}
-
 // The whole file; false when it cannot be opened or read (a folder included).
 bool ReadWholeFile(const std::wstring& path, std::string& text) {
     try {
@@ -76,15 +68,6 @@ bool ReadWholeFile(const std::wstring& path, std::string& text) {
     } catch (const std::exception&) {
         return false;
     }
-}
-
-// Checks the stream after the last write and again on close.
-template <typename Stream>
-bool FinishStream(Stream& out) {
-    out.flush();
-    const bool written = static_cast<bool>(out);
-    out.close();
-    return written && !out.fail();
 }
 
 }  // namespace
@@ -107,12 +90,7 @@ void CIODrv_ASCII::OnInvalidPick(const std::shared_ptr<vlm::IUI>& ui) {
 
 spLayerINT32 CIODrv_ASCII::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) {
     dbg_Checkpoint(201);
-    if (!info) return spLayerINT32();
-    const vlm::MessageList messages = ValidateLayerInfo(info);
-    if (!messages.empty()) {
-        vlm::FlushMessages(messages);
-        return spLayerINT32();
-    }
+    if (!CheckRecordForLoad(info)) return spLayerINT32();
     const std::wstring path = info->get_NameExternal();
     std::string text;
     if (!ReadWholeFile(path, text)) {

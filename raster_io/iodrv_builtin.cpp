@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "vlm_core/layer_info.h"
+#include "vlm_core/layer_int32mem.h"
+#include "vlm_core/session.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_defs.h"
@@ -45,6 +47,28 @@ vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info)
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid cell size: %.3f", cell_size),
                          !(cell_size > 0.0));
     return messages;
+}
+
+spLayerINT32 CIODrv_BuiltIn::MakeLayer(const spLayerInfoINT32& info, const std::shared_ptr<vlm::ISession>& session) {
+    if (session) {
+        if (vlm::IIO_Services* io = session->get_IOServices()) return io->CreateLayerINT32(info);
+    }
+    return vlm::create_Layer_INT32MEM(info);
+}
+
+bool CIODrv_BuiltIn::FinishStream(std::ofstream& out) {
+    out.flush();
+    const bool written = static_cast<bool>(out);
+    out.close();
+    return written && !out.fail();
+}
+
+bool CIODrv_BuiltIn::CheckRecordForLoad(const spLayerInfoINT32& info) {
+    if (!info) return false;
+    const vlm::MessageList messages = ValidateLayerInfo(info);
+    if (messages.empty()) return true;
+    vlm::FlushMessages(messages);
+    return false;
 }
 
 spLayerInfoINT32 CIODrv_BuiltIn::PickInputFile(std::shared_ptr<vlm::IUI> ui, spLayerInfoINT32 info) {

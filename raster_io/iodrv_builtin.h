@@ -2,6 +2,8 @@
 // validation of a record, file pickers, default records.
 #pragma once
 
+#include <fstream>
+
 #include "iodrv.h"
 #include "vlm_core/messagelist.h"
 
@@ -33,6 +35,14 @@ public:
     static vlm::MessageList ValidateLayerInfo(const spLayerInfoINT32& info);
 
 protected:
+    // A new layer for the record from the session's input/output services, or
+    // an in-memory layer when no session is given.
+    static spLayerINT32 MakeLayer(const spLayerInfoINT32& info, const std::shared_ptr<vlm::ISession>& session);
+    // Flushes and closes a written file; false when a write or the close failed.
+    static bool FinishStream(std::ofstream& out);
+    // Validates a record before a load; false (messages logged) when it is invalid.
+    static bool CheckRecordForLoad(const spLayerInfoINT32& info);
+
     // Texts of the file dialog.
     virtual std::wstring get_DialogTitle() const = 0;
     virtual std::wstring get_DialogFilter() const = 0;

@@ -61,8 +61,16 @@ void LogGDALError(const std::wstring& fallback) {
     vlm::LogAdd(vlm::lmtError, text.empty() ? fallback : text);
 }
 
+// GDAL takes names beginning with "/vsi" as virtual file systems (network
+// locations, archives, memory). A layer's files are plain files on disk, and a
+// name read from a batch or model file must not send GDAL anywhere else.
+bool IsVirtualFileName(const std::wstring& path) {
+    return path.compare(0, 4, L"/vsi") == 0 || path.compare(0, 4, L"\\vsi") == 0;
+}
+
 DatasetHandle OpenReadOnly(const std::wstring& path) {
     CPLErrorReset();
+    if (IsVirtualFileName(path)) return DatasetHandle();
     return DatasetHandle(GDALOpen(vlm::NarrowString(path).c_str(), GA_ReadOnly));
 }
 
@@ -291,6 +299,10 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     std::wstring destination = path.empty() ? info.get_NameExternal() : path;
     if (destination.empty()) return false;
     if (!EndsWith(destination, get_Extension())) destination += get_Extension();
+    if (IsVirtualFileName(destination)) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot create file: " + destination);
+        return false;
+    }
 
     QuietGDALErrors quiet;
     DatasetHandle source = OpenReadOnly(info.get_FilePath());

@@ -20,14 +20,6 @@ namespace vlm_io {
 
 namespace {
 
-std::shared_ptr<vlm::ILayer_INT32> MakeLayer(const spLayerInfoINT32& info,
-                                             const std::shared_ptr<vlm::ISession>& session) {
-    if (session) {
-        if (vlm::IIO_Services* io = session->get_IOServices()) return io->CreateLayerINT32(info);
-    }
-    return vlm::create_Layer_INT32MEM(info);
-}
-
 void PutLE(std::string& out, uint32_t value, int width) {
     for (int b = 0; b < width; ++b) out.push_back(static_cast<char>((value >> (8 * b)) & 0xFFu));
 }
@@ -38,22 +30,10 @@ uint32_t GetLE(const char* bytes, int width) {
     return value;
 }
 
-bool FinishStream(std::ofstream& out) {
-    out.flush();
-    const bool written = static_cast<bool>(out);
-    out.close();
-    return written && !out.fail();
-}
-
 }  // namespace
 
 spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) {
-    if (!info) return spLayerINT32();
-    const vlm::MessageList messages = ValidateLayerInfo(info);
-    if (!messages.empty()) {
-        vlm::FlushMessages(messages);
-        return spLayerINT32();
-    }
+    if (!CheckRecordForLoad(info)) return spLayerINT32();
     const std::wstring path = info->get_NameExternal();
     std::error_code ec;
     if (std::filesystem::is_directory(vlm::ToPath(path), ec)) {

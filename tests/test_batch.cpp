@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "vlm_core/layer_info.h"
 #include "vlm_core/pointtable.h"
 #include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
 
 using vlmtest::LogCapture;
 using vlmtest::TempDir;
@@ -390,4 +393,58 @@ TEST(PointTable, LoadingAppendsAndFailuresEmpty) {
     log.Clear();
     EXPECT_EQ(table->Save(L"/dev/full"), 10);
     EXPECT_EQ(log.Texts().size(), 1u);
+}
+
+// A folder (or a file that cannot be read) is refused with the open-failure
+// message; what was loaded before stays.
+TEST(BatchAndPointTable, UnreadableSourcesAreRefusedAndChangeNothing) {
+    TempDir dir;
+    SessionScope scope(RealSession());
+    std::filesystem::create_directories(dir / "folder.vbl");
+    const std::vector<std::wstring> sources = {dir.wpath("folder.vbl"), dir.wpath("")};
+    for (const std::wstring& source : sources) {
+        SCOPED_TRACE(vlm::ToUtf8(source));
+        LogCapture log;
+        auto batch = vlm::CreateGrdBatch();
+        batch->Add(AsciiRecord(L"/keep.asc"));
+        EXPECT_EQ(batch->Load(source, false), vlm::vlmFailure);
+        EXPECT_EQ(batch->get_IdxEnd(), 1);
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Selected batch file could not be opened for reading."});
+
+        log.Clear();
+        vlmtest::WriteFileBytes(dir / "a.vpl", "VPL_TABLE\n[1:10:10]");
+        auto table = vlm::CreatePointTable();
+        ASSERT_EQ(table->Load(dir.wpath("a.vpl")), vlm::vlmSuccess);
+        EXPECT_EQ(table->Load(source), vlm::vlmFailure);
+        EXPECT_EQ(table->get_Count(), 1);
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Point table file cannot be opened for loading."});
+    }
+}
+
+// Indices outside the list are caller errors: refused in every build with the
+// violated condition, and the list stays as it was.
+TEST(BatchAndPointTable, IndicesOutsideTheListAreRefused) {
+    auto batch = vlm::CreateGrdBatch();
+    batch->Add(AsciiRecord(L"/a.asc"));
+    for (int32_t idx : {-1, 1, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(idx);
+        EXPECT_THROW(batch->get_Layer(idx), std::out_of_range);
+        EXPECT_THROW(batch->Remove(idx), std::out_of_range);
+        EXPECT_THROW(batch->Replace(idx, AsciiRecord(L"/b.asc")), std::out_of_range);
+    }
+    EXPECT_THROW(batch->Replace(0, nullptr), std::invalid_argument);
+    try {
+        batch->Remove(1);
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "layer_idx < static_cast<int>(m_Layers.size())");
+    }
+    ASSERT_EQ(batch->get_IdxEnd(), 1);
+    EXPECT_EQ(batch->get_Layer(0)->get_NameExternal(), L"/a.asc");
+
+    TempDir dir;
+    vlmtest::WriteFileBytes(dir / "a.vpl", "VPL_TABLE\n[1:10:10]");
+    auto table = vlm::CreatePointTable();
+    ASSERT_EQ(table->Load(dir.wpath("a.vpl")), vlm::vlmSuccess);
+    for (int32_t idx : {-1, 1, INT32_MIN, INT32_MAX}) EXPECT_THROW(table->get_Point(idx), std::out_of_range);
+    EXPECT_EQ(table->get_Point(0), (vlm::PointRecord{1, 10, 10}));
 }

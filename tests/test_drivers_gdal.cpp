@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 
 #include "raster_io/iodrv_gdal.h"
@@ -464,4 +465,39 @@ TEST(GdalDrivers, Pickers) {
         EXPECT_EQ(ui->boxes[0].caption, L"ERROR");
         EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"File does not exist: " + dir.wpath("gone.tif")});
     }
+}
+
+// Names that GDAL would take as virtual file systems (memory, archives, network)
+// never reach GDAL: a record names plain files only.
+TEST(GdalDrivers, VirtualFileNamesAreRefused) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    Fixture f;
+    WriteTiff(dir.wpath("a.tif"), f);
+    WriteTiff(L"/vsimem/r2_virtual.tif", f);  // a raster GDAL could open under this name
+    {
+        LogCapture log;
+        auto info = Completed(drv, L"/vsimem/r2_virtual.tif");
+        EXPECT_EQ(info->get_RowCount(), -1);
+        EXPECT_EQ(info->get_ColCount(), -1);
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Cannot open file: /vsimem/r2_virtual.tif"});
+    }
+    auto layer = drv.LoadLayerINT32(Completed(drv, dir.wpath("a.tif")), nullptr);
+    ASSERT_TRUE(layer);
+    const std::vector<std::wstring> destinations = {L"/vsimem/r2_out", L"\\vsimem\\r2_out"};
+    for (const std::wstring& destination : destinations) {
+        LogCapture log;
+        EXPECT_FALSE(drv.SaveLayerINT32(layer, destination, 0));
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Cannot create file: " + destination + L".tif"});
+        VSIStatBufL stat;
+        EXPECT_NE(VSIStatL("/vsimem/r2_out.tif", &stat), 0);
+    }
+    {   // The georeference source is a file name too.
+        LogCapture log;
+        layer->get_LayerInfo().set_FilePath(L"/vsimem/r2_virtual.tif");
+        EXPECT_FALSE(drv.SaveLayerINT32(layer, dir.wpath("o"), 0));
+        EXPECT_FALSE(std::filesystem::exists(dir / "o.tif"));
+        EXPECT_EQ(log.log().entries.size(), 1u);
+    }
+    VSIUnlink("/vsimem/r2_virtual.tif");
 }

@@ -475,6 +475,54 @@ TEST(LayerINT32, ApplyStencilShareOfOutsideCells) {
     EXPECT_EQ(win->get_Cell(1, 1), -2);
 }
 
+// Moving windows: each window's census counts that window only, whether the
+// window layer reuses its census between windows or must make a new one
+// because somebody still holds the previous window's census.
+TEST(LayerINT32, ApplyStencilWindowAfterWindow) {
+    auto src = StencilSource();
+    auto win = create_Layer_INT32MEM(MakeInfo(2, 2));
+    CStencil st(4, 4, CStencil::STENCIL_RING);
+    for (int32_t i = 1; i <= 2; ++i)
+        for (int32_t j = 1; j <= 2; ++j) st.set_Kind(i, j, CStencil::STENCIL_INSIDE);
+    // {origin row, origin col, cells of class index 3 (value 1), of index 4 (value 2), outside share}
+    struct Case {
+        int32_t row, col;
+        int32_t idx3, idx4;
+        double share;
+    };
+    const Case cases[] = {
+        {0, 0, 2, 2, 0.25},  // source (1..2, 1..2): 1, 2 / 1, -2
+        {0, 1, 0, 2, 0.25},  // source (1..2, 2..3): 2, 3 / -2, 3
+        {2, 0, 2, 2, 0.0},   // source (3..4, 1..2): 1, 2 / 1, 2
+        {1, 1, 0, 2, 0.5},   // source (2..3, 2..3): -2, 3 / 2, -3
+    };
+    const CCensus* previous = nullptr;
+    for (const Case& k : cases) {
+        st.set_Origin(k.row, k.col);
+        EXPECT_DOUBLE_EQ(win->ApplyStencil(*src, st, true), k.share) << k.row << "," << k.col;
+        const auto census = win->get_Census();
+        EXPECT_EQ(census->get_CellCount(), 4u);
+        EXPECT_EQ((*census)[3].cell_count + (*census)[3].outside_count, k.idx3) << k.row << "," << k.col;
+        EXPECT_EQ((*census)[4].cell_count + (*census)[4].outside_count, k.idx4) << k.row << "," << k.col;
+        EXPECT_EQ(census->idx_end(), src->get_Census()->idx_end());
+        // Nobody keeps the census between windows: the window layer keeps using one.
+        if (previous != nullptr) {
+            EXPECT_EQ(census.get(), previous);
+        }
+        previous = dynamic_cast<const CCensus*>(census.get());
+    }
+    // A census held by a caller keeps the counts of its own window.
+    st.set_Origin(0, 0);
+    win->ApplyStencil(*src, st, true);
+    const auto held = win->get_Census();
+    st.set_Origin(0, 1);
+    win->ApplyStencil(*src, st, true);
+    EXPECT_NE(win->get_Census(), held);
+    EXPECT_EQ((*held)[3].cell_count, 2);
+    EXPECT_EQ((*win->get_Census())[3].cell_count, 0);
+    EXPECT_EQ(src->get_Census()->get_CellCount(), 16u);
+}
+
 TEST(LayerINT32, ApplyMask) {
     auto layer = create_Layer_INT32MEM(MakeInfo(2, 3));
     FillRows(*layer, {{1, 2, 1}, {2, -1, 2}});

@@ -2,6 +2,7 @@
 // distribution and the registration of classes and patches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -25,6 +26,8 @@
 #include "vlm_core/scanner.h"
 #include "vlm_core/table_classdescriptors.h"
 #include "vlm_core/vlm_exception.h"
+
+#include <gdal.h>
 
 namespace {
 
@@ -460,6 +463,65 @@ TEST(Scanner, PatchesMatchAnIndependentUnionFindOnRandomLandscapes) {
                 EXPECT_LE(land->m_Patches[i - 1]->ClassIDX, land->m_Patches[i]->ClassIDX);
         }
     }
+}
+
+TEST(Scanner, RefusesALayerWithoutClassDescriptors) {
+    auto layer = vlmgen::MakeClassLayer(vlmgen::GridFromText({"12"}));
+    auto model = ModelFor(layer, 4);
+    model->class_descriptors.reset();
+    EXPECT_THROW(vlm::CreateScanner(model, vlm::MakeProgressReporter(true))->ScanLandscape(layer, nullptr),
+                 vlm_exception);
+}
+
+// ---------------------------------------------------------------------------
+// The landscape generator.
+
+TEST(LandscapeGenerator, IsDeterministicAndWritesAsciiAndGeoTiff) {
+    vlmgen::GenParams p;
+    p.rows = 40;
+    p.cols = 30;
+    p.classes = 4;
+    p.seed = 7;
+    p.background_share = 0.1;
+    p.nodata_share = 0.1;
+    const Grid a = vlmgen::GenerateLandscape(p);
+    EXPECT_EQ(a.values, vlmgen::GenerateLandscape(p).values);
+    p.seed = 8;
+    EXPECT_NE(a.values, vlmgen::GenerateLandscape(p).values);
+    std::map<int32_t, int> counts;
+    for (int32_t v : a.values) ++counts[v];
+    EXPECT_EQ(counts.size(), 6u);  // four classes, background, no-data
+    EXPECT_GT(counts[999], 0);
+    EXPECT_GT(counts[9999], 0);
+
+    vlmtest::TempDir dir;
+    const auto asc = dir / "land.asc";
+    ASSERT_TRUE(vlmgen::WriteAsciiGrid(a, asc.string()));
+    const std::string text = vlmtest::ReadFileBytes(asc);
+    std::vector<int32_t> read;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t used = 0;
+        read.push_back(std::stoi(text.substr(pos), &used));
+        pos += used;
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n')) ++pos;
+    }
+    EXPECT_EQ(read, a.values);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 40);
+
+    const auto tif = dir / "land.tif";
+    ASSERT_TRUE(vlmgen::WriteGeoTiff(a, tif.string()));
+    GDALDatasetH ds = GDALOpen(tif.string().c_str(), GA_ReadOnly);
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(GDALGetRasterXSize(ds), 30);
+    EXPECT_EQ(GDALGetRasterYSize(ds), 40);
+    std::vector<int32_t> band(a.values.size());
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, 30, 40, band.data(), 30, 40, GDT_Int32, 0, 0),
+              CE_None);
+    int has_nodata = 0;
+    EXPECT_EQ(GDALGetRasterNoDataValue(GDALGetRasterBand(ds, 1), &has_nodata), 9999.0);
+    GDALClose(ds);
+    EXPECT_EQ(band, a.values);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,11 +8,16 @@
 #include <random>
 #include <vector>
 
+#include "bench/gen_landscape.h"
+#include "support/model_stub.h"
 #include "vlm_core/adjmatrix.h"
 #include "vlm_core/class.h"
 #include "vlm_core/landscape.h"
 #include "vlm_core/patch.h"
 #include "vlm_core/patchscores.h"
+#include "vlm_core/progress.h"
+#include "vlm_core/scanner.h"
+#include "vlm_core/layer.h"
 #include "vlm_core/table_classdescriptors.h"
 #include "vlm_core/vlm_defs.h"
 
@@ -295,6 +300,31 @@ TEST(AdjacencyText, TwoClassesMeetingOnFourSidesAndABorderClass) {
               L", 3, 1234567, 4, 2,      0\n"
               L", 7, 4,      0, 0,      0\n"
               L", 12, 0, 0,      0,      0\n");
+}
+
+TEST(AdjacencyText, ScannedLandscapeOfTwoClassesMeetingOnFourSides) {
+    // Class 3 and class 7, 2 x 4 cells each, share four sides; every other
+    // side faces the frame (background outside the landscape). 'A' puts a
+    // cell of class 1 in the border beside class 3.
+    for (int rule : {4, 8}) {
+        auto layer = vlmgen::MakeClassLayer(vlmgen::GridFromText({"3377", "3377", "3377", "3377", "A..."}));
+        auto model = std::make_shared<vlmtest::ModelStub>();
+        model->numerics[30010] = rule;
+        model->class_descriptors = vlm::CreateTable_ClassDescriptors(layer->get_Census(), 999, L"");
+        auto land = vlm::CreateScanner(model, vlm::MakeProgressReporter(true))->ScanLandscape(layer, nullptr);
+        ASSERT_TRUE(land);
+        land->AnalysePatchLevel(layer);
+        land->AnalyseClassAndLandscapeLevel(layer);
+        // Like sides: 4 horizontal and 6 vertical shared sides, each counted
+        // from both cells; background: 4 + 2 + 2 frame sides for class 3 (the
+        // bottom-left one faces class 1 in the border instead), and
+        // inside-background sides of the bottom row.
+        EXPECT_EQ(land->BuildAdjacencyText(L"grid.asc", 4)->get_Text(),
+                  L"grid.asc \nClass ID / ID, 3, 7, 1, background\n"
+                  L", 3,     20, 4, 1,      8\n"
+                  L", 7, 4,     20, 0,      8\n"
+                  L", 1, 0, 0,      0,      0\n");
+    }
 }
 
 TEST(AdjacencyText, TextStopsAtAnEmbeddedNull) {

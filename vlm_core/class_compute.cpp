@@ -65,6 +65,8 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
     const int32_t store_rows = layer_lnd->get_StoreRowCount();
     const int32_t store_cols = layer_lnd->get_StoreColCount();
     const int32_t* base = layer_lnd->get_CellPtr(0, 0);
+    std::vector<unsigned char> background(d.m_Adjacency.size(), 0);
+    for (int32_t k = 2; k < idx_end; ++k) background[static_cast<size_t>(k)] = m_ClassDistro->is_background(k) ? 1 : 0;
 
     for (CPatch* p : m_Patches) {
         const double cs = layer_lnd->get_CellSize();
@@ -114,8 +116,7 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
                 if (r < 0 || c < 0 || r >= store_rows || c >= store_cols) continue;
                 const int32_t v = base[static_cast<size_t>(r) * store_cols + c];
                 const int32_t k = std::abs(v);
-                if (k == m_ClassIDX || m_ClassDistro->is_background(k)) continue;
-                if (k >= static_cast<int32_t>(d.m_Adjacency.size())) continue;
+                if (k == m_ClassIDX || k >= static_cast<int32_t>(background.size()) || background[k]) continue;
                 if (v < 0)
                     ++d.m_Adjacency[static_cast<size_t>(k)].outside;
                 else

@@ -1,10 +1,11 @@
 #include "grd_batch.h"
 
-#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -158,24 +159,29 @@ void CGrd_Batch::Add(spLayerInfo info) {
     NotifyModelChanged();
 }
 
+// An index outside the batch is a caller error. It is stopped here in every
+// build (not only where assertions are compiled in), before any element is touched.
+void CGrd_Batch::CheckIndex(int32_t layer_idx) const {
+    if (!(layer_idx >= 0)) throw std::out_of_range("layer_idx >= 0");
+    if (!(layer_idx < static_cast<int>(m_Layers.size())))
+        throw std::out_of_range("layer_idx < static_cast<int>(m_Layers.size())");
+}
+
 void CGrd_Batch::Remove(int32_t layer_idx) {
-    assert(layer_idx >= 0);
-    assert(layer_idx < static_cast<int>(m_Layers.size()));
+    CheckIndex(layer_idx);
     m_Layers.erase(m_Layers.begin() + layer_idx);
     NotifyModelChanged();
 }
 
 void CGrd_Batch::Replace(int32_t layer_idx, spLayerInfo new_layer) {
-    assert(new_layer);
-    assert(layer_idx >= 0);
-    assert(layer_idx < static_cast<int>(m_Layers.size()));
+    if (!new_layer) throw std::invalid_argument("new_layer");
+    CheckIndex(layer_idx);
     m_Layers[static_cast<size_t>(layer_idx)] = new_layer;
     NotifyModelChanged();
 }
 
 IGrd_Batch::spLayerInfo CGrd_Batch::get_Layer(int32_t layer_idx) const {
-    assert(layer_idx >= 0);
-    assert(layer_idx < static_cast<int>(m_Layers.size()));
+    CheckIndex(layer_idx);
     return m_Layers[static_cast<size_t>(layer_idx)];
 }
 
@@ -223,8 +229,12 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
         LogAdd(lmtError, L"Batch files cannot be read before a session is installed.");
         return vlmFailure;
     }
-    std::ifstream in(ToPath(path));
-    if (!in) {
+    // A folder opens as a stream on some platforms but holds no lines: it is
+    // refused like any file that cannot be read, and the batch stays as it is.
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(ToPath(path), ec)) in.open(ToPath(path));
+    if (!in.is_open() || !in) {
         LogAdd(lmtError, L"Selected batch file could not be opened for reading.");
         return vlmFailure;
     }
@@ -246,6 +256,11 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
             layers.push_back(info);
         else
             LogAdd(lmtError, L"Unsupported input grid type in line: " + line);
+    }
+    if (in.bad()) {
+        // A read error part way: the lines read so far are not the batch file.
+        LogAdd(lmtError, L"Selected batch file could not be opened for reading.");
+        return vlmFailure;
     }
     if (append)
         m_Layers.insert(m_Layers.end(), layers.begin(), layers.end());

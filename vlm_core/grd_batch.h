@@ -73,6 +73,10 @@ public:
     void Clear() override { m_Layers.clear(); }
 
 private:
+    // Throws std::out_of_range, with the violated condition as its text, for
+    // an index outside the batch.
+    void CheckIndex(int32_t layer_idx) const;
+
     std::vector<spLayerInfo> m_Layers;
 };
 

@@ -145,6 +145,30 @@ void ComputeGeometry(int32_t row_count, int32_t col_count, int32_t frame_width, 
 void CheckRegion(const LayerGeometry& g, int32_t row_first, int32_t row_last, int32_t col_first, int32_t col_last);
 // Creates (or empties) the file; a failure is logged and answered as a stream in failed state.
 std::shared_ptr<std::wofstream> OpenDumpFile(const std::wstring& path);
+// The text of DumpRegion over a store of the given size: checks the region,
+// opens the file and writes one line per row, each cell through
+// write_cell(stream, row, column), joined by ", ", and a final empty line.
+template <class WriteCell>
+std::shared_ptr<std::wofstream> DumpRegionText(int32_t store_rows, int32_t store_cols, const std::wstring& path,
+                                               int32_t row_first, int32_t row_last, int32_t col_first,
+                                               int32_t col_last, WriteCell write_cell) {
+    LayerGeometry g;
+    g.store_rows = store_rows;
+    g.store_cols = store_cols;
+    CheckRegion(g, row_first, row_last, col_first, col_last);
+    auto stream = OpenDumpFile(path);
+    if (!stream->is_open()) return stream;
+    for (int32_t r = row_first; r <= row_last; ++r) {
+        for (int32_t c = col_first; c <= col_last; ++c) {
+            if (c != col_first) *stream << L", ";
+            write_cell(*stream, r, c);
+        }
+        *stream << L"\n";
+    }
+    *stream << L"\n";
+    stream->flush();
+    return stream;
+}
 }  // namespace layer_detail
 
 }  // namespace vlm

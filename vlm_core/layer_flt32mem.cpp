@@ -59,26 +59,15 @@ void CLayer_FLT32MEM::FillOutside() { Fill(-m_LayerInfo->get_BackgroundValue());
 std::shared_ptr<std::wofstream> CLayer_FLT32MEM::DumpRegion(const std::wstring& path, int32_t row_first,
                                                             int32_t row_last, int32_t col_first,
                                                             int32_t col_last) const {
-    layer_detail::LayerGeometry g;
-    g.store_rows = m_StoreRowCount;
-    g.store_cols = m_StoreColCount;
-    layer_detail::CheckRegion(g, row_first, row_last, col_first, col_last);
-    auto stream = layer_detail::OpenDumpFile(path);
-    if (!stream->is_open()) return stream;
-    for (int32_t r = row_first; r <= row_last; ++r) {
-        for (int32_t c = col_first; c <= col_last; ++c) {
+    return layer_detail::DumpRegionText(
+        m_StoreRowCount, m_StoreColCount, path, row_first, row_last, col_first, col_last,
+        [&](std::wofstream& out, int32_t r, int32_t c) {
             const double v = std::trunc(static_cast<double>(get_Cell(r, c)));
-            if (c != col_first) *stream << L", ";
             if (v > -9.2e18 && v < 9.2e18)
-                *stream << static_cast<long long>(v);
+                out << static_cast<long long>(v);
             else
-                *stream << v;  // not a number or beyond 64 bits
-        }
-        *stream << L"\n";
-    }
-    *stream << L"\n";
-    stream->flush();
-    return stream;
+                out << v;  // not a number or beyond 64 bits
+        });
 }
 
 std::shared_ptr<CCheckMap> CLayer_FLT32MEM::CreateCheckMap() const {

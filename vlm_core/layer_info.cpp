@@ -31,6 +31,29 @@ float ConvertValue<float, int32_t>(int32_t value) { return static_cast<float>(va
 template <>
 int32_t ConvertValue<int32_t, float>(float value) { return LayerValueToINT32(value); }
 
+// Fields 1 to 17 (name to band, the driver texts included), which copies and
+// clones of either kind carry over alike.
+template <typename To, typename From>
+void CopyNameToBand(const ILayer_INFO<From>& src, ILayer_INFO<To>& dst) {
+    dst.set_NameInternal(src.get_NameInternal());
+    dst.set_NameCPF(src.get_NameCPF());
+    dst.set_FilePath(src.get_FilePath());
+    dst.set_FileExtension(src.get_FileExtension());
+    dst.set_IOInfo(src.get_IOInfo());
+    dst.set_Description(src.get_Description());
+    dst.set_DriverLib(src.get_DriverLib());
+    dst.set_DriverName(src.get_DriverName());
+    dst.set_DriverID(src.get_DriverID());
+    dst.set_XLL(src.get_XLL());
+    dst.set_YLL(src.get_YLL());
+    dst.set_XUR(src.get_XUR());
+    dst.set_YUR(src.get_YUR());
+    dst.set_CellSize(src.get_CellSize());
+    dst.set_RowCount(src.get_RowCount());
+    dst.set_ColCount(src.get_ColCount());
+    dst.set_Band(src.get_Band());
+}
+
 // Fields 1 to 21 from source into a fresh record of kind To; the source
 // file stays empty.
 template <typename To, typename From>
@@ -39,23 +62,7 @@ std::unique_ptr<ILayer_INFO<To>> CloneRecord(const ILayer_INFO<From>& src) {
     const To nodata = ConvertValue<To, From>(src.get_NoDataValue());
     const To background = ConvertValue<To, From>(src.get_BackgroundValue());
     auto dst = std::make_unique<CLayer_INFO<To>>(L"", L"", LAYER_INFO_LIB_BUILTIN);
-    dst->set_NameInternal(src.get_NameInternal());
-    dst->set_NameCPF(src.get_NameCPF());
-    dst->set_FilePath(src.get_FilePath());
-    dst->set_FileExtension(src.get_FileExtension());
-    dst->set_IOInfo(src.get_IOInfo());
-    dst->set_Description(src.get_Description());
-    dst->set_DriverLib(src.get_DriverLib());
-    dst->set_DriverName(src.get_DriverName());
-    dst->set_DriverID(src.get_DriverID());
-    dst->set_XLL(src.get_XLL());
-    dst->set_YLL(src.get_YLL());
-    dst->set_XUR(src.get_XUR());
-    dst->set_YUR(src.get_YUR());
-    dst->set_CellSize(src.get_CellSize());
-    dst->set_RowCount(src.get_RowCount());
-    dst->set_ColCount(src.get_ColCount());
-    dst->set_Band(src.get_Band());
+    CopyNameToBand(src, *dst);
     dst->set_BandCount(src.get_BandCount());
     dst->set_AllowClassZero(src.get_AllowClassZero());
     dst->set_NoDataValue(nodata);
@@ -94,23 +101,7 @@ LayerInfoINT32Ptr CopyLayerInfo(const LayerInfoINT32Ptr& source, bool exclude_so
     if (!source) return dst;
     const ILayer_INFO<int32_t>& src = *source;
     if (!exclude_source) dst->set_NameExternal(src.get_NameExternal());
-    dst->set_NameInternal(src.get_NameInternal());
-    dst->set_NameCPF(src.get_NameCPF());
-    dst->set_FilePath(src.get_FilePath());
-    dst->set_FileExtension(src.get_FileExtension());
-    dst->set_IOInfo(src.get_IOInfo());
-    dst->set_Description(src.get_Description());
-    dst->set_DriverLib(src.get_DriverLib());
-    dst->set_DriverName(src.get_DriverName());
-    dst->set_DriverID(src.get_DriverID());
-    dst->set_XLL(src.get_XLL());
-    dst->set_YLL(src.get_YLL());
-    dst->set_XUR(src.get_XUR());
-    dst->set_YUR(src.get_YUR());
-    dst->set_CellSize(src.get_CellSize());
-    dst->set_RowCount(src.get_RowCount());
-    dst->set_ColCount(src.get_ColCount());
-    dst->set_Band(src.get_Band());
+    CopyNameToBand(src, *dst);
     dst->set_AllowClassZero(src.get_AllowClassZero());
     dst->set_NoDataValue(src.get_NoDataValue());
     dst->set_BackgroundValue(src.get_BackgroundValue());

@@ -237,24 +237,36 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
     dbg_Checkpoint(22);
     if (stencil.get_Height() != m_StoreRowCount || stencil.get_Width() != m_StoreColCount)
         throw std::invalid_argument("integer layer: stencil does not match the layer's store");
-    m_Census = source.get_Census()->Clone();
+    // The window uses the source's indices: a copy of the source's census
+    // with its counts cleared. The copy carries the census' lookup tables, so
+    // a window layer that already holds such a copy of the same source (same
+    // entries, and nobody else holding it) clears that one instead of copying
+    // again for every window.
+    const std::shared_ptr<ICensus> source_census = source.get_Census();
+    const bool reuse = m_Census.use_count() == 1 && m_StencilCensusSource.lock() == source_census &&
+                       m_Census->idx_end() == source_census->idx_end();
+    if (!reuse) {
+        m_Census = source_census->Clone();
+        m_StencilCensusSource = source_census;
+    }
     m_Census->ResetCounts();
 
     const int32_t top = stencil.get_RowOrigin();
     const int32_t left = stencil.get_ColOrigin();
+    const int64_t source_rows = source.get_StoreRowCount();
+    const int64_t source_cols = source.get_StoreColCount();
     int64_t inside = 0;
     int64_t outside = 0;
     for (int32_t i = 0; i < m_StoreRowCount; ++i) {
         int32_t* out = m_Rows[static_cast<size_t>(i)];
         const int64_t sr = static_cast<int64_t>(top) + i;
+        // The source row, or none when the window reaches past the source store.
+        const int32_t* src_row =
+            (sr >= 0 && sr < source_rows && source_cols > 0) ? source.get_CellPtr(static_cast<int32_t>(sr), 0) : nullptr;
         for (int32_t j = 0; j < m_StoreColCount; ++j) {
             const int64_t sc = static_cast<int64_t>(left) + j;
             // A window reaching past the source store sees outside background there.
-            int32_t g = -CENSUS_IDX_BACKGROUND;
-            if (sr >= 0 && sc >= 0 && sr <= std::numeric_limits<int32_t>::max() &&
-                sc <= std::numeric_limits<int32_t>::max() &&
-                source.is_Inside(static_cast<int32_t>(sr), static_cast<int32_t>(sc)))
-                g = source.get_Cell(static_cast<int32_t>(sr), static_cast<int32_t>(sc));
+            const int32_t g = (src_row != nullptr && sc >= 0 && sc < source_cols) ? src_row[sc] : -CENSUS_IDX_BACKGROUND;
             switch (stencil.get_Kind(i, j)) {
                 case CStencil::STENCIL_INSIDE:
                     ++inside;
@@ -273,9 +285,14 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
             }
         }
     }
+    ICensus& census = *m_Census;
+    auto* fast = dynamic_cast<CCensus*>(&census);
     for (int32_t r = m_RowBgn; r < m_RowEnd; ++r) {
         const int32_t* in = m_Rows[static_cast<size_t>(r)];
-        for (int32_t c = m_ColBgn; c < m_ColEnd; ++c) m_Census->Add(in[c], true);
+        if (fast != nullptr)
+            for (int32_t c = m_ColBgn; c < m_ColEnd; ++c) fast->Add(in[c], true);
+        else
+            for (int32_t c = m_ColBgn; c < m_ColEnd; ++c) census.Add(in[c], true);
     }
     // A stencil without inside cells has nothing to analyse: treated as wholly outside.
     if (inside == 0) return 1.0;
@@ -377,27 +394,15 @@ bool CLayer_INT32MEM::swap_Close() {
 std::shared_ptr<std::wofstream> CLayer_INT32MEM::DumpRegion(const std::wstring& path, int32_t row_first,
                                                             int32_t row_last, int32_t col_first,
                                                             int32_t col_last) const {
-    layer_detail::LayerGeometry g;
-    g.store_rows = m_StoreRowCount;
-    g.store_cols = m_StoreColCount;
-    layer_detail::CheckRegion(g, row_first, row_last, col_first, col_last);
-    auto stream = layer_detail::OpenDumpFile(path);
-    if (!stream->is_open()) return stream;
     const int32_t end = m_Census->idx_end();
-    for (int32_t r = row_first; r <= row_last; ++r) {
-        for (int32_t c = col_first; c <= col_last; ++c) {
+    return layer_detail::DumpRegionText(
+        m_StoreRowCount, m_StoreColCount, path, row_first, row_last, col_first, col_last,
+        [&](std::wofstream& out, int32_t r, int32_t c) {
             const int32_t v = get_Cell(r, c);
             const int32_t a = CensusAbs(v);
             // A value that is no census index (only set_Cell can store one) is written as it is.
-            const int32_t shown = (a > 0 && a < end) ? m_Census->get_ClassOf(v) : v;
-            if (c != col_first) *stream << L", ";
-            *stream << shown;
-        }
-        *stream << L"\n";
-    }
-    *stream << L"\n";
-    stream->flush();
-    return stream;
+            out << ((a > 0 && a < end) ? m_Census->get_ClassOf(v) : v);
+        });
 }
 
 std::shared_ptr<CCheckMap> CLayer_INT32MEM::CreateCheckMap() const {

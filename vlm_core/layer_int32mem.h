@@ -97,6 +97,8 @@ private:
     std::FILE* m_BufSTREAM = nullptr;
     std::wstring m_BufFileName;
     bool m_SnapshotValid = false;
+    // The source census whose copy m_Census is since the last ApplyStencil.
+    std::weak_ptr<ICensus> m_StencilCensusSource;
 };
 
 // A layer with frame width 1 and no class limit.

@@ -65,22 +65,9 @@ void CLayer_PIDMEM::Transform(const ITransformerINT32& transformer) {
 std::shared_ptr<std::wofstream> CLayer_PIDMEM::DumpRegion(const std::wstring& path, int32_t row_first,
                                                           int32_t row_last, int32_t col_first,
                                                           int32_t col_last) const {
-    layer_detail::LayerGeometry g;
-    g.store_rows = m_StoreRowCount;
-    g.store_cols = m_StoreColCount;
-    layer_detail::CheckRegion(g, row_first, row_last, col_first, col_last);
-    auto stream = layer_detail::OpenDumpFile(path);
-    if (!stream->is_open()) return stream;
-    for (int32_t r = row_first; r <= row_last; ++r) {
-        for (int32_t c = col_first; c <= col_last; ++c) {
-            if (c != col_first) *stream << L", ";
-            *stream << get_Cell(r, c);
-        }
-        *stream << L"\n";
-    }
-    *stream << L"\n";
-    stream->flush();
-    return stream;
+    return layer_detail::DumpRegionText(m_StoreRowCount, m_StoreColCount, path, row_first, row_last, col_first,
+                                        col_last,
+                                        [&](std::wofstream& out, int32_t r, int32_t c) { out << get_Cell(r, c); });
 }
 
 std::shared_ptr<CCheckMap> CLayer_PIDMEM::CreateCheckMap() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "options.h"
 #include "vlm_services.h"
 
 namespace vlm {
@@ -350,11 +351,7 @@ const wchar_t* LevelPrefix(int32_t level) {
 
 }  // namespace
 
-int32_t get_MetricIndex(int32_t id_or_index) {
-    if (id_or_index >= METRIC_ID_BASE && id_or_index <= 19999) return id_or_index - METRIC_ID_BASE;
-    if (id_or_index >= 0 && id_or_index <= 9999) return id_or_index;
-    throw BAD_ID_OR_INDEX;
-}
+int32_t get_MetricIndex(int32_t id_or_index) { return IdOrIndexToPlace(id_or_index, METRIC_ID_BASE); }
 
 std::wstring get_MetricAcronym(int32_t metric_id) {
     const auto& map = AcronymMap();

@@ -8,6 +8,7 @@
 #include <boost/format.hpp>
 #include <boost/numeric/conversion/cast.hpp>
 
+#include "options.h"
 #include "vlm_services.h"
 
 namespace vlm {
@@ -171,14 +172,7 @@ public:
     }
 
     std::wstring get_NameOf(int32_t x) const override {
-        int64_t place;
-        const int64_t shifted = static_cast<int64_t>(x) - NUMERIC_ID_BASE;
-        if (shifted >= 0 && shifted <= 9999)
-            place = shifted;
-        else if (x >= 0 && x <= 9999)
-            place = x;
-        else
-            throw BAD_ID_OR_INDEX;
+        const int32_t place = IdOrIndexToPlace(x, NUMERIC_ID_BASE);
         if (place >= NUMERIC_SLOT_COUNT) return BAD_ID_VALUE;
         const auto& record = m_Table[static_cast<size_t>(place)];
         return record ? record->get_Name() : std::wstring(BAD_ID_VALUE);

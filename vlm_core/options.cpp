@@ -13,6 +13,13 @@ namespace vlm {
 const wchar_t* const BAD_ID_VALUE = L"BAD_ID_VALUE";
 const char* const BAD_ID_OR_INDEX = "Bad id or index";
 
+int32_t IdOrIndexToPlace(int32_t id_or_index, int32_t base) {
+    const int64_t shifted = static_cast<int64_t>(id_or_index) - base;
+    if (shifted >= 0 && shifted <= 9999) return static_cast<int32_t>(shifted);
+    if (id_or_index >= 0 && id_or_index <= 9999) return id_or_index;
+    throw BAD_ID_OR_INDEX;
+}
+
 CParameter_Option::CParameter_Option(const std::wstring& name, bool value) : m_Name(name), m_Value(value) {}
 
 void CParameter_Option::set_Value(bool value) {
@@ -117,14 +124,7 @@ public:
     }
 
     std::wstring get_NameOf(int32_t x) const override {
-        int64_t place;
-        const int64_t shifted = static_cast<int64_t>(x) - OPTION_ID_BASE;
-        if (shifted >= 0 && shifted <= 9999)
-            place = shifted;
-        else if (x >= 0 && x <= 9999)
-            place = x;
-        else
-            throw BAD_ID_OR_INDEX;
+        const int32_t place = IdOrIndexToPlace(x, OPTION_ID_BASE);
         if (place >= OPTION_SLOT_COUNT) return BAD_ID_VALUE;
         const auto& record = m_Table[static_cast<size_t>(place)];
         return record ? record->get_Name() : std::wstring(BAD_ID_VALUE);

@@ -68,6 +68,11 @@ extern const wchar_t* const BAD_ID_VALUE;  // "BAD_ID_VALUE"
 // of the store's range nor an index.
 extern const char* const BAD_ID_OR_INDEX;  // "Bad id or index"
 
+// The place of a parameter or metric given by id or by index: id - base when
+// that lies in 0..9999, else the number itself when it lies in 0..9999;
+// throws BAD_ID_OR_INDEX (the plain narrow text) for any other number.
+int32_t IdOrIndexToPlace(int32_t id_or_index, int32_t base);
+
 // One option.
 class CParameter_Option {
 public:

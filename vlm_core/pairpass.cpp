@@ -4,61 +4,103 @@
 #include <cmath>
 #include <limits>
 
+#include <cstdio>
 namespace vlm {
-
+static long long g_entries=0,g_inrect=0,g_min=0,g_ops=0,g_groups=0,g_edges=0,g_buckets=0;
 namespace {
 
 constexpr int64_t H_NONE = std::numeric_limits<int64_t>::max();
 constexpr int32_t MAX_SHIFT = 15;
 constexpr int32_t MAX_WINDOW = 65535;
 
-// One edge cell of the patch being processed, with its bucket.
+constexpr int32_t GROUP_SHIFT = 4;      // source cells are grouped in tiles of 8 x 8 cells
+constexpr size_t SMALL_PATCH_EDGES = 64;  // up to this many edge cells: one group
+
+// One edge cell of the patch being processed, with its tile.
 struct SourceCell {
-    int32_t bucket;
+    int32_t tile;
     int32_t row;
     int32_t col;
     bool operator<(const SourceCell& o) const {
-        if (bucket != o.bucket) return bucket < o.bucket;
+        if (tile != o.tile) return tile < o.tile;
         if (row != o.row) return row < o.row;
         return col < o.col;
     }
 };
 
-// The edge cells of one patch that fall into one bucket.
+// A group of edge cells of the patch being processed.
 struct SourceGroup {
-    int32_t br, bc;          // bucket coordinates
     int32_t r0, r1, c0, c1;  // bounding box of the cells
     size_t first, count;     // range in the row/column buffers
 };
 
-// Sorts the edge cells of a patch into the buckets of a grid.
-void GroupSourceCells(const PairPatchView& p, int32_t shift, int32_t bucket_cols, std::vector<SourceCell>& buf,
-                      std::vector<int32_t>& rows, std::vector<int32_t>& cols, std::vector<SourceGroup>& groups) {
-    buf.clear();
+// Splits the edge cells of a patch into groups of nearby cells.
+void GroupSourceCells(const PairPatchView& p, std::vector<SourceCell>& buf, std::vector<int32_t>& rows,
+                      std::vector<int32_t>& cols, std::vector<SourceGroup>& groups) {
     rows.clear();
     cols.clear();
     groups.clear();
+    if (p.edgeCount == 0) return;
+    const bool one_tile = (p.minY >> GROUP_SHIFT) == (p.maxY >> GROUP_SHIFT) &&
+                          (p.minX >> GROUP_SHIFT) == (p.maxX >> GROUP_SHIFT);
+    if (p.edgeCount <= SMALL_PATCH_EDGES || one_tile) {
+        SourceGroup g{p.edgeCells[0].first, p.edgeCells[0].first, p.edgeCells[0].second, p.edgeCells[0].second, 0,
+                      p.edgeCount};
+        for (size_t k = 0; k < p.edgeCount; ++k) {
+            const int32_t r = p.edgeCells[k].first, c = p.edgeCells[k].second;
+            g.r0 = std::min(g.r0, r);
+            g.r1 = std::max(g.r1, r);
+            g.c0 = std::min(g.c0, c);
+            g.c1 = std::max(g.c1, c);
+            rows.push_back(r);
+            cols.push_back(c);
+        }
+        groups.push_back(g);
+        return;
+    }
+    buf.clear();
     buf.reserve(p.edgeCount);
+    const int32_t tile_cols = (p.maxX >> GROUP_SHIFT) - (p.minX >> GROUP_SHIFT) + 1;
     for (size_t k = 0; k < p.edgeCount; ++k) {
         const int32_t r = p.edgeCells[k].first;
         const int32_t c = p.edgeCells[k].second;
-        buf.push_back(SourceCell{(r >> shift) * bucket_cols + (c >> shift), r, c});
+        const int32_t tile = ((r >> GROUP_SHIFT) - (p.minY >> GROUP_SHIFT)) * tile_cols +
+                             ((c >> GROUP_SHIFT) - (p.minX >> GROUP_SHIFT));
+        buf.push_back(SourceCell{tile, r, c});
     }
-    std::sort(buf.begin(), buf.end());
-    for (size_t k = 0; k < buf.size(); ++k) {
-        const SourceCell& s = buf[k];
-        if (groups.empty() || groups.back().br * bucket_cols + groups.back().bc != s.bucket) {
-            groups.push_back(SourceGroup{s.row >> shift, s.col >> shift, s.row, s.row, s.col, s.col, rows.size(), 0});
+    // Counting sort by tile; the cells of a tile keep their list order.
+    const size_t tiles = static_cast<size_t>(tile_cols) *
+                         static_cast<size_t>((p.maxY >> GROUP_SHIFT) - (p.minY >> GROUP_SHIFT) + 1);
+    static thread_local std::vector<uint32_t> offsets;
+    static thread_local std::vector<SourceCell> sorted;
+    offsets.assign(tiles + 1, 0);
+    for (const SourceCell& sc : buf) ++offsets[static_cast<size_t>(sc.tile) + 1];
+    for (size_t t = 0; t < tiles; ++t) offsets[t + 1] += offsets[t];
+    sorted.resize(buf.size());
+    for (const SourceCell& sc : buf) sorted[offsets[static_cast<size_t>(sc.tile)]++] = sc;
+    buf.swap(sorted);
+    int32_t current = -1;
+    for (const SourceCell& sc : buf) {
+        if (sc.tile != current) {
+            groups.push_back(SourceGroup{sc.row, sc.row, sc.col, sc.col, rows.size(), 0});
+            current = sc.tile;
         }
         SourceGroup& g = groups.back();
-        g.r0 = std::min(g.r0, s.row);
-        g.r1 = std::max(g.r1, s.row);
-        g.c0 = std::min(g.c0, s.col);
-        g.c1 = std::max(g.c1, s.col);
+        g.r0 = std::min(g.r0, sc.row);
+        g.r1 = std::max(g.r1, sc.row);
+        g.c0 = std::min(g.c0, sc.col);
+        g.c1 = std::max(g.c1, sc.col);
         ++g.count;
-        rows.push_back(s.row);
-        cols.push_back(s.col);
+        rows.push_back(sc.row);
+        cols.push_back(sc.col);
     }
+}
+
+// Squared gap between a cell and a box (0 inside it).
+inline int32_t GapToBox(int32_t r, int32_t c, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+    const int32_t dr = r < r0 ? r0 - r : (r > r1 ? r - r1 : 0);
+    const int32_t dc = c < c0 ? c0 - c : (c > c1 ? c - c1 : 0);
+    return dr * dr + dc * dc;
 }
 
 // Smallest squared distance from (er, ec) to the cells of a group.
@@ -138,6 +180,7 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
     }
     for (size_t b = 0; b < nb; ++b) m_Start[b + 1] += m_Start[b];
     m_Entries.resize(count);
+    m_Cursor.assign(m_Start.begin(), m_Start.end() - 1);
     std::vector<uint32_t> fill(m_Start.begin(), m_Start.end() - 1);
     for (uint32_t m : members) {
         const PairPatchView& p = patches[m];
@@ -153,8 +196,8 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
 struct CPairPass::Impl {
     PairPassNeeds needs;
     double radius = 0.0;
-    int64_t hmax = -1;      // largest squared distance within the radius
-    int32_t window = 0;     // integer part of the radius
+    int64_t hmax = -1;   // largest squared distance within the radius
+    int32_t window = 0;  // integer part of the radius
     bool windowPass = false;
 
     std::vector<int32_t> classSlot;  // class index -> grid slot, -1 when none
@@ -218,7 +261,7 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     if (m.windowPass && m.useAll) {
         std::vector<uint32_t> all(n);
         for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
-        m.allGrid.Build(m_Patches, all, max_row, max_col, 3);
+        m.allGrid.Build(m_Patches, all, max_row, max_col, 2);
     }
 
     if (needs.simi && similarity) {
@@ -239,7 +282,7 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     }
 }
 
-CPairPass::~CPairPass() = default;
+CPairPass::~CPairPass() { std::fprintf(stderr,"edges %lld groups %lld buckets %lld entries %lld inrect %lld min %lld ops %lld\n",g_edges,g_groups,g_buckets,g_entries,g_inrect,g_min,g_ops); }
 
 int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound) {
     const PairPatchView& p = patches[self];
@@ -248,7 +291,7 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
     const int32_t side = g.side();
     const int32_t nbr = g.bucketRows();
     const int32_t nbc = g.bucketCols();
-    GroupSourceCells(p, s, nbc, srcBuf, srcRows, srcCols, groups);
+    GroupSourceCells(p, srcBuf, srcRows, srcCols, groups);
     int64_t best = bound;
 
     auto visit = [&](const SourceGroup& grp, int32_t rr, int32_t cc) {
@@ -265,7 +308,7 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
             const CEdgeGrid::Entry* xe = part == 0 ? lo : e;
             for (; x != xe; ++x) {
                 const int32_t er = x->row, ec = x->col;
-                if (GapSquare(grp.r0, grp.r1, er, er, grp.c0, grp.c1, ec, ec) >= best) continue;
+                if (GapToBox(er, ec, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
                 const int64_t h = MinSquare(fr, fc, grp.count, er, ec);
                 if (h < bestH[x->patch]) bestH[x->patch] = h;
                 if (h < best) best = h;
@@ -275,18 +318,20 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
 
     for (const SourceGroup& grp : groups) {
         if (best <= 1) break;
+        const int32_t gr0 = grp.r0 >> s, gr1 = grp.r1 >> s, gc0 = grp.c0 >> s, gc1 = grp.c1 >> s;
         for (int32_t k = 0;; ++k) {
             if (k > 0) {
                 const int64_t gap = static_cast<int64_t>(k - 1) * side + 1;
                 if (gap * gap >= best) break;
             }
-            const int32_t rlo = grp.br - k, rhi = grp.br + k, clo = grp.bc - k, chi = grp.bc + k;
+            const int32_t rlo = gr0 - k, rhi = gr1 + k, clo = gc0 - k, chi = gc1 + k;
             if (rlo < 0 && rhi >= nbr && clo < 0 && chi >= nbc) break;
+            const int32_t c0 = std::max(clo, 0), c1 = std::min(chi, nbc - 1);
             if (k == 0) {
-                visit(grp, grp.br, grp.bc);
+                for (int32_t rr = std::max(rlo, 0); rr <= std::min(rhi, nbr - 1); ++rr)
+                    for (int32_t cc = c0; cc <= c1; ++cc) visit(grp, rr, cc);
                 continue;
             }
-            const int32_t c0 = std::max(clo, 0), c1 = std::min(chi, nbc - 1);
             if (rlo >= 0)
                 for (int32_t cc = c0; cc <= c1; ++cc) visit(grp, rlo, cc);
             if (rhi < nbr)
@@ -309,12 +354,13 @@ void CPairPass::ProcessPatch(size_t index) {
     if (p.classIdx < 0 || p.edgeCount == 0) return;
 
     if (m.windowPass) {
-        const CEdgeGrid& g = m.useAll ? m.allGrid : m.classGrids[m.classSlot[p.classIdx]];
+        CEdgeGrid& g = m.useAll ? m.allGrid : m.classGrids[m.classSlot[p.classIdx]];
         const int32_t s = g.shift();
         const int32_t R = m.window;
-        GroupSourceCells(p, s, g.bucketCols(), m.srcBuf, m.srcRows, m.srcCols, m.groups);
+        const int32_t hmax = static_cast<int32_t>(std::min<int64_t>(m.hmax, std::numeric_limits<int32_t>::max()));
+        GroupSourceCells(p, m.srcBuf, m.srcRows, m.srcCols, m.groups);
         const uint32_t mark = i + 1;
-        m.touched.clear();
+        m.touched.clear(); g_edges += p.edgeCount; g_groups += m.groups.size();
         const bool ennSeeds = m.needs.enn;
         for (const SourceGroup& grp : m.groups) {
             const int32_t top = grp.r0 - R, bottom = grp.r1 + R, left = grp.c0 - R, right = grp.c1 + R;
@@ -322,20 +368,30 @@ void CPairPass::ProcessPatch(size_t index) {
             const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
             const int32_t* fr = m.srcRows.data() + grp.first;
             const int32_t* fc = m.srcCols.data() + grp.first;
+            const int32_t side = g.side();
             for (int32_t rr = br0; rr <= br1; ++rr) {
                 for (int32_t cc = bc0; cc <= bc1; ++cc) {
+                    if (GapSquare(grp.r0, grp.r1, rr << s, (rr << s) + side - 1, grp.c0, grp.c1, cc << s,
+                                  (cc << s) + side - 1) > hmax)
+                        continue;
                     const CEdgeGrid::Entry* e = g.end(rr, cc);
-                    for (const CEdgeGrid::Entry* x = FirstAfter(g.begin(rr, cc), e, i); x != e; ++x) {
-                        const int32_t er = x->row, ec = x->col;
+                    ++g_buckets;
+                    for (const CEdgeGrid::Entry* x = g.firstAfter(rr, cc, i); x != e; ++x) {
+                        const int32_t er = x->row, ec = x->col; ++g_entries;
                         if (er < top || er > bottom || ec < left || ec > right) continue;
-                        const int32_t h = MinSquare(fr, fc, grp.count, er, ec);
+                        ++g_inrect;
+                        const int32_t gap = GapToBox(er, ec, grp.r0, grp.r1, grp.c0, grp.c1);
+                        if (gap > hmax) continue;
                         const uint32_t j = x->patch;
+                        const bool seen = m.stamp[j] == mark;
+                        if (seen && gap >= m.pairH[j]) continue;
+                        const int32_t h = MinSquare(fr, fc, grp.count, er, ec); ++g_min; g_ops += grp.count;
                         if (ennSeeds && m_Patches[j].classIdx == p.classIdx) {
                             if (h < m.bestH[i]) m.bestH[i] = h;
                             if (h < m.bestH[j]) m.bestH[j] = h;
                         }
-                        if (h > m.hmax) continue;
-                        if (m.stamp[j] != mark) {
+                        if (h > hmax) continue;
+                        if (!seen) {
                             m.stamp[j] = mark;
                             m.pairH[j] = h;
                             m.touched.push_back(j);
@@ -438,7 +494,7 @@ int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double thres
     int64_t joined = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t mark = i + 1;
-        GroupSourceCells(patches[i], s, g.bucketCols(), buf, rows, cols, groups);
+        GroupSourceCells(patches[i], buf, rows, cols, groups);
         for (const SourceGroup& grp : groups) {
             const int32_t top = grp.r0 - X, bottom = grp.r1 + X, left = grp.c0 - X, right = grp.c1 + X;
             const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
@@ -448,10 +504,11 @@ int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double thres
             for (int32_t rr = br0; rr <= br1; ++rr) {
                 for (int32_t cc = bc0; cc <= bc1; ++cc) {
                     const CEdgeGrid::Entry* e = g.end(rr, cc);
-                    for (const CEdgeGrid::Entry* x = FirstAfter(g.begin(rr, cc), e, i); x != e; ++x) {
+                    for (const CEdgeGrid::Entry* x = g.firstAfter(rr, cc, i); x != e; ++x) {
                         if (stamp[x->patch] == mark) continue;
                         const int32_t er = x->row, ec = x->col;
                         if (er < top || er > bottom || ec < left || ec > right) continue;
+                        if (static_cast<double>(GapToBox(er, ec, grp.r0, grp.r1, grp.c0, grp.c1)) > x2) continue;
                         const int32_t h = MinSquare(fr, fc, grp.count, er, ec);
                         if (static_cast<double>(h) <= x2) {
                             stamp[x->patch] = mark;

@@ -73,12 +73,23 @@ public:
     const Entry* end(int32_t br, int32_t bc) const {
         return m_Entries.data() + m_Start[static_cast<size_t>(br) * m_BucketCols + bc + 1];
     }
+    // The first entry of the bucket whose patch index exceeds `patch`. The
+    // indices asked for must not decrease from one call to the next.
+    const Entry* firstAfter(int32_t br, int32_t bc, uint32_t patch) {
+        const size_t b = static_cast<size_t>(br) * m_BucketCols + bc;
+        uint32_t k = m_Cursor[b];
+        const uint32_t e = m_Start[b + 1];
+        while (k < e && m_Entries[k].patch <= patch) ++k;
+        m_Cursor[b] = k;
+        return m_Entries.data() + k;
+    }
 
 private:
     int32_t m_Shift = 4;
     int32_t m_BucketRows = 0;
     int32_t m_BucketCols = 0;
     std::vector<uint32_t> m_Start;
+    std::vector<uint32_t> m_Cursor;
     std::vector<Entry> m_Entries;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <tuple>
 #include <vector>
 
 #include "cellstack.h"
@@ -117,29 +116,32 @@ double CPatch::ComputeEdgeContrast(const std::shared_ptr<ILayer_INT32>& layer, c
 bool CPatch::CollectBorderCells(const std::shared_ptr<ILayer_INT32>& layer, std::vector<CCell>& cells) {
     RequireLayer(layer);
     const StoreReader rd(*layer);
-    std::vector<std::tuple<int32_t, int32_t, int32_t>> noted;  // row, column, index
-    noted.reserve(EdgeCells.size() * 3);
+    // The bordering cells lie in the bounding box widened by one cell; a bit
+    // map of that box notes each cell once.
+    const int32_t top = MinY - 1, left = MinX - 1;
+    const int32_t w = MaxX - MinX + 3, h = MaxY - MinY + 3;
+    CCheckMap noted(w, h, top, left);
+    int32_t min_value = std::numeric_limits<int32_t>::max(), max_value = std::numeric_limits<int32_t>::min();
     for (const auto& cell : EdgeCells) {
         for (int32_t d = 0; d < 8; ++d) {
             const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
             const int32_t c = cell.second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
             if (!rd.inside(r, c)) continue;
             const int32_t v = rd.at(r, c);
-            if (v != ClassIDX) noted.emplace_back(r, c, v);
+            if (v == ClassIDX || noted.Test(c - left, r - top)) continue;
+            noted.Set(c - left, r - top);
+            min_value = std::min(min_value, v);
+            max_value = std::max(max_value, v);
         }
     }
-    std::sort(noted.begin(), noted.end());
-    noted.erase(std::unique(noted.begin(), noted.end(),
-                            [](const auto& a, const auto& b) {
-                                return std::get<0>(a) == std::get<0>(b) && std::get<1>(a) == std::get<1>(b);
-                            }),
-                noted.end());
+    // Row by row, then by class index.
     const size_t first = cells.size();
-    cells.reserve(first + noted.size());
-    for (const auto& t : noted)
-        cells.emplace_back(std::get<0>(t), std::get<1>(t), static_cast<float>(std::get<2>(t)));
-    std::stable_sort(cells.begin() + static_cast<std::ptrdiff_t>(first), cells.end(),
-                     [](const CCell& a, const CCell& b) { return a.Value < b.Value; });
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (noted.Test(x, y)) cells.emplace_back(y + top, x + left, static_cast<float>(rd.at(y + top, x + left)));
+    if (min_value != max_value)
+        std::stable_sort(cells.begin() + static_cast<std::ptrdiff_t>(first), cells.end(),
+                         [](const CCell& a, const CCell& b) { return a.Value < b.Value; });
     return !cells.empty();
 }
 

@@ -1,10 +1,11 @@
 #include "pointtable.h"
 
-#include <cassert>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -96,8 +97,11 @@ void RemoveDuplicates(std::vector<PointRecord>& points) {
 }  // namespace
 
 int32_t CPointTable::Load(const std::wstring& path) {
-    std::ifstream in(ToPath(path));
-    if (!in) {
+    // A folder opens as a stream on some platforms but cannot be read.
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(ToPath(path), ec)) in.open(ToPath(path));
+    if (!in.is_open() || !in) {
         LogAdd(lmtError, L"Point table file cannot be opened for loading.");
         return vlmFailure;
     }
@@ -116,6 +120,10 @@ int32_t CPointTable::Load(const std::wstring& path) {
             continue;
         }
         data += text;
+    }
+    if (in.bad()) {
+        LogAdd(lmtError, L"Point table file cannot be opened for loading.");
+        return vlmFailure;
     }
     if (data.empty()) return vlmFailure;
 
@@ -155,8 +163,9 @@ int32_t CPointTable::Save(const std::wstring& path) {
 }
 
 PointRecord CPointTable::get_Point(int32_t idx) const {
-    assert(idx >= 0);
-    assert(idx < static_cast<int>(m_Points.size()));
+    // A caller error, stopped in every build before the list is read.
+    if (!(idx >= 0)) throw std::out_of_range("idx >= 0");
+    if (!(idx < static_cast<int>(m_Points.size()))) throw std::out_of_range("idx < static_cast<int>(m_Points.size())");
     return m_Points[static_cast<size_t>(idx)];
 }
 

@@ -41,8 +41,12 @@ enum CellKind : unsigned char {
 class CStoreBits {
 public:
     CStoreBits(int64_t rows, int64_t cols) : m_Words(static_cast<size_t>((rows * cols + 63) / 64), 0u) {}
-    bool Test(int64_t pos) const { return (m_Words[static_cast<size_t>(pos >> 6)] >> (pos & 63)) & 1u; }
-    void Set(int64_t pos) { m_Words[static_cast<size_t>(pos >> 6)] |= uint64_t(1) << (pos & 63); }
+    bool Test(int64_t pos) const { return Test(m_Words.data(), pos); }
+    void Set(int64_t pos) { Set(m_Words.data(), pos); }
+    uint64_t* data() { return m_Words.data(); }
+
+    static bool Test(const uint64_t* words, int64_t pos) { return (words[pos >> 6] >> (pos & 63)) & 1u; }
+    static void Set(uint64_t* words, int64_t pos) { words[pos >> 6] |= uint64_t(1) << (pos & 63); }
 
 private:
     std::vector<uint64_t> m_Words;
@@ -106,6 +110,7 @@ private:
     uint32_t m_KindCount = 0;
     std::vector<unsigned char> m_InsideRegistered;
     std::vector<unsigned char> m_OutsideRegistered;
+    std::vector<std::pair<int32_t, int32_t>> m_EdgeBuffer;
 };
 
 void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const {
@@ -273,34 +278,52 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, CStor
     std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
     queued.Set(row * m_Stride + col);
 
+    m_EdgeBuffer.clear();
     int64_t contiguity = 0;
     int32_t int_like = 0, int_true = 0, int_back = 0, ext_like = 0, ext_true = 0, ext_back = 0;
+    // Locals for the inner loop (no member reloads through possible aliases).
     const int32_t k = neighbours;
+    const int32_t* const cells = m_Cells;
+    int32_t* const pid_cells = m_PidCells;
+    uint64_t* const vis = visited.data();
+    uint64_t* const que = queued.data();
+    const int64_t stride = m_Stride;
+    const int64_t o0 = m_Offsets[0], o1 = m_Offsets[1], o2 = m_Offsets[2], o3 = m_Offsets[3];
+    const int64_t o4 = m_Offsets[4], o5 = m_Offsets[5], o6 = m_Offsets[6], o7 = m_Offsets[7];
+    const int64_t offsets[8] = {o0, o1, o2, o3, o4, o5, o6, o7};
+    const unsigned char* const kinds = m_Kinds.data();
+    const int32_t kind_bias = m_KindBias;
+    const uint32_t kind_count = m_KindCount;
+    const auto kind_of = [=](int32_t v) {
+        const uint32_t i = static_cast<uint32_t>(v + kind_bias);
+        return i < kind_count ? kinds[i] : static_cast<unsigned char>(ckOutsideClass);
+    };
+
     int32_t cur_col = col, cur_row = row;
     for (;;) {
-        const int64_t pos = cur_row * m_Stride + cur_col;
-        const int32_t* p = m_Cells + pos;
-        if (*p == d && !visited.Test(pos)) {
+        const int64_t pos = cur_row * stride + cur_col;
+        const int32_t* p = cells + pos;
+        if (*p == d && !CStoreBits::Test(vis, pos)) {
             assert(cur_row >= 1 && cur_col >= 1);
-            visited.Set(pos);
-            if (write_ids) m_PidCells[pos] = patch_id;
+            CStoreBits::Set(vis, pos);
+            if (write_ids) pid_cells[pos] = patch_id;
 
-            // Contiguity: like neighbours in all eight directions.
-            int32_t contig = 1;
-            for (int i = 0; i < 4; ++i) contig += (p[m_Offsets[i]] == d) ? 2 : 0;
-            for (int i = 4; i < 8; ++i) contig += (p[m_Offsets[i]] == d) ? 1 : 0;
-            contiguity += contig;
+            // Contiguity: like neighbours in all eight directions, whatever
+            // the rule (2 orthogonal, 1 diagonal, 1 for the cell itself).
+            const int32_t nN = p[o0], nE = p[o1], nS = p[o2], nW = p[o3];
+            contiguity += 1 + 2 * ((nN == d) + (nE == d) + (nS == d) + (nW == d)) +
+                          ((p[o4] == d) + (p[o5] == d) + (p[o6] == d) + (p[o7] == d));
 
             // Sides and the neighbours still to fill.
             bool edge = false;
             for (int i = 0; i < k; ++i) {
-                const int32_t n = p[m_Offsets[i]];
+                const int32_t n = i == 0 ? nN : i == 1 ? nE : i == 2 ? nS : i == 3 ? nW : p[offsets[i]];
                 const bool orthogonal = i < 4;
                 if (n == d) {
                     if (orthogonal) ++int_like;
-                    const int64_t npos = pos + m_Offsets[i];
-                    if (!queued.Test(npos) && !visited.Test(npos)) {
-                        queued.Set(npos);
+                    const int64_t npos = pos + offsets[i];
+                    if (!CStoreBits::Test(que, npos) && !CStoreBits::Test(vis, npos)) {
+                        CStoreBits::Set(que, npos);
                         if (!m_CellStack.Push(cur_col + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i],
                                               cur_row + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i]))
                             throw std::bad_alloc();
@@ -309,7 +332,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, CStor
                 }
                 if (!orthogonal) continue;
                 edge = true;
-                const unsigned char kind = KindOf(n);
+                const unsigned char kind = kind_of(n);
                 if (kind == ckOutsideBackground)
                     ++ext_back;
                 else if (n >= 0)
@@ -319,13 +342,17 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, CStor
                 else
                     ++ext_true;
             }
-            patch->AddCell(static_cast<int16_t>(cur_row), static_cast<int16_t>(cur_col), edge);
+            // The edge cells gather in a buffer kept from patch to patch and
+            // go to the patch in one piece when the fill ends.
+            patch->AddCell(static_cast<int16_t>(cur_row), static_cast<int16_t>(cur_col), false);
+            if (edge) m_EdgeBuffer.emplace_back(cur_row, cur_col);
         }
         if (!m_CellStack.Pop(cur_col, cur_row)) break;
     }
 
-    // Counts and shape values.
+    // Edge cells, counts and shape values.
     CPatch& pt = *patch;
+    pt.EdgeCells.assign(m_EdgeBuffer.begin(), m_EdgeBuffer.end());
     pt.intLikeAdj = int_like;
     pt.intTrueAdj = int_true;
     pt.intBackAdj = int_back;

@@ -4,6 +4,7 @@
 #include "vlm_analyst.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "class.h"
 #include "landscape.h"

@@ -3,4 +3,8 @@ vlm_add_test(test_scanner
   ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
 target_include_directories(test_scanner PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
 target_link_libraries(test_scanner PRIVATE GDAL::GDAL)
-vlm_add_test(test_scores ${CMAKE_CURRENT_LIST_DIR}/../test_scores.cpp)
+vlm_add_test(test_scores
+  ${CMAKE_CURRENT_LIST_DIR}/../test_scores.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
+target_include_directories(test_scores PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
+target_link_libraries(test_scores PRIVATE GDAL::GDAL)

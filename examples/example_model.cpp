@@ -1,0 +1,250 @@
+#include "example_model.h"
+
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include "gen_landscape.h"
+#include "vlm_core/census.h"
+#include "vlm_core/db_sqlite3.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/metrics.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
+#include "vlm_core/session.h"
+#include "vlm_core/table_classdescriptors.h"
+#include "vlm_core/table_typed.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_services.h"
+#include "vlm_core/vlm_strings.h"
+
+namespace fs = std::filesystem;
+
+namespace vlmexample {
+
+namespace {
+
+bool Exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::wstring W(const fs::path& path) { return vlm::FromPath(path); }
+
+void Error(const std::wstring& text) { vlm::LogAdd(vlm::lmtError, text); }
+
+// Edge contrast between two land-cover classes (values 1..6), symmetric:
+// forest, grassland, cropland, wetland, water, urban.
+const double kContrast[6][6] = {
+    {0.0, 0.5, 0.7, 0.4, 0.8, 1.0},  // forest
+    {0.5, 0.0, 0.3, 0.5, 0.8, 0.9},  // grassland
+    {0.7, 0.3, 0.0, 0.6, 0.8, 0.7},  // cropland
+    {0.4, 0.5, 0.6, 0.0, 0.3, 1.0},  // wetland
+    {0.8, 0.8, 0.8, 0.3, 0.0, 1.0},  // water
+    {1.0, 0.9, 0.7, 1.0, 1.0, 0.0},  // urban
+};
+
+// Background against any class: a soft edge.
+const double kBackgroundContrast = 0.2;
+
+vlmgen::GenParams ExampleGenParams(const ExampleSpec& spec) {
+    vlmgen::GenParams params;
+    params.rows = spec.rows;
+    params.cols = spec.cols;
+    params.classes = 6;
+    params.seed = spec.seed;
+    params.feature = spec.feature;
+    params.detail = 0.35;
+    params.background_share = spec.background_share;
+    params.nodata_share = 0.0;
+    params.first_class_value = 1;
+    params.background_value = EXAMPLE_BACKGROUND;
+    params.nodata_value = -9999;
+    params.cell_size = spec.cell_size;
+    return params;
+}
+
+// The land cover: one noise field cut into six classes gives bands in value
+// order (forest only ever meets grassland); a second, coarser field splits
+// the map into two regions, and in the second region the classes are
+// permuted, so that most pairs of classes meet somewhere.
+vlmgen::Grid ExampleGrid(const ExampleSpec& spec) {
+    vlmgen::Grid grid = vlmgen::GenerateLandscape(ExampleGenParams(spec));
+    vlmgen::GenParams regions = ExampleGenParams(spec);
+    regions.classes = 2;
+    regions.seed = spec.seed + 1;
+    regions.feature = spec.feature * 2.5;
+    regions.background_share = 0.0;
+    const vlmgen::Grid split = vlmgen::GenerateLandscape(regions);
+    static const int32_t kPermuted[6] = {4, 6, 1, 5, 3, 2};
+    for (size_t i = 0; i < grid.values.size(); ++i) {
+        int32_t& v = grid.values[i];
+        if (split.values[i] == 2 && v >= 1 && v <= 6) v = kPermuted[v - 1];
+    }
+    return grid;
+}
+
+// The common metrics of a first look at a landscape.
+const int32_t kPatchMetrics[] = {vlm::mid::pAREA, vlm::mid::pPERIM, vlm::mid::pGYRATE, vlm::mid::pPARA,
+                                 vlm::mid::pSHAPE, vlm::mid::pFRAC,   vlm::mid::pCORE,   vlm::mid::pCAI,
+                                 vlm::mid::pENN,  vlm::mid::pECON};
+const int32_t kClassMetrics[] = {vlm::mid::cCA,      vlm::mid::cPLAND,  vlm::mid::cNP,      vlm::mid::cPD,
+                                 vlm::mid::cLPI,     vlm::mid::cTE,     vlm::mid::cED,      vlm::mid::cAREA_MN,
+                                 vlm::mid::cSHAPE_MN, vlm::mid::cTCA,   vlm::mid::cENN_MN,  vlm::mid::cTECI,
+                                 vlm::mid::cCLUMPY,  vlm::mid::cPLADJ,  vlm::mid::cAI};
+const int32_t kLandscapeMetrics[] = {vlm::mid::lTA,      vlm::mid::lNP,   vlm::mid::lPD,       vlm::mid::lLPI,
+                                     vlm::mid::lTE,      vlm::mid::lED,   vlm::mid::lAREA_MN,  vlm::mid::lSHAPE_MN,
+                                     vlm::mid::lTCA,     vlm::mid::lENN_MN, vlm::mid::lTECI,   vlm::mid::lCONTAG,
+                                     vlm::mid::lPR,      vlm::mid::lSHDI, vlm::mid::lSHEI,     vlm::mid::lAI};
+
+// Whether the batch file's first layer line names |raster| (false when the
+// example folder was moved or copied since the batch was written).
+bool BatchNamesRaster(const fs::path& batch, const fs::path& raster) {
+    std::ifstream in(batch);
+    const std::string expected = vlm::ToUtf8(W(raster)) + ",";
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        return line.compare(0, expected.size(), expected) == 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+const std::vector<std::wstring>& ExampleClassNames() {
+    static const std::vector<std::wstring> names = {L"forest", L"grassland", L"cropland",
+                                                    L"wetland", L"water",    L"urban"};
+    return names;
+}
+
+ExampleFiles ExamplePaths(const fs::path& folder, const ExampleSpec& spec) {
+    ExampleFiles files;
+    files.raster = folder / (spec.name + ".tif");
+    files.descriptors = folder / (spec.name + ".vds");
+    files.contrast = folder / (spec.name + "_contrast.vtb");
+    files.batch = folder / (spec.name + ".vbl");
+    files.model = folder / (spec.name + ".vmd");
+    files.output_base = spec.output_base.empty() ? folder / "out" / spec.name : spec.output_base;
+    return files;
+}
+
+bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec) {
+    const bool need_raster = spec.force || !Exists(files.raster);
+    const bool need_tables = spec.force || !Exists(files.descriptors) || !Exists(files.contrast);
+    if (!need_raster && !need_tables) return true;
+
+    const vlmgen::Grid grid = ExampleGrid(spec);
+    if (need_raster && !vlmgen::WriteGeoTiff(grid, vlm::ToUtf8(W(files.raster)))) {
+        Error(vlm::wfmt(L"Cannot write the example raster '%s'.", W(files.raster)));
+        return false;
+    }
+    if (!need_tables) return true;
+
+    // Class descriptors from the raster's own census, named.
+    std::shared_ptr<vlm::ILayer_INT32> layer = vlmgen::MakeClassLayer(grid);
+    std::shared_ptr<vlm::ITable_ClassDescriptors> descriptors =
+        vlm::CreateTable_ClassDescriptors(layer->get_Census(), EXAMPLE_BACKGROUND, std::wstring());
+    const auto& names = ExampleClassNames();
+    for (int32_t value = 1; value <= static_cast<int32_t>(names.size()); ++value) {
+        vlm::ClassDescriptorPtr d = descriptors->get_DescriptorByID(value);
+        if (d) d->set_Name(names[value - 1]);
+    }
+    if (vlm::ClassDescriptorPtr bg = descriptors->get_DescriptorByID(EXAMPLE_BACKGROUND)) bg->set_Name(L"background");
+    if (descriptors->WriteClassDescriptors(W(files.descriptors)) != vlm::vlmSuccess) return false;
+
+    // Edge contrast by class pair, addressed by census index.
+    const int32_t bgn = descriptors->get_IdxBegin();
+    const int32_t end = descriptors->get_IdxEnd();
+    std::shared_ptr<vlm::ITable_EdgeContrast> contrast = vlm::CreateTable_EdgeContrast(bgn, end);
+    for (int32_t r = bgn; r < end; ++r) {
+        for (int32_t c = bgn; c < end; ++c) {
+            const int32_t vr = descriptors->get_DescriptorByIdx(r)->get_ID();
+            const int32_t vc = descriptors->get_DescriptorByIdx(c)->get_ID();
+            double value = 0.0;
+            if (vr == vc)
+                value = 0.0;
+            else if (vr == EXAMPLE_BACKGROUND || vc == EXAMPLE_BACKGROUND)
+                value = kBackgroundContrast;
+            else if (vr >= 1 && vr <= 6 && vc >= 1 && vc <= 6)
+                value = kContrast[vr - 1][vc - 1];
+            contrast->set_Value(r, c, value);
+        }
+    }
+    return contrast->Save(W(files.contrast), *descriptors) == vlm::vlmSuccess;
+}
+
+bool WriteExampleBatch(const ExampleFiles& files) {
+    std::shared_ptr<vlm::ISession> session = vlm::get_Session();
+    if (!session) {
+        Error(L"The example batch needs an installed session.");
+        return false;
+    }
+    // A GeoTIFF carries its cell size, extent and no-data value: "x" takes them from the file.
+    const std::wstring line = vlm::wfmt(L"%s, x, %d, x, x, 1, x, IDF_GeoTIFF", W(files.raster), EXAMPLE_BACKGROUND);
+    std::shared_ptr<vlm::ILayer_INFO<int32_t>> info =
+        session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line));
+    if (!info) {
+        Error(L"The GeoTIFF driver is not registered.");
+        return false;
+    }
+    std::shared_ptr<vlm::IGrd_Batch> batch = vlm::CreateGrdBatch();
+    batch->Add(info);
+    return batch->Save(W(files.batch)) == vlm::vlmSuccess;
+}
+
+std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files) {
+    std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
+    // A model is found in its file by the name a new model carries ("default"): keep it.
+    model->set_Description(L"Generated land-cover example: six classes, 30 m cells.");
+    if (model->get_InputBatch()->Load(W(files.batch), false) != vlm::vlmSuccess) return nullptr;
+
+    model->set_AnalysisType(vlm::atNSTD);
+    model->set_NumericInt(vlm::NEIGHBORHOOD_RULE, 8);
+    model->set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, true);
+    model->set_Numeric(vlm::pclEDGE_DEPTH_FIXED_VAL, 60.0);  // two cells of 30 m
+
+    model->set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, W(files.descriptors));
+    model->set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, W(files.contrast));
+    model->set_String(vlm::OUTPUT_FOLDER_PATH, W(files.output_base));
+    model->set_Option(vlm::AUTO_SAVE_RESULTS, true);
+
+    model->set_Option(vlm::DO_NSTD_CELL_LEVEL_STATS, false);
+    model->set_Option(vlm::DO_NSTD_PATCH_LEVEL_STATS, true);
+    model->set_Option(vlm::DO_NSTD_CLASS_LEVEL_STATS, true);
+    model->set_Option(vlm::DO_NSTD_LANDS_LEVEL_STATS, true);
+    for (int32_t id : kPatchMetrics) model->set_MetricSelected(id, true);
+    for (int32_t id : kClassMetrics) model->set_MetricSelected(id, true);
+    for (int32_t id : kLandscapeMetrics) model->set_MetricSelected(id, true);
+    return model;
+}
+
+bool SaveModel(const std::shared_ptr<vlm::IModel_CAT>& model, const fs::path& path) {
+    return model && vlm::create_DB_SQLite3()->Create(model, W(path)) == vlm::vlmSuccess;
+}
+
+bool MakeExample(const fs::path& folder, const ExampleSpec& spec, ExampleFiles* out) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const ExampleFiles files = ExamplePaths(folder, spec);
+    if (out) *out = files;
+    if (!WriteExampleInputs(files, spec)) return false;
+    // The batch and the model hold absolute paths: rewrite both when the
+    // batch names another raster than this folder's.
+    const bool stale = !Exists(files.batch) || !BatchNamesRaster(files.batch, files.raster);
+    if ((spec.force || stale) && !WriteExampleBatch(files)) return false;
+    if (spec.force || stale || !Exists(files.model)) {
+        std::shared_ptr<vlm::IModel_CAT> model = BuildExampleModel(files);
+        if (!SaveModel(model, files.model)) {
+            Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
+            return false;
+        }
+    }
+    // Results are written beside the base path, whose folder must exist.
+    fs::create_directories(files.output_base.parent_path(), ec);
+    return true;
+}
+
+}  // namespace vlmexample

@@ -1,0 +1,360 @@
+// Black-box tests of the console program: each case runs the built vlm_cmd
+// on small models written through the core and checks its exit code, its
+// output lines and the result files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console_log.h"
+#include "example_model.h"
+#include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/options.h"
+#include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_services.h"
+#include "vlm_core/vlm_strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kModelNotLoaded =
+    "Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.";
+const char* const kBatchNotLoaded = "Cannot load batch file, check for existence, format and permissions and try again";
+
+struct RunOutput {
+    int code = -1;
+    std::vector<std::string> lines;  // standard output, one entry per line
+    std::string err;                 // standard error
+
+    bool HasLine(const std::string& line) const {
+        for (const auto& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+    bool HasLineStartingWith(const std::string& prefix) const {
+        for (const auto& l : lines)
+            if (l.compare(0, prefix.size(), prefix) == 0) return true;
+        return false;
+    }
+    std::string Text() const {
+        std::string t;
+        for (const auto& l : lines) t += l + "\n";
+        return t + "[stderr]\n" + err;
+    }
+};
+
+std::string Quote(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+std::string U8(const fs::path& p) { return p.u8string(); }
+
+// The console program's layout of the result files of one base path.
+fs::path ResultFile(const fs::path& base, const std::string& level) {
+    return fs::path(U8(base) + "." + level);
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_Log = vlm::set_Log(nullptr);  // keep the generator's messages out of the test output
+        s_Session = vlm::create_Session(vlm::MakeConsoleUI());
+        vlm::set_Session(s_Session);
+        s_Dir = std::make_unique<vlmtest::TempDir>();
+        s_Spec.name = "small";
+        s_Spec.rows = 60;
+        s_Spec.cols = 50;
+        s_Spec.feature = 8.0;
+        s_Spec.background_share = 0.0;
+        s_Spec.output_base = s_Dir->path() / "stored" / "small";
+        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), s_Spec, &s_Files));
+    }
+    static void TearDownTestSuite() {
+        s_Dir.reset();
+        vlm::set_Session(nullptr);
+        s_Session.reset();
+    }
+
+    // Runs vlm_cmd with the arguments; |env| is put before the command (e.g. "LC_ALL=C").
+    // With |cwd| the program starts in that folder.
+    RunOutput Run(const std::vector<std::string>& args, const std::string& env = std::string(),
+                  const fs::path& cwd = fs::path()) {
+        const fs::path out = m_Dir.path() / "stdout.txt";
+        const fs::path err = m_Dir.path() / "stderr.txt";
+        std::string cmd = cwd.empty() ? std::string() : "cd " + Quote(U8(cwd)) + " && ";
+        cmd += env.empty() ? std::string() : "env " + env + " ";
+        cmd += Quote(VLM_CMD_PATH);
+        for (const auto& a : args) cmd += " " + Quote(a);
+        cmd += " >" + Quote(U8(out)) + " 2>" + Quote(U8(err)) + " </dev/null";
+        RunOutput r;
+        const int status = std::system(cmd.c_str());
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::istringstream text(vlmtest::ReadFileBytes(out));
+        for (std::string line; std::getline(text, line);) r.lines.push_back(line);
+        r.err = vlmtest::ReadFileBytes(err);
+        return r;
+    }
+
+    // A copy of the example model with a change, saved under |name|.vmd in this test's folder.
+    template <typename Change>
+    fs::path SaveVariant(const std::string& name, Change change) {
+        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
+        EXPECT_TRUE(model);
+        change(*model);
+        const fs::path path = m_Dir.path() / (name + ".vmd");
+        EXPECT_TRUE(vlmexample::SaveModel(model, path));
+        return path;
+    }
+
+    static std::shared_ptr<vlm::ILog> s_Log;
+    static std::shared_ptr<vlm::ISession> s_Session;
+    static std::unique_ptr<vlmtest::TempDir> s_Dir;
+    static vlmexample::ExampleSpec s_Spec;
+    static vlmexample::ExampleFiles s_Files;
+    vlmtest::TempDir m_Dir;
+};
+
+std::shared_ptr<vlm::ILog> ConsoleTest::s_Log;
+std::shared_ptr<vlm::ISession> ConsoleTest::s_Session;
+std::unique_ptr<vlmtest::TempDir> ConsoleTest::s_Dir;
+vlmexample::ExampleSpec ConsoleTest::s_Spec;
+vlmexample::ExampleFiles ConsoleTest::s_Files;
+
+TEST_F(ConsoleTest, NoArgumentsPrintsUsageOnStandardErrorAndEndsWithOne) {
+    const RunOutput r = Run({});
+    EXPECT_EQ(r.code, 1) << r.Text();
+    // Only the two version lines of the program's own.
+    ASSERT_EQ(r.lines.size(), 2u) << r.Text();
+    EXPECT_EQ(r.lines[0].rfind("Velmora v4.2.1", 0), 0u);
+    EXPECT_NE(r.lines[1].find("Copyright"), std::string::npos);
+    EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--model"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("input model file"), std::string::npos) << r.err;
+}
+
+TEST_F(ConsoleTest, UnknownOptionIsRejectedByTheParser) {
+    const RunOutput r = Run({"-m", U8(s_Files.model), "--bogus"});
+    EXPECT_EQ(r.code, 1) << r.Text();
+    EXPECT_EQ(r.lines.size(), 2u) << r.Text();
+    EXPECT_NE(r.err.find("bogus"), std::string::npos) << r.err;
+}
+
+TEST_F(ConsoleTest, MissingModelFileEndsWithTwoAndCreatesNothing) {
+    const fs::path missing = m_Dir.path() / "missing.vmd";
+    const RunOutput r = Run({"-m", U8(missing), "-o", U8(m_Dir.path() / "res")});
+    EXPECT_EQ(r.code, 2) << r.Text();
+    EXPECT_TRUE(r.HasLine(kModelNotLoaded)) << r.Text();
+    EXPECT_FALSE(r.HasLineStartingWith("Run completed")) << r.Text();
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_FALSE(fs::exists(ResultFile(m_Dir.path() / "res", "land")));
+}
+
+TEST_F(ConsoleTest, FileThatIsNoModelEndsWithTwoAndIsLeftAlone) {
+    const fs::path bogus = m_Dir.path() / "notes.vmd";
+    vlmtest::WriteFileBytes(bogus, "just some text\n");
+    const RunOutput r = Run({"-m", U8(bogus)});
+    EXPECT_EQ(r.code, 2) << r.Text();
+    EXPECT_TRUE(r.HasLine(kModelNotLoaded)) << r.Text();
+    EXPECT_EQ(vlmtest::ReadFileBytes(bogus), "just some text\n");
+}
+
+TEST_F(ConsoleTest, BatchFileThatCannotBeUsedEndsWithThree) {
+    const fs::path empty = m_Dir.path() / "empty.vbl";
+    vlmtest::WriteFileBytes(empty, "");
+    const fs::path comments = m_Dir.path() / "comments.vbl";
+    vlmtest::WriteFileBytes(comments, "# nothing to analyse\n\nnot a batch line\n");
+    struct Case {
+        const char* what;
+        fs::path batch;
+    } cases[] = {
+        {"missing", m_Dir.path() / "missing.vbl"},
+        {"empty", empty},
+        {"no layer line", comments},
+        {"a folder", m_Dir.path()},
+    };
+    for (const auto& c : cases) {
+        const RunOutput r = Run({"-m", U8(s_Files.model), "-b", U8(c.batch), "-o", U8(m_Dir.path() / "res")});
+        EXPECT_EQ(r.code, 3) << c.what << "\n" << r.Text();
+        EXPECT_TRUE(r.HasLine(kBatchNotLoaded)) << c.what << "\n" << r.Text();
+        EXPECT_FALSE(r.HasLineStartingWith("Run completed")) << c.what << "\n" << r.Text();
+    }
+    EXPECT_FALSE(fs::exists(ResultFile(m_Dir.path() / "res", "land")));
+}
+
+TEST_F(ConsoleTest, BatchFailureWinsOverModelFailure) {
+    const RunOutput r = Run({"-m", U8(m_Dir.path() / "missing.vmd"), "-b", U8(m_Dir.path() / "missing.vbl")});
+    EXPECT_EQ(r.code, 3) << r.Text();
+    EXPECT_TRUE(r.HasLine(kModelNotLoaded)) << r.Text();
+    EXPECT_TRUE(r.HasLine(kBatchNotLoaded)) << r.Text();
+}
+
+TEST_F(ConsoleTest, GoodModelRunsSavesAndBacksUpEarlierResults) {
+    const fs::path base = m_Dir.path() / "first";
+    const RunOutput r = Run({"-m", U8(s_Files.model), "-o", U8(base)});
+    ASSERT_EQ(r.code, 0) << r.Text();
+
+    // The program's lines, in order, among the core's own.
+    const std::vector<std::regex> expected = {
+        std::regex(R"(Velmora v4\.2\.1.*)"),
+        std::regex(R"(Copyright .*)"),
+        std::regex("Model consistency check: OK"),
+        std::regex("Analyzing file: " + std::regex_replace(U8(s_Files.raster), std::regex(R"([.^$|()\[\]{}*+?\\])"),
+                                                           R"(\$&)")),
+        std::regex("Results saved using base file name: " +
+                   std::regex_replace(U8(base), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + "\\."),
+        std::regex(R"(Run completed in 0h : 0m : \d+\.\d{6}s, please review the results\.)"),
+    };
+    size_t next = 0;
+    for (const auto& line : r.lines)
+        if (next < expected.size() && std::regex_match(line, expected[next])) ++next;
+    EXPECT_EQ(next, expected.size()) << "missing line " << next << "\n" << r.Text();
+    EXPECT_TRUE(std::regex_match(r.lines.back(), expected.back())) << r.Text();
+    EXPECT_TRUE(r.lines[0].rfind("Velmora v4.2.1", 0) == 0);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+
+    for (const char* level : {"patch", "class", "land", "adj"})
+        EXPECT_TRUE(fs::is_regular_file(ResultFile(base, level))) << level;
+
+    // Total area: 60 x 50 cells of 30 m = 270 ha, independent of the run.
+    const std::string land = vlmtest::ReadFileBytes(ResultFile(base, "land"));
+    std::istringstream rows(land);
+    std::string header, values;
+    std::getline(rows, header);
+    std::getline(rows, values);
+    ASSERT_NE(header.find(" TA "), std::string::npos) << land;
+    std::istringstream fields(values);
+    std::string lid, ta;
+    std::getline(fields, lid, ',');
+    std::getline(fields, ta, ',');
+    EXPECT_NEAR(std::stod(ta), 270.0, 1e-6) << land;
+
+    // A second run moves the first run's files aside.
+    const std::string first_patch = vlmtest::ReadFileBytes(ResultFile(base, "patch"));
+    const RunOutput again = Run({"-m", U8(s_Files.model), "-o", U8(base)});
+    ASSERT_EQ(again.code, 0) << again.Text();
+    for (const char* level : {"patch", "class", "land", "adj"}) {
+        EXPECT_TRUE(fs::is_regular_file(ResultFile(base, level))) << level;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(U8(ResultFile(base, level)) + "_bk1"))) << level;
+    }
+    EXPECT_EQ(vlmtest::ReadFileBytes(fs::path(U8(ResultFile(base, "patch")) + "_bk1")), first_patch);
+    EXPECT_EQ(vlmtest::ReadFileBytes(ResultFile(base, "patch")), first_patch);  // same model, same results
+}
+
+TEST_F(ConsoleTest, LongAndShortOptionFormsAreAccepted) {
+    const fs::path base = m_Dir.path() / "forms";
+    const std::vector<std::vector<std::string>> forms = {
+        {"--model=" + U8(s_Files.model), "--output_folder=" + U8(base)},
+        {"-m", U8(s_Files.model), "-o", U8(base)},
+        {"--model", U8(s_Files.model), "--batch_file", U8(s_Files.batch), "--output_folder", U8(base)},
+    };
+    for (const auto& args : forms) {
+        const RunOutput r = Run(args);
+        EXPECT_EQ(r.code, 0) << args[0] << "\n" << r.Text();
+        EXPECT_TRUE(r.HasLine("Results saved using base file name: " + U8(base) + ".")) << r.Text();
+    }
+}
+
+TEST_F(ConsoleTest, BareOutputNameMeansTheCurrentFolder) {
+    const fs::path here = m_Dir.path() / "here";
+    fs::create_directories(here);
+    const RunOutput r = Run({"-m", U8(s_Files.model), "-o", "bare"}, std::string(), here);
+    EXPECT_EQ(r.code, 0) << r.Text();
+    EXPECT_TRUE(fs::is_regular_file(here / "bare.land")) << r.Text();
+}
+
+TEST_F(ConsoleTest, WithoutOutputOptionTheModelsBasePathIsUsed) {
+    fs::create_directories(s_Spec.output_base.parent_path());
+    const RunOutput r = Run({"-m", U8(s_Files.model)});
+    EXPECT_EQ(r.code, 0) << r.Text();
+    EXPECT_TRUE(fs::is_regular_file(ResultFile(s_Spec.output_base, "class"))) << r.Text();
+}
+
+TEST_F(ConsoleTest, ModelRejectedByTheConsistencyCheckEndsWithFive) {
+    // No base path for the results and no -o: automatic saving, forced on, has nowhere to write.
+    const fs::path no_base =
+        SaveVariant("nobase", [](vlm::IModel_CAT& m) { m.set_String(vlm::OUTPUT_FOLDER_PATH, L""); });
+    // No metric selected at any level.
+    const fs::path no_metrics = SaveVariant("nometrics", [](vlm::IModel_CAT& m) {
+        for (int32_t id = 10001; id <= 10378; ++id) m.TrySetMetricSelected(id, false);
+    });
+    for (const fs::path& model : {no_base, no_metrics}) {
+        const RunOutput r = Run({"-m", U8(model)});
+        EXPECT_EQ(r.code, 5) << U8(model) << "\n" << r.Text();
+        EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << r.Text();
+        EXPECT_FALSE(r.HasLineStartingWith("Run completed")) << r.Text();
+    }
+}
+
+TEST_F(ConsoleTest, StoredAutomaticSavingOffStillSaves) {
+    const fs::path model =
+        SaveVariant("noautosave", [](vlm::IModel_CAT& m) { m.set_Option(vlm::AUTO_SAVE_RESULTS, false); });
+    const fs::path base = m_Dir.path() / "auto";
+    const RunOutput r = Run({"-m", U8(model), "-o", U8(base)});
+    EXPECT_EQ(r.code, 0) << r.Text();
+    EXPECT_TRUE(fs::is_regular_file(ResultFile(base, "land"))) << r.Text();
+}
+
+TEST_F(ConsoleTest, BatchOptionReplacesTheModelsLayers) {
+    // The stored batch names a raster that does not exist; -b brings the real one.
+    const fs::path model = SaveVariant("otherbatch", [this](vlm::IModel_CAT& m) {
+        const fs::path gone = m_Dir.path() / "gone.vbl";
+        vlmtest::WriteFileBytes(gone, U8(m_Dir.path() / "gone.tif") + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+        ASSERT_EQ(m.get_InputBatch()->Load(vlm::FromPath(gone), false), vlm::vlmSuccess);
+    });
+    const fs::path base = m_Dir.path() / "replaced";
+    const RunOutput r = Run({"-m", U8(model), "-b", U8(s_Files.batch), "-o", U8(base)});
+    EXPECT_EQ(r.code, 0) << r.Text();
+    EXPECT_TRUE(r.HasLine("Analyzing file: " + U8(s_Files.raster))) << r.Text();
+    EXPECT_TRUE(fs::is_regular_file(ResultFile(base, "land")));
+}
+
+TEST_F(ConsoleTest, RunThatFailsOnALayerEndsWithFive) {
+    const fs::path batch = m_Dir.path() / "gone.vbl";
+    vlmtest::WriteFileBytes(batch, U8(m_Dir.path() / "gone.tif") + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const RunOutput r = Run({"-m", U8(s_Files.model), "-b", U8(batch), "-o", U8(m_Dir.path() / "gone")});
+    EXPECT_EQ(r.code, 5) << r.Text();
+    EXPECT_TRUE(r.HasLineStartingWith("Run completed")) << r.Text();
+}
+
+TEST_F(ConsoleTest, ResultsThatCannotBeWrittenEndWithFive) {
+    const fs::path base = m_Dir.path() / "no_such_folder" / "res";
+    const RunOutput r = Run({"-m", U8(s_Files.model), "-o", U8(base)});
+    EXPECT_EQ(r.code, 5) << r.Text();
+    EXPECT_FALSE(r.HasLineStartingWith("Results saved")) << r.Text();
+    EXPECT_TRUE(r.HasLineStartingWith("Run completed")) << r.Text();
+    EXPECT_FALSE(fs::exists(base.parent_path()));
+}
+
+TEST_F(ConsoleTest, NonAsciiPathsWorkWhateverTheLocale) {
+    const fs::path folder = m_Dir.path() / fs::u8path(u8"r\u00e9sultats \u00e5");
+    fs::create_directories(folder);
+    const fs::path model = folder / fs::u8path(u8"m\u00f6del.vmd");
+    fs::copy_file(s_Files.model, model);
+    const fs::path base = folder / fs::u8path(u8"\u00e9t\u00e9");
+    for (const char* env : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
+        const RunOutput r = Run({"-m", U8(model), "-o", U8(base)}, env);
+        EXPECT_EQ(r.code, 0) << env << "\n" << r.Text();
+        EXPECT_TRUE(r.HasLine("Results saved using base file name: " + U8(base) + ".")) << env << "\n" << r.Text();
+    }
+    EXPECT_TRUE(fs::is_regular_file(ResultFile(base, "land")));
+}
+
+}  // namespace
