@@ -2,6 +2,8 @@
 // landscape (about 275,000 patches under the 4-cell rule).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "gen_landscape.h"
@@ -67,6 +69,26 @@ void BM_AllPatchScores(benchmark::State& state) {
     BenchLandscape& b = Landscape(4);
     auto scanner = vlm::CreateScanner(b.model, vlm::MakeProgressReporter(true));
     auto landscape = scanner->ScanLandscape(b.layer, nullptr);
+    // Values for the quantities the later phases would fill, so that every
+    // family sorts real, spread values.
+    uint64_t h = 88172645463325252ull;
+    const auto next = [&h] {
+        h ^= h << 13;
+        h ^= h >> 7;
+        h ^= h << 17;
+        return static_cast<double>(h >> 11) * (1.0 / 9007199254740992.0);
+    };
+    for (auto& p : landscape->m_Patches) {
+        p->RofG = std::sqrt(p->CellCount) * (0.5 + next());
+        p->CORE = std::floor(p->CellCount * next());
+        p->CoreAreas.assign(1 + static_cast<size_t>(next() * 3), 1.0);
+        p->PROX = next() * 100.0;
+        p->SIMI = next() * 50.0;
+        p->ENN = 1.0 + std::floor(next() * 40.0) * 0.5;
+        p->ECON = p->PerimeterSurfaceCount * next();
+        p->CIRCUM = next();
+    }
+    landscape->m_Data.m_cntENN = static_cast<double>(landscape->m_Patches.size());
     const int bases[] = {10004, 10009, 10014, 10019, 10024, 10029, 10039, 10044,
                          10049, 10054, 10059, 10074, 10079, 10084, 10094};
     for (auto _ : state) {

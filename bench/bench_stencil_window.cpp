@@ -1,6 +1,6 @@
 // Cutting moving windows out of a class layer through a stencil: the cost of
 // one window for a small and a larger kernel, as the moving-window engine
-// pays it once per window centre.
+// pays it once per window centre; and reading a class layer back row by row.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -43,5 +43,23 @@ static void BM_ApplyStencil(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ApplyStencil)->Arg(3)->Arg(15)->Arg(67);
+
+// Cells per second of GetRow turning stored indices back into class values,
+// as a driver does when it writes a class layer.
+static void BM_GetRowClassValues(benchmark::State& state) {
+    const int32_t n = 2000;
+    auto layer = create_Layer_INT32MEM(Info(n, n));
+    std::vector<int32_t> row(static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; ++r) {
+        for (int32_t c = 0; c < n; ++c) row[static_cast<size_t>(c)] = ((c / 7 + r / 5) % 6) + 1;
+        layer->PutRow(r + 1, row.data());
+    }
+    for (auto _ : state) {
+        for (int32_t r = 1; r <= n; ++r) layer->GetRow(r, row.data());
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(n) * n);
+}
+BENCHMARK(BM_GetRowClassValues)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

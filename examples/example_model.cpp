@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <system_error>
-#include <utility>
 
 #include "gen_landscape.h"
 #include "vlm_core/census.h"
@@ -225,8 +224,13 @@ bool SaveModel(const std::shared_ptr<vlm::IModel_CAT>& model, const fs::path& pa
     return model && vlm::create_DB_SQLite3()->Create(model, W(path)) == vlm::vlmSuccess;
 }
 
-bool MakeExample(const fs::path& folder, const ExampleSpec& spec, ExampleFiles* out) {
+bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleFiles* out) {
     std::error_code ec;
+    // The batch and the model name their files by absolute path, so that the
+    // model runs from any current folder.
+    fs::path folder = fs::absolute(given_folder, ec).lexically_normal();
+    if (ec) folder = given_folder;
+    if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();  // "dir/"
     fs::create_directories(folder, ec);
     const ExampleFiles files = ExamplePaths(folder, spec);
     if (out) *out = files;

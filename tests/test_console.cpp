@@ -16,7 +16,9 @@
 #include "console/console_log.h"
 #include "example_model.h"
 #include "support/test_support.h"
+#include "vlm_core/db_sqlite3.h"
 #include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
@@ -355,6 +357,63 @@ TEST_F(ConsoleTest, NonAsciiPathsWorkWhateverTheLocale) {
         EXPECT_TRUE(r.HasLine("Results saved using base file name: " + U8(base) + ".")) << env << "\n" << r.Text();
     }
     EXPECT_TRUE(fs::is_regular_file(ResultFile(base, "land")));
+}
+
+}  // namespace
+
+namespace {
+
+// The example generator: same files on every run, usable after a move.
+class ExampleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Log = vlm::set_Log(nullptr);
+        m_Session = vlm::create_Session(vlm::MakeConsoleUI());
+        m_Previous = vlm::set_Session(m_Session);
+        m_Spec.name = "tiny";
+        m_Spec.rows = 40;
+        m_Spec.cols = 30;
+        m_Spec.feature = 6.0;
+    }
+    void TearDown() override {
+        vlm::set_Session(m_Previous);
+        vlm::set_Log(m_Log);
+    }
+    std::shared_ptr<vlm::ILog> m_Log;
+    std::shared_ptr<vlm::ISession> m_Session, m_Previous;
+    vlmexample::ExampleSpec m_Spec;
+};
+
+TEST_F(ExampleTest, SameSpecGivesTheSameFiles) {
+    vlmtest::TempDir a, b;
+    vlmexample::ExampleFiles fa, fb;
+    ASSERT_TRUE(vlmexample::MakeExample(a.path(), m_Spec, &fa));
+    ASSERT_TRUE(vlmexample::MakeExample(b.path(), m_Spec, &fb));
+    EXPECT_EQ(vlmtest::ReadFileBytes(fa.raster), vlmtest::ReadFileBytes(fb.raster));
+    EXPECT_EQ(vlmtest::ReadFileBytes(fa.contrast), vlmtest::ReadFileBytes(fb.contrast));
+    const std::string vds = vlmtest::ReadFileBytes(fa.descriptors);
+    EXPECT_EQ(vds, vlmtest::ReadFileBytes(fb.descriptors));
+    EXPECT_EQ(vds.rfind("ID, Name, Enabled, IsBackground\n", 0), 0u) << vds;
+    for (const char* row : {"1, forest,", "2, grassland,", "3, cropland,", "4, wetland,", "5, water,", "6, urban,"})
+        EXPECT_NE(vds.find(std::string("\n") + row), std::string::npos) << row << "\n" << vds;
+    EXPECT_EQ(vlmtest::ReadFileBytes(fa.batch), U8(fa.raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+}
+
+TEST_F(ExampleTest, MovedFolderGetsBatchAndModelRewritten) {
+    vlmtest::TempDir a, b;
+    vlmexample::ExampleFiles fa, fb;
+    ASSERT_TRUE(vlmexample::MakeExample(a.path(), m_Spec, &fa));
+    for (const auto& entry : fs::directory_iterator(a.path()))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), b.path() / entry.path().filename());
+    ASSERT_TRUE(vlmexample::MakeExample(b.path(), m_Spec, &fb));
+    EXPECT_EQ(vlmtest::ReadFileBytes(fb.batch), U8(fb.raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+
+    std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
+    ASSERT_EQ(vlm::create_DB_SQLite3()->Open(model, vlm::FromPath(fb.model)), vlm::vlmSuccess);
+    EXPECT_EQ(model->get_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS), vlm::FromPath(fb.descriptors));
+    EXPECT_EQ(model->get_String(vlm::pclTABLE_PATH_EDGE_CONTRAST), vlm::FromPath(fb.contrast));
+    ASSERT_EQ(model->get_InputBatch()->get_IdxEnd(), 1);
+    EXPECT_EQ(model->get_InputBatch()->get_Layer(0)->get_NameExternal(), vlm::FromPath(fb.raster));
 }
 
 }  // namespace

@@ -236,6 +236,17 @@ TEST_F(EngineRoad, PatchIdRasterIsWrittenBesideTheInputByItsDriver) {
     EXPECT_GT(maxId, 10);
 }
 
+TEST_F(EngineRoad, APatchIdRasterThatCannotBeWrittenDoesNotStopTheAnalysis) {
+    model->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+    const std::wstring first = AddAscii("first.asc", kFirst);
+    std::filesystem::create_directory(dir / "first_id8.asc");  // a folder where the raster should go
+    auto sets = Run();
+    ASSERT_EQ(sets.size(), 1u) << Dump();
+    EXPECT_GE(Find(L"Failed to save Patch ID file as: " + dir.wpath("first_id8.asc"), 4), 0) << Dump();
+    EXPECT_LT(Find(L"Analysis failed for file: " + first), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "first_id8.asc"));
+}
+
 TEST_F(EngineRoad, FilesThatCannotBeAnalysedAreLoggedAndTheRunGoesOn) {
     model->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
     const std::wstring first = AddAscii("first.asc", kFirst);
@@ -276,6 +287,19 @@ TEST_F(EngineRoad, FilesThatCannotBeAnalysedAreLoggedAndTheRunGoesOn) {
     EXPECT_TRUE(driver > Find(L"Analyzing file: " + unknown) && driver < Find(L"Analysis failed for file: " + unknown))
         << Dump();
     EXPECT_EQ(CountContaining(L"Model execution"), 0u);
+}
+
+TEST_F(EngineRoad, WhateverAFileDoesToItsRecordsNameIsUndone) {
+    const std::wstring first = AddAscii("first.asc", kFirst);
+    const std::wstring second = AddAscii("second.asc", kSecond);
+    auto record = model->get_InputBatch()->get_Layer(0);
+    log->trigger = L"Analyzing file: " + first;
+    log->hook = [record] { record->set_NameExternal(L"renamed while analysed"); };
+    auto sets = Run();
+    EXPECT_EQ(record->get_NameExternal(), first);
+    EXPECT_EQ(model->get_InputBatch()->get_Layer(1)->get_NameExternal(), second);
+    ASSERT_FALSE(sets.empty()) << Dump();
+    EXPECT_EQ(sets.back()->GetName(), second);
 }
 
 TEST_F(EngineRoad, EmptyBatchStillCountsARun) {

@@ -414,6 +414,21 @@ TEST(LayerINT32, TransformWithReclassBackground) {
     EXPECT_EQ(zero.Transform(0), 7);
 }
 
+// The id rasters of the sampling engines: the whole store, frame included,
+// filled with one value; the raw flag then hands the values out unchanged.
+TEST(LayerINT32, TransformWithFillAndRawRows) {
+    auto layer = create_Layer_INT32MEM(MakeInfo(2, 3));
+    FillRows(*layer, {{10, 11, 12}, {-10, 9999, 11}});
+    layer->Transform(t_fill(-1));
+    EXPECT_EQ(StoreOf(*layer), std::vector<int32_t>(20, -1));
+    EXPECT_EQ(layer->get_Census()->get_CellCount(), 6u);  // the census is not touched
+    layer->set_Raw(true);
+    layer->set_Cell(2, 2, 7);
+    std::vector<int32_t> row(3);
+    layer->GetRow(2, row.data());
+    EXPECT_EQ(row, (std::vector<int32_t>{-1, 7, -1}));
+}
+
 namespace {
 // A 4 x 4 source with classes 1..4 (indices 3..6); some cells outside.
 std::shared_ptr<ILayer_INT32> StencilSource() {

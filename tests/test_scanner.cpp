@@ -294,6 +294,8 @@ TEST(Scanner, CancelRequestStopsTheScan) {
     auto model = ModelFor(layer, 4);
     auto progress = vlm::MakeProgressReporter(false);
     auto scanner = vlm::CreateScanner(model, progress);
+    ASSERT_TRUE(scanner->ScanLandscape(layer, nullptr));
+    EXPECT_EQ(progress->GetText1(), L"Scanning landscape for patches.");
     progress->SetState(vlm::psCancelRequested);
     EXPECT_THROW(scanner->ScanLandscape(layer, nullptr), user_interruption);
 }

@@ -316,12 +316,12 @@ TEST(AdjacencyText, ScannedLandscapeOfTwoClassesMeetingOnFourSides) {
         land->AnalysePatchLevel(layer);
         land->AnalyseClassAndLandscapeLevel(layer);
         // Like sides: 4 horizontal and 6 vertical shared sides, each counted
-        // from both cells; background: 4 + 2 + 2 frame sides for class 3 (the
-        // bottom-left one faces class 1 in the border instead), and
-        // inside-background sides of the bottom row.
+        // from both cells. Background: class 3 has 4 + 2 frame sides and one
+        // background side below (its other bottom side faces class 1 in the
+        // border); class 7 has 4 + 2 frame sides and two background sides below.
         EXPECT_EQ(land->BuildAdjacencyText(L"grid.asc", 4)->get_Text(),
                   L"grid.asc \nClass ID / ID, 3, 7, 1, background\n"
-                  L", 3,     20, 4, 1,      8\n"
+                  L", 3,     20, 4, 1,      7\n"
                   L", 7, 4,     20, 0,      8\n"
                   L", 1, 0, 0,      0,      0\n");
     }

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace vlm {
 namespace {
 
 constexpr double CIRCUM_FACTOR = 1.273277096928219;
+constexpr size_t SMALL_HULL_INPUT = 12;  // fewer edge cells: every pair is compared
 
 using Point = std::pair<int32_t, int32_t>;  // (row, column)
 
@@ -29,10 +31,9 @@ int64_t Cross(const Point& o, const Point& a, const Point& b) {
            static_cast<int64_t>(a.first - o.first) * (b.second - o.second);
 }
 
-// Corners of the convex hull of the points (collinear points left out).
-std::vector<Point> HullCorners(std::vector<Point> pts) {
-    std::sort(pts.begin(), pts.end());
-    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+// Corners of the convex hull of points sorted by row, then column (collinear
+// points left out).
+std::vector<Point> HullCorners(const std::vector<Point>& pts) {
     if (pts.size() < 3) return pts;
     std::vector<Point> hull(2 * pts.size());
     size_t k = 0;
@@ -46,6 +47,28 @@ std::vector<Point> HullCorners(std::vector<Point> pts) {
     }
     hull.resize(k - 1);
     return hull;
+}
+
+// The first and the last edge cell of every row of the patch, in row order:
+// only these can be corners of the hull of the edge cells.
+std::vector<Point> RowEnds(const CPatch& p) {
+    const int32_t h = p.MaxY - p.MinY + 1;
+    std::vector<int32_t> first(static_cast<size_t>(h), std::numeric_limits<int32_t>::max());
+    std::vector<int32_t> last(static_cast<size_t>(h), std::numeric_limits<int32_t>::min());
+    for (const auto& e : p.EdgeCells) {
+        const size_t y = static_cast<size_t>(e.first - p.MinY);
+        first[y] = std::min(first[y], e.second);
+        last[y] = std::max(last[y], e.second);
+    }
+    std::vector<Point> pts;
+    pts.reserve(2 * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) {
+        if (first[static_cast<size_t>(y)] > last[static_cast<size_t>(y)]) continue;
+        pts.emplace_back(y + p.MinY, first[static_cast<size_t>(y)]);
+        if (last[static_cast<size_t>(y)] != first[static_cast<size_t>(y)])
+            pts.emplace_back(y + p.MinY, last[static_cast<size_t>(y)]);
+    }
+    return pts;
 }
 
 }  // namespace
@@ -132,7 +155,12 @@ void CClass::ComputeCircum() {
         if (p->EdgeCells.size() >= 2) {
             // The farthest pair of edge cells under this measure lies on the
             // corners of their convex hull: the measure is convex in the offset.
-            const std::vector<Point> hull = HullCorners(p->EdgeCells);
+            std::vector<Point> corners;
+            if (p->EdgeCells.size() > SMALL_HULL_INPUT) {
+                corners = RowEnds(*p);
+                if (corners.size() > SMALL_HULL_INPUT) corners = HullCorners(corners);
+            }
+            const std::vector<Point>& hull = p->EdgeCells.size() > SMALL_HULL_INPUT ? corners : p->EdgeCells;
             for (size_t a = 0; a < hull.size(); ++a) {
                 for (size_t b = a + 1; b < hull.size(); ++b) {
                     const int64_t dc = std::llabs(static_cast<int64_t>(hull[a].second) - hull[b].second) + 1;

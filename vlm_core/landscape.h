@@ -140,16 +140,6 @@ public:
     std::shared_ptr<IProgressReporter> m_Progress;
     int32_t m_LandscapeClassCount;
     std::vector<std::shared_ptr<CClass>> m_Classes;  // order of first registration
-
-private:
-    // Positions in m_PatchRefs of the patches of every class record, in
-    // m_Classes order and each class's patch order (the order of the
-    // landscape score sums), with the first position of each class; built
-    // on the first landscape score. False when the class lists do not hold
-    // exactly the registered patches.
-    bool ScoreOrder(std::vector<uint32_t>*& order, std::vector<size_t>*& class_first);
-    std::vector<uint32_t> m_ScoreOrder;
-    std::vector<size_t> m_ScoreClassFirst;
 };
 
 std::shared_ptr<CLandscape> CreateLandscape(const std::shared_ptr<IModel_CAT>& model,

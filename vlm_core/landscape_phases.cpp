@@ -24,6 +24,10 @@ namespace vlm {
 
 // Phase III, the landscape-level sums (landscape_sums.cpp).
 void AnalyseLandscapeSums(CLandscape& landscape, const std::shared_ptr<ILayer_INT32>& layer_lnd);
+// RofG = ComputeGyration and ComputeCoreAreas of one patch, as asked, sharing
+// the patch mask (patch_compute.cpp).
+void ComputeGyrationAndCore(CPatch& p, const std::shared_ptr<ILayer_INT32>& layer, int32_t neighbours,
+                            bool gyration, bool core, const ITable_SquareVLM* edge_depth);
 
 namespace {
 
@@ -96,8 +100,8 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
     for (int32_t i = 0; i < n; ++i) {
         m_Progress->SetPosition(i + 1);
         CPatch& p = *m_Patches[static_cast<size_t>(i)];
-        if (sw.need_gyrate) p.RofG = p.ComputeGyration(layer_lnd, K);
-        if (sw.need_core) p.ComputeCoreAreas(layer_lnd, K, tbl_depth.get());
+        if (sw.need_gyrate || sw.need_core)
+            ComputeGyrationAndCore(p, layer_lnd, K, sw.need_gyrate, sw.need_core, tbl_depth.get());
         if (sw.need_econ) {
             m_TotalContrastBorder += p.ComputeEdgeContrast(layer_lnd, tbl_contrast.get(), b, m_ClassDistro);
             m_Data.m_BackBackContrast = tbl_contrast->get_Value(2, 2);

@@ -9,11 +9,13 @@
 // get_StoreColCount() addresses cell (r + k, c).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "census.h"
 #include "checkmap.h"
@@ -60,6 +62,17 @@ class ITransformerINT32 {
 public:
     virtual int32_t Transform(int32_t value) const = 0;
     virtual ~ITransformerINT32() = default;
+};
+
+// The transformer whose result is its fixed value whatever the input: the
+// id rasters of the sampling engines fill a whole store with -1 through it.
+class t_fill final : public ITransformerINT32 {
+public:
+    explicit t_fill(int32_t value) : m_Value(value) {}
+    int32_t Transform(int32_t) const override { return m_Value; }
+
+private:
+    int32_t m_Value;
 };
 
 // Integer layer: class layers (cells hold signed census indices) and
@@ -143,6 +156,14 @@ struct LayerGeometry {
 void ComputeGeometry(int32_t row_count, int32_t col_count, int32_t frame_width, LayerGeometry& g);
 // std::out_of_range unless 0 <= first <= last < store size on both axes.
 void CheckRegion(const LayerGeometry& g, int32_t row_first, int32_t row_last, int32_t col_first, int32_t col_last);
+// Allocates the store of the geometry, every cell set to initial, and its table of row starts.
+template <typename T>
+void AllocateStore(const LayerGeometry& g, T initial, std::unique_ptr<T[]>& cells, std::vector<T*>& rows) {
+    cells.reset(new T[g.cell_count > 0 ? g.cell_count : 1]);
+    std::fill_n(cells.get(), g.cell_count, initial);
+    rows.resize(static_cast<size_t>(g.store_rows));
+    for (size_t r = 0; r < rows.size(); ++r) rows[r] = cells.get() + r * static_cast<size_t>(g.store_cols);
+}
 // Creates (or empties) the file; a failure is logged and answered as a stream in failed state.
 std::shared_ptr<std::wofstream> OpenDumpFile(const std::wstring& path);
 // The text of DumpRegion over a store of the given size: checks the region,

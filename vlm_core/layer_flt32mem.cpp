@@ -27,10 +27,7 @@ CLayer_FLT32MEM::CLayer_FLT32MEM(std::shared_ptr<ILayer_INFO<float>> info, int32
     m_NoDataValue = m_LayerInfo->get_NoDataValue();
     m_BackgroundValue = m_LayerInfo->get_BackgroundValue();
 
-    m_Cells.reset(new float[g.cell_count > 0 ? g.cell_count : 1]);
-    std::fill_n(m_Cells.get(), g.cell_count, -m_BackgroundValue);
-    m_Rows.resize(static_cast<size_t>(m_StoreRowCount));
-    for (size_t r = 0; r < m_Rows.size(); ++r) m_Rows[r] = m_Cells.get() + r * static_cast<size_t>(m_StoreColCount);
+    layer_detail::AllocateStore<float>(g, -m_BackgroundValue, m_Cells, m_Rows);
 }
 
 void CLayer_FLT32MEM::CheckRow(int32_t row) const {

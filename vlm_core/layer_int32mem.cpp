@@ -188,10 +188,7 @@ CLayer_INT32MEM::CLayer_INT32MEM(std::shared_ptr<ILayer_INFO<int32_t>> info, int
     m_NoDataValue = m_LayerInfo->get_NoDataValue();
     m_BackgroundValue = m_LayerInfo->get_BackgroundValue();
 
-    m_Cells.reset(new int32_t[g.cell_count > 0 ? g.cell_count : 1]);
-    std::fill_n(m_Cells.get(), g.cell_count, -CENSUS_IDX_BACKGROUND);
-    m_Rows.resize(static_cast<size_t>(m_StoreRowCount));
-    for (size_t r = 0; r < m_Rows.size(); ++r) m_Rows[r] = m_Cells.get() + r * static_cast<size_t>(m_StoreColCount);
+    layer_detail::AllocateStore<int32_t>(g, -CENSUS_IDX_BACKGROUND, m_Cells, m_Rows);
 }
 
 CLayer_INT32MEM::~CLayer_INT32MEM() { swap_Close(); }

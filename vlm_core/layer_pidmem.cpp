@@ -33,10 +33,7 @@ CLayer_PIDMEM::CLayer_PIDMEM(std::shared_ptr<ILayer_INFO<int32_t>> info, int32_t
     m_BackgroundValue = m_LayerInfo->get_BackgroundValue();
 
     const int32_t initial = static_cast<int32_t>(0u - static_cast<uint32_t>(m_BackgroundValue));
-    m_Cells.reset(new int32_t[g.cell_count > 0 ? g.cell_count : 1]);
-    std::fill_n(m_Cells.get(), g.cell_count, initial);
-    m_Rows.resize(static_cast<size_t>(m_StoreRowCount));
-    for (size_t r = 0; r < m_Rows.size(); ++r) m_Rows[r] = m_Cells.get() + r * static_cast<size_t>(m_StoreColCount);
+    layer_detail::AllocateStore<int32_t>(g, initial, m_Cells, m_Rows);
 }
 
 void CLayer_PIDMEM::CheckRow(int32_t row) const {

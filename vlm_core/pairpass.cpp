@@ -4,9 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include <cstdio>
 namespace vlm {
-static long long g_entries=0,g_inrect=0,g_min=0,g_ops=0,g_groups=0,g_edges=0,g_buckets=0;
+
 namespace {
 
 constexpr int64_t H_NONE = std::numeric_limits<int64_t>::max();
@@ -34,9 +33,20 @@ struct SourceGroup {
     size_t first, count;     // range in the row/column buffers
 };
 
+// The edge cells of the patch being processed, in groups of nearby cells.
+struct SourceBuffers {
+    std::vector<SourceCell> cells, sorted;
+    std::vector<uint32_t> offsets;
+    std::vector<int32_t> rows, cols;
+    std::vector<SourceGroup> groups;
+};
+
 // Splits the edge cells of a patch into groups of nearby cells.
-void GroupSourceCells(const PairPatchView& p, std::vector<SourceCell>& buf, std::vector<int32_t>& rows,
-                      std::vector<int32_t>& cols, std::vector<SourceGroup>& groups) {
+void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
+    std::vector<SourceCell>& buf = sb.cells;
+    std::vector<int32_t>& rows = sb.rows;
+    std::vector<int32_t>& cols = sb.cols;
+    std::vector<SourceGroup>& groups = sb.groups;
     rows.clear();
     cols.clear();
     groups.clear();
@@ -71,8 +81,8 @@ void GroupSourceCells(const PairPatchView& p, std::vector<SourceCell>& buf, std:
     // Counting sort by tile; the cells of a tile keep their list order.
     const size_t tiles = static_cast<size_t>(tile_cols) *
                          static_cast<size_t>((p.maxY >> GROUP_SHIFT) - (p.minY >> GROUP_SHIFT) + 1);
-    static thread_local std::vector<uint32_t> offsets;
-    static thread_local std::vector<SourceCell> sorted;
+    std::vector<uint32_t>& offsets = sb.offsets;
+    std::vector<SourceCell>& sorted = sb.sorted;
     offsets.assign(tiles + 1, 0);
     for (const SourceCell& sc : buf) ++offsets[static_cast<size_t>(sc.tile) + 1];
     for (size_t t = 0; t < tiles; ++t) offsets[t + 1] += offsets[t];
@@ -201,6 +211,7 @@ struct CPairPass::Impl {
     bool windowPass = false;
 
     std::vector<int32_t> classSlot;  // class index -> grid slot, -1 when none
+    std::vector<int32_t> patchClass; // class index of every patch
     std::vector<CEdgeGrid> classGrids;
     std::vector<uint32_t> classPatchCount;
     CEdgeGrid allGrid;
@@ -215,9 +226,7 @@ struct CPairPass::Impl {
     std::vector<int32_t> pairH;
     std::vector<uint32_t> touched;
 
-    std::vector<SourceCell> srcBuf;
-    std::vector<int32_t> srcRows, srcCols;
-    std::vector<SourceGroup> groups;
+    SourceBuffers src;
 
     int64_t NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound);
 };
@@ -239,6 +248,8 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     m.classDim = max_class + 1;
     m.classSlot.assign(static_cast<size_t>(m.classDim), -1);
     m.classPatchCount.assign(static_cast<size_t>(m.classDim), 0);
+    m.patchClass.resize(n);
+    for (size_t i = 0; i < n; ++i) m.patchClass[i] = m_Patches[i].classIdx;
     std::vector<std::vector<uint32_t>> members;
     for (size_t i = 0; i < n; ++i) {
         const int32_t c = m_Patches[i].classIdx;
@@ -282,7 +293,7 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     }
 }
 
-CPairPass::~CPairPass() { std::fprintf(stderr,"edges %lld groups %lld buckets %lld entries %lld inrect %lld min %lld ops %lld\n",g_edges,g_groups,g_buckets,g_entries,g_inrect,g_min,g_ops); }
+CPairPass::~CPairPass() = default;
 
 int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound) {
     const PairPatchView& p = patches[self];
@@ -291,7 +302,7 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
     const int32_t side = g.side();
     const int32_t nbr = g.bucketRows();
     const int32_t nbc = g.bucketCols();
-    GroupSourceCells(p, srcBuf, srcRows, srcCols, groups);
+    GroupSourceCells(p, src);
     int64_t best = bound;
 
     auto visit = [&](const SourceGroup& grp, int32_t rr, int32_t cc) {
@@ -301,8 +312,8 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
         const CEdgeGrid::Entry* e = g.end(rr, cc);
         const CEdgeGrid::Entry* lo = FirstNotBefore(b, e, self);
         const CEdgeGrid::Entry* hi = FirstAfter(lo, e, self);
-        const int32_t* fr = srcRows.data() + grp.first;
-        const int32_t* fc = srcCols.data() + grp.first;
+        const int32_t* fr = src.rows.data() + grp.first;
+        const int32_t* fc = src.cols.data() + grp.first;
         for (int part = 0; part < 2; ++part) {
             const CEdgeGrid::Entry* x = part == 0 ? b : hi;
             const CEdgeGrid::Entry* xe = part == 0 ? lo : e;
@@ -316,7 +327,7 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
         }
     };
 
-    for (const SourceGroup& grp : groups) {
+    for (const SourceGroup& grp : src.groups) {
         if (best <= 1) break;
         const int32_t gr0 = grp.r0 >> s, gr1 = grp.r1 >> s, gc0 = grp.c0 >> s, gc1 = grp.c1 >> s;
         for (int32_t k = 0;; ++k) {
@@ -358,16 +369,16 @@ void CPairPass::ProcessPatch(size_t index) {
         const int32_t s = g.shift();
         const int32_t R = m.window;
         const int32_t hmax = static_cast<int32_t>(std::min<int64_t>(m.hmax, std::numeric_limits<int32_t>::max()));
-        GroupSourceCells(p, m.srcBuf, m.srcRows, m.srcCols, m.groups);
+        GroupSourceCells(p, m.src);
         const uint32_t mark = i + 1;
-        m.touched.clear(); g_edges += p.edgeCount; g_groups += m.groups.size();
+        m.touched.clear();
         const bool ennSeeds = m.needs.enn;
-        for (const SourceGroup& grp : m.groups) {
+        for (const SourceGroup& grp : m.src.groups) {
             const int32_t top = grp.r0 - R, bottom = grp.r1 + R, left = grp.c0 - R, right = grp.c1 + R;
             const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
             const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
-            const int32_t* fr = m.srcRows.data() + grp.first;
-            const int32_t* fc = m.srcCols.data() + grp.first;
+            const int32_t* fr = m.src.rows.data() + grp.first;
+            const int32_t* fc = m.src.cols.data() + grp.first;
             const int32_t side = g.side();
             for (int32_t rr = br0; rr <= br1; ++rr) {
                 for (int32_t cc = bc0; cc <= bc1; ++cc) {
@@ -375,18 +386,14 @@ void CPairPass::ProcessPatch(size_t index) {
                                   (cc << s) + side - 1) > hmax)
                         continue;
                     const CEdgeGrid::Entry* e = g.end(rr, cc);
-                    ++g_buckets;
                     for (const CEdgeGrid::Entry* x = g.firstAfter(rr, cc, i); x != e; ++x) {
-                        const int32_t er = x->row, ec = x->col; ++g_entries;
-                        if (er < top || er > bottom || ec < left || ec > right) continue;
-                        ++g_inrect;
-                        const int32_t gap = GapToBox(er, ec, grp.r0, grp.r1, grp.c0, grp.c1);
+                        const int32_t gap = GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1);
                         if (gap > hmax) continue;
                         const uint32_t j = x->patch;
                         const bool seen = m.stamp[j] == mark;
                         if (seen && gap >= m.pairH[j]) continue;
-                        const int32_t h = MinSquare(fr, fc, grp.count, er, ec); ++g_min; g_ops += grp.count;
-                        if (ennSeeds && m_Patches[j].classIdx == p.classIdx) {
+                        const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
+                        if (ennSeeds && m.patchClass[j] == p.classIdx) {
                             if (h < m.bestH[i]) m.bestH[i] = h;
                             if (h < m.bestH[j]) m.bestH[j] = h;
                         }
@@ -488,19 +495,17 @@ int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double thres
     const int32_t s = g.shift();
 
     std::vector<uint32_t> stamp(n, 0);
-    std::vector<SourceCell> buf;
-    std::vector<int32_t> rows, cols;
-    std::vector<SourceGroup> groups;
+    SourceBuffers sb;
     int64_t joined = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t mark = i + 1;
-        GroupSourceCells(patches[i], buf, rows, cols, groups);
-        for (const SourceGroup& grp : groups) {
+        GroupSourceCells(patches[i], sb);
+        for (const SourceGroup& grp : sb.groups) {
             const int32_t top = grp.r0 - X, bottom = grp.r1 + X, left = grp.c0 - X, right = grp.c1 + X;
             const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
             const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
-            const int32_t* fr = rows.data() + grp.first;
-            const int32_t* fc = cols.data() + grp.first;
+            const int32_t* fr = sb.rows.data() + grp.first;
+            const int32_t* fc = sb.cols.data() + grp.first;
             for (int32_t rr = br0; rr <= br1; ++rr) {
                 for (int32_t cc = bc0; cc <= bc1; ++cc) {
                     const CEdgeGrid::Entry* e = g.end(rr, cc);

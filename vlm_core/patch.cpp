@@ -6,8 +6,7 @@
 
 namespace vlm {
 
-namespace {
-double PATCH_DATA::* const kScoreFields[76] = {
+double PATCH_DATA::* const PATCH_DATA_FIELDS[76] = {
     &PATCH_DATA::CSD_AREA, &PATCH_DATA::CSD_PERIM, &PATCH_DATA::CSD_GYRATE, &PATCH_DATA::CSD_PARA, &PATCH_DATA::CSD_SHAPE,
     &PATCH_DATA::CSD_FRAC, &PATCH_DATA::CSD_LINEAR, &PATCH_DATA::CSD_CIRCUM, &PATCH_DATA::CSD_CONTIG, &PATCH_DATA::CSD_CORE,
     &PATCH_DATA::CSD_NCORE, &PATCH_DATA::CSD_CAI, &PATCH_DATA::CSD_ADEPTH, &PATCH_DATA::CSD_MDEPTH, &PATCH_DATA::CSD_PROX,
@@ -24,20 +23,9 @@ double PATCH_DATA::* const kScoreFields[76] = {
     &PATCH_DATA::LPS_FRAC, &PATCH_DATA::LPS_LINEAR, &PATCH_DATA::LPS_CIRCUM, &PATCH_DATA::LPS_CONTIG, &PATCH_DATA::LPS_CORE,
     &PATCH_DATA::LPS_NCORE, &PATCH_DATA::LPS_CAI, &PATCH_DATA::LPS_ADEPTH, &PATCH_DATA::LPS_MDEPTH, &PATCH_DATA::LPS_PROX,
     &PATCH_DATA::LPS_SIMI, &PATCH_DATA::LPS_ENN, &PATCH_DATA::LPS_FNN, &PATCH_DATA::LPS_ECON};
-}  // namespace
 
 void PATCH_DATA::Clear() {
-    for (auto f : kScoreFields) this->*f = 0.0;
-}
-
-double& PATCH_DATA::at(int32_t group, int32_t family) {
-    assert(group >= 0 && group < 4 && family >= 0 && family < 19);
-    return this->*kScoreFields[group * 19 + family];
-}
-
-double PATCH_DATA::at(int32_t group, int32_t family) const {
-    assert(group >= 0 && group < 4 && family >= 0 && family < 19);
-    return this->*kScoreFields[group * 19 + family];
+    for (auto f : PATCH_DATA_FIELDS) this->*f = 0.0;
 }
 
 CPatch::CPatch(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col)

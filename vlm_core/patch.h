@@ -30,6 +30,19 @@ struct PATCH_DATA {
     double at(int32_t group, int32_t family) const;
 };
 
+// The entries of PATCH_DATA in group-major order (index group * 19 + family).
+extern double PATCH_DATA::* const PATCH_DATA_FIELDS[76];
+
+inline double& PATCH_DATA::at(int32_t group, int32_t family) {
+    assert(group >= 0 && group < 4 && family >= 0 && family < 19);
+    return this->*PATCH_DATA_FIELDS[group * 19 + family];
+}
+
+inline double PATCH_DATA::at(int32_t group, int32_t family) const {
+    assert(group >= 0 && group < 4 && family >= 0 && family < 19);
+    return this->*PATCH_DATA_FIELDS[group * 19 + family];
+}
+
 // A cell reference: row, column (store coordinates, 16 bits each) and a value.
 class CCell {
 public:

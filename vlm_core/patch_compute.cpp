@@ -25,6 +25,9 @@ public:
         : m_Rows(layer.get_StoreRowCount()), m_Cols(layer.get_StoreColCount()), m_Base(layer.get_CellPtr(0, 0)) {}
     bool inside(int32_t r, int32_t c) const { return r >= 0 && c >= 0 && r < m_Rows && c < m_Cols; }
     int32_t at(int32_t r, int32_t c) const { return m_Base[static_cast<size_t>(r) * m_Cols + c]; }
+    const int32_t& ref(int32_t r, int32_t c) const { return m_Base[static_cast<size_t>(r) * m_Cols + c]; }
+    int32_t rows() const { return m_Rows; }
+    int32_t cols() const { return m_Cols; }
 
 private:
     int32_t m_Rows;
@@ -38,38 +41,124 @@ void RequireLayer(const std::shared_ptr<ILayer_INT32>& layer) {
 
 int32_t Directions(int32_t neighbours) { return neighbours >= 8 ? 8 : 4; }
 
+// Cell states of the patch computations, one byte per cell of the bounding box.
+constexpr uint8_t IN_PATCH = 1;  // a cell of the patch (still in the mask)
+constexpr uint8_t QUEUED = 2;    // pushed by the fill
+
 // Fills the cells of the patch inside its bounding box (cells whose index is
 // the patch's class, connected through the first k directions) from the
-// seed; `done` receives every cell of the patch, `queued` every pushed cell.
-// Answers false when a push fails; `stack_size` is then the stack's size.
+// seed, marking them IN_PATCH and QUEUED in `state` (w x h, origin MinY,
+// MinX). Answers false when a push fails; `stack_size` is then the stack's size.
 template <typename Visit>
-bool FillPatch(const CPatch& p, const StoreReader& rd, int32_t k, CCheckMap& done, CCheckMap& queued,
-               CCellStack& stack, size_t& stack_size, Visit visit) {
+bool FillPatch(const CPatch& p, const StoreReader& rd, int32_t k, std::vector<uint8_t>& state, CCellStack& stack,
+               size_t& stack_size, Visit visit) {
     const int32_t w = p.MaxX - p.MinX + 1;
     const int32_t h = p.MaxY - p.MinY + 1;
-    int32_t col = p.EdgeCells.front().second;
-    int32_t row = p.EdgeCells.front().first;
-    queued.Set(col - p.MinX, row - p.MinY);
+    int32_t x = p.EdgeCells.front().second - p.MinX;
+    int32_t y = p.EdgeCells.front().first - p.MinY;
+    state[static_cast<size_t>(y) * w + x] |= QUEUED;
     do {
-        const int32_t x = col - p.MinX, y = row - p.MinY;
-        if (!done.Test(x, y)) {
-            done.Set(x, y);
-            visit(x, y);
-            for (int32_t d = 0; d < k; ++d) {
-                const int32_t nx = x + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
-                const int32_t ny = y + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                if (queued.Test(nx, ny)) continue;
-                if (rd.at(ny + p.MinY, nx + p.MinX) != p.ClassIDX) continue;
-                queued.Set(nx, ny);
-                if (!stack.Push(nx + p.MinX, ny + p.MinY)) {
-                    stack_size = stack.get_Size();
-                    return false;
-                }
+        uint8_t& cur = state[static_cast<size_t>(y) * w + x];
+        if (cur & IN_PATCH) continue;
+        cur |= IN_PATCH;
+        visit(x, y);
+        for (int32_t d = 0; d < k; ++d) {
+            const int32_t nx = x + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
+            const int32_t ny = y + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            uint8_t& ns = state[static_cast<size_t>(ny) * w + nx];
+            if (ns & QUEUED) continue;
+            if (rd.at(ny + p.MinY, nx + p.MinX) != p.ClassIDX) continue;
+            ns |= QUEUED;
+            if (!stack.Push(nx, ny)) {
+                stack_size = stack.get_Size();
+                return false;
             }
         }
-    } while (stack.Pop(col, row));
+    } while (stack.Pop(x, y));
     return true;
+}
+
+// The patch's cells as IN_PATCH | QUEUED in a byte map of its bounding box.
+// When the box holds no other cell of the patch's class, a scan of the box
+// finds them; otherwise they are filled from the seed. Answers false when a
+// push of the fill fails; `stack_size` is then the stack's size.
+bool BuildPatchMask(const CPatch& p, const StoreReader& rd, int32_t k, std::vector<uint8_t>& state,
+                    CCellStack& stack, size_t& stack_size) {
+    const int32_t w = p.MaxX - p.MinX + 1;
+    const int32_t h = p.MaxY - p.MinY + 1;
+    state.assign(static_cast<size_t>(w) * h, 0);
+    double count = 0.0;
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t* src = &rd.ref(p.MinY + y, p.MinX);
+        uint8_t* line = state.data() + static_cast<size_t>(y) * w;
+        int32_t n = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t hit = src[x] == p.ClassIDX ? 1 : 0;
+            line[x] = static_cast<uint8_t>(hit * (IN_PATCH | QUEUED));
+            n += hit;
+        }
+        count += n;
+    }
+    if (count == p.CellCount) return true;
+    std::fill(state.begin(), state.end(), 0);
+    stack.Clear();
+    return FillPatch(p, rd, k, state, stack, stack_size, [](int32_t, int32_t) {});
+}
+
+// The cells bordering a patch (row, column, index), each once, row by row and
+// within a row by column, then ordered by index: the cells of another index
+// among the eight neighbours of the patch's cells (those of its edge cells).
+struct BorderCell {
+    int32_t row, col, value;
+};
+
+void GatherBorderCells(const CPatch& p, const StoreReader& rd, const std::vector<uint8_t>& state,
+                       std::vector<BorderCell>& out) {
+    const int32_t w = p.MaxX - p.MinX + 1, h = p.MaxY - p.MinY + 1;
+    const int32_t W = w + 2, H = h + 2;  // the box widened by one cell
+    // Rows of the widened box touched by a patch cell in the row above, the
+    // row itself or the row below, then widened by one column each way.
+    std::vector<uint8_t> vert(static_cast<size_t>(W) * H, 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* line = state.data() + static_cast<size_t>(y) * w;
+        for (int32_t dy = 0; dy < 3; ++dy) {
+            uint8_t* dst = vert.data() + static_cast<size_t>(y + dy) * W + 1;
+            for (int32_t x = 0; x < w; ++x) dst[x] |= line[x] & IN_PATCH;
+        }
+    }
+    int32_t min_value = std::numeric_limits<int32_t>::max(), max_value = std::numeric_limits<int32_t>::min();
+    out.clear();
+    const int32_t top = p.MinY - 1, left = p.MinX - 1;
+    for (int32_t Y = 0; Y < H; ++Y) {
+        const int32_t r = Y + top;
+        if (r < 0 || r >= rd.rows()) continue;
+        const uint8_t* v = vert.data() + static_cast<size_t>(Y) * W;
+        for (int32_t X = 0; X < W; ++X) {
+            const bool near = v[X] | (X > 0 ? v[X - 1] : 0) | (X + 1 < W ? v[X + 1] : 0);
+            if (!near) continue;
+            const int32_t c = X + left;
+            if (c < 0 || c >= rd.cols()) continue;
+            const int32_t value = rd.at(r, c);
+            if (value == p.ClassIDX) continue;
+            out.push_back(BorderCell{r, c, value});
+            min_value = std::min(min_value, value);
+            max_value = std::max(max_value, value);
+        }
+    }
+    if (out.empty() || min_value == max_value) return;
+    // Counting sort by index; equal indices keep the row order.
+    const size_t range = static_cast<size_t>(static_cast<int64_t>(max_value) - min_value) + 1;
+    if (range <= 4 * out.size() + 64) {
+        std::vector<uint32_t> offsets(range + 1, 0);
+        for (const BorderCell& b : out) ++offsets[static_cast<size_t>(b.value - min_value) + 1];
+        for (size_t k = 0; k < range; ++k) offsets[k + 1] += offsets[k];
+        std::vector<BorderCell> sorted(out.size());
+        for (const BorderCell& b : out) sorted[offsets[static_cast<size_t>(b.value - min_value)]++] = b;
+        out.swap(sorted);
+    } else {
+        std::stable_sort(out.begin(), out.end(), [](const BorderCell& a, const BorderCell& b) { return a.value < b.value; });
+    }
 }
 
 }  // namespace
@@ -115,124 +204,39 @@ double CPatch::ComputeEdgeContrast(const std::shared_ptr<ILayer_INT32>& layer, c
 
 bool CPatch::CollectBorderCells(const std::shared_ptr<ILayer_INT32>& layer, std::vector<CCell>& cells) {
     RequireLayer(layer);
-    const StoreReader rd(*layer);
-    // The bordering cells lie in the bounding box widened by one cell; a bit
-    // map of that box notes each cell once.
-    const int32_t top = MinY - 1, left = MinX - 1;
-    const int32_t w = MaxX - MinX + 3, h = MaxY - MinY + 3;
-    CCheckMap noted(w, h, top, left);
-    int32_t min_value = std::numeric_limits<int32_t>::max(), max_value = std::numeric_limits<int32_t>::min();
-    for (const auto& cell : EdgeCells) {
-        for (int32_t d = 0; d < 8; ++d) {
-            const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
-            const int32_t c = cell.second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
-            if (!rd.inside(r, c)) continue;
-            const int32_t v = rd.at(r, c);
-            if (v == ClassIDX || noted.Test(c - left, r - top)) continue;
-            noted.Set(c - left, r - top);
-            min_value = std::min(min_value, v);
-            max_value = std::max(max_value, v);
-        }
-    }
-    // Row by row, then by class index.
-    const size_t first = cells.size();
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            if (noted.Test(x, y)) cells.emplace_back(y + top, x + left, static_cast<float>(rd.at(y + top, x + left)));
-    if (min_value != max_value)
-        std::stable_sort(cells.begin() + static_cast<std::ptrdiff_t>(first), cells.end(),
-                         [](const CCell& a, const CCell& b) { return a.Value < b.Value; });
+    if (EdgeCells.empty()) return !cells.empty();
+    // The neighbours of the inner cells add nothing to those of the edge
+    // cells, so a map of the edge cells serves.
+    const int32_t w = MaxX - MinX + 1, h = MaxY - MinY + 1;
+    std::vector<uint8_t> state(static_cast<size_t>(w) * h, 0);
+    for (const auto& cell : EdgeCells)
+        state[static_cast<size_t>(cell.first - MinY) * w + (cell.second - MinX)] = IN_PATCH;
+    std::vector<BorderCell> found;
+    GatherBorderCells(*this, StoreReader(*layer), state, found);
+    cells.reserve(cells.size() + found.size());
+    for (const BorderCell& b : found) cells.emplace_back(b.row, b.col, static_cast<float>(b.value));
     return !cells.empty();
 }
 
-bool CPatch::ComputeCoreAreas(const std::shared_ptr<ILayer_INT32>& layer, int32_t neighbours,
-                              const ITable_SquareVLM* edge_depth) {
-    RequireLayer(layer);
-    if (!edge_depth)
-        throw vlm_exception(L"", L"The metric selection require the Edge Depth table but the table is not loaded.");
-    const int32_t k = Directions(neighbours);
-    const int32_t w = MaxX - MinX + 1;
-    const int32_t h = MaxY - MinY + 1;
-    const StoreReader rd(*layer);
-    if (EdgeCells.empty()) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
+namespace {
 
-    // 1. The patch as a mask.
-    CCheckMap mask(w, h, MinY, MinX);
-    CCheckMap queued(w, h, MinY, MinX);
-    CCellStack stack(static_cast<int64_t>(CellCount));
-    size_t stack_size = 0;
-    if (!FillPatch(*this, rd, k, mask, queued, stack, stack_size, [](int32_t, int32_t) {}))
-        throw vlm_exception(L"", wfmt(L"Memory allocation error in CORE routine (A : %d)", static_cast<int>(stack_size)));
-
-    // 2. The cells around it, by class.
-    std::vector<CCell> border;
-    if (!CollectBorderCells(layer, border)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
-
-    // 3, 4. Stamp a disk of the edge depth out of the mask around every bordering cell.
-    const double cell_size = layer->get_CellSize();
-    CCheckMap disk;
-    int32_t c = static_cast<int32_t>(border.front().Value);
-    if (!disk.MakeCircle(edge_depth->get_Value(ClassIDX, c) / cell_size))
-        throw vlm_exception(L"", L"Memory allocation error in CORE routine (C)");
-    for (const CCell& b : border) {
-        const int32_t bc = static_cast<int32_t>(b.Value);
-        if (bc != c) {
-            c = bc;
-            if (!disk.MakeCircle(edge_depth->get_Value(ClassIDX, c) / cell_size))
-                throw vlm_exception(L"", L"Memory allocation error in CORE routine (D)");
-        }
-        mask.Exclude(disk, b.Col - MinX, b.Row - MinY);
-    }
-
-    // 5. The connected parts of what is left.
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            if (!mask.Test(x, y)) continue;
-            queued.Reset(x, y);
-            double count = 0.0;
-            stack.Clear();
-            int32_t cx = x, cy = y;
-            do {
-                if (!mask.Test(cx, cy)) continue;
-                mask.Reset(cx, cy);
-                count += 1.0;
-                for (int32_t d = 0; d < k; ++d) {
-                    const int32_t nx = cx + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
-                    const int32_t ny = cy + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    if (!mask.Test(nx, ny) || !queued.Test(nx, ny)) continue;
-                    queued.Reset(nx, ny);
-                    if (!stack.Push(nx, ny)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (E)");
-                }
-            } while (stack.Pop(cx, cy));
-            CoreAreas.push_back(count);
-            CORE += count;
-            if (CORE > CellCount) throw vlm_exception(L"", L"Unexpected error in CORE routine");
-        }
-    }
-    return true;
-}
-
-double CPatch::ComputeGyration(const std::shared_ptr<ILayer_INT32>& layer, int32_t neighbours) {
-    RequireLayer(layer);
-    const double A = CellCount;
-    if (A < 1.9) return 0.5;
-    if (EdgeCells.empty()) return 0.5;
-    const int32_t k = Directions(neighbours);
-    const int32_t w = MaxX - MinX + 1;
-    const int32_t h = MaxY - MinY + 1;
-    const StoreReader rd(*layer);
-
-    CCheckMap counted(w, h, MinY, MinX);
-    CCheckMap queued(w, h, MinY, MinX);
-    CCellStack stack(static_cast<int64_t>(A));
+// Radius of gyration of a patch of two or more cells from its mask.
+double GyrationFromMask(const CPatch& p, const std::vector<uint8_t>& state) {
+    const double A = p.CellCount;
+    const int32_t w = p.MaxX - p.MinX + 1;
+    const int32_t h = p.MaxY - p.MinY + 1;
+    // Cells per column and per row of the box.
     std::vector<int32_t> per_col(static_cast<size_t>(w), 0), per_row(static_cast<size_t>(h), 0);
-    size_t stack_size = 0;
-    if (!FillPatch(*this, rd, k, counted, queued, stack, stack_size, [&](int32_t x, int32_t y) {
-            ++per_col[static_cast<size_t>(x)];
-            ++per_row[static_cast<size_t>(y)];
-        }))
-        throw vlm_exception(L"", L"Memory allocation error in GYRATE routine");
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* line = state.data() + static_cast<size_t>(y) * w;
+        int32_t n = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t in = line[x] & IN_PATCH;
+            per_col[static_cast<size_t>(x)] += in;
+            n += in;
+        }
+        per_row[static_cast<size_t>(y)] = n;
+    }
 
     const double half = A / 2.0;
     auto median = [half](const std::vector<int32_t>& counts) {
@@ -250,8 +254,9 @@ double CPatch::ComputeGyration(const std::shared_ptr<ILayer_INT32>& layer, int32
     double sum = 0.0;
     for (int32_t y = 0; y < h; ++y) {
         const double dy = y + 0.5 - mr;
+        const uint8_t* line = state.data() + static_cast<size_t>(y) * w;
         for (int32_t x = 0; x < w; ++x) {
-            if (!counted.Test(x, y)) continue;
+            if (!(line[x] & IN_PATCH)) continue;
             const double dx = x + 0.5 - mc;
             const double d2 = dx * dx + dy * dy;
             if (d2 < 0.0001) continue;
@@ -259,6 +264,137 @@ double CPatch::ComputeGyration(const std::shared_ptr<ILayer_INT32>& layer, int32
         }
     }
     return sum / A;
+}
+
+// Core areas of a patch from its mask (which this consumes).
+void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable_SquareVLM* edge_depth,
+                       double cell_size, std::vector<uint8_t>& state, CCellStack& stack) {
+    const int32_t w = p.MaxX - p.MinX + 1;
+    const int32_t h = p.MaxY - p.MinY + 1;
+    const int32_t ClassIDX = p.ClassIDX;
+    const int32_t MinX = p.MinX, MinY = p.MinY;
+    std::vector<double>& CoreAreas = p.CoreAreas;
+    double& CORE = p.CORE;
+    const double CellCount = p.CellCount;
+    // 2. The cells around it, by class.
+    std::vector<BorderCell> border;
+    GatherBorderCells(p, rd, state, border);
+    if (border.empty()) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
+
+    // 3, 4. Stamp a disk of the edge depth out of the mask around every
+    // bordering cell; the disk is rebuilt when the neighbouring class changes.
+    CCheckMap disk;
+    std::vector<std::pair<int32_t, int32_t>> offsets;  // (row, column) offsets of the disk's cells
+    auto make_disk = [&](int32_t cls) {
+        if (!disk.MakeCircle(edge_depth->get_Value(ClassIDX, cls) / cell_size)) return false;
+        offsets.clear();
+        if (disk.get_Width() == 0 || disk.get_Height() == 0) return true;
+        const int32_t e = (disk.get_Height() - 1) / 2, f = (disk.get_Width() - 1) / 2;
+        for (int32_t j = 0; j <= 2 * e; ++j)
+            for (int32_t l = 0; l <= 2 * f; ++l)
+                if (disk.Test(l, j)) offsets.emplace_back(j - e, l - f);
+        return true;
+    };
+    int32_t c = border.front().value;
+    if (!make_disk(c)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (C)");
+    for (const BorderCell& b : border) {
+        if (b.value != c) {
+            c = b.value;
+            if (!make_disk(c)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (D)");
+        }
+        const int32_t by = b.row - MinY, bx = b.col - MinX;
+        for (const auto& o : offsets) {
+            const int32_t ty = by + o.first, tx = bx + o.second;
+            if (ty < 0 || tx < 0 || ty >= h || tx >= w) continue;
+            state[static_cast<size_t>(ty) * w + tx] &= static_cast<uint8_t>(~IN_PATCH);
+        }
+    }
+
+    // 5. The connected parts of what is left, in row order of their first cell.
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            if (!(state[static_cast<size_t>(y) * w + x] & IN_PATCH)) continue;
+            double count = 0.0;
+            stack.Clear();
+            state[static_cast<size_t>(y) * w + x] &= static_cast<uint8_t>(~QUEUED);
+            int32_t cx = x, cy = y;
+            do {
+                uint8_t& cur = state[static_cast<size_t>(cy) * w + cx];
+                if (!(cur & IN_PATCH)) continue;
+                cur &= static_cast<uint8_t>(~IN_PATCH);
+                count += 1.0;
+                for (int32_t d = 0; d < k; ++d) {
+                    const int32_t nx = cx + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
+                    const int32_t ny = cy + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    uint8_t& ns = state[static_cast<size_t>(ny) * w + nx];
+                    if ((ns & (IN_PATCH | QUEUED)) != (IN_PATCH | QUEUED)) continue;
+                    ns &= static_cast<uint8_t>(~QUEUED);
+                    if (!stack.Push(nx, ny)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (E)");
+                }
+            } while (stack.Pop(cx, cy));
+            CoreAreas.push_back(count);
+            CORE += count;
+            if (CORE > CellCount) throw vlm_exception(L"", L"Unexpected error in CORE routine");
+        }
+    }
+}
+
+}  // namespace
+
+bool CPatch::ComputeCoreAreas(const std::shared_ptr<ILayer_INT32>& layer, int32_t neighbours,
+                              const ITable_SquareVLM* edge_depth) {
+    RequireLayer(layer);
+    if (!edge_depth)
+        throw vlm_exception(L"", L"The metric selection require the Edge Depth table but the table is not loaded.");
+    if (EdgeCells.empty()) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
+    const StoreReader rd(*layer);
+    std::vector<uint8_t> state;
+    CCellStack stack(static_cast<int64_t>(CellCount));
+    size_t stack_size = 0;
+    if (!BuildPatchMask(*this, rd, Directions(neighbours), state, stack, stack_size))
+        throw vlm_exception(L"", wfmt(L"Memory allocation error in CORE routine (A : %d)", static_cast<int>(stack_size)));
+    CoreAreasFromMask(*this, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), state, stack);
+    return true;
+}
+
+double CPatch::ComputeGyration(const std::shared_ptr<ILayer_INT32>& layer, int32_t neighbours) {
+    RequireLayer(layer);
+    if (CellCount < 1.9 || EdgeCells.empty()) return 0.5;
+    const StoreReader rd(*layer);
+    std::vector<uint8_t> state;
+    CCellStack stack(static_cast<int64_t>(CellCount));
+    size_t stack_size = 0;
+    if (!BuildPatchMask(*this, rd, Directions(neighbours), state, stack, stack_size))
+        throw vlm_exception(L"", L"Memory allocation error in GYRATE routine");
+    return GyrationFromMask(*this, state);
+}
+
+// Gyration and core areas of one patch with one mask, as phase I runs them:
+// RofG = ComputeGyration, then ComputeCoreAreas.
+void ComputeGyrationAndCore(CPatch& p, const std::shared_ptr<ILayer_INT32>& layer, int32_t neighbours,
+                            bool gyration, bool core, const ITable_SquareVLM* edge_depth) {
+    RequireLayer(layer);
+    if (gyration && !core) {
+        p.RofG = p.ComputeGyration(layer, neighbours);
+        return;
+    }
+    if (core && (!gyration || p.CellCount < 1.9 || p.EdgeCells.empty())) {
+        if (gyration) p.RofG = p.ComputeGyration(layer, neighbours);
+        p.ComputeCoreAreas(layer, neighbours, edge_depth);
+        return;
+    }
+    if (!gyration) return;
+    if (!edge_depth)
+        throw vlm_exception(L"", L"The metric selection require the Edge Depth table but the table is not loaded.");
+    const StoreReader rd(*layer);
+    std::vector<uint8_t> state;
+    CCellStack stack(static_cast<int64_t>(p.CellCount));
+    size_t stack_size = 0;
+    if (!BuildPatchMask(p, rd, Directions(neighbours), state, stack, stack_size))
+        throw vlm_exception(L"", L"Memory allocation error in GYRATE routine");
+    p.RofG = GyrationFromMask(p, state);
+    CoreAreasFromMask(p, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), state, stack);
 }
 
 }  // namespace vlm

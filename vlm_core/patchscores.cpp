@@ -39,8 +39,7 @@ bool LessNaNLast(double a, double b) {
 }
 
 // Ascending sort of the values that are numbers, each with its position:
-// an LSD radix sort over order-preserving 64-bit keys (byte digits;
-// digits that all keys share are skipped), linear in the number of values.
+// a radix sort over order-preserving 64-bit keys.
 void SortWithPositions(const std::vector<double>& values, std::vector<std::pair<double, uint32_t>>& out) {
     struct Item {
         uint64_t key;
@@ -58,23 +57,38 @@ void SortWithPositions(const std::vector<double>& values, std::vector<std::pair<
     }
     const size_t n = a.size();
     if (n > 1) {
-        // Byte histograms of all eight digits in one pass; a digit that
-        // every key shares needs no pass.
-        std::vector<uint32_t> count(8 * 256, 0u);
+        // Radix passes over the upper 32 bits of the keys (11, 11 and 10
+        // bits; a digit that every key shares needs no pass), then each run
+        // of equal upper halves is put in order by the whole key; such runs
+        // are short or consist of equal values.
+        constexpr int kDigits = 3;
+        constexpr int kShift[kDigits] = {32, 43, 54};
+        constexpr int kWidth[kDigits] = {11, 11, 10};
+        std::vector<uint32_t> count(kDigits * 2048, 0u);
         for (const Item& it : a)
-            for (int d = 0; d < 8; ++d) ++count[d * 256 + ((it.key >> (8 * d)) & 0xFF)];
+            for (int d = 0; d < kDigits; ++d)
+                ++count[d * 2048 + ((it.key >> kShift[d]) & ((1u << kWidth[d]) - 1))];
         std::vector<Item> b(n);
-        for (int d = 0; d < 8; ++d) {
-            uint32_t* c = count.data() + d * 256;
-            if (c[(a[0].key >> (8 * d)) & 0xFF] == n) continue;
+        for (int d = 0; d < kDigits; ++d) {
+            uint32_t* c = count.data() + d * 2048;
+            const uint64_t mask = (1u << kWidth[d]) - 1;
+            if (c[(a[0].key >> kShift[d]) & mask] == n) continue;
             uint32_t sum = 0;
-            for (int k = 0; k < 256; ++k) {
+            for (int k = 0; k < (1 << kWidth[d]); ++k) {
                 const uint32_t t = c[k];
                 c[k] = sum;
                 sum += t;
             }
-            for (const Item& it : a) b[c[(it.key >> (8 * d)) & 0xFF]++] = it;
+            for (const Item& it : a) b[c[(it.key >> kShift[d]) & mask]++] = it;
             a.swap(b);
+        }
+        const auto by_key = [](const Item& x, const Item& y) { return x.key < y.key; };
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && (a[j].key >> 32) == (a[i].key >> 32)) ++j;
+            if (j - i > 1 && !std::is_sorted(a.begin() + i, a.begin() + j, by_key))
+                std::sort(a.begin() + i, a.begin() + j, by_key);
+            i = j;
         }
     }
     out.resize(n);
@@ -359,58 +373,6 @@ void CClass::RankClass(int32_t metric_id) {
 
 double CLandscape::get_PatchMedian(int32_t code) { return PatchMedian(m_MedianCache, code); }
 
-bool CLandscape::ScoreOrder(std::vector<uint32_t>*& order, std::vector<size_t>*& class_first) {
-    order = &m_ScoreOrder;
-    class_first = &m_ScoreClassFirst;
-    if (m_ScoreOrder.size() == m_PatchRefs.size() && m_ScoreClassFirst.size() == m_Classes.size() + 1) return true;
-    m_ScoreOrder.clear();
-    m_ScoreClassFirst.clear();
-    // Bucket the registered patches by class (reading them in registration
-    // order, which is their order in memory), then join the buckets in
-    // class-record order.
-    int32_t max_idx = 0;
-    for (const auto& c : m_Classes) max_idx = std::max(max_idx, c->m_ClassIDX);
-    std::vector<int32_t> slot(static_cast<size_t>(max_idx) + 1, -1);
-    for (size_t k = 0; k < m_Classes.size(); ++k) {
-        const int32_t idx = m_Classes[k]->m_ClassIDX;
-        if (idx < 0 || slot[static_cast<size_t>(idx)] >= 0) return false;
-        slot[static_cast<size_t>(idx)] = static_cast<int32_t>(k);
-    }
-    std::vector<std::vector<uint32_t>> buckets(m_Classes.size());
-    for (size_t i = 0; i < m_PatchRefs.size(); ++i) {
-        const int32_t idx = m_PatchRefs[i]->ClassIDX;
-        if (idx < 0 || idx > max_idx || slot[static_cast<size_t>(idx)] < 0) return false;
-        buckets[static_cast<size_t>(slot[static_cast<size_t>(idx)])].push_back(static_cast<uint32_t>(i));
-    }
-    std::vector<uint32_t> joined;
-    std::vector<size_t> first;
-    joined.reserve(m_PatchRefs.size());
-    for (size_t k = 0; k < m_Classes.size(); ++k) {
-        const auto& list = m_Classes[k]->m_Patches;
-        if (list.size() != buckets[k].size()) return false;
-        first.push_back(joined.size());
-        for (size_t j = 0; j < list.size(); ++j) {
-            if (list[j] != m_PatchRefs[buckets[k][j]]) return false;
-            joined.push_back(buckets[k][j]);
-        }
-    }
-    first.push_back(joined.size());
-    m_ScoreOrder.swap(joined);
-    m_ScoreClassFirst.swap(first);
-    return true;
-}
-
-namespace {
-
-// Values of the registered patches, read in registration order.
-void GatherRegistered(const std::vector<CPatch*>& refs, int32_t family, bool for_percentile, std::vector<double>& out) {
-    out.clear();
-    out.reserve(refs.size());
-    GatherValues(refs, family, for_percentile, out);
-}
-
-}  // namespace
-
 void CLandscape::StandardiseLandscape(int32_t metric_id) {
     int32_t family = 0, group = 0;
     if (!ScoreFamilyOf(metric_id, family, group) || group != pgLSD) return;
@@ -421,46 +383,20 @@ void CLandscape::StandardiseLandscape(int32_t metric_id) {
         for (auto& c : m_Classes) WriteConstant(c->m_Patches, pgLSD, family, SCORE_UNDEFINED);
         return;
     }
-    std::vector<uint32_t>* order = nullptr;
-    std::vector<size_t>* first = nullptr;
-    if (ScoreOrder(order, first)) {
-        // Values by registration position; sums in class order.
-        std::vector<double> x;
-        GatherRegistered(m_PatchRefs, family, false, x);
-        double S = 0.0, Q = 0.0;
-        for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
-            if (enn && m_Classes[ci]->m_Patches.size() <= 1) continue;
-            for (size_t k = (*first)[ci]; k < (*first)[ci + 1]; ++k) {
-                const double v = x[(*order)[k]];
-                S += v;
-                Q += v * v;
-            }
-        }
-        double sd = std::sqrt((n * Q - S * S) / (static_cast<double>(n) * n));
-        if (sd == 0.0 || std::isnan(sd)) sd = 1.0;
-        const double mean = S / n;
-        for (double& v : x) v = (v - mean) / sd;
-        if (enn) {
-            for (size_t ci = 0; ci < m_Classes.size(); ++ci)
-                if (m_Classes[ci]->m_Patches.size() == 1) x[(*order)[(*first)[ci]]] = SCORE_UNDEFINED;
-        }
-        WriteScores(m_PatchRefs, pgLSD, family, x.data());
-        return;
-    }
     // Values of every class's patches, in class order; for the ENN family
     // the lone patch of a class takes no part.
     std::vector<double> x;
     x.reserve(m_Patches.size());
-    std::vector<size_t> cfirst(m_Classes.size() + 1, 0);
+    std::vector<size_t> first(m_Classes.size() + 1, 0);
     for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
-        cfirst[ci] = x.size();
+        first[ci] = x.size();
         GatherValues(m_Classes[ci]->m_Patches, family, false, x);
     }
-    cfirst[m_Classes.size()] = x.size();
+    first[m_Classes.size()] = x.size();
     double S = 0.0, Q = 0.0;
     for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
         if (enn && m_Classes[ci]->m_Patches.size() <= 1) continue;
-        for (size_t i = cfirst[ci]; i < cfirst[ci + 1]; ++i) {
+        for (size_t i = first[ci]; i < first[ci + 1]; ++i) {
             S += x[i];
             Q += x[i] * x[i];
         }
@@ -470,8 +406,8 @@ void CLandscape::StandardiseLandscape(int32_t metric_id) {
     const double mean = S / n;
     for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
         const bool undefined = enn && m_Classes[ci]->m_Patches.size() == 1;
-        for (size_t i = cfirst[ci]; i < cfirst[ci + 1]; ++i) x[i] = undefined ? SCORE_UNDEFINED : (x[i] - mean) / sd;
-        WriteScores(m_Classes[ci]->m_Patches, pgLSD, family, x.data() + cfirst[ci]);
+        for (size_t i = first[ci]; i < first[ci + 1]; ++i) x[i] = undefined ? SCORE_UNDEFINED : (x[i] - mean) / sd;
+        WriteScores(m_Classes[ci]->m_Patches, pgLSD, family, x.data() + first[ci]);
     }
 }
 
@@ -485,31 +421,9 @@ void CLandscape::RankLandscape(int32_t metric_id) {
         for (auto& c : m_Classes) WriteConstant(c->m_Patches, pgLPS, family, -1.0);
         return;
     }
-    std::vector<uint32_t>* order = nullptr;
-    std::vector<size_t>* first = nullptr;
-    if (ScoreOrder(order, first)) {
-        // The ranked values in class order (for the ENN family without the
-        // lone patches of their class, which read -1).
-        std::vector<double> x;
-        GatherRegistered(m_PatchRefs, family, true, x);
-        std::vector<double> values;
-        std::vector<uint32_t> where;
-        values.reserve(x.size());
-        where.reserve(x.size());
-        for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
-            if (enn && m_Classes[ci]->m_Patches.size() <= 1) continue;
-            for (size_t k = (*first)[ci]; k < (*first)[ci + 1]; ++k) {
-                values.push_back(x[(*order)[k]]);
-                where.push_back((*order)[k]);
-            }
-        }
-        std::vector<double> pct;
-        RankValues(values, pct);
-        std::fill(x.begin(), x.end(), -1.0);
-        for (size_t i = 0; i < where.size(); ++i) x[where[i]] = pct[i];
-        WriteScores(m_PatchRefs, pgLPS, family, x.data());
-        return;
-    }
+    // The ranked values in class order; for the ENN family only the
+    // patches of classes with more than one patch are ranked, the others
+    // read -1.
     std::vector<double> values;
     values.reserve(m_Patches.size());
     for (auto& c : m_Classes) {

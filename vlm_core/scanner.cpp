@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -52,6 +53,61 @@ private:
     std::vector<uint64_t> m_Words;
 };
 
+// Patch records of one class are made in blocks, so that the records of a
+// class lie side by side in memory: the later passes over the patches of a
+// class (class sums, scores) then read memory in order. Every patch is
+// handed out as a shared pointer that shares the ownership of its block; a
+// block is freed with the last patch of it that anyone holds.
+class CPatchBlock {
+public:
+    explicit CPatchBlock(size_t capacity)
+        : m_Storage(new unsigned char[capacity * sizeof(CPatch) + alignof(CPatch)]), m_Capacity(capacity) {
+        void* p = m_Storage.get();
+        size_t space = capacity * sizeof(CPatch) + alignof(CPatch);
+        m_First = static_cast<CPatch*>(std::align(alignof(CPatch), capacity * sizeof(CPatch), p, space));
+    }
+    CPatchBlock(const CPatchBlock&) = delete;
+    CPatchBlock& operator=(const CPatchBlock&) = delete;
+    ~CPatchBlock() {
+        for (size_t i = 0; i < m_Used; ++i) m_First[i].~CPatch();
+    }
+    bool full() const { return m_Used == m_Capacity; }
+    size_t capacity() const { return m_Capacity; }
+    CPatch* Make(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
+        CPatch* p = new (m_First + m_Used) CPatch(class_idx, patch_id, row, col);
+        ++m_Used;
+        return p;
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> m_Storage;
+    CPatch* m_First = nullptr;
+    size_t m_Capacity;
+    size_t m_Used = 0;
+};
+
+class CPatchArena {
+public:
+    void Reset(size_t class_slots) {
+        m_Blocks.clear();
+        m_Blocks.resize(class_slots);
+    }
+    std::shared_ptr<CPatch> Make(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
+        if (class_idx < 0 || static_cast<size_t>(class_idx) >= m_Blocks.size())
+            return std::make_shared<CPatch>(class_idx, patch_id, row, col);
+        std::shared_ptr<CPatchBlock>& block = m_Blocks[static_cast<size_t>(class_idx)];
+        if (!block || block->full()) {
+            // Blocks grow from 8 to 1024 records, so small landscapes stay small.
+            const size_t next = block ? std::min<size_t>(block->capacity() * 2, 1024) : 8;
+            block = std::make_shared<CPatchBlock>(next);
+        }
+        return std::shared_ptr<CPatch>(block, block->Make(class_idx, patch_id, row, col));
+    }
+
+private:
+    std::vector<std::shared_ptr<CPatchBlock>> m_Blocks;  // current block per class index
+};
+
 // Smallest perimeter, in cell sides, of `a` cells.
 double MinimumPerimeter(int64_t a) {
     int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(a)));
@@ -78,7 +134,7 @@ private:
     std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col, CStoreBits& visited, CStoreBits& queued,
                                            int32_t neighbours, bool write_ids);
     std::shared_ptr<CPatch> NewPatch(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
-        return std::make_shared<CPatch>(class_idx, patch_id, row, col);
+        return m_PatchArena.Make(class_idx, patch_id, row, col);
     }
     void CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const;
 
@@ -111,6 +167,7 @@ private:
     std::vector<unsigned char> m_InsideRegistered;
     std::vector<unsigned char> m_OutsideRegistered;
     std::vector<std::pair<int32_t, int32_t>> m_EdgeBuffer;
+    CPatchArena m_PatchArena;
 };
 
 void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const {
@@ -188,6 +245,12 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
             m_Kinds[static_cast<size_t>(v + m_KindBias)] = kind;
         }
         m_InsideRegistered.assign(static_cast<size_t>(idx_end), 0);
+        m_PatchArena.Reset(static_cast<size_t>(idx_end));
+        // The patches alone own their blocks once the scan ends, however it ends.
+        struct ArenaRelease {
+            CPatchArena& arena;
+            ~ArenaRelease() { arena.Reset(0); }
+        } arena_release{m_PatchArena};
         m_OutsideRegistered.assign(static_cast<size_t>(idx_end), 0);
 
         const int32_t store_rows = layer_lnd->get_StoreRowCount();
@@ -343,7 +406,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, CStor
                     ++ext_true;
             }
             // The edge cells gather in a buffer kept from patch to patch and
-            // go to the patch in one piece when the fill ends.
+            // go to the patch all at once when the fill ends.
             patch->AddCell(static_cast<int16_t>(cur_row), static_cast<int16_t>(cur_col), false);
             if (edge) m_EdgeBuffer.emplace_back(cur_row, cur_col);
         }

@@ -1,14 +1,31 @@
-// The window kernel of the moving-window and sampling engines: a grid of
-// cell kinds addressed by local row and column, and its placement on the
-// source layer (the source store row and column of its local cell (0, 0)).
+// The window kernel of the moving-window and sampling engines: a square grid
+// of cell kinds addressed by local row and column, and its placement on the
+// source layer (the source store row and column of its local cell (0, 0),
+// and the store cell of the window's centre).
+//
+// Kernel grids: CStencil(side_flag, shape, size, border) builds the grid of a
+// square or circle kernel. With side flag 0 the size is a radius r and the
+// side is 2 * (r + border) + 1; with side flag 1 the size is the side t of a
+// square kernel and the side is t + 2 * border. Square kernels mark every
+// cell of [border, S - border)^2 inside; circle kernels mark the cells within
+// the radius of the middle cell S / 2 inside and their edge neighbours that
+// are not inside as ring cells.
 #pragma once
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vlm {
+
+// Kernel shapes (the values of the kernel-shape numerics).
+enum KernelShape : int32_t {
+    ksSquare = 0,
+    ksCircle = 1,
+    ksHexagon = 2,
+};
 
 class CStencil {
 public:
@@ -21,6 +38,17 @@ public:
 
     CStencil() = default;
     CStencil(int32_t height, int32_t width, uint8_t kind = STENCIL_OUTSIDE) { Resize(height, width, kind); }
+    // A kernel grid (see above). Throws std::invalid_argument for a kernel
+    // that CheckKernel refuses; callers test CheckKernel first and refuse the
+    // dataset with its message.
+    CStencil(int32_t side_flag, int32_t shape, int32_t size, int32_t border);
+
+    // Empty when the kernel can be built; otherwise the message explaining
+    // why not (a size below one cell, a hexagon or unknown shape, a negative
+    // border, a grid too large to address).
+    static std::wstring CheckKernel(int32_t side_flag, int32_t shape, int32_t size, int32_t border);
+    // The side of the grid of such a kernel (64-bit: no overflow).
+    static int64_t KernelSide(int32_t side_flag, int32_t size, int32_t border);
 
     // Resizes the grid, every cell of the given kind.
     void Resize(int32_t height, int32_t width, uint8_t kind = STENCIL_OUTSIDE) {
@@ -40,6 +68,13 @@ public:
         assert(row >= 0 && row < m_Height && column >= 0 && column < m_Width);
         m_Kinds[static_cast<size_t>(row) * static_cast<size_t>(m_Width) + static_cast<size_t>(column)] = kind;
     }
+    // The kinds of one grid row (get_Width() values).
+    const uint8_t* get_Row(int32_t row) const {
+        assert(row >= 0 && row < m_Height);
+        return m_Kinds.data() + static_cast<size_t>(row) * static_cast<size_t>(m_Width);
+    }
+    // Number of cells of the given kind.
+    int32_t CountKind(uint8_t kind) const;
 
     // Placement on the source layer's store.
     int32_t get_RowOrigin() const { return m_RowOrigin; }
@@ -48,6 +83,19 @@ public:
         m_RowOrigin = row_origin;
         m_ColOrigin = col_origin;
     }
+    // The store cell of the window's centre on the source layer.
+    int32_t get_RowCentre() const { return m_RowCentre; }
+    int32_t get_ColCentre() const { return m_ColCentre; }
+    void set_Centre(int32_t row_centre, int32_t col_centre) {
+        m_RowCentre = row_centre;
+        m_ColCentre = col_centre;
+    }
+
+    // What the kernel grid was built from (0 for a plain Resize grid).
+    int32_t get_Size() const { return m_Size; }
+    int32_t get_Border() const { return m_Border; }
+    int32_t get_SideFlag() const { return m_SideFlag; }
+    int32_t get_Shape() const { return m_Shape; }
 
 protected:
     int32_t m_Height = 0;
@@ -55,6 +103,12 @@ protected:
     std::vector<uint8_t> m_Kinds;  // row order, m_Height x m_Width
     int32_t m_RowOrigin = 0;
     int32_t m_ColOrigin = 0;
+    int32_t m_RowCentre = 0;
+    int32_t m_ColCentre = 0;
+    int32_t m_Size = 0;
+    int32_t m_Border = 0;
+    int32_t m_SideFlag = 0;
+    int32_t m_Shape = ksSquare;
 };
 
 }  // namespace vlm

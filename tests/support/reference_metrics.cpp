@@ -276,6 +276,16 @@ RefResult ComputeReference(const vlmgen::Grid& grid, const RefParams& prm) {
                 break;
             }
         p.perim = p.int_true + p.int_back + p.ext_back + p.ext_like + p.ext_true;
+        if (prm.contrast)
+            for (auto& e : p.edge_cells)
+                for (int d = 0; d < 4; ++d) {
+                    const int32_t n = ras.at(e.first + kDR[d], e.second + kDC[d]);
+                    if (n == p.cls) continue;
+                    const int32_t other = (n == kOutside || n == kBack) ? grid.background_value : std::abs(n);
+                    const double w = prm.contrast(p.cls, other);
+                    p.econ += w;
+                    if (n < 0 || n == kBack) p.border += w;
+                }
         p.shape = p.perim / MinPerimeter(p.area);
         p.para = p.perim * 10000 / (cs * p.area);
         p.frac = (cs * cs * p.area == 1) ? 1 : 2 * std::log(0.25 * p.perim * cs) / std::log(cs * cs * p.area);
@@ -289,6 +299,19 @@ RefResult ComputeReference(const vlmgen::Grid& grid, const RefParams& prm) {
     std::map<int32_t, double> joins;
     for (size_t i = 0; i < patches.size(); ++i)
         for (size_t j = i + 1; j < patches.size(); ++j) {
+            if (prm.similarity && prm.search_radius >= 0) {
+                double best = 1e300;
+                for (auto& e : patches[i].edge_cells)
+                    for (auto& f : patches[j].edge_cells) {
+                        const double dr = e.first - f.first, dc = e.second - f.second;
+                        best = std::min(best, dr * dr + dc * dc);
+                    }
+                if (std::sqrt(best) <= radius) {
+                    const double sim = prm.similarity(patches[i].cls, patches[j].cls);
+                    patches[i].simi += patches[j].area * sim / best;
+                    patches[j].simi += patches[i].area * sim / best;
+                }
+            }
             if (patches[i].cls != patches[j].cls) continue;
             double best = 1e300;
             for (auto& e : patches[i].edge_cells)
@@ -311,12 +334,22 @@ RefResult ComputeReference(const vlmgen::Grid& grid, const RefParams& prm) {
     for (auto& p : patches) byClass[p.cls].push_back(&p);
     const double N = static_cast<double>(patches.size());
     listed.erase(0);
+    for (int32_t cls : listed) {
+        RefAdjacencyRow& row = res.adjacency[cls];
+        for (int32_t k : listed)
+            if (k != cls) row.other[k] = adj[cls][k] + adjOut[cls][k];
+    }
+    for (auto& p : patches) {
+        res.adjacency[p.cls].like += p.int_like + p.ext_like;
+        res.adjacency[p.cls].back += p.int_back + p.ext_back;
+    }
     const double m = static_cast<double>(listed.size());  // non-background classes of the class list
     const bool withCore = prm.edge_depth >= 0, withProx = prm.search_radius >= 0;
+    const bool withEcon = static_cast<bool>(prm.contrast), withSimi = prm.similarity && withProx;
 
     // patch rows
     std::map<int32_t, std::vector<double>> classZ;  // patch id -> AREA z-score in its class
-    std::map<int32_t, double> areaZ, shapeCps, coreZ, ennZ;
+    std::map<int32_t, double> areaZ, shapeCps, coreZ, ennZ, ennCps;
     for (auto& kv : byClass) {
         std::vector<double> areas, shapes, cores, enns;
         for (auto* p : kv.second) {
@@ -329,11 +362,13 @@ RefResult ComputeReference(const vlmgen::Grid& grid, const RefParams& prm) {
         auto pc = Percentiles(shapes);
         auto zc = ZScores(cores);
         auto ze = ZScores(enns);
+        auto pe = Percentiles(enns);
         for (size_t i = 0; i < kv.second.size(); ++i) {
             areaZ[kv.second[i]->id] = z[i];
             shapeCps[kv.second[i]->id] = pc[i];
             coreZ[kv.second[i]->id] = zc[i];
             ennZ[kv.second[i]->id] = ze[i];
+            ennCps[kv.second[i]->id] = pe[i];
         }
     }
     std::vector<double> perims, allAreas, allGyr;
@@ -345,6 +380,19 @@ RefResult ComputeReference(const vlmgen::Grid& grid, const RefParams& prm) {
     auto perimLps = Percentiles(perims);
     auto areaLps = Percentiles(allAreas);
     auto gyrLsd = ZScores(allGyr);
+    // Nearest-neighbour scores in the landscape: only patches that have a neighbour take part.
+    std::vector<double> ennPos;
+    for (auto& p : patches)
+        if (p.enn > 0) ennPos.push_back(p.enn);
+    auto ennLsdValues = ZScores(ennPos);
+    auto ennLpsValues = Percentiles(ennPos);
+    std::map<int32_t, double> ennLsd, ennLps;
+    for (size_t i = 0, k = 0; i < patches.size(); ++i)
+        if (patches[i].enn > 0) {
+            ennLsd[patches[i].id] = ennLsdValues[k];
+            ennLps[patches[i].id] = ennLpsValues[k];
+            ++k;
+        }
     for (size_t i = 0; i < patches.size(); ++i) {
         const RefPatch& p = patches[i];
         MetricRow& row = res.patches[p.id];
@@ -368,8 +416,13 @@ RefResult ComputeReference(const vlmgen::Grid& grid, const RefParams& prm) {
         row[L"AREA_LPS"] = areaLps[i];
         row[L"GYRATE_LSD"] = gyrLsd[i];
         row[L"CIRCLE"] = p.circum;
+        if (withEcon) row[L"ECON"] = p.econ / p.perim * 100;
+        if (withSimi) row[L"SIMI"] = p.simi;
         if (withCore) row[L"CORE_CSD"] = coreZ[p.id];
         row[L"ENN_CSD"] = byClass[p.cls].size() > 1 ? Expected(ennZ[p.id]) : Expected();
+        row[L"ENN_CPS"] = byClass[p.cls].size() > 1 ? Expected(ennCps[p.id]) : Expected();
+        row[L"ENN_LSD"] = p.enn > 0 ? Expected(ennLsd[p.id]) : Expected();
+        row[L"ENN_LPS"] = p.enn > 0 ? Expected(ennLps[p.id]) : Expected();
     }
 
     // class rows
@@ -525,6 +578,23 @@ RefResult ComputeReference(const vlmgen::Grid& grid, const RefParams& prm) {
         row[L"CIRCLE_MN"] = Sum(circles) / n;
         row[L"CIRCLE_AM"] = amnCircle / A;
         row[L"CIRCLE_SD"] = PopSD(circles);
+        if (withEcon) {
+            double sumEcon = 0, sumEci = 0, amnEci = 0;
+            for (auto* p : ps) {
+                sumEcon += p->econ;
+                sumEci += p->econ / p->perim * 100;
+                amnEci += p->area / A * (p->econ / p->perim * 100);
+            }
+            row[L"CWED"] = sumEcon * cs / (L * ha);
+            row[L"TECI"] = sumEcon / sumP * 100;
+            row[L"ECON_MN"] = sumEci / n;
+            row[L"ECON_AM"] = amnEci;
+        }
+        if (withSimi) {
+            double sumSimi = 0;
+            for (auto* p : ps) sumSimi += p->simi;
+            row[L"SIMI_MN"] = sumSimi / n;
+        }
         if (prm.threshold >= 0) {
             const double d = (n - 1) * n * 0.5;
             row[L"CONNECT"] = d == 0 ? 0 : joins[cls] / d * 100;
@@ -583,7 +653,9 @@ RefResult ComputeReference(const vlmgen::Grid& grid, const RefParams& prm) {
             if (E > 0)
                 for (auto& a : entries(cls))
                     if (a.second != 0) s += (a.second / E) * std::log(a.second / E);
-            row[L"IJI"] = (m <= 2 || entries(cls).empty()) ? Expected() : Expected(s / std::log(m - 1) * (-100));
+            // The adjacency array holds an entry for every class of the list, so only the class count
+            // makes the value unavailable; a class touching no other class gets 0.
+            row[L"IJI"] = m <= 2 ? Expected() : Expected(s / std::log(m - 1) * (-100));
         }
         {
             const double r = sumP / sumPsqrtA, s = std::sqrt(F);
@@ -718,6 +790,30 @@ RefResult ComputeReference(const vlmgen::Grid& grid, const RefParams& prm) {
     row[L"CIRCLE_MN"] = Sum(circles) / N;
     row[L"CIRCLE_AM"] = amnCircle / F;
     row[L"CIRCLE_SD"] = PopSD(circles);
+    if (withEcon) {
+        double sumEcon = 0, sumBorder = 0, sumEci = 0, amnEci = 0;
+        for (auto& p : patches) {
+            sumEcon += p.econ;
+            sumBorder += p.border;
+            sumEci += p.econ / p.perim * 100;
+            amnEci += p.area * (p.econ / p.perim * 100);
+        }
+        const double total = (sumEcon + sumBorder) * 0.5 +
+                             prm.contrast(grid.background_value, grid.background_value) * BB;
+        row[L"CWED"] = cs * total / (L * ha);
+        row[L"TECI"] = total / (TIT + TIB + TET + TEB + TEL + BB) * 100;
+        row[L"ECON_MN"] = sumEci / N;
+        row[L"ECON_AM"] = amnEci / F;
+    }
+    if (withSimi) {
+        double sumSimi = 0, amnSimi = 0;
+        for (auto& p : patches) {
+            sumSimi += p.simi;
+            amnSimi += p.area * p.simi;
+        }
+        row[L"SIMI_MN"] = sumSimi / N;
+        row[L"SIMI_AM"] = amnSimi / F;
+    }
     if (prm.threshold >= 0) row[L"CONNECT"] = landPairs == 0 ? 0 : landJoins / landPairs * 100;
     const double ennMean = ennCount > 0 ? ennSum / ennCount * cs : 0;
     row[L"ENN_MN"] = ennMean;

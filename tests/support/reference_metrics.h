@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ struct RefParams {
     double search_radius = -1;     // metres (< 0: no proximity)
     double threshold = -1;         // join distance in metres (< 0: no connectance)
     double max_classes = -1;       // maximum class number (< 0: no relative richness)
+    // Edge contrast and similarity of two class values (the background by its
+    // value); empty: no contrast, no similarity metrics.
+    std::function<double(int32_t, int32_t)> contrast;
+    std::function<double(int32_t, int32_t)> similarity;
 };
 
 // Expected value of one metric: empty when the metric is not available.
@@ -40,8 +45,19 @@ struct RefPatch {
     double enn = -1;  // cells
     double circum = 0;
     double prox = 0;
+    double simi = 0;
+    double econ = 0;    // contrast-weighted edge sides
+    double border = 0;  // contrast of the sides facing background or cells outside the landscape
     std::vector<std::pair<int32_t, int32_t>> cells;       // (row, col), grid coordinates
     std::vector<std::pair<int32_t, int32_t>> edge_cells;  // (row, col)
+};
+
+// One row of the class adjacency table: sides of the class's patches facing
+// each other class (inside the landscape or not), like sides, background sides.
+struct RefAdjacencyRow {
+    std::map<int32_t, double> other;
+    double like = 0;
+    double back = 0;
 };
 
 struct RefResult {
@@ -50,6 +66,7 @@ struct RefResult {
     MetricRow landscape;
     std::vector<RefPatch> patch_records;        // by id - 1
     std::vector<int32_t> patch_id_grid;         // row-major, 0 outside patches
+    std::map<int32_t, RefAdjacencyRow> adjacency;  // every foreground class of the class list
 };
 
 // Labels the grid (positive class values; background_value inside

@@ -1,0 +1,11 @@
+vlm_add_test(test_xmwa
+  ${CMAKE_CURRENT_LIST_DIR}/../test_xmwa.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
+target_include_directories(test_xmwa PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
+target_link_libraries(test_xmwa PRIVATE GDAL::GDAL)
+vlm_add_test(test_xmwa_engine
+  ${CMAKE_CURRENT_LIST_DIR}/../test_xmwa_engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../support/reference_metrics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
+target_include_directories(test_xmwa_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
+target_link_libraries(test_xmwa_engine PRIVATE GDAL::GDAL)

@@ -1,0 +1,671 @@
+// The sampling engines (uniform tiles, user points, random points) end to end
+// through the session, the model and the ASCII raster driver. Sample values
+// are checked against whole-landscape runs over the same cut-outs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/gen_landscape.h"
+#include "support/test_support.h"
+#include "vlm_core/aoi_group.h"
+#include "vlm_core/aoi_patch.h"
+#include "vlm_core/aoi_scanner.h"
+#include "vlm_core/checkmap.h"
+#include "vlm_core/engine.h"
+#include "vlm_core/engine_nstd.h"
+#include "vlm_core/engine_pupp.h"
+#include "vlm_core/engine_rnov.h"
+#include "vlm_core/engine_rwov.h"
+#include "vlm_core/engine_xuni.h"
+#include "vlm_core/engine_xupt.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
+#include "vlm_core/resultsetstd.h"
+#include "vlm_core/sampling.h"
+#include "vlm_core/session.h"
+#include "vlm_core/stencil.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
+#include "vlm_core/vlm_strings.h"
+
+namespace {
+
+using Entries = std::vector<std::pair<uint32_t, std::wstring>>;
+using Sets = std::vector<vlm::IResultsetSTDPtr>;
+
+class NoUI : public vlm::IUI {
+public:
+    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override { return {}; }
+    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                            const std::wstring&, int32_t) override {
+        return {};
+    }
+    void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
+};
+
+class KeepLog : public vlm::ILog {
+public:
+    void AddRange(uint32_t type, TextIterator first, TextIterator last) override {
+        for (; first != last; ++first) Add(type, *first);
+    }
+    void AddList(uint32_t type, const std::vector<std::wstring>& texts) override {
+        for (const auto& t : texts) Add(type, t);
+    }
+    void Add(uint32_t type, const std::wstring& text) override { entries.emplace_back(type, text); }
+    Entries entries;
+};
+
+// Landscape metrics compared between a sample and the whole-landscape run of its cut-out:
+// TA, NP, LPI, ED, LSI, CONTAG, SHDI.
+const std::vector<int32_t> kLandMetrics = {10234, 10235, 10237, 10239, 10240, 10356, 10368};
+constexpr int32_t kLID = 10233;
+
+class Sampling : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session = vlm::create_Session(std::make_shared<NoUI>());
+        previousSession = vlm::set_Session(session);
+        log = std::make_shared<KeepLog>();
+        previousLog = vlm::set_Log(log);
+        model = MakeModel();
+    }
+    void TearDown() override {
+        vlm::set_Log(previousLog);
+        vlm::set_Session(previousSession);
+    }
+
+    std::shared_ptr<vlm::IModel_CAT> MakeModel() {
+        auto m = vlm::create_Model_CAT(1);
+        for (int32_t id = vlm::DO_NSTD_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+            m->set_Option(id, true);
+        for (int32_t id : kLandMetrics) m->set_MetricSelected(id, true);
+        m->set_MetricSelected(kLID, true);
+        m->set_MetricSelected(10004, true);  // pAREA
+        m->set_MetricSelected(10103, true);  // cNP
+        return m;
+    }
+
+    std::wstring Line(const std::wstring& path, const vlmgen::Grid& g) const {
+        return vlm::wfmt(L"%s, %f, 999, %d, %d, 1, 9999, IDF_ASCII", path, g.cell_size, g.rows, g.cols);
+    }
+    // Writes the grid as an ASCII raster; appends it to the model's batch unless told not to.
+    std::wstring AddAscii(const std::string& file, const vlmgen::Grid& grid, bool to_batch = true) {
+        const std::wstring path = dir.wpath(file);
+        EXPECT_TRUE(vlmgen::WriteAsciiGrid(grid, vlm::ToUtf8(path)));
+        if (to_batch) {
+            auto record = session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(Line(path, grid), false));
+            EXPECT_TRUE(record);
+            if (record) model->get_InputBatch()->Add(record);
+        }
+        return path;
+    }
+
+    template <class Engine>
+    Sets Run(std::shared_ptr<Engine> e) {
+        engine = e;
+        return e->RunGuarded();
+    }
+
+    // The landscape values of a whole-landscape run over the sub-grid (rows r0.., columns c0..).
+    std::map<int32_t, std::wstring> CutOutValues(const vlmgen::Grid& g, int32_t r0, int32_t c0, int32_t n) {
+        vlmgen::Grid cut = g;
+        cut.rows = cut.cols = n;
+        cut.values.clear();
+        for (int32_t r = r0; r < r0 + n; ++r)
+            for (int32_t c = c0; c < c0 + n; ++c) cut.values.push_back(g.at(r, c));
+        const std::string file = "cut_" + std::to_string(cutCount++) + ".asc";
+        const std::wstring path = dir.wpath(file);
+        EXPECT_TRUE(vlmgen::WriteAsciiGrid(cut, vlm::ToUtf8(path)));
+        auto other = MakeModel();
+        other->get_InputBatch()->Add(
+            session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(Line(path, cut), false)));
+        int32_t counter = 0;
+        auto nstd = std::make_shared<vlm::CEngine_NSTD>(other, &counter);
+        auto sets = nstd->RunGuarded();
+        std::map<int32_t, std::wstring> values;
+        EXPECT_EQ(sets.size(), 1u);
+        if (sets.size() == 1)
+            for (int32_t id : kLandMetrics) values[id] = sets[0]->FormatResult(-1, -1, id);
+        return values;
+    }
+    std::map<int32_t, std::wstring> Values(const vlm::IResultsetSTDPtr& set) const {
+        EXPECT_GT(std::stod(set->FormatResult(-1, -1, 10234)), 0.0);  // a value, not N/A
+        std::map<int32_t, std::wstring> values;
+        for (int32_t id : kLandMetrics) values[id] = set->FormatResult(-1, -1, id);
+        return values;
+    }
+
+    int32_t Find(const std::wstring& text, uint32_t type = 0) const {
+        for (size_t i = 0; i < log->entries.size(); ++i)
+            if (log->entries[i].second == text && (type == 0 || log->entries[i].first == type))
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    size_t CountContaining(const std::wstring& part) const {
+        return std::count_if(log->entries.begin(), log->entries.end(),
+                             [&](const auto& e) { return e.second.find(part) != std::wstring::npos; });
+    }
+    std::string Dump() const {
+        std::string s;
+        for (const auto& e : log->entries) s += std::to_string(e.first) + " " + vlm::ToUtf8(e.second) + "\n";
+        return s;
+    }
+    static std::vector<std::string> Names(const Sets& sets) {
+        std::vector<std::string> names;
+        for (const auto& s : sets) names.push_back(vlm::ToUtf8(s->GetName()));
+        return names;
+    }
+    // An ASCII grid written by the driver: rows of blank-separated integers.
+    static std::vector<std::vector<int32_t>> ReadGrid(const std::filesystem::path& path) {
+        std::vector<std::vector<int32_t>> rows;
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream s(line);
+            std::vector<int32_t> row;
+            int32_t v;
+            while (s >> v) row.push_back(v);
+            if (!row.empty()) rows.push_back(row);
+        }
+        return rows;
+    }
+
+    vlmtest::TempDir dir;
+    std::shared_ptr<vlm::ISession> session, previousSession;
+    std::shared_ptr<KeepLog> log;
+    std::shared_ptr<vlm::ILog> previousLog;
+    std::shared_ptr<vlm::IModel_CAT> model;
+    std::shared_ptr<vlm::IVLM_Engine> engine;
+    int32_t counter = 0;
+    int cutCount = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Uniform tiles
+
+// 5 x 7 cells of 10 m; tiles of 20 m = 2 cells: 2 x 3 tiles, last row and column untiled.
+const vlmgen::Grid kTiles = vlmgen::GridFromText({"1122..3", "1222..3", "33#211.", "331211.", "1111222"}, 9999,
+                                                  999, 10.0);
+
+TEST_F(Sampling, UniformTilesAreCutAnalysedAndNumberedInTheTileGrid) {
+    AddAscii("land.asc", kTiles);
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 20);
+    model->set_Numeric(vlm::BORDER_PERCENT_XUNI, 0.0);
+    auto sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
+
+    // Tile 3 is background only (no landscape), tile 5 holds a no-data cell (rejected).
+    EXPECT_EQ(Names(sets), (std::vector<std::string>{"tile_0001", "tile_0002", "tile_0004", "tile_0006"})) << Dump();
+    EXPECT_GE(Find(L"SUMMARY: 6 total number of tiles, 4 valid tiles processed, and 2 skipped.", 4), 0) << Dump();
+    for (const auto& s : sets) {
+        EXPECT_EQ(s->GetRunNumber(), 1);
+        EXPECT_FALSE(s->GetAdjacency());
+        EXPECT_EQ(s->FormatResult(-1, -1, kLID), s->GetName());
+        EXPECT_FALSE(s->HasLevelRows(1));
+    }
+    // 4 cells of 0.01 ha each; tile 1 holds 1 1 / 1 2: two patches, tile 2 one.
+    EXPECT_DOUBLE_EQ(std::stod(sets[0]->FormatResult(-1, -1, 10234)), 0.04);
+    EXPECT_DOUBLE_EQ(std::stod(sets[0]->FormatResult(-1, -1, 10235)), 2.0);
+    EXPECT_DOUBLE_EQ(std::stod(sets[1]->FormatResult(-1, -1, 10235)), 1.0);
+    // The same values as the whole-landscape analysis of each tile's cut-out.
+    EXPECT_EQ(Values(sets[0]), CutOutValues(kTiles, 0, 0, 2));
+    EXPECT_EQ(Values(sets[1]), CutOutValues(kTiles, 0, 2, 2));
+    EXPECT_EQ(Values(sets[2]), CutOutValues(kTiles, 2, 0, 2));
+    EXPECT_EQ(Values(sets[3]), CutOutValues(kTiles, 2, 4, 2));
+
+    const auto grid = ReadGrid(dir / "tiles00001");
+    const std::vector<std::vector<int32_t>> expected = {{1, 1, 2, 2, 3, 3, -1},
+                                                        {1, 1, 2, 2, 3, 3, -1},
+                                                        {4, 4, 5, 5, 6, 6, -1},
+                                                        {4, 4, 5, 5, 6, 6, -1},
+                                                        {-1, -1, -1, -1, -1, -1, -1}};
+    EXPECT_EQ(grid, expected);
+    EXPECT_GE(Find(L"Tile ID file saved as: " + dir.wpath("tiles00001"), 4), 0) << Dump();
+}
+
+TEST_F(Sampling, UniformTilesShareTestAcceptsEqualityAndGridTakesTheNextFreeName) {
+    AddAscii("land.asc", kTiles);
+    vlmtest::WriteFileBytes(dir / "tiles00001", "taken");
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 29);  // still 2 cells
+    model->set_Numeric(vlm::BORDER_PERCENT_XUNI, 25.0);  // tile 5: 1 of 4 cells no-data
+    auto sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
+    EXPECT_EQ(Names(sets),
+              (std::vector<std::string>{"tile_0001", "tile_0002", "tile_0004", "tile_0005", "tile_0006"}));
+    EXPECT_GE(Find(L"SUMMARY: 6 total number of tiles, 5 valid tiles processed, and 1 skipped.", 4), 0) << Dump();
+    EXPECT_EQ(vlmtest::ReadFileBytes(dir / "tiles00001"), "taken");
+    EXPECT_EQ(ReadGrid(dir / "tiles00002").size(), 5u);
+}
+
+TEST_F(Sampling, UniformTilesRefuseATileBelowOneCellAndTileNothingOnASmallLandscape) {
+    const std::wstring path = AddAscii("land.asc", kTiles);
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 9);
+    auto sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_EQ(CountContaining(L"smaller than one cell"), 1u) << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + path, 4), 0) << Dump();
+    EXPECT_FALSE(std::filesystem::exists(dir / "tiles00001"));
+
+    log->entries.clear();
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 60);  // 6 cells: more than the 5 rows
+    sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_GE(Find(L"SUMMARY: 0 total number of tiles, 0 valid tiles processed, and 0 skipped.", 4), 0) << Dump();
+    const auto grid = ReadGrid(dir / "tiles00001");
+    ASSERT_EQ(grid.size(), 5u);
+    for (const auto& row : grid) EXPECT_EQ(row, std::vector<int32_t>(7, -1));
+}
+
+// ---------------------------------------------------------------------------
+// User points
+
+// 7 x 7 cells of 10 m; a square kernel of 30 m gives windows of 3 x 3 cells.
+const vlmgen::Grid kPoints = vlmgen::GridFromText(
+    {"1122333", "1122.33", "4412233", "44#1222", "1111.44", "3322144", "3322111"}, 9999, 999, 10.0);
+
+class SamplingPoints : public Sampling {
+protected:
+    void SetUp() override {
+        Sampling::SetUp();
+        landPath = AddAscii("land.asc", kPoints);
+        model->set_NumericInt(vlm::KERNEL_SHAPE_PUPP, 0);
+        model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 30);
+        model->set_Numeric(vlm::BORDER_PERCENT_PUPP, 0.0);
+    }
+    void Table(const std::string& text) {
+        vlmtest::WriteFileBytes(dir / "points.vpl", text);
+        model->set_Option(vlm::PUPP_USE_GRID, false);
+        model->set_String(vlm::PUPP_TABLE_PATH, dir.wpath("points.vpl"));
+    }
+    std::wstring landPath;
+};
+
+TEST_F(SamplingPoints, TablePointsGiveWindowsEqualToTheirCutOuts) {
+    // Ids 7 (row 0) and 5 (row 6) lie too close to the edge; 6 holds a no-data cell.
+    Table("VPL_TABLE\n[4 : 1 : 1] [9 : 3 : 4] [6 : 3 : 2] [7 : 0 : 0] [2 : 5 : 5] [5 : 6 : 3]\n");
+    auto sets = Run(std::make_shared<vlm::CEngine_PUPP>(model, &counter));
+    ASSERT_EQ(Names(sets), (std::vector<std::string>{"point_0004", "point_0009", "point_0002"})) << Dump();
+    EXPECT_GE(Find(L"SUMMARY: 4 total number of windows, 3 valid windows processed, and 1 skipped.", 4), 0)
+        << Dump();
+    EXPECT_EQ(Values(sets[0]), CutOutValues(kPoints, 0, 0, 3));
+    EXPECT_EQ(Values(sets[1]), CutOutValues(kPoints, 2, 3, 3));
+    EXPECT_EQ(Values(sets[2]), CutOutValues(kPoints, 4, 4, 3));
+    EXPECT_DOUBLE_EQ(std::stod(sets[0]->FormatResult(-1, -1, 10234)), 0.09);
+    // No sample id raster for user points.
+    EXPECT_FALSE(std::filesystem::exists(dir / "points00001"));
+}
+
+TEST_F(SamplingPoints, PointRasterCellsArePointsNamedByTheirValue) {
+    const vlmgen::Grid grid =
+        vlmgen::GridFromText({"5######", "#5#####", "#######", "####3##", "#######", "#####5#", "#######"}, 9999,
+                             999, 10.0);
+    const std::wstring path = AddAscii("pointgrid.asc", grid, false);
+    model->set_Option(vlm::PUPP_USE_GRID, true);
+    model->set_String(vlm::PUPP_GRID_INFO, Line(path, grid));
+    auto sets = Run(std::make_shared<vlm::CEngine_PUPP>(model, &counter));
+    // The 5 at row 0 lies on the edge; the others in row-major order.
+    ASSERT_EQ(Names(sets), (std::vector<std::string>{"point_0005", "point_0003", "point_0005"})) << Dump();
+    EXPECT_EQ(Values(sets[0]), CutOutValues(kPoints, 0, 0, 3));
+    EXPECT_EQ(Values(sets[1]), CutOutValues(kPoints, 2, 3, 3));
+    EXPECT_EQ(Values(sets[2]), CutOutValues(kPoints, 4, 4, 3));
+}
+
+TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
+    const std::wstring none = L"The input data provided does not contain any valid points. Please review and try again.";
+    const std::wstring summary = L"SUMMARY: 0 total number of windows, 0 valid windows processed, and 0 skipped.";
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        std::wstring line;
+    };
+    const std::vector<Case> cases = {
+        {"missing table", [&] { model->set_String(vlm::PUPP_TABLE_PATH, dir.wpath("none.vpl")); }, L""},
+        {"empty table", [&] { Table("VPL_TABLE\n"); }, L""},
+        {"table without signature", [&] { Table("[1 : 2 : 2]\n"); }, L"Table files require signature."},
+        {"points outside", [&] { Table("VPL_TABLE\n[1 : -1 : 3] [2 : 3 : 6] [3 : 40 : 40]\n"); }, L""},
+        {"bad grid line",
+         [&] {
+             model->set_Option(vlm::PUPP_USE_GRID, true);
+             model->set_String(vlm::PUPP_GRID_INFO, L"garbage");
+         },
+         L"Invalid point grid specification: garbage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->entries.clear();
+        model->set_Option(vlm::PUPP_USE_GRID, false);
+        c.set();
+        auto sets = Run(std::make_shared<vlm::CEngine_PUPP>(model, &counter));
+        EXPECT_TRUE(sets.empty());
+        if (!c.line.empty()) {
+            EXPECT_GE(Find(c.line), 0) << Dump();
+        }
+        const int32_t a = Find(none, 2), b = Find(summary, 4);
+        EXPECT_TRUE(a >= 0 && a < b) << Dump();
+        EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
+    }
+}
+
+TEST_F(SamplingPoints, KernelsWithoutStencilFailTheDataset) {
+    Table("VPL_TABLE\n[4 : 1 : 1]\n");
+    model->set_NumericInt(vlm::KERNEL_SHAPE_PUPP, 2);
+    auto sets = Run(std::make_shared<vlm::CEngine_PUPP>(model, &counter));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_EQ(CountContaining(L"Hexagon kernels are not supported"), 1u) << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0);
+
+    log->entries.clear();
+    model->set_NumericInt(vlm::KERNEL_SHAPE_PUPP, 0);
+    model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 19);  // 9 / 10: below one cell
+    sets = Run(std::make_shared<vlm::CEngine_PUPP>(model, &counter));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_EQ(CountContaining(L"The kernel is smaller than one cell"), 1u) << Dump();
+}
+
+// ---------------------------------------------------------------------------
+// Random points
+
+// 9 x 9 cells of 10 m, every cell a class.
+const vlmgen::Grid kRandom = vlmgen::GridFromText({"112233112", "122331122", "223311223", "233112233", "331122331",
+                                                   "311223311", "112233112", "122331122", "223311223"},
+                                                  9999, 999, 10.0);
+
+// Sample number -> (row, column) from a sample id grid.
+std::map<int32_t, std::pair<int32_t, int32_t>> Centres(const std::vector<std::vector<int32_t>>& grid) {
+    std::map<int32_t, std::pair<int32_t, int32_t>> centres;
+    for (size_t r = 0; r < grid.size(); ++r)
+        for (size_t c = 0; c < grid[r].size(); ++c)
+            if (grid[r][c] != -1) centres[grid[r][c]] = {static_cast<int32_t>(r), static_cast<int32_t>(c)};
+    return centres;
+}
+
+TEST_F(Sampling, RandomWindowsWithoutOverlapAreClearOfEachOtherAndMatchTheirCutOuts) {
+    AddAscii("land.asc", kRandom);
+    model->set_NumericInt(vlm::KERNEL_SHAPE_RNOV, 0);
+    model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RNOV, 30);
+    model->set_Numeric(vlm::SAMPLE_COUNT_RNOV, 4);
+    auto sets = Run(std::make_shared<vlm::CEngine_RNOV>(model, &counter, 12345u));
+    ASSERT_EQ(Names(sets), (std::vector<std::string>{"point_0001", "point_0002", "point_0003", "point_0004"}))
+        << Dump();
+    EXPECT_GE(Find(L"4 points analyzed.", 4), 0) << Dump();
+    EXPECT_GE(Find(L"Sample ID file saved as: " + dir.wpath("points00001"), 4), 0) << Dump();
+    const auto grid = ReadGrid(dir / "points00001");
+    ASSERT_EQ(grid.size(), 9u);
+    const auto centres = Centres(grid);
+    ASSERT_EQ(centres.size(), 4u);
+    for (const auto& [n, rc] : centres) {
+        EXPECT_TRUE(rc.first >= 1 && rc.first <= 7 && rc.second >= 1 && rc.second <= 7);
+        for (const auto& [m, other] : centres)
+            if (m != n) {
+                EXPECT_FALSE(std::abs(rc.first - other.first) < 2 && std::abs(rc.second - other.second) < 2);
+            }
+        EXPECT_EQ(Values(sets[static_cast<size_t>(n - 1)]), CutOutValues(kRandom, rc.first - 1, rc.second - 1, 3))
+            << n;
+    }
+}
+
+TEST_F(Sampling, RandomWindowsRepeatWithTheSameSeed) {
+    AddAscii("land.asc", kRandom);
+    model->set_NumericInt(vlm::KERNEL_SHAPE_RWOV, 1);
+    model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_RWOV, 15);  // 1.5 cells: radius 1
+    model->set_Numeric(vlm::SAMPLE_COUNT_RWOV, 6);
+    auto first = Run(std::make_shared<vlm::CEngine_RWOV>(model, &counter, 99u));
+    auto second = Run(std::make_shared<vlm::CEngine_RWOV>(model, &counter, 99u));
+    EXPECT_EQ(first.size(), 6u);
+    EXPECT_EQ(second.size(), 6u);
+    EXPECT_EQ(CountContaining(L"6 points analysed."), 2u) << Dump();
+    EXPECT_EQ(ReadGrid(dir / "points00001"), ReadGrid(dir / "points00002"));
+    EXPECT_EQ(second[0]->GetRunNumber(), 2);
+}
+
+TEST_F(Sampling, RandomSamplingEndsAtTheDrawLimitOrWhenNothingFits) {
+    // Every 3 x 3 window holds a no-data cell: with border percent 0 nothing is accepted.
+    AddAscii("land.asc", vlmgen::GridFromText({"11111", "1#1#1", "11111", "1#1#1", "11111"}, 9999, 999, 10.0));
+    model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RWOV, 30);
+    model->set_Numeric(vlm::SAMPLE_COUNT_RWOV, 2);
+    auto sets = Run(std::make_shared<vlm::CEngine_RWOV>(model, &counter, 5u));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_EQ(CountContaining(L"Maximum number of point generation attempts reached [100];"), 1u) << Dump();
+    EXPECT_GE(Find(L"0 points analysed.", 4), 0);
+    auto grid = ReadGrid(dir / "points00001");
+    ASSERT_EQ(grid.size(), 5u);
+    for (const auto& row : grid) EXPECT_EQ(row, std::vector<int32_t>(5, -1));
+
+    // A landscape narrower than one window: no draw at all.
+    log->entries.clear();
+    model->get_InputBatch()->Clear();
+    AddAscii("narrow.asc", vlmgen::GridFromText({"11", "11", "11"}, 9999, 999, 10.0));
+    sets = Run(std::make_shared<vlm::CEngine_RWOV>(model, &counter, 5u));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_EQ(CountContaining(L"fewer rows or columns than one sampling window"), 1u) << Dump();
+    EXPECT_GE(Find(L"0 points analysed.", 4), 0);
+    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u);
+}
+
+TEST_F(Sampling, RandomWindowsOnBackgroundAreCountedAsWithoutLandscape) {
+    // Only windows centred in column 1 reach the one class cell.
+    AddAscii("land.asc", vlmgen::GridFromText({"1......", ".......", "......."}, 9999, 999, 10.0));
+    model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RWOV, 30);
+    model->set_Numeric(vlm::SAMPLE_COUNT_RWOV, 30);
+    auto sets = Run(std::make_shared<vlm::CEngine_RWOV>(model, &counter, 3u));
+    ASSERT_LT(sets.size(), 30u);
+    ASSERT_GT(sets.size(), 0u);
+    for (const auto& s : sets) EXPECT_DOUBLE_EQ(std::stod(s->FormatResult(-1, -1, 10234)), 0.09);  // background inside counts
+    const int32_t a = Find(L"30 points analysed.", 4);
+    const int32_t b = Find(L"Sample ID file saved as: " + dir.wpath("points00001"), 4);
+    const int32_t c = Find(vlm::wfmt(L"%d samples contained no landscape, please review the file content and the "
+                                     L"border allowance.",
+                                     static_cast<int32_t>(30 - sets.size())),
+                           4);
+    EXPECT_TRUE(a >= 0 && a < b && b < c) << Dump();
+}
+
+// ---------------------------------------------------------------------------
+// Stencil of the sampling windows
+
+TEST(SamplingStencil, CircleAndSquareKernelsHaveTheirInsideAndRingCells) {
+    auto count = [](const vlm::CStencil& s, int kind) {
+        int n = 0;
+        for (int32_t r = 0; r < s.get_Height(); ++r)
+            for (int32_t c = 0; c < s.get_Width(); ++c) n += s.get_Kind(r, c) == kind;
+        return n;
+    };
+    auto circle2 = vlm::MakeSamplingStencil(0, 1, 2, 1);
+    ASSERT_TRUE(circle2);
+    EXPECT_EQ(circle2->get_Height(), 7);
+    EXPECT_EQ(count(*circle2, 0), 13);
+    EXPECT_EQ(count(*circle2, 1), 12);
+    auto circle3 = vlm::MakeSamplingStencil(0, 1, 3, 1);
+    EXPECT_EQ(count(*circle3, 0), 29);
+    EXPECT_EQ(count(*circle3, 1), 20);
+    auto square = vlm::MakeSamplingStencil(0, 0, 1, 1);
+    EXPECT_EQ(count(*square, 0), 9);
+    EXPECT_EQ(count(*square, 1), 0);
+    auto tile = vlm::MakeSamplingStencil(1, 0, 4, 1);
+    EXPECT_EQ(tile->get_Height(), 6);
+    EXPECT_EQ(count(*tile, 0), 16);
+    EXPECT_FALSE(vlm::MakeSamplingStencil(0, 2, 3, 1));
+    EXPECT_FALSE(vlm::MakeSamplingStencil(0, 0, 0, 1));
+}
+
+// ---------------------------------------------------------------------------
+// Areas of interest and user tiles
+
+namespace aoi {
+
+struct CellList : vlm::CCell_Visitor {
+    void Visit(int32_t row, int32_t col) override { cells.emplace_back(row, col); }
+    std::vector<std::pair<int32_t, int32_t>> cells;
+};
+
+TEST(AreasOfInterest, ZonesAreEightConnectedPiecesOfOneValueGroupedById) {
+    // Store coordinates are data coordinates + 1 (frame).
+    auto layer = vlmgen::MakeClassLayer(vlmgen::GridFromText({"77#3", "###3", "7#1#", "7##1"}, 9999, 999, 1.0));
+    auto group = vlm::CreateAOIScanner()->Scan(layer);
+    ASSERT_EQ(group->idx_end(), 4);
+    std::vector<int32_t> ids;
+    for (int32_t i = group->idx_bgn(); i < group->idx_end(); ++i) ids.push_back(group->GetPatch(i)->GetId());
+    EXPECT_EQ(ids, (std::vector<int32_t>{7, 3, 7, 1}));  // row-major order of their first cells
+    const auto& map = group->GetPatchMap();
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_EQ(map.at(7).size(), 2u);
+    EXPECT_EQ(map.at(7)[0], group->GetPatch(0));
+    EXPECT_EQ(map.at(7)[1], group->GetPatch(2));
+    using Cells = std::vector<std::pair<int32_t, int32_t>>;
+    const std::vector<Cells> expected = {{{1, 1}, {1, 2}}, {{1, 4}, {2, 4}}, {{3, 1}, {4, 1}}, {{3, 3}, {4, 4}}};
+    for (int32_t i = 0; i < 4; ++i) {
+        CellList first, again;
+        group->GetPatch(i)->VisitCells(first);
+        group->GetPatch(i)->VisitCells(again);
+        EXPECT_EQ(first.cells, expected[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(again.cells, first.cells);
+    }
+    // One 8-byte record per zone cell, then the file goes with the group.
+    auto* concrete = dynamic_cast<vlm::CAOI_Group*>(group.get());
+    ASSERT_TRUE(concrete);
+    const std::filesystem::path buffer = concrete->get_BufferPath();
+    EXPECT_EQ(buffer.filename(), "~vlm_tmp_1A");
+    EXPECT_EQ(std::filesystem::file_size(buffer), 8u * 8u);
+    EXPECT_THROW(group->GetPatch(4), std::out_of_range);
+    group.reset();
+    EXPECT_FALSE(std::filesystem::exists(buffer));
+    EXPECT_FALSE(std::filesystem::exists(buffer.parent_path()));
+
+    auto none = vlm::CreateAOIScanner()->Scan(
+        vlmgen::MakeClassLayer(vlmgen::GridFromText({"##", "##"}, 9999, 999, 1.0)));
+    EXPECT_EQ(none->idx_end(), 0);
+    EXPECT_TRUE(none->GetPatchMap().empty());
+}
+
+TEST(AreasOfInterest, MaskMarksTheVisitedCellsWithinTheMapOnly) {
+    vlm::CCheckMap map(3, 2);
+    CAOI_Mask mask(&map);
+    mask.Visit(1, 2);
+    mask.Visit(5, 5);  // outside: ignored
+    EXPECT_TRUE(map.Test(2, 1));
+    EXPECT_EQ(map.CountSet(), 1);
+}
+
+}  // namespace aoi
+
+// 4 x 4 landscape of 10 m cells and its tile raster (c = 12).
+const vlmgen::Grid kUserLand = vlmgen::GridFromText({"1122", "1.22", "33..", "3.#."}, 9999, 999, 10.0);
+const vlmgen::Grid kUserTiles = vlmgen::GridFromText({"3311", "3311", "1c55", "1c55"}, 9999, 999, 10.0);
+
+// The landscape with every cell outside the tile turned into no-data.
+vlmgen::Grid TileOnly(int32_t id) {
+    vlmgen::Grid g = kUserLand;
+    for (int32_t r = 0; r < g.rows; ++r)
+        for (int32_t c = 0; c < g.cols; ++c)
+            if (kUserTiles.at(r, c) != id) g.at(r, c) = g.nodata_value;
+    return g;
+}
+
+class SamplingUserTiles : public Sampling {
+protected:
+    void SetUp() override {
+        Sampling::SetUp();
+        landPath = AddAscii("land.asc", kUserLand);
+    }
+    void Tiles(const vlmgen::Grid& tiles) {
+        const std::wstring path = AddAscii("tiles.asc", tiles, false);
+        model->set_String(vlm::XUPT_GRID_INFO, Line(path, tiles));
+    }
+    std::map<int32_t, std::wstring> WholeValues(const vlmgen::Grid& g) { return CutOutValues(g, 0, 0, g.rows); }
+    std::wstring landPath;
+};
+
+TEST_F(SamplingUserTiles, EveryTileIdIsAnalysedAsAMaskedLandscapeInAscendingOrder) {
+    Tiles(kUserTiles);
+    auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+    ASSERT_EQ(Names(sets), (std::vector<std::string>{vlm::ToUtf8(landPath) + "\\0001", vlm::ToUtf8(landPath) + "\\0003",
+                                                     vlm::ToUtf8(landPath) + "\\0012"}))
+        << Dump();
+    // Tile 5 covers background and no-data only.
+    EXPECT_GE(Find(L"1 user provided tiles did not contain an identifiable landwscape and were skipped", 2), 0)
+        << Dump();
+    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u);
+    EXPECT_DOUBLE_EQ(std::stod(sets[1]->FormatResult(-1, -1, 10234)), 0.04);
+    EXPECT_EQ(Values(sets[0]), WholeValues(TileOnly(1)));  // two separate pieces, one tile
+    EXPECT_EQ(Values(sets[1]), WholeValues(TileOnly(3)));
+    EXPECT_EQ(Values(sets[2]), WholeValues(TileOnly(12)));
+    EXPECT_EQ(sets[0]->FormatResult(-1, -1, kLID), sets[0]->GetName());
+    EXPECT_EQ(model->get_InputBatch()->get_Layer(0)->get_NameExternal(), landPath);
+    EXPECT_EQ(vlm::CEngine_XUPT::MakeTileName(L"land.tif", 12345), L"land.tif\\12345");
+}
+
+TEST_F(SamplingUserTiles, ASmallerTileRasterCoversTheFirstRowsAndColumns) {
+    Tiles(vlmgen::GridFromText({"33", "33"}, 9999, 999, 10.0));
+    auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+    ASSERT_EQ(sets.size(), 1u) << Dump();
+    EXPECT_EQ(Values(sets[0]), WholeValues(TileOnly(3)));
+}
+
+TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
+    model->set_String(vlm::XUPT_GRID_INFO, L"garbage");
+    auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_GE(Find(L"Invalid tile grid specification: garbage", 2), 0) << Dump();
+    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u);  // status 1: no failure line
+
+    log->entries.clear();
+    const std::wstring missing = Line(dir.wpath("none.asc"), kUserTiles);
+    model->set_String(vlm::XUPT_GRID_INFO, missing);
+    sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_GE(Find(L"Cannot load user tile layer: " + missing, 2), 0) << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
+
+    log->entries.clear();
+    Tiles(vlmgen::GridFromText({"3311", "3311", "1c55", "1c55", "1111"}, 9999, 999, 10.0));
+    sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_EQ(CountContaining(L"does not fit the landscape"), 1u) << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
+
+    // No tile at all: nothing analysed, no skipped line, no failure.
+    log->entries.clear();
+    Tiles(vlmgen::GridFromText({"####", "####", "####", "####"}, 9999, 999, 10.0));
+    sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_EQ(CountContaining(L"skipped"), 0u) << Dump();
+    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
+}
+
+
+TEST(SamplingBuilders, TypesThreeToSevenGiveTheSamplingEngines) {
+    vlm::EngineBuilderList builders;
+    vlm::RegisterEngineBuilders(builders);
+    auto model = vlm::create_Model_CAT(1);
+    int32_t counter = 0;
+    auto build = [&](int32_t type) {
+        std::shared_ptr<vlm::IVLM_Engine> found;
+        int answers = 0;
+        for (const auto& b : builders)
+            if (auto e = b->Build(type, model, &counter)) {
+                found = e;
+                ++answers;
+            }
+        EXPECT_EQ(answers, 1) << type;
+        return found;
+    };
+    EXPECT_TRUE(std::dynamic_pointer_cast<vlm::CEngine_XUPT>(build(3)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<vlm::CEngine_XUNI>(build(4)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<vlm::CEngine_PUPP>(build(5)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<vlm::CEngine_RWOV>(build(6)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<vlm::CEngine_RNOV>(build(7)));
+    for (int32_t type = 3; type <= 7; ++type) EXPECT_TRUE(build(type)->GetProgressReporter()) << type;
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// Kernel grids, kernel traits and the moving-window result set on its own:
+// output folder naming, output file names, batch sizing and batch hand-over.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/gen_landscape.h"
+#include "support/test_support.h"
+#include "vlm_core/layer.h"
+#include "vlm_core/layer_flt32mem.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/metrics.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/outputmwa.h"
+#include "vlm_core/resultsetmwa.h"
+#include "vlm_core/stencil.h"
+#include "vlm_core/stenciltraits.h"
+#include "vlm_core/sysmem.h"
+#include "vlm_core/table_classdescriptors.h"
+#include "vlm_core/textconv.h"
+
+namespace {
+
+using vlm::CStencil;
+
+std::vector<std::string> Rows(const CStencil& s) {
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < s.get_Height(); ++y) {
+        std::string row;
+        for (int32_t x = 0; x < s.get_Width(); ++x) row += static_cast<char>('0' + s.get_Kind(y, x));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Stencil, KernelGridsAreDrawnAsSpecifiedByShapeAndSize) {
+    // Square radius 1: a 3 x 3 centre inside a frame that stays outside.
+    EXPECT_EQ(Rows(CStencil(0, vlm::ksSquare, 1, 1)),
+              (std::vector<std::string>{"22222", "20002", "20002", "20002", "22222"}));
+    // Circle radius 1: a cross inside, the ring around it.
+    EXPECT_EQ(Rows(CStencil(0, vlm::ksCircle, 1, 1)),
+              (std::vector<std::string>{"22122", "21012", "10001", "21012", "22122"}));
+    // Circle radius 2.
+    EXPECT_EQ(Rows(CStencil(0, vlm::ksCircle, 2, 1)),
+              (std::vector<std::string>{"2221222", "2210122", "2100012", "1000001", "2100012", "2210122",
+                                        "2221222"}));
+    // A square tile of side 4: the middle cell S / 2 = 3 is the lower-right one.
+    EXPECT_EQ(Rows(CStencil(1, vlm::ksSquare, 4, 1)),
+              (std::vector<std::string>{"222222", "200002", "200002", "200002", "200002", "222222"}));
+}
+
+TEST(Stencil, KindCountsOfCircles) {
+    struct Case {
+        int32_t radius, side, inside, ring;
+    };
+    for (const Case c : {Case{1, 5, 5, 8}, Case{2, 7, 13, 12}, Case{3, 9, 29, 20}}) {
+        const CStencil s(0, vlm::ksCircle, c.radius, 1);
+        EXPECT_EQ(s.get_Height(), c.side);
+        EXPECT_EQ(s.get_Width(), c.side);
+        EXPECT_EQ(s.CountKind(CStencil::STENCIL_INSIDE), c.inside) << c.radius;
+        EXPECT_EQ(s.CountKind(CStencil::STENCIL_RING), c.ring) << c.radius;
+        EXPECT_EQ(s.CountKind(CStencil::STENCIL_OUTSIDE), c.side * c.side - c.inside - c.ring) << c.radius;
+    }
+    const CStencil square(0, vlm::ksSquare, 1, 1);
+    EXPECT_EQ(square.CountKind(CStencil::STENCIL_RING), 0);
+    EXPECT_EQ(square.CountKind(CStencil::STENCIL_OUTSIDE), 16);
+}
+
+TEST(Stencil, KernelsWithoutAGridAreRefusedWithAMessage) {
+    EXPECT_TRUE(CStencil::CheckKernel(0, vlm::ksSquare, 1, 1).empty());
+    EXPECT_TRUE(CStencil::CheckKernel(0, vlm::ksCircle, 3, 1).empty());
+    EXPECT_FALSE(CStencil::CheckKernel(0, vlm::ksSquare, 0, 1).empty());   // narrower than a cell
+    EXPECT_FALSE(CStencil::CheckKernel(0, vlm::ksCircle, -4, 1).empty());
+    EXPECT_FALSE(CStencil::CheckKernel(0, vlm::ksHexagon, 3, 1).empty());  // no hexagon grid
+    EXPECT_FALSE(CStencil::CheckKernel(0, 7, 3, 1).empty());
+    EXPECT_FALSE(CStencil::CheckKernel(0, vlm::ksSquare, 2000000000, 1).empty());  // not addressable
+    EXPECT_THROW(CStencil(0, vlm::ksSquare, 0, 1), std::invalid_argument);
+    EXPECT_THROW(CStencil(0, vlm::ksHexagon, 2, 1), std::invalid_argument);
+}
+
+TEST(StencilTraits, RadiusInCellsFromTheModelsKernelSizes) {
+    auto model = vlm::create_Model_CAT(1);
+    struct Case {
+        int32_t shape, square, circle, hexagon;
+        double cell;
+        int32_t radius;
+    };
+    const Case cases[] = {
+        {vlm::ksSquare, 100, 1, 1, 30.0, 1},  // 50 / 30: a 3 x 3 kernel
+        {vlm::ksSquare, 99, 1, 1, 30.0, 1},   // 49 / 30
+        {vlm::ksSquare, 59, 1, 1, 30.0, 0},   // 29 / 30
+        {vlm::ksCircle, 1, 100, 1, 30.0, 3},
+        {vlm::ksHexagon, 1, 1, 70, 10.0, 7},
+        {vlm::ksCircle, 1, 100, 1, 0.0, 0},  // no cell size: no kernel
+    };
+    for (const Case& c : cases) {
+        model->set_NumericInt(vlm::KERNEL_SHAPE_XMWA, c.shape);
+        model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, c.square);
+        model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_XMWA, c.circle);
+        model->set_NumericInt(vlm::KERNEL_HEXAGON_RADIUS_XMWA, c.hexagon);
+        const vlm::CStencilTraits traits(model, c.cell, vlm::KERNEL_IDS_XMWA);
+        EXPECT_EQ(traits.m_KernelShape, c.shape);
+        EXPECT_EQ(traits.get_RadiusCells(), c.radius) << c.shape << " " << c.square << " " << c.circle;
+    }
+    // The ids of another analysis type are read, not the moving window's.
+    model->set_NumericInt(vlm::KERNEL_SHAPE_RNOV, vlm::ksCircle);
+    model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_RNOV, 45);
+    const vlm::CStencilTraits rnov(model, 10.0, vlm::KERNEL_IDS_RNOV);
+    EXPECT_EQ(rnov.m_KernelShape, vlm::ksCircle);
+    EXPECT_DOUBLE_EQ(rnov.m_Radius, 4.5);
+    EXPECT_EQ(rnov.get_RadiusCells(), 4);
+}
+
+TEST(PhysicalMemory, TheSystemAnswersPlausibleFigures) {
+    const vlm::PhysicalMemory m = vlm::QueryPhysicalMemory();
+    EXPECT_GT(m.total_bytes, 0u);
+    EXPECT_GT(m.available_bytes, 0u);
+    EXPECT_LE(m.available_bytes, m.total_bytes);
+}
+
+// Installs memory figures for the duration of a test.
+struct MemoryOverride {
+    explicit MemoryOverride(uint64_t total_kb, uint64_t available_kb) {
+        vlm::PhysicalMemory m{total_kb << 10, available_kb << 10};
+        vlm::SetPhysicalMemoryOverride(&m);
+    }
+    ~MemoryOverride() { vlm::SetPhysicalMemoryOverride(nullptr); }
+};
+
+TEST(ResultsetMWA, OutputFolderTakesTheFirstFreeNumberAndKeepsTheUsersPath) {
+    vlmtest::TempDir dir;
+    std::filesystem::create_directories(dir / "Maps");
+    const std::wstring source = dir.wpath("Maps/Cover.TIF");
+    auto first = vlm::CreateResultsetMWA(nullptr);
+    ASSERT_TRUE(first->MakeOutputFolder(source));
+    EXPECT_EQ(first->GetOutputFolder(), source + L"_mw1");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Maps/Cover.TIF_mw1"));
+
+    // A file under the next name counts as taken as well.
+    vlmtest::WriteFileBytes(dir / "Maps/Cover.TIF_mw2", "x");
+    auto third = vlm::CreateResultsetMWA(nullptr);
+    ASSERT_TRUE(third->MakeOutputFolder(source));
+    EXPECT_EQ(third->GetOutputFolder(), source + L"_mw3");
+
+    EXPECT_FALSE(vlm::CreateResultsetMWA(nullptr)->MakeOutputFolder(L""));
+    // A parent folder that does not exist is the file system's error.
+    EXPECT_THROW(vlm::CreateResultsetMWA(nullptr)->MakeOutputFolder(dir.wpath("none/land.asc")),
+                 std::filesystem::filesystem_error);
+}
+
+TEST(ResultsetMWA, OutputRastersAreFilledAndNamedByMetricAndClass) {
+    auto info = vlm::create_LayerInfo_FLT32(L"IDF_TEST", L"test", L"builtin");
+    info->set_RowCount(3);
+    info->set_ColCount(4);
+    info->set_BackgroundValue(999.0f);
+    info->set_FileExtension(L".TIF");
+    const std::wstring folder = L"/data/Maps/Cover.tif_mw1";
+
+    struct Case {
+        std::shared_ptr<vlm::IClassDescriptor> descriptor;
+        std::wstring name;
+        std::wstring file;
+    };
+    const Case cases[] = {
+        {vlm::CreateClassDescriptor(5, 3, L"Forest", false), L"PLAND", L"pland_5.tif"},
+        {nullptr, L"SHDI", L"shdi.tif"},
+        {vlm::CreateClassDescriptor(-1, 4, L"Minus", false), L"NP", L"np.tif"},  // landscape form
+        {vlm::CreateClassDescriptor(5, 3, L"Forest", false), L"NP", L"np_5.tif"},
+    };
+    for (const Case& c : cases) {
+        auto output = vlm::CreateOutputMWA(c.descriptor, 7, c.name);
+        EXPECT_EQ(output->GetState(), 0);
+        EXPECT_TRUE(output->GetPath().empty());
+        auto raster = vlm::create_Layer_FLT32MEM(std::shared_ptr<vlm::ILayer_INFO<float>>(info->clone_FLT32()));
+        raster->Fill(12.0f);
+        output->SetCell(1, 1, 3.0f);  // no raster held yet: ignored
+        output->Begin(raster, folder);
+        EXPECT_EQ(output->GetPath(), folder + L"/" + c.file);
+        for (int32_t r = 0; r < raster->get_StoreRowCount(); ++r)
+            for (int32_t col = 0; col < raster->get_StoreColCount(); ++col)
+                ASSERT_EQ(raster->get_Cell(r, col), -999.0f);
+        output->SetCell(2, 3, 0.25f);
+        EXPECT_EQ(raster->get_Cell(2, 3), 0.25f);
+        EXPECT_EQ(output->ReleaseLayer(), raster);
+        EXPECT_FALSE(output->GetLayer());
+        EXPECT_THROW(output->ReleaseLayer(), std::logic_error);
+    }
+}
+
+TEST(ResultsetMWA, BatchSizePlansForAtMostOneGigabyteAndHoldsTwoRastersBack) {
+    vlmtest::LogCapture log;
+    auto set = vlm::CreateResultsetMWA(nullptr);
+    {
+        MemoryOverride memory(8u << 20, 4u << 20);  // 8 GB, 4 GB available
+        EXPECT_EQ(set->ComputeBatchSize({1002, 1002, 5, 5}, 1000), 265);
+        EXPECT_EQ(set->ComputeBatchSize({5002, 5002, 5, 5}, 1000), 8);
+        EXPECT_EQ(set->ComputeBatchSize({1002, 1002, 5, 5}, 14), 14);  // no more than requested
+        // A raster under 1 KB counts as 1 KB.
+        EXPECT_EQ(set->ComputeBatchSize({12, 12, 5, 5}, 100000), 100000);
+    }
+    EXPECT_TRUE(log.Contains(L"Physical memory: 8388608k, available: 4194304k"));
+    EXPECT_TRUE(log.Contains(L"Landscape size: 1002 rows, 1002 columns (3921k)"));
+    EXPECT_TRUE(log.Contains(L"Window size: 5 rows, 5 columns (0k)"));
+    EXPECT_TRUE(log.Contains(L"Number of outputs per batch: 265"));
+    {
+        // Less than three rasters' worth: one output per pass all the same.
+        MemoryOverride memory(8000, 7000);
+        EXPECT_EQ(set->ComputeBatchSize({1002, 1002, 5, 5}, 10), 1);
+        // Memory beyond 2 TB is no error: only 1 GB is planned for.
+        MemoryOverride huge(uint64_t(1) << 34, uint64_t(1) << 33);
+        EXPECT_EQ(set->ComputeBatchSize({1002, 1002, 5, 5}, 1000), 265);
+    }
+}
+
+TEST(ResultsetMWA, MetricKeysAreIdsOrIndexes) {
+    auto set = vlm::CreateResultsetMWA(nullptr);
+    // No outputs: values are dropped, bad keys still refused.
+    EXPECT_NO_THROW(set->SetDouble(-1, -1, 10234, 1.0));
+    EXPECT_NO_THROW(set->SetDouble(-1, -1, 234, 1.0));
+    EXPECT_NO_THROW(set->SetDouble(-1, -1, 19999, 1.0));
+    EXPECT_THROW(set->SetDouble(-1, -1, -1, 1.0), const char*);
+    EXPECT_THROW(set->SetDouble(-1, -1, 20000, 1.0), const char*);
+    EXPECT_NO_THROW(set->SetNotAvailable(-1, -1, 20000));
+    EXPECT_EQ(set->RegisterName(L"x"), 0);
+}
+
+TEST(ResultsetMWA, OutputsFollowTheSelectionInIdOrderAndNoOutputLeavesNoFolder) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    auto model = vlm::create_Model_CAT(1);
+    auto metrics = vlm::create_Metrics();
+    // Selected out of id order; a patch metric never gets an output.
+    for (const wchar_t* name : {L"lSHDI", L"lTA", L"pAREA", L"lNP"})
+        model->set_MetricSelected(metrics->get_IDOf(name), true);
+    auto layer = vlmgen::MakeClassLayer(vlmgen::GridFromText({"1122", "1122", "3344", "3344"}, 9999, 999, 10.0));
+    layer->get_LayerInfo().set_NameExternal(dir.wpath("land.asc"));
+
+    auto none = vlm::CreateResultsetMWA(model);
+    EXPECT_FALSE(none->PrepareOutputs(layer, {6, 6, 5, 5}, false, false));
+    EXPECT_FALSE(std::filesystem::exists(dir / "land.asc_mw1"));
+    EXPECT_TRUE(none->GetOutputs().empty());
+
+    auto set = vlm::CreateResultsetMWA(model);
+    ASSERT_TRUE(set->PrepareOutputs(layer, {6, 6, 5, 5}, false, true));
+    EXPECT_EQ(set->GetOutputFolder(), dir.wpath("land.asc") + L"_mw1");
+    EXPECT_TRUE(set->HasLandscapeOutputs());
+    EXPECT_FALSE(set->HasClassOutputs());
+    std::vector<std::wstring> names;
+    for (const auto& output : set->GetOutputs()) {
+        names.push_back(output->GetName());
+        EXPECT_FALSE(output->GetClassDescriptor());
+        EXPECT_TRUE(output->GetLayer());  // one batch holds them all
+    }
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"TA", L"NP", L"SHDI"}));
+    EXPECT_EQ(set->GetPassCount(), 1);
+    EXPECT_EQ(set->GetPass(), 0);
+
+    // Values land at the window cell of their metric's raster; others are dropped.
+    ASSERT_TRUE(set->NextBatch());
+    EXPECT_EQ(set->GetPass(), 1);
+    set->SetWindowCell(2, 3);
+    set->SetDouble(-1, -1, metrics->get_IDOf(L"lNP"), 4.5);
+    set->SetDouble(-1, -1, metrics->get_IDOf(L"lSHDI") - vlm::METRIC_ID_BASE, 0.75);
+    set->SetDouble(-1, -1, metrics->get_IDOf(L"lPR"), 9.0);      // not selected
+    set->SetDouble(2, -1, metrics->get_IDOf(L"lNP"), 8.0);       // no such class output
+    const auto& outputs = set->GetOutputs();
+    EXPECT_EQ(outputs[1]->GetLayer()->get_Cell(2, 3), 4.5f);
+    EXPECT_EQ(outputs[2]->GetLayer()->get_Cell(2, 3), 0.75f);
+    EXPECT_EQ(outputs[0]->GetLayer()->get_Cell(2, 3), -999.0f);
+    EXPECT_FALSE(set->NextBatch());
+}
+
+TEST(ResultsetMWA, BatchesHandTheirRastersOnAndCountPasses) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    auto model = vlm::create_Model_CAT(1);
+    auto metrics = vlm::create_Metrics();
+    for (const wchar_t* name : {L"cPLAND", L"cNP", L"cCA", L"lTA", L"lNP"})
+        model->set_MetricSelected(metrics->get_IDOf(name), true);
+    auto layer = vlmgen::MakeClassLayer(vlmgen::GridFromText({"1122", "1122", "3344", "3344"}, 9999, 999, 10.0));
+    layer->get_LayerInfo().set_NameExternal(dir.wpath("land.asc"));
+    model->set_LandscapeLayer(layer, true);  // the class descriptors of the layer
+    MemoryOverride memory(64, 7);            // 5 outputs per pass
+
+    auto set = vlm::CreateResultsetMWA(model);
+    ASSERT_TRUE(set->PrepareOutputs(layer, {6, 6, 5, 5}, true, true));
+    const auto& outputs = set->GetOutputs();
+    ASSERT_EQ(outputs.size(), 14u);  // 3 class metrics x 4 classes + 2 landscape metrics
+    EXPECT_EQ(set->GetBatchSize(), 5);
+    EXPECT_EQ(set->GetPassCount(), 3);
+    std::vector<int32_t> sizes;
+    std::set<vlm::ILayer_FLT32*> memory_blocks;
+    while (set->NextBatch()) {
+        int32_t held = 0;
+        for (const auto& output : outputs) {
+            if (!output->GetLayer()) continue;
+            ++held;
+            memory_blocks.insert(output->GetLayer().get());
+        }
+        sizes.push_back(held);
+        set->SaveBatch();
+    }
+    EXPECT_EQ(sizes, (std::vector<int32_t>{5, 5, 4}));
+    EXPECT_EQ(set->GetPass(), 3);
+    EXPECT_EQ(memory_blocks.size(), 5u);  // allocated once, handed on
+    for (const auto& output : outputs) EXPECT_EQ(output->GetState(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The moving-window engine: for every cell on which a whole kernel fits, the
+// window centred on it is labelled and analysed, and every selected class
+// and landscape metric goes into that cell of the metric's output raster.
+// A run produces rasters only (no result sets).
+#pragma once
+
+#include "engine_base.h"
+
+namespace vlm {
+
+class CEngine_XMWA : public CEngine_BASE {
+public:
+    CEngine_XMWA(std::shared_ptr<IModel_CAT> model, int32_t* run_counter);
+    ~CEngine_XMWA() override;
+
+protected:
+    // No cell or patch level: these name no option (their tests answer false).
+    int32_t GetCellSwitchId() override;
+    int32_t GetPatchSwitchId() override;
+    int32_t GetClassSwitchId() override;      // DO_XMWA_CLASS_LEVEL_STATS
+    int32_t GetLandscapeSwitchId() override;  // DO_XMWA_LANDS_LEVEL_STATS
+    // 1 when the windows were walked and the rasters written; 10 when the
+    // kernel cannot be built or there is no output to make (logged).
+    int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) override;
+};
+
+}  // namespace vlm

@@ -1,0 +1,25 @@
+// The user-tiles engine: the landscape cut by a user's tile raster, every tile
+// id analysed as a masked landscape of its own.
+#pragma once
+
+#include "sampling.h"
+
+namespace vlm {
+
+class CEngine_XUPT : public CEngine_SAMPLING {
+public:
+    CEngine_XUPT(std::shared_ptr<IModel_CAT> model, int32_t* run_counter);
+    ~CEngine_XUPT() override = default;
+
+    // "<external name>\<id, at least four digits>": the name of a tile's result set.
+    static std::wstring MakeTileName(const std::wstring& external_name, int32_t id);
+
+protected:
+    int32_t GetCellSwitchId() override;
+    int32_t GetPatchSwitchId() override;
+    int32_t GetClassSwitchId() override;
+    int32_t GetLandscapeSwitchId() override;
+    int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) override;
+};
+
+}  // namespace vlm

@@ -1,0 +1,77 @@
+#include "outputmwa.h"
+
+#include <cwctype>
+#include <stdexcept>
+
+#include "layer.h"
+#include "layer_info.h"
+#include "session.h"
+#include "table_classdescriptors.h"
+#include "textconv.h"
+#include "vlm_defs.h"
+#include "vlm_services.h"
+
+namespace vlm {
+
+std::wstring LowerCaseMWA(const std::wstring& text) {
+    std::wstring result(text);
+    for (wchar_t& ch : result) ch = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
+    return result;
+}
+
+COutputMWA::COutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index, const std::wstring& name)
+    : m_Descriptor(std::move(descriptor)), m_MetricIndex(metric_index), m_Name(name) {}
+
+COutputMWA::~COutputMWA() = default;
+
+void COutputMWA::SetCell(int32_t row, int32_t column, float value) {
+    if (m_Layer == nullptr || !m_Layer->is_Inside(row, column)) return;
+    m_Layer->set_Cell(row, column, value);
+}
+
+std::wstring COutputMWA::MakeFileName(const std::wstring& name, const IClassDescriptor* descriptor,
+                                      const std::wstring& extension) {
+    std::wstring file;
+    if (descriptor != nullptr && descriptor->get_ID() != -1)
+        file = wfmt(L"%s_%d%s", name, descriptor->get_ID(), extension);
+    else
+        file = wfmt(L"%s%s", name, extension);
+    return LowerCaseMWA(file);
+}
+
+void COutputMWA::Begin(std::shared_ptr<ILayer_FLT32> raster, const std::wstring& folder) {
+    dbg_Checkpoint(6120);
+    if (!raster) throw std::invalid_argument("moving-window output: no raster");
+    m_LayerOUT = std::move(raster);
+    m_Layer = m_LayerOUT.get();
+    m_Layer->FillOutside();
+    const std::wstring extension = m_Layer->get_LayerInfo().get_FileExtension();
+    // The folder is used as it stands: only the file name is ours to lower-case
+    // (on a case-sensitive file system a lower-cased folder path is another folder).
+    m_Path = FromPath(ToPath(folder) / ToPath(MakeFileName(m_Name, m_Descriptor.get(), extension)));
+}
+
+std::shared_ptr<ILayer_FLT32> COutputMWA::ReleaseLayer() {
+    if (!m_LayerOUT) throw std::logic_error("moving-window output: no raster to release");
+    std::shared_ptr<ILayer_FLT32> raster = std::move(m_LayerOUT);
+    m_LayerOUT.reset();
+    m_Layer = nullptr;
+    return raster;
+}
+
+void COutputMWA::Save() {
+    dbg_Checkpoint(6121);
+    if (!m_LayerOUT) throw std::logic_error("moving-window output: no raster to save");
+    if (auto session = get_Session())
+        session->get_IOServices()->SaveLayerFLT32(m_LayerOUT, m_Path);
+    else
+        LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
+    m_State = 1;
+}
+
+std::shared_ptr<IOutputMWA> CreateOutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index,
+                                            const std::wstring& name) {
+    return std::make_shared<COutputMWA>(std::move(descriptor), metric_index, name);
+}
+
+}  // namespace vlm

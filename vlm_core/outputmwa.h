@@ -1,0 +1,80 @@
+// One output raster of the moving window: the float raster of one selected
+// landscape metric, or of one selected class metric and one class.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vlm {
+
+class IClassDescriptor;
+class ILayer_FLT32;
+
+class IOutputMWA {
+public:
+    // The output's class; empty for a landscape metric.
+    virtual std::shared_ptr<IClassDescriptor> GetClassDescriptor() const = 0;
+    // Catalogue index of the metric (metric id - 10000).
+    virtual int32_t GetMetricId() const = 0;
+    // The metric's plain acronym.
+    virtual std::wstring GetName() const = 0;
+    // 0 until the raster was saved, then 1.
+    virtual int32_t GetState() const = 0;
+    // Writes one value (store coordinates); ignored while no raster is held.
+    virtual void SetCell(int32_t row, int32_t column, float value) = 0;
+    virtual void SetState(int32_t state) = 0;
+    // Takes the raster, fills it with its fill value (the negated background
+    // value) and builds the output's path in the folder.
+    virtual void Begin(std::shared_ptr<ILayer_FLT32> raster, const std::wstring& folder) = 0;
+    // Gives the raster away; the output then holds none. Requires a raster.
+    virtual std::shared_ptr<ILayer_FLT32> ReleaseLayer() = 0;
+    // Writes the held raster to the path through the session's raster
+    // services; the state becomes 1 whatever they answer. Requires a raster.
+    virtual void Save() = 0;
+    virtual ~IOutputMWA() = default;
+
+    // The file path ("" before the first Begin) and the held raster.
+    virtual std::wstring GetPath() const = 0;
+    virtual std::shared_ptr<ILayer_FLT32> GetLayer() const = 0;
+};
+
+class COutputMWA : public IOutputMWA {
+public:
+    COutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index, const std::wstring& name);
+    ~COutputMWA() override;
+
+    std::shared_ptr<IClassDescriptor> GetClassDescriptor() const override { return m_Descriptor; }
+    int32_t GetMetricId() const override { return m_MetricIndex; }
+    std::wstring GetName() const override { return m_Name; }
+    int32_t GetState() const override { return m_State; }
+    void SetCell(int32_t row, int32_t column, float value) override;
+    void SetState(int32_t state) override { m_State = state; }
+    void Begin(std::shared_ptr<ILayer_FLT32> raster, const std::wstring& folder) override;
+    std::shared_ptr<ILayer_FLT32> ReleaseLayer() override;
+    void Save() override;
+    std::wstring GetPath() const override { return m_Path; }
+    std::shared_ptr<ILayer_FLT32> GetLayer() const override { return m_LayerOUT; }
+
+    // The file name an output gets: "<name>_<class value><ext>" for a class
+    // whose value is not -1, "<name><ext>" otherwise, lower-cased.
+    static std::wstring MakeFileName(const std::wstring& name, const IClassDescriptor* descriptor,
+                                     const std::wstring& extension);
+
+private:
+    std::shared_ptr<IClassDescriptor> m_Descriptor;
+    int32_t m_MetricIndex;
+    std::wstring m_Name;
+    std::wstring m_Path;
+    int32_t m_State = 0;
+    std::shared_ptr<ILayer_FLT32> m_LayerOUT;
+    ILayer_FLT32* m_Layer = nullptr;  // m_LayerOUT, for the cell writes
+};
+
+std::shared_ptr<IOutputMWA> CreateOutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index,
+                                            const std::wstring& name);
+
+// Lower-cases text character by character in the process's current locale.
+std::wstring LowerCaseMWA(const std::wstring& text);
+
+}  // namespace vlm

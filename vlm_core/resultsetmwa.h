@@ -1,0 +1,125 @@
+// The result sink of the moving window: every value the analyst writes for
+// one window lands in the window's centre cell of the metric's (and class's)
+// output raster. The set makes the output folder, decides the outputs from
+// the metric selection and the class descriptors, plans how many rasters one
+// pass holds against the physical memory, hands the raster memory from batch
+// to batch and saves each batch.
+//
+// Calling order: CreateResultsetMWA, PrepareOutputs, then per pass NextBatch
+// (true), SetWindowCell + the analyst's values for every window, SaveBatch;
+// finally NextBatch answers false.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outputmwa.h"
+#include "resultsink.h"
+
+namespace vlm {
+
+class IModel_CAT;
+class ILayer_INT32;
+
+// Store extents (frame included) of the landscape and of the window layer.
+struct BatchSizing {
+    int32_t lnd_rows = 0;
+    int32_t lnd_cols = 0;
+    int32_t wnd_rows = 0;
+    int32_t wnd_cols = 0;
+};
+
+class IResultsetMWA : public IResultSink {
+public:
+    // Makes "<src_file_name>_mw<n>" for the first n in 1..9999 under which
+    // nothing exists; false when none is free or the folder was not made.
+    // File-system errors other than a missing entry are thrown
+    // (std::filesystem::filesystem_error).
+    virtual bool MakeOutputFolder(const std::wstring& src_file_name) = 0;
+    // Moves to the next batch of outputs (the first call keeps the batch
+    // PrepareOutputs opened); false when none is left.
+    virtual bool NextBatch() = 0;
+    // Saves the current batch's rasters.
+    virtual void SaveBatch() = 0;
+    // Output folder, outputs, batch plan and the first batch's rasters.
+    // Throws the text "cannot_create_output_folder()" when no folder can be
+    // made. Answers false, after logging why and removing the (empty) folder,
+    // when the selection gives no output at all; true otherwise.
+    virtual bool PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_lnd, const BatchSizing& sizing,
+                                bool class_level_required, bool lands_level_required) = 0;
+    virtual bool HasClassOutputs() const = 0;
+    virtual bool HasLandscapeOutputs() const = 0;
+    // The current pass (from 1) and the number of passes.
+    virtual int32_t GetPass() const = 0;
+    virtual int32_t GetPassCount() const = 0;
+    // The landscape store cell that receives the following values.
+    virtual void SetWindowCell(int32_t row, int32_t column) = 0;
+    virtual std::wstring GetOutputFolder() const = 0;
+
+    // Outputs one pass may hold: min(requested, min(available KB, 1 GB) /
+    // landscape raster KB - 2), at least 1; logs the memory figures.
+    virtual int32_t ComputeBatchSize(const BatchSizing& sizing, int32_t requested) = 0;
+    virtual int32_t GetBatchSize() const = 0;
+    virtual const std::vector<std::shared_ptr<IOutputMWA>>& GetOutputs() const = 0;
+};
+
+class CResultsetMWA : public IResultsetMWA {
+public:
+    explicit CResultsetMWA(std::shared_ptr<IModel_CAT> model);
+    ~CResultsetMWA() override;
+
+    // IResultSink: only SetDouble stores; the rest is accepted and ignored.
+    void SetNotAvailable(int32_t, int32_t, int32_t) override {}
+    void SetInt(int32_t, int32_t, int32_t, int32_t) override {}
+    void SetText(int32_t, int32_t, int32_t, const std::wstring&) override {}
+    void SetDouble(int32_t class_key, int32_t patch_key, int32_t metric, double value) override;
+    void SetInt2(int32_t, int32_t, int32_t, int32_t) override {}
+    int32_t RegisterName(const std::wstring&) override { return 0; }
+
+    bool MakeOutputFolder(const std::wstring& src_file_name) override;
+    bool NextBatch() override;
+    void SaveBatch() override;
+    bool PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_lnd, const BatchSizing& sizing,
+                        bool class_level_required, bool lands_level_required) override;
+    bool HasClassOutputs() const override { return m_HasClassOutputs; }
+    bool HasLandscapeOutputs() const override { return m_HasLandscapeOutputs; }
+    int32_t GetPass() const override { return m_Pass; }
+    int32_t GetPassCount() const override { return m_PassCount; }
+    void SetWindowCell(int32_t row, int32_t column) override {
+        m_WindowRow = row + m_RowShift;
+        m_WindowCol = column + m_ColShift;
+    }
+    std::wstring GetOutputFolder() const override { return m_OutputFolder; }
+    int32_t ComputeBatchSize(const BatchSizing& sizing, int32_t requested) override;
+    int32_t GetBatchSize() const override { return m_BatchSIZE; }
+    const std::vector<std::shared_ptr<IOutputMWA>>& GetOutputs() const override { return m_Outputs; }
+
+private:
+    void AddOutput(const std::shared_ptr<IOutputMWA>& output, int32_t class_key);
+    std::shared_ptr<ILayer_FLT32> MakeRaster(const ILayer_INT32& layer_lnd) const;
+
+    int32_t m_WindowRow = 0;
+    int32_t m_WindowCol = 0;
+    int32_t m_BatchBegin = 0;
+    int32_t m_BatchEnd = 0;
+    int32_t m_BatchSIZE = 0;
+    bool m_FirstPass = true;
+    bool m_HasClassOutputs = false;
+    bool m_HasLandscapeOutputs = false;
+    int32_t m_Pass = 0;
+    int32_t m_PassCount = 0;
+    std::wstring m_OutputFolder;
+    std::vector<std::shared_ptr<IOutputMWA>> m_Outputs;
+    std::map<int32_t, std::map<int32_t, std::shared_ptr<IOutputMWA>>> m_OutputIndex;
+    std::shared_ptr<IModel_CAT> m_Model;
+    // Landscape store cell -> raster store cell (frames of other widths).
+    int32_t m_RowShift = 0;
+    int32_t m_ColShift = 0;
+};
+
+std::shared_ptr<IResultsetMWA> CreateResultsetMWA(std::shared_ptr<IModel_CAT> model);
+
+}  // namespace vlm

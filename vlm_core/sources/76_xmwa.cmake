@@ -1,0 +1,8 @@
+list(APPEND VLM_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/../stencil.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../stenciltraits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../sysmem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../outputmwa.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../resultsetmwa.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../engine_xmwa.cpp
+)
