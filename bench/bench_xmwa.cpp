@@ -96,3 +96,5 @@ void BM_MovingWindow(benchmark::State& state) {
 
 BENCHMARK(BM_MovingWindow)->Args({vlm::ksSquare, 1})->Args({vlm::ksSquare, 5})->Args({vlm::ksCircle, 5})
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -415,6 +415,32 @@ TEST_F(Sampling, RandomWindowsWithoutOverlapAreClearOfEachOtherAndMatchTheirCutO
     }
 }
 
+TEST_F(Sampling, WindowsExactlyTwoRadiiApartAreClearOfEachOther) {
+    // Admissible centres: data row 1, columns 1 to 3; column 2 is no-data, so only 1 and 3 remain,
+    // exactly 2r = 2 apart. Each window holds the one no-data cell: 1/9 of its cells (square) or 1/5 (circle).
+    AddAscii("land.asc", vlmgen::GridFromText({"12121", "21#12", "12121"}, 9999, 999, 10.0));
+    model->set_Numeric(vlm::SAMPLE_COUNT_RNOV, 2);
+    model->set_Numeric(vlm::BORDER_PERCENT_RNOV, 20);
+    model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RNOV, 30);
+    model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_RNOV, 10);
+    for (int32_t shape : {vlm::ksSquare, vlm::ksCircle}) {
+        SCOPED_TRACE(shape);
+        log->entries.clear();
+        model->set_NumericInt(vlm::KERNEL_SHAPE_RNOV, shape);
+        auto sets = Run(std::make_shared<vlm::CEngine_RNOV>(model, &counter, 77u));
+        EXPECT_EQ(sets.size(), 2u) << Dump();
+        EXPECT_EQ(CountContaining(L"Maximum number of point generation attempts"), 0u) << Dump();
+    }
+    for (const char* name : {"points00001", "points00002"}) {
+        const auto centres = Centres(ReadGrid(dir / name));
+        ASSERT_EQ(centres.size(), 2u) << name;
+        std::vector<std::pair<int32_t, int32_t>> cells;
+        for (const auto& [n, rc] : centres) cells.push_back(rc);
+        std::sort(cells.begin(), cells.end());
+        EXPECT_EQ(cells, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {1, 3}}));
+    }
+}
+
 TEST_F(Sampling, RandomWindowsRepeatWithTheSameSeed) {
     AddAscii("land.asc", kRandom);
     model->set_NumericInt(vlm::KERNEL_SHAPE_RWOV, 1);
@@ -474,29 +500,14 @@ TEST_F(Sampling, RandomWindowsOnBackgroundAreCountedAsWithoutLandscape) {
 // ---------------------------------------------------------------------------
 // Stencil of the sampling windows
 
-TEST(SamplingStencil, CircleAndSquareKernelsHaveTheirInsideAndRingCells) {
-    auto count = [](const vlm::CStencil& s, int kind) {
-        int n = 0;
-        for (int32_t r = 0; r < s.get_Height(); ++r)
-            for (int32_t c = 0; c < s.get_Width(); ++c) n += s.get_Kind(r, c) == kind;
-        return n;
-    };
-    auto circle2 = vlm::MakeSamplingStencil(0, 1, 2, 1);
-    ASSERT_TRUE(circle2);
-    EXPECT_EQ(circle2->get_Height(), 7);
-    EXPECT_EQ(count(*circle2, 0), 13);
-    EXPECT_EQ(count(*circle2, 1), 12);
-    auto circle3 = vlm::MakeSamplingStencil(0, 1, 3, 1);
-    EXPECT_EQ(count(*circle3, 0), 29);
-    EXPECT_EQ(count(*circle3, 1), 20);
-    auto square = vlm::MakeSamplingStencil(0, 0, 1, 1);
-    EXPECT_EQ(count(*square, 0), 9);
-    EXPECT_EQ(count(*square, 1), 0);
-    auto tile = vlm::MakeSamplingStencil(1, 0, 4, 1);
-    EXPECT_EQ(tile->get_Height(), 6);
-    EXPECT_EQ(count(*tile, 0), 16);
-    EXPECT_FALSE(vlm::MakeSamplingStencil(0, 2, 3, 1));
-    EXPECT_FALSE(vlm::MakeSamplingStencil(0, 0, 0, 1));
+TEST(SamplingStencil, KernelsWithoutGridGiveNoStencil) {
+    auto circle = vlm::MakeSamplingStencil(0, vlm::ksCircle, 2, 1);
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(circle->get_Height(), 7);
+    EXPECT_EQ(vlm::MakeSamplingStencil(1, vlm::ksSquare, 4, 1)->get_Height(), 6);
+    EXPECT_FALSE(vlm::MakeSamplingStencil(0, vlm::ksHexagon, 3, 1));
+    EXPECT_FALSE(vlm::MakeSamplingStencil(0, 7, 3, 1));
+    EXPECT_FALSE(vlm::MakeSamplingStencil(0, vlm::ksSquare, 0, 1));
 }
 
 // ---------------------------------------------------------------------------

@@ -414,7 +414,9 @@ public:
     bool is_ValidName(std::wstring name) const override { return m_NameMap.count(name) != 0; }
 
     bool is_ValidID(int32_t id) const override {
-        return std::find(m_IDList.begin(), m_IDList.end(), id) != m_IDList.end();
+        // Ids map straight onto the catalogue's slots; an empty slot is no id.
+        if (id < METRIC_ID_BASE) return false;
+        return entry(id - METRIC_ID_BASE) != nullptr;
     }
 
     int32_t get_SelectedCount(int32_t level, bool first_only) const override {

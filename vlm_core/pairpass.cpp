@@ -221,6 +221,9 @@ struct CPairPass::Impl {
     std::vector<double> similarity;  // classDim x classDim, row = earlier patch's class
 
     std::vector<int64_t> bestH;  // upper bounds of the squared nearest-neighbour distances
+    // PROX and SIMI of every patch while the pass runs (each patch's own
+    // field receives its value once no later pair can add to it).
+    std::vector<double> prox, simi;
 
     std::vector<uint32_t> stamp;  // pair bookkeeping of the patch being processed
     std::vector<int32_t> pairH;
@@ -287,6 +290,14 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     }
 
     if (needs.enn) m.bestH.assign(n, H_NONE);
+    if (needs.prox) {
+        m.prox.resize(n);
+        for (size_t i = 0; i < n; ++i) m.prox[i] = *m_Patches[i].prox;
+    }
+    if (needs.simi) {
+        m.simi.resize(n);
+        for (size_t i = 0; i < n; ++i) m.simi[i] = *m_Patches[i].simi;
+    }
     if (m.windowPass) {
         m.stamp.assign(n, 0);
         m.pairH.assign(n, 0);
@@ -362,7 +373,11 @@ void CPairPass::ProcessPatch(size_t index) {
     Impl& m = *m_Impl;
     const uint32_t i = static_cast<uint32_t>(index);
     const PairPatchView& p = m_Patches[i];
-    if (p.classIdx < 0 || p.edgeCount == 0) return;
+    if (p.classIdx < 0 || p.edgeCount == 0) {
+        if (m.needs.prox) *p.prox = m.prox[i];
+        if (m.needs.simi) *p.simi = m.simi[i];
+        return;
+    }
 
     if (m.windowPass) {
         CEdgeGrid& g = m.useAll ? m.allGrid : m.classGrids[m.classSlot[p.classIdx]];
@@ -417,18 +432,20 @@ void CPairPass::ProcessPatch(size_t index) {
             if (!(D <= m.radius)) continue;
             const double weight = 1.0 / (D * D);
             if (m.needs.prox && q.classIdx == p.classIdx) {
-                *p.prox += q.area * weight;
-                *q.prox += p.area * weight;
+                m.prox[i] += q.area * weight;
+                m.prox[j] += p.area * weight;
             }
             if (m.needs.simi) {
                 const double sv = m.similarity.empty()
                                       ? 0.0
                                       : m.similarity[static_cast<size_t>(p.classIdx) * m.classDim + q.classIdx];
-                *p.simi += q.area * sv * weight;
-                *q.simi += p.area * sv * weight;
+                m.simi[i] += q.area * sv * weight;
+                m.simi[j] += p.area * sv * weight;
             }
         }
     }
+    if (m.needs.prox) *p.prox = m.prox[i];
+    if (m.needs.simi) *p.simi = m.simi[i];
 
     if (m.needs.enn && m.classPatchCount[p.classIdx] >= 2) {
         const int64_t c = m.NearestOther(m_Patches, i, m.bestH[i]);

@@ -78,8 +78,8 @@ std::shared_ptr<ILayer_INT32> CutWindow(const std::shared_ptr<ILayer_INT32>& sou
                                         const std::wstring& name, double& share) {
     std::shared_ptr<ILayer_INFO<int32_t>> info(source->get_LayerInfo().clone_INT32());
     info->set_NameExternal(name);
-    info->set_RowCount(stencil.get_Height() - 2);
-    info->set_ColCount(stencil.get_Width() - 2);
+    info->set_RowCount(stencil.get_Height() - 2 * stencil.get_Border());
+    info->set_ColCount(stencil.get_Width() - 2 * stencil.get_Border());
     std::shared_ptr<ILayer_INT32> window = create_Layer_INT32MEM(info);
     share = window->ApplyStencil(*source, stencil, true);
     return window;
