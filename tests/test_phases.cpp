@@ -60,7 +60,7 @@ TEST(PatchCoreAreas, BlockWithAndWithoutDepth) {
         double depth;
         double core;
     };
-    for (const Case& c : {Case{1.0, 1.0}, Case{0.3, 9.0}, Case{2.0, 0.0}}) {
+    for (const Case& c : {Case{1.0, 1.0}, Case{0.3, 9.0}, Case{2.0, 0.0}, Case{1e9, 0.0}, Case{-1.0, 9.0}}) {
         auto b = BuildText(kBlock3, 4);
         PairTable depth(c.depth, c.depth);
         vlm::CPatch& p = *b.patches(1).at(0);
@@ -244,6 +244,19 @@ TEST(PairPass, TouchingPatchesOfTwoClasses) {
     }
 }
 
+TEST(Phases, ProgressTexts) {
+    auto progress = vlm::MakeProgressReporter(false);
+    auto b = Build(vlmgen::GridFromText({"1.1.2"}, 9999, 999, 1.0), 4, nullptr, progress);
+    b.lnd->AnalysePatchLevel(b.layer);
+    EXPECT_EQ(progress->GetText1(), L"Processing landscape: phase I (patch level analysis).");
+    EXPECT_EQ(progress->GetPosition(), 100);  // percent of the range: 3 of 3 patches
+    b.lnd->AnalyseClassAndLandscapeLevel(b.layer);
+    EXPECT_EQ(progress->GetText1(), L"Processing landscape: phase III (landscape level analysis).");
+    // One step per class inside the landscape: 2 of 3 class records (the
+    // background record is skipped).
+    EXPECT_EQ(progress->GetPosition(), 66);
+}
+
 TEST(PairPass, CancelStopsBetweenPatches) {
     auto progress = vlm::MakeProgressReporter(false);
     auto b = Build(vlmgen::GridFromText({"1.1.1"}, 9999, 999, 1.0), 4,
@@ -285,6 +298,10 @@ TEST(ClassJoins, ExactlyAtTheThreshold) {
     EXPECT_EQ(b.cls(1)->m_Data.m_sumCONNECT, 0.0);
     b.cls(1)->CountJoins(std::sqrt(2.0));
     EXPECT_EQ(b.cls(1)->m_Data.m_sumCONNECT, 1.0);
+    // A negative threshold joins nothing (its square would be 2.25 here).
+    auto n = BuildText({"1.", ".1"}, 4);
+    n.cls(1)->CountJoins(-1.5);
+    EXPECT_EQ(n.cls(1)->m_Data.m_sumCONNECT, 0.0);
 }
 
 TEST(ClassPass, AdjacencyCounts) {

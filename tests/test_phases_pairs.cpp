@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <queue>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "test_phases_support.h"
@@ -40,6 +42,14 @@ std::vector<Landscape> RandomLandscapes() {
     gp.nodata_share = 0.05;
     out.push_back({"clustered with no-data", vlmgen::GenerateLandscape(gp)});
     out.push_back({"uniform noise", vlmgen::RandomGrid(28, 31, 3, 5, 0.15)});
+    gp.rows = 70;
+    gp.cols = 90;
+    gp.classes = 3;
+    gp.seed = 3;
+    gp.feature = 14.0;
+    gp.nodata_share = 0.0;
+    gp.background_share = 0.05;
+    out.push_back({"large patches", vlmgen::GenerateLandscape(gp)});
     return out;
 }
 
@@ -60,6 +70,7 @@ TEST(PairPassIndex, SameAsPairByPairWalk) {
     const Needs needs_list[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, true},
                                 {false, true, true}};
     int compared = 0;
+    size_t largest_edge = 0;
     for (const Landscape& l : RandomLandscapes()) {
         for (int rule : {4, 8}) {
             for (double radius : {0.5, 1.0, 1.5, 2.3, 5.0, 10.0, 40.0}) {
@@ -74,7 +85,8 @@ TEST(PairPassIndex, SameAsPairByPairWalk) {
                     b.model->similarity = sim;
                     ASSERT_TRUE(b.lnd);
                     const size_t n = b.lnd->m_Patches.size();
-                    ASSERT_GT(n, 100u) << l.name;
+                    ASSERT_GT(n, 30u) << l.name;
+                    for (auto& p : b.lnd->m_Patches) largest_edge = std::max(largest_edge, p->EdgeCells.size());
                     const auto ref = phasetest::LiteralPairPass(*b.lnd, nd.enn, nd.prox, nd.simi, radius, sim.get());
                     b.lnd->AnalysePatchLevel(b.layer);
                     for (size_t i = 0; i < n; ++i) {
@@ -91,7 +103,8 @@ TEST(PairPassIndex, SameAsPairByPairWalk) {
             }
         }
     }
-    EXPECT_EQ(compared, 3 * 2 * 7 * 5);
+    EXPECT_EQ(compared, 4 * 2 * 7 * 5);
+    EXPECT_GT(largest_edge, 300u);  // patches spread over many buckets are among them
 }
 
 TEST(PairPassIndex, RadiusInMapUnits) {
@@ -123,7 +136,7 @@ TEST(JoinsIndex, SameAsPairByPairWalk) {
                 auto b = Build(l.grid, rule);
                 for (auto& c : b.lnd->m_Classes) {
                     if (c->m_Patches.empty()) continue;
-                    const double expected = phasetest::LiteralJoins(*c, x);
+                    const double expected = x < 0 ? 0.0 : phasetest::LiteralJoins(*c, x);
                     c->CountJoins(x);
                     ASSERT_EQ(c->m_Data.m_sumCONNECT, expected) << l.name << " rule " << rule << " x " << x;
                 }
@@ -148,6 +161,152 @@ TEST(CircumIndex, SameAsEveryPairOfEdgeCells) {
                     }
                 const double expected = d2 == 0 ? 0.0 : 1.0 - 1.273277096928219 / static_cast<double>(d2) * p->CellCount;
                 ASSERT_EQ(Bits(p->CIRCUM), Bits(expected)) << l.name;
+            }
+        }
+    }
+}
+
+// ---- patch fills against a plain reference ------------------------------------
+
+using Cell = std::pair<int32_t, int32_t>;  // (row, column)
+
+std::set<Cell> ReferencePatchCells(const vlm::CPatch& p, const vlm::ILayer_INT32& layer, int k) {
+    static const int dr[8] = {-1, 0, 1, 0, -1, 1, 1, -1}, dc[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+    std::set<Cell> cells{p.EdgeCells.front()};
+    std::queue<Cell> todo;
+    todo.push(p.EdgeCells.front());
+    while (!todo.empty()) {
+        const Cell c = todo.front();
+        todo.pop();
+        for (int d = 0; d < k; ++d) {
+            const Cell n{c.first + dr[d], c.second + dc[d]};
+            if (n.first < p.MinY || n.first > p.MaxY || n.second < p.MinX || n.second > p.MaxX) continue;
+            if (layer.get_Cell(n.first, n.second) != p.ClassIDX || cells.count(n)) continue;
+            cells.insert(n);
+            todo.push(n);
+        }
+    }
+    return cells;
+}
+
+std::vector<double> ReferenceCoreAreas(const vlm::CPatch& p, const vlm::ILayer_INT32& layer, int k,
+                                       const vlm::ITable_SquareVLM& depth) {
+    static const int dr[8] = {-1, 0, 1, 0, -1, 1, 1, -1}, dc[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+    std::set<Cell> cells = ReferencePatchCells(p, layer, k);
+    std::set<std::pair<Cell, int32_t>> border;
+    for (const Cell& e : p.EdgeCells)
+        for (int d = 0; d < 8; ++d) {
+            const Cell n{e.first + dr[d], e.second + dc[d]};
+            if (!layer.is_Inside(n.first, n.second)) continue;
+            const int32_t v = layer.get_Cell(n.first, n.second);
+            if (v != p.ClassIDX) border.insert({n, v});
+        }
+    for (const auto& b : border) {
+        const double r = depth.get_Value(p.ClassIDX, b.second) / layer.get_CellSize();
+        if (r < 0.4) continue;
+        const int n = static_cast<int>(r);
+        for (int y = -n; y <= n; ++y)
+            for (int x = -n; x <= n; ++x)
+                if (std::sqrt(double(x * x + y * y)) <= r) cells.erase({b.first.first + y, b.first.second + x});
+    }
+    std::vector<double> areas;
+    while (!cells.empty()) {
+        std::queue<Cell> todo;
+        todo.push(*cells.begin());
+        cells.erase(cells.begin());
+        double count = 0;
+        while (!todo.empty()) {
+            const Cell c = todo.front();
+            todo.pop();
+            ++count;
+            for (int d = 0; d < k; ++d) {
+                auto it = cells.find({c.first + dr[d], c.second + dc[d]});
+                if (it == cells.end()) continue;
+                todo.push(*it);
+                cells.erase(it);
+            }
+        }
+        areas.push_back(count);
+    }
+    return areas;
+}
+
+double ReferenceGyration(const vlm::CPatch& p, const vlm::ILayer_INT32& layer, int k) {
+    if (p.CellCount < 1.9) return 0.5;
+    const std::set<Cell> cells = ReferencePatchCells(p, layer, k);
+    std::vector<double> cols(p.MaxX - p.MinX + 1, 0), rows(p.MaxY - p.MinY + 1, 0);
+    for (const Cell& c : cells) {
+        ++rows[c.first - p.MinY];
+        ++cols[c.second - p.MinX];
+    }
+    auto median = [&](const std::vector<double>& counts) {
+        const double half = p.CellCount / 2;
+        double total = 0;
+        for (size_t j = 0; j < counts.size(); ++j) {
+            if (total + counts[j] >= half) return j + (half - total) / counts[j];
+            total += counts[j];
+        }
+        return double(counts.size());
+    };
+    const double mc = median(cols), mr = median(rows);
+    double sum = 0;
+    for (const Cell& c : cells) {  // row by row, column by column
+        const double dx = c.second - p.MinX + 0.5 - mc, dy = c.first - p.MinY + 0.5 - mr;
+        if (dx * dx + dy * dy >= 0.0001) sum += std::sqrt(dx * dx + dy * dy);
+    }
+    return sum / p.CellCount;
+}
+
+TEST(PatchFills, CoreAreasAndGyrationSameAsPlainReference) {
+    for (const Landscape& l : RandomLandscapes()) {
+        for (int rule : {4, 8}) {
+            auto depth = std::make_shared<PairTable>(1.0, 0.0);
+            std::mt19937 rng(rule);
+            const double depths[] = {0.0, 0.3, 1.0, 1.5, 2.0, 2.5};
+            for (int r = 2; r < 12; ++r)
+                for (int c = 2; c < 12; ++c) depth->Set(r, c, depths[rng() % 6]);
+            auto b = Build(l.grid, rule, [](vlmtest::ModelStub& m) {
+                m.Select(vlm::mid::pCORE);
+                m.Select(vlm::mid::pGYRATE);
+            });
+            b.model->edge_depth = depth;
+            b.lnd->AnalysePatchLevel(b.layer);
+            for (auto& p : b.lnd->m_Patches) {
+                const std::vector<double> ref = ReferenceCoreAreas(*p, *b.layer, rule, *depth);
+                ASSERT_EQ(p->CoreAreas, ref) << l.name << " rule " << rule << " patch " << p->PatchID;
+                double total = 0;
+                for (double a : ref) total += a;
+                ASSERT_EQ(p->CORE, total);
+                ASSERT_NEAR(p->RofG, ReferenceGyration(*p, *b.layer, rule), 1e-9) << l.name;
+                // The method on its own gives the same as phase I's shared pass.
+                EXPECT_EQ(Bits(p->ComputeGyration(b.layer, rule)), Bits(p->RofG));
+            }
+        }
+    }
+}
+
+TEST(PatchFills, BorderCellsSameAsPlainReference) {
+    static const int dr[8] = {-1, 0, 1, 0, -1, 1, 1, -1}, dc[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+    for (const Landscape& l : RandomLandscapes()) {
+        auto b = Build(l.grid, 8);
+        for (auto& p : b.lnd->m_Patches) {
+            std::set<std::pair<float, Cell>> ref;  // by value, then row, then column
+            for (const Cell& e : p->EdgeCells)
+                for (int d = 0; d < 8; ++d) {
+                    const Cell n{e.first + dr[d], e.second + dc[d]};
+                    if (!b.layer->is_Inside(n.first, n.second)) continue;
+                    const int32_t v = b.layer->get_Cell(n.first, n.second);
+                    if (v != p->ClassIDX) ref.insert({static_cast<float>(v), n});
+                }
+            std::vector<vlm::CCell> cells;
+            EXPECT_EQ(p->CollectBorderCells(b.layer, cells), !ref.empty());
+            ASSERT_EQ(cells.size(), ref.size());
+            size_t k = 0;
+            for (const auto& r : ref) {
+                EXPECT_EQ(cells[k].Value, r.first);
+                EXPECT_EQ(cells[k].Row, r.second.first);
+                EXPECT_EQ(cells[k].Col, r.second.second);
+                ++k;
             }
         }
     }

@@ -12,7 +12,7 @@ constexpr int64_t H_NONE = std::numeric_limits<int64_t>::max();
 constexpr int32_t MAX_SHIFT = 15;
 constexpr int32_t MAX_WINDOW = 65535;
 
-constexpr int32_t GROUP_SHIFT = 4;      // source cells are grouped in tiles of 8 x 8 cells
+constexpr int32_t GROUP_SHIFT = 4;        // source cells are grouped in tiles of 16 x 16 cells
 constexpr size_t SMALL_PATCH_EDGES = 64;  // up to this many edge cells: one group
 
 // One edge cell of the patch being processed, with its tile.
@@ -20,11 +20,6 @@ struct SourceCell {
     int32_t tile;
     int32_t row;
     int32_t col;
-    bool operator<(const SourceCell& o) const {
-        if (tile != o.tile) return tile < o.tile;
-        if (row != o.row) return row < o.row;
-        return col < o.col;
-    }
 };
 
 // A group of edge cells of the patch being processed.
@@ -133,14 +128,6 @@ inline int64_t GapSquare(int32_t lo0, int32_t hi0, int32_t lo1, int32_t hi1, int
     return d0 * d0 + d1 * d1;
 }
 
-const CEdgeGrid::Entry* FirstAfter(const CEdgeGrid::Entry* b, const CEdgeGrid::Entry* e, uint32_t patch) {
-    return std::upper_bound(b, e, patch, [](uint32_t v, const CEdgeGrid::Entry& x) { return v < x.patch; });
-}
-
-const CEdgeGrid::Entry* FirstNotBefore(const CEdgeGrid::Entry* b, const CEdgeGrid::Entry* e, uint32_t patch) {
-    return std::lower_bound(b, e, patch, [](const CEdgeGrid::Entry& x, uint32_t v) { return x.patch < v; });
-}
-
 void Extent(const std::vector<PairPatchView>& patches, int32_t& max_row, int32_t& max_col) {
     max_row = 0;
     max_col = 0;
@@ -180,18 +167,17 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
     m_BucketRows = (std::max(max_row, 0) >> s) + 1;
     m_BucketCols = (std::max(max_col, 0) >> s) + 1;
     const size_t nb = static_cast<size_t>(m_BucketRows) * m_BucketCols;
-    m_Start.assign(nb + 1, 0);
+    std::vector<uint32_t> start(nb + 1, 0);
     for (uint32_t m : members) {
         const PairPatchView& p = patches[m];
         for (size_t k = 0; k < p.edgeCount; ++k) {
             const size_t b = static_cast<size_t>(p.edgeCells[k].first >> s) * m_BucketCols + (p.edgeCells[k].second >> s);
-            ++m_Start[b + 1];
+            ++start[b + 1];
         }
     }
-    for (size_t b = 0; b < nb; ++b) m_Start[b + 1] += m_Start[b];
+    for (size_t b = 0; b < nb; ++b) start[b + 1] += start[b];
     m_Entries.resize(count);
-    m_Cursor.assign(m_Start.begin(), m_Start.end() - 1);
-    std::vector<uint32_t> fill(m_Start.begin(), m_Start.end() - 1);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (uint32_t m : members) {
         const PairPatchView& p = patches[m];
         for (size_t k = 0; k < p.edgeCount; ++k) {
@@ -201,6 +187,27 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
             m_Entries[fill[b]++] = Entry{static_cast<int16_t>(r), static_cast<int16_t>(c), m};
         }
     }
+    // Runs: the entries of a bucket are ordered by patch.
+    m_Runs.clear();
+    m_Runs.reserve(count / 2 + 1);
+    m_RunStart.assign(nb + 1, 0);
+    for (size_t b = 0; b < nb; ++b) {
+        m_RunStart[b] = static_cast<uint32_t>(m_Runs.size());
+        for (uint32_t k = start[b]; k < start[b + 1]; ++k) {
+            const Entry& e = m_Entries[k];
+            if (k == start[b] || m_Runs.back().patch != e.patch) {
+                m_Runs.push_back(Run{e.patch, k, 0, e.row, e.row, e.col, e.col});
+            }
+            Run& run = m_Runs.back();
+            ++run.count;
+            run.r0 = std::min(run.r0, e.row);
+            run.r1 = std::max(run.r1, e.row);
+            run.c0 = std::min(run.c0, e.col);
+            run.c1 = std::max(run.c1, e.col);
+        }
+    }
+    m_RunStart[nb] = static_cast<uint32_t>(m_Runs.size());
+    m_Cursor.assign(m_RunStart.begin(), m_RunStart.end() - 1);
 }
 
 struct CPairPass::Impl {
@@ -213,6 +220,16 @@ struct CPairPass::Impl {
     std::vector<int32_t> classSlot;  // class index -> grid slot, -1 when none
     std::vector<int32_t> patchClass; // class index of every patch
     std::vector<CEdgeGrid> classGrids;
+    std::vector<unsigned char> classGridBuilt;
+    std::vector<std::vector<uint32_t>> classMembers;
+    int32_t maxRow = 0, maxCol = 0;
+    CEdgeGrid& ClassGrid(const std::vector<PairPatchView>& patches, int32_t slot) {
+        if (!classGridBuilt[slot]) {
+            classGrids[slot].Build(patches, classMembers[slot], maxRow, maxCol, 4);
+            classGridBuilt[slot] = 1;
+        }
+        return classGrids[slot];
+    }
     std::vector<uint32_t> classPatchCount;
     CEdgeGrid allGrid;
     bool useAll = false;
@@ -267,15 +284,19 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
 
     int32_t max_row = 0, max_col = 0;
     Extent(m_Patches, max_row, max_col);
-    const bool needClassGrids = needs.enn || (m.windowPass && !m.useAll);
-    if (needClassGrids) {
-        m.classGrids.resize(members.size());
-        for (size_t k = 0; k < members.size(); ++k) m.classGrids[k].Build(m_Patches, members[k], max_row, max_col, 4);
-    }
+    // The class grids serve the nearest-neighbour search beyond the radius
+    // (built when first needed) and the proximity pass without similarity.
+    m.classGrids.resize(members.size());
+    m.classGridBuilt.assign(members.size(), 0);
+    m.classMembers = std::move(members);
+    m.maxRow = max_row;
+    m.maxCol = max_col;
+    if (m.windowPass && !m.useAll)
+        for (size_t k = 0; k < m.classGrids.size(); ++k) m.ClassGrid(m_Patches, static_cast<int32_t>(k));
     if (m.windowPass && m.useAll) {
         std::vector<uint32_t> all(n);
         for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
-        m.allGrid.Build(m_Patches, all, max_row, max_col, 2);
+        m.allGrid.Build(m_Patches, all, max_row, max_col, 3);
     }
 
     if (needs.simi && similarity) {
@@ -308,7 +329,7 @@ CPairPass::~CPairPass() = default;
 
 int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound) {
     const PairPatchView& p = patches[self];
-    const CEdgeGrid& g = classGrids[classSlot[p.classIdx]];
+    const CEdgeGrid& g = ClassGrid(patches, classSlot[p.classIdx]);
     const int32_t s = g.shift();
     const int32_t side = g.side();
     const int32_t nbr = g.bucketRows();
@@ -319,22 +340,21 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
     auto visit = [&](const SourceGroup& grp, int32_t rr, int32_t cc) {
         const int32_t top = rr << s, left = cc << s;
         if (GapSquare(grp.r0, grp.r1, top, top + side - 1, grp.c0, grp.c1, left, left + side - 1) >= best) return;
-        const CEdgeGrid::Entry* b = g.begin(rr, cc);
-        const CEdgeGrid::Entry* e = g.end(rr, cc);
-        const CEdgeGrid::Entry* lo = FirstNotBefore(b, e, self);
-        const CEdgeGrid::Entry* hi = FirstAfter(lo, e, self);
         const int32_t* fr = src.rows.data() + grp.first;
         const int32_t* fc = src.cols.data() + grp.first;
-        for (int part = 0; part < 2; ++part) {
-            const CEdgeGrid::Entry* x = part == 0 ? b : hi;
-            const CEdgeGrid::Entry* xe = part == 0 ? lo : e;
-            for (; x != xe; ++x) {
+        const CEdgeGrid::Entry* entries = g.entries();
+        for (const CEdgeGrid::Run* run = g.runsBegin(rr, cc); run != g.runsEnd(rr, cc); ++run) {
+            if (run->patch == self) continue;
+            if (GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0, run->c1) >= best) continue;
+            int64_t run_best = bestH[run->patch];
+            for (const CEdgeGrid::Entry* x = entries + run->first; x != entries + run->first + run->count; ++x) {
                 const int32_t er = x->row, ec = x->col;
                 if (GapToBox(er, ec, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
                 const int64_t h = MinSquare(fr, fc, grp.count, er, ec);
-                if (h < bestH[x->patch]) bestH[x->patch] = h;
+                if (h < run_best) run_best = h;
                 if (h < best) best = h;
             }
+            bestH[run->patch] = run_best;
         }
     };
 
@@ -380,7 +400,7 @@ void CPairPass::ProcessPatch(size_t index) {
     }
 
     if (m.windowPass) {
-        CEdgeGrid& g = m.useAll ? m.allGrid : m.classGrids[m.classSlot[p.classIdx]];
+        CEdgeGrid& g = m.useAll ? m.allGrid : m.ClassGrid(m_Patches, m.classSlot[p.classIdx]);
         const int32_t s = g.shift();
         const int32_t R = m.window;
         const int32_t hmax = static_cast<int32_t>(std::min<int64_t>(m.hmax, std::numeric_limits<int32_t>::max()));
@@ -395,31 +415,40 @@ void CPairPass::ProcessPatch(size_t index) {
             const int32_t* fr = m.src.rows.data() + grp.first;
             const int32_t* fc = m.src.cols.data() + grp.first;
             const int32_t side = g.side();
+            const CEdgeGrid::Entry* entries = g.entries();
             for (int32_t rr = br0; rr <= br1; ++rr) {
                 for (int32_t cc = bc0; cc <= bc1; ++cc) {
                     if (GapSquare(grp.r0, grp.r1, rr << s, (rr << s) + side - 1, grp.c0, grp.c1, cc << s,
                                   (cc << s) + side - 1) > hmax)
                         continue;
-                    const CEdgeGrid::Entry* e = g.end(rr, cc);
-                    for (const CEdgeGrid::Entry* x = g.firstAfter(rr, cc, i); x != e; ++x) {
-                        const int32_t gap = GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1);
-                        if (gap > hmax) continue;
-                        const uint32_t j = x->patch;
-                        const bool seen = m.stamp[j] == mark;
-                        if (seen && gap >= m.pairH[j]) continue;
-                        const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
-                        if (ennSeeds && m.patchClass[j] == p.classIdx) {
-                            if (h < m.bestH[i]) m.bestH[i] = h;
-                            if (h < m.bestH[j]) m.bestH[j] = h;
+                    const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
+                    for (const CEdgeGrid::Run* run = g.firstRunAfter(rr, cc, i); run != rend; ++run) {
+                        const int32_t run_gap =
+                            static_cast<int32_t>(GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0, run->c1));
+                        if (run_gap > hmax) continue;
+                        const uint32_t j = run->patch;
+                        bool seen = m.stamp[j] == mark;
+                        if (seen && run_gap >= m.pairH[j]) continue;
+                        const bool same_class = ennSeeds && m.patchClass[j] == p.classIdx;
+                        int32_t best = seen ? m.pairH[j] : std::numeric_limits<int32_t>::max();
+                        const CEdgeGrid::Entry* x = entries + run->first;
+                        const CEdgeGrid::Entry* xe = x + run->count;
+                        for (; x != xe; ++x) {
+                            if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
+                            const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
+                            if (h < best) best = h;
                         }
-                        if (h > hmax) continue;
+                        if (best == std::numeric_limits<int32_t>::max()) continue;
+                        if (same_class) {
+                            if (best < m.bestH[i]) m.bestH[i] = best;
+                            if (best < m.bestH[j]) m.bestH[j] = best;
+                        }
+                        if (best > hmax) continue;
                         if (!seen) {
                             m.stamp[j] = mark;
-                            m.pairH[j] = h;
                             m.touched.push_back(j);
-                        } else if (h < m.pairH[j]) {
-                            m.pairH[j] = h;
                         }
+                        m.pairH[j] = best;
                     }
                 }
             }
@@ -448,7 +477,10 @@ void CPairPass::ProcessPatch(size_t index) {
     if (m.needs.simi) *p.simi = m.simi[i];
 
     if (m.needs.enn && m.classPatchCount[p.classIdx] >= 2) {
-        const int64_t c = m.NearestOther(m_Patches, i, m.bestH[i]);
+        // Within the radius the pairs above have found the nearest neighbour
+        // already; beyond it the class grid is searched.
+        const bool found = m.windowPass && m.bestH[i] <= m.hmax;
+        const int64_t c = found ? m.bestH[i] : m.NearestOther(m_Patches, i, m.bestH[i]);
         m.bestH[i] = c;
         if (c != H_NONE) {
             const double D = c == 1 ? 1.0 : std::sqrt(static_cast<double>(c));
@@ -457,47 +489,10 @@ void CPairPass::ProcessPatch(size_t index) {
     }
 }
 
-namespace {
-
-// The plain pair-by-pair count, kept for thresholds the index does not serve.
-int64_t CountJoinedPairsPlain(const std::vector<PairPatchView>& patches, double x) {
-    auto trunc_bound = [](double v) -> int64_t {
-        if (!(v == v)) return 0;
-        if (v > 1.0e9) return static_cast<int64_t>(1.0e9);
-        if (v < -1.0e9) return static_cast<int64_t>(-1.0e9);
-        return static_cast<int64_t>(v);
-    };
-    const double x2 = x * x;
-    int64_t joined = 0;
-    for (size_t a = 0; a < patches.size(); ++a) {
-        const PairPatchView& s = patches[a];
-        const int64_t left = trunc_bound(s.minX - x), right = trunc_bound(s.maxX + x);
-        const int64_t top = trunc_bound(s.minY - x), bottom = trunc_bound(s.maxY + x);
-        for (size_t b = a + 1; b < patches.size(); ++b) {
-            const PairPatchView& t = patches[b];
-            if (t.maxX < left || t.minX > right || t.maxY < top || t.minY > bottom) continue;
-            bool hit = false;
-            for (size_t u = 0; u < s.edgeCount && !hit; ++u) {
-                for (size_t v = 0; v < t.edgeCount; ++v) {
-                    const double dc = static_cast<double>(s.edgeCells[u].second - t.edgeCells[v].second);
-                    const double dr = static_cast<double>(s.edgeCells[u].first - t.edgeCells[v].first);
-                    if (dc * dc + dr * dr <= x2) {
-                        hit = true;
-                        break;
-                    }
-                }
-            }
-            if (hit) ++joined;
-        }
-    }
-    return joined;
-}
-
-}  // namespace
-
 int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold) {
-    if (patches.size() < 2) return 0;
-    if (!(threshold >= 0.0)) return CountJoinedPairsPlain(patches, threshold);
+    // A negative (or undefined) threshold joins nothing; squaring it would
+    // join patches as if it were positive.
+    if (patches.size() < 2 || !(threshold >= 0.0)) return 0;
     const double x2 = threshold * threshold;
     const int32_t X = std::min(ClampWindow(threshold) + 1, MAX_WINDOW);
     if (x2 < 1.0) return 0;  // distinct cells lie at least 1 apart
@@ -525,16 +520,21 @@ int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double thres
             const int32_t* fc = sb.cols.data() + grp.first;
             for (int32_t rr = br0; rr <= br1; ++rr) {
                 for (int32_t cc = bc0; cc <= bc1; ++cc) {
-                    const CEdgeGrid::Entry* e = g.end(rr, cc);
-                    for (const CEdgeGrid::Entry* x = g.firstAfter(rr, cc, i); x != e; ++x) {
-                        if (stamp[x->patch] == mark) continue;
-                        const int32_t er = x->row, ec = x->col;
-                        if (er < top || er > bottom || ec < left || ec > right) continue;
-                        if (static_cast<double>(GapToBox(er, ec, grp.r0, grp.r1, grp.c0, grp.c1)) > x2) continue;
-                        const int32_t h = MinSquare(fr, fc, grp.count, er, ec);
-                        if (static_cast<double>(h) <= x2) {
-                            stamp[x->patch] = mark;
-                            ++joined;
+                    const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
+                    for (const CEdgeGrid::Run* run = g.firstRunAfter(rr, cc, i); run != rend; ++run) {
+                        if (stamp[run->patch] == mark) continue;
+                        if (static_cast<double>(GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0,
+                                                          run->c1)) > x2)
+                            continue;
+                        const CEdgeGrid::Entry* x = g.entries() + run->first;
+                        const CEdgeGrid::Entry* xe = x + run->count;
+                        for (; x != xe; ++x) {
+                            const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
+                            if (static_cast<double>(h) <= x2) {
+                                stamp[run->patch] = mark;
+                                ++joined;
+                                break;
+                            }
                         }
                     }
                 }

@@ -67,30 +67,40 @@ public:
     int32_t bucketRows() const { return m_BucketRows; }
     int32_t bucketCols() const { return m_BucketCols; }
     size_t size() const { return m_Entries.size(); }
-    const Entry* begin(int32_t br, int32_t bc) const {
-        return m_Entries.data() + m_Start[static_cast<size_t>(br) * m_BucketCols + bc];
+    // The cells of one patch in one bucket, with their box.
+    struct Run {
+        uint32_t patch;
+        uint32_t first;  // index of the run's first entry
+        uint32_t count;
+        int16_t r0, r1, c0, c1;
+    };
+
+    const Entry* entries() const { return m_Entries.data(); }
+    const Run* runsBegin(int32_t br, int32_t bc) const {
+        return m_Runs.data() + m_RunStart[static_cast<size_t>(br) * m_BucketCols + bc];
     }
-    const Entry* end(int32_t br, int32_t bc) const {
-        return m_Entries.data() + m_Start[static_cast<size_t>(br) * m_BucketCols + bc + 1];
+    const Run* runsEnd(int32_t br, int32_t bc) const {
+        return m_Runs.data() + m_RunStart[static_cast<size_t>(br) * m_BucketCols + bc + 1];
     }
-    // The first entry of the bucket whose patch index exceeds `patch`. The
+    // The first run of the bucket whose patch index exceeds `patch`. The
     // indices asked for must not decrease from one call to the next.
-    const Entry* firstAfter(int32_t br, int32_t bc, uint32_t patch) {
+    const Run* firstRunAfter(int32_t br, int32_t bc, uint32_t patch) {
         const size_t b = static_cast<size_t>(br) * m_BucketCols + bc;
         uint32_t k = m_Cursor[b];
-        const uint32_t e = m_Start[b + 1];
-        while (k < e && m_Entries[k].patch <= patch) ++k;
+        const uint32_t e = m_RunStart[b + 1];
+        while (k < e && m_Runs[k].patch <= patch) ++k;
         m_Cursor[b] = k;
-        return m_Entries.data() + k;
+        return m_Runs.data() + k;
     }
 
 private:
     int32_t m_Shift = 4;
     int32_t m_BucketRows = 0;
     int32_t m_BucketCols = 0;
-    std::vector<uint32_t> m_Start;
-    std::vector<uint32_t> m_Cursor;
+    std::vector<uint32_t> m_RunStart;  // per bucket, into m_Runs
+    std::vector<uint32_t> m_Cursor;    // per bucket, into m_Runs
     std::vector<Entry> m_Entries;
+    std::vector<Run> m_Runs;
 };
 
 // The pair pass of phase I over the patch list.
@@ -119,7 +129,7 @@ private:
 
 // Number of unordered pairs of the given patches (all of one class) with at
 // least one pair of edge cells whose squared centre distance is at most
-// threshold² (threshold in cells).
+// threshold² (threshold in cells); 0 for a negative threshold.
 int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold);
 
 }  // namespace vlm

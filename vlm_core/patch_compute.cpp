@@ -284,29 +284,47 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     // 3, 4. Stamp a disk of the edge depth out of the mask around every
     // bordering cell; the disk is rebuilt when the neighbouring class changes.
     CCheckMap disk;
-    std::vector<std::pair<int32_t, int32_t>> offsets;  // (row, column) offsets of the disk's cells
+    struct Span {
+        int32_t dy, dx0, dx1;  // a row of the disk: offsets from its centre
+    };
+    std::vector<Span> spans;
     auto make_disk = [&](int32_t cls) {
-        if (!disk.MakeCircle(edge_depth->get_Value(ClassIDX, cls) / cell_size)) return false;
-        offsets.clear();
+        double r = edge_depth->get_Value(ClassIDX, cls) / cell_size;
+        if (!(r >= 0.0)) r = 0.0;  // no depth (negative, or a cell size of 0)
+        // A disk reaching across the whole box from any bordering cell clears
+        // as much as any wider one.
+        r = std::min(r, static_cast<double>(w) + static_cast<double>(h) + 2.0);
+        if (!disk.MakeCircle(r)) return false;
+        spans.clear();
         if (disk.get_Width() == 0 || disk.get_Height() == 0) return true;
         const int32_t e = (disk.get_Height() - 1) / 2, f = (disk.get_Width() - 1) / 2;
-        for (int32_t j = 0; j <= 2 * e; ++j)
-            for (int32_t l = 0; l <= 2 * f; ++l)
-                if (disk.Test(l, j)) offsets.emplace_back(j - e, l - f);
+        for (int32_t j = 0; j <= 2 * e; ++j) {
+            // The cells of a disk's row are contiguous.
+            int32_t lo = -1, hi = -1;
+            for (int32_t l = 0; l <= 2 * f; ++l) {
+                if (!disk.Test(l, j)) continue;
+                if (lo < 0) lo = l;
+                hi = l;
+            }
+            if (lo >= 0) spans.push_back(Span{j - e, lo - f, hi - f});
+        }
         return true;
     };
     int32_t c = border.front().value;
     if (!make_disk(c)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (C)");
+    const uint8_t keep = static_cast<uint8_t>(~IN_PATCH);
     for (const BorderCell& b : border) {
         if (b.value != c) {
             c = b.value;
             if (!make_disk(c)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (D)");
         }
         const int32_t by = b.row - MinY, bx = b.col - MinX;
-        for (const auto& o : offsets) {
-            const int32_t ty = by + o.first, tx = bx + o.second;
-            if (ty < 0 || tx < 0 || ty >= h || tx >= w) continue;
-            state[static_cast<size_t>(ty) * w + tx] &= static_cast<uint8_t>(~IN_PATCH);
+        for (const Span& sp : spans) {
+            const int32_t ty = by + sp.dy;
+            if (ty < 0 || ty >= h) continue;
+            const int32_t x0 = std::max(bx + sp.dx0, 0), x1 = std::min(bx + sp.dx1, w - 1);
+            uint8_t* line = state.data() + static_cast<size_t>(ty) * w;
+            for (int32_t x = x0; x <= x1; ++x) line[x] &= keep;
         }
     }
 

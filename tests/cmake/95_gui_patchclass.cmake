@@ -1,0 +1,5 @@
+if(TARGET vlm_gui_lib)
+  vlm_add_test(test_gui_patchclass ${CMAKE_CURRENT_LIST_DIR}/../test_gui_patchclass.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/../support/gui_test_main.cpp)
+  target_link_libraries(test_gui_patchclass PRIVATE vlm_gui_lib)
+endif()

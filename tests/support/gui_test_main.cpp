@@ -1,0 +1,162 @@
+// Entry point of the GUI test programs: starts the toolkit once (on the
+// main thread, which stays the GUI thread), runs the test cases, then closes
+// what is left open and shuts the toolkit down.
+
+#include "gui_test_main.h"
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/stopwatch.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+namespace vlmtest {
+
+namespace {
+
+class CGuiTestApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+__attribute__((weak)) wxApp* CreateGuiTestApp()
+{
+    return new CGuiTestApp;
+}
+
+void PumpEvents(int ms)
+{
+    wxStopWatch clock;
+    for (;;)
+    {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        {
+            int guard = 0;
+            while (loop->Pending() && guard++ < 10000)
+                loop->Dispatch();
+        }
+        if (wxTheApp)
+        {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+        }
+        wxLog::FlushActive();
+        if (clock.Time() >= ms)
+            break;
+        wxMilliSleep(5);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& pred, int timeout_ms)
+{
+    wxStopWatch clock;
+    while (!pred())
+    {
+        if (clock.Time() > timeout_ms)
+            return pred();
+        PumpEvents(10);
+    }
+    return true;
+}
+
+ModalAnswerer::ModalAnswerer(Handler handler) : m_Handler(std::move(handler))
+{
+    Register();
+}
+
+ModalAnswerer::~ModalAnswerer()
+{
+    Unregister();
+}
+
+int ModalAnswerer::Enter(wxDialog* dialog)
+{
+    Seen seen;
+    if (dialog)
+    {
+        if (const wxClassInfo* info = dialog->GetClassInfo())
+            seen.class_name = info->GetClassName();
+        seen.title = dialog->GetTitle();
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+        {
+            seen.message = box->GetMessage();
+            seen.title = box->GetCaption();
+        }
+    }
+    m_Seen.push_back(seen);
+    if (m_Handler)
+        return m_Handler(dialog);
+    return wxID_OK;
+}
+
+std::vector<wxString> ModalAnswerer::Messages() const
+{
+    std::vector<wxString> out;
+    for (const Seen& s : m_Seen)
+        if (!s.message.empty())
+            out.push_back(s.message);
+    return out;
+}
+
+bool ModalAnswerer::SawMessage(const wxString& text) const
+{
+    for (const Seen& s : m_Seen)
+        if (s.message == text)
+            return true;
+    return false;
+}
+
+}  // namespace vlmtest
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (done by the build) needs no display.
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+
+    wxApp::SetInstance(vlmtest::CreateGuiTestApp());
+    if (!wxEntryStart(argc, argv))
+    {
+        std::fprintf(stderr, "The toolkit could not start (is an X display available? run under xvfb-run).\n");
+        return 1;
+    }
+    // Messages that reach the toolkit's log go to standard error unless a
+    // test installs its own target (the default GUI target would open
+    // message boxes).
+    wxLog::DontCreateOnDemand();
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+
+    int result = 0;
+    {
+        // An active event loop for the whole run: timers, CallAfter and the
+        // log queue of other threads are served while the tests pump events.
+        wxGUIEventLoop loop;
+        wxEventLoopBase::SetActive(&loop);
+        result = RUN_ALL_TESTS();
+
+        // Close whatever the tests left open, then let the toolkit delete it.
+        for (int pass = 0; pass < 3 && !wxTopLevelWindows.empty(); ++pass)
+        {
+            for (wxWindowList::compatibility_iterator node = wxTopLevelWindows.GetFirst(); node;
+                 node = node->GetNext())
+                node->GetData()->Destroy();
+            vlmtest::PumpEvents(0);
+        }
+        wxEventLoopBase::SetActive(nullptr);
+    }
+    if (wxTheApp)
+        wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Support for the GUI test programs: they are linked with gui_test_main.cpp
+// (instead of gtest's own main), which starts the toolkit once, runs every
+// test case on the GUI thread and cleans up at the end.
+//
+// Listing the tests (--gtest_list_tests, used by the build to discover them)
+// needs no display; running them does (the test command runs ctest under
+// xvfb-run).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/modalhook.h>
+#include <wx/string.h>
+
+class wxDialog;
+
+namespace vlmtest {
+
+// The application object the test program runs under. The default makes a
+// plain wxApp; a test program that needs its own application class defines
+// this function itself (it replaces the default at link time). OnInit is
+// not called: the tests call it when they want it.
+wxApp* CreateGuiTestApp();
+
+// Processes pending events (toolkit events, timers, CallAfter, idle
+// handling, log messages queued by other threads) for at least ms
+// milliseconds; with 0 it processes what is pending and returns.
+void PumpEvents(int ms = 0);
+
+// Pumps events until pred() holds or timeout_ms passes; returns pred().
+bool PumpUntil(const std::function<bool()>& pred, int timeout_ms = 5000);
+
+// Intercepts every modal dialog shown while it lives (message boxes, file
+// and folder dialogs included). The handler decides: return wxID_NONE to
+// let the dialog really show (e.g. after scheduling a CallAfter that acts on
+// it), or any other id to skip showing it and make ShowModal return that id.
+// Without a handler every dialog is answered with wxID_OK.
+// Every dialog seen is recorded: its class name, title and, for message
+// dialogs, the message text.
+class ModalAnswerer : public wxModalDialogHook
+{
+public:
+    using Handler = std::function<int(wxDialog*)>;
+    explicit ModalAnswerer(Handler handler = Handler());
+    ~ModalAnswerer() override;
+
+    struct Seen
+    {
+        wxString class_name;
+        wxString title;
+        wxString message;  // message dialogs only
+    };
+    const std::vector<Seen>& seen() const { return m_Seen; }
+    int count() const { return static_cast<int>(m_Seen.size()); }
+    // The messages of the message dialogs seen, in order.
+    std::vector<wxString> Messages() const;
+    // Whether a message dialog with exactly this text was seen.
+    bool SawMessage(const wxString& text) const;
+
+protected:
+    int Enter(wxDialog* dialog) override;
+
+private:
+    Handler m_Handler;
+    std::vector<Seen> m_Seen;
+};
+
+}  // namespace vlmtest

@@ -1,0 +1,248 @@
+// Select-input-layer dialog: data type, file and the properties the file does
+// not supply.
+
+#include "dlg_selectinputlayer.h"
+
+#include <climits>
+
+#include <boost/numeric/conversion/cast.hpp>
+#include <wx/intl.h>
+#include <wx/valtext.h>
+
+#include "raster_io/input_palette.h"
+#include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
+
+namespace vlm
+{
+
+namespace
+{
+bool ParseInt(const wxString& text, int32_t& out)
+{
+    long value = 0;
+    if (!text.Strip(wxString::both).ToLong(&value, 10))
+        return false;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+// A full copy of a record (source file and band count included).
+std::shared_ptr<ILayer_INFO<int32_t>> CopyRecord(const std::shared_ptr<ILayer_INFO<int32_t>>& source)
+{
+    std::shared_ptr<ILayer_INFO<int32_t>> copy = CopyLayerInfo(source, false);
+    if (copy && source)
+        copy->set_BandCount(source->get_BandCount());
+    return copy;
+}
+
+bool ParseDouble(const wxString& text, double& out)
+{
+    const wxString trimmed = text.Strip(wxString::both);
+    return trimmed.ToCDouble(&out) || trimmed.ToDouble(&out);
+}
+} // namespace
+
+CDLG_SelectInputLayer::CDLG_SelectInputLayer(wxWindow* parent, std::shared_ptr<ILayer_INFO<int32_t>> record)
+    : CDLG_SelectInputLayerBASE(parent, ID_TDLG_SELECTINPUTDATASET, _("Select input dataset"), wxDefaultPosition,
+                                wxSize(400, 300),
+                                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL),
+      m_LayerInfo(std::move(record))
+{
+}
+
+CDLG_SelectInputLayer::~CDLG_SelectInputLayer()
+{
+    m_LayerInfo.reset();
+}
+
+int CDLG_SelectInputLayer::GetSelectedEntry() const
+{
+    return m_Palette ? m_Palette->get_Selection() : -1;
+}
+
+void CDLG_SelectInputLayer::SetSelectedEntry(int entry)
+{
+    if (m_Palette)
+        m_Palette->set_Selection(entry);
+}
+
+void CDLG_SelectInputLayer::OnInitDialog(wxInitDialogEvent& event)
+{
+    wxDialog::OnInitDialog(event);
+
+    m_DataTypeList->ClearAll();
+    m_DataTypeList->InsertColumn(0, _("Library"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+    m_DataTypeList->InsertColumn(1, _("Data type"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+
+    m_Session = get_Session();
+    m_Palette.reset();
+    if (m_Session && m_Session->get_IOServices())
+        m_Palette = m_Session->get_IOServices()->get_InputPaletteINT32();
+
+    SetSelectedEntry(-1);
+    if (m_Palette)
+    {
+        for (int32_t i = m_Palette->get_IdxBegin(); i < m_Palette->get_Count(); ++i)
+        {
+            vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(i);
+            if (!entry || !entry->m_Driver)
+                continue;
+            const std::wstring caption = entry->m_Driver->get_Caption();
+            const std::wstring library = entry->m_LayerInfo ? entry->m_LayerInfo->get_DriverLib() : std::wstring();
+            const long item_idx = m_DataTypeList->InsertItem(i, wxString(library));
+            wxASSERT_MSG(boost::numeric_cast<long>(i) == item_idx, "boost::numeric_cast<long>(i) == item_idx");
+            if (item_idx < 0)
+                continue;
+            m_DataTypeList->SetItem(item_idx, 1, wxString(caption));
+            if (m_LayerInfo && m_LayerInfo->get_DriverID() == entry->m_Driver->get_ID())
+            {
+                SetSelectedEntry(i);
+                // The entry works on its own copy of the caller's record: what is
+                // typed here reaches the caller only through the record handed
+                // back after OK, never by changing the caller's record in place
+                // (Cancel leaves it as it was, and later openings of this data
+                // type cannot write into a layer of the caller's batch).
+                entry->m_LayerInfo = CopyRecord(m_LayerInfo);
+            }
+            entry->m_Prompt = wfmt(L"Input a dataset of type %s [ %s ]", caption, library);
+        }
+    }
+    m_DataTypeList->SetColumnWidth(0, wxLIST_AUTOSIZE);
+    m_DataTypeList->SetColumnWidth(1, wxLIST_AUTOSIZE);
+
+    m_RowCount->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
+    m_ColCount->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
+    m_BackgroundValue->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
+    m_CellSize->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
+
+    ShowEntry(GetSelectedEntry());
+    UpdateControlStates();
+}
+
+void CDLG_SelectInputLayer::ShowEntry(int k)
+{
+    if (k < 0 || !m_Palette)
+    {
+        const wxString minus_one = wxString::Format(wxT("%d"), -1);
+        m_BackgroundValue->ChangeValue(minus_one);
+        m_NoDataValue->ChangeValue(minus_one);
+        m_RowCount->ChangeValue(minus_one);
+        m_ColCount->ChangeValue(minus_one);
+        m_CellSize->ChangeValue(wxString::Format(wxT("%.3f"), -1.0));
+        m_DatasetName->ChangeValue(_("Select a file"));
+        return;
+    }
+    vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(k);
+    if (!entry || !entry->m_LayerInfo)
+        return;
+    const ILayer_INFO<int32_t>& r = *entry->m_LayerInfo;
+    m_BackgroundValue->ChangeValue(wxString::Format(wxT("%d"), r.get_BackgroundValue()));
+    m_NoDataValue->ChangeValue(wxString::Format(wxT("%d"), r.get_NoDataValue()));
+    m_RowCount->ChangeValue(wxString::Format(wxT("%d"), r.get_RowCount()));
+    m_ColCount->ChangeValue(wxString::Format(wxT("%d"), r.get_ColCount()));
+    m_CellSize->ChangeValue(wxString::Format(wxT("%.3f"), r.get_CellSize()));
+    m_DatasetName->ChangeValue(wxString(r.get_NameExternal()));
+    m_Band->Clear();
+    for (int32_t b = 1; b <= r.get_BandCount(); ++b)
+        m_Band->Append(wxString::Format(wxT("%d"), b));
+    m_Band->SetSelection(r.get_Band() - 1 < static_cast<int32_t>(m_Band->GetCount()) ? r.get_Band() - 1
+                                                                                      : wxNOT_FOUND);
+}
+
+void CDLG_SelectInputLayer::StoreEntry(int k)
+{
+    if (k < 0 || !m_Palette)
+        return;
+    vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(k);
+    if (!entry || !entry->m_LayerInfo)
+        return;
+    ILayer_INFO<int32_t>& r = *entry->m_LayerInfo;
+    int32_t value = 0;
+    if (ParseInt(m_BackgroundValue->GetValue(), value))
+        r.set_BackgroundValue(value);
+    if (ParseInt(m_NoDataValue->GetValue(), value))
+        r.set_NoDataValue(value);
+    if (ParseInt(m_RowCount->GetValue(), value))
+        r.set_RowCount(value);
+    if (ParseInt(m_ColCount->GetValue(), value))
+        r.set_ColCount(value);
+    double cell = 0.0;
+    if (ParseDouble(m_CellSize->GetValue(), cell))
+        r.set_CellSize(cell);
+    r.set_NameExternal(m_DatasetName->GetValue().ToStdWstring());
+    r.set_Band(m_Band->GetSelection() + 1);
+}
+
+void CDLG_SelectInputLayer::UpdateControlStates()
+{
+    const int s = GetSelectedEntry();
+    vlm_io::spInputPallette_ItemINT32 entry = (s >= 0 && m_Palette) ? m_Palette->get_Item(s) : nullptr;
+    if (!entry || !entry->m_Driver)
+    {
+        m_OKButton->Enable(false);
+        return;
+    }
+    const vlm_io::IIODrv& driver = *entry->m_Driver;
+    m_BackgroundValue->Enable(!driver.FileHasBackground());
+    m_NoDataValue->Enable(!driver.FileHasNoData());
+    m_CellSize->Enable(!driver.FileHasCellSize());
+    m_RowCount->Enable(!driver.FileHasRowCount());
+    m_ColCount->Enable(!driver.FileHasColumnCount());
+    m_Band->Enable(driver.HasBandSelection());
+    m_OKButton->Enable(entry->m_LayerInfo && !entry->m_LayerInfo->get_NameExternal().empty());
+}
+
+void CDLG_SelectInputLayer::OnDataTypeSelected(wxListEvent& event)
+{
+    const int k = static_cast<int>(event.GetIndex());
+    const int p = GetSelectedEntry();
+    vlm_io::spInputPallette_ItemINT32 entry = m_Palette ? m_Palette->get_Item(k) : nullptr;
+    if (!entry)
+        return;
+    m_DatasetBox->SetLabel(wxString(entry->m_Prompt));
+    if (p >= 0)
+        StoreEntry(p);
+    ShowEntry(k);
+    SetSelectedEntry(k);
+    UpdateControlStates();
+}
+
+void CDLG_SelectInputLayer::OnSelectDataset(wxCommandEvent&)
+{
+    const int s = GetSelectedEntry();
+    vlm_io::spInputPallette_ItemINT32 entry = (s >= 0 && m_Palette) ? m_Palette->get_Item(s) : nullptr;
+    if (entry && entry->m_Driver && m_Session)
+    {
+        StoreEntry(s);
+        std::shared_ptr<ILayer_INFO<int32_t>> picked =
+            entry->m_Driver->PickInputFile(m_Session->get_UI(), entry->m_LayerInfo);
+        if (picked && !picked->get_NameExternal().empty())
+        {
+            entry->m_LayerInfo = picked;
+            ShowEntry(s);
+        }
+    }
+    UpdateControlStates();
+}
+
+void CDLG_SelectInputLayer::OnOK(wxCommandEvent&)
+{
+    const int s = GetSelectedEntry();
+    vlm_io::spInputPallette_ItemINT32 entry = (s >= 0 && m_Palette) ? m_Palette->get_Item(s) : nullptr;
+    if (entry && entry->m_LayerInfo)
+    {
+        StoreEntry(s);
+        m_LayerInfo = CopyRecord(entry->m_LayerInfo);
+        EndModal(wxID_OK);
+    }
+    else
+    {
+        m_LayerInfo.reset();
+        EndModal(wxID_CANCEL);
+    }
+}
+
+} // namespace vlm

@@ -1,0 +1,48 @@
+#pragma once
+// Modal choice of one input raster: its data type (a driver of the session's
+// INT32 input palette), its file (picked through that driver) and the
+// properties the file does not supply. After wxID_OK, m_LayerInfo is a new
+// record (a full copy of the chosen palette entry's record).
+
+#include <memory>
+
+#include "forms/dlg_selectinputlayer_base.h"
+#include "vlm_core/layer_info.h"
+
+namespace vlm_io
+{
+class IInputPallette_INT32;
+}
+
+namespace vlm
+{
+class ISession;
+
+class CDLG_SelectInputLayer : public CDLG_SelectInputLayerBASE
+{
+public:
+    // parent may be null; record may be empty (adding a layer).
+    CDLG_SelectInputLayer(wxWindow* parent, std::shared_ptr<ILayer_INFO<int32_t>> record);
+    ~CDLG_SelectInputLayer() override;
+
+    void OnInitDialog(wxInitDialogEvent& event) override;
+    void OnDataTypeSelected(wxListEvent& event) override;
+    void OnSelectDataset(wxCommandEvent& event) override;
+    void OnOK(wxCommandEvent& event) override;
+
+    int GetSelectedEntry() const;
+    void SetSelectedEntry(int entry);
+    void ShowEntry(int entry);
+    void StoreEntry(int entry);
+    void UpdateControlStates();
+
+    std::shared_ptr<ILayer_INFO<int32_t>> m_LayerInfo;
+
+private:
+    // Taken at each opening: the session and its INT32 input palette (whose
+    // selection is the dialog's current data type).
+    std::shared_ptr<ISession> m_Session;
+    std::shared_ptr<vlm_io::IInputPallette_INT32> m_Palette;
+};
+
+} // namespace vlm

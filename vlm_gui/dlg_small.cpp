@@ -1,0 +1,100 @@
+// The small dialogs: about box, background/boundary edge proportion, change
+// value, result-file conflict.
+
+#include "dlg_small.h"
+
+#include <wx/intl.h>
+
+#include "vlm_core/vlm_version.h"
+
+namespace vlm
+{
+
+// ---------------------------------------------------------------- about box
+
+CDLG_About::CDLG_About(wxWindow* parent)
+    : CDLG_AboutBASE(parent, ID_CDLG_ABOUTBASE, _("About Velmora"), wxDefaultPosition, wxSize(400, 300),
+                     SYMBOL_VLM_DIALOG_STYLE)
+{
+}
+
+void CDLG_About::OnInitDialog(wxInitDialogEvent&)
+{
+    std::shared_ptr<IVLM_Version> version = create_Version();
+    if (version)
+    {
+        m_VersionText->SetLabel(wxString(version->get_Version()));
+        m_CopyrightText->SetLabel(wxString(version->get_Copyright()));
+        Layout();
+    }
+}
+
+// ------------------------------------------- background / boundary edge share
+
+CDLG_BackgroundProportion::CDLG_BackgroundProportion(wxWindow* parent)
+    : CDLG_BackgroundProportionBASE(parent, ID_TDLG_BACKGROUNDPROPORTION, _("Background / boundary edge proportion"),
+                                    wxDefaultPosition, wxSize(400, 300), SYMBOL_VLM_DIALOG_STYLE)
+{
+}
+
+void CDLG_BackgroundProportion::SetProportion(int percent)
+{
+    m_spinBGND_PART_EDGE_VAL->SetValue(percent);
+    if (percent == 0)
+        m_radBGND_NO_EDGE->SetValue(true);
+    else if (percent == 100)
+        m_radBGND_ALL_EDGE->SetValue(true);
+    else
+        m_radBGND_PART_EDGE->SetValue(true);
+    UpdateControls();
+}
+
+int CDLG_BackgroundProportion::GetProportion() const
+{
+    if (m_radBGND_PART_EDGE->GetValue())
+        return m_spinBGND_PART_EDGE_VAL->GetValue();
+    if (m_radBGND_ALL_EDGE->GetValue())
+        return 100;
+    wxASSERT_MSG(m_radBGND_NO_EDGE->GetValue() == true, "m_radBGND_NO_EDGE->GetValue() == true");
+    return 0;
+}
+
+void CDLG_BackgroundProportion::UpdateControls()
+{
+    m_spinBGND_PART_EDGE_VAL->Enable(m_radBGND_PART_EDGE->GetValue());
+}
+
+void CDLG_BackgroundProportion::OnRadio(wxCommandEvent&)
+{
+    UpdateControls();
+}
+
+// ------------------------------------------------------------- change value
+
+CDLG_ChangeValue::CDLG_ChangeValue(wxWindow* parent)
+    : CDLG_ChangeValueBASE(parent, ID_TDLG_CHANGEVALUE, _("Change value "), wxDefaultPosition, wxSize(400, 300),
+                           SYMBOL_VLM_DIALOG_STYLE)
+{
+}
+
+// ---------------------------------------------------- result-file conflict
+
+CDLG_ResultFileConflict::CDLG_ResultFileConflict(wxWindow* parent)
+    : CDLG_ResultFileConflictBASE(parent, ID_CDLG_RESULTFILECONFLICTBASE, _("File conflict resolution"),
+                                  wxDefaultPosition, wxSize(400, 300), SYMBOL_VLM_DIALOG_STYLE)
+{
+}
+
+void CDLG_ResultFileConflict::OnOverwrite(wxCommandEvent&)
+{
+    m_Action = ACTION_OVERWRITE;
+    EndModal(wxID_OK);
+}
+
+void CDLG_ResultFileConflict::OnPickAgain(wxCommandEvent&)
+{
+    m_Action = ACTION_PICK_AGAIN;
+    EndModal(wxID_OK);
+}
+
+} // namespace vlm

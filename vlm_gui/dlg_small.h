@@ -1,0 +1,56 @@
+#pragma once
+// The small modal dialogs of the windowed program. Create them on the stack
+// with the calling window as parent, set their data, ShowModal (wxID_OK or
+// wxID_CANCEL), read their data.
+
+#include "forms/dlg_small_base.h"
+
+namespace vlm
+{
+
+// Banner, tag line with link, version line, author line, copyright line.
+class CDLG_About : public CDLG_AboutBASE
+{
+public:
+    explicit CDLG_About(wxWindow* parent);
+    void OnInitDialog(wxInitDialogEvent& event) override;
+};
+
+// Share of background/boundary interfaces counted as edge (numeric 30000,
+// an integer percentage).
+class CDLG_BackgroundProportion : public CDLG_BackgroundProportionBASE
+{
+public:
+    explicit CDLG_BackgroundProportion(wxWindow* parent);
+    void SetProportion(int percent);
+    int GetProportion() const;
+    void UpdateControls();
+    void OnRadio(wxCommandEvent& event) override;
+};
+
+// One number entered as text: preset m_Value, ShowModal, read m_Value
+// (returned as typed; the caller parses it).
+class CDLG_ChangeValue : public CDLG_ChangeValueBASE
+{
+public:
+    explicit CDLG_ChangeValue(wxWindow* parent);
+};
+
+// Result files of the chosen base name exist: overwrite (m_Action 2), pick
+// another base name (m_Action 1) - both end with wxID_OK - or cancel.
+class CDLG_ResultFileConflict : public CDLG_ResultFileConflictBASE
+{
+public:
+    enum
+    {
+        ACTION_PICK_AGAIN = 1,
+        ACTION_OVERWRITE = 2
+    };
+    explicit CDLG_ResultFileConflict(wxWindow* parent);
+    void OnOverwrite(wxCommandEvent& event) override;
+    void OnPickAgain(wxCommandEvent& event) override;
+
+    int m_Action = 0;
+};
+
+} // namespace vlm

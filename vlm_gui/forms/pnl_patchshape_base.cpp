@@ -1,0 +1,154 @@
+// Generated layout of the patch shape page (form ID_CPNL_PATCH_SHAPE).
+
+#include "pnl_patchshape_base.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/gbsizer.h>
+#include <wx/intl.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "pnl_metricframe.h"
+
+using namespace vlm;
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPNL_PatchShapeBASE, wxPanel);
+
+wxBEGIN_EVENT_TABLE(CPNL_PatchShapeBASE, wxPanel)
+    EVT_BUTTON(10342, CPNL_PatchShapeBASE::OnSelectAll)
+    EVT_BUTTON(10054, CPNL_PatchShapeBASE::OnDeselectAll)
+    EVT_BUTTON(10043, CPNL_PatchShapeBASE::OnInvertSelection)
+    EVT_CHECKBOX(10237, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10238, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10239, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10241, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10242, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10246, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10248, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10250, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10264, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10266, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10247, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10249, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10251, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10265, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10267, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10271, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10298, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10300, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10308, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10313, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10273, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10299, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10301, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10309, CPNL_PatchShapeBASE::OnMetricChecked)
+    EVT_CHECKBOX(10315, CPNL_PatchShapeBASE::OnMetricChecked)
+wxEND_EVENT_TABLE()
+
+CPNL_PatchShapeBASE::CPNL_PatchShapeBASE()
+{
+    Init();
+}
+
+bool CPNL_PatchShapeBASE::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+{
+    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+    wxPanel::Create(parent, id, pos, size, style);
+    CreateControls();
+    SetName(wxT("ID_CPNL_PATCH_SHAPE"));
+    Centre(wxBOTH);
+    return true;
+}
+
+CPNL_PatchShapeBASE::~CPNL_PatchShapeBASE() = default;
+
+void CPNL_PatchShapeBASE::Init()
+{
+    m_chkPARA = nullptr;
+    m_chkSHAPE = nullptr;
+    m_chkFRAC = nullptr;
+    m_chkCIRCLE = nullptr;
+    m_chkCONTIG = nullptr;
+    m_chkPARA_CSD = nullptr;
+    m_chkSHAPE_CSD = nullptr;
+    m_chkFRAC_CSD = nullptr;
+    m_chkCIRCLE_CSD = nullptr;
+    m_chkCONTIG_CSD = nullptr;
+    m_chkPARA_CPS = nullptr;
+    m_chkSHAPE_CPS = nullptr;
+    m_chkFRAC_CPS = nullptr;
+    m_chkCIRCLE_CPS = nullptr;
+    m_chkCONTIG_CPS = nullptr;
+    m_chkPARA_LSD = nullptr;
+    m_chkSHAPE_LSD = nullptr;
+    m_chkFRAC_LSD = nullptr;
+    m_chkCIRCLE_LSD = nullptr;
+    m_chkCONTIG_LSD = nullptr;
+    m_chkPARA_LPS = nullptr;
+    m_chkSHAPE_LPS = nullptr;
+    m_chkFRAC_LPS = nullptr;
+    m_chkCIRCLE_LPS = nullptr;
+    m_chkCONTIG_LPS = nullptr;
+}
+
+void CPNL_PatchShapeBASE::CreateControls()
+{
+    wxScrolledWindow* sw = nullptr;
+    wxBoxSizer* pageSizer = BuildPageSkeleton(this, wxT("ID_CPNL_PATCH_SHAPE"), 10007, wxT("ID_SCROLLEDWINDOW4"), wxSize(100, 100), &sw, wxEXPAND);
+    AddSelectionRow(sw, pageSizer, 10342, 10054, 10043);
+    wxBoxSizer* row1 = new wxBoxSizer(wxHORIZONTAL);
+    AddItem(pageSizer, row1, 0, wxALL, 5);
+    wxBoxSizer* col2 = new wxBoxSizer(wxVERTICAL);
+    AddItem(row1, col2, 0, wxALIGN_BOTTOM | wxALL, 5);
+    wxBoxSizer* col3 = new wxBoxSizer(wxVERTICAL);
+    AddItem(col2, col3, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkPARA = AddMetricCheckBox(sw, col3, 10237, _("Perimeter-Area Ratio  (PARA)"), wxT("IDC_CHECK_PARA"), wxALL, 5);
+    m_chkSHAPE = AddMetricCheckBox(sw, col3, 10238, _("Shape Index  (SHAPE)"), wxT("IDC_CHECK_SHAPE"), wxALL, 5);
+    m_chkFRAC = AddMetricCheckBox(sw, col3, 10239, _("Fractal Dimension Index  (FRAC)"), wxT("IDC_CHECK_FRAC"), wxALL, 5);
+    m_chkCIRCLE = AddMetricCheckBox(sw, col3, 10241, _("Related Circumscribing Circle  (CIRCLE)"), wxT(" IDC_CHECK_CIRCLE"), wxALL, 5);
+    m_chkCONTIG = AddMetricCheckBox(sw, col3, 10242, _("Contiguity Index  (CONTIG)"), wxT("IDC_CHECK_CONTIG"), wxALL, 5);
+    wxStaticBox* box4 = new wxStaticBox(sw, 10243, _("Class Level Deviations"));
+    wxStaticBoxSizer* boxSizer5 = new wxStaticBoxSizer(box4, wxHORIZONTAL);
+    AddItem(row1, boxSizer5, 0, wxALIGN_BOTTOM | wxALL, 5);
+    wxBoxSizer* col6 = new wxBoxSizer(wxVERTICAL);
+    AddItem(boxSizer5, col6, 0, wxALIGN_BOTTOM | wxALL, 5);
+    AddStyledLabel(sw, col6, 10244, _("Standard\nDeviation  (CSD)"), wxT("IDC_STATIC_CSD"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkPARA_CSD = AddMetricCheckBox(sw, col6, 10246, wxEmptyString, wxT("IDC_CHECK_PARA_CSD"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkSHAPE_CSD = AddMetricCheckBox(sw, col6, 10248, wxEmptyString, wxT("IDC_CHECK_SHAPE_CSD"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkFRAC_CSD = AddMetricCheckBox(sw, col6, 10250, wxEmptyString, wxT("IDC_CHECK_FRAC_CSD"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkCIRCLE_CSD = AddMetricCheckBox(sw, col6, 10264, wxEmptyString, wxT("IDC_CHECK_CIRCLE_CSD"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkCONTIG_CSD = AddMetricCheckBox(sw, col6, 10266, wxEmptyString, wxT("IDC_CHECK_CONTIG_CSD"), wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 5);
+    wxBoxSizer* col7 = new wxBoxSizer(wxVERTICAL);
+    AddItem(boxSizer5, col7, 0, wxALIGN_BOTTOM | wxALL, 5);
+    AddStyledLabel(sw, col7, 10245, _("Percentile \n(CPS)"), wxT("IDC_STATIC_CPS"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkPARA_CPS = AddMetricCheckBox(sw, col7, 10247, wxEmptyString, wxT("IDC_CHECK_PARA_CPS"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkSHAPE_CPS = AddMetricCheckBox(sw, col7, 10249, wxEmptyString, wxT("IDC_CHECK_SHAPE_CPS"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkFRAC_CPS = AddMetricCheckBox(sw, col7, 10251, wxEmptyString, wxT("IDC_CHECK_FRAC_CPS"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkCIRCLE_CPS = AddMetricCheckBox(sw, col7, 10265, wxEmptyString, wxT("IDC_CHECK_CIRCLE_CPS"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkCONTIG_CPS = AddMetricCheckBox(sw, col7, 10267, wxEmptyString, wxT("IDC_CHECK_CONTIG_CPS"), wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 5);
+    wxStaticBox* box8 = new wxStaticBox(sw, 10268, _("Landscape Level Deviations"));
+    wxStaticBoxSizer* boxSizer9 = new wxStaticBoxSizer(box8, wxHORIZONTAL);
+    AddItem(row1, boxSizer9, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    wxBoxSizer* col10 = new wxBoxSizer(wxVERTICAL);
+    AddItem(boxSizer9, col10, 0, wxALIGN_BOTTOM | wxALL, 5);
+    AddStyledLabel(sw, col10, 10269, _("Standard\nDeviation  (LSD)"), wxT("IDC_STATIC_LSD"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkPARA_LSD = AddMetricCheckBox(sw, col10, 10271, wxEmptyString, wxT("IDC_CHECK_PARA_LSD"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkSHAPE_LSD = AddMetricCheckBox(sw, col10, 10298, wxEmptyString, wxT("IDC_CHECK_SHAPE_LSD"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkFRAC_LSD = AddMetricCheckBox(sw, col10, 10300, wxEmptyString, wxT("IDC_CHECK_FRAC_LSD"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkCIRCLE_LSD = AddMetricCheckBox(sw, col10, 10308, wxEmptyString, wxT("IDC_CHECK_CIRCLE_LSD"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkCONTIG_LSD = AddMetricCheckBox(sw, col10, 10313, wxEmptyString, wxT("IDC_CHECK_CONTIG_LSD"), wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 5);
+    wxBoxSizer* col11 = new wxBoxSizer(wxVERTICAL);
+    AddItem(boxSizer9, col11, 0, wxALIGN_BOTTOM | wxALL, 5);
+    AddStyledLabel(sw, col11, 10270, _("Percentile\n(LPS)"), wxT("IDC_STATIC_LPS"), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkPARA_LPS = AddMetricCheckBox(sw, col11, 10273, wxEmptyString, wxT("IDC_CHECK_PARA_LPS"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkSHAPE_LPS = AddMetricCheckBox(sw, col11, 10299, wxEmptyString, wxT("IDC_CHECK_SHAPE_LPS"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkFRAC_LPS = AddMetricCheckBox(sw, col11, 10301, wxEmptyString, wxT("IDC_CHECK_FRAC_LPS"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkCIRCLE_LPS = AddMetricCheckBox(sw, col11, 10309, wxEmptyString, wxT("IDC_CHECK_CIRCLE_LPS"), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_chkCONTIG_LPS = AddMetricCheckBox(sw, col11, 10315, wxEmptyString, wxT("IDC_CHECK_CONTIG_LPS"), wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, 5);
+    FinishPageSkeleton(sw);
+    SetMetricToolTips();
+}

@@ -1,0 +1,294 @@
+// The "Input layers" page of the options notebook.
+
+#include "pnl_inputlayers.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include "dlg_selectinputlayer.h"
+#include "dlg_small.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
+#include "vlm_core/vlm_services.h"
+#include "vlm_core/vlm_strings.h"
+
+namespace vlm
+{
+namespace
+{
+const wxChar* const BATCH_WILDCARD = wxT("Velmora batch files (*.vbl)|*.vbl|All Files (*.*)|*.*");
+
+// The record at a row of the list, or none when the row is not a layer of
+// the batch (no selection, or a batch changed behind the list's back).
+std::shared_ptr<ILayer_INFO<int32_t>> LayerAt(const std::shared_ptr<IGrd_Batch>& batch, int row)
+{
+    if (!batch || row < batch->get_IdxBegin() || row >= batch->get_IdxEnd())
+        return nullptr;
+    return batch->get_Layer(row);
+}
+}  // namespace
+
+CPNL_InputsCategorical::CPNL_InputsCategorical() = default;
+
+CPNL_InputsCategorical::~CPNL_InputsCategorical() = default;
+
+// ---- IUpdateableWND ----
+
+void CPNL_InputsCategorical::AttachModel(std::shared_ptr<IModel_CAT> model)
+{
+    m_Model = model;
+}
+
+void CPNL_InputsCategorical::CommitToModel()
+{
+    // Every handler has already written its change.
+}
+
+void CPNL_InputsCategorical::UpdateFromModel(IUpdateableWND* /*root*/, int /*hint*/)
+{
+    if (!m_Model || !m_lstInputs)
+        return;
+    const std::wstring descriptors = m_Model->get_String(pclTABLE_PATH_CLASS_DESCRIPTORS);
+    const std::wstring contrast = m_Model->get_String(pclTABLE_PATH_EDGE_CONTRAST);
+    const std::wstring depth = m_Model->get_String(pclTABLE_PATH_EDGE_DEPTH);
+    const std::wstring similarity = m_Model->get_String(pclTABLE_PATH_SIMILARITY);
+    m_pickClassDescriptors->SetPath(wxString(descriptors));
+    m_pickEdgeContrast->SetPath(wxString(contrast));
+    m_pickEdgeDepth->SetPath(wxString(depth));
+    m_pickSimilarity->SetPath(wxString(similarity));
+    RefreshLayerList();
+}
+
+// ---- list, properties and enabled states ----
+
+int CPNL_InputsCategorical::SelectedRow() const
+{
+    return static_cast<int>(m_lstInputs->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+}
+
+void CPNL_InputsCategorical::RefreshLayerList()
+{
+    auto batch = m_Model ? m_Model->get_InputBatch() : nullptr;
+    if (m_lstInputs->GetColumnCount() == 0)
+    {
+        m_lstInputs->InsertColumn(0, _("Layers"), wxLIST_FORMAT_LEFT);
+        m_lstInputs->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
+    }
+    m_lstInputs->DeleteAllItems();
+    if (batch)
+    {
+        for (int i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i)
+        {
+            auto layer = batch->get_Layer(i);
+            m_lstInputs->InsertItem(i, layer ? wxString(layer->get_NameExternal()) : wxString());
+        }
+    }
+    UpdateControlStates();
+}
+
+void CPNL_InputsCategorical::UpdateControlStates()
+{
+    const int sel = SelectedRow();
+    const bool has_rows = m_lstInputs->GetItemCount() > 0;
+    m_btnEditInput->Enable(sel >= 0);
+    m_btnRemoveInput->Enable(sel >= 0);
+    m_btnRemoveAllInputs->Enable(has_rows);
+    m_btnBatchSave->Enable(has_rows);
+
+    ShowLayerInfo();
+
+    const bool use = m_Model ? m_Model->get_Option(pclEDGE_DEPTH_FIXED_USE) : false;
+    const double depth = m_Model ? m_Model->get_Numeric(pclEDGE_DEPTH_FIXED_VAL) : 0.0;
+    m_btnFixedDepthChange->Enable(use);
+    m_chkUseFixedDepth->SetValue(use);
+    m_pickEdgeDepth->Enable(!use);
+    m_txtFixedDepth->Enable(use);
+    m_txtFixedDepth->ChangeValue(depth >= 0.0 ? wxString::Format(wxT("%.2f"), depth) : wxString(_("Not set")));
+}
+
+void CPNL_InputsCategorical::ShowLayerInfo()
+{
+    const int sel = SelectedRow();
+    auto layer = (m_Model && sel >= 0) ? LayerAt(m_Model->get_InputBatch(), sel) : nullptr;
+    if (!layer)
+    {
+        const wxString none = _("- - -");
+        for (wxStaticText* text :
+             {m_txtFileType, m_txtRowCount, m_txtColCount, m_txtCellSize, m_txtBackground, m_txtBand, m_txtNoData})
+            text->SetLabel(none);
+        return;
+    }
+    m_txtFileType->SetLabel(wxString(layer->get_DriverName()));
+    m_txtRowCount->SetLabel(wxString::Format(wxT("%d"), layer->get_RowCount()));
+    m_txtColCount->SetLabel(wxString::Format(wxT("%d"), layer->get_ColCount()));
+    m_txtCellSize->SetLabel(wxString::Format(wxT("%.2f"), layer->get_CellSize()));
+    m_txtBackground->SetLabel(wxString::Format(wxT("%d"), layer->get_BackgroundValue()));
+    m_txtBand->SetLabel(wxString::Format(wxT("%d"), layer->get_Band()));
+    m_txtNoData->SetLabel(wxString::Format(wxT("%d"), layer->get_NoDataValue()));
+}
+
+// ---- batch handlers ----
+
+void CPNL_InputsCategorical::OnInputSelected(wxListEvent& /*event*/)
+{
+    UpdateControlStates();
+}
+
+void CPNL_InputsCategorical::OnAddInput(wxCommandEvent& /*event*/)
+{
+    CDLG_SelectInputLayer dialog(nullptr, std::shared_ptr<ILayer_INFO<int32_t>>());
+    if (dialog.ShowModal() != wxID_OK || !dialog.m_LayerInfo)
+        return;
+    m_Model->get_InputBatch()->Add(dialog.m_LayerInfo);
+    RefreshLayerList();
+}
+
+void CPNL_InputsCategorical::OnEditInput(wxCommandEvent& /*event*/)
+{
+    const int sel = SelectedRow();
+    if (sel < 0)
+        return;
+    auto batch = m_Model->get_InputBatch();
+    auto layer = LayerAt(batch, sel);
+    if (!layer)
+        return;
+    CDLG_SelectInputLayer dialog(nullptr, layer);
+    if (dialog.ShowModal() != wxID_OK || !dialog.m_LayerInfo)
+        return;
+    batch->Replace(sel, dialog.m_LayerInfo);
+    RefreshLayerList();
+}
+
+void CPNL_InputsCategorical::OnRemoveInput(wxCommandEvent& /*event*/)
+{
+    const int sel = SelectedRow();
+    auto batch = m_Model->get_InputBatch();
+    if (!LayerAt(batch, sel))
+        return;
+    batch->Remove(sel);
+    RefreshLayerList();
+}
+
+void CPNL_InputsCategorical::OnRemoveAllInputs(wxCommandEvent& /*event*/)
+{
+    m_Model->get_InputBatch()->Clear();
+    RefreshLayerList();
+}
+
+void CPNL_InputsCategorical::OnBatchLoad(wxCommandEvent& /*event*/)
+{
+    auto batch = m_Model->get_InputBatch();
+    wxString path;
+    if (ShowFileDialog(_("Pick a batch file"), wxGetTranslation(BATCH_WILDCARD),
+                       wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR, path) != wxID_OK)
+        return;
+    // The batch logs its own failures; the list shows whatever it holds.
+    batch->Load(path.ToStdWstring(), false);
+    RefreshLayerList();
+}
+
+void CPNL_InputsCategorical::OnBatchSave(wxCommandEvent& /*event*/)
+{
+    wxString path;
+    if (ShowFileDialog(_("Pick a target batch file"), wxGetTranslation(BATCH_WILDCARD),
+                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR, path) != wxID_OK)
+        return;
+    if (path.empty())
+    {
+        LogAdd(lmtError, L"Empty batch file name. Select a name and try saving again.");
+        return;
+    }
+    m_Model->get_InputBatch()->Save(path.ToStdWstring());
+}
+
+int CPNL_InputsCategorical::ShowFileDialog(const wxString& message, const wxString& wildcard, long style,
+                                           wxString& path)
+{
+    wxFileDialog dialog(nullptr, message, wxEmptyString, wxEmptyString, wildcard, style);
+    const int result = dialog.ShowModal();
+    if (result == wxID_OK)
+        path = dialog.GetPath();
+    return result;
+}
+
+// ---- table files ----
+
+void CPNL_InputsCategorical::StoreTablePath(int id, const wxString& path)
+{
+    m_Model->set_String(id, path.ToStdWstring());
+    UpdateFromModel(nullptr, UPDATE_HINT_ALL);
+}
+
+void CPNL_InputsCategorical::OnPickClassDescriptors(wxFileDirPickerEvent& /*event*/)
+{
+    StoreTablePath(pclTABLE_PATH_CLASS_DESCRIPTORS, m_pickClassDescriptors->GetPath());
+}
+
+void CPNL_InputsCategorical::OnPickEdgeDepth(wxFileDirPickerEvent& /*event*/)
+{
+    StoreTablePath(pclTABLE_PATH_EDGE_DEPTH, m_pickEdgeDepth->GetPath());
+}
+
+void CPNL_InputsCategorical::OnPickEdgeContrast(wxFileDirPickerEvent& /*event*/)
+{
+    StoreTablePath(pclTABLE_PATH_EDGE_CONTRAST, m_pickEdgeContrast->GetPath());
+}
+
+void CPNL_InputsCategorical::OnPickSimilarity(wxFileDirPickerEvent& /*event*/)
+{
+    StoreTablePath(pclTABLE_PATH_SIMILARITY, m_pickSimilarity->GetPath());
+}
+
+void CPNL_InputsCategorical::OnClearClassDescriptors(wxCommandEvent& /*event*/)
+{
+    StoreTablePath(pclTABLE_PATH_CLASS_DESCRIPTORS, wxString());
+}
+
+void CPNL_InputsCategorical::OnClearEdgeDepth(wxCommandEvent& /*event*/)
+{
+    StoreTablePath(pclTABLE_PATH_EDGE_DEPTH, wxString());
+}
+
+void CPNL_InputsCategorical::OnClearEdgeContrast(wxCommandEvent& /*event*/)
+{
+    StoreTablePath(pclTABLE_PATH_EDGE_CONTRAST, wxString());
+}
+
+void CPNL_InputsCategorical::OnClearSimilarity(wxCommandEvent& /*event*/)
+{
+    StoreTablePath(pclTABLE_PATH_SIMILARITY, wxString());
+}
+
+// ---- fixed edge depth ----
+
+void CPNL_InputsCategorical::OnUseFixedDepthValue(wxCommandEvent& /*event*/)
+{
+    m_Model->set_Option(pclEDGE_DEPTH_FIXED_USE, m_chkUseFixedDepth->GetValue());
+    UpdateControlStates();
+}
+
+void CPNL_InputsCategorical::OnFixedEdgeDepthChange(wxCommandEvent& /*event*/)
+{
+    CDLG_ChangeValue dialog(this);
+    const double old_value = m_Model->get_Numeric(pclEDGE_DEPTH_FIXED_VAL);
+    dialog.m_Value = old_value >= 0.0 ? wxString::Format(wxT("%.2f"), old_value) : wxString();
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    double value = 0.0;
+    if (!dialog.m_Value.ToDouble(&value))
+    {
+        wxMessageBox(_("Wrong entry for fixed Edge Depth value: please try again"), wxMessageBoxCaptionStr,
+                     wxOK | wxCENTRE, nullptr);
+        return;
+    }
+    if (!(value == old_value))  // a NaN on either side counts as a change
+    {
+        m_Model->set_Numeric(pclEDGE_DEPTH_FIXED_VAL, value);
+        UpdateControlStates();
+    }
+}
+
+} // namespace vlm

@@ -1,0 +1,271 @@
+// Shared behaviour of the metric selection pages (see pnl_metricframe.h).
+
+#include "pnl_metricframe.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include <wx/event.h>
+#include <wx/msgdlg.h>
+
+#include "vlm_core/model_cat.h"
+
+int wxEVT_UPDATE_FROM_MODEL = wxNewEventType();
+
+namespace vlm
+{
+
+// ---------------------------------------------------------------- selection
+
+void CommitMetricBoxes(IModel_CAT& model, const MetricMap& map)
+{
+    for (const MetricBox& entry : map)
+    {
+        if (entry.box == nullptr)
+            continue;
+        model.TrySetMetricSelected(entry.metric_id, entry.box->GetValue());
+    }
+}
+
+void ShowMetricBoxes(IModel_CAT& model, const MetricMap& map)
+{
+    for (const MetricBox& entry : map)
+    {
+        if (entry.box == nullptr)
+            continue;
+        bool selected = false;
+        model.TryGetMetricSelected(entry.metric_id, selected);
+        entry.box->SetValue(selected);   // SetValue raises no check-box event
+    }
+}
+
+void ApplySelection(const MetricMap& map, SelectionAction action)
+{
+    for (const MetricBox& entry : map)
+    {
+        if (entry.box == nullptr)
+            continue;
+        switch (action)
+        {
+        case SelectionAction::SelectAll:
+            entry.box->SetValue(true);
+            break;
+        case SelectionAction::DeselectAll:
+            entry.box->SetValue(false);
+            break;
+        case SelectionAction::Invert:
+            entry.box->SetValue(!entry.box->GetValue());
+            break;
+        }
+    }
+}
+
+// ------------------------------------------------------------------- layout
+
+wxBoxSizer* BuildPageSkeleton(wxPanel* panel, const wxString& formName, wxWindowID scrolledId,
+                              const wxString& scrolledName, const wxSize& scrolledSizeDU,
+                              wxScrolledWindow** scrolled, int scrolledFlag)
+{
+    panel->SetName(formName);
+
+    wxBoxSizer* panelSizer = new wxBoxSizer(wxHORIZONTAL);
+    panel->SetSizer(panelSizer);
+
+    const wxSize size = (scrolledSizeDU == wxDefaultSize) ? wxDefaultSize
+                                                          : panel->ConvertDialogToPixels(scrolledSizeDU);
+    wxScrolledWindow* window = new wxScrolledWindow(panel, scrolledId, wxDefaultPosition, size,
+                                                    wxHSCROLL | wxVSCROLL);
+    window->SetName(scrolledName);
+    AddItem(panelSizer, window, 1, scrolledFlag, 5);
+    window->SetScrollbars(1, 1, 0, 0);
+
+    wxBoxSizer* pageSizer = new wxBoxSizer(wxVERTICAL);
+    window->SetSizer(pageSizer);
+
+    if (scrolled != nullptr)
+        *scrolled = window;
+    return pageSizer;
+}
+
+void AddSelectionRow(wxWindow* parent, wxSizer* pageSizer, wxWindowID selectAllId,
+                     wxWindowID deselectAllId, wxWindowID invertId)
+{
+    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    AddItem(pageSizer, row, 0, wxALL | wxEXPAND, 5);
+    AddButton(parent, row, selectAllId, _("Select all"), wxT("ID_BTN_SELECT_ALL"), 0,
+              wxALL | wxALIGN_CENTER_VERTICAL, 5, 1);
+    AddButton(parent, row, deselectAllId, _("De-select all"), wxT("ID_BTN_DESELECT_ALL"), 0,
+              wxALL | wxALIGN_CENTER_VERTICAL, 5, 1);
+    AddButton(parent, row, invertId, _("Invert selection"), wxT("ID_BTN_INVERT_SELECTION"), 0,
+              wxALL | wxALIGN_CENTER_VERTICAL, 5, 1);
+}
+
+int FitSizerFlags(const wxSizer* sizer, int flag)
+{
+    const int alignment = wxALIGN_CENTER_HORIZONTAL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALIGN_BOTTOM;
+    if (flag & wxEXPAND)
+        return flag & ~alignment;
+    if (const wxBoxSizer* box = wxDynamicCast(const_cast<wxSizer*>(sizer), wxBoxSizer))
+    {
+        if (box->GetOrientation() == wxVERTICAL)
+            flag &= ~(wxALIGN_CENTER_VERTICAL | wxALIGN_BOTTOM);
+        else
+            flag &= ~(wxALIGN_CENTER_HORIZONTAL | wxALIGN_RIGHT);
+    }
+    return flag;
+}
+
+void AddItem(wxSizer* sizer, wxWindow* window, int proportion, int flag, int border)
+{
+    sizer->Add(window, proportion, FitSizerFlags(sizer, flag), border);
+}
+
+void AddItem(wxSizer* sizer, wxSizer* child, int proportion, int flag, int border)
+{
+    sizer->Add(child, proportion, FitSizerFlags(sizer, flag), border);
+}
+
+void AddSpacerItem(wxSizer* sizer, int width, int height, int proportion, int flag, int border)
+{
+    sizer->Add(width, height, proportion, FitSizerFlags(sizer, flag), border);
+}
+
+wxCheckBox* AddMetricCheckBox(wxWindow* parent, wxSizer* sizer, wxWindowID id,
+                              const wxString& caption, const wxString& name, int flag, int border,
+                              int proportion)
+{
+    wxCheckBox* box = new wxCheckBox(parent, id, caption, wxDefaultPosition, wxDefaultSize, 0);
+    box->SetValue(false);
+    box->SetName(name);
+    if (sizer != nullptr)
+        AddItem(sizer, box, proportion, flag, border);
+    return box;
+}
+
+wxStaticText* AddLabel(wxWindow* parent, wxSizer* sizer, wxWindowID id, const wxString& caption,
+                       const wxString& name, int flag, int border, int proportion)
+{
+    return AddStyledLabel(parent, sizer, id, caption, name, 0, flag, border, proportion);
+}
+
+wxStaticText* AddStyledLabel(wxWindow* parent, wxSizer* sizer, wxWindowID id,
+                             const wxString& caption, const wxString& name, long style, int flag,
+                             int border, int proportion)
+{
+    wxStaticText* label = new wxStaticText(parent, id, caption, wxDefaultPosition, wxDefaultSize, style);
+    if (!name.empty())
+        label->SetName(name);
+    else if (id == wxID_STATIC)
+        label->SetName(wxT("wxID_STATIC"));
+    if (sizer != nullptr)
+        AddItem(sizer, label, proportion, flag, border);
+    return label;
+}
+
+wxButton* AddButton(wxWindow* parent, wxSizer* sizer, wxWindowID id, const wxString& caption,
+                    const wxString& name, long style, int flag, int border, int proportion)
+{
+    wxButton* button = new wxButton(parent, id, caption, wxDefaultPosition, wxDefaultSize, style);
+    button->SetName(name);
+    if (sizer != nullptr)
+        AddItem(sizer, button, proportion, flag, border);
+    return button;
+}
+
+void FinishPageSkeleton(wxScrolledWindow* scrolled, const wxSize& minSizeDU)
+{
+    if (minSizeDU == wxDefaultSize)
+        scrolled->FitInside();
+    else
+        scrolled->SetMinSize(scrolled->ConvertDialogToPixels(minSizeDU));
+}
+
+// --------------------------------------------------------------- parameters
+
+wxString RealParameterLine(double value, const wxString& unknownText, const wxString& knownFormat)
+{
+    if (value < 0)
+        return unknownText;
+    return wxString::Format(knownFormat, value);
+}
+
+wxString PresetRealText(double value)
+{
+    if (value < 0)
+        return wxString();
+    return wxString::Format(wxT("%.2f"), value);
+}
+
+wxString PresetIntText(int32_t value)
+{
+    if (value < 0)
+        return wxString();
+    return wxString::Format(wxT("%d"), static_cast<int>(value));
+}
+
+EntryResult ApplyRealEntry(IModel_CAT& model, int32_t numericId, double current,
+                           const wxString& text, const wxString& errorText)
+{
+    double number = 0;
+    // The whole text must be a number; "inf"/"nan" are refused as well, a
+    // parameter holding them would poison every later computation.
+    if (!text.ToDouble(&number) || !std::isfinite(number))
+    {
+        ReportEntryError(errorText);
+        return EntryResult::Rejected;
+    }
+    if (number == current)
+        return EntryResult::Unchanged;
+    model.set_Numeric(numericId, number);
+    return EntryResult::Written;
+}
+
+EntryResult ApplyIntEntry(IModel_CAT& model, int32_t numericId, int32_t current,
+                          const wxString& text, const wxString& errorText)
+{
+    long number = 0;
+    if (!text.ToLong(&number, 10) || number < INT32_MIN || number > INT32_MAX)
+    {
+        ReportEntryError(errorText);
+        return EntryResult::Rejected;
+    }
+    if (number == current)
+        return EntryResult::Unchanged;
+    model.set_NumericInt(numericId, static_cast<int32_t>(number));
+    return EntryResult::Written;
+}
+
+void ApplyBackgroundProportion(IModel_CAT& model, int32_t percentage)
+{
+    model.set_NumericInt(NUMERIC_BGND_PART_EDGE_VAL, percentage);
+}
+
+namespace
+{
+void DefaultEntryErrorReporter(const wxString& text)
+{
+    wxMessageBox(text, wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
+}
+
+EntryErrorReporter& CurrentReporter()
+{
+    static EntryErrorReporter reporter = DefaultEntryErrorReporter;
+    return reporter;
+}
+} // namespace
+
+EntryErrorReporter SetEntryErrorReporter(EntryErrorReporter reporter)
+{
+    EntryErrorReporter previous = std::move(CurrentReporter());
+    CurrentReporter() = reporter ? std::move(reporter) : EntryErrorReporter(DefaultEntryErrorReporter);
+    return previous;
+}
+
+void ReportEntryError(const wxString& text)
+{
+    CurrentReporter()(text);
+}
+
+} // namespace vlm

@@ -1,0 +1,36 @@
+#pragma once
+// Patch contrast page: ECON and its class- and landscape-level deviations.
+
+#include <memory>
+
+#include "forms/pnl_patchcontrast_base.h"
+#include "pnl_metricframe.h"
+#include "updateablewnd.h"
+
+namespace vlm
+{
+
+class CPNL_PatchContrast : public CPNL_PatchContrastBASE, public IUpdateableWND
+{
+public:
+    CPNL_PatchContrast();
+    ~CPNL_PatchContrast() override;
+
+    void UpdateFromModel(IUpdateableWND* root, int hint) override;
+    void CommitToModel() override;
+    void AttachModel(std::shared_ptr<IModel_CAT> model) override;
+
+    void SetMetricToolTips() override;
+    void OnSelectAll(wxCommandEvent& event) override;
+    void OnDeselectAll(wxCommandEvent& event) override;
+    void OnInvertSelection(wxCommandEvent& event) override;
+    void OnMetricChecked(wxCommandEvent& event) override;
+
+    // Box -> metric id, in the order the page writes and reads them.
+    MetricMap GetMetricMap() const;
+
+private:
+    std::shared_ptr<IModel_CAT> m_Model;
+};
+
+} // namespace vlm

@@ -1,0 +1,177 @@
+// Results page: run list, result grids, saving and dropping runs.
+
+#include "resultspage.h"
+
+#include <wx/filedlg.h>
+
+#include "dlg_small.h"
+#include "resultgrid.h"
+#include "vlm_core/outputfiles.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
+
+namespace vlm
+{
+
+namespace
+{
+wxString DefaultPickFile(wxWindow* parent)
+{
+    wxFileDialog dialog(parent, wxT("Pick a (base) file name for the results"), wxEmptyString, wxEmptyString,
+                        wxEmptyString, wxFD_SAVE);
+    if (dialog.ShowModal() != wxID_OK)
+        return wxString();
+    return dialog.GetPath();
+}
+
+int DefaultResolveConflict(wxWindow* parent)
+{
+    CDLG_ResultFileConflict dialog(parent);
+    if (dialog.ShowModal() != wxID_OK)
+        return 0;
+    return dialog.m_Action == CDLG_ResultFileConflict::ACTION_PICK_AGAIN ? 1 : 2;
+}
+
+void DropTable(wxGrid* grid)
+{
+    grid->ClearGrid();
+    grid->SetTable(nullptr, true);
+}
+} // namespace
+
+CPNL_ResultsCategorical::CPNL_ResultsCategorical(wxWindow* parent)
+    : CPNL_ResultsCategoricalBASE(parent, ID_PNL_RESULTS, wxDefaultPosition, wxSize(186, 84), wxNO_BORDER),
+      m_PickFile(DefaultPickFile), m_ResolveConflict(DefaultResolveConflict)
+{
+}
+
+CPNL_ResultsCategorical::~CPNL_ResultsCategorical()
+{
+    m_ResultStore.reset();
+}
+
+int32_t CPNL_ResultsCategorical::EntryStoreIndex(int entry) const
+{
+    if (entry < 0 || static_cast<unsigned>(entry) >= m_RunList->GetCount())
+        return -1;
+    const auto* data = dynamic_cast<wxClientDataINT32*>(m_RunList->GetClientObject(entry));
+    return data ? data->get_Value() : -1;
+}
+
+void CPNL_ResultsCategorical::RefreshRunList(int position)
+{
+    m_RunList->Clear();
+    if (m_ResultStore)
+    {
+        for (int32_t i = m_ResultStore->idx_bgn(); i < m_ResultStore->idx_end(); ++i)
+        {
+            IResultsetSTDPtr set = m_ResultStore->Get(i);
+            if (!set)
+                continue;
+            const std::wstring entry = wfmt(L"R-%03d [%s]", set->GetRunNumber(), set->GetName());
+            m_RunList->Append(wxString(entry), new wxClientDataINT32(i));
+        }
+    }
+    const int count = static_cast<int>(m_RunList->GetCount());
+    if (count > 0)
+    {
+        int shown = position;
+        if (shown > count - 1)
+            shown = count - 1;
+        if (shown < 0)
+            shown = 0;
+        m_RunList->SetSelection(shown);
+        ShowRun(m_RunList->GetSelection());
+    }
+    else
+    {
+        ShowRun(-1);
+    }
+}
+
+void CPNL_ResultsCategorical::ShowRun(int position)
+{
+    if (position < 0)
+    {
+        DropTable(m_PatchGrid);
+        DropTable(m_ClassGrid);
+        DropTable(m_LandGrid);
+    }
+    else
+    {
+        const int32_t idx = EntryStoreIndex(position);
+        if (idx >= 0 && m_ResultStore && idx >= m_ResultStore->idx_bgn() && idx < m_ResultStore->idx_end())
+        {
+            IResultsetSTDPtr set = m_ResultStore->At(idx);
+            m_PatchGrid->SetTable(new wxGTable_ResultsetPATCH(set), true, wxGrid::wxGridSelectCells);
+            m_ClassGrid->SetTable(new wxGTable_ResultsetCLASS(set), true, wxGrid::wxGridSelectCells);
+            m_LandGrid->SetTable(new wxGTable_ResultsetLANDS(set), true, wxGrid::wxGridSelectCells);
+        }
+    }
+    for (wxGrid* grid : {m_PatchGrid, m_ClassGrid, m_LandGrid})
+        grid->ForceRefresh();
+    Refresh();
+    Update();
+}
+
+void CPNL_ResultsCategorical::OnRunSelected(wxCommandEvent& event)
+{
+    ShowRun(event.GetSelection());
+}
+
+void CPNL_ResultsCategorical::OnDropSelectedRun(wxCommandEvent&)
+{
+    const int selection = m_RunList->GetSelection();
+    if (selection == wxNOT_FOUND || !m_ResultStore)
+        return;
+    const int32_t idx = EntryStoreIndex(selection);
+    if (idx < m_ResultStore->idx_bgn() || idx >= m_ResultStore->idx_end())
+        return;
+    IResultsetSTDPtr set = m_ResultStore->At(idx);
+    if (set)
+        m_ResultStore->RemoveRun(set->GetRunNumber());
+    RefreshRunList(selection);
+}
+
+void CPNL_ResultsCategorical::OnDropAll(wxCommandEvent&)
+{
+    if (m_ResultStore)
+        m_ResultStore->Clear();
+    RefreshRunList(-1);
+}
+
+void CPNL_ResultsCategorical::SaveRunResults(wxCommandEvent&)
+{
+    const int selection = m_RunList->GetSelection();
+    if (selection == wxNOT_FOUND || !m_ResultStore)
+        return;
+    const int32_t idx = EntryStoreIndex(selection);
+    if (idx < m_ResultStore->idx_bgn() || idx >= m_ResultStore->idx_end())
+        return;
+
+    OutputFileSet files;
+    for (;;)
+    {
+        const wxString path = m_PickFile ? m_PickFile(this) : wxString();
+        if (path.empty())
+            return;
+        files = make_OutputFiles(path.ToStdWstring());
+        if (files.NoneExists())
+            break;
+        const int action = m_ResolveConflict ? m_ResolveConflict(this) : 0;
+        if (action == 1)
+            continue;  // pick another base name
+        if (action != 2)
+            return;
+        break;  // overwrite
+    }
+
+    IResultsetSTDPtr set = m_ResultStore->At(idx);
+    if (!set)
+        return;
+    // A file that cannot be written is reported in the log by the writer.
+    WriteRunFiles(*m_ResultStore, set->GetRunNumber(), files, false, set->HasLevelRows(mlPatch),
+                  set->HasLevelRows(mlClass), set->HasLevelRows(mlLandscape), m_SaveAdjCheck->GetValue());
+}
+
+} // namespace vlm
