@@ -414,6 +414,42 @@ TEST_F(AnalysisPanelTest, BareLayoutBeforeCreateAndByName)
     EXPECT_EQ(dynamic_cast<vlm::CPNL_AnalysisParametersCategorical*>(layout), nullptr);
 }
 
+TEST_F(AnalysisPanelTest, LayoutInitialStateGroupsAndSkippingHandlers)
+{
+    // A bare layout: placeholders, first radios on, every box off; its handlers skip.
+    auto* layout = new CPNL_AnalysisParametersCategoricalBASE;
+    ASSERT_TRUE(layout->Create(frame.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER));
+    EXPECT_TRUE(layout->m_rad4CellRule->GetValue());
+    EXPECT_FALSE(layout->m_rad8CellRule->GetValue());
+    EXPECT_TRUE(layout->m_radSamplingNone->GetValue());
+    for (wxRadioButton* radio : {layout->m_radSamplingUserTiles, layout->m_radSamplingUniform,
+                                 layout->m_radSamplingMovingWindow, layout->m_radSamplingUserPoints,
+                                 layout->m_radSamplingRNOV, layout->m_radSamplingRWOV, layout->m_radKsSquareXMWA,
+                                 layout->m_radKsSquareRWOV, layout->m_radUseGridPUPP, layout->m_radUseTablePUPP})
+        EXPECT_FALSE(radio->GetValue()) << Utf8(radio->GetName());
+    for (wxRadioButton* radio :
+         {layout->m_radKsRoundXMWA, layout->m_radKsRoundPUPP, layout->m_radKsRoundRNOV, layout->m_radKsRoundRWOV})
+        EXPECT_TRUE(radio->GetValue()) << Utf8(radio->GetName());
+    EXPECT_FALSE(layout->m_chkPatchNSTD->GetValue());
+    EXPECT_EQ(Utf8(layout->m_lblTileSideXUNI->GetLabel()), "Use a side length of ? meters.");
+    EXPECT_EQ(Utf8(layout->m_lblSampleCountRNOV->GetLabel()), "Generate ? samples");
+    EXPECT_EQ(Utf8(layout->m_radKsSquarePUPP->GetLabel()), "Square with a side length of ? m.");
+
+    // Each strategy radio is a group of its own; kernel radios share their group.
+    layout->m_radSamplingUniform->SetValue(true);
+    EXPECT_TRUE(layout->m_radSamplingNone->GetValue());
+    layout->m_radKsSquareXMWA->SetValue(true);
+    EXPECT_FALSE(layout->m_radKsRoundXMWA->GetValue());
+    EXPECT_TRUE(layout->m_radKsRoundPUPP->GetValue());
+
+    wxCommandEvent click(wxEVT_BUTTON, CPNL_AnalysisParametersCategoricalBASE::ID_BTN_XUNI_SIDE_LENGTH);
+    EXPECT_FALSE(layout->GetEventHandler()->ProcessEvent(click));
+    wxCommandEvent same_click(wxEVT_CHECKBOX, CPNL_AnalysisParametersCategoricalBASE::ID_CHK_PATCH_METRICS_NSTD);
+    EXPECT_FALSE(layout->GetEventHandler()->ProcessEvent(same_click));
+    EXPECT_TRUE(panel->GetEventHandler()->ProcessEvent(same_click));  // the page consumes it
+    layout->Destroy();
+}
+
 TEST_F(AnalysisPanelTest, NewModelShowsItsDefaults)
 {
     EXPECT_FALSE(Radio("ID_RAD_4_CELL_RULE")->GetValue());
@@ -885,6 +921,22 @@ TEST_F(InputsPanelTest, LayoutAndEmptyBatchState)
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->m_lstInputs, nullptr);
     EXPECT_EQ(layout->GetHandle(), nullptr);
+}
+
+TEST_F(InputsPanelTest, BareLayoutHandlersSkip)
+{
+    auto* layout = new CPNL_InputsCategoricalBASE;
+    ASSERT_TRUE(layout->Create(frame.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER));
+    EXPECT_EQ(Utf8(layout->m_txtFileType->GetLabel()), "- - -");
+    EXPECT_FALSE(layout->m_chkUseFixedDepth->GetValue());
+    for (int id : {int(CPNL_InputsCategoricalBASE::ID_BTN_REMOVE_ALL_INPUT),
+                   int(CPNL_InputsCategoricalBASE::ID_BTN_CLEAR_SIMILARITY_TABLE)})
+    {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        EXPECT_FALSE(layout->GetEventHandler()->ProcessEvent(click)) << id;
+        EXPECT_TRUE(panel->GetEventHandler()->ProcessEvent(click)) << id;
+    }
+    layout->Destroy();
 }
 
 TEST_F(InputsPanelTest, AddSelectEditRemoveLayers)

@@ -99,7 +99,7 @@ Built MakePage(wxWindow* parent, const std::shared_ptr<vlm::IModel_CAT>& model, 
     return {page, page};
 }
 
-struct PageSpec
+struct PageTable
 {
     const char* label;
     std::function<Built(wxWindow*, const std::shared_ptr<vlm::IModel_CAT>&)> make;
@@ -108,9 +108,9 @@ struct PageSpec
     std::vector<Box> boxes;    // in the order the page writes and reads them
 };
 
-std::vector<PageSpec> Pages()
+std::vector<PageTable> Pages()
 {
-    std::vector<PageSpec> pages;
+    std::vector<PageTable> pages;
     pages.push_back({"AreaEdge",
                      [](wxWindow* p, const std::shared_ptr<vlm::IModel_CAT>& m) {
                          return MakePage<vlm::CPNL_LandscapeAreaEdge>(p, m, 10031);
@@ -316,10 +316,10 @@ void ClickButton(wxButton* button)
     button->GetEventHandler()->ProcessEvent(event);
 }
 
-std::vector<std::pair<int32_t, bool>> Expected(const PageSpec& spec, const std::set<int>& on)
+std::vector<std::pair<int32_t, bool>> Expected(const PageTable& table, const std::set<int>& on)
 {
     std::vector<std::pair<int32_t, bool>> out;
-    for (const Box& b : spec.boxes)
+    for (const Box& b : table.boxes)
         out.emplace_back(b.metric_id, on.count(b.metric_id) != 0);
     return out;
 }
@@ -343,7 +343,7 @@ public:
 
 // ------------------------------------------------------ tests over all pages
 
-class LandscapePage : public ::testing::TestWithParam<PageSpec>, public PageFixture
+class LandscapePage : public ::testing::TestWithParam<PageTable>, public PageFixture
 {
 protected:
     void SetUp() override
@@ -357,11 +357,11 @@ protected:
 
 TEST_P(LandscapePage, ControlsCarryTheirNamesIdsAndCatalogueMetrics)
 {
-    const PageSpec& spec = GetParam();
-    EXPECT_EQ(built.window->GetName(), wxString(spec.form_name));
+    const PageTable& table = GetParam();
+    EXPECT_EQ(built.window->GetName(), wxString(table.form_name));
     // The layout class is known to the toolkit's run-time class information
     // under its own name, as a panel that can be created by name.
-    const wxString layoutClass = wxString(wxT("CPNL_Landscape")) + spec.label + wxT("BASE");
+    const wxString layoutClass = wxString(wxT("CPNL_Landscape")) + table.label + wxT("BASE");
     EXPECT_EQ(built.window->GetClassInfo()->GetClassName(), layoutClass);
     const wxClassInfo* info = wxClassInfo::FindClass(layoutClass);
     ASSERT_NE(info, nullptr);
@@ -370,7 +370,7 @@ TEST_P(LandscapePage, ControlsCarryTheirNamesIdsAndCatalogueMetrics)
     EXPECT_NE(dynamic_cast<wxPanel*>(made), nullptr);
     delete made;
     auto metrics = vlm::create_Metrics();
-    for (const Box& b : spec.boxes)
+    for (const Box& b : table.boxes)
     {
         SCOPED_TRACE(wxString(b.name).ToStdString());
         wxCheckBox* box = FindBox(built.window, b.name);
@@ -385,23 +385,23 @@ TEST_P(LandscapePage, ControlsCarryTheirNamesIdsAndCatalogueMetrics)
     {
         auto* button = dynamic_cast<wxButton*>(wxWindow::FindWindowByName(buttonNames[i], built.window));
         ASSERT_NE(button, nullptr) << buttonNames[i];
-        EXPECT_EQ(button->GetId(), spec.selection_ids[i]);
+        EXPECT_EQ(button->GetId(), table.selection_ids[i]);
         EXPECT_EQ(button->GetLabel(), captions[i]);
     }
 }
 
 TEST_P(LandscapePage, ClickingABoxWritesTheWholePageInMapOrder)
 {
-    const PageSpec& spec = GetParam();
+    const PageTable& table = GetParam();
     built.page->UpdateFromModel(nullptr, 0);
-    for (const Box& b : spec.boxes)
+    for (const Box& b : table.boxes)
     {
         SCOPED_TRACE(wxString(b.name).ToStdString());
         wxCheckBox* box = FindBox(built.window, b.name);
         ASSERT_NE(box, nullptr);
         model->writes.clear();
         ClickBox(box);
-        EXPECT_EQ(model->writes, Expected(spec, {b.metric_id}));
+        EXPECT_EQ(model->writes, Expected(table, {b.metric_id}));
         EXPECT_EQ(model->selected, std::set<int32_t>{b.metric_id});
         ClickBox(box);
         EXPECT_TRUE(model->selected.empty());
@@ -410,13 +410,13 @@ TEST_P(LandscapePage, ClickingABoxWritesTheWholePageInMapOrder)
 
 TEST_P(LandscapePage, UpdateFromModelShowsEachMetricOnItsOwnBox)
 {
-    const PageSpec& spec = GetParam();
-    for (const Box& b : spec.boxes)
+    const PageTable& table = GetParam();
+    for (const Box& b : table.boxes)
     {
         SCOPED_TRACE(wxString(b.name).ToStdString());
         model->selected = {b.metric_id};
         built.page->UpdateFromModel(nullptr, 0);
-        for (const Box& other : spec.boxes)
+        for (const Box& other : table.boxes)
             EXPECT_EQ(FindBox(built.window, other.name)->GetValue(), other.metric_id == b.metric_id) << other.name;
     }
     EXPECT_TRUE(model->writes.empty());  // showing the model never writes it
@@ -424,91 +424,91 @@ TEST_P(LandscapePage, UpdateFromModelShowsEachMetricOnItsOwnBox)
 
 TEST_P(LandscapePage, OtherHintsLeaveTheBoxesAlone)
 {
-    const PageSpec& spec = GetParam();
+    const PageTable& table = GetParam();
     built.page->UpdateFromModel(nullptr, 0);
-    for (const Box& b : spec.boxes)
+    for (const Box& b : table.boxes)
         model->selected.insert(b.metric_id);
     for (int hint : {1, 2, 3, 7})
     {
         built.page->UpdateFromModel(nullptr, hint);
-        for (const Box& b : spec.boxes)
+        for (const Box& b : table.boxes)
             EXPECT_FALSE(FindBox(built.window, b.name)->GetValue()) << b.name << " hint " << hint;
     }
 }
 
 TEST_P(LandscapePage, SelectionButtonsCommitThePageOnceAndTouchNoOtherMetric)
 {
-    const PageSpec& spec = GetParam();
+    const PageTable& table = GetParam();
     // A metric of another page and level that must survive every button.
-    model->selected = {10004, spec.boxes[1].metric_id};
+    model->selected = {10004, table.boxes[1].metric_id};
     built.page->UpdateFromModel(nullptr, 0);
 
     std::set<int32_t> all = {10004};
-    for (const Box& b : spec.boxes)
+    for (const Box& b : table.boxes)
         all.insert(b.metric_id);
 
     model->writes.clear();
-    ClickButton(FindButton(built.window, spec.selection_ids[0]));
+    ClickButton(FindButton(built.window, table.selection_ids[0]));
     std::set<int> pageIds;
-    for (const Box& b : spec.boxes)
+    for (const Box& b : table.boxes)
         pageIds.insert(b.metric_id);
-    EXPECT_EQ(model->writes, Expected(spec, pageIds));
+    EXPECT_EQ(model->writes, Expected(table, pageIds));
     EXPECT_EQ(model->selected, all);
 
     // Select all again: every id written again, nothing changes.
     model->writes.clear();
-    ClickButton(FindButton(built.window, spec.selection_ids[0]));
-    EXPECT_EQ(model->writes.size(), spec.boxes.size());
+    ClickButton(FindButton(built.window, table.selection_ids[0]));
+    EXPECT_EQ(model->writes.size(), table.boxes.size());
     EXPECT_EQ(model->selected, all);
 
     model->writes.clear();
-    ClickButton(FindButton(built.window, spec.selection_ids[1]));
-    EXPECT_EQ(model->writes, Expected(spec, {}));
+    ClickButton(FindButton(built.window, table.selection_ids[1]));
+    EXPECT_EQ(model->writes, Expected(table, {}));
     EXPECT_EQ(model->selected, std::set<int32_t>{10004});
-    for (const Box& b : spec.boxes)
+    for (const Box& b : table.boxes)
         EXPECT_FALSE(FindBox(built.window, b.name)->GetValue());
 
     // Invert from a partial selection, twice.
-    model->selected = {10004, spec.boxes[0].metric_id};
+    model->selected = {10004, table.boxes[0].metric_id};
     built.page->UpdateFromModel(nullptr, 0);
     model->writes.clear();
-    ClickButton(FindButton(built.window, spec.selection_ids[2]));
+    ClickButton(FindButton(built.window, table.selection_ids[2]));
     std::set<int> inverted = pageIds;
-    inverted.erase(spec.boxes[0].metric_id);
-    EXPECT_EQ(model->writes, Expected(spec, inverted));
-    ClickButton(FindButton(built.window, spec.selection_ids[2]));
-    EXPECT_EQ(model->writes.size(), 2 * spec.boxes.size());
-    EXPECT_EQ(model->selected, (std::set<int32_t>{10004, spec.boxes[0].metric_id}));
+    inverted.erase(table.boxes[0].metric_id);
+    EXPECT_EQ(model->writes, Expected(table, inverted));
+    ClickButton(FindButton(built.window, table.selection_ids[2]));
+    EXPECT_EQ(model->writes.size(), 2 * table.boxes.size());
+    EXPECT_EQ(model->selected, (std::set<int32_t>{10004, table.boxes[0].metric_id}));
 }
 
 TEST_P(LandscapePage, CommitAfterRefreshWritesBackWhatTheModelHeld)
 {
-    const PageSpec& spec = GetParam();
+    const PageTable& table = GetParam();
     std::set<int> chosen;
-    for (size_t i = 0; i < spec.boxes.size(); i += 2)
-        chosen.insert(spec.boxes[i].metric_id);
+    for (size_t i = 0; i < table.boxes.size(); i += 2)
+        chosen.insert(table.boxes[i].metric_id);
     model->selected.insert(chosen.begin(), chosen.end());
     built.page->UpdateFromModel(nullptr, 0);
     model->writes.clear();
     built.page->CommitToModel();
-    EXPECT_EQ(model->writes, Expected(spec, chosen));
+    EXPECT_EQ(model->writes, Expected(table, chosen));
 }
 
 TEST_P(LandscapePage, ANewModelReplacesTheOldOne)
 {
-    const PageSpec& spec = GetParam();
+    const PageTable& table = GetParam();
     auto second = std::make_shared<RecordingModel>();
-    second->selected = {spec.boxes.back().metric_id};
+    second->selected = {table.boxes.back().metric_id};
     built.page->AttachModel(second);
     built.page->UpdateFromModel(nullptr, 0);
-    EXPECT_TRUE(FindBox(built.window, spec.boxes.back().name)->GetValue());
-    ClickBox(FindBox(built.window, spec.boxes.front().name));
+    EXPECT_TRUE(FindBox(built.window, table.boxes.back().name)->GetValue());
+    ClickBox(FindBox(built.window, table.boxes.front().name));
     EXPECT_TRUE(model->writes.empty());
-    EXPECT_EQ(second->writes.size(), spec.boxes.size());
+    EXPECT_EQ(second->writes.size(), table.boxes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSix, LandscapePage, ::testing::ValuesIn(Pages()),
-                         [](const ::testing::TestParamInfo<PageSpec>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<PageTable>& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------- core area page
 
@@ -808,6 +808,8 @@ TEST(LandscapeDiversityPage, MaximumNumberOfClassesChangesAndRefreshesOnlyThisPa
     text = L"0";
     ClickButton(change);
     EXPECT_EQ(line->GetLabel(), wxT("The maximum number of classes is 0."));
+    ClickButton(change);
+    EXPECT_EQ(script.presets.back(), wxT("0"));
     EXPECT_TRUE(root.calls.empty());
 }
 
@@ -888,20 +890,20 @@ TEST(LandscapePages, SelectAllOnEverySixPagesSelectsTheLandscapeMetricsOfTheReal
     std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("landscape pages"));
     size_t boxes = 0;
-    for (const PageSpec& spec : Pages())
+    for (const PageTable& table : Pages())
     {
-        Built built = spec.make(frame, model);
+        Built built = table.make(frame, model);
         built.page->UpdateFromModel(nullptr, 0);
-        ClickButton(FindButton(built.window, spec.selection_ids[0]));
-        for (const Box& b : spec.boxes)
+        ClickButton(FindButton(built.window, table.selection_ids[0]));
+        for (const Box& b : table.boxes)
             EXPECT_TRUE(model->get_MetricSelected(b.metric_id)) << b.acronym;
-        boxes += spec.boxes.size();
+        boxes += table.boxes.size();
 
         // Pressed again: every id is written again, the document is not
         // modified any further.
         const size_t notices = tracker.count();
-        ClickButton(FindButton(built.window, spec.selection_ids[0]));
-        EXPECT_EQ(tracker.count(), notices) << spec.label;
+        ClickButton(FindButton(built.window, table.selection_ids[0]));
+        EXPECT_EQ(tracker.count(), notices) << table.label;
     }
     EXPECT_EQ(boxes, 116u);
     EXPECT_EQ(model->CountSelectedMetrics(4, true), 116);

@@ -52,11 +52,27 @@ namespace fs = std::filesystem;
 
 // The tests run under the program's own application object; its
 // configuration (the recent-file list) goes to a private home folder.
+namespace {
+// The private home folder of the test program, removed when it ends.
+struct PrivateHome
+{
+    fs::path path = fs::temp_directory_path() / ("vlm_gui_shell_home_" + std::to_string(::getpid()));
+    PrivateHome()
+    {
+        fs::create_directories(path);
+        ::setenv("HOME", path.string().c_str(), 1);
+    }
+    ~PrivateHome()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+}  // namespace
+
 wxApp* vlmtest::CreateGuiTestApp()
 {
-    static std::string home = (fs::temp_directory_path() / ("vlm_gui_shell_home_" + std::to_string(::getpid()))).string();
-    fs::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
+    static PrivateHome home;
     return new CVLM_App;
 }
 
@@ -655,9 +671,15 @@ TEST(GuiShellRun, RunCommandStoresTheResultSetsAndSavesTheFiles)
 
     // A second run is number 2; a new document counts from 1 again.
     RunDialogDriver again(RunDialogDriver::Proceed);
-    doc->RunAnalysis();
+    App().GetMainFrame()->GetEventHandler()->ProcessEvent(run);
     ASSERT_EQ(store->idx_end(), 4);
     EXPECT_EQ(store->At(3)->GetRunNumber(), 2);
+    if (runs)
+    {
+        // After the run the page shows the first stored entry, not the new run.
+        EXPECT_EQ(runs->GetCount(), 4u);
+        EXPECT_EQ(runs->GetSelection(), 0);
+    }
 
     CVLM_DocCategorical* fresh = NewDocument();
     ASSERT_NE(fresh, nullptr);
@@ -855,6 +877,23 @@ TEST(GuiShellRunDialog, CancelAfterTheEngineFinishedEndsWithOk)
     EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
     EXPECT_FALSE(dialog.m_Timer.IsRunning());
     EXPECT_EQ(reporter->GetState(), 4);
+}
+
+TEST(GuiShellRunDialog, ClosingTheWindowActsLikeCancel)
+{
+    App();
+    auto reporter = vlm::MakeProgressReporter(false);
+    {
+        vlm::CDLG_Run dialog(nullptr, nullptr, vlm::create_Model_CAT(1), reporter);
+        dialog.Close();
+        EXPECT_EQ(dialog.GetReturnCode(), wxID_CANCEL);
+    }
+    vlm::CDLG_Run dialog(nullptr, nullptr, vlm::create_Model_CAT(1), reporter);
+    Click(dialog.m_ProceedButton);
+    reporter->SetState(1);
+    dialog.Close();
+    EXPECT_EQ(reporter->GetState(), 3);  // interruption requested, the run ends normally
+    dialog.m_Timer.Stop();
 }
 
 TEST(GuiShellRunDialog, GaugePulsesBelowOne)

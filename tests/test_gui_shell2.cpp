@@ -121,7 +121,7 @@ public:
     }
 };
 
-class NotebookFanOut : public ::testing::Test {
+class Shell2NotebookFanOut : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -132,7 +132,7 @@ protected:
     Journal m_Journal;
 };
 
-TEST_F(NotebookFanOut, ModelReachesEveryPageBeforeItsWindowAndCallsRunInPageOrder)
+TEST_F(Shell2NotebookFanOut, ModelReachesEveryPageBeforeItsWindowAndCallsRunInPageOrder)
 {
     TestFrame host;
     std::shared_ptr<vlm::IModel_CAT> first = vlm::create_Model_CAT(1);
@@ -175,7 +175,7 @@ TEST_F(NotebookFanOut, ModelReachesEveryPageBeforeItsWindowAndCallsRunInPageOrde
         EXPECT_EQ(second, static_cast<SpyPage*>(book->GetPage(i))->m_Model);
 }
 
-TEST_F(NotebookFanOut, ANotebookWithoutWindowOnlyKeepsTheModel)
+TEST_F(Shell2NotebookFanOut, ANotebookWithoutWindowOnlyKeepsTheModel)
 {
     CVLM_NotebookPatch book;
     std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
@@ -217,7 +217,7 @@ wxNotebook* MakeNotebook(wxWindow* parent, std::shared_ptr<vlm::IModel_CAT> mode
     return book;
 }
 
-TEST(Notebooks, BuildTheirPagesInTabOrderWithCaptionsIdsAndBorders)
+TEST(Shell2Notebooks, BuildTheirPagesInTabOrderWithCaptionsIdsAndBorders)
 {
     using namespace vlm;
     const std::vector<NotebookCase> cases = {
@@ -281,6 +281,50 @@ TEST(Notebooks, BuildTheirPagesInTabOrderWithCaptionsIdsAndBorders)
     }
 }
 
+TEST(Shell2Notebooks, TheRealTreeTakesTheModelShowsItAndCommitsOnlyThroughMetricPages)
+{
+    using namespace vlm;
+    TestFrame host;
+    std::shared_ptr<IModel_CAT> first = create_Model_CAT(1);
+    std::weak_ptr<IModel_CAT> first_watch = first;
+    IUpdateableWND* books[4] = {};
+    MakeNotebook<CVLM_NotebookOptionsCategorical>(host.frame, first, &books[0], 20005, 0);
+    MakeNotebook<CVLM_NotebookPatch>(host.frame, first, &books[1], 20007, wxNB_TOP);
+    MakeNotebook<CVLM_NotebookClass>(host.frame, first, &books[2], 20008, wxNB_TOP);
+    MakeNotebook<CVLM_NotebookLandscapeCategorical>(host.frame, first, &books[3], 20009, wxNB_TOP);
+    for (IUpdateableWND* book : books)
+        book->UpdateFromModel(book, UPDATE_HINT_ALL);
+
+    // the options pages apply every change at once: committing writes nothing;
+    // the metric pages write their check boxes back over a changed selection
+    {
+        for (const auto& metric : first->get_MetricAcronyms()) {
+            bool on = false;
+            if (first->TryGetMetricSelected(metric.first, on) == 1)
+                first->TrySetMetricSelected(metric.first, !on);
+        }
+        vlmtest::TrackerCapture tracker;
+        books[0]->CommitToModel();
+        EXPECT_EQ(0u, tracker.count());
+        for (int i = 1; i < 4; ++i) {
+            const size_t before = tracker.count();
+            books[i]->CommitToModel();
+            if (dynamic_cast<wxNotebook*>(books[i])->GetPageCount() > 0) {
+                EXPECT_GT(tracker.count(), before) << i;
+            }
+        }
+    }
+
+    // another model reaches every page: the first is released by all of them
+    std::shared_ptr<IModel_CAT> second = create_Model_CAT(1);
+    for (IUpdateableWND* book : books)
+        book->AttachModel(second);
+    first.reset();
+    EXPECT_TRUE(first_watch.expired());
+    for (IUpdateableWND* book : books)
+        book->UpdateFromModel(book, UPDATE_HINT_ALL);
+}
+
 // ------------------------------------------------------------ results page
 
 // Result sets with patch, class and landscape rows.
@@ -302,7 +346,7 @@ vlm::IResultsetSTDPtr MakeSet(int32_t run, const std::wstring& name, bool class_
     return set;
 }
 
-class ResultsPage : public ::testing::Test {
+class Shell2ResultsPage : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -333,7 +377,7 @@ protected:
     vlm::CPNL_ResultsCategorical* m_Page = nullptr;
 };
 
-TEST_F(ResultsPage, LayoutHasItsNamedControls)
+TEST_F(Shell2ResultsPage, LayoutHasItsNamedControls)
 {
     struct Named {
         const char* name;
@@ -355,7 +399,7 @@ TEST_F(ResultsPage, LayoutHasItsNamedControls)
     EXPECT_EQ(nullptr, m_Page->m_PatchGrid->GetTable());
 }
 
-TEST_F(ResultsPage, EmptyStoreShowsNothingAndSaveAndDropDoNothing)
+TEST_F(Shell2ResultsPage, EmptyStoreShowsNothingAndSaveAndDropDoNothing)
 {
     m_Page->RefreshRunList(0);
     EXPECT_EQ(0u, m_Page->m_RunList->GetCount());
@@ -367,7 +411,7 @@ TEST_F(ResultsPage, EmptyStoreShowsNothingAndSaveAndDropDoNothing)
     EXPECT_EQ(nullptr, m_Page->m_PatchGrid->GetTable());
 }
 
-TEST_F(ResultsPage, RunListHasOneEntryPerLayerAndDroppingRemovesTheWholeRun)
+TEST_F(Shell2ResultsPage, RunListHasOneEntryPerLayerAndDroppingRemovesTheWholeRun)
 {
     m_Store->AddAll({MakeSet(1, L"north"), MakeSet(1, L"south"), MakeSet(1, L"east")});
     m_Store->Add(MakeSet(2, L"west"));
@@ -396,7 +440,7 @@ TEST_F(ResultsPage, RunListHasOneEntryPerLayerAndDroppingRemovesTheWholeRun)
     EXPECT_EQ(nullptr, m_Page->m_LandGrid->GetTable());
 }
 
-TEST_F(ResultsPage, DropAllEmptiesStoreListAndGrids)
+TEST_F(Shell2ResultsPage, DropAllEmptiesStoreListAndGrids)
 {
     m_Store->AddAll({MakeSet(1, L"a"), MakeSet(2, L"b")});
     m_Page->RefreshRunList(0);
@@ -406,7 +450,7 @@ TEST_F(ResultsPage, DropAllEmptiesStoreListAndGrids)
     EXPECT_EQ(nullptr, m_Page->m_ClassGrid->GetTable());
 }
 
-TEST_F(ResultsPage, GridsShowTheSelectedResultSet)
+TEST_F(Shell2ResultsPage, GridsShowTheSelectedResultSet)
 {
     using namespace vlm::mid;
     vlm::IResultsetSTDPtr set = MakeSet(4, L"grid");
@@ -455,7 +499,7 @@ TEST_F(ResultsPage, GridsShowTheSelectedResultSet)
     EXPECT_EQ(-1.0, table->GetValueAsDouble(0, 0));
 }
 
-TEST(ResultGrids, ASetWithoutClassRowsGivesClassIdsWithoutColumns)
+TEST(Shell2ResultGrids, ASetWithoutClassRowsGivesClassIdsWithoutColumns)
 {
     vlm::wxGTable_ResultsetCLASS table(MakeSet(1, L"x", false));
     EXPECT_EQ(2, table.GetNumberRows());
@@ -465,7 +509,7 @@ TEST(ResultGrids, ASetWithoutClassRowsGivesClassIdsWithoutColumns)
     EXPECT_EQ(0, empty.GetNumberCols());
 }
 
-TEST_F(ResultsPage, SaveRunWritesEveryLayerOfTheRunAndResolvesConflicts)
+TEST_F(Shell2ResultsPage, SaveRunWritesEveryLayerOfTheRunAndResolvesConflicts)
 {
     vlmtest::TempDir dir;
     m_Store->AddAll({MakeSet(1, L"north"), MakeSet(1, L"south")});
@@ -526,7 +570,7 @@ TEST_F(ResultsPage, SaveRunWritesEveryLayerOfTheRunAndResolvesConflicts)
     EXPECT_NE("keep", vlmtest::ReadFileBytes(patch_file));
 }
 
-TEST_F(ResultsPage, SaveAsAsksThroughTheFileDialogAndTheConflictDialog)
+TEST_F(Shell2ResultsPage, SaveAsAsksThroughTheFileDialogAndTheConflictDialog)
 {
     vlmtest::TempDir dir;
     m_Store->Add(MakeSet(1, L"north"));
@@ -565,7 +609,7 @@ TEST_F(ResultsPage, SaveAsAsksThroughTheFileDialogAndTheConflictDialog)
     EXPECT_EQ("keep", vlmtest::ReadFileBytes(patch_file));
 }
 
-TEST_F(ResultsPage, SaveIntoAMissingFolderIsReportedInTheLog)
+TEST_F(Shell2ResultsPage, SaveIntoAMissingFolderIsReportedInTheLog)
 {
     vlmtest::TempDir dir;
     vlmtest::LogCapture log;
@@ -579,7 +623,7 @@ TEST_F(ResultsPage, SaveIntoAMissingFolderIsReportedInTheLog)
 
 // ------------------------------------------------------------ small dialogs
 
-TEST(BackgroundProportionDialog, PresetShowsTheRightButtonAndAnswersTheProportion)
+TEST(Shell2BackgroundProportionDialog, PresetShowsTheRightButtonAndAnswersTheProportion)
 {
     struct Case {
         int preset;
@@ -601,7 +645,7 @@ TEST(BackgroundProportionDialog, PresetShowsTheRightButtonAndAnswersTheProportio
     }
 }
 
-TEST(BackgroundProportionDialog, RadioClicksSwitchTheSpinControl)
+TEST(Shell2BackgroundProportionDialog, RadioClicksSwitchTheSpinControl)
 {
     vlm::CDLG_BackgroundProportion dialog(nullptr);
     EXPECT_EQ(wxT("ID_TDLG_BACKGROUNDPROPORTION"), dialog.GetName());
@@ -630,7 +674,7 @@ int ShowAndAct(wxDialog& dialog, std::function<void(wxDialog*)> act)
     return dialog.ShowModal();
 }
 
-TEST(ChangeValueDialog, OkReturnsTheFieldAsTypedAndCancelKeepsThePreset)
+TEST(Shell2ChangeValueDialog, OkReturnsTheFieldAsTypedAndCancelKeepsThePreset)
 {
     struct Case {
         const char* label;
@@ -662,7 +706,7 @@ TEST(ChangeValueDialog, OkReturnsTheFieldAsTypedAndCancelKeepsThePreset)
     }
 }
 
-TEST(ResultFileConflictDialog, ButtonsGiveCodeAndAction)
+TEST(Shell2ResultFileConflictDialog, ButtonsGiveCodeAndAction)
 {
     struct Case {
         int button;
@@ -682,7 +726,7 @@ TEST(ResultFileConflictDialog, ButtonsGiveCodeAndAction)
     }
 }
 
-TEST(AboutDialog, ShowsTheVersionObjectsLines)
+TEST(Shell2AboutDialog, ShowsTheVersionObjectsLines)
 {
     vlm::CDLG_About dialog(nullptr);
     EXPECT_EQ(wxT("About Velmora"), dialog.GetTitle());
@@ -703,7 +747,7 @@ TEST(AboutDialog, ShowsTheVersionObjectsLines)
     EXPECT_FALSE(dialog.GetBitmapResource(wxT("other.png")).IsOk());
 }
 
-TEST(DormantDialogs, AreRegisteredButNotPartOfAnyWindow)
+TEST(Shell2DormantDialogs, AreRegisteredButNotPartOfAnyWindow)
 {
     EXPECT_NE(nullptr, wxClassInfo::FindClass(wxT("TDLG_BackgroundProportion")));
     EXPECT_NE(nullptr, wxClassInfo::FindClass(wxT("TDLG_ChangeValue")));
@@ -732,7 +776,7 @@ public:
     std::vector<std::wstring> messages;
 };
 
-class SelectInputLayer : public ::testing::Test {
+class Shell2SelectInputLayer : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -764,7 +808,7 @@ protected:
     vlmtest::LogCapture m_Log;
 };
 
-TEST_F(SelectInputLayer, AddingStartsWithoutTypeAndEndsWithANewRecord)
+TEST_F(Shell2SelectInputLayer, AddingStartsWithoutTypeAndEndsWithANewRecord)
 {
     vlmtest::TempDir dir;
     const std::filesystem::path grid = dir / "grid.asc";
@@ -817,7 +861,7 @@ TEST_F(SelectInputLayer, AddingStartsWithoutTypeAndEndsWithANewRecord)
     EXPECT_EQ(2, dialog.m_LayerInfo->get_RowCount());
 }
 
-TEST_F(SelectInputLayer, EditingSelectsTheRecordsTypeAndAppliesTheDriverFlags)
+TEST_F(Shell2SelectInputLayer, EditingSelectsTheRecordsTypeAndAppliesTheDriverFlags)
 {
     const int tiff = EntryOfIDF(L"IDF_GeoTIFF");
     ASSERT_GE(tiff, 0);
@@ -860,7 +904,7 @@ TEST_F(SelectInputLayer, EditingSelectsTheRecordsTypeAndAppliesTheDriverFlags)
     EXPECT_EQ(2, record->get_Band());
 }
 
-TEST_F(SelectInputLayer, AnUnknownDriverBehavesLikeAddingAndCancelChangesNothing)
+TEST_F(Shell2SelectInputLayer, AnUnknownDriverBehavesLikeAddingAndCancelChangesNothing)
 {
     auto record = vlm::create_LayerInfo_INT32(L"no-such-driver", L"x", vlm::LAYER_INFO_LIB_BUILTIN);
     record->set_NameExternal(L"/data/a.asc");
@@ -880,7 +924,7 @@ TEST_F(SelectInputLayer, AnUnknownDriverBehavesLikeAddingAndCancelChangesNothing
 
 // ------------------------------------------------ continuous-model windows
 
-TEST(ContinuousWindows, OnlyDocumentViewAndLogoPanelCanBeCreatedByName)
+TEST(Shell2ContinuousWindows, OnlyDocumentViewAndLogoPanelCanBeCreatedByName)
 {
     struct Case {
         const wxChar* name;
@@ -909,7 +953,7 @@ TEST(ContinuousWindows, OnlyDocumentViewAndLogoPanelCanBeCreatedByName)
     }
 }
 
-TEST(ContinuousWindows, LayoutBuildsTreeBookNotebooksAndLog)
+TEST(Shell2ContinuousWindows, LayoutBuildsTreeBookNotebooksAndLog)
 {
     TestFrame host;
     CVLM_ViewContinuous view;

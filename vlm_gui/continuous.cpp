@@ -114,7 +114,8 @@ wxWindow* CVLM_ViewContinuous::BuildLayout(wxFrame* frame, CVLM_DocContinuous* d
                                         _("Welcome to ") + wxT("Velmora v4.2.1") + _(" !\n"),
                                         wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
     logger->SetName(wxT("ID_TEXTCTRL_LOGGER"));
-    outputs->AddPage(logger, _("Log view"), false, 0);
+    // the outputs notebook has no image list, so the page goes without an image
+    outputs->AddPage(logger, _("Log view"), false, -1);
 
     splitter->SplitHorizontally(tree, outputs, -120);
     frame->GetSizer()->Add(splitter, 1, wxGROW | wxALL, 5);

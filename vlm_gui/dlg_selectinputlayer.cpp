@@ -12,6 +12,7 @@
 #include "raster_io/input_palette.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
+#include "vlm_core/vlm_services.h"
 
 namespace vlm
 {
@@ -217,8 +218,15 @@ void CDLG_SelectInputLayer::OnSelectDataset(wxCommandEvent&)
     if (entry && entry->m_Driver && m_Session)
     {
         StoreEntry(s);
-        std::shared_ptr<ILayer_INFO<int32_t>> picked =
-            entry->m_Driver->PickInputFile(m_Session->get_UI(), entry->m_LayerInfo);
+        std::shared_ptr<ILayer_INFO<int32_t>> picked;
+        try
+        {
+            picked = entry->m_Driver->PickInputFile(m_Session->get_UI(), entry->m_LayerInfo);
+        }
+        catch (const std::exception& e)
+        {
+            LogAdd(lmtError, FromUtf8(e.what()));
+        }
         if (picked && !picked->get_NameExternal().empty())
         {
             entry->m_LayerInfo = picked;

@@ -129,23 +129,41 @@ void CVLM_DocCategorical::RunAnalysis()
             vlm::LogAdd(2, L"Analysis stopped due to an unrecoverable error: the worker thread cannot be created.");
             return;
         }
-        int answer = wxID_CANCEL;
+        // Whatever happens below, the system thread ends before the runner
+        // object and the result vector go: joined when it was started, else
+        // started with nothing to do.
+        struct RunnerEnd
+        {
+            vlm::CEngineRunner* runner;
+            bool ended = false;
+            void End()
+            {
+                if (ended)
+                    return;
+                ended = true;
+                if (runner->was_Started())
+                    runner->Wait();
+                else
+                    runner->Abandon();
+            }
+            ~RunnerEnd() { End(); }
+        } end{runner.get()};
         {
             vlm::CDLG_Run dialog(runner.get(), &start, m_Model, m_Engine->GetProgressReporter(), nullptr);
-            answer = dialog.ShowModal();
-            if (answer == wxID_OK && !dialog.is_Started())
-                answer = wxID_CANCEL;  // ended without a run (nothing was started)
+            dialog.ShowModal();
+            // The dialog ends with OK once a started run has finished and with
+            // Cancel when nothing was started; whatever the answer, a worker
+            // that was started is joined before its results are read.
         }
-        if (answer == wxID_OK)
+        const bool started = runner->was_Started();
+        end.End();
+        if (started)
         {
-            runner->Wait();
             StoreRunResults(results);
             ReportRunTime(static_cast<double>(vlm::ProcessClockMs() - start) / 1000.0);
         }
         else
         {
-            // The worker was created but never started: let it end unrun.
-            runner->Abandon();
             vlm::LogAdd(4, L"Run cancelled by user.");
         }
     }

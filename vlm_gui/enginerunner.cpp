@@ -17,9 +17,18 @@ CEngineRunner::CEngineRunner(std::shared_ptr<IVLM_Engine> engine,
 
 CEngineRunner::~CEngineRunner() = default;
 
+wxThreadError CEngineRunner::Start()
+{
+    m_Started = true;
+    return Run();
+}
+
 void CEngineRunner::Abandon()
 {
+    if (m_Started)
+        return;
     m_Abandoned = true;
+    m_Started = true;
     if (Run() == wxTHREAD_NO_ERROR)
         Wait();
 }
@@ -44,6 +53,11 @@ wxThread::ExitCode CEngineRunner::Entry()
         std::wstring wide(text.begin(), text.end());
         if (auto log = get_Log())
             log->Add(2, wide);
+    }
+    catch (...)
+    {
+        if (auto log = get_Log())
+            log->Add(2, L"Unknown error encountered. Model execution halted.");
     }
     return 0;
 }

@@ -24,6 +24,9 @@ public:
     CEngineRunner(std::shared_ptr<IVLM_Engine> engine, std::vector<std::shared_ptr<IResultsetSTD>>* results);
     ~CEngineRunner() override;
 
+    // Starts the created thread (the run dialog's "Proceed").
+    wxThreadError Start();
+    bool was_Started() const { return m_Started; }
     // Ends a thread that was created but never started without running the
     // engine (the run was cancelled before it began): starts it with nothing
     // to do and joins it.
@@ -36,6 +39,7 @@ private:
     std::shared_ptr<IVLM_Engine> m_Engine;
     std::vector<std::shared_ptr<IResultsetSTD>>* m_Results;
     std::atomic<bool> m_Abandoned{false};
+    bool m_Started = false;
 };
 
 }  // namespace vlm

@@ -9,6 +9,7 @@
 #include "vlm_core/outputfiles.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_defs.h"
+#include "vlm_core/vlm_services.h"
 
 namespace vlm
 {
@@ -166,12 +167,20 @@ void CPNL_ResultsCategorical::SaveRunResults(wxCommandEvent&)
         break;  // overwrite
     }
 
-    IResultsetSTDPtr set = m_ResultStore->At(idx);
-    if (!set)
-        return;
-    // A file that cannot be written is reported in the log by the writer.
-    WriteRunFiles(*m_ResultStore, set->GetRunNumber(), files, false, set->HasLevelRows(mlPatch),
-                  set->HasLevelRows(mlClass), set->HasLevelRows(mlLandscape), m_SaveAdjCheck->GetValue());
+    try
+    {
+        IResultsetSTDPtr set = m_ResultStore->At(idx);
+        if (!set)
+            return;
+        // A file that cannot be written is reported in the log by the writer.
+        WriteRunFiles(*m_ResultStore, set->GetRunNumber(), files, false, set->HasLevelRows(mlPatch),
+                      set->HasLevelRows(mlClass), set->HasLevelRows(mlLandscape), m_SaveAdjCheck->GetValue());
+    }
+    catch (const std::exception& e)
+    {
+        LogAdd(lmtError, OUTPUT_FILES_ERROR);
+        LogAdd(lmtError, FromUtf8(e.what()));
+    }
 }
 
 } // namespace vlm

@@ -19,6 +19,7 @@ CDLG_Run::CDLG_Run(CEngineRunner* runner, int64_t* start_clock, std::shared_ptr<
     Create(parent, ID_TRUNDLG, _("Runnning ..."), wxDefaultPosition, wxSize(500, -1),
            wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxTAB_TRAVERSAL);
     FillSummary();
+    Bind(wxEVT_CLOSE_WINDOW, &CDLG_Run::OnClose, this);
 }
 
 CDLG_Run::~CDLG_Run()
@@ -78,7 +79,7 @@ void CDLG_Run::OnProceed(wxCommandEvent& /*event*/)
         *m_StartClock = ProcessClockMs();
     m_Started = true;
     if (m_Runner)
-        m_Runner->Run();
+        m_Runner->Start();
 }
 
 void CDLG_Run::Finish()
@@ -139,6 +140,17 @@ void CDLG_Run::OnRunCancel(wxCommandEvent& /*event*/)
     }
     m_Reporter->SetState(3);
     m_CancelButton->Disable();
+}
+
+// Closing the window (window manager, keyboard) acts like "Cancel": before
+// "Proceed" it ends the dialog; during a run it requests the interruption
+// and the dialog stays until the engine has stopped.
+void CDLG_Run::OnClose(wxCloseEvent& event)
+{
+    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+    OnRunCancel(cancel);
+    if (m_Started && IsModal() && event.CanVeto())
+        event.Veto();
 }
 
 }  // namespace vlm

@@ -33,6 +33,7 @@ public:
 
 private:
     void FillSummary();
+    void OnClose(wxCloseEvent& event);
     void Finish();
 
     std::shared_ptr<IProgressReporter> m_Reporter;

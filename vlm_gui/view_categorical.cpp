@@ -220,7 +220,11 @@ bool CVLM_ViewCategorical::OnCreate(wxDocument* doc, long /*flags*/)
 bool CVLM_ViewCategorical::OnClose(bool /*deleteWindow*/)
 {
     if (m_Frame)
+    {
         m_Frame->ShowLogo();
+        // The frame carried the document's name while it was open.
+        m_Frame->SetTitle(wxT("Velmora v4.2.1"));
+    }
     // The windows are gone with the content window: forget them.
     m_Children.clear();
     m_OptionsWindow = nullptr;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/debug.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -116,6 +117,19 @@ bool ModalAnswerer::SawMessage(const wxString& text) const
     return false;
 }
 
+namespace {
+
+// A toolkit assertion becomes a failure of the running test (no dialog).
+void GuiTestAssertHandler(const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "toolkit assertion \"" << cond.utf8_str().data() << "\" failed in " << func.utf8_str().data()
+        << "(): " << msg.utf8_str().data();
+}
+
+}  // namespace
+
 }  // namespace vlmtest
 
 int main(int argc, char** argv)
@@ -125,8 +139,26 @@ int main(int argc, char** argv)
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
 
-    wxApp::SetInstance(vlmtest::CreateGuiTestApp());
-    if (!wxEntryStart(argc, argv))
+    wxSetAssertHandler(vlmtest::GuiTestAssertHandler);
+    // Opening the display can fail now and then while many test programs
+    // connect to one X server at once: try a few times before giving up.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt)
+    {
+        if (attempt > 0)
+        {
+            std::fprintf(stderr, "The toolkit did not start; trying again.\n");
+            wxMilliSleep(300 * attempt);
+        }
+        // A failed start deletes the application object it was given.
+        wxApp::SetInstance(nullptr);
+        wxApp::SetInstance(vlmtest::CreateGuiTestApp());
+        int args = argc;
+        started = wxEntryStart(args, argv);
+        if (started)
+            argc = args;
+    }
+    if (!started)
     {
         std::fprintf(stderr, "The toolkit could not start (is an X display available? run under xvfb-run).\n");
         return 1;

@@ -3,6 +3,9 @@
 // (instead of gtest's own main), which starts the toolkit once, runs every
 // test case on the GUI thread and cleans up at the end.
 //
+// A toolkit assertion (wxASSERT and the like) is reported as a failure of
+// the running test instead of opening the toolkit's assertion dialog.
+//
 // Listing the tests (--gtest_list_tests, used by the build to discover them)
 // needs no display; running them does (the test command runs ctest under
 // xvfb-run).
