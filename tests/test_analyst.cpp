@@ -911,4 +911,129 @@ TEST(AnalystDegenerate, OneCellPrintsNoNanOrInfinity) {
     }
 }
 
+// ---- further cases ----------------------------------------------------------
+
+TEST(AnalystDistributions, DisjunctCoreStatisticsMatchCoreAreaLists) {
+    vlmgen::GenParams gp;
+    gp.rows = 40;
+    gp.cols = 40;
+    gp.classes = 3;
+    gp.seed = 11;
+    gp.feature = 6.0;
+    gp.detail = 0.5;
+    gp.background_share = 0.1;
+    gp.cell_size = 10.0;
+    const vlmgen::Grid grid = vlmgen::GenerateLandscape(gp);
+    std::vector<int32_t> metrics;
+    for (int32_t id = mid::cDCORE_MN; id <= mid::cDCORE_CV; ++id) metrics.push_back(id);
+    for (int32_t id = mid::lDCORE_MN; id <= mid::lDCORE_CV; ++id) metrics.push_back(id);
+    metrics.push_back(mid::cNDCA);
+    metrics.push_back(mid::lNDCA);
+    Scene s = Analyse(grid, metrics, [](Scene& sc) { sc.model->edge_depth = std::make_shared<FlatTable>(10.0, 10.0); });
+    ASSERT_TRUE(s.set);
+    const double ha = 0.01;
+    auto stats = [&](std::vector<double> v, int32_t ck, int32_t base_mn) -> size_t {
+        double C = 0;
+        for (double x : v) C += x;
+        const double K = static_cast<double>(v.size());
+        double am = 0, sd = 0, md = 0, ra = 0, cv = 0, mn = 0;
+        if (!v.empty()) {
+            mn = C / K * ha;
+            for (double x : v) am += x / C * x * ha;
+            std::sort(v.begin(), v.end());
+            const size_t h = v.size() / 2;
+            md = (v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2) * ha;
+            ra = (v.back() - v.front()) * ha;
+            double q = 0;
+            for (double x : v) q += (x * ha - mn) * (x * ha - mn);
+            sd = std::sqrt(q / K);
+            cv = sd / mn * 100;
+        }
+        const double ref[6] = {mn, am, md, ra, sd, cv};
+        for (int32_t k = 0; k < 6; ++k) {
+            const std::wstring t = s.set->FormatResult(ck, -1, base_mn + k);
+            if (t == NA) {
+                ADD_FAILURE() << "N/A under " << base_mn + k;
+                continue;
+            }
+            EXPECT_NEAR(Parse(t), ref[k], 1e-4 + 1e-6 * std::fabs(ref[k])) << base_mn + k << " class " << ck;
+        }
+        return v.size();
+    };
+    std::vector<double> all;
+    size_t even = 0;
+    for (const auto& c : s.lnd->m_Classes) {
+        if (!c->m_IsLandscape) continue;
+        std::vector<double> v;
+        for (const vlm::CPatch* p : c->m_Patches) v.insert(v.end(), p->CoreAreas.begin(), p->CoreAreas.end());
+        all.insert(all.end(), v.begin(), v.end());
+        if (stats(v, c->m_ClassIDX, mid::cDCORE_MN) % 2 == 0) ++even;
+        EXPECT_EQ(s.set->FormatResult(c->m_ClassIDX, -1, mid::cNDCA), P(static_cast<double>(v.size())));
+    }
+    stats(all, -1, mid::lDCORE_MN);
+    EXPECT_EQ(s.land(mid::lNDCA), P(static_cast<double>(all.size())));
+    // Several core areas, and an even count somewhere (median of two middles).
+    EXPECT_GT(all.size(), 3u);
+    EXPECT_TRUE(even > 0 || all.size() % 2 == 0);
+}
+
+TEST(AnalystClass, NormalisedShapeIndexAboveHalfTheLandscape) {
+    // 1 . 1      class 1: five cells, one patch; class 2: one cell.
+    // 1 1 1      L = 9, two patch seeds on the boundary, s = 5/9 lies
+    // 2 . .      between 0.5 and (9 + 2) / 18: maxE = 27 - 10 + 3 = 20.
+    Scene s = Analyse(vlmgen::GridFromText({"1.1", "111", "2.."}, 9999, 999, 10.0), {mid::cNLSI, mid::cLSI});
+    ASSERT_TRUE(s.set);
+    EXPECT_EQ(s.cls(1, mid::cLSI), P(12.0 / 10));
+    EXPECT_EQ(s.cls(1, mid::cNLSI), P((12.0 - 10) / (20 - 10)));
+    // 1 1 1      s = 5/6 above (6 + 2) / 12: maxE = boundary 10 + 4 x 1.
+    // 1 2 1
+    Scene t = Analyse(vlmgen::GridFromText({"111", "121"}, 9999, 999, 10.0), {mid::cNLSI});
+    ASSERT_TRUE(t.set);
+    EXPECT_EQ(t.cls(1, mid::cNLSI), P((12.0 - 10) / (14 - 10)));
+}
+
+TEST(AnalystClass, ClumpinessBelowRandom) {
+    // A domino and two single cells of class 1 in 10 cells: A = 4, s = 0.4,
+    // 2 like sides of 16, minimum perimeter 8: G = 0.25, (G - s) / s.
+    Scene s = Analyse(vlmgen::GridFromText({"11.1.", "....1"}, 9999, 999, 10.0), {mid::cCLUMPY, mid::cPLADJ});
+    ASSERT_TRUE(s.set);
+    EXPECT_EQ(s.cls(1, mid::cCLUMPY), P((0.25 - 0.4) / 0.4));
+    EXPECT_EQ(s.cls(1, mid::cPLADJ), P(2.0 / 16 * 100));
+}
+
+
+TEST(AnalystRun, SecondRunGivesTheSameValues) {
+    vlmgen::GenParams gp;
+    gp.rows = 30;
+    gp.cols = 30;
+    gp.classes = 4;
+    gp.seed = 3;
+    gp.feature = 4.0;
+    gp.detail = 0.8;
+    gp.background_share = 0.15;
+    gp.cell_size = 10.0;
+    Scene s = Analyse(vlmgen::GenerateLandscape(gp), AllMetricIds(), [](Scene& sc) {
+        sc.model->edge_depth = std::make_shared<FlatTable>(10.0, 10.0);
+        sc.model->edge_contrast = std::make_shared<FlatTable>(0.7, 0.0);
+        sc.model->similarity = std::make_shared<FlatTable>(0.4, 1.0);
+        sc.model->numerics[30003] = 50.0;
+        sc.model->numerics[30006] = 50.0;
+    });
+    ASSERT_TRUE(s.set);
+    auto again = vlm::CreateResultsetSTD(1, L"scene");
+    s.analyst->Reset(L"scene", s.layer.get(), again.get(), s.model.get(), s.lnd.get());
+    ASSERT_EQ(s.analyst->Run(true, true, true), vlm::vlmSuccess);
+    int compared = 0;
+    for (int32_t ck : s.set->GetClassKeys()) {
+        for (int32_t pk : s.set->GetRowKeys(ck)) {
+            for (int32_t id : s.set->GetRecord(ck, pk)) {
+                EXPECT_EQ(s.set->FormatResult(ck, pk, id), again->FormatResult(ck, pk, id)) << ck << " " << pk << " " << id;
+                ++compared;
+            }
+        }
+    }
+    for (int32_t id : s.set->GetRecord(-1, -1)) EXPECT_EQ(s.set->FormatResult(-1, -1, id), again->FormatResult(-1, -1, id)) << id;
+    EXPECT_GT(compared, 1000);
+}
+
 }  // namespace
