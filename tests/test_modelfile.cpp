@@ -1,6 +1,10 @@
 // The model file: saving, reading back, importing older files, failures.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -228,6 +232,18 @@ TEST(ModelFile, OpenFailures) {
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.vmd"));
     EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Loading model:" + dir.wpath("missing.vmd")});
 
+    // A folder that does not exist cannot hold the file: that is an open failure.
+    log.Clear();
+    EXPECT_EQ(open(dir.wpath("no_folder/m.vmd")), vlmFailure);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no_folder"));
+    EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Loading model:" + dir.wpath("no_folder/m.vmd"),
+                                                      L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"}));
+    std::filesystem::create_directory(dir / "folder.vmd");
+    log.Clear();
+    EXPECT_EQ(open(dir.wpath("folder.vmd")), vlmFailure);
+    EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Loading model:" + dir.wpath("folder.vmd"),
+                                                      L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"}));
+
     vlmtest::WriteFileBytes(dir / "text.vmd", "just some text\nnot a database\n");
     EXPECT_EQ(open(dir.wpath("text.vmd")), vlmFailure);
 
@@ -310,6 +326,74 @@ TEST(ModelFile, CreateFailuresKeepThePreviousFile) {
     EXPECT_EQ(vlmtest::ReadFileBytes(dir / "keep.vmd"), text);
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+}
+
+// The save runs as an ordinary user, for whom the folder really is read-only
+// (the superuser writes anywhere).
+TEST(ModelFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    const auto file = dir / "m.vmd";
+    auto old_model = create_Model_CAT(1);
+    old_model->set_Name(L"old");
+    ASSERT_EQ(create_DB_SQLite3()->Create(old_model, FromPath(file)), vlmSuccess);
+    const std::string before = vlmtest::ReadFileBytes(file);
+    namespace fs = std::filesystem;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+        const int32_t rc = create_DB_SQLite3()->Create(MakeModel(), FromPath(file));
+        _exit(rc == vlmFailure && log.Contains(L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(vlmtest::ReadFileBytes(file), before);
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+    auto loaded = create_Model_CAT(1);
+    loaded->set_Name(L"old");
+    EXPECT_EQ(create_DB_SQLite3()->Open(loaded, FromPath(file)), vlmSuccess);
+}
+
+// A write-protected model file is not replaced, even where its folder allows
+// new files: the save fails as writing into the file itself would.
+TEST(ModelFile, SaveOverWriteProtectedFileFailsAndKeepsIt) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    const auto file = dir / "m.vmd";
+    ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+    const std::string before = vlmtest::ReadFileBytes(file);
+    namespace fs = std::filesystem;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.path(), fs::perms::all);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+        log.Clear();
+        const int32_t rc = create_DB_SQLite3()->Create(MakeModel(), FromPath(file));
+        _exit(rc == vlmFailure && log.Contains(L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(vlmtest::ReadFileBytes(file), before);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1);
 }
 

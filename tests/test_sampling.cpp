@@ -248,6 +248,47 @@ TEST_F(Sampling, UniformTilesShareTestAcceptsEqualityAndGridTakesTheNextFreeName
     EXPECT_EQ(ReadGrid(dir / "tiles00002").size(), 5u);
 }
 
+// 7 no-data cells of a 5 x 5 tile are 28 %, which 7.0 / 25 * 100 computes as
+// 28.000000000000004: an allowance of exactly 28 % still admits the tile.
+TEST_F(Sampling, UniformTilesAllowanceEqualToTheNoDataShareAdmitsTheTile) {
+    const vlmgen::Grid grid =
+        vlmgen::GridFromText({"#####", "##111", "11111", "11111", "11111"}, 9999, 999, 10.0);
+    AddAscii("land.asc", grid);
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 50);  // one tile of 5 x 5 cells
+    model->set_Numeric(vlm::BORDER_PERCENT_XUNI, 28.0);
+    auto sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
+    ASSERT_EQ(Names(sets), (std::vector<std::string>{"tile_0001"})) << Dump();
+    EXPECT_GE(Find(L"SUMMARY: 1 total number of tiles, 1 valid tiles processed, and 0 skipped.", 4), 0) << Dump();
+    // 18 cells of class 1 at 0.01 ha each, one patch.
+    EXPECT_DOUBLE_EQ(std::stod(sets[0]->FormatResult(-1, -1, 10234)), 0.18);
+    EXPECT_DOUBLE_EQ(std::stod(sets[0]->FormatResult(-1, -1, 10235)), 1.0);
+}
+
+// Tiles of 33 m over cells of 1.1 m are 30 cells wide, although 33 / 1.1 is
+// 29.999999999999996 in binary: a 30 x 30 landscape makes one tile of all its cells.
+TEST_F(Sampling, UniformTilesSideInCellsSurvivesRoundingOfTheCellSize) {
+    const vlmgen::Grid grid = vlmgen::GridFromText(std::vector<std::string>(30, std::string(30, '1')), 9999, 999, 1.1);
+    AddAscii("land.asc", grid);
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 33);
+    auto sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
+    ASSERT_EQ(Names(sets), (std::vector<std::string>{"tile_0001"})) << Dump();
+    // 900 cells of 1.1 m: 900 x 0.011^2 ha.
+    EXPECT_NEAR(std::stod(sets[0]->FormatResult(-1, -1, 10234)), 0.1089, 1e-6);
+    const auto ids = ReadGrid(dir / "tiles00001");
+    ASSERT_EQ(ids.size(), 30u);
+    for (const auto& row : ids) EXPECT_EQ(row, std::vector<int32_t>(30, 1));
+}
+
+TEST(SamplingShareTest, EqualityWithinRoundingAcceptsAndAnyRealExcessRejects) {
+    // Shares as the window cut computes them: outside cells / inside cells.
+    EXPECT_TRUE(vlm::PassesShareTest(7.0 / 25.0, 28.0));     // 28 %
+    EXPECT_TRUE(vlm::PassesShareTest(7.0 / 100.0, 7.0));     // 7 %
+    EXPECT_FALSE(vlm::PassesShareTest(8.0 / 25.0, 28.0));    // 32 %
+    EXPECT_FALSE(vlm::PassesShareTest(1.0 / 1000000.0, 0.0));
+    EXPECT_FALSE(vlm::PassesShareTest(280001.0 / 1000000.0, 28.0));  // 28.0001 %
+    EXPECT_TRUE(vlm::PassesShareTest(0.0, 0.0));
+}
+
 TEST_F(Sampling, UniformTilesRefuseATileBelowOneCellAndTileNothingOnASmallLandscape) {
     const std::wstring path = AddAscii("land.asc", kTiles);
     model->set_NumericInt(vlm::TILE_SIZE_XUNI, 9);

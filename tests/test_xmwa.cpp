@@ -98,6 +98,11 @@ TEST(StencilTraits, RadiusInCellsFromTheModelsKernelSizes) {
         {vlm::ksCircle, 1, 100, 1, 30.0, 3},
         {vlm::ksHexagon, 1, 1, 70, 10.0, 7},
         {vlm::ksCircle, 1, 100, 1, 0.0, 0},  // no cell size: no kernel
+        // 33 / 1.1 and 110 / 1.1 are whole numbers that binary division puts
+        // a rounding step below: 30 and 100 cells, not 29 and 99.
+        {vlm::ksCircle, 1, 33, 1, 1.1, 30},
+        {vlm::ksSquare, 220, 1, 1, 1.1, 100},  // 110 / 1.1
+        {vlm::ksCircle, 1, 34, 1, 1.1, 30},    // 30.9: still truncated
     };
     for (const Case& c : cases) {
         model->set_NumericInt(vlm::KERNEL_SHAPE_XMWA, c.shape);

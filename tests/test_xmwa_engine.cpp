@@ -229,7 +229,9 @@ protected:
                     }
                 }
                 const double share = inside ? static_cast<double>(outside) / inside : 1.0;
-                const bool accepted = centred && share * 100.0 <= border_percent && share < 1.0 && foreground > 0;
+                // Compared in whole cells: outside / inside <= border / 100.
+                const bool accepted = centred && outside * 100.0 <= border_percent * inside && share < 1.0 &&
+                                      foreground > 0;
                 vlmref::RefResult ref;
                 if (accepted) {
                     vlmref::RefParams params;
@@ -299,6 +301,31 @@ TEST_F(MovingWindow, BorderAllowanceAdmitsWindowsWithFewOutsideCells) {
     const std::wstring folder = Run();
     ASSERT_FALSE(folder.empty()) << Dump();
     CheckOutputs(folder, kGrid, 20.0);
+}
+
+// 7 of the 25 kernel cells are no-data: 28 %, which 7.0 / 25 * 100 computes as
+// 28.000000000000004. An allowance of exactly 28 % must still admit the window.
+TEST_F(MovingWindow, AnAllowanceEqualToTheOutsideShareAdmitsTheWindow) {
+    SquareKernel(50);  // 25 / 10: radius 2, a 5 x 5 kernel
+    model->set_Numeric(vlm::BORDER_PERCENT_XMWA, 28.0);
+    const vlmgen::Grid grid = vlmgen::GridFromText(
+        {"1111111", "1#####1", "1##1111", "1111111", "1111111", "1111111", "1111111"}, 9999, 999, 10.0);
+    AddAscii("land.asc", grid);
+    const std::wstring folder = Run();
+    ASSERT_FALSE(folder.empty()) << Dump();
+    // The window centred on data cell (3, 3) covers rows and columns 1..5: all seven
+    // no-data cells, and 18 cells of class 1 in one patch (0.01 ha each).
+    const Raster np = ReadAscii(vlm::ToPath(folder) / "np.asc");
+    const Raster ta = ReadAscii(vlm::ToPath(folder) / "ta.asc");
+    const Raster pland = ReadAscii(vlm::ToPath(folder) / "pland_1.asc");
+    ASSERT_EQ(np.size(), 7u);
+    ASSERT_EQ(ta.size(), 7u);
+    ASSERT_EQ(pland.size(), 7u);
+    EXPECT_EQ(np[3][3], 1.0);
+    EXPECT_NEAR(ta[3][3], 0.18, 1e-9);
+    EXPECT_NEAR(pland[3][3], 100.0, 1e-9);
+    // The neighbouring window (3, 4) holds 5 no-data cells (20 %) either way.
+    EXPECT_EQ(np[3][4], 1.0);
 }
 
 TEST_F(MovingWindow, CircleWindowValuesMatchTheCutOutWindows) {

@@ -392,7 +392,15 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
 
     // A path that names no file is not a model file; nothing is created.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(ToPath(path), ec)) return vlmFailure;
+    const std::filesystem::path file = ToPath(path);
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        // A folder, or a file in a folder that does not exist, cannot be opened.
+        std::filesystem::path folder = file.parent_path();
+        if (folder.empty()) folder = ".";
+        if (!std::filesystem::is_directory(folder, ec) || std::filesystem::is_directory(file, ec))
+            LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        return vlmFailure;
+    }
     try {
         m_Connection = std::make_shared<sqlite3_connection>();
         m_Connection->open_existing(path);

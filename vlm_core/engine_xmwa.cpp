@@ -95,7 +95,7 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
                 stencil.set_Origin(i, j);
                 stencil.set_Centre(i + half, j + half);
                 const double share = window->ApplyStencil(*layer, stencil, allow_outside);
-                if (share * 100.0 > border || share * 100.0 >= 100.0) continue;
+                if (!IsShareWithinAllowance(share, border) || share * 100.0 >= 100.0) continue;
                 results->SetWindowCell(i + half, j + half);
                 std::shared_ptr<CLandscape> landscape = scanner->ScanLandscape(window, nullptr);
                 if (!landscape) continue;

@@ -10,6 +10,7 @@
 #include "progress.h"
 #include "scanner.h"
 #include "stencil.h"
+#include "stenciltraits.h"
 #include "textconv.h"
 #include "vlm_defs.h"
 #include "vlm_services.h"
@@ -30,7 +31,7 @@ int32_t CEngine_XUNI::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     if (!layer_lnd) throw std::invalid_argument("layer_lnd");
     const int32_t size = m_Model->get_NumericInt(TILE_SIZE_XUNI);
     const double cell = layer_lnd->get_CellSize();
-    const double side = cell > 0.0 ? std::trunc(static_cast<double>(size) / cell) : 0.0;
+    const double side = cell > 0.0 ? TruncateToCells(static_cast<double>(size) / cell) : 0.0;
     if (!(side >= 1.0)) {
         LogAdd(lmtError, wfmt(L"The tile size (%d) is smaller than one cell of %f; please correct the tile size.",
                               size, cell));

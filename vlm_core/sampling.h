@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_base.h"
+#include "stencil.h"
 #include "stenciltraits.h"
 
 namespace vlm {
@@ -235,8 +236,10 @@ std::shared_ptr<CStencil> MakeSamplingStencil(int32_t side_flag, int32_t shape, 
 std::shared_ptr<ILayer_INT32> CutWindow(const std::shared_ptr<ILayer_INT32>& source, const CStencil& stencil,
                                         const std::wstring& name, double& share);
 
-// share x 100 <= border percent.
-inline bool PassesShareTest(double share, double border_percent) { return share * 100.0 <= border_percent; }
+// share x 100 <= border percent (equality within rounding accepts).
+inline bool PassesShareTest(double share, double border_percent) {
+    return IsShareWithinAllowance(share, border_percent);
+}
 
 // The first "<folder of source_name>/<pattern % n>" (n = 1, 2, ...) under which
 // nothing exists; pattern holds one %05d.

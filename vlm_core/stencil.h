@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -110,5 +111,18 @@ protected:
     int32_t m_SideFlag = 0;
     int32_t m_Shape = ksSquare;
 };
+
+// True when the share of a window's kernel cells outside the landscape
+// (share, 0 to 1) is at most border_percent percent. The share arrives as a
+// quotient of cell counts, so share * 100 may land a rounding step above an
+// allowance it equals (7 of 25 cells gives 28.000000000000004 %): a
+// difference of a few units in the last place counts as equality. Distinct
+// cell ratios lie much further apart than that.
+inline bool IsShareWithinAllowance(double share, double border_percent) {
+    const double percent = share * 100.0;
+    if (percent <= border_percent) return true;
+    const double scale = border_percent > 1.0 ? border_percent : 1.0;
+    return percent - border_percent <= 8.0 * std::numeric_limits<double>::epsilon() * scale;
+}
 
 }  // namespace vlm

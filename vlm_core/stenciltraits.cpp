@@ -48,7 +48,15 @@ int32_t CStencilTraits::get_RadiusCells() const {
     if (!(m_Radius > 0.0)) return 0;  // also NaN
     if (m_Radius >= static_cast<double>(std::numeric_limits<int32_t>::max()))
         return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(std::trunc(m_Radius));
+    return static_cast<int32_t>(TruncateToCells(m_Radius));
+}
+
+double TruncateToCells(double quotient) {
+    if (!std::isfinite(quotient)) return std::trunc(quotient);
+    const double whole = std::round(quotient);
+    const double magnitude = std::fabs(whole) > 1.0 ? std::fabs(whole) : 1.0;
+    if (std::fabs(whole - quotient) <= 8.0 * std::numeric_limits<double>::epsilon() * magnitude) return whole;
+    return std::trunc(quotient);
 }
 
 }  // namespace vlm

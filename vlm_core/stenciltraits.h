@@ -46,4 +46,10 @@ public:
     double m_Radius = 0.0;  // kernel radius in cells
 };
 
+// A length in map units divided by the cell size, truncated toward zero to
+// whole cells. A quotient a rounding step short of a whole number counts as
+// that number: 33 m over cells of 1.1 m is 29.999999999999996 in binary and
+// gives 30 cells, not 29.
+double TruncateToCells(double quotient);
+
 }  // namespace vlm
