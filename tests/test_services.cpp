@@ -2,13 +2,19 @@
 // progress, message list, console log and the text conversions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "console/console_log.h"
 #include "stx/dbg_checkpoints.h"
 #include "support/test_support.h"
 #include "vlm_core/messagelist.h"
+#include "vlm_core/parallel.h"
 #include "vlm_core/progress.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_exception.h"
@@ -246,4 +252,31 @@ TEST(ConsoleLog, PrintsEachMessageAsOneLine) {
     auto ui = MakeConsoleUI();
     EXPECT_EQ(ui->SelectFile(L"m", L"", L"given.tif", L"*", L"c", 17), L"a_file_name");
     EXPECT_EQ(ui->SelectDirectory(L"m", L"", L"c"), L"a_folder_name");
+}
+
+// The worker pool: VLM_THREADS sets its size; every index is visited once in
+// blocks no longer than the grain, and a body's exception reaches the caller.
+TEST(ParallelBlocks, VisitsEachIndexOnceAndHonoursThreadSetting) {
+    const char* saved = std::getenv("VLM_THREADS");
+    const std::string keep = saved ? saved : "";
+    for (const char* setting : {"1", "3", "8"}) {
+        setenv("VLM_THREADS", setting, 1);
+        EXPECT_EQ(vlm::get_ThreadCount(), std::atoi(setting));
+        std::vector<std::atomic<int>> hits(1003);
+        vlm::ParallelBlocks(hits.size(), 10, [&](size_t bgn, size_t end) {
+            EXPECT_LE(end - bgn, 10u);
+            for (size_t i = bgn; i < end; ++i) ++hits[i];
+        });
+        for (const auto& h : hits) ASSERT_EQ(h.load(), 1);
+        EXPECT_THROW(vlm::ParallelBlocks(100, 7,
+                                         [](size_t bgn, size_t) {
+                                             if (bgn >= 50) throw std::runtime_error("block failed");
+                                         }),
+                     std::runtime_error);
+    }
+    for (const char* bad : {"0", "-2", "x", ""}) {
+        setenv("VLM_THREADS", bad, 1);
+        EXPECT_GE(vlm::get_ThreadCount(), 1);
+    }
+    if (saved) setenv("VLM_THREADS", keep.c_str(), 1); else unsetenv("VLM_THREADS");
 }

@@ -1,0 +1,21 @@
+// The worker pool every engine shares: its size (the hardware, or VLM_THREADS)
+// and a parallel loop over fixed blocks of an index range, on oneTBB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace vlm {
+
+// Number of threads the engines use: VLM_THREADS when it holds a whole number
+// of at least 1, else the hardware's concurrency (at least 1).
+int32_t get_ThreadCount();
+
+// Calls body(bgn, end) for consecutive blocks [bgn, end) of [0, count), each at
+// most `grain` long, on get_ThreadCount() threads. Blocks run in any order and
+// concurrently; the caller puts results back in index order. The first
+// exception thrown by a body is rethrown here once every started block ended.
+void ParallelBlocks(size_t count, size_t grain, const std::function<void(size_t bgn, size_t end)>& body);
+
+}  // namespace vlm
