@@ -6,25 +6,27 @@
 namespace stx {
 
 CCheckPointHistory::CCheckPointHistory(int32_t capacity)
-    : m_Capacity(capacity > 0 ? capacity : 1), m_CPH(static_cast<size_t>(m_Capacity), 0) {
+    : m_Capacity(capacity > 0 ? capacity : 1), m_CPH(static_cast<size_t>(m_Capacity)) {
+    for (auto& slot : m_CPH) slot.store(0, std::memory_order_relaxed);
     assert(m_CPH.size() > 0 && "m_CPH.size() > 0");
 }
 
 int64_t CCheckPointHistory::Record(int32_t id) {
-    m_Cursor = (m_Cursor + 1) % m_Capacity;
-    m_CPH[static_cast<size_t>(m_Cursor)] = id;
-    ++m_Count;
-    return m_Cursor;
+    const int64_t slot = m_Count.fetch_add(1, std::memory_order_relaxed) % m_Capacity;
+    m_CPH[static_cast<size_t>(slot)].store(id, std::memory_order_relaxed);
+    return slot;
 }
 
 std::vector<int32_t> CCheckPointHistory::LastIds(int32_t n) const {
     std::vector<int32_t> ids;
-    if (n <= 0 || m_Cursor < 0) return ids;
-    const int64_t k = std::min<int64_t>({static_cast<int64_t>(n), m_Count, static_cast<int64_t>(m_Capacity)});
+    const int64_t count = get_Count();
+    const int64_t cursor = get_Cursor();
+    if (n <= 0 || cursor < 0) return ids;
+    const int64_t k = std::min<int64_t>({static_cast<int64_t>(n), count, static_cast<int64_t>(m_Capacity)});
     ids.reserve(static_cast<size_t>(k));
     for (int64_t i = k - 1; i >= 0; --i) {
-        int64_t slot = ((m_Cursor - i) % m_Capacity + m_Capacity) % m_Capacity;
-        ids.push_back(m_CPH[static_cast<size_t>(slot)]);
+        int64_t slot = ((cursor - i) % m_Capacity + m_Capacity) % m_Capacity;
+        ids.push_back(m_CPH[static_cast<size_t>(slot)].load(std::memory_order_relaxed));
     }
     return ids;
 }
