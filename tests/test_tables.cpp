@@ -270,7 +270,7 @@ TEST(ClassDescriptors, DataRows) {
         "-2147483648, smallest, true, false\n"     // duplicate before absence
         "5, absent, true, false\n"                 // not in the landscape
         "12, %s%d, t, f\n"                         // row text is never a format
-        "999, back, true, false\n";                // clears the layer background's flag
+        "999, back, false, false\n";               // cannot clear the layer background's flag
     vlmtest::TempDir dir;
     vlmtest::WriteFileBytes(dir / "r.vds", std::string(kHeader) + rows);
     auto t = MakeDescriptors(999, {7, 8, 9, 10, 11, 12});
@@ -285,6 +285,8 @@ TEST(ClassDescriptors, DataRows) {
                   {4, L"Class -2147483648 [smallest] not present in the current landscape. Ignored."},
                   {4, L"Class -2147483648 [smallest] already used once in the class descriptors file."},
                   {4, L"Class 5 [absent] not present in the current landscape. Ignored."},
+                  {3, L"Class 999 [back] is the background value of the landscape and stays background; the class "
+                      L"descriptors file cannot clear its background flag."},
               }));
     auto d7 = t->get_DescriptorByID(7);
     EXPECT_EQ(d7->get_Name(), L"");
@@ -301,10 +303,13 @@ TEST(ClassDescriptors, DataRows) {
     EXPECT_TRUE(d10->is_Background());
     EXPECT_EQ(t->get_DescriptorByID(11)->get_Name(), L"cls_11");
     EXPECT_EQ(t->get_DescriptorByID(12)->get_Name(), L"%s%d");
+    // Name and enabled flag as read; the background flag stays set.
     auto bg = t->get_DescriptorByID(999);
-    EXPECT_FALSE(bg->is_Background());
+    EXPECT_EQ(bg->get_Name(), L"back");
+    EXPECT_FALSE(bg->is_Enabled());
+    EXPECT_TRUE(bg->is_Background());
     EXPECT_TRUE(bg->is_LayerBackground());
-    EXPECT_EQ(t->get_BackgroundIndices(), (std::vector<int32_t>{5, 6}));  // 9 and 10
+    EXPECT_EQ(t->get_BackgroundIndices(), (std::vector<int32_t>{2, 5, 6}));  // 999, 9 and 10
 }
 
 TEST(ClassDescriptors, MalformedRowTextIsNotAFormat) {

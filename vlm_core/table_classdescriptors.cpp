@@ -316,7 +316,15 @@ private:
             }
             d->set_Name(name);
             d->set_Enabled(enabled);
-            d->set_Background(background);
+            // The scanner meets frame and no-data cells as the layer's
+            // background class and the class distribution never counts it as
+            // foreground; both agree only while that class stays background,
+            // so a row cannot clear its flag.
+            if (d->is_LayerBackground() && !background)
+                LogAdd(lmtWarning, wfmt(L"Class %d [%s] is the background value of the landscape and stays "
+                                        L"background; the class descriptors file cannot clear its background flag.",
+                                        d->get_ID(), name));
+            d->set_Background(background || d->is_LayerBackground());
         } catch (const std::exception&) {
             LogRowError(line);
         }
