@@ -185,6 +185,39 @@ IGrd_Batch::spLayerInfo CGrd_Batch::get_Layer(int32_t layer_idx) const {
     return m_Layers[static_cast<size_t>(layer_idx)];
 }
 
+namespace {
+
+// The reader splits lines at line feeds and fields at commas, trims blanks
+// off both, and skips lines that open with "#": a path that meets any of
+// these does not read back as written. One row per way of failing.
+struct PathRule {
+    bool (*fails)(const std::wstring& path);
+    const wchar_t* reason;  // completes "... whose path "
+};
+
+const PathRule kPathRules[] = {
+    {[](const std::wstring& p) { return p.find_first_of(L",\r\n") != std::wstring::npos; },
+     L"contains a comma or a line break"},
+    {[](const std::wstring& p) { return !p.empty() && p.front() == L'#'; }, L"begins with \"#\""},
+    {[](const std::wstring& p) { return !p.empty() && (IsSpace(p.front()) || IsSpace(p.back())); },
+     L"begins or ends with a blank"},
+    {[](const std::wstring& p) { return p.empty(); }, L"is empty"},
+};
+
+// A name beside the target that nothing holds yet; empty when none is found.
+std::filesystem::path FreeNameBeside(const std::filesystem::path& target) {
+    for (int n = 1; n <= 100; ++n) {
+        std::filesystem::path candidate = target;
+        candidate += ".~tmp" + std::to_string(n);
+        std::error_code ec;
+        if (std::filesystem::symlink_status(candidate, ec).type() == std::filesystem::file_type::not_found)
+            return candidate;
+    }
+    return std::filesystem::path();
+}
+
+}  // namespace
+
 int32_t CGrd_Batch::Save(const std::wstring& path) {
     std::shared_ptr<ISession> session = get_Session();
     IBatchLiner* liner = session ? session->get_BatchLiner() : nullptr;
@@ -192,30 +225,64 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
         LogAdd(lmtError, L"Batch files cannot be written before a session is installed.");
         return vlmFailure;
     }
-    // The format has no quoting: a path with a comma or a line break would not read back.
+    // The format has no quoting: a layer whose path would not read back is
+    // refused before the file is touched.
     bool refused = false;
     for (const spLayerInfo& info : m_Layers) {
-        if (info && info->get_NameExternal().find_first_of(L",\r\n") != std::wstring::npos) {
-            LogAdd(lmtError, wfmt(L"A batch file cannot hold a layer whose path contains a comma or a line break: %s",
-                                  info->get_NameExternal()));
-            refused = true;
+        if (!info) continue;
+        const std::wstring& layer_path = info->get_NameExternal();
+        for (const PathRule& rule : kPathRules) {
+            if (rule.fails(layer_path)) {
+                LogAdd(lmtError,
+                       wfmt(L"A batch file cannot hold a layer whose path %s: %s", rule.reason, layer_path));
+                refused = true;
+                break;
+            }
         }
     }
     if (refused) return vlmFailure;
 
-    std::ofstream out(ToPath(path), std::ios::out | std::ios::trunc);
-    if (!out) {
+    // The lines go to a file beside the target, which replaces the target
+    // only once every line is written: a failed save leaves the old batch
+    // file as it was. A link is followed, so the link itself stays.
+    const auto cannot_create = [&path]() {
         LogAdd(lmtError, wfmt(L"Cannot create batch file: %s", path));
         return vlmFailure;
+    };
+    std::error_code ec;
+    std::filesystem::path target = ToPath(path);
+    if (path.empty() || std::filesystem::is_directory(target, ec)) return cannot_create();
+    const bool existed = std::filesystem::exists(target, ec);
+    if (existed) {
+        std::filesystem::path real = std::filesystem::canonical(target, ec);
+        if (ec) return cannot_create();
+        target = real;
     }
-    for (int32_t i = get_IdxBegin(); i < get_IdxEnd(); ++i) {
+    // A device or pipe has no folder entry to replace: it is written in place.
+    const bool in_place = existed && !std::filesystem::is_regular_file(target, ec);
+    // A file the user may not write is not replaced behind its back.
+    if (existed && !in_place && !std::ofstream(target, std::ios::out | std::ios::app)) return cannot_create();
+    const std::filesystem::path temp = in_place ? target : FreeNameBeside(target);
+    if (temp.empty()) return cannot_create();
+
+    std::ofstream out(temp, std::ios::out | std::ios::trunc);
+    if (!out) return cannot_create();
+    for (int32_t i = get_IdxBegin(); i < get_IdxEnd() && out; ++i) {
         const std::wstring line = liner->BatchLineFromLayerInfo(m_Layers[static_cast<size_t>(i)]);
         if (!line.empty()) out << ToUtf8(line) << '\n';
     }
     out.flush();
-    const bool written = static_cast<bool>(out);
+    bool written = static_cast<bool>(out);
     out.close();
-    if (!written || out.fail()) {
+    written = written && !out.fail();
+    if (written && !in_place) {
+        if (existed)
+            std::filesystem::permissions(temp, std::filesystem::status(target, ec).permissions(), ec);
+        std::filesystem::rename(temp, target, ec);
+        written = !ec;
+    }
+    if (!written) {
+        if (!in_place) std::filesystem::remove(temp, ec);
         LogAdd(lmtError, wfmt(L"Cannot write batch file: %s", path));
         return vlmFailure;
     }
