@@ -1,11 +1,20 @@
 #include "engine_nstd.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "grd_batch.h"
 #include "landscape.h"
 #include "layer.h"
 #include "layer_pidmem.h"
 #include "model_cat.h"
 #include "numerics.h"
 #include "options.h"
+#include "outputfiles.h"
 #include "resultsetstd.h"
 #include "scanner.h"
 #include "session.h"
@@ -14,6 +23,23 @@
 #include "vlm_services.h"
 
 namespace vlm {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether two paths name one file: the same file reached through links or
+// other spellings, or the same path once made absolute.
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    std::error_code ec;
+    if (fs::equivalent(ToPath(a), ToPath(b), ec)) return true;
+    const fs::path ca = fs::weakly_canonical(ToPath(a), ec);
+    if (ec) return false;
+    const fs::path cb = fs::weakly_canonical(ToPath(b), ec);
+    return !ec && ca == cb;
+}
+
+}  // namespace
 
 CEngine_NSTD::CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int32_t* run_counter)
     : CEngine_BASE(std::move(model), run_counter) {
@@ -46,20 +72,69 @@ std::shared_ptr<ILayer_INT32> CEngine_NSTD::MakePatchIdLayer(const ILayer_INFO<i
     return CreatePidLayer(copy);
 }
 
+bool CEngine_NSTD::IsBatchInput(const std::wstring& path) const {
+    std::shared_ptr<IGrd_Batch> batch = m_Model->get_InputBatch();
+    if (!batch) return false;
+    for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
+        std::shared_ptr<ILayer_INFO<int32_t>> record = batch->get_Layer(i);
+        if (record && SameFile(record->get_NameExternal(), path)) return true;
+    }
+    return false;
+}
+
 void CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
     if (!m_Model->get_Option(GENERATE_PATCH_ID_FILE) || !pid_layer) return;
     const std::wstring name = pid_layer->get_LayerInfo().get_NameExternal();
+    const fs::path target = ToPath(name);
+
+    // A file already under the name is moved aside, never written over; a
+    // folder there is left alone and the raster is not written.
+    std::wstring backup;
+    bool ready = true;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) {
+        std::wstring error;
+        if (!S_ISDIR(st.st_mode)) backup = MoveAsideAsBackup(name, error);
+        if (backup.empty()) {
+            if (!error.empty()) LogAdd(lmtError, error);
+            ready = false;
+        }
+    }
+    // The name is claimed before the driver writes, so the driver only ever
+    // writes over the run's own empty file.
+    bool claimed = false;
+    if (ready) {
+        const int fd = ::open(target.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        claimed = fd >= 0;
+        if (claimed) ::close(fd);
+    }
     int32_t result = vlmFailure;
-    if (auto session = get_Session()) result = session->get_IOServices()->SaveLayerINT32(pid_layer, L"");
-    if (result == vlmSuccess)
+    if (claimed)
+        if (auto session = get_Session()) result = session->get_IOServices()->SaveLayerINT32(pid_layer, L"");
+    if (result == vlmSuccess) {
         LogAdd(lmtMessage, wfmt(L"Patch ID file saved as: %s", name));
-    else
-        LogAdd(lmtMessage, wfmt(L"Failed to save Patch ID file as: %s", name));
+        if (!backup.empty()) LogAdd(lmtMessage, wfmt(L"Earlier file moved to: %s", backup));
+        return;
+    }
+    // Nothing half-written stays under the name; the earlier file comes back.
+    if (claimed) ::unlink(target.c_str());
+    if (!backup.empty() && RenameNoReplace(backup, name) != 0)
+        LogAdd(lmtError, wfmt(L"Unexpected error while reverting file backup '%s' -> %s. Please check folder "
+                              L"permissions.",
+                              backup, name));
+    LogAdd(lmtMessage, wfmt(L"Failed to save Patch ID file as: %s", name));
 }
 
 int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     const ILayer_INFO<int32_t>& record = layer->get_LayerInfo();
     std::shared_ptr<ILayer_INT32> pid_layer = MakePatchIdLayer(record);
+    // The patch ids would take the place of a raster still to be analysed (or
+    // already analysed): the batch's files are never written.
+    if (pid_layer && IsBatchInput(pid_layer->get_LayerInfo().get_NameExternal())) {
+        LogAdd(lmtError, wfmt(L"Patch ID file would replace an input file of the batch: %s",
+                              pid_layer->get_LayerInfo().get_NameExternal()));
+        return vlmFailure;
+    }
     std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, m_Progress);
     std::shared_ptr<CLandscape> landscape = scanner->ScanLandscape(layer, pid_layer);
     const std::wstring name = record.get_NameExternal();

@@ -20,7 +20,11 @@ protected:
     int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) override;
 
     std::shared_ptr<ILayer_INT32> MakePatchIdLayer(const ILayer_INFO<int32_t>& record);
+    // Writes the raster under its name; an earlier file there is moved aside
+    // as "<name>_bk<n>" first, and comes back when the raster cannot be written.
     void SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer);
+    // Whether the path names one of the files of the model's batch.
+    bool IsBatchInput(const std::wstring& path) const;
 };
 
 }  // namespace vlm
