@@ -25,6 +25,8 @@ namespace {
 
 const int32_t MAX_BACKUPS = 1000;
 
+const char* const LOCK_FILE_NAME = ".vlm-results.lock";
+
 enum class Presence { absent, present, unknown };
 
 // Whether something (a file, a folder, a link) exists under the name.
@@ -313,19 +315,28 @@ bool SyncPath(const fs::path& path, int flags) {
 }
 
 // Holds an exclusive lock on a folder while the files of one save are put
-// in place, so the five names of a set change together. Without locks (some
-// network file systems) the save goes on unlocked: no file can be lost all
-// the same, as nothing is ever renamed over another.
+// in place, so the five names of a set change together. A file system that
+// cannot lock a folder (network file systems lock only files open for
+// writing) gets a hidden lock file in the folder instead. Without any lock
+// the save goes on all the same: nothing is ever renamed over another file,
+// and the saver finds its files again before it reports them.
 class FolderLock {
 public:
-    explicit FolderLock(const fs::path& folder)
-        : m_Fd(::open((folder.empty() ? fs::path(".") : folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (m_Fd < 0) return;
-        while (::flock(m_Fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+    explicit FolderLock(const fs::path& folder) {
+        const fs::path dir = folder.empty() ? fs::path(".") : folder;
+        m_Fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_Fd >= 0 && Retry([this]() { return ::flock(m_Fd, LOCK_EX); })) return;
+        m_LockFd = ::open((dir / LOCK_FILE_NAME).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_LockFd < 0) return;
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        Retry([&whole, this]() { return ::fcntl(m_LockFd, F_SETLKW, &whole); });
     }
     ~FolderLock() {
-        if (m_Fd >= 0) ::close(m_Fd);  // releases the lock
+        // Closing releases the lock.
+        if (m_LockFd >= 0) ::close(m_LockFd);
+        if (m_Fd >= 0) ::close(m_Fd);
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
@@ -335,8 +346,46 @@ public:
     }
 
 private:
-    int m_Fd;
+    template <typename Call>
+    static bool Retry(Call call) {
+        for (;;) {
+            if (call() == 0) return true;
+            if (errno != EINTR) return false;
+        }
+    }
+
+    int m_Fd = -1;
+    int m_LockFd = -1;
 };
+
+// The identity of a file, to find it again after somebody else moved it.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool known = false;
+};
+
+FileId IdOf(const std::wstring& name) {
+    FileId id;
+    struct stat st;
+    if (::lstat(ToPath(name).c_str(), &st) == 0) id = FileId{st.st_dev, st.st_ino, true};
+    return id;
+}
+
+bool SameId(const FileId& a, const FileId& b) { return a.known && b.known && a.dev == b.dev && a.ino == b.ino; }
+
+// Where the file put under |name| stands now: the name itself, or a backup
+// name another saver moved it to; empty when it is gone.
+std::wstring Locate(const std::wstring& name, const FileId& id) {
+    if (SameId(IdOf(name), id)) return name;
+    for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
+        const std::wstring candidate = name + wfmt(L"_bk%d", n);
+        const FileId there = IdOf(candidate);
+        if (!there.known) break;  // backups are numbered without gaps
+        if (SameId(there, id)) return candidate;
+    }
+    return std::wstring();
+}
 
 }  // namespace
 
@@ -408,9 +457,11 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
         if (PresenceOf(entry.m_FileName) == Presence::absent) continue;
         if (MoveAside(files, entry) != BackupOutcome::moved) return undo();
     }
+    FileId ids[rflCount];
     for (int32_t level = 0; level < rflCount; ++level) {
         OutputFileEntry& entry = files.m_Entries[level];
         if (entry.m_TempName.empty()) continue;
+        ids[level] = IdOf(entry.m_TempName);
         if (RenameNoReplace(entry.m_TempName, entry.m_FileName) != 0) {
             files.m_Errors.push_back(OUTPUT_FILES_ERROR);
             return undo();
@@ -428,6 +479,13 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
         }
     }
     lock.Sync();
+    // Under the lock every file is still where it was put; unlocked, another
+    // save may have moved one aside meanwhile.
+    for (int32_t level : placed) {
+        OutputFileEntry& entry = files.m_Entries[level];
+        entry.m_Written = true;
+        entry.m_SavedAs = Locate(entry.m_FileName, ids[level]);
+    }
     if (whilePlaced) whilePlaced();
     return true;
 }

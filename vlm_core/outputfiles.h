@@ -32,6 +32,8 @@ struct OutputFileEntry {
     std::wstring m_FileName;
     std::wstring m_BackupName;  // empty while the file was not moved aside
     std::wstring m_TempName;    // the file being written for this name; empty when there is none
+    bool m_Written = false;     // a save put its file under this name
+    std::wstring m_SavedAs;     // where that file stood when the save reported it; empty when gone
 };
 
 struct OutputFileSet {
@@ -113,7 +115,7 @@ bool ClosePendingStreams(OutputFileSet& files, OutputStreamSet& streams);
 // Puts every temporary file of the set under its name, as one step for the
 // whole set: other saves into the same folder wait meanwhile, and
 // |whilePlaced| runs before they go on (it reports the files while they are
-// surely there). With |keepEarlier| whatever stands under any of the five
+// surely there; each entry's saved-as name tells where its file stands). With |keepEarlier| whatever stands under any of the five
 // names is first moved aside to its first free backup name; otherwise the
 // written names are replaced. On any failure every name holds what it held
 // before, the temporary files are removed, the errors say why and the answer

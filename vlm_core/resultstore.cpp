@@ -98,6 +98,33 @@ void LogErrors(const OutputFileSet& files) {
     for (const auto& error : files.m_Errors) LogAdd(lmtError, error);
 }
 
+// Logs where the files of a save stand: under the base name as a rule. Only
+// when another saver got in between (no folder lock to be had) is each file
+// named where it was found, and one no longer found is not reported as
+// saved. True when every file was found.
+bool ReportSavedFiles(const OutputFileSet& files, const std::wstring& reported) {
+    bool underBase = true, found = true;
+    for (const auto& entry : files.m_Entries) {
+        if (!entry.m_Written) continue;
+        if (entry.m_SavedAs != entry.m_FileName) underBase = false;
+        if (entry.m_SavedAs.empty()) found = false;
+    }
+    if (underBase) {
+        LogAdd(lmtMessage, wfmt(L"Results saved using base file name: %s.", reported));
+        return true;
+    }
+    for (const auto& entry : files.m_Entries) {
+        if (!entry.m_Written) continue;
+        if (entry.m_SavedAs.empty())
+            LogAdd(lmtError, wfmt(L"Result file '%s' was moved away by another program before it could be "
+                                  L"reported.",
+                                  entry.m_FileName));
+        else
+            LogAdd(lmtMessage, wfmt(L"Result file saved as: %s", entry.m_SavedAs));
+    }
+    return found;
+}
+
 }  // namespace
 
 bool WriteRunFiles(IResultStore& store, int32_t runNumber, const OutputFileSet& files, bool cell, bool patch,
@@ -139,13 +166,12 @@ bool SaveRunResults(IResultStore& store, int32_t runNumber, const std::wstring& 
     // Logged while the files surely stand under the reported name: a later
     // save into the same folder waits until then.
     const std::wstring reported = files.m_InFolder ? files.m_BasePath : basePath;
-    if (!PlacePendingFiles(files, true, [&reported]() {
-            LogAdd(lmtMessage, wfmt(L"Results saved using base file name: %s.", reported));
-        })) {
+    bool whole = true;
+    if (!PlacePendingFiles(files, true, [&]() { whole = ReportSavedFiles(files, reported); })) {
         LogErrors(files);
         return false;
     }
-    return true;
+    return whole;
 }
 
 }  // namespace vlm
