@@ -269,19 +269,39 @@ protected:
 }  // namespace
 
 TEST_F(PatchIdSaving, AnInputOfTheBatchIsNeverWrittenOver) {
-    const std::wstring a = AddGeoTiff("a.tif");
-    const std::wstring a_id8 = AddGeoTiff("a_id8.tif");
-    const std::string bytes = ReadFileBytes(dir / "a_id8.tif");
-    vlmtest::LogCapture log;
-    const auto sets = Run();
-    EXPECT_EQ(ReadFileBytes(dir / "a_id8.tif"), bytes);
-    EXPECT_FALSE(fs::exists(dir / "a_id8.tif_bk1"));
-    EXPECT_TRUE(log.Contains(L"Patch ID file would replace an input file of the batch: " + a_id8));
-    EXPECT_TRUE(log.Contains(L"Analysis failed for file: " + a));
-    // The other layer is analysed, and its own patch ids written.
-    ASSERT_EQ(sets.size(), 1u) << Dump(log);
-    EXPECT_EQ(sets[0]->GetName(), a_id8);
-    EXPECT_TRUE(fs::is_regular_file(dir / "a_id8_id8.tif"));
+    // a_id8.tif is listed as it is, by another spelling, and through a link.
+    const struct {
+        const char* what;
+        std::string folder, listed;
+        bool link;
+    } cases[] = {
+        {"same path", "same", "same/a_id8.tif", false},
+        {"other spelling", "dots", "dots/./sub/../a_id8.tif", false},
+        {"link", "link", "link/alias.tif", true},
+    };
+    for (const auto& c : cases) {
+        model->get_InputBatch()->Clear();
+        fs::create_directories(dir / c.folder / "sub");
+        const std::wstring a = AddGeoTiff(c.folder + "/a.tif");
+        const fs::path target = dir / c.folder / "a_id8.tif";
+        ASSERT_TRUE(vlmgen::WriteGeoTiff(kGrid, target.u8string()));
+        if (c.link) fs::create_symlink(target, dir / c.listed);
+        AddLine(dir.wpath(c.listed) + L", x, 999, x, x, 1, x, IDF_GeoTIFF");
+        const std::string bytes = ReadFileBytes(target);
+        vlmtest::LogCapture log;
+        const auto sets = Run();
+        EXPECT_EQ(ReadFileBytes(target), bytes) << c.what;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << c.what;
+        EXPECT_FALSE(fs::exists(dir / c.folder / "a_id8.tif_bk1")) << c.what;
+        EXPECT_TRUE(log.Contains(L"Patch ID file would replace an input file of the batch: " +
+                                 dir.wpath(c.folder + "/a_id8.tif")))
+            << c.what << "\n" << Dump(log);
+        EXPECT_TRUE(log.Contains(L"Analysis failed for file: " + a)) << c.what;
+        // The other layer is analysed, and its own patch ids written.
+        ASSERT_EQ(sets.size(), 1u) << c.what << "\n" << Dump(log);
+        EXPECT_EQ(sets[0]->GetName(), dir.wpath(c.listed)) << c.what;
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / "same" / "a_id8_id8.tif"));
 }
 
 TEST_F(PatchIdSaving, AnEarlierFileIsMovedAsideAndComesBackWhenTheRasterFails) {

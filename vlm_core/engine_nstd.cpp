@@ -28,15 +28,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether two paths name one file: the same file reached through links or
-// other spellings, or the same path once made absolute.
-bool SameFile(const std::wstring& a, const std::wstring& b) {
+// The same path once made absolute, without "." and ".." steps.
+std::wstring PlainPath(const std::wstring& path) {
     std::error_code ec;
-    if (fs::equivalent(ToPath(a), ToPath(b), ec)) return true;
-    const fs::path ca = fs::weakly_canonical(ToPath(a), ec);
-    if (ec) return false;
-    const fs::path cb = fs::weakly_canonical(ToPath(b), ec);
-    return !ec && ca == cb;
+    const fs::path absolute = fs::absolute(ToPath(path), ec);
+    return FromPath((ec ? ToPath(path) : absolute).lexically_normal());
+}
+
+// The identity of an existing file (so links and other spellings of one
+// file compare equal); false when there is no file.
+bool FileIdOf(const std::wstring& path, std::pair<uint64_t, uint64_t>& id) {
+    struct stat st;
+    if (::stat(ToPath(path).c_str(), &st) != 0) return false;
+    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
 }
 
 }  // namespace
@@ -72,14 +77,22 @@ std::shared_ptr<ILayer_INT32> CEngine_NSTD::MakePatchIdLayer(const ILayer_INFO<i
     return CreatePidLayer(copy);
 }
 
-bool CEngine_NSTD::IsBatchInput(const std::wstring& path) const {
-    std::shared_ptr<IGrd_Batch> batch = m_Model->get_InputBatch();
-    if (!batch) return false;
-    for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
-        std::shared_ptr<ILayer_INFO<int32_t>> record = batch->get_Layer(i);
-        if (record && SameFile(record->get_NameExternal(), path)) return true;
+bool CEngine_NSTD::IsBatchInput(const std::wstring& path) {
+    // The batch does not change during a run: its files are listed once.
+    if (!m_BatchInputsListed) {
+        m_BatchInputsListed = true;
+        std::shared_ptr<IGrd_Batch> batch = m_Model->get_InputBatch();
+        for (int32_t i = batch ? batch->get_IdxBegin() : 0; batch && i < batch->get_IdxEnd(); ++i) {
+            std::shared_ptr<ILayer_INFO<int32_t>> record = batch->get_Layer(i);
+            if (!record) continue;
+            m_BatchInputPaths.insert(PlainPath(record->get_NameExternal()));
+            std::pair<uint64_t, uint64_t> id;
+            if (FileIdOf(record->get_NameExternal(), id)) m_BatchInputIds.insert(id);
+        }
     }
-    return false;
+    if (m_BatchInputPaths.count(PlainPath(path))) return true;
+    std::pair<uint64_t, uint64_t> id;
+    return FileIdOf(path, id) && m_BatchInputIds.count(id) > 0;
 }
 
 void CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
