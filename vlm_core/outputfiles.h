@@ -1,5 +1,6 @@
-// Result text files: the five file names derived from one base path, the
-// backups of earlier files and the set of open files of one save.
+// Result text files: the five file names derived from one base path (or
+// folder), the backups of earlier files, and the files of one save, written
+// under temporary names and put in place together.
 #pragma once
 
 #include <cstdint>
