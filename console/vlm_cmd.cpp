@@ -71,9 +71,10 @@ int32_t LoadBatchList(const std::shared_ptr<vlm::IModel_CAT>& model, const std::
 }
 
 // Runs the session's active model on this thread and writes its result files
-// from the model's result base path. True when the run analysed every layer
-// of its batch and the result files were written.
-bool RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model) {
+// from the model's result base path (a folder there takes the stem of
+// |modelFile|). True when the run analysed every layer of its batch and the
+// result files were written.
+bool RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::wstring& modelFile) {
     const int64_t start = ElapsedMilliseconds();
     bool ok = false;
     {
@@ -93,7 +94,7 @@ bool RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model) {
                 const bool saved = vlm::SaveRunResults(
                     *store, run, model->get_String(vlm::OUTPUT_FOLDER_PATH), engine->IsCellLevelRequired(),
                     engine->IsPatchLevelRequired(), engine->IsClassLevelRequired(),
-                    engine->IsLandscapeLevelRequired());
+                    engine->IsLandscapeLevelRequired(), modelFile);
                 ok = ok && saved;
             }
         }
@@ -120,7 +121,9 @@ const wxCmdLineEntryDesc kCommandLine[] = {
 };
 
 // The -o value as the result base path. A bare name ("results") means the
-// current folder: the result files need a folder to go into.
+// current folder: the result files need a folder to go into. A folder (given
+// with a trailing "/" or existing) is kept as it is: the core puts the files
+// into it under the model file's stem.
 std::wstring ResultBasePath(const std::wstring& value) {
     if (value.empty() || vlm::ToPath(value).has_parent_path()) return value;
     return L"./" + value;
@@ -135,8 +138,9 @@ int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISessio
     int code = cecSuccess;
     wxString value;
     parser.Found("m", &value);
+    const std::wstring modelFile = value.ToStdWstring();
     std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
-    if (vlm::create_DB_SQLite3()->Open(model, value.ToStdWstring()) == vlm::vlmFailure) {
+    if (vlm::create_DB_SQLite3()->Open(model, modelFile) == vlm::vlmFailure) {
         vlm::LogAdd(vlm::lmtError, kModelNotLoaded);
         code = cecModelNotLoaded;
     }
@@ -153,7 +157,9 @@ int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISessio
     if (code != cecSuccess) return code;
     // The check logs its own messages; a model it rejects is not run.
     if (!model->CheckConsistency()) return cecRunFailed;
-    return RunModelAndSave(model) ? cecSuccess : cecRunFailed;
+    // A run whose results have nowhere to go is not started.
+    if (!vlm::CheckResultBasePath(model->get_String(vlm::OUTPUT_FOLDER_PATH), modelFile)) return cecRunFailed;
+    return RunModelAndSave(model, modelFile) ? cecSuccess : cecRunFailed;
 }
 
 }  // namespace

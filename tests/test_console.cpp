@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,11 +102,12 @@ protected:
 
     // Runs vlm_cmd with the arguments; |env| is put before the command (e.g. "LC_ALL=C").
     // With |cwd| the program starts in that folder.
+    // |shell| goes first into the shell line (e.g. "ulimit -f 4; ").
     RunOutput Run(const std::vector<std::string>& args, const std::string& env = std::string(),
-                  const fs::path& cwd = fs::path()) {
+                  const fs::path& cwd = fs::path(), const std::string& shell = std::string()) {
         const fs::path out = m_Dir.path() / "stdout.txt";
         const fs::path err = m_Dir.path() / "stderr.txt";
-        std::string cmd = cwd.empty() ? std::string() : "cd " + Quote(U8(cwd)) + " && ";
+        std::string cmd = shell + (cwd.empty() ? std::string() : "cd " + Quote(U8(cwd)) + " && ");
         cmd += env.empty() ? std::string() : "env " + env + " ";
         cmd += Quote(VLM_CMD_PATH);
         for (const auto& a : args) cmd += " " + Quote(a);
@@ -336,13 +342,177 @@ TEST_F(ConsoleTest, RunThatFailsOnALayerEndsWithFive) {
     EXPECT_TRUE(r.HasLineStartingWith("Run completed")) << r.Text();
 }
 
-TEST_F(ConsoleTest, ResultsThatCannotBeWrittenEndWithFive) {
-    const fs::path base = m_Dir.path() / "no_such_folder" / "res";
-    const RunOutput r = Run({"-m", U8(s_Files.model), "-o", U8(base)});
-    EXPECT_EQ(r.code, 5) << r.Text();
-    EXPECT_FALSE(r.HasLineStartingWith("Results saved")) << r.Text();
-    EXPECT_TRUE(r.HasLineStartingWith("Run completed")) << r.Text();
-    EXPECT_FALSE(fs::exists(base.parent_path()));
+TEST_F(ConsoleTest, ResultsThatCannotBeWrittenEndWithFiveBeforeTheRun) {
+    const fs::path missing = m_Dir.path() / "no_such_folder";
+    fs::create_directories(m_Dir.path() / "blocked.land" / "inside");
+    const struct {
+        const char* what;
+        std::string base;
+        std::string message;
+    } cases[] = {
+        {"missing folder", U8(missing / "res"), "'" + U8(missing) + "' must be an existing folder."},
+        {"missing folder with separator", U8(missing) + "/", "'" + U8(missing) + "' must be an existing folder."},
+        {"folder in the way", U8(m_Dir.path() / "blocked"),
+         "'" + U8(m_Dir.path() / "blocked.land") + "' is a folder, not a result file; it is left as it is."},
+    };
+    for (const auto& c : cases) {
+        const RunOutput r = Run({"-m", U8(s_Files.model), "-o", c.base});
+        EXPECT_EQ(r.code, 5) << c.what << "\n" << r.Text();
+        EXPECT_TRUE(r.HasLine(c.message)) << c.what << "\n" << r.Text();
+        // Checked before the analysis: nothing runs.
+        EXPECT_FALSE(r.HasLineStartingWith("Analyzing file")) << c.what << "\n" << r.Text();
+        EXPECT_FALSE(r.HasLineStartingWith("Run completed")) << c.what << "\n" << r.Text();
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(fs::is_directory(m_Dir.path() / "blocked.land" / "inside"));
+    EXPECT_FALSE(fs::exists(m_Dir.path() / "blocked.land_bk1"));
+    EXPECT_FALSE(fs::exists(m_Dir.path() / "blocked.patch"));
+}
+
+// The names in a folder that do not start with a dot, sorted.
+std::vector<std::string> VisibleNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().u8string();
+        if (name[0] != '.') names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> HiddenNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().u8string()[0] == '.') names.push_back(e.path().filename().u8string());
+    return names;
+}
+
+TEST_F(ConsoleTest, FolderAsOutputTakesTheModelFilesStem) {
+    fs::create_directories(m_Dir.path() / "with_sep");
+    fs::create_directories(m_Dir.path() / "existing");
+    const struct {
+        std::string value;
+        fs::path folder;
+    } cases[] = {
+        {U8(m_Dir.path() / "with_sep") + "/", m_Dir.path() / "with_sep"},
+        {U8(m_Dir.path() / "existing"), m_Dir.path() / "existing"},
+    };
+    for (const auto& c : cases) {
+        const RunOutput r = Run({"-m", U8(s_Files.model), "-o", c.value});
+        EXPECT_EQ(r.code, 0) << c.value << "\n" << r.Text();
+        // The model file is small.vmd.
+        EXPECT_TRUE(r.HasLine("Results saved using base file name: " + U8(c.folder / "small") + ".")) << r.Text();
+        EXPECT_EQ(VisibleNames(c.folder),
+                  (std::vector<std::string>{"small.adj", "small.class", "small.land", "small.patch"}));
+        EXPECT_TRUE(HiddenNames(c.folder).empty());
+    }
+    // Nothing beside the folders.
+    EXPECT_FALSE(fs::exists(m_Dir.path() / "existing.patch"));
+    EXPECT_FALSE(fs::exists(m_Dir.path() / "with_sep" / ".patch"));
+}
+
+TEST_F(ConsoleTest, InterruptedOrFailedWritesLeaveTheEarlierResults) {
+    const fs::path folder = m_Dir.path() / "out";
+    fs::create_directories(folder);
+    const fs::path base = folder / "res";
+    ASSERT_EQ(Run({"-m", U8(s_Files.model), "-o", U8(base)}).code, 0);
+    const std::vector<std::string> before = VisibleNames(folder);
+    std::map<std::string, std::string> bytes;
+    for (const auto& name : before) bytes[name] = vlmtest::ReadFileBytes(folder / name);
+    // Writes past half the patch file fail; the standard output fits below.
+    const size_t blocks = bytes["res.patch"].size() / 2 / 512;
+    ASSERT_GE(blocks, 3u) << bytes["res.patch"].size();
+    const std::string limit = "ulimit -f " + std::to_string(blocks) + "; ";
+    const struct {
+        const char* what;
+        std::string shell;
+        int code;
+    } cases[] = {
+        {"killed while writing", limit, 128 + SIGXFSZ},  // the size signal ends the program
+        {"disk full", "trap '' XFSZ; " + limit, 5},      // the write fails and is reported
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> hidden = HiddenNames(folder);
+        const RunOutput r = Run({"-m", U8(s_Files.model), "-o", U8(base)}, std::string(), fs::path(), c.shell);
+        EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.Text();
+        EXPECT_FALSE(r.HasLineStartingWith("Results saved")) << c.what << "\n" << r.Text();
+        EXPECT_EQ(VisibleNames(folder), before) << c.what;
+        for (const auto& name : before) EXPECT_EQ(vlmtest::ReadFileBytes(folder / name), bytes[name]) << name;
+        if (c.code == 5) {
+            EXPECT_TRUE(r.HasLine("Error(s) encountered while trying to create output files.")) << r.Text();
+            EXPECT_EQ(HiddenNames(folder), hidden) << c.what;  // a run that ends cleans up
+        }
+    }
+    // The next run that can write moves the earlier files aside as usual.
+    ASSERT_EQ(Run({"-m", U8(s_Files.model), "-o", U8(base)}).code, 0);
+    EXPECT_EQ(vlmtest::ReadFileBytes(folder / "res.patch_bk1"), bytes["res.patch"]);
+}
+
+TEST_F(ConsoleTest, RunsStartedTogetherOnOneBasePathEachKeepACompleteSet) {
+    // Eight copies of the raster, one per run, so every file tells its run.
+    const int kRuns = 8;
+    const std::string line = vlmtest::ReadFileBytes(s_Files.batch);
+    const std::string raster = U8(s_Files.raster);
+    ASSERT_NE(line.find(raster), std::string::npos) << line;
+    const fs::path folder = m_Dir.path() / "shared";
+    fs::create_directories(folder);
+    std::string script;
+    for (int i = 0; i < kRuns; ++i) {
+        const fs::path copy = m_Dir.path() / ("run" + std::to_string(i) + ".tif");
+        fs::copy_file(s_Files.raster, copy);
+        std::string batch = line;
+        batch.replace(batch.find(raster), raster.size(), U8(copy));
+        const fs::path batch_file = m_Dir.path() / ("run" + std::to_string(i) + ".vbl");
+        vlmtest::WriteFileBytes(batch_file, batch);
+        const std::string out = U8(m_Dir.path() / ("out" + std::to_string(i) + ".txt"));
+        script += "( " + Quote(VLM_CMD_PATH) + " -m " + Quote(U8(s_Files.model)) + " -b " + Quote(U8(batch_file)) +
+                  " -o " + Quote(U8(folder / "res")) + " >" + Quote(out) + " 2>&1; echo $? >>" + Quote(out) +
+                  " ) & ";
+    }
+    script += "wait";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+
+    const std::string saved = "Results saved using base file name: " + U8(folder / "res") + ".";
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string out = vlmtest::ReadFileBytes(m_Dir.path() / ("out" + std::to_string(i) + ".txt"));
+        EXPECT_NE(out.find(saved + "\n"), std::string::npos) << out;
+        EXPECT_EQ(out.substr(out.size() - 2), "0\n") << out;
+    }
+    // One set under the base name and one under each of _bk1 to _bk7, each
+    // written whole by one run.
+    std::vector<std::string> expected;
+    for (const char* level : {"adj", "class", "land", "patch"}) {
+        expected.push_back(std::string("res.") + level);
+        for (int n = 1; n < kRuns; ++n) expected.push_back(std::string("res.") + level + "_bk" + std::to_string(n));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(VisibleNames(folder), expected);
+    EXPECT_TRUE(HiddenNames(folder).empty());
+    // Same raster, same rows: every patch file as long as the first.
+    const std::string reference_patch = vlmtest::ReadFileBytes(folder / "res.patch");
+    ASSERT_GT(std::count(reference_patch.begin(), reference_patch.end(), '\n'), 2);
+    std::set<int> runs_seen;
+    for (int n = 0; n < kRuns; ++n) {
+        const std::string tail = n == 0 ? std::string() : "_bk" + std::to_string(n);
+        int owner = -1;
+        for (const char* level : {"patch", "class", "land", "adj"}) {
+            const std::string text = vlmtest::ReadFileBytes(folder / (std::string("res.") + level + tail));
+            ASSERT_FALSE(text.empty()) << level << tail;
+            EXPECT_EQ(text.back(), '\n') << level << tail;
+            for (int i = 0; i < kRuns; ++i) {
+                if (text.find("run" + std::to_string(i) + ".tif") == std::string::npos) continue;
+                if (owner < 0) owner = i;
+                EXPECT_EQ(owner, i) << "files of two runs under one name: " << level << tail;
+            }
+        }
+        ASSERT_GE(owner, 0) << tail;
+        runs_seen.insert(owner);
+        const std::string patch = vlmtest::ReadFileBytes(folder / ("res.patch" + tail));
+        EXPECT_EQ(std::count(patch.begin(), patch.end(), '\n'),
+                  std::count(reference_patch.begin(), reference_patch.end(), '\n'))
+            << tail;
+    }
+    EXPECT_EQ(runs_seen.size(), static_cast<size_t>(kRuns));
 }
 
 TEST_F(ConsoleTest, NonAsciiPathsWorkWhateverTheLocale) {

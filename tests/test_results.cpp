@@ -433,8 +433,11 @@ TEST_F(ResultsTest, RunThatCannotBeWrittenIsReported) {
     OutputFileSet files;
     files.m_Entries[rflPatch].m_HasName = true;
     files.m_Entries[rflPatch].m_FileName = L"/dev/full";
+    // A device under the name is neither written through nor replaced.
     EXPECT_FALSE(WriteRunFiles(store, 1, files, false, true, false, false, false));
-    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Error(s) encountered while trying to create output files."});
+    EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"'/dev/full' is not a regular file; it is left as it is.",
+                                                      L"Error(s) encountered while trying to create output files."}));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 // ---------------------------------------------------------------- store

@@ -1,11 +1,20 @@
 #include "engine_nstd.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "grd_batch.h"
 #include "landscape.h"
 #include "layer.h"
 #include "layer_pidmem.h"
 #include "model_cat.h"
 #include "numerics.h"
 #include "options.h"
+#include "outputfiles.h"
 #include "resultsetstd.h"
 #include "scanner.h"
 #include "session.h"
@@ -14,6 +23,28 @@
 #include "vlm_services.h"
 
 namespace vlm {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The same path once made absolute, without "." and ".." steps.
+std::wstring PlainPath(const std::wstring& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(ToPath(path), ec);
+    return FromPath((ec ? ToPath(path) : absolute).lexically_normal());
+}
+
+// The identity of an existing file (so links and other spellings of one
+// file compare equal); false when there is no file.
+bool FileIdOf(const std::wstring& path, std::pair<uint64_t, uint64_t>& id) {
+    struct stat st;
+    if (::stat(ToPath(path).c_str(), &st) != 0) return false;
+    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
+}  // namespace
 
 CEngine_NSTD::CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int32_t* run_counter)
     : CEngine_BASE(std::move(model), run_counter) {
@@ -46,20 +77,77 @@ std::shared_ptr<ILayer_INT32> CEngine_NSTD::MakePatchIdLayer(const ILayer_INFO<i
     return CreatePidLayer(copy);
 }
 
+bool CEngine_NSTD::IsBatchInput(const std::wstring& path) {
+    // The batch does not change during a run: its files are listed once.
+    if (!m_BatchInputsListed) {
+        m_BatchInputsListed = true;
+        std::shared_ptr<IGrd_Batch> batch = m_Model->get_InputBatch();
+        for (int32_t i = batch ? batch->get_IdxBegin() : 0; batch && i < batch->get_IdxEnd(); ++i) {
+            std::shared_ptr<ILayer_INFO<int32_t>> record = batch->get_Layer(i);
+            if (!record) continue;
+            m_BatchInputPaths.insert(PlainPath(record->get_NameExternal()));
+            std::pair<uint64_t, uint64_t> id;
+            if (FileIdOf(record->get_NameExternal(), id)) m_BatchInputIds.insert(id);
+        }
+    }
+    if (m_BatchInputPaths.count(PlainPath(path))) return true;
+    std::pair<uint64_t, uint64_t> id;
+    return FileIdOf(path, id) && m_BatchInputIds.count(id) > 0;
+}
+
 void CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
     if (!m_Model->get_Option(GENERATE_PATCH_ID_FILE) || !pid_layer) return;
     const std::wstring name = pid_layer->get_LayerInfo().get_NameExternal();
+    const fs::path target = ToPath(name);
+
+    // A file already under the name is moved aside, never written over; a
+    // folder there is left alone and the raster is not written.
+    std::wstring backup;
+    bool ready = true;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) {
+        std::wstring error;
+        if (!S_ISDIR(st.st_mode)) backup = MoveAsideAsBackup(name, error);
+        if (backup.empty()) {
+            if (!error.empty()) LogAdd(lmtError, error);
+            ready = false;
+        }
+    }
+    // The name is claimed before the driver writes, so the driver only ever
+    // writes over the run's own empty file.
+    bool claimed = false;
+    if (ready) {
+        const int fd = ::open(target.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        claimed = fd >= 0;
+        if (claimed) ::close(fd);
+    }
     int32_t result = vlmFailure;
-    if (auto session = get_Session()) result = session->get_IOServices()->SaveLayerINT32(pid_layer, L"");
-    if (result == vlmSuccess)
+    if (claimed)
+        if (auto session = get_Session()) result = session->get_IOServices()->SaveLayerINT32(pid_layer, L"");
+    if (result == vlmSuccess) {
         LogAdd(lmtMessage, wfmt(L"Patch ID file saved as: %s", name));
-    else
-        LogAdd(lmtMessage, wfmt(L"Failed to save Patch ID file as: %s", name));
+        if (!backup.empty()) LogAdd(lmtMessage, wfmt(L"Earlier file moved to: %s", backup));
+        return;
+    }
+    // Nothing half-written stays under the name; the earlier file comes back.
+    if (claimed) ::unlink(target.c_str());
+    if (!backup.empty() && RenameNoReplace(backup, name) != 0)
+        LogAdd(lmtError, wfmt(L"Unexpected error while reverting file backup '%s' -> %s. Please check folder "
+                              L"permissions.",
+                              backup, name));
+    LogAdd(lmtMessage, wfmt(L"Failed to save Patch ID file as: %s", name));
 }
 
 int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     const ILayer_INFO<int32_t>& record = layer->get_LayerInfo();
     std::shared_ptr<ILayer_INT32> pid_layer = MakePatchIdLayer(record);
+    // The patch ids would take the place of a raster still to be analysed (or
+    // already analysed): the batch's files are never written.
+    if (pid_layer && IsBatchInput(pid_layer->get_LayerInfo().get_NameExternal())) {
+        LogAdd(lmtError, wfmt(L"Patch ID file would replace an input file of the batch: %s",
+                              pid_layer->get_LayerInfo().get_NameExternal()));
+        return vlmFailure;
+    }
     std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, m_Progress);
     std::shared_ptr<CLandscape> landscape = scanner->ScanLandscape(layer, pid_layer);
     const std::wstring name = record.get_NameExternal();

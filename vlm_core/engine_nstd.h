@@ -1,6 +1,11 @@
 // The whole-landscape engine: every layer of the batch analysed as one landscape.
 #pragma once
 
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
 #include "engine_base.h"
 
 namespace vlm {
@@ -20,7 +25,16 @@ protected:
     int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) override;
 
     std::shared_ptr<ILayer_INT32> MakePatchIdLayer(const ILayer_INFO<int32_t>& record);
+    // Writes the raster under its name; an earlier file there is moved aside
+    // as "<name>_bk<n>" first, and comes back when the raster cannot be written.
     void SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer);
+    // Whether the path names one of the files of the model's batch.
+    bool IsBatchInput(const std::wstring& path);
+
+private:
+    bool m_BatchInputsListed = false;
+    std::set<std::wstring> m_BatchInputPaths;                 // absolute, normalised
+    std::set<std::pair<uint64_t, uint64_t>> m_BatchInputIds;  // device and file number of those that exist
 };
 
 }  // namespace vlm

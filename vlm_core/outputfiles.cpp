@@ -1,5 +1,13 @@
 #include "outputfiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +24,8 @@ const wchar_t* const OUTPUT_FILES_ERROR = L"Error(s) encountered while trying to
 namespace {
 
 const int32_t MAX_BACKUPS = 1000;
+
+const char* const LOCK_FILE_NAME = ".vlm-results.lock";
 
 enum class Presence { absent, present, unknown };
 
@@ -43,8 +53,45 @@ std::wstring StripResultSuffix(const std::wstring& path) {
     return result;
 }
 
-OutputFileSet make_OutputFiles(const std::wstring& path) {
+std::wstring ResultFolderStem(const std::wstring& modelFile) {
+    const std::wstring stem = modelFile.empty() ? std::wstring() : FromPath(ToPath(modelFile).stem());
+    return stem.empty() ? std::wstring(L"results") : stem;
+}
+
+namespace {
+
+// A base path ending with a separator, or naming an existing folder (a link
+// to one too), stands for that folder.
+bool NamesAFolder(const std::wstring& path) {
+    if (path.empty()) return false;
+    if (path.back() == L'/') return true;
+    std::error_code ec;
+    return fs::is_directory(ToPath(path), ec);
+}
+
+}  // namespace
+
+OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& folderStem) {
     OutputFileSet files;
+    if (NamesAFolder(path)) {
+        std::wstring folder = path;
+        while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
+        std::error_code ec;
+        if (!fs::is_directory(ToPath(folder), ec)) {
+            files.m_BasePath = folder;
+            files.m_Errors.push_back(wfmt(L"'%s' must be an existing folder.", folder));
+            return files;
+        }
+        // The stem is a file name of its own: its dots stay.
+        files.m_InFolder = true;
+        files.m_BasePath = (folder == L"/" ? std::wstring() : folder) + L"/" + folderStem;
+        for (int32_t level = 0; level < rflCount; ++level) {
+            files.m_Entries[level].m_FileName = files.m_BasePath + L"." + RESULT_FILE_SUFFIXES[level];
+            files.m_Entries[level].m_HasName = true;
+        }
+        return files;
+    }
+
     files.m_BasePath = StripResultSuffix(path);
 
     const fs::path parent = ToPath(files.m_BasePath).parent_path();
@@ -66,6 +113,21 @@ OutputFileSet make_OutputFiles(const std::wstring& path) {
     return files;
 }
 
+bool CheckResultNames(OutputFileSet& files) {
+    for (const auto& entry : files.m_Entries) {
+        if (!entry.m_HasName) continue;
+        struct stat st;
+        if (::lstat(ToPath(entry.m_FileName).c_str(), &st) != 0) continue;  // nothing there (or nothing to tell)
+        if (S_ISDIR(st.st_mode))
+            files.m_Errors.push_back(
+                wfmt(L"'%s' is a folder, not a result file; it is left as it is.", entry.m_FileName));
+        else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            files.m_Errors.push_back(
+                wfmt(L"'%s' is not a regular file; it is left as it is.", entry.m_FileName));
+    }
+    return !files.HasErrors();
+}
+
 bool OutputFileSet::NoneExists() const {
     for (const auto& entry : m_Entries) {
         if (!entry.m_HasName) continue;
@@ -74,32 +136,65 @@ bool OutputFileSet::NoneExists() const {
     return true;
 }
 
+int RenameNoReplace(const std::wstring& from, const std::wstring& to) {
+    const fs::path source = ToPath(from), target = ToPath(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a hard link fails just as well when
+    // the target exists.
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        ::unlink(source.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    // Neither: test and rename. The savers hold the folder lock meanwhile.
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
 namespace {
 
 enum class BackupOutcome { moved, tooMany, failed };
 
-// Moves one file to the first free backup name; records the message of a failure.
-BackupOutcome MoveAside(OutputFileSet& files, OutputFileEntry& entry) {
+// Tries the backup names in turn; a name somebody else takes meanwhile is
+// simply skipped, so two saves can never end on the same backup.
+BackupOutcome MoveAsideTo(const std::wstring& name, std::wstring& backup, std::wstring& error) {
     for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const std::wstring candidate = entry.m_FileName + wfmt(L"_bk%d", n);
-        const Presence presence = PresenceOf(candidate);
-        if (presence == Presence::present) continue;
-        std::error_code ec;
-        if (presence == Presence::absent) fs::rename(ToPath(entry.m_FileName), ToPath(candidate), ec);
-        if (presence == Presence::unknown || ec) {
-            files.m_Errors.push_back(wfmt(
-                L"Cannot create backup for file '%s' -> %s. Please check folder permissions.", entry.m_FileName,
-                candidate));
+        const std::wstring candidate = name + wfmt(L"_bk%d", n);
+        const int err = RenameNoReplace(name, candidate);
+        if (err == EEXIST || err == ENOTEMPTY) continue;
+        if (err != 0) {
+            error = wfmt(L"Cannot create backup for file '%s' -> %s. Please check folder permissions.", name,
+                         candidate);
             return BackupOutcome::failed;
         }
-        entry.m_BackupName = candidate;
+        backup = candidate;
         return BackupOutcome::moved;
     }
-    files.m_Errors.push_back(wfmt(L"Too many backups for file '%s'", entry.m_FileName));
+    error = wfmt(L"Too many backups for file '%s'", name);
     return BackupOutcome::tooMany;
 }
 
+// Moves one file to the first free backup name; records the message of a failure.
+BackupOutcome MoveAside(OutputFileSet& files, OutputFileEntry& entry) {
+    std::wstring backup, error;
+    const BackupOutcome outcome = MoveAsideTo(entry.m_FileName, backup, error);
+    if (outcome == BackupOutcome::moved)
+        entry.m_BackupName = backup;
+    else
+        files.m_Errors.push_back(error);
+    return outcome;
+}
+
 }  // namespace
+
+std::wstring MoveAsideAsBackup(const std::wstring& name, std::wstring& error) {
+    std::wstring backup;
+    MoveAsideTo(name, backup, error);
+    return backup;
+}
 
 bool OutputFileSet::BackupFile(OutputFileEntry& entry) {
     const BackupOutcome outcome = MoveAside(*this, entry);
@@ -110,9 +205,8 @@ bool OutputFileSet::BackupFile(OutputFileEntry& entry) {
 bool OutputFileSet::RestoreBackups() {
     for (auto& entry : m_Entries) {
         if (entry.m_BackupName.empty() || PresenceOf(entry.m_BackupName) == Presence::absent) continue;
-        std::error_code ec;
-        fs::rename(ToPath(entry.m_BackupName), ToPath(entry.m_FileName), ec);
-        if (ec) {
+        // Whatever stands under the name now is not this save's to replace.
+        if (RenameNoReplace(entry.m_BackupName, entry.m_FileName) != 0) {
             m_Errors.push_back(wfmt(
                 L"Unexpected error while reverting file backup '%s' -> %s. Please check folder permissions.",
                 entry.m_BackupName, entry.m_FileName));
@@ -181,6 +275,219 @@ OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool pa
         stream.open(ToPath(entry.m_FileName), std::ios::out | std::ios::trunc | std::ios::binary);
     }
     return streams;
+}
+
+namespace {
+
+// Names of temporary files: hidden, beside the result name, and never a
+// result name themselves.
+std::atomic<unsigned> g_TempCounter{0};
+
+const size_t MAX_TEMP_LEAF = 64;  // characters of the result name kept in the temporary name
+
+// Creates a new empty file beside |name| that nobody else can have; answers
+// its name, or an empty text.
+std::wstring CreateTempBeside(const std::wstring& name) {
+    const fs::path target = ToPath(name);
+    const std::wstring folder = FromPath(target.parent_path());
+    std::wstring leaf = FromPath(target.filename());
+    if (leaf.size() > MAX_TEMP_LEAF) leaf.resize(MAX_TEMP_LEAF);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring candidate =
+            (folder.empty() ? std::wstring() : folder + L"/") +
+            wfmt(L".%s.~%d-%u", leaf, static_cast<int>(::getpid()), g_TempCounter.fetch_add(1));
+        const int fd = ::open(ToPath(candidate).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST) break;
+    }
+    return std::wstring();
+}
+
+bool SyncPath(const fs::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
+    ::close(fd);
+    return ok;
+}
+
+// Holds an exclusive lock on a folder while the files of one save are put
+// in place, so the five names of a set change together. A file system that
+// cannot lock a folder (network file systems lock only files open for
+// writing) gets a hidden lock file in the folder instead. Without any lock
+// the save goes on all the same: nothing is ever renamed over another file,
+// and the saver finds its files again before it reports them.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder) {
+        const fs::path dir = folder.empty() ? fs::path(".") : folder;
+        m_Fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_Fd >= 0 && Retry([this]() { return ::flock(m_Fd, LOCK_EX); })) return;
+        m_LockFd = ::open((dir / LOCK_FILE_NAME).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_LockFd < 0) return;
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        Retry([&whole, this]() { return ::fcntl(m_LockFd, F_SETLKW, &whole); });
+    }
+    ~FolderLock() {
+        // Closing releases the lock.
+        if (m_LockFd >= 0) ::close(m_LockFd);
+        if (m_Fd >= 0) ::close(m_Fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    // Makes the renames done under the lock durable.
+    void Sync() const {
+        if (m_Fd >= 0) ::fsync(m_Fd);
+    }
+
+private:
+    template <typename Call>
+    static bool Retry(Call call) {
+        for (;;) {
+            if (call() == 0) return true;
+            if (errno != EINTR) return false;
+        }
+    }
+
+    int m_Fd = -1;
+    int m_LockFd = -1;
+};
+
+// The identity of a file, to find it again after somebody else moved it.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool known = false;
+};
+
+FileId IdOf(const std::wstring& name) {
+    FileId id;
+    struct stat st;
+    if (::lstat(ToPath(name).c_str(), &st) == 0) id = FileId{st.st_dev, st.st_ino, true};
+    return id;
+}
+
+bool SameId(const FileId& a, const FileId& b) { return a.known && b.known && a.dev == b.dev && a.ino == b.ino; }
+
+// Where the file put under |name| stands now: the name itself, or a backup
+// name another saver moved it to; empty when it is gone.
+std::wstring Locate(const std::wstring& name, const FileId& id) {
+    if (SameId(IdOf(name), id)) return name;
+    for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
+        const std::wstring candidate = name + wfmt(L"_bk%d", n);
+        const FileId there = IdOf(candidate);
+        if (!there.known) break;  // backups are numbered without gaps
+        if (SameId(there, id)) return candidate;
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, bool cls, bool land, bool adj) {
+    OutputStreamSet streams;
+    streams.m_AdjacencyRequested = adj;
+    const bool requested[rflCount] = {cell, patch, cls, land, adj};
+    OutputStreamPtr* targets[rflCount] = {&streams.m_Cell, &streams.m_Patch, &streams.m_Class, &streams.m_Land,
+                                          &streams.m_Adjacency};
+    for (int32_t level = 0; level < rflCount; ++level) {
+        if (!requested[level]) continue;
+        std::ofstream& stream = **targets[level];
+        OutputFileEntry& entry = files.m_Entries[level];
+        if (!files.HasErrors() && entry.m_HasName) entry.m_TempName = CreateTempBeside(entry.m_FileName);
+        if (entry.m_TempName.empty()) {
+            stream.setstate(std::ios::failbit);
+            continue;
+        }
+        stream.open(ToPath(entry.m_TempName), std::ios::out | std::ios::trunc | std::ios::binary);
+    }
+    return streams;
+}
+
+bool ClosePendingStreams(OutputFileSet& files, OutputStreamSet& streams) {
+    bool ok = streams.Close();
+    for (const auto& entry : files.m_Entries)
+        if (!entry.m_TempName.empty() && !SyncPath(ToPath(entry.m_TempName), O_RDONLY)) ok = false;
+    return ok;
+}
+
+void DiscardPendingFiles(OutputFileSet& files) {
+    for (auto& entry : files.m_Entries) {
+        if (entry.m_TempName.empty()) continue;
+        std::error_code ec;
+        fs::remove(ToPath(entry.m_TempName), ec);
+        entry.m_TempName.clear();
+    }
+}
+
+bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::function<void()>& whilePlaced) {
+    if (files.HasErrors()) {
+        DiscardPendingFiles(files);
+        return false;
+    }
+    fs::path folder;
+    for (const auto& entry : files.m_Entries)
+        if (entry.m_HasName) folder = ToPath(entry.m_FileName).parent_path();
+    FolderLock lock(folder);
+
+    std::vector<int32_t> placed;
+    // Takes back what this save put in place, then brings the earlier files back.
+    auto undo = [&]() {
+        for (int32_t level : placed) {
+            OutputFileEntry& entry = files.m_Entries[level];
+            const std::wstring temp = CreateTempBeside(entry.m_FileName);
+            if (!temp.empty() && ::rename(ToPath(entry.m_FileName).c_str(), ToPath(temp).c_str()) == 0)
+                entry.m_TempName = temp;
+            else if (!temp.empty())
+                ::unlink(ToPath(temp).c_str());
+        }
+        files.RestoreBackups();
+        DiscardPendingFiles(files);
+        return false;
+    };
+
+    if (!CheckResultNames(files)) return undo();
+    for (auto& entry : files.m_Entries) {
+        if (!entry.m_HasName || (!keepEarlier && entry.m_TempName.empty())) continue;
+        if (PresenceOf(entry.m_FileName) == Presence::absent) continue;
+        if (MoveAside(files, entry) != BackupOutcome::moved) return undo();
+    }
+    FileId ids[rflCount];
+    for (int32_t level = 0; level < rflCount; ++level) {
+        OutputFileEntry& entry = files.m_Entries[level];
+        if (entry.m_TempName.empty()) continue;
+        ids[level] = IdOf(entry.m_TempName);
+        if (RenameNoReplace(entry.m_TempName, entry.m_FileName) != 0) {
+            files.m_Errors.push_back(OUTPUT_FILES_ERROR);
+            return undo();
+        }
+        entry.m_TempName.clear();
+        placed.push_back(level);
+    }
+    if (!keepEarlier) {
+        // The earlier files were to be replaced: they go once the new ones stand.
+        for (auto& entry : files.m_Entries) {
+            if (entry.m_BackupName.empty()) continue;
+            std::error_code ec;
+            fs::remove(ToPath(entry.m_BackupName), ec);
+            entry.m_BackupName.clear();
+        }
+    }
+    lock.Sync();
+    // Under the lock every file is still where it was put; unlocked, another
+    // save may have moved one aside meanwhile.
+    for (int32_t level : placed) {
+        OutputFileEntry& entry = files.m_Entries[level];
+        entry.m_Written = true;
+        entry.m_SavedAs = Locate(entry.m_FileName, ids[level]);
+    }
+    if (whilePlaced) whilePlaced();
+    return true;
 }
 
 void WriteResultText(std::ofstream& stream, const std::wstring& text) {

@@ -1,9 +1,11 @@
-// Result text files: the five file names derived from one base path, the
-// backups of earlier files and the set of open files of one save.
+// Result text files: the five file names derived from one base path (or
+// folder), the backups of earlier files, and the files of one save, written
+// under temporary names and put in place together.
 #pragma once
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +32,14 @@ struct OutputFileEntry {
     bool m_HasName = false;
     std::wstring m_FileName;
     std::wstring m_BackupName;  // empty while the file was not moved aside
+    std::wstring m_TempName;    // the file being written for this name; empty when there is none
+    bool m_Written = false;     // a save put its file under this name
+    std::wstring m_SavedAs;     // where that file stood when the save reported it; empty when gone
 };
 
 struct OutputFileSet {
     std::wstring m_BasePath;
+    bool m_InFolder = false;  // the path given named a folder; the base path is <folder>/<stem>
     OutputFileEntry m_Entries[rflCount];  // cell, patch, class, land, adj
     std::vector<std::wstring> m_Errors;   // ready-made log messages, in order
 
@@ -54,9 +60,20 @@ struct OutputFileSet {
 // (each tried once, in that order).
 std::wstring StripResultSuffix(const std::wstring& path);
 
+// The file stem of results saved into a folder: the model file's stem, or
+// "results" for a model not saved yet (empty path).
+std::wstring ResultFolderStem(const std::wstring& modelFile);
+
 // Derives the base path and the five names; records an error when the
-// parent folder of the base path does not exist.
-OutputFileSet make_OutputFiles(const std::wstring& path);
+// parent folder of the base path does not exist. A path ending with "/" or
+// naming an existing folder means that folder: the base path is then
+// <folder>/<folderStem>.
+OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& folderStem = L"results");
+
+// Records an error for every name of the set under which a folder or any
+// other thing that is not a file stands: such a thing is never moved aside
+// nor replaced. False when the set has errors afterwards.
+bool CheckResultNames(OutputFileSet& files);
 
 // Moves every existing result file of the set aside. On failure every file
 // already moved is moved back and false is answered (the errors say why).
@@ -86,6 +103,36 @@ struct OutputStreamSet {
 // cannot be opened (or a set with errors) leaves its stream failed.
 OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool patch, bool cls, bool land,
                                   bool adj);
+
+// Creates a temporary file beside each requested name (exclusively, so two
+// saves never share one) and opens the streams on those; the names stay
+// untouched. A temporary file that cannot be created leaves its stream failed.
+OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, bool cls, bool land, bool adj);
+
+// Closes the streams of a pending save and makes their data durable; true
+// when every write succeeded.
+bool ClosePendingStreams(OutputFileSet& files, OutputStreamSet& streams);
+
+// Puts every temporary file of the set under its name, as one step for the
+// whole set: other saves into the same folder wait meanwhile, and
+// |whilePlaced| runs before they go on (it reports the files while they are
+// surely there; each entry's saved-as name tells where its file stands). With |keepEarlier| whatever stands under any of the five
+// names is first moved aside to its first free backup name; otherwise the
+// written names are replaced. On any failure every name holds what it held
+// before, the temporary files are removed, the errors say why and the answer
+// is false.
+bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::function<void()>& whilePlaced);
+
+// Removes the temporary files of the set that are still there.
+void DiscardPendingFiles(OutputFileSet& files);
+
+// Moves whatever stands under |name| to the first free "<name>_bk<n>", n from
+// 1 to 1000, with a rename that never replaces anything. Answers the backup
+// name, or an empty text with the reason in |error|.
+std::wstring MoveAsideAsBackup(const std::wstring& name, std::wstring& error);
+
+// Renames |from| to |to| unless something stands under |to|; 0 or the errno.
+int RenameNoReplace(const std::wstring& from, const std::wstring& to);
 
 // Writes wide text into a result file as UTF-8; nothing when the stream is
 // closed or not in a good state.

@@ -60,34 +60,118 @@ void CResultStore::RemoveRun(int32_t runNumber) {
                  m_Sets.end());
 }
 
-bool WriteRunFiles(IResultStore& store, int32_t runNumber, const OutputFileSet& files, bool cell, bool patch,
-                   bool cls, bool land, bool adj) {
-    OutputStreamSet streams = OpenOutputStreams(files, cell, patch, cls, land, adj);
-    if (!streams.AllGood()) {
-        streams.Close();
-        LogAdd(lmtError, OUTPUT_FILES_ERROR);
-        return false;
+namespace {
+
+// Removes the temporary files of a save that did not get to put them in
+// place, whichever way it ends (an exception from a writer too).
+class PendingFilesGuard {
+public:
+    explicit PendingFilesGuard(OutputFileSet& files) : m_Files(files) {}
+    ~PendingFilesGuard() { DiscardPendingFiles(m_Files); }
+    PendingFilesGuard(const PendingFilesGuard&) = delete;
+    PendingFilesGuard& operator=(const PendingFilesGuard&) = delete;
+
+private:
+    OutputFileSet& m_Files;
+};
+
+// Writes the run into temporary files beside the result names. When a file
+// could not be created or written, logs the savers' message and answers
+// false; the result names are untouched either way.
+bool WritePendingFiles(IResultStore& store, int32_t runNumber, OutputFileSet& files, bool cell, bool patch,
+                       bool cls, bool land, bool adj) {
+    OutputStreamSet streams = OpenPendingStreams(files, cell, patch, cls, land, adj);
+    bool written = streams.AllGood();
+    if (written) {
+        store.WriteRun(streams, runNumber);
+        written = streams.AllGood();
     }
-    store.WriteRun(streams, runNumber);
-    const bool written = streams.AllGood();
-    if (!streams.Close() || !written) {
+    if (!ClosePendingStreams(files, streams) || !written) {
+        DiscardPendingFiles(files);
         LogAdd(lmtError, OUTPUT_FILES_ERROR);
         return false;
     }
     return true;
 }
 
-bool SaveRunResults(IResultStore& store, int32_t runNumber, const std::wstring& basePath, bool cell, bool patch,
-                    bool cls, bool land) {
-    OutputFileSet files = make_OutputFiles(basePath);
-    if (!backup_OutputFiles(files)) {
-        for (const auto& error : files.m_Errors) LogAdd(lmtError, error);
+void LogErrors(const OutputFileSet& files) {
+    for (const auto& error : files.m_Errors) LogAdd(lmtError, error);
+}
+
+// Logs where the files of a save stand: under the base name as a rule. Only
+// when another saver got in between (no folder lock to be had) is each file
+// named where it was found, and one no longer found is not reported as
+// saved. True when every file was found.
+bool ReportSavedFiles(const OutputFileSet& files, const std::wstring& reported) {
+    bool underBase = true, found = true;
+    for (const auto& entry : files.m_Entries) {
+        if (!entry.m_Written) continue;
+        if (entry.m_SavedAs != entry.m_FileName) underBase = false;
+        if (entry.m_SavedAs.empty()) found = false;
+    }
+    if (underBase) {
+        LogAdd(lmtMessage, wfmt(L"Results saved using base file name: %s.", reported));
+        return true;
+    }
+    for (const auto& entry : files.m_Entries) {
+        if (!entry.m_Written) continue;
+        if (entry.m_SavedAs.empty())
+            LogAdd(lmtError, wfmt(L"Result file '%s' was moved away by another program before it could be "
+                                  L"reported.",
+                                  entry.m_FileName));
+        else
+            LogAdd(lmtMessage, wfmt(L"Result file saved as: %s", entry.m_SavedAs));
+    }
+    return found;
+}
+
+}  // namespace
+
+bool WriteRunFiles(IResultStore& store, int32_t runNumber, const OutputFileSet& files, bool cell, bool patch,
+                   bool cls, bool land, bool adj) {
+    OutputFileSet pending = files;
+    if (!pending.HasErrors() && !CheckResultNames(pending)) {
+        LogErrors(pending);
+        LogAdd(lmtError, OUTPUT_FILES_ERROR);
         return false;
     }
-    if (!WriteRunFiles(store, runNumber, files, cell, patch, cls, land, store.RunHasAdjacency(runNumber)))
+    PendingFilesGuard guard(pending);
+    if (!WritePendingFiles(store, runNumber, pending, cell, patch, cls, land, adj)) return false;
+    if (!PlacePendingFiles(pending, false, nullptr)) {
+        LogErrors(pending);
         return false;
-    LogAdd(lmtMessage, wfmt(L"Results saved using base file name: %s.", basePath));
+    }
     return true;
+}
+
+bool CheckResultBasePath(const std::wstring& basePath, const std::wstring& modelFile) {
+    OutputFileSet files = make_OutputFiles(basePath, ResultFolderStem(modelFile));
+    if (files.HasErrors() || !CheckResultNames(files)) {
+        LogErrors(files);
+        return false;
+    }
+    return true;
+}
+
+bool SaveRunResults(IResultStore& store, int32_t runNumber, const std::wstring& basePath, bool cell, bool patch,
+                    bool cls, bool land, const std::wstring& modelFile) {
+    OutputFileSet files = make_OutputFiles(basePath, ResultFolderStem(modelFile));
+    if (files.HasErrors() || !CheckResultNames(files)) {
+        LogErrors(files);
+        return false;
+    }
+    PendingFilesGuard guard(files);
+    if (!WritePendingFiles(store, runNumber, files, cell, patch, cls, land, store.RunHasAdjacency(runNumber)))
+        return false;
+    // Logged while the files surely stand under the reported name: a later
+    // save into the same folder waits until then.
+    const std::wstring reported = files.m_InFolder ? files.m_BasePath : basePath;
+    bool whole = true;
+    if (!PlacePendingFiles(files, true, [&]() { whole = ReportSavedFiles(files, reported); })) {
+        LogErrors(files);
+        return false;
+    }
+    return whole;
 }
 
 }  // namespace vlm

@@ -54,21 +54,32 @@ private:
 
 IResultStorePtr create_ResultStore();
 
-// Opens the files of the requested levels of a file set (created or
-// emptied), writes the run into them and closes them. When a requested file
-// could not be created or written, logs "Error(s) encountered while trying to
-// create output files." at type 2 and answers false; nothing is written when
-// a file could not be created.
+// Writes the run into temporary files beside the requested names of a file
+// set and puts them under the names only when every one was written,
+// replacing what stood there. When a file could not be created or written,
+// logs "Error(s) encountered while trying to create output files." at type 2
+// and answers false; every name then holds what it held before. A folder or
+// other non-file under a name is reported and left alone.
 bool WriteRunFiles(IResultStore& store, int32_t runNumber, const OutputFileSet& files, bool cell, bool patch,
                    bool cls, bool land, bool adj);
 
+// Tells, before a run, whether its results can be saved under the base path:
+// logs the file set's messages at type 2 (a missing folder, a folder in the
+// way of a result name) and answers false when not.
+bool CheckResultBasePath(const std::wstring& basePath, const std::wstring& modelFile = std::wstring());
+
 // The automatic save of a run (windowed program after a run, console
-// program): derives the five names from the base path, moves earlier files
-// aside (logging the file set's messages at type 2 when that fails), then
-// WriteRunFiles with the adjacency file when the run holds an adjacency
-// matrix. Success logs "Results saved using base file name: %s." (type 4)
-// and answers true; any failure answers false.
+// program). The base path is a path without extension, or a folder (ending
+// with "/" or naming an existing one), in which the files take the stem of
+// |modelFile| ("results" while the model has no file). The run is written
+// into temporary files, with the adjacency file when the run holds an
+// adjacency matrix; only when all were written are earlier files moved aside
+// as "<file>_bk<n>" and the new ones put under the result names, as one step
+// that other saves into the same folder wait for. Success logs "Results
+// saved using base file name: %s." (type 4; the configured base path, or
+// <folder>/<stem> for a folder) and answers true. Any failure logs why (type
+// 2), leaves every result name as it was and answers false.
 bool SaveRunResults(IResultStore& store, int32_t runNumber, const std::wstring& basePath, bool cell, bool patch,
-                    bool cls, bool land);
+                    bool cls, bool land, const std::wstring& modelFile = std::wstring());
 
 }  // namespace vlm

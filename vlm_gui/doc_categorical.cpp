@@ -193,7 +193,9 @@ void CVLM_DocCategorical::StoreRunResults(const std::vector<std::shared_ptr<vlm:
     const bool patch = m_Engine && m_Engine->IsPatchLevelRequired();
     const bool cls = m_Engine && m_Engine->IsClassLevelRequired();
     const bool land = m_Engine && m_Engine->IsLandscapeLevelRequired();
-    vlm::SaveRunResults(*m_ResultStore, run, base, cell, patch, cls, land);
+    // Results saved into a folder are named after the model file.
+    const std::wstring model_file = GetDocumentSaved() ? GetFilename().ToStdWstring() : std::wstring();
+    vlm::SaveRunResults(*m_ResultStore, run, base, cell, patch, cls, land, model_file);
 }
 
 std::wstring CVLM_DocCategorical::FormatRunTime(double seconds)
