@@ -3,6 +3,7 @@
 // fails part-way, and saving through a symbolic link.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -370,4 +371,43 @@ TEST(ModelFileData, SaveThroughALinkWritesTheLinkedFile) {
     ASSERT_EQ(create_DB_SQLite3()->Create(second, FromPath(dangling)), vlmSuccess);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dangling)));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "real" / "new.vmd")));
+}
+
+// A save killed inside its transaction leaves the file's journal behind; the
+// next save plays it back (the file is whole again) and removes it.
+TEST(ModelFileData, NextSaveClearsTheJournalOfAKilledSave) {
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    const fs::path file = dir / "m.vmd";
+    auto first = create_Model_CAT(1);
+    first->set_Numeric(pclSEARCH_RADIUS, 10.0);
+    ASSERT_EQ(create_DB_SQLite3()->Create(first, FromPath(file)), vlmSuccess);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A tiny page cache makes SQLite write changed pages into the file
+        // before the commit that never comes.
+        sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+        c.execute_nonquery("PRAGMA cache_size = 1;");
+        c.execute_nonquery("begin;");
+        c.execute_nonquery("delete from vlm_table_metrics;");
+        c.execute_nonquery("update vlm_table_numerics set value = -1;");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::path journal = file;
+    journal += "-journal";
+    ASSERT_TRUE(fs::exists(journal));
+    ASSERT_GT(fs::file_size(journal), 0u);
+
+    auto second = create_Model_CAT(1);
+    second->set_Numeric(pclSEARCH_RADIUS, 20.0);
+    ASSERT_EQ(create_DB_SQLite3()->Create(second, FromPath(file)), vlmSuccess);
+    EXPECT_FALSE(fs::exists(journal));
+    auto loaded = create_Model_CAT(1);
+    ASSERT_EQ(create_DB_SQLite3()->Open(loaded, FromPath(file)), vlmSuccess);
+    EXPECT_EQ(loaded->get_Numeric(pclSEARCH_RADIUS), 20.0);
+    sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+    EXPECT_EQ(c.execute_string("PRAGMA integrity_check;"), "ok");
 }
