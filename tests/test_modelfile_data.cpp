@@ -184,11 +184,28 @@ TEST(ModelFileData, RowsOutsideTheTablesAreLoggedAndSkipped) {
                            "values(" + std::to_string(saved.scenario_id) + ", 9, 3, 0.5);");
         c.execute_nonquery("insert into vlm_table_similarity(scenario_id, row_idx, col_idx, value) "
                            "values(" + std::to_string(saved.scenario_id) + ", 3, -4, 0.5);");
+        // Rows that cannot be read at all: a text index with a line break, a
+        // value that is no number, a value that is not finite.
+        const std::string id = std::to_string(saved.scenario_id);
+        c.execute_nonquery("insert into vlm_table_class_descriptors(scenario_id, cls_id, cls_idx, cls_name, "
+                           "is_enabled, is_background) values(" + id + ", 3, 'abc' || char(10), 'x', 1, 0);");
+        c.execute_nonquery("insert into vlm_table_edge_depth(scenario_id, row_idx, col_idx, value) "
+                           "values(" + id + ", 3, 3, 'deep');");
+        c.execute_nonquery("insert into vlm_table_resistance(scenario_id, row_idx, col_idx, value) "
+                           "values(" + id + ", 3, 4, 9e999);");
     }
     auto read = MakeTables(*scenario, layer);
     log.Clear();
     ASSERT_EQ(ProxyOn(file)->LoadScenarioDataTables(*read, saved.scenario_id), vlmSuccess);
-    EXPECT_EQ(CountLinesWith(log, L"The class descriptor table (vlm_table_class_descriptors)"), 3);
+    EXPECT_EQ(CountLinesWith(log, L"The class descriptor table (vlm_table_class_descriptors)"), 4);
+    EXPECT_EQ(CountLinesWith(log, L"holds a row that cannot be read (class index \"abc\\x0a\", class value \"3\")"),
+              1);
+    EXPECT_EQ(CountLinesWith(log, L"The table vlm_table_edge_depth of the model file holds a row that cannot be read "
+                                  L"(row \"3\", column \"3\", value \"deep\")"),
+              1);
+    EXPECT_EQ(CountLinesWith(log, L"The table vlm_table_resistance of the model file holds a value that is not a "
+                                  L"finite number at row 3, column 4"),
+              1);
     EXPECT_EQ(CountLinesWith(log, L"for class index 17,"), 1);
     EXPECT_EQ(CountLinesWith(log, L"for class index 1,"), 1);
     EXPECT_EQ(CountLinesWith(log, L"gives class value 5 for class index 3, where the layer has class value 1"), 1);
@@ -220,6 +237,15 @@ TEST(ModelFileData, IsEmptyAndTableNames) {
     EXPECT_THROW(ProxyOn(file)->DeleteScenarioRows("vlm_models; drop table vlm_master", 1), sqlite3x::database_error);
     sqlite3x::sqlite3_connection c(FromPath(file).c_str());
     EXPECT_EQ(c.execute_int("select count(*) from vlm_models;"), 1);
+    // A file without the data tables holds nothing for them; a view in place
+    // of one is refused, not read.
+    EXPECT_EQ(ProxyOn(file)->LoadScenarioDataTables(*tables, 1), vlmSuccess);
+    EXPECT_TRUE(log.Texts().empty());
+    c.execute_nonquery("create view vlm_table_similarity as select 1 as scenario_id, 2 as row_idx, 2 as col_idx, "
+                       "0.5 as value;");
+    EXPECT_EQ(ProxyOn(file)->LoadScenarioDataTables(*tables, 1), vlmFailure);
+    EXPECT_TRUE(log.Contains(L"The class descriptors and class tables could not be read from the model file."));
+    EXPECT_TRUE(log.Contains(L"vlm_table_similarity in the model file is a view, not a table"));
 }
 
 TEST(ModelFileData, LandscapeLayerRecordAndRasterRows) {

@@ -84,6 +84,27 @@ std::vector<ITable_SquareVLM*> SquareTables(ITables& tables) {
     return {tables.get_EdgeDepth(), tables.get_EdgeContrast(), tables.get_Resistance(), tables.get_Similarity()};
 }
 
+// A column of a row that cannot be used, as the log shows it: short, and
+// with control characters written as codes, so file content cannot disturb
+// the log or the terminal.
+std::wstring Shown(sqlite3_reader& r, int col) {
+    if (r.get_type(col) == SQLITE_NULL) return L"NULL";
+    if (r.get_type(col) == SQLITE_BLOB) return L"(binary data)";
+    const std::wstring text = r.get_string16(col);
+    std::wstring shown;
+    for (wchar_t c : text) {
+        if (shown.size() >= 40) {
+            shown += L"...";
+            break;
+        }
+        if (c < 0x20 || c == 0x7f)
+            shown += wfmt(L"\\x%02x", static_cast<int>(c));
+        else
+            shown += c;
+    }
+    return L"\"" + shown + L"\"";
+}
+
 std::wstring Detail(const std::exception& e) {
     if (auto* v = dynamic_cast<const vlm_exception*>(&e)) return v->get_Message();
     return FromUtf8(e.what());
@@ -342,22 +363,28 @@ void CDB_SQLite3::LoadClassDescriptors(ITable_ClassDescriptors& table, int64_t s
                            "vlm_table_class_descriptors WHERE scenario_id = ?");
     select.bind_int64(1, scenario_id);
     sqlite3_reader r = select.execute_reader();
+    const std::wstring where = L"The class descriptor table (" + FromUtf8(kClassDescriptorTableName) +
+                               L") of the model file";
     while (r.read()) {
         int32_t id = 0, idx = 0;
-        const bool readable = GetInt32(r, 0, id) && GetInt32(r, 1, idx) && IsNumber(r, 3) && IsNumber(r, 4);
-        if (!readable || idx < table.get_IdxBegin() || idx >= table.get_IdxEnd()) {
-            LogAdd(lmtError, wfmt(L"The class descriptor table (%s) of the model file holds a row for class index "
-                                  L"%s, which the layer's class descriptors (indexes %d to %d) do not have; the row "
+        if (!GetInt32(r, 0, id) || !GetInt32(r, 1, idx) || r.get_type(2) != SQLITE_TEXT || !IsNumber(r, 3) ||
+            !IsNumber(r, 4)) {
+            LogAdd(lmtError, wfmt(L"%s holds a row that cannot be read (class index %s, class value %s); the row "
                                   L"was skipped.",
-                                  FromUtf8(kClassDescriptorTableName), r.get_string16(1), table.get_IdxBegin(),
-                                  table.get_IdxEnd() - 1));
+                                  where, Shown(r, 1), Shown(r, 0)));
+            continue;
+        }
+        if (idx < table.get_IdxBegin() || idx >= table.get_IdxEnd()) {
+            LogAdd(lmtError, wfmt(L"%s holds a row for class index %d, which the layer's class descriptors "
+                                  L"(indexes %d to %d) do not have; the row was skipped.",
+                                  where, idx, table.get_IdxBegin(), table.get_IdxEnd() - 1));
             continue;
         }
         const ClassDescriptorPtr d = table.get_DescriptorByIdx(idx);
         if (!d || d->get_ID() != id) {
-            LogAdd(lmtError, wfmt(L"The class descriptor table (%s) of the model file gives class value %d for "
-                                  L"class index %d, where the layer has class value %d; the row was skipped.",
-                                  FromUtf8(kClassDescriptorTableName), id, idx, d ? d->get_ID() : 0));
+            LogAdd(lmtError, wfmt(L"%s gives class value %d for class index %d, where the layer has class value %d; "
+                                  L"the row was skipped.",
+                                  where, id, idx, d ? d->get_ID() : 0));
             continue;
         }
         d->set_Name(r.get_string16(2));
@@ -368,25 +395,32 @@ void CDB_SQLite3::LoadClassDescriptors(ITable_ClassDescriptors& table, int64_t s
 
 void CDB_SQLite3::LoadSquareTable(ITable_SquareVLM& table, const std::string& table_name, int64_t scenario_id) {
     if (!HasDataTable(*m_Connection, KnownTable(table_name))) return;
-    sqlite3_command select(*m_Connection, "SELECT col_idx, row_idx, value FROM " + table_name + " WHERE scenario_id = ?;");
+    sqlite3_command select(*m_Connection,
+                           "SELECT col_idx, row_idx, value FROM " + table_name + " WHERE scenario_id = ?;");
     select.bind_int64(1, scenario_id);
     sqlite3_reader r = select.execute_reader();
+    const std::wstring where = L"The table " + FromUtf8(table_name) + L" of the model file";
     const int32_t first = table.get_IdxBegin();
     const int32_t last = table.get_IdxEnd() - 1;
     while (r.read()) {
         int32_t col = 0, row = 0;
-        const bool readable = GetInt32(r, 0, col) && GetInt32(r, 1, row) && IsNumber(r, 2);
-        if (!readable || row < first || row > last || col < first || col > last) {
-            LogAdd(lmtError, wfmt(L"The table %s of the model file holds a value for row %s, column %s, outside its "
-                                  L"classes (indexes %d to %d); the row was skipped.",
-                                  FromUtf8(table_name), r.get_string16(1), r.get_string16(0), first, last));
+        if (!GetInt32(r, 0, col) || !GetInt32(r, 1, row) || !IsNumber(r, 2)) {
+            LogAdd(lmtError, wfmt(L"%s holds a row that cannot be read (row %s, column %s, value %s); the row was "
+                                  L"skipped.",
+                                  where, Shown(r, 1), Shown(r, 0), Shown(r, 2)));
+            continue;
+        }
+        if (row < first || row > last || col < first || col > last) {
+            LogAdd(lmtError, wfmt(L"%s holds a value for row %d, column %d, outside its classes (indexes %d to %d); "
+                                  L"the row was skipped.",
+                                  where, row, col, first, last));
             continue;
         }
         const double value = r.get_double(2);
         if (!std::isfinite(value)) {
-            LogAdd(lmtError, wfmt(L"The table %s of the model file holds a value that is not a finite number at row "
-                                  L"%d, column %d; the row was skipped.",
-                                  FromUtf8(table_name), row, col));
+            LogAdd(lmtError, wfmt(L"%s holds a value that is not a finite number at row %d, column %d; the row was "
+                                  L"skipped.",
+                                  where, row, col));
             continue;
         }
         table.set_Value(row, col, value);
