@@ -94,15 +94,16 @@ public:
     // Reads them back into the scenario's tables (those the scenario has);
     // rows outside a table are logged and skipped. 1, or 10 with a message.
     int32_t LoadScenarioDataTables(ITables& tables, int64_t scenario_id);
-    // The steps of the two above; they raise sqlite3x::database_error. Table
-    // names must be one of kSquareTableNames.
+    // The steps of the two above; they raise sqlite3x::database_error. A
+    // table name must be one of the names below (any other is refused).
     void WriteClassDescriptors(const ITable_ClassDescriptors& table, int64_t scenario_id);
     void WriteSquareTable(const ITable_SquareVLM& table, const std::string& table_name, int64_t scenario_id);
     void DeleteScenarioRows(const std::string& table_name, int64_t scenario_id);
     void LoadClassDescriptors(ITable_ClassDescriptors& table, int64_t scenario_id);
     void LoadSquareTable(ITable_SquareVLM& table, const std::string& table_name, int64_t scenario_id);
 
-    // Tables of the class-pair tables: edge depth, edge contrast, resistance, similarity.
+    // The data tables: the class-pair tables (edge depth, edge contrast,
+    // resistance, similarity) and the class descriptors.
     static const char* const kSquareTableNames[4];
     static const char* const kClassDescriptorTableName;
 
