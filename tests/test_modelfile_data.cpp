@@ -351,7 +351,13 @@ TEST(ModelFileData, FailedSaveKeepsTheStoredModel) {
         sqlite3x::sqlite3_connection c(FromPath(file).c_str());
         c.execute_nonquery("drop trigger refuse;");
     }
-    EXPECT_EQ(ProxyOn(file)->Save(new_model, false), vlmSuccess);
+    // The backup of a save lands beside the file it copies.
+    EXPECT_EQ(ProxyOn(file)->Save(new_model, true), vlmSuccess);
+    fs::path backup = file;
+    backup += ".bak";
+    auto before = create_Model_CAT(1);
+    ASSERT_EQ(create_DB_SQLite3()->Open(before, FromPath(backup)), vlmSuccess);
+    EXPECT_EQ(before->get_Numeric(pclSEARCH_RADIUS), 150.5);
     auto again = create_Model_CAT(1);
     ASSERT_EQ(create_DB_SQLite3()->Open(again, FromPath(file)), vlmSuccess);
     EXPECT_EQ(again->get_Numeric(pclSEARCH_RADIUS), 75.0);

@@ -300,7 +300,16 @@ int32_t CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool make_backup) {
         LogAdd(lmtError, L"IDT_MODEL_NOT_OPEN_FOR_WRITING");
         return vlmFailure;
     }
-    if (make_backup) sqlite3x::BackupDatabase(*m_Connection, m_FilePath + L".bak");
+    if (make_backup) {
+        // Beside the open file, also when this proxy did not create it (the
+        // backup would otherwise be a bare ".bak" in the working folder).
+        std::wstring source = m_FilePath;
+        if (source.empty()) {
+            const char* name = sqlite3_db_filename(m_Connection->db(), "main");
+            if (name) source = FromUtf8(name);
+        }
+        if (!source.empty()) sqlite3x::BackupDatabase(*m_Connection, source + L".bak");
+    }
     try {
         WriteModel(*model);
         return vlmSuccess;
