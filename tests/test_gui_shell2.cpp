@@ -971,7 +971,7 @@ TEST(Shell2ContinuousWindows, LayoutBuildsTreeBookNotebooksAndLog)
         size_t pages;
     };
     const Page pages[] = {{wxT("Options"), 0, wxT("ID_NOTEBOOK_OPTIONS_CONTINUOUS"), 0},
-                          {wxT("Cell"), 1, wxT("ID_NOTEBOOK_CELL"), 0},
+                          {wxT("Cell"), 1, wxT("ID_NOTEBOOK_CELL"), 2},
                           {wxT("Landscape"), 4, wxT("ID_NOTEBOOK_LANDSCAPE"), 1},
                           {wxT("Results"), 5, wxT("ID_NOTEBOOK_RESULTS"), 1}};
     ASSERT_EQ(4u, tree->GetPageCount());

@@ -111,3 +111,43 @@ TEST(Sqlite3x, BackupCopiesTheDatabase) {
     EXPECT_EQ(copy.execute_int("select a from t;"), 42);
     EXPECT_NE(BackupDatabase(c, dir.wpath("no/such/folder.db")), 0);
 }
+
+// Every typed execute of the connection takes the statement as narrow and
+// wide C strings and string objects; all four give the same value.
+TEST(Sqlite3x, TypedExecutesInEveryTextForm) {
+    sqlite3_connection c(":memory:");
+    c.execute_nonquery(L"create table t(i int, r real, s text, b blob);");
+    c.execute_nonquery(std::string("insert into t values(2147483647 + 5, 2.5, 'h\xC3\xA9', x'00ff');"));
+    const char* n = "select %s from t;";
+    auto narrow = [&](const char* col) {
+        std::string s = n;
+        return s.replace(s.find("%s"), 2, col);
+    };
+    auto wide = [&](const char* col) {
+        const std::string s = narrow(col);
+        return std::wstring(s.begin(), s.end());
+    };
+    for (const char* col : {"i", "r", "s", "b"}) {
+        const std::string ns = narrow(col);
+        const std::wstring ws = wide(col);
+        EXPECT_EQ(c.execute_int(ns.c_str()), c.execute_int(ws)) << col;
+        EXPECT_EQ(c.execute_int(ws.c_str()), c.execute_int(ns)) << col;
+        EXPECT_EQ(c.execute_int64(ns.c_str()), c.execute_int64(ws)) << col;
+        EXPECT_EQ(c.execute_int64(ws.c_str()), c.execute_int64(ns)) << col;
+        EXPECT_EQ(c.execute_double(ns.c_str()), c.execute_double(ws)) << col;
+        EXPECT_EQ(c.execute_double(ws.c_str()), c.execute_double(ns)) << col;
+        EXPECT_EQ(c.execute_string(ns.c_str()), c.execute_string(ws)) << col;
+        EXPECT_EQ(c.execute_string(ws.c_str()), c.execute_string(ns)) << col;
+        EXPECT_EQ(c.execute_string16(ns.c_str()), c.execute_string16(ws)) << col;
+        EXPECT_EQ(c.execute_string16(ws.c_str()), c.execute_string16(ns)) << col;
+        EXPECT_EQ(c.execute_blob(ns.c_str()), c.execute_blob(ws)) << col;
+        EXPECT_EQ(c.execute_blob(ws.c_str()), c.execute_blob(ns)) << col;
+    }
+    EXPECT_EQ(c.execute_int64(L"select i from t;"), 2147483652LL);
+    EXPECT_EQ(c.execute_double("select r from t;"), 2.5);
+    EXPECT_EQ(c.execute_string16(L"select s from t;"), L"h\u00e9");
+    EXPECT_EQ(c.execute_blob(std::wstring(L"select b from t;")), std::string("\x00\xff", 2));
+    EXPECT_THROW(c.execute_double(L"select r from t where 0;"), database_error);
+    sqlite3_connection closed;
+    EXPECT_THROW(closed.execute_blob(L"select 1;"), database_error);
+}

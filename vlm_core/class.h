@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "patchscores.h"
@@ -83,6 +84,10 @@ public:
     // Standard scores (CSD) and percentiles (CPS) within the class.
     void StandardiseClass(int32_t metric_id);
     void RankClass(int32_t metric_id);
+
+    // A readable listing of the record (class index, patch count, every
+    // accumulator and the adjacency counts), for checking a run by hand.
+    std::wstring Dump() const;
 
     CClassDATA m_Data;
     int32_t m_ClassIDX;

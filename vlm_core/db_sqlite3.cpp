@@ -108,6 +108,56 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     }
 }
 
+// The file a save writes: the path itself, or, when it is a symbolic link,
+// the file the link leads to (which need not exist yet), so that the link
+// stays a link and the linked file gets the model.
+std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec)) || ec) return p;
+        const fs::path link = fs::read_symlink(p, ec);
+        if (ec) return p;
+        p = (link.is_absolute() ? link : p.parent_path() / link).lexically_normal();
+    }
+    throw database_error("too many levels of symbolic links");
+}
+
+// Leftovers of a save that was interrupted: the temporary copies
+// "<file>.~tmp<n>" beside the file and their journals. A hot journal of the
+// file itself is not removed but played back by opening the file, which
+// SQLite does on its first read, so the copy taken next is whole.
+void CleanUpInterruptedSave(const std::filesystem::path& target) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string stem = target.filename().string() + ".~tmp";
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, stem.size(), stem) != 0) continue;
+        size_t i = stem.size();
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+        if (i == stem.size()) continue;
+        const std::string rest = name.substr(i);
+        if (!rest.empty() && rest != "-journal" && rest != "-wal" && rest != "-shm") continue;
+        std::error_code ec2;
+        if (fs::is_regular_file(fs::symlink_status(it->path(), ec2))) fs::remove(it->path(), ec2);
+    }
+    fs::path journal = target;
+    journal += "-journal";
+    if (fs::is_regular_file(fs::symlink_status(journal, ec)) && fs::is_regular_file(target, ec)) {
+        try {
+            sqlite3_connection connection;
+            connection.open_existing(FromPath(target));
+            connection.execute_int("SELECT count() FROM sqlite_master;");
+        } catch (const database_error&) {
+            // Not a database, or not writable: the save that follows reports it.
+        }
+    }
+}
+
 }  // namespace
 
 // ---- option importers --------------------------------------------------------
@@ -142,7 +192,13 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         return vlmFailure;
     }
     m_Connection.reset();
-    const std::filesystem::path target = ToPath(path);
+    std::filesystem::path target;
+    try {
+        target = ResolveLinks(ToPath(path));
+    } catch (const database_error&) {
+        LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        return vlmFailure;
+    }
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
@@ -150,6 +206,7 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
         return vlmFailure;
     }
+    CleanUpInterruptedSave(target);
 
     // The model is written into a copy beside the target, which replaces the
     // target only when the whole write succeeded: a failed save never
@@ -191,7 +248,7 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         m_Connection.reset();
         std::filesystem::rename(temp, target);
         m_Connection = std::make_shared<sqlite3_connection>();
-        m_Connection->open_existing(path);
+        m_Connection->open_existing(FromPath(target));
         return vlmSuccess;
     } catch (const vlm_exception& e) {
         LogAdd(lmtError, L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()");
@@ -243,20 +300,43 @@ int32_t CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool make_backup) {
         LogAdd(lmtError, L"IDT_MODEL_NOT_OPEN_FOR_WRITING");
         return vlmFailure;
     }
-    if (make_backup) sqlite3x::BackupDatabase(*m_Connection, m_FilePath + L".bak");
-    WriteModel(*model);
-    return vlmSuccess;
+    if (make_backup) {
+        // Beside the open file, also when this proxy did not create it (the
+        // backup would otherwise be a bare ".bak" in the working folder).
+        std::wstring source = m_FilePath;
+        if (source.empty()) {
+            const char* name = sqlite3_db_filename(m_Connection->db(), "main");
+            if (name) source = FromUtf8(name);
+        }
+        if (!source.empty()) sqlite3x::BackupDatabase(*m_Connection, source + L".bak");
+    }
+    try {
+        WriteModel(*model);
+        return vlmSuccess;
+    } catch (const vlm_exception& e) {
+        LogAdd(lmtError, L"The model could not be written into the model file; the file keeps the model it held "
+                         L"before.");
+        LogAdd(lmtDebug, e.get_Message());
+    } catch (const std::exception& e) {
+        LogAdd(lmtError, L"The model could not be written into the model file; the file keeps the model it held "
+                         L"before.");
+        LogAdd(lmtDebug, FromUtf8(e.what()));
+    }
+    return vlmFailure;
 }
 
 void CDB_SQLite3::WriteModel(IModel_CAT& model) {
     const std::wstring name = model.get_Name();
+    // The pragma has no effect inside a transaction, so it comes first; the
+    // delete (with its cascade) and the rewrite then form one transaction, and
+    // any failure rolls both back, leaving the stored model as it was.
     m_Connection->execute_nonquery("PRAGMA foreign_keys = ON;");
+    sqlite3_transaction transaction(*m_Connection);
     {
         sqlite3_command del(*m_Connection, "DELETE FROM vlm_models where name = ?");
         del.bind_text16(1, name);
         del.execute_nonquery();
     }
-    sqlite3_transaction transaction(*m_Connection);
     {
         sqlite3_command insert(*m_Connection, "INSERT INTO vlm_models(name, description) VALUES(?, ?);");
         insert.bind_text16(1, name);

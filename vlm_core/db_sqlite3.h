@@ -18,6 +18,10 @@ class IStrings;
 class IMetrics;
 class IScenario;
 class IGrd_Batch;
+class ILayer_INT32;
+class ITables;
+class ITable_ClassDescriptors;
+class ITable_SquareVLM;
 
 // Access to a model file. A proxy is made for one operation and dropped.
 class IDB_Proxy {
@@ -69,7 +73,42 @@ public:
     int32_t Save(std::shared_ptr<IModel_CAT> model, bool make_backup) override;
     int32_t Create(std::shared_ptr<IModel_CAT> model, const std::wstring& path) override;
 
+    // ---- Data the model's own save does not hold: one landscape layer with
+    // its raster rows, and a scenario's class descriptors and class-pair
+    // tables. Nothing in the programs calls these; they work on the database
+    // the proxy holds open (after Create or Open, or one handed over below).
+
+    // Works on a database the caller opened (tools and tests).
+    void UseConnection(std::shared_ptr<sqlite3x::sqlite3_connection> connection);
+    // True when the open database holds no table, index, view or trigger.
+    bool IsEmpty();
+    // Replaces the model's layer rows by the layer's record (no raster rows);
+    // 1, or 10 with a logged message (nothing changed).
+    int32_t WriteLayersINT32(const ILayer_INT32* layer, int64_t model_id);
+    // Makes the model's landscape layer from its stored record and raster
+    // rows; 1, or 10 with a logged message (the model keeps its layer).
+    int32_t LoadLayersINT32(IModel_CAT& model, int64_t model_id);
+    // Class descriptors and the four class-pair tables of a scenario, in one
+    // transaction; 1, or 10 with a logged message (the file unchanged).
+    int32_t WriteScenarioDataTables(ITables& tables, int64_t scenario_id);
+    // Reads them back into the scenario's tables (those the scenario has);
+    // rows outside a table are logged and skipped. 1, or 10 with a message.
+    int32_t LoadScenarioDataTables(ITables& tables, int64_t scenario_id);
+    // The steps of the two above; they raise sqlite3x::database_error. A
+    // table name must be one of the names below (any other is refused).
+    void WriteClassDescriptors(const ITable_ClassDescriptors& table, int64_t scenario_id);
+    void WriteSquareTable(const ITable_SquareVLM& table, const std::string& table_name, int64_t scenario_id);
+    void DeleteScenarioRows(const std::string& table_name, int64_t scenario_id);
+    void LoadClassDescriptors(ITable_ClassDescriptors& table, int64_t scenario_id);
+    void LoadSquareTable(ITable_SquareVLM& table, const std::string& table_name, int64_t scenario_id);
+
+    // The data tables: the class-pair tables (edge depth, edge contrast,
+    // resistance, similarity) and the class descriptors.
+    static const char* const kSquareTableNames[4];
+    static const char* const kClassDescriptorTableName;
+
 private:
+    void EnsureDataTable(const std::string& table_name);
     void CreateSchema();
     void DropTable(const std::string& table);
     void WriteMasterProperties();

@@ -72,34 +72,28 @@ void sqlite3_connection::execute_nonquery(const std::wstring& sql) {
     ensure_open();
     sqlite3_command(*this, sql).execute_nonquery();
 }
-int sqlite3_connection::execute_int(const std::string& sql) {
-    ensure_open();
-    return sqlite3_command(*this, sql).execute_int();
-}
-int sqlite3_connection::execute_int(const std::wstring& sql) {
-    ensure_open();
-    return sqlite3_command(*this, sql).execute_int();
-}
-int64_t sqlite3_connection::execute_int64(const std::string& sql) {
-    ensure_open();
-    return sqlite3_command(*this, sql).execute_int64();
-}
-double sqlite3_connection::execute_double(const std::string& sql) {
-    ensure_open();
-    return sqlite3_command(*this, sql).execute_double();
-}
-std::string sqlite3_connection::execute_string(const std::string& sql) {
-    ensure_open();
-    return sqlite3_command(*this, sql).execute_string();
-}
-std::wstring sqlite3_connection::execute_string16(const std::wstring& sql) {
-    ensure_open();
-    return sqlite3_command(*this, sql).execute_string16();
-}
-std::string sqlite3_connection::execute_blob(const std::string& sql) {
-    ensure_open();
-    return sqlite3_command(*this, sql).execute_blob();
-}
+// The typed executes of the connection: one prepared command, run once and
+// finalized, whatever form the statement text came in.
+#define VLM_SQLITE3X_CONNECTION_EXECUTE(TYPE, NAME)                                   \
+    TYPE sqlite3_connection::NAME(const char* sql) { return NAME(std::string(sql)); }     \
+    TYPE sqlite3_connection::NAME(const wchar_t* sql) { return NAME(std::wstring(sql)); } \
+    TYPE sqlite3_connection::NAME(const std::string& sql) {                              \
+        ensure_open();                                                                   \
+        return sqlite3_command(*this, sql).NAME();                                       \
+    }                                                                                    \
+    TYPE sqlite3_connection::NAME(const std::wstring& sql) {                             \
+        ensure_open();                                                                   \
+        return sqlite3_command(*this, sql).NAME();                                       \
+    }
+
+VLM_SQLITE3X_CONNECTION_EXECUTE(int, execute_int)
+VLM_SQLITE3X_CONNECTION_EXECUTE(int64_t, execute_int64)
+VLM_SQLITE3X_CONNECTION_EXECUTE(double, execute_double)
+VLM_SQLITE3X_CONNECTION_EXECUTE(std::string, execute_string)
+VLM_SQLITE3X_CONNECTION_EXECUTE(std::wstring, execute_string16)
+VLM_SQLITE3X_CONNECTION_EXECUTE(std::string, execute_blob)
+
+#undef VLM_SQLITE3X_CONNECTION_EXECUTE
 
 // ---- command ---------------------------------------------------------------
 

@@ -45,13 +45,31 @@ public:
     void execute_nonquery(const wchar_t* sql);
     void execute_nonquery(const std::string& sql);
     void execute_nonquery(const std::wstring& sql);
+    // Each typed execute takes the statement in the same four text forms.
+    int execute_int(const char* sql);
+    int execute_int(const wchar_t* sql);
     int execute_int(const std::string& sql);
     int execute_int(const std::wstring& sql);
+    int64_t execute_int64(const char* sql);
+    int64_t execute_int64(const wchar_t* sql);
     int64_t execute_int64(const std::string& sql);
+    int64_t execute_int64(const std::wstring& sql);
+    double execute_double(const char* sql);
+    double execute_double(const wchar_t* sql);
     double execute_double(const std::string& sql);
+    double execute_double(const std::wstring& sql);
+    std::string execute_string(const char* sql);
+    std::string execute_string(const wchar_t* sql);
     std::string execute_string(const std::string& sql);
+    std::string execute_string(const std::wstring& sql);
+    std::wstring execute_string16(const char* sql);
+    std::wstring execute_string16(const wchar_t* sql);
+    std::wstring execute_string16(const std::string& sql);
     std::wstring execute_string16(const std::wstring& sql);
+    std::string execute_blob(const char* sql);
+    std::string execute_blob(const wchar_t* sql);
     std::string execute_blob(const std::string& sql);
+    std::string execute_blob(const std::wstring& sql);
 
     sqlite3* db() const { return m_Db; }
     // Raises "database is not open" unless a database is open.

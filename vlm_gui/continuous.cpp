@@ -16,14 +16,9 @@
 #include "notebooks.h"
 #include "resultspage.h"
 
-// The cell-level panels of the continuous model: the cell notebook builds
-// them only when their classes are complete here (include their header
-// below once they are part of the build).
-namespace vlm
-{
-class CPNL_CellConnectedness;
-class CPNL_CellNeighborhoodSimilarity;
-} // namespace vlm
+// The cell-level panels of the continuous model, which the cell notebook builds.
+#include "pnl_cellconnectedness.h"
+#include "pnl_cellneighborhoodsimilarity.h"
 
 // ------------------------------------------------------------------ document
 
@@ -114,8 +109,11 @@ wxWindow* CVLM_ViewContinuous::BuildLayout(wxFrame* frame, CVLM_DocContinuous* d
                                         _("Welcome to ") + wxT("Velmora v4.2.1") + _(" !\n"),
                                         wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
     logger->SetName(wxT("ID_TEXTCTRL_LOGGER"));
-    // the outputs notebook has no image list, so the page goes without an image
-    outputs->AddPage(logger, _("Log view"), false, -1);
+    // The log page shows image 0: the program's icon, at tab size.
+    wxImageList* tab_images = new wxImageList(16, 16, true, 1);
+    tab_images->Add(wxBitmap(wxBitmap(continuous_icon_xpm).ConvertToImage().Scale(16, 16, wxIMAGE_QUALITY_HIGH)));
+    outputs->AssignImageList(tab_images);
+    outputs->AddPage(logger, _("Log view"), false, 0);
 
     splitter->SplitHorizontally(tree, outputs, -120);
     frame->GetSizer()->Add(splitter, 1, wxGROW | wxALL, 5);
