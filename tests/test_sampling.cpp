@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/pointtable.h"
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/sampling.h"
 #include "vlm_core/session.h"
@@ -289,7 +291,7 @@ TEST(SamplingShareTest, EqualityWithinRoundingAcceptsAndAnyRealExcessRejects) {
     EXPECT_TRUE(vlm::PassesShareTest(0.0, 0.0));
 }
 
-TEST_F(Sampling, UniformTilesRefuseATileBelowOneCellAndTileNothingOnASmallLandscape) {
+TEST_F(Sampling, UniformTilesRefuseATileBelowOneCellOrLargerThanTheLandscape) {
     const std::wstring path = AddAscii("land.asc", kTiles);
     model->set_NumericInt(vlm::TILE_SIZE_XUNI, 9);
     auto sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
@@ -298,14 +300,19 @@ TEST_F(Sampling, UniformTilesRefuseATileBelowOneCellAndTileNothingOnASmallLandsc
     EXPECT_GE(Find(L"Analysis failed for file: " + path, 4), 0) << Dump();
     EXPECT_FALSE(std::filesystem::exists(dir / "tiles00001"));
 
+    // A tile larger than the landscape fails the layer: no "0 total" summary, no grid of -1.
     log->entries.clear();
     model->set_NumericInt(vlm::TILE_SIZE_XUNI, 60);  // 6 cells: more than the 5 rows
     sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
     EXPECT_TRUE(sets.empty());
-    EXPECT_GE(Find(L"SUMMARY: 0 total number of tiles, 0 valid tiles processed, and 0 skipped.", 4), 0) << Dump();
-    const auto grid = ReadGrid(dir / "tiles00001");
-    ASSERT_EQ(grid.size(), 5u);
-    for (const auto& row : grid) EXPECT_EQ(row, std::vector<int32_t>(7, -1));
+    EXPECT_GE(Find(L"The landscape (5 rows, 7 columns) is smaller than one tile of 6 by 6 cells: nothing can be "
+                   L"sampled.",
+                   2),
+              0)
+        << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + path, 4), 0) << Dump();
+    EXPECT_EQ(CountContaining(L"SUMMARY"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tiles00001"));
 }
 
 // ---------------------------------------------------------------------------
@@ -362,6 +369,8 @@ TEST_F(SamplingPoints, PointRasterCellsArePointsNamedByTheirValue) {
     EXPECT_EQ(Values(sets[2]), CutOutValues(kPoints, 4, 4, 3));
 }
 
+// A point source that cannot be read fails the layer; one that holds no
+// admissible point analyses nothing and says so.
 TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
     const std::wstring none = L"The input data provided does not contain any valid points. Please review and try again.";
     const std::wstring summary = L"SUMMARY: 0 total number of windows, 0 valid windows processed, and 0 skipped.";
@@ -369,18 +378,30 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
         const char* name;
         std::function<void()> set;
         std::wstring line;
+        bool fails;
     };
     const std::vector<Case> cases = {
-        {"missing table", [&] { model->set_String(vlm::PUPP_TABLE_PATH, dir.wpath("none.vpl")); }, L""},
-        {"empty table", [&] { Table("VPL_TABLE\n"); }, L""},
-        {"table without signature", [&] { Table("[1 : 2 : 2]\n"); }, L"Table files require signature."},
-        {"points outside", [&] { Table("VPL_TABLE\n[1 : -1 : 3] [2 : 3 : 6] [3 : 40 : 40]\n"); }, L""},
+        {"missing table",
+         [&] { model->set_String(vlm::PUPP_TABLE_PATH, dir.wpath("none.vpl")); },
+         L"The point table cannot be read or holds no point: " + dir.wpath("none.vpl"), true},
+        {"empty table", [&] { Table("VPL_TABLE\n"); },
+         L"The point table cannot be read or holds no point: " + dir.wpath("points.vpl"), true},
+        {"malformed table", [&] { Table("VPL_TABLE\n[1 : 2 ]\n"); },
+         L"The point table cannot be read or holds no point: " + dir.wpath("points.vpl"), true},
+        {"table without signature", [&] { Table("[1 : 2 : 2]\n"); }, L"Table files require signature.", true},
+        {"points outside", [&] { Table("VPL_TABLE\n[1 : -1 : 3] [2 : 3 : 6] [3 : 40 : 40]\n"); }, L"", false},
         {"bad grid line",
          [&] {
              model->set_Option(vlm::PUPP_USE_GRID, true);
              model->set_String(vlm::PUPP_GRID_INFO, L"garbage");
          },
-         L"Invalid point grid specification: garbage"},
+         L"Invalid point grid specification: garbage", true},
+        {"missing grid",
+         [&] {
+             model->set_Option(vlm::PUPP_USE_GRID, true);
+             model->set_String(vlm::PUPP_GRID_INFO, Line(dir.wpath("nogrid.asc"), kPoints));
+         },
+         L"Cannot load the point grid: " + Line(dir.wpath("nogrid.asc"), kPoints), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,12 +411,42 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
         auto sets = Run(std::make_shared<vlm::CEngine_PUPP>(model, &counter));
         EXPECT_TRUE(sets.empty());
         if (!c.line.empty()) {
-            EXPECT_GE(Find(c.line), 0) << Dump();
+            EXPECT_GE(Find(c.line, 2), 0) << Dump();
         }
         const int32_t a = Find(none, 2), b = Find(summary, 4);
-        EXPECT_TRUE(a >= 0 && a < b) << Dump();
-        EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
+        if (c.fails) {
+            EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
+            EXPECT_TRUE(a < 0 && b < 0) << Dump();
+        } else {
+            EXPECT_TRUE(a >= 0 && a < b) << Dump();
+            EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
+        }
     }
+}
+
+// A point table that breaks down on its third point: the error names the point
+// and fails the layer; the points before it are not analysed as if complete.
+class BreakingTable : public vlm::IPointTable {
+public:
+    int32_t get_IdxBegin() const override { return 0; }
+    int32_t get_Count() const override { return 4; }
+    int32_t Load(const std::wstring&) override { return vlm::vlmSuccess; }
+    int32_t Save(const std::wstring&) override { return vlm::vlmFailure; }
+    vlm::PointRecord get_Point(int32_t idx) const override {
+        if (idx == 2) throw std::runtime_error("record damaged");
+        return {idx + 1, 2, 2};
+    }
+};
+
+TEST_F(SamplingPoints, AnErrorWhileGatheringPointsNamesThePointAndFailsTheLayer) {
+    auto layer = vlmgen::MakeClassLayer(kPoints);
+    auto stencil = vlm::MakeSamplingStencil(0, vlm::ksSquare, 1, 1);
+    vlm::CLayerPartitioner_PUPP partitioner(layer, stencil, false, L"", L"pts.vpl", 0.0,
+                                            std::make_shared<BreakingTable>());
+    EXPECT_TRUE(partitioner.get_GatherFailed());
+    EXPECT_EQ(partitioner.GetCount(), 0);
+    EXPECT_GE(Find(L"Error while gathering sample point 3 of the point table pts.vpl: record damaged", 2), 0) << Dump();
+    EXPECT_EQ(CountContaining(L"does not contain any valid points"), 0u);
 }
 
 TEST_F(SamplingPoints, KernelsWithoutStencilFailTheDataset) {
@@ -456,30 +507,45 @@ TEST_F(Sampling, RandomWindowsWithoutOverlapAreClearOfEachOtherAndMatchTheirCutO
     }
 }
 
-TEST_F(Sampling, WindowsExactlyTwoRadiiApartAreClearOfEachOther) {
-    // Admissible centres: data row 1, columns 1 to 3; column 2 is no-data, so only 1 and 3 remain,
-    // exactly 2r = 2 apart. Each window holds the one no-data cell: 1/9 of its cells (square) or 1/5 (circle).
-    AddAscii("land.asc", vlmgen::GridFromText({"12121", "21#12", "12121"}, 9999, 999, 10.0));
+// Admissible centres lie in data row 1; the no-data cells of row 1 leave two
+// centres at the given columns. Each window holds one no-data cell: 1/9 of its
+// cells (square) or 1/5 (round), within the allowance of 20 %. Square windows
+// of side 2r + 1 = 3 share cells unless their centres are 3 apart; round
+// windows of radius 1 unless more than 2 apart.
+TEST_F(Sampling, WindowsWithoutOverlapNeedCentresFurtherApartThanTwoRadii) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        std::vector<std::pair<int32_t, int32_t>> centres;  // both candidates
+        size_t samples;
+    };
+    const std::vector<Case> cases = {
+        {"2r apart: they share a column", {"12121", "21#12", "12121"}, {{1, 1}, {1, 3}}, 1},
+        {"2r + 1 apart: clear", {"121212", "21##12", "121212"}, {{1, 1}, {1, 4}}, 2},
+    };
     model->set_Numeric(vlm::SAMPLE_COUNT_RNOV, 2);
     model->set_Numeric(vlm::BORDER_PERCENT_RNOV, 20);
     model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RNOV, 30);
     model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_RNOV, 10);
-    for (int32_t shape : {vlm::ksSquare, vlm::ksCircle}) {
-        SCOPED_TRACE(shape);
-        log->entries.clear();
-        model->set_NumericInt(vlm::KERNEL_SHAPE_RNOV, shape);
-        auto sets = Run(std::make_shared<vlm::CEngine_RNOV>(model, &counter, 77u));
-        EXPECT_EQ(sets.size(), 2u) << Dump();
-        EXPECT_EQ(CountContaining(L"Maximum number of point generation attempts"), 0u) << Dump();
-    }
-    for (const char* name : {"points00001", "points00002"}) {
-        const auto centres = Centres(ReadGrid(dir / name));
-        ASSERT_EQ(centres.size(), 2u) << name;
-        std::vector<std::pair<int32_t, int32_t>> cells;
-        for (const auto& [n, rc] : centres) cells.push_back(rc);
-        std::sort(cells.begin(), cells.end());
-        EXPECT_EQ(cells, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {1, 3}}));
-    }
+    int file = 0;
+    for (const auto& c : cases)
+        for (int32_t shape : {vlm::ksSquare, vlm::ksCircle}) {
+            SCOPED_TRACE(std::string(c.name) + (shape == vlm::ksSquare ? " square" : " round"));
+            log->entries.clear();
+            model->get_InputBatch()->Clear();
+            const std::string folder = "case" + std::to_string(file++);
+            std::filesystem::create_directory(dir / folder);
+            AddAscii(folder + "/land.asc", vlmgen::GridFromText(c.rows, 9999, 999, 10.0));
+            model->set_NumericInt(vlm::KERNEL_SHAPE_RNOV, shape);
+            auto sets = Run(std::make_shared<vlm::CEngine_RNOV>(model, &counter, 77u));
+            EXPECT_EQ(sets.size(), c.samples) << Dump();
+            EXPECT_EQ(CountContaining(L"Maximum number of point generation attempts"), c.samples == 2 ? 0u : 1u)
+                << Dump();
+            const auto centres = Centres(ReadGrid(dir / folder / "points00001"));
+            ASSERT_EQ(centres.size(), c.samples);
+            for (const auto& [n, rc] : centres)
+                EXPECT_NE(std::find(c.centres.begin(), c.centres.end(), rc), c.centres.end());
+        }
 }
 
 TEST_F(Sampling, RandomWindowsRepeatWithTheSameSeed) {
@@ -509,15 +575,20 @@ TEST_F(Sampling, RandomSamplingEndsAtTheDrawLimitOrWhenNothingFits) {
     ASSERT_EQ(grid.size(), 5u);
     for (const auto& row : grid) EXPECT_EQ(row, std::vector<int32_t>(5, -1));
 
-    // A landscape narrower than one window: no draw at all.
+    // A landscape narrower than one window fails the layer: no draw, no end line, no grid.
     log->entries.clear();
     model->get_InputBatch()->Clear();
-    AddAscii("narrow.asc", vlmgen::GridFromText({"11", "11", "11"}, 9999, 999, 10.0));
+    const std::wstring narrow = AddAscii("narrow.asc", vlmgen::GridFromText({"11", "11", "11"}, 9999, 999, 10.0));
     sets = Run(std::make_shared<vlm::CEngine_RWOV>(model, &counter, 5u));
     EXPECT_TRUE(sets.empty());
-    EXPECT_EQ(CountContaining(L"fewer rows or columns than one sampling window"), 1u) << Dump();
-    EXPECT_GE(Find(L"0 points analysed.", 4), 0);
-    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u);
+    EXPECT_GE(Find(L"The landscape (3 rows, 2 columns) is smaller than one sample window of 3 by 3 cells: nothing "
+                   L"can be sampled.",
+                   2),
+              0)
+        << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + narrow, 4), 0) << Dump();
+    EXPECT_EQ(CountContaining(L"points analysed"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "points00002"));
 }
 
 TEST_F(Sampling, RandomWindowsOnBackgroundAreCountedAsWithoutLandscape) {
@@ -657,11 +728,35 @@ TEST_F(SamplingUserTiles, EveryTileIdIsAnalysedAsAMaskedLandscapeInAscendingOrde
     EXPECT_EQ(vlm::CEngine_XUPT::MakeTileName(L"land.tif", 12345), L"land.tif\\12345");
 }
 
-TEST_F(SamplingUserTiles, ASmallerTileRasterCoversTheFirstRowsAndColumns) {
-    Tiles(vlmgen::GridFromText({"33", "33"}, 9999, 999, 10.0));
-    auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
-    ASSERT_EQ(sets.size(), 1u) << Dump();
-    EXPECT_EQ(Values(sets[0]), WholeValues(TileOnly(3)));
+// A tile raster that is not the landscape's grid, smaller included, fails the
+// layer with both sizes named; nothing is analysed.
+TEST_F(SamplingUserTiles, ATileRasterOfAnotherGridFailsTheLayer) {
+    struct Case {
+        const char* name;
+        vlmgen::Grid tiles;
+        std::wstring line;
+    };
+    const vlmgen::Grid coarse = vlmgen::GridFromText({"3311", "3311", "1c55", "1c55"}, 9999, 999, 20.0);
+    const std::vector<Case> cases = {
+        {"smaller", vlmgen::GridFromText({"33", "33"}, 9999, 999, 10.0),
+         L"The user tile layer (2 rows, 2 columns) does not match the landscape (4 rows, 4 columns): "},
+        {"more rows", vlmgen::GridFromText({"3311", "3311", "1c55", "1c55", "1111"}, 9999, 999, 10.0),
+         L"The user tile layer (5 rows, 4 columns) does not match the landscape (4 rows, 4 columns): "},
+        {"fewer columns", vlmgen::GridFromText({"331", "331", "1c5", "1c5"}, 9999, 999, 10.0),
+         L"The user tile layer (4 rows, 3 columns) does not match the landscape (4 rows, 4 columns): "},
+        {"other cells", coarse,
+         L"The user tile layer (4 rows, 4 columns of 20, lower left corner -1, -1) does not lie on the landscape (4 "
+         L"rows, 4 columns of 10, lower left corner -1, -1): "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->entries.clear();
+        Tiles(c.tiles);
+        auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+        EXPECT_TRUE(sets.empty());
+        EXPECT_GE(Find(c.line + model->get_String(vlm::XUPT_GRID_INFO), 2), 0) << Dump();
+        EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
+    }
 }
 
 TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
@@ -669,7 +764,7 @@ TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
     auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
     EXPECT_TRUE(sets.empty());
     EXPECT_GE(Find(L"Invalid tile grid specification: garbage", 2), 0) << Dump();
-    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u);  // status 1: no failure line
+    EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
 
     log->entries.clear();
     const std::wstring missing = Line(dir.wpath("none.asc"), kUserTiles);
@@ -677,13 +772,6 @@ TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
     sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
     EXPECT_TRUE(sets.empty());
     EXPECT_GE(Find(L"Cannot load user tile layer: " + missing, 2), 0) << Dump();
-    EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
-
-    log->entries.clear();
-    Tiles(vlmgen::GridFromText({"3311", "3311", "1c55", "1c55", "1111"}, 9999, 999, 10.0));
-    sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
-    EXPECT_TRUE(sets.empty());
-    EXPECT_EQ(CountContaining(L"does not fit the landscape"), 1u) << Dump();
     EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
 
     // No tile at all: nothing analysed, no skipped line, no failure.

@@ -1,5 +1,6 @@
 #include "engine_xupt.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "aoi_group.h"
@@ -35,6 +36,44 @@ std::wstring CEngine_XUPT::MakeTileName(const std::wstring& external_name, int32
     return wfmt(L"%s\\%04d", external_name, id);
 }
 
+namespace {
+
+// Two coordinates of one raster grid agree to a small part of a cell.
+bool SameCoordinate(double a, double b, double cell) {
+    return std::fabs(a - b) <= 1e-6 * (cell > 0.0 ? cell : 1.0);
+}
+
+}  // namespace
+
+bool CEngine_XUPT::TileLayerMatches(const ILayer_INT32& tiles, const ILayer_INT32& land, const std::wstring& spec) {
+    // A tile cell marks the landscape cell of the same row and column: only a
+    // tile raster of the landscape's very grid says which cells a tile holds.
+    const int32_t tile_rows = tiles.get_RowEnd() - tiles.get_RowBgn();
+    const int32_t tile_cols = tiles.get_ColEnd() - tiles.get_ColBgn();
+    const int32_t land_rows = land.get_RowEnd() - land.get_RowBgn();
+    const int32_t land_cols = land.get_ColEnd() - land.get_ColBgn();
+    if (tile_rows != land_rows || tile_cols != land_cols || tiles.get_RowBgn() != land.get_RowBgn() ||
+        tiles.get_ColBgn() != land.get_ColBgn()) {
+        LogAdd(lmtError, wfmt(L"The user tile layer (%d rows, %d columns) does not match the landscape (%d rows, %d "
+                              L"columns): %s",
+                              tile_rows, tile_cols, land_rows, land_cols, spec));
+        return false;
+    }
+    const ILayer_INFO<int32_t>& a = tiles.get_LayerInfo();
+    const ILayer_INFO<int32_t>& b = land.get_LayerInfo();
+    const double cell = b.get_CellSize();
+    if (!SameCoordinate(a.get_CellSize(), cell, cell) || !SameCoordinate(a.get_XLL(), b.get_XLL(), cell) ||
+        !SameCoordinate(a.get_YLL(), b.get_YLL(), cell)) {
+        LogAdd(lmtError,
+               wfmt(L"The user tile layer (%d rows, %d columns of %g, lower left corner %g, %g) does not lie on the "
+                    L"landscape (%d rows, %d columns of %g, lower left corner %g, %g): %s",
+                    tile_rows, tile_cols, a.get_CellSize(), a.get_XLL(), a.get_YLL(), land_rows, land_cols, cell,
+                    b.get_XLL(), b.get_YLL(), spec));
+        return false;
+    }
+    return true;
+}
+
 int32_t CEngine_XUPT::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     if (!layer_lnd) throw std::invalid_argument("layer_lnd");
     ILayer_INFO<int32_t>& info = layer_lnd->get_LayerInfo();
@@ -46,26 +85,14 @@ int32_t CEngine_XUPT::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     if (session) tile_info = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
     if (!tile_info) {
         LogAdd(lmtError, wfmt(L"Invalid tile grid specification: %s", spec));
-        return vlmSuccess;
+        return vlmFailure;
     }
     std::shared_ptr<ILayer_INT32> layer_aoi = session->get_IOServices()->LoadLayerINT32(tile_info);
     if (!layer_aoi) {
         LogAdd(lmtError, L"Cannot load user tile layer: " + spec);
         return vlmFailure;
     }
-    // A tile cell marks the landscape cell of the same store row and column:
-    // a tile raster reaching past the landscape cannot be laid on it.
-    const int32_t tile_rows = layer_aoi->get_RowEnd() - layer_aoi->get_RowBgn();
-    const int32_t tile_cols = layer_aoi->get_ColEnd() - layer_aoi->get_ColBgn();
-    const int32_t land_rows = layer_lnd->get_RowEnd() - layer_lnd->get_RowBgn();
-    const int32_t land_cols = layer_lnd->get_ColEnd() - layer_lnd->get_ColBgn();
-    if (tile_rows > land_rows || tile_cols > land_cols ||
-        layer_aoi->get_RowBgn() != layer_lnd->get_RowBgn() || layer_aoi->get_ColBgn() != layer_lnd->get_ColBgn()) {
-        LogAdd(lmtError, wfmt(L"The user tile layer (%d rows, %d columns) does not fit the landscape (%d rows, %d "
-                              L"columns): %s",
-                              tile_rows, tile_cols, land_rows, land_cols, spec));
-        return vlmFailure;
-    }
+    if (!TileLayerMatches(*layer_aoi, *layer_lnd, spec)) return vlmFailure;
 
     CCheckMap mask(layer_lnd->get_StoreColCount(), layer_lnd->get_StoreRowCount());
     CAOI_Mask visitor(&mask);

@@ -13,6 +13,9 @@ public:
 
     // "<external name>\<id, at least four digits>": the name of a tile's result set.
     static std::wstring MakeTileName(const std::wstring& external_name, int32_t id);
+    // True when the tile raster has the landscape's rows, columns, cell size
+    // and corner; otherwise false, with an error line naming both sizes.
+    static bool TileLayerMatches(const ILayer_INT32& tiles, const ILayer_INT32& land, const std::wstring& spec);
 
 protected:
     int32_t GetCellSwitchId() override;

@@ -210,6 +210,8 @@ std::shared_ptr<ILayer_INFO<int32_t>> CSession::LayerInfoFromBatchLine(const CBa
 
     auto info = driver->NewLayerInfoINT32();
     info->set_NameExternal(entry.get_Path());
+    // The file the layer comes from: rasters saved beside it take its georeference.
+    info->set_FilePath(entry.get_Path());
     info->set_CellSize(entry.get_CellSize());
     info->set_RowCount(entry.get_RowCount());
     info->set_ColCount(entry.get_ColCount());
