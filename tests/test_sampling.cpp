@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/gen_landscape.h"
@@ -783,6 +785,237 @@ TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
     EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
 }
 
+
+// ---------------------------------------------------------------------------
+// Windows without overlap: no cell in two windows, over many seeds
+
+// The clearance rule written out plainly: a scan over every accepted centre.
+bool ClearByScan(const std::vector<vlm::SamplePoint>& samples, int32_t shape, int32_t r, int32_t row, int32_t col) {
+    for (const auto& s : samples) {
+        const int64_t dr = std::abs(s.m_Row - row), dc = std::abs(s.m_Col - col);
+        if (shape == vlm::ksSquare && dr <= 2 * r && dc <= 2 * r) return false;
+        if (shape == vlm::ksCircle && dr * dr + dc * dc <= 4 * r * r) return false;
+    }
+    return true;
+}
+
+TEST(SamplingNoOverlap, NoCellLiesInTwoWindowsAndTheCentreGridDecidesAsTheScan) {
+    const vlmgen::Grid grid = vlmgen::RandomGrid(41, 37, 4, 11, 0.0, 0.05);
+    auto layer = vlmgen::MakeClassLayer(grid);
+    int32_t samples_seen = 0;
+    for (int32_t shape : {vlm::ksSquare, vlm::ksCircle})
+        for (int32_t r : {1, 2, 3})
+            for (uint32_t seed = 1; seed <= 40; ++seed) {
+                SCOPED_TRACE(testing::Message() << "shape " << shape << " r " << r << " seed " << seed);
+                auto stencil = vlm::MakeSamplingStencil(0, shape, r, 1);
+                ASSERT_TRUE(stencil);
+                vlm::SeedRandomGenerator(seed);
+                vlm::CLayerPartitioner_RAND partitioner(layer, stencil, 400, 30.0, false);
+                while (partitioner.DrawNext()) {
+                }
+                const auto& samples = partitioner.get_Samples();
+                ASSERT_GT(samples.size(), 1u);
+                samples_seen += static_cast<int32_t>(samples.size());
+                // Every inside cell of every window, counted on the store.
+                std::vector<int32_t> owners(static_cast<size_t>(layer->get_StoreRowCount() * layer->get_StoreColCount()), 0);
+                const int32_t half = stencil->get_Height() / 2;
+                for (const auto& s : samples)
+                    for (int32_t i = 0; i < stencil->get_Height(); ++i)
+                        for (int32_t j = 0; j < stencil->get_Width(); ++j)
+                            if (stencil->get_Kind(i, j) == vlm::CStencil::STENCIL_INSIDE) {
+                                const size_t cell = static_cast<size_t>((s.m_Row - half + i) * layer->get_StoreColCount() +
+                                                                        s.m_Col - half + j);
+                                ASSERT_EQ(++owners[cell], 1) << "sample " << s.m_Id;
+                            }
+                // The grid of accepted centres answers as the plain scan, everywhere.
+                for (int32_t row = 0; row < layer->get_StoreRowCount(); ++row)
+                    for (int32_t col = 0; col < layer->get_StoreColCount(); ++col)
+                        ASSERT_EQ(partitioner.IsClearOfOthers(row, col), ClearByScan(samples, shape, r, row, col))
+                            << row << ", " << col;
+            }
+    EXPECT_GT(samples_seen, 2000);
+}
+
+// ---------------------------------------------------------------------------
+// Threads: the same outputs at one thread and at several; cancel mid-run
+
+// Sets VLM_THREADS for one scope.
+class ThreadCount {
+public:
+    explicit ThreadCount(const char* value) {
+        const char* old = std::getenv("VLM_THREADS");
+        m_Had = old != nullptr;
+        if (m_Had) m_Old = old;
+        setenv("VLM_THREADS", value, 1);
+    }
+    ~ThreadCount() {
+        if (m_Had)
+            setenv("VLM_THREADS", m_Old.c_str(), 1);
+        else
+            unsetenv("VLM_THREADS");
+    }
+
+private:
+    bool m_Had = false;
+    std::string m_Old;
+};
+
+// Every value of every result set, in order, as text.
+std::string DumpSets(const Sets& sets) {
+    std::string out;
+    for (const auto& s : sets) {
+        out += vlm::ToUtf8(s->GetName()) + " run " + std::to_string(s->GetRunNumber()) + "\n";
+        for (int32_t cls : s->GetClassKeys())
+            for (int32_t row : s->GetRowKeys(cls))
+                for (int32_t id : s->GetRecord(cls, row))
+                    out += std::to_string(cls) + " " + std::to_string(row) + " " + std::to_string(id) + " " +
+                           vlm::ToUtf8(s->FormatResult(cls, row, id)) + "\n";
+    }
+    return out;
+}
+
+class SamplingThreads : public Sampling {
+protected:
+    struct Outcome {
+        std::string sets;
+        std::string log;
+        std::string idGrid;
+    };
+    // Runs the engine made by make in a fresh folder holding the landscape and
+    // the user's tile raster and point table; the folder's path is taken out of the log.
+    Outcome RunIn(const std::string& folder, const std::function<std::shared_ptr<vlm::IVLM_Engine>()>& make) {
+        std::filesystem::create_directory(dir / folder);
+        model->get_InputBatch()->Clear();
+        AddAscii(folder + "/land.asc", land);
+        const std::wstring tiles = AddAscii(folder + "/tiles.asc", tileRaster, false);
+        model->set_String(vlm::XUPT_GRID_INFO, Line(tiles, tileRaster));
+        vlmtest::WriteFileBytes(dir / folder / "points.vpl", pointTable);
+        model->set_String(vlm::PUPP_TABLE_PATH, dir.wpath(folder + "/points.vpl"));
+        log->entries.clear();
+        counter = 0;
+        engine = make();
+        Outcome o;
+        const std::string where = vlm::ToUtf8(dir.wpath(folder));
+        const auto local = [&where](std::string text) {
+            for (size_t at; (at = text.find(where)) != std::string::npos;) text.replace(at, where.size(), "<dir>");
+            return text;
+        };
+        o.sets = local(DumpSets(engine->RunGuarded()));
+        for (const auto& e : log->entries) o.log += std::to_string(e.first) + " " + local(vlm::ToUtf8(e.second)) + "\n";
+        for (const char* name : {"tiles00001", "points00001"})
+            if (std::filesystem::exists(dir / folder / name)) o.idGrid += vlmtest::ReadFileBytes(dir / folder / name);
+        return o;
+    }
+
+    void SetUp() override {
+        Sampling::SetUp();
+        vlmgen::GenParams p;
+        p.rows = 90;
+        p.cols = 84;
+        p.classes = 5;
+        p.seed = 7;
+        p.feature = 6.0;
+        p.background_share = 0.05;
+        p.nodata_share = 0.03;
+        p.cell_size = 10.0;
+        land = vlmgen::GenerateLandscape(p);
+        // Tile raster: 7 ids in bands and blocks over the landscape's grid.
+        tileRaster = land;
+        for (int32_t r = 0; r < land.rows; ++r)
+            for (int32_t c = 0; c < land.cols; ++c) tileRaster.at(r, c) = 1 + (r / 20 + 2 * (c / 30)) % 7;
+        pointTable = "VPL_TABLE\n";
+        for (int32_t i = 0; i < 150; ++i)
+            pointTable += "[" + std::to_string(1000 + i) + " : " + std::to_string((i * 37) % 90) + " : " +
+                          std::to_string((i * 53) % 84) + "] ";
+        pointTable += "\n";
+        for (int32_t id : {10101, 10102, 10110, 10119, 10136, 10107}) model->set_MetricSelected(id, true);
+        for (int32_t id : {10009, 10005, 10014}) model->set_MetricSelected(id, true);
+        model->set_NumericInt(vlm::TILE_SIZE_XUNI, 60);
+        model->set_Numeric(vlm::BORDER_PERCENT_XUNI, 10.0);
+        model->set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksCircle);
+        model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_PUPP, 40);
+        model->set_Numeric(vlm::BORDER_PERCENT_PUPP, 20.0);
+        model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RWOV, 70);
+        model->set_Numeric(vlm::SAMPLE_COUNT_RWOV, 120);
+        model->set_Numeric(vlm::BORDER_PERCENT_RWOV, 15.0);
+        model->set_NumericInt(vlm::KERNEL_SHAPE_RNOV, vlm::ksCircle);
+        model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_RNOV, 30);
+        model->set_Numeric(vlm::SAMPLE_COUNT_RNOV, 60);
+        model->set_Numeric(vlm::BORDER_PERCENT_RNOV, 15.0);
+    }
+
+    vlmgen::Grid land, tileRaster;
+    std::string pointTable;
+};
+
+TEST_F(SamplingThreads, EveryEngineGivesTheSameOutputsAtOneAndAtSeveralThreads) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<vlm::IVLM_Engine>()> make;
+        size_t least;  // result sets expected at least
+    };
+    const std::vector<Case> cases = {
+        {"user tiles", [&] { return std::make_shared<vlm::CEngine_XUPT>(model, &counter); }, 6},
+        {"uniform tiles", [&] { return std::make_shared<vlm::CEngine_XUNI>(model, &counter); }, 60},
+        {"user points", [&] { return std::make_shared<vlm::CEngine_PUPP>(model, &counter); }, 40},
+        {"random points", [&] { return std::make_shared<vlm::CEngine_RWOV>(model, &counter, 4242u); }, 100},
+        {"random points without overlap", [&] { return std::make_shared<vlm::CEngine_RNOV>(model, &counter, 4242u); },
+         10},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome one, several;
+        {
+            ThreadCount threads("1");
+            one = RunIn("t" + std::to_string(folder++), c.make);
+        }
+        {
+            ThreadCount threads("5");
+            several = RunIn("t" + std::to_string(folder++), c.make);
+        }
+        size_t count = 0;
+        for (size_t at = 0; (at = one.sets.find(" run 1\n", at)) != std::string::npos; ++at) ++count;
+        EXPECT_GE(count, c.least);
+        EXPECT_TRUE(one.sets == several.sets);  // (too long to print)
+        EXPECT_EQ(one.log, several.log);
+        EXPECT_EQ(one.idGrid, several.idGrid);
+        EXPECT_EQ(one.log.find("Analysis failed"), std::string::npos) << one.log;
+    }
+}
+
+// A cancel request while samples are analysed on several threads stops the
+// run: no further sample starts, the samples done keep their result sets in
+// order, no summary and no id raster follow. The progress never goes back.
+TEST_F(SamplingThreads, ACancelDuringAParallelRunStopsItAndKeepsTheSamplesDone) {
+    ThreadCount threads("4");
+    vlmgen::GenParams p;
+    p.rows = 1500;
+    p.cols = 1500;
+    p.cell_size = 10.0;
+    model->get_InputBatch()->Clear();
+    AddAscii("big.asc", vlmgen::GenerateLandscape(p));
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 50);  // 300 x 300 tiles
+    auto xuni = std::make_shared<vlm::CEngine_XUNI>(model, &counter);
+    auto progress = xuni->GetProgressReporter();
+    Sets sets;
+    std::thread run([&] { sets = xuni->RunGuarded(); });
+    std::vector<int32_t> positions;
+    while (progress->GetState() != vlm::psFinished) {
+        const int32_t position = progress->GetPosition();
+        if (position > 0 && positions.empty()) progress->SetState(vlm::psCancelRequested);
+        if (position > 0) positions.push_back(position);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    run.join();
+    EXPECT_GE(Find(L"Model execution cancelled by user.", 4), 0) << Dump();
+    EXPECT_EQ(CountContaining(L"SUMMARY"), 0u);
+    EXPECT_EQ(CountContaining(L"Run 1 ended."), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tiles00001"));
+    ASSERT_LT(sets.size(), 90000u);
+    for (size_t i = 1; i < sets.size(); ++i) EXPECT_LT(sets[i - 1]->GetName(), sets[i]->GetName());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+}
 
 TEST(SamplingBuilders, TypesThreeToSevenGiveTheSamplingEngines) {
     vlm::EngineBuilderList builders;

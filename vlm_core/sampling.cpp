@@ -120,18 +120,9 @@ bool IsIdGridNameTaken(const std::wstring& path) {
 
 void SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
                      const wchar_t* failed) {
-    // The layer's record is the batch's own: it declares -1 for this save only.
-    ILayer_INFO<int32_t>& info = layer->get_LayerInfo();
-    const int32_t nodata = info.get_NoDataValue();
-    info.set_NoDataValue(-1);
     int32_t result = vlmFailure;
-    try {
-        if (auto session = get_Session()) result = session->get_IOServices()->SaveLayerINT32(layer, path);
-    } catch (...) {
-        info.set_NoDataValue(nodata);
-        throw;
-    }
-    info.set_NoDataValue(nodata);
+    if (auto session = get_Session())
+        result = session->get_IOServices()->SaveLayerINT32DeclaringNoData(layer, path, -1.0);
     // The driver writes the name as given or adds its extension: name the one on disk.
     std::wstring written = path;
     const std::wstring with_extension = path + layer->get_LayerInfo().get_FileExtension();

@@ -408,7 +408,8 @@ bool IsIdGridNameTaken(const std::wstring& path);
 
 // Writes the id grid layer (raw, -1 where no sample is) under path, or under
 // path and the driver's extension, whichever the driver writes; the log line
-// names the file as written. -1 is declared the layer's no-data value.
+// names the file as written. -1 is declared the band's no-data value where the
+// format has one.
 void SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
                      const wchar_t* failed);
 
