@@ -197,7 +197,7 @@ int32_t CModel_CAT::TrySetMetricSelected(int32_t id, bool on) {
 }
 
 int32_t CModel_CAT::TryGetMetricSelected(int32_t id, bool& out) {
-    auto metrics = m_CurrentScenario->get_Metrics();
+    const auto& metrics = m_CurrentScenario->get_Metrics();  // no copy: shared by the engines' threads
     return Guarded(vlmBadMetricId, L"Bad metric id:", id, [&]() -> int32_t {
         if (!metrics->is_ValidID(id)) {
             LogAdd(lmtError, wfmt(L"Bad metric id: %d", id));
@@ -222,7 +222,7 @@ int32_t CModel_CAT::TrySetOption(int32_t id, bool value) {
 }
 
 int32_t CModel_CAT::TryGetOption(int32_t id, bool& out) {
-    auto options = m_CurrentScenario->get_Options();
+    const auto& options = m_CurrentScenario->get_Options();  // no copy: shared by the engines' threads
     return Guarded(vlmSetterError, L"Bad option id:", id, [&]() -> int32_t {
         bool value = false;
         // The store also answers its "never on" id past the table.
@@ -266,7 +266,7 @@ int32_t CModel_CAT::TrySetNumeric(int32_t id, double value) {
 }
 
 int32_t CModel_CAT::TryGetNumericInt(int32_t id, int32_t& out) {
-    auto numerics = m_CurrentScenario->get_Numerics();
+    const auto& numerics = m_CurrentScenario->get_Numerics();  // no copy: shared by the engines' threads
     return Guarded(vlmNumericSetterError, L"Bad numeric property id:", id, [&]() -> int32_t {
         int32_t value = 0;
         if (!Contains(numerics->get_Ids(), id) || numerics->get_ValueInt(id, value) != vlmSuccess) {
@@ -279,7 +279,7 @@ int32_t CModel_CAT::TryGetNumericInt(int32_t id, int32_t& out) {
 }
 
 int32_t CModel_CAT::TryGetNumeric(int32_t id, double& out) {
-    auto numerics = m_CurrentScenario->get_Numerics();
+    const auto& numerics = m_CurrentScenario->get_Numerics();  // no copy: shared by the engines' threads
     return Guarded(vlmNumericSetterError, L"Bad numeric property id:", id, [&]() -> int32_t {
         double value = 0.0;
         if (!Contains(numerics->get_Ids(), id) || numerics->get_Value(id, value) != vlmSuccess) {
@@ -303,7 +303,7 @@ int32_t CModel_CAT::TrySetString(int32_t id, const std::wstring& value) {
 }
 
 int32_t CModel_CAT::TryGetString(int32_t id, std::wstring& out) {
-    auto strings = m_CurrentScenario->get_Strings();
+    const auto& strings = m_CurrentScenario->get_Strings();  // no copy: shared by the engines' threads
     return Guarded(vlmSetterError, L"Bad string id:", id, [&]() -> int32_t {
         std::wstring value;
         if (!Contains(strings->get_Ids(), id) || strings->get_Value(id, value) != vlmSuccess) {
