@@ -1,7 +1,11 @@
 #include "engine_xupt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "aoi_group.h"
 #include "aoi_scanner.h"
@@ -9,10 +13,11 @@
 #include "grd_batch.h"
 #include "layer.h"
 #include "layer_info.h"
+#include "layer_int32mem.h"
 #include "model_cat.h"
 #include "options.h"
 #include "progress.h"
-#include "scanner.h"
+#include "stencil.h"
 #include "session.h"
 #include "textconv.h"
 #include "vlm_defs.h"
@@ -94,33 +99,48 @@ int32_t CEngine_XUPT::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     }
     if (!TileLayerMatches(*layer_aoi, *layer_lnd, spec)) return vlmFailure;
 
-    CCheckMap mask(layer_lnd->get_StoreColCount(), layer_lnd->get_StoreRowCount());
-    CAOI_Mask visitor(&mask);
-    if (!layer_lnd->swap_Out()) {
-        LogAdd(lmtError, L"Data buffering failure (level 1).");
-        return vlmFailure;
-    }
     std::shared_ptr<IAOI_Group> group = CreateAOIScanner()->Scan(layer_aoi);
     layer_aoi.reset();
-    std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, MakeProgressReporter(true));
+    const AOIPatchMap& tiles = group->GetPatchMap();
+    std::vector<std::pair<int32_t, const AOIPatchList*>> order;  // ascending tile id
+    for (const auto& entry : tiles) order.emplace_back(entry.first, &entry.second);
 
-    int32_t skipped = 0;
-    bool first = true;
-    for (const auto& entry : group->GetPatchMap()) {
-        const AOIPatchList zones = entry.second;
-        if (!first) {
-            mask.Clear();
-            if (!layer_lnd->swap_In()) {
-                LogAdd(lmtError, L"Data buffering failure (level 2).");
-                return vlmFailure;
-            }
+    // Each worker masks a copy of its own: the landscape itself stays whole
+    // and is read by all. The copy is made through a stencil of the whole
+    // store (every cell inside), which also gives it the landscape's census.
+    const int32_t store_rows = layer_lnd->get_StoreRowCount();
+    const int32_t store_cols = layer_lnd->get_StoreColCount();
+    const CStencil whole(store_rows, store_cols, CStencil::STENCIL_INSIDE);
+    // The copies are as large as the landscape: no more of them than fit in 1 GiB (one at least).
+    const double copy_bytes = 4.0 * store_rows * store_cols;
+    const double fit = (1024.0 * 1024.0 * 1024.0) / copy_bytes;
+    const int32_t copies = static_cast<int32_t>(std::max(1.0, std::min(1024.0, fit)));
+    std::mutex zone_file;  // the zones read their cells from one buffer file
+    const int32_t total = static_cast<int32_t>(order.size());
+    CSampleRunner runner(*this, CStencil(1, 1), total,
+                         [total](int32_t n) { return wfmt(L"Processing tile %d of %d.", n, total); });
+    runner.set_WorkerLimit(copies);
+    runner.Run(0, order.size(), [&](size_t index, CSampleWorker& worker) {
+        std::shared_ptr<ILayer_INT32>& copy = worker.get_Landscape();
+        std::unique_ptr<CCheckMap>& mask = worker.get_Mask();
+        if (!copy) {
+            std::shared_ptr<ILayer_INFO<int32_t>> copy_info(info.clone_INT32());
+            copy = create_Layer_INT32MEM(copy_info);
+            mask = std::make_unique<CCheckMap>(store_cols, store_rows);
+        } else {
+            mask->Clear();
         }
-        first = false;
-        for (const auto& zone : zones) zone->VisitCells(visitor);
-        info.set_NameExternal(MakeTileName(external_name, entry.first));
-        layer_lnd->ApplyMask(mask, true);
-        if (AnalyseSample(*this, layer_lnd, scanner) != vlmSuccess) ++skipped;
-    }
+        copy->ApplyStencil(*layer_lnd, whole, true);
+        {
+            std::lock_guard<std::mutex> hold(zone_file);
+            CAOI_Mask visitor(mask.get());
+            for (const auto& zone : *order[index].second) zone->VisitCells(visitor);
+        }
+        copy->get_LayerInfo().set_NameExternal(MakeTileName(external_name, order[index].first));
+        copy->ApplyMask(*mask, true);
+        return copy;
+    });
+    const int32_t skipped = runner.get_Empty();
     if (skipped > 0)
         LogAdd(lmtError,
                wfmt(L"%d user provided tiles did not contain an identifiable landwscape and were skipped", skipped));

@@ -1,5 +1,6 @@
 // The user-tiles engine: the landscape cut by a user's tile raster, every tile
-// id analysed as a masked landscape of its own.
+// id analysed as a masked landscape of its own, tiles on all cores (each
+// worker masks a copy of the landscape).
 #pragma once
 
 #include "sampling.h"

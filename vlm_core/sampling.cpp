@@ -3,6 +3,8 @@
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -255,18 +257,20 @@ void CSampleRunner::Run(size_t first, size_t end, const CutFn& cut) {
     const int32_t run_number = m_Engine.get_RunNumber();
     const std::shared_ptr<IModel_CAT>& model = m_Engine.get_Model();
 
-    // Small blocks: samples differ in cost, and a cancel request is seen
-    // at the next sample of any worker.
-    const size_t threads = static_cast<size_t>(get_ThreadCount());
-    const size_t grain = std::max<size_t>(1, std::min<size_t>(8, count / (threads * 16)));
-    auto body = [&](size_t bgn, size_t stop) {
+    // One block per worker, each taking the next sample not yet taken until
+    // none is left: samples differ in cost, and a cancel request is seen at
+    // the next sample of every worker. Never more workers than the limit.
+    const size_t lanes = std::min<size_t>(
+        {static_cast<size_t>(get_ThreadCount()), static_cast<size_t>(m_WorkerLimit), count});
+    std::atomic<size_t> next{0};
+    auto body = [&](size_t, size_t) {
         std::unique_ptr<CSampleWorker> worker = Acquire();
         struct Back {
             CSampleRunner& runner;
             std::unique_ptr<CSampleWorker>& worker;
             ~Back() { runner.Release(std::move(worker)); }
         } back{*this, worker};
-        for (size_t i = bgn; i < stop; ++i) {
+        for (size_t i; (i = next.fetch_add(1)) < count;) {
             CLogCapture capture(lines[i]);
             std::shared_ptr<ILayer_INT32> window = cut(first + i, *worker);
             if (!window) {
@@ -293,7 +297,7 @@ void CSampleRunner::Run(size_t first, size_t end, const CutFn& cut) {
         }
     };
     try {
-        ParallelBlocks(count, grain, body);
+        ParallelBlocks(lanes, 1, body);
     } catch (...) {
         collect();
         throw;

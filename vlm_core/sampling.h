@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "checkmap.h"
 #include "engine_base.h"
 #include "stencil.h"
 #include "stenciltraits.h"
 
 namespace vlm {
 
+class CCheckMap;
 class CStencil;
 class ILayer_INT32;
 class IModel_CAT;
@@ -78,6 +80,10 @@ public:
 
     CStencil& get_Stencil() { return m_Stencil; }
     const std::shared_ptr<IScanner>& get_Scanner() const { return m_Scanner; }
+    // The user tiles' state: the worker's own copy of the whole landscape,
+    // masked to one tile at a time, and the mask (both made on first use).
+    std::shared_ptr<ILayer_INT32>& get_Landscape() { return m_Landscape; }
+    std::unique_ptr<CCheckMap>& get_Mask() { return m_Mask; }
     // The window of the source under the placed stencil, named name, in the
     // worker's window layer (a new one while somebody else still holds the
     // last); share as in CutWindow.
@@ -88,6 +94,8 @@ private:
     CStencil m_Stencil;
     std::shared_ptr<ILayer_INT32> m_Window;
     std::shared_ptr<IScanner> m_Scanner;
+    std::shared_ptr<ILayer_INT32> m_Landscape;
+    std::unique_ptr<CCheckMap> m_Mask;
 };
 
 // ---------------------------------------------------------------------------
@@ -357,6 +365,9 @@ public:
 
     // Cuts and analyses samples [first, end).
     void Run(size_t first, size_t end, const CutFn& cut);
+    // At most this many workers at once (workers whose state is large); by
+    // default one per thread.
+    void set_WorkerLimit(int32_t limit) { m_WorkerLimit = limit > 0 ? limit : 1; }
 
     int32_t get_Analysed() const { return m_Analysed; }  // samples with a window
     int32_t get_Valid() const { return m_Valid; }        // with a landscape
@@ -368,13 +379,14 @@ private:
     void Advance();
 
     CEngine_SAMPLING& m_Engine;
-    const CStencil& m_Stencil;
+    CStencil m_Stencil;  // each worker places a copy of its own
     int32_t m_Total;
     TextFn m_Text;
     SampleLevels m_Levels;
     std::shared_ptr<IProgressReporter> m_Progress;
     std::mutex m_Lock;  // the free workers and the progress count
     std::vector<std::unique_ptr<CSampleWorker>> m_Free;
+    int32_t m_WorkerLimit = INT32_MAX;
     int32_t m_Started = 0;
     int32_t m_Analysed = 0;
     int32_t m_Valid = 0;
