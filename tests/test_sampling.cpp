@@ -817,14 +817,15 @@ TEST(SamplingNoOverlap, NoCellLiesInTwoWindowsAndTheCentreGridDecidesAsTheScan) 
                 ASSERT_GT(samples.size(), 1u);
                 samples_seen += static_cast<int32_t>(samples.size());
                 // Every inside cell of every window, counted on the store.
-                std::vector<int32_t> owners(static_cast<size_t>(layer->get_StoreRowCount() * layer->get_StoreColCount()), 0);
+                const int32_t cols = layer->get_StoreColCount();
+                std::vector<int32_t> owners(static_cast<size_t>(layer->get_StoreRowCount() * cols), 0);
                 const int32_t half = stencil->get_Height() / 2;
                 for (const auto& s : samples)
                     for (int32_t i = 0; i < stencil->get_Height(); ++i)
                         for (int32_t j = 0; j < stencil->get_Width(); ++j)
                             if (stencil->get_Kind(i, j) == vlm::CStencil::STENCIL_INSIDE) {
-                                const size_t cell = static_cast<size_t>((s.m_Row - half + i) * layer->get_StoreColCount() +
-                                                                        s.m_Col - half + j);
+                                const size_t cell =
+                                    static_cast<size_t>((s.m_Row - half + i) * cols + s.m_Col - half + j);
                                 ASSERT_EQ(++owners[cell], 1) << "sample " << s.m_Id;
                             }
                 // The grid of accepted centres answers as the plain scan, everywhere.

@@ -152,8 +152,11 @@ void CModel_CAT::set_Description(const std::wstring& text) {
 }
 
 int32_t CModel_CAT::get_AnalysisType() {
-    m_AnalysisType = get_NumericInt(30015);
-    return m_AnalysisType;
+    // Written only when it changed: during a run the engines' threads all
+    // read it at once, and a getter must not write then.
+    const int32_t type = get_NumericInt(30015);
+    if (m_AnalysisType != type) m_AnalysisType = type;
+    return type;
 }
 
 void CModel_CAT::set_AnalysisType(int32_t type) {
