@@ -761,6 +761,38 @@ TEST_F(SamplingUserTiles, ATileRasterOfAnotherGridFailsTheLayer) {
     }
 }
 
+// GeoTIFF rasters carry their cells and corner: a tile raster of the
+// landscape's grid is used, one of the same size with other cells is refused.
+TEST_F(Sampling, UserTilesOnGeoTiffMustLieOnTheLandscapesGrid) {
+    vlmgen::Grid land = kUserLand;
+    ASSERT_TRUE(vlmgen::WriteGeoTiff(land, vlm::ToUtf8(dir.wpath("land.tif"))));
+    const auto line = [&](const std::string& file) {
+        return vlm::wfmt(L"%s, x, 999, x, x, 1, x, IDF_GeoTIFF", dir.wpath(file));
+    };
+    model->get_InputBatch()->Add(
+        session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line("land.tif"), false)));
+    vlmgen::Grid tiles = kUserTiles;
+    ASSERT_TRUE(vlmgen::WriteGeoTiff(tiles, vlm::ToUtf8(dir.wpath("tiles.tif"))));
+    tiles.cell_size = 20.0;
+    ASSERT_TRUE(vlmgen::WriteGeoTiff(tiles, vlm::ToUtf8(dir.wpath("coarse.tif"))));
+
+    model->set_String(vlm::XUPT_GRID_INFO, line("tiles.tif"));
+    auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+    EXPECT_EQ(sets.size(), 3u) << Dump();
+    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
+
+    log->entries.clear();
+    model->set_String(vlm::XUPT_GRID_INFO, line("coarse.tif"));
+    sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_GE(Find(L"The user tile layer (4 rows, 4 columns of 20, lower left corner 0, 0) does not lie on the "
+                   L"landscape (4 rows, 4 columns of 10, lower left corner 0, 0): " + line("coarse.tif"),
+                   2),
+              0)
+        << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + dir.wpath("land.tif"), 4), 0) << Dump();
+}
+
 TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
     model->set_String(vlm::XUPT_GRID_INFO, L"garbage");
     auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));

@@ -67,8 +67,14 @@ bool CEngine_XUPT::TileLayerMatches(const ILayer_INT32& tiles, const ILayer_INT3
     const ILayer_INFO<int32_t>& a = tiles.get_LayerInfo();
     const ILayer_INFO<int32_t>& b = land.get_LayerInfo();
     const double cell = b.get_CellSize();
-    if (!SameCoordinate(a.get_CellSize(), cell, cell) || !SameCoordinate(a.get_XLL(), b.get_XLL(), cell) ||
-        !SameCoordinate(a.get_YLL(), b.get_YLL(), cell)) {
+    // A format without georeference (a headerless grid) leaves the corner unset: nothing to compare there.
+    const auto placed = [](const ILayer_INFO<int32_t>& r) {
+        return r.get_XLL() != LAYER_INFO_UNSET_DOUBLE || r.get_YLL() != LAYER_INFO_UNSET_DOUBLE;
+    };
+    const bool corners = placed(a) && placed(b);
+    const bool moved = corners && (!SameCoordinate(a.get_XLL(), b.get_XLL(), cell) ||
+                                   !SameCoordinate(a.get_YLL(), b.get_YLL(), cell));
+    if (!SameCoordinate(a.get_CellSize(), cell, cell) || moved) {
         LogAdd(lmtError,
                wfmt(L"The user tile layer (%d rows, %d columns of %g, lower left corner %g, %g) does not lie on the "
                     L"landscape (%d rows, %d columns of %g, lower left corner %g, %g): %s",
