@@ -36,6 +36,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/parallel.h"
 #include "vlm_core/pointtable.h"
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/sampling.h"
@@ -43,6 +44,7 @@
 #include "vlm_core/stencil.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_defs.h"
+#include "vlm_core/vlm_services.h"
 #include "vlm_core/vlm_strings.h"
 
 namespace {
@@ -1048,6 +1050,44 @@ TEST_F(SamplingThreads, ACancelDuringAParallelRunStopsItAndKeepsTheSamplesDone) 
     ASSERT_LT(sets.size(), 90000u);
     for (size_t i = 1; i < sets.size(); ++i) EXPECT_LT(sets[i - 1]->GetName(), sets[i]->GetName());
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+}
+
+// Lines logged while work runs on several threads are held per piece of work
+// and reach the log in the order of the work; without a capture each line
+// still arrives whole.
+TEST(SamplingLog, LinesOfWorkOnSeveralThreadsReachTheLogInWorkOrder) {
+    auto log = std::make_shared<KeepLog>();
+    auto previous = vlm::set_Log(log);
+    ThreadCount threads("4");
+    constexpr size_t kWork = 400;
+    std::vector<vlm::LogLines> lines(kWork);
+    vlm::ParallelBlocks(kWork, 1, [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) {
+            vlm::CLogCapture capture(lines[i]);
+            vlm::LogAdd(vlm::lmtMessage, vlm::wfmt(L"work %d a", static_cast<int32_t>(i)));
+            {
+                vlm::LogLines inner;
+                vlm::CLogCapture nested(inner);
+                vlm::LogAdd(vlm::lmtError, L"held apart");
+                EXPECT_EQ(inner.size(), 1u);
+            }
+            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"work %d b", static_cast<int32_t>(i)));
+        }
+    });
+    EXPECT_TRUE(log->entries.empty());
+    for (const auto& l : lines) vlm::LogAddLines(l);
+    ASSERT_EQ(log->entries.size(), 2 * kWork);
+    for (size_t i = 0; i < kWork; ++i) {
+        const int32_t n = static_cast<int32_t>(i);
+        EXPECT_EQ(log->entries[2 * i], std::make_pair(uint32_t(vlm::lmtMessage), vlm::wfmt(L"work %d a", n)));
+        EXPECT_EQ(log->entries[2 * i + 1], std::make_pair(uint32_t(vlm::lmtError), vlm::wfmt(L"work %d b", n)));
+    }
+    log->entries.clear();
+    vlm::ParallelBlocks(kWork, 1, [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) vlm::LogAdd(vlm::lmtMessage, L"uncaptured");
+    });
+    EXPECT_EQ(log->entries.size(), kWork);
+    vlm::set_Log(previous);
 }
 
 TEST(SamplingBuilders, TypesThreeToSevenGiveTheSamplingEngines) {
