@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace vlm {
 template <typename T>
@@ -63,6 +64,18 @@ public:
     // Writes the layer; an empty path stands for the record's own file.
     virtual bool SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, int32_t data_type) = 0;
     virtual bool SaveLayerFLT32(spLayerFLT32 layer, const std::wstring& path, int32_t data_type) = 0;
+    // Writes the layer as SaveLayerINT32 / SaveLayerFLT32 does and declares
+    // `nodata` as the band's no-data value where the format has one (the
+    // fill of output rasters, so that other programs do not read it as data).
+    // Formats without such a declaration write the layer alone.
+    virtual bool SaveLayerINT32DeclaringNoData(spLayerINT32 layer, const std::wstring& path, double nodata) {
+        (void)nodata;
+        return SaveLayerINT32(std::move(layer), path, 0);
+    }
+    virtual bool SaveLayerFLT32DeclaringNoData(spLayerFLT32 layer, const std::wstring& path, double nodata) {
+        (void)nodata;
+        return SaveLayerFLT32(std::move(layer), path, 0);
+    }
     // Reads the record's source file into a new layer; empty after logging the reason.
     virtual spLayerINT32 LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) = 0;
     // Default records of this driver.

@@ -293,7 +293,8 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
 }
 
 template <typename LayerPtr>
-bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, bool is_float) {
+bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, bool is_float,
+                            std::optional<double> nodata) {
     if (!layer) return false;
     const auto& info = layer->get_LayerInfo();
     std::wstring destination = path.empty() ? info.get_NameExternal() : path;
@@ -324,6 +325,10 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     VRTSourcedRasterBandH band = static_cast<VRTSourcedRasterBandH>(GDALGetRasterBand(vrt.get(), 1));
     VRTImageReadFunc func = is_float ? &CIODrv_GDAL::PixelSourceFLT32 : &CIODrv_GDAL::PixelSourceINT32;
     VRTAddFuncSource(band, func, layer.get(), static_cast<double>(info.get_NoDataValue()));
+    if (nodata && GDALSetRasterNoDataValue(band, *nodata) != CE_None) {
+        LogGDALError(L"Cannot create output band.");
+        return false;
+    }
     StringList options(CSLSetNameValue(nullptr, "COMPRESS", "LZW"));
 
     if (!driver) {
@@ -356,6 +361,16 @@ bool CIODrv_GDAL::SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, i
 bool CIODrv_GDAL::SaveLayerFLT32(spLayerFLT32 layer, const std::wstring& path, int32_t /*data_type*/) {
     dbg_Checkpoint(309);
     return SaveLayer(layer, path, true);
+}
+
+bool CIODrv_GDAL::SaveLayerINT32DeclaringNoData(spLayerINT32 layer, const std::wstring& path, double nodata) {
+    dbg_Checkpoint(308);
+    return SaveLayer(layer, path, false, nodata);
+}
+
+bool CIODrv_GDAL::SaveLayerFLT32DeclaringNoData(spLayerFLT32 layer, const std::wstring& path, double nodata) {
+    dbg_Checkpoint(309);
+    return SaveLayer(layer, path, true, nodata);
 }
 
 bool CIODrv_GDAL::SaveLayerINT32ToInfoPath(spLayerINT32 layer, int32_t data_type) {

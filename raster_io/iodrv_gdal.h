@@ -1,6 +1,7 @@
 // Raster drivers that read and write their formats through GDAL.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <cpl_error.h>
@@ -37,6 +38,8 @@ public:
     bool SaveLayerFLT32ToInfoPath(spLayerFLT32 layer, int32_t data_type) override;
     bool SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, int32_t data_type) override;
     bool SaveLayerFLT32(spLayerFLT32 layer, const std::wstring& path, int32_t data_type) override;
+    bool SaveLayerINT32DeclaringNoData(spLayerINT32 layer, const std::wstring& path, double nodata) override;
+    bool SaveLayerFLT32DeclaringNoData(spLayerFLT32 layer, const std::wstring& path, double nodata) override;
     spLayerINT32 LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) override;
     spLayerInfoINT32 NewLayerInfoINT32() override;
     spLayerInfoFLT32 MakeLayerInfoFLT32From(const LayerInfoINT32& info) override;
@@ -65,7 +68,8 @@ protected:
 
 private:
     template <typename LayerPtr>
-    bool SaveLayer(const LayerPtr& layer, const std::wstring& path, bool is_float);
+    bool SaveLayer(const LayerPtr& layer, const std::wstring& path, bool is_float,
+                   std::optional<double> nodata = std::nullopt);
 };
 
 class CIODrv_GDAL_GeoTIFF : public CIODrv_GDAL {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,9 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/gen_landscape.h"
@@ -33,12 +36,15 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/parallel.h"
+#include "vlm_core/pointtable.h"
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/sampling.h"
 #include "vlm_core/session.h"
 #include "vlm_core/stencil.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_defs.h"
+#include "vlm_core/vlm_services.h"
 #include "vlm_core/vlm_strings.h"
 
 namespace {
@@ -289,7 +295,7 @@ TEST(SamplingShareTest, EqualityWithinRoundingAcceptsAndAnyRealExcessRejects) {
     EXPECT_TRUE(vlm::PassesShareTest(0.0, 0.0));
 }
 
-TEST_F(Sampling, UniformTilesRefuseATileBelowOneCellAndTileNothingOnASmallLandscape) {
+TEST_F(Sampling, UniformTilesRefuseATileBelowOneCellOrLargerThanTheLandscape) {
     const std::wstring path = AddAscii("land.asc", kTiles);
     model->set_NumericInt(vlm::TILE_SIZE_XUNI, 9);
     auto sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
@@ -298,14 +304,19 @@ TEST_F(Sampling, UniformTilesRefuseATileBelowOneCellAndTileNothingOnASmallLandsc
     EXPECT_GE(Find(L"Analysis failed for file: " + path, 4), 0) << Dump();
     EXPECT_FALSE(std::filesystem::exists(dir / "tiles00001"));
 
+    // A tile larger than the landscape fails the layer: no "0 total" summary, no grid of -1.
     log->entries.clear();
     model->set_NumericInt(vlm::TILE_SIZE_XUNI, 60);  // 6 cells: more than the 5 rows
     sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
     EXPECT_TRUE(sets.empty());
-    EXPECT_GE(Find(L"SUMMARY: 0 total number of tiles, 0 valid tiles processed, and 0 skipped.", 4), 0) << Dump();
-    const auto grid = ReadGrid(dir / "tiles00001");
-    ASSERT_EQ(grid.size(), 5u);
-    for (const auto& row : grid) EXPECT_EQ(row, std::vector<int32_t>(7, -1));
+    EXPECT_GE(Find(L"The landscape (5 rows, 7 columns) is smaller than one tile of 6 by 6 cells: nothing can be "
+                   L"sampled.",
+                   2),
+              0)
+        << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + path, 4), 0) << Dump();
+    EXPECT_EQ(CountContaining(L"SUMMARY"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tiles00001"));
 }
 
 // ---------------------------------------------------------------------------
@@ -362,6 +373,8 @@ TEST_F(SamplingPoints, PointRasterCellsArePointsNamedByTheirValue) {
     EXPECT_EQ(Values(sets[2]), CutOutValues(kPoints, 4, 4, 3));
 }
 
+// A point source that cannot be read fails the layer; one that holds no
+// admissible point analyses nothing and says so.
 TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
     const std::wstring none = L"The input data provided does not contain any valid points. Please review and try again.";
     const std::wstring summary = L"SUMMARY: 0 total number of windows, 0 valid windows processed, and 0 skipped.";
@@ -369,18 +382,30 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
         const char* name;
         std::function<void()> set;
         std::wstring line;
+        bool fails;
     };
     const std::vector<Case> cases = {
-        {"missing table", [&] { model->set_String(vlm::PUPP_TABLE_PATH, dir.wpath("none.vpl")); }, L""},
-        {"empty table", [&] { Table("VPL_TABLE\n"); }, L""},
-        {"table without signature", [&] { Table("[1 : 2 : 2]\n"); }, L"Table files require signature."},
-        {"points outside", [&] { Table("VPL_TABLE\n[1 : -1 : 3] [2 : 3 : 6] [3 : 40 : 40]\n"); }, L""},
+        {"missing table",
+         [&] { model->set_String(vlm::PUPP_TABLE_PATH, dir.wpath("none.vpl")); },
+         L"The point table cannot be read or holds no point: " + dir.wpath("none.vpl"), true},
+        {"empty table", [&] { Table("VPL_TABLE\n"); },
+         L"The point table cannot be read or holds no point: " + dir.wpath("points.vpl"), true},
+        {"malformed table", [&] { Table("VPL_TABLE\n[1 : 2 ]\n"); },
+         L"The point table cannot be read or holds no point: " + dir.wpath("points.vpl"), true},
+        {"table without signature", [&] { Table("[1 : 2 : 2]\n"); }, L"Table files require signature.", true},
+        {"points outside", [&] { Table("VPL_TABLE\n[1 : -1 : 3] [2 : 3 : 6] [3 : 40 : 40]\n"); }, L"", false},
         {"bad grid line",
          [&] {
              model->set_Option(vlm::PUPP_USE_GRID, true);
              model->set_String(vlm::PUPP_GRID_INFO, L"garbage");
          },
-         L"Invalid point grid specification: garbage"},
+         L"Invalid point grid specification: garbage", true},
+        {"missing grid",
+         [&] {
+             model->set_Option(vlm::PUPP_USE_GRID, true);
+             model->set_String(vlm::PUPP_GRID_INFO, Line(dir.wpath("nogrid.asc"), kPoints));
+         },
+         L"Cannot load the point grid: " + Line(dir.wpath("nogrid.asc"), kPoints), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,12 +415,42 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
         auto sets = Run(std::make_shared<vlm::CEngine_PUPP>(model, &counter));
         EXPECT_TRUE(sets.empty());
         if (!c.line.empty()) {
-            EXPECT_GE(Find(c.line), 0) << Dump();
+            EXPECT_GE(Find(c.line, 2), 0) << Dump();
         }
         const int32_t a = Find(none, 2), b = Find(summary, 4);
-        EXPECT_TRUE(a >= 0 && a < b) << Dump();
-        EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
+        if (c.fails) {
+            EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
+            EXPECT_TRUE(a < 0 && b < 0) << Dump();
+        } else {
+            EXPECT_TRUE(a >= 0 && a < b) << Dump();
+            EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
+        }
     }
+}
+
+// A point table that breaks down on its third point: the error names the point
+// and fails the layer; the points before it are not analysed as if complete.
+class BreakingTable : public vlm::IPointTable {
+public:
+    int32_t get_IdxBegin() const override { return 0; }
+    int32_t get_Count() const override { return 4; }
+    int32_t Load(const std::wstring&) override { return vlm::vlmSuccess; }
+    int32_t Save(const std::wstring&) override { return vlm::vlmFailure; }
+    vlm::PointRecord get_Point(int32_t idx) const override {
+        if (idx == 2) throw std::runtime_error("record damaged");
+        return {idx + 1, 2, 2};
+    }
+};
+
+TEST_F(SamplingPoints, AnErrorWhileGatheringPointsNamesThePointAndFailsTheLayer) {
+    auto layer = vlmgen::MakeClassLayer(kPoints);
+    auto stencil = vlm::MakeSamplingStencil(0, vlm::ksSquare, 1, 1);
+    vlm::CLayerPartitioner_PUPP partitioner(layer, stencil, false, L"", L"pts.vpl", 0.0,
+                                            std::make_shared<BreakingTable>());
+    EXPECT_TRUE(partitioner.get_GatherFailed());
+    EXPECT_EQ(partitioner.GetCount(), 0);
+    EXPECT_GE(Find(L"Error while gathering sample point 3 of the point table pts.vpl: record damaged", 2), 0) << Dump();
+    EXPECT_EQ(CountContaining(L"does not contain any valid points"), 0u);
 }
 
 TEST_F(SamplingPoints, KernelsWithoutStencilFailTheDataset) {
@@ -456,30 +511,45 @@ TEST_F(Sampling, RandomWindowsWithoutOverlapAreClearOfEachOtherAndMatchTheirCutO
     }
 }
 
-TEST_F(Sampling, WindowsExactlyTwoRadiiApartAreClearOfEachOther) {
-    // Admissible centres: data row 1, columns 1 to 3; column 2 is no-data, so only 1 and 3 remain,
-    // exactly 2r = 2 apart. Each window holds the one no-data cell: 1/9 of its cells (square) or 1/5 (circle).
-    AddAscii("land.asc", vlmgen::GridFromText({"12121", "21#12", "12121"}, 9999, 999, 10.0));
+// Admissible centres lie in data row 1; the no-data cells of row 1 leave two
+// centres at the given columns. Each window holds one no-data cell: 1/9 of its
+// cells (square) or 1/5 (round), within the allowance of 20 %. Square windows
+// of side 2r + 1 = 3 share cells unless their centres are 3 apart; round
+// windows of radius 1 unless more than 2 apart.
+TEST_F(Sampling, WindowsWithoutOverlapNeedCentresFurtherApartThanTwoRadii) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        std::vector<std::pair<int32_t, int32_t>> centres;  // both candidates
+        size_t samples;
+    };
+    const std::vector<Case> cases = {
+        {"2r apart: they share a column", {"12121", "21#12", "12121"}, {{1, 1}, {1, 3}}, 1},
+        {"2r + 1 apart: clear", {"121212", "21##12", "121212"}, {{1, 1}, {1, 4}}, 2},
+    };
     model->set_Numeric(vlm::SAMPLE_COUNT_RNOV, 2);
     model->set_Numeric(vlm::BORDER_PERCENT_RNOV, 20);
     model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RNOV, 30);
     model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_RNOV, 10);
-    for (int32_t shape : {vlm::ksSquare, vlm::ksCircle}) {
-        SCOPED_TRACE(shape);
-        log->entries.clear();
-        model->set_NumericInt(vlm::KERNEL_SHAPE_RNOV, shape);
-        auto sets = Run(std::make_shared<vlm::CEngine_RNOV>(model, &counter, 77u));
-        EXPECT_EQ(sets.size(), 2u) << Dump();
-        EXPECT_EQ(CountContaining(L"Maximum number of point generation attempts"), 0u) << Dump();
-    }
-    for (const char* name : {"points00001", "points00002"}) {
-        const auto centres = Centres(ReadGrid(dir / name));
-        ASSERT_EQ(centres.size(), 2u) << name;
-        std::vector<std::pair<int32_t, int32_t>> cells;
-        for (const auto& [n, rc] : centres) cells.push_back(rc);
-        std::sort(cells.begin(), cells.end());
-        EXPECT_EQ(cells, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {1, 3}}));
-    }
+    int file = 0;
+    for (const auto& c : cases)
+        for (int32_t shape : {vlm::ksSquare, vlm::ksCircle}) {
+            SCOPED_TRACE(std::string(c.name) + (shape == vlm::ksSquare ? " square" : " round"));
+            log->entries.clear();
+            model->get_InputBatch()->Clear();
+            const std::string folder = "case" + std::to_string(file++);
+            std::filesystem::create_directory(dir / folder);
+            AddAscii(folder + "/land.asc", vlmgen::GridFromText(c.rows, 9999, 999, 10.0));
+            model->set_NumericInt(vlm::KERNEL_SHAPE_RNOV, shape);
+            auto sets = Run(std::make_shared<vlm::CEngine_RNOV>(model, &counter, 77u));
+            EXPECT_EQ(sets.size(), c.samples) << Dump();
+            EXPECT_EQ(CountContaining(L"Maximum number of point generation attempts"), c.samples == 2 ? 0u : 1u)
+                << Dump();
+            const auto centres = Centres(ReadGrid(dir / folder / "points00001"));
+            ASSERT_EQ(centres.size(), c.samples);
+            for (const auto& [n, rc] : centres)
+                EXPECT_NE(std::find(c.centres.begin(), c.centres.end(), rc), c.centres.end());
+        }
 }
 
 TEST_F(Sampling, RandomWindowsRepeatWithTheSameSeed) {
@@ -509,15 +579,20 @@ TEST_F(Sampling, RandomSamplingEndsAtTheDrawLimitOrWhenNothingFits) {
     ASSERT_EQ(grid.size(), 5u);
     for (const auto& row : grid) EXPECT_EQ(row, std::vector<int32_t>(5, -1));
 
-    // A landscape narrower than one window: no draw at all.
+    // A landscape narrower than one window fails the layer: no draw, no end line, no grid.
     log->entries.clear();
     model->get_InputBatch()->Clear();
-    AddAscii("narrow.asc", vlmgen::GridFromText({"11", "11", "11"}, 9999, 999, 10.0));
+    const std::wstring narrow = AddAscii("narrow.asc", vlmgen::GridFromText({"11", "11", "11"}, 9999, 999, 10.0));
     sets = Run(std::make_shared<vlm::CEngine_RWOV>(model, &counter, 5u));
     EXPECT_TRUE(sets.empty());
-    EXPECT_EQ(CountContaining(L"fewer rows or columns than one sampling window"), 1u) << Dump();
-    EXPECT_GE(Find(L"0 points analysed.", 4), 0);
-    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u);
+    EXPECT_GE(Find(L"The landscape (3 rows, 2 columns) is smaller than one sample window of 3 by 3 cells: nothing "
+                   L"can be sampled.",
+                   2),
+              0)
+        << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + narrow, 4), 0) << Dump();
+    EXPECT_EQ(CountContaining(L"points analysed"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "points00002"));
 }
 
 TEST_F(Sampling, RandomWindowsOnBackgroundAreCountedAsWithoutLandscape) {
@@ -657,11 +732,67 @@ TEST_F(SamplingUserTiles, EveryTileIdIsAnalysedAsAMaskedLandscapeInAscendingOrde
     EXPECT_EQ(vlm::CEngine_XUPT::MakeTileName(L"land.tif", 12345), L"land.tif\\12345");
 }
 
-TEST_F(SamplingUserTiles, ASmallerTileRasterCoversTheFirstRowsAndColumns) {
-    Tiles(vlmgen::GridFromText({"33", "33"}, 9999, 999, 10.0));
+// A tile raster that is not the landscape's grid, smaller included, fails the
+// layer with both sizes named; nothing is analysed.
+TEST_F(SamplingUserTiles, ATileRasterOfAnotherGridFailsTheLayer) {
+    struct Case {
+        const char* name;
+        vlmgen::Grid tiles;
+        std::wstring line;
+    };
+    const vlmgen::Grid coarse = vlmgen::GridFromText({"3311", "3311", "1c55", "1c55"}, 9999, 999, 20.0);
+    const std::vector<Case> cases = {
+        {"smaller", vlmgen::GridFromText({"33", "33"}, 9999, 999, 10.0),
+         L"The user tile layer (2 rows, 2 columns) does not match the landscape (4 rows, 4 columns): "},
+        {"more rows", vlmgen::GridFromText({"3311", "3311", "1c55", "1c55", "1111"}, 9999, 999, 10.0),
+         L"The user tile layer (5 rows, 4 columns) does not match the landscape (4 rows, 4 columns): "},
+        {"fewer columns", vlmgen::GridFromText({"331", "331", "1c5", "1c5"}, 9999, 999, 10.0),
+         L"The user tile layer (4 rows, 3 columns) does not match the landscape (4 rows, 4 columns): "},
+        {"other cells", coarse,
+         L"The user tile layer (4 rows, 4 columns of 20, lower left corner -1, -1) does not lie on the landscape (4 "
+         L"rows, 4 columns of 10, lower left corner -1, -1): "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->entries.clear();
+        Tiles(c.tiles);
+        auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+        EXPECT_TRUE(sets.empty());
+        EXPECT_GE(Find(c.line + model->get_String(vlm::XUPT_GRID_INFO), 2), 0) << Dump();
+        EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
+    }
+}
+
+// GeoTIFF rasters carry their cells and corner: a tile raster of the
+// landscape's grid is used, one of the same size with other cells is refused.
+TEST_F(Sampling, UserTilesOnGeoTiffMustLieOnTheLandscapesGrid) {
+    vlmgen::Grid land = kUserLand;
+    ASSERT_TRUE(vlmgen::WriteGeoTiff(land, vlm::ToUtf8(dir.wpath("land.tif"))));
+    const auto line = [&](const std::string& file) {
+        return vlm::wfmt(L"%s, x, 999, x, x, 1, x, IDF_GeoTIFF", dir.wpath(file));
+    };
+    model->get_InputBatch()->Add(
+        session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line("land.tif"), false)));
+    vlmgen::Grid tiles = kUserTiles;
+    ASSERT_TRUE(vlmgen::WriteGeoTiff(tiles, vlm::ToUtf8(dir.wpath("tiles.tif"))));
+    tiles.cell_size = 20.0;
+    ASSERT_TRUE(vlmgen::WriteGeoTiff(tiles, vlm::ToUtf8(dir.wpath("coarse.tif"))));
+
+    model->set_String(vlm::XUPT_GRID_INFO, line("tiles.tif"));
     auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
-    ASSERT_EQ(sets.size(), 1u) << Dump();
-    EXPECT_EQ(Values(sets[0]), WholeValues(TileOnly(3)));
+    EXPECT_EQ(sets.size(), 3u) << Dump();
+    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
+
+    log->entries.clear();
+    model->set_String(vlm::XUPT_GRID_INFO, line("coarse.tif"));
+    sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_GE(Find(L"The user tile layer (4 rows, 4 columns of 20, lower left corner 0, 0) does not lie on the "
+                   L"landscape (4 rows, 4 columns of 10, lower left corner 0, 0): " + line("coarse.tif"),
+                   2),
+              0)
+        << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + dir.wpath("land.tif"), 4), 0) << Dump();
 }
 
 TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
@@ -669,7 +800,7 @@ TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
     auto sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
     EXPECT_TRUE(sets.empty());
     EXPECT_GE(Find(L"Invalid tile grid specification: garbage", 2), 0) << Dump();
-    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u);  // status 1: no failure line
+    EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
 
     log->entries.clear();
     const std::wstring missing = Line(dir.wpath("none.asc"), kUserTiles);
@@ -677,13 +808,6 @@ TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
     sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
     EXPECT_TRUE(sets.empty());
     EXPECT_GE(Find(L"Cannot load user tile layer: " + missing, 2), 0) << Dump();
-    EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
-
-    log->entries.clear();
-    Tiles(vlmgen::GridFromText({"3311", "3311", "1c55", "1c55", "1111"}, 9999, 999, 10.0));
-    sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
-    EXPECT_TRUE(sets.empty());
-    EXPECT_EQ(CountContaining(L"does not fit the landscape"), 1u) << Dump();
     EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
 
     // No tile at all: nothing analysed, no skipped line, no failure.
@@ -695,6 +819,276 @@ TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
     EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
 }
 
+
+// ---------------------------------------------------------------------------
+// Windows without overlap: no cell in two windows, over many seeds
+
+// The clearance rule written out plainly: a scan over every accepted centre.
+bool ClearByScan(const std::vector<vlm::SamplePoint>& samples, int32_t shape, int32_t r, int32_t row, int32_t col) {
+    for (const auto& s : samples) {
+        const int64_t dr = std::abs(s.m_Row - row), dc = std::abs(s.m_Col - col);
+        if (shape == vlm::ksSquare && dr <= 2 * r && dc <= 2 * r) return false;
+        if (shape == vlm::ksCircle && dr * dr + dc * dc <= 4 * r * r) return false;
+    }
+    return true;
+}
+
+TEST(SamplingNoOverlap, NoCellLiesInTwoWindowsAndTheCentreGridDecidesAsTheScan) {
+    const vlmgen::Grid grid = vlmgen::RandomGrid(41, 37, 4, 11, 0.0, 0.05);
+    auto layer = vlmgen::MakeClassLayer(grid);
+    int32_t samples_seen = 0;
+    for (int32_t shape : {vlm::ksSquare, vlm::ksCircle})
+        for (int32_t r : {1, 2, 3})
+            for (uint32_t seed = 1; seed <= 40; ++seed) {
+                SCOPED_TRACE(testing::Message() << "shape " << shape << " r " << r << " seed " << seed);
+                auto stencil = vlm::MakeSamplingStencil(0, shape, r, 1);
+                ASSERT_TRUE(stencil);
+                vlm::SeedRandomGenerator(seed);
+                vlm::CLayerPartitioner_RAND partitioner(layer, stencil, 400, 30.0, false);
+                while (partitioner.DrawNext()) {
+                }
+                const auto& samples = partitioner.get_Samples();
+                ASSERT_GT(samples.size(), 1u);
+                samples_seen += static_cast<int32_t>(samples.size());
+                // Every inside cell of every window, counted on the store.
+                const int32_t cols = layer->get_StoreColCount();
+                std::vector<int32_t> owners(static_cast<size_t>(layer->get_StoreRowCount() * cols), 0);
+                const int32_t half = stencil->get_Height() / 2;
+                for (const auto& s : samples)
+                    for (int32_t i = 0; i < stencil->get_Height(); ++i)
+                        for (int32_t j = 0; j < stencil->get_Width(); ++j)
+                            if (stencil->get_Kind(i, j) == vlm::CStencil::STENCIL_INSIDE) {
+                                const size_t cell =
+                                    static_cast<size_t>((s.m_Row - half + i) * cols + s.m_Col - half + j);
+                                ASSERT_EQ(++owners[cell], 1) << "sample " << s.m_Id;
+                            }
+                // The grid of accepted centres answers as the plain scan, everywhere.
+                for (int32_t row = 0; row < layer->get_StoreRowCount(); ++row)
+                    for (int32_t col = 0; col < layer->get_StoreColCount(); ++col)
+                        ASSERT_EQ(partitioner.IsClearOfOthers(row, col), ClearByScan(samples, shape, r, row, col))
+                            << row << ", " << col;
+            }
+    EXPECT_GT(samples_seen, 2000);
+}
+
+// ---------------------------------------------------------------------------
+// Threads: the same outputs at one thread and at several; cancel mid-run
+
+// Sets VLM_THREADS for one scope.
+class ThreadCount {
+public:
+    explicit ThreadCount(const char* value) {
+        const char* old = std::getenv("VLM_THREADS");
+        m_Had = old != nullptr;
+        if (m_Had) m_Old = old;
+        setenv("VLM_THREADS", value, 1);
+    }
+    ~ThreadCount() {
+        if (m_Had)
+            setenv("VLM_THREADS", m_Old.c_str(), 1);
+        else
+            unsetenv("VLM_THREADS");
+    }
+
+private:
+    bool m_Had = false;
+    std::string m_Old;
+};
+
+// Every value of every result set, in order, as text.
+std::string DumpSets(const Sets& sets) {
+    std::string out;
+    for (const auto& s : sets) {
+        out += vlm::ToUtf8(s->GetName()) + " run " + std::to_string(s->GetRunNumber()) + "\n";
+        for (int32_t cls : s->GetClassKeys())
+            for (int32_t row : s->GetRowKeys(cls))
+                for (int32_t id : s->GetRecord(cls, row))
+                    out += std::to_string(cls) + " " + std::to_string(row) + " " + std::to_string(id) + " " +
+                           vlm::ToUtf8(s->FormatResult(cls, row, id)) + "\n";
+    }
+    return out;
+}
+
+class SamplingThreads : public Sampling {
+protected:
+    struct Outcome {
+        std::string sets;
+        std::string log;
+        std::string idGrid;
+    };
+    // Runs the engine made by make in a fresh folder holding the landscape and
+    // the user's tile raster and point table; the folder's path is taken out of the log.
+    Outcome RunIn(const std::string& folder, const std::function<std::shared_ptr<vlm::IVLM_Engine>()>& make) {
+        std::filesystem::create_directory(dir / folder);
+        model->get_InputBatch()->Clear();
+        AddAscii(folder + "/land.asc", land);
+        const std::wstring tiles = AddAscii(folder + "/tiles.asc", tileRaster, false);
+        model->set_String(vlm::XUPT_GRID_INFO, Line(tiles, tileRaster));
+        vlmtest::WriteFileBytes(dir / folder / "points.vpl", pointTable);
+        model->set_String(vlm::PUPP_TABLE_PATH, dir.wpath(folder + "/points.vpl"));
+        log->entries.clear();
+        counter = 0;
+        engine = make();
+        Outcome o;
+        const std::string where = vlm::ToUtf8(dir.wpath(folder));
+        const auto local = [&where](std::string text) {
+            for (size_t at; (at = text.find(where)) != std::string::npos;) text.replace(at, where.size(), "<dir>");
+            return text;
+        };
+        o.sets = local(DumpSets(engine->RunGuarded()));
+        for (const auto& e : log->entries) o.log += std::to_string(e.first) + " " + local(vlm::ToUtf8(e.second)) + "\n";
+        for (const char* name : {"tiles00001", "points00001"})
+            if (std::filesystem::exists(dir / folder / name)) o.idGrid += vlmtest::ReadFileBytes(dir / folder / name);
+        return o;
+    }
+
+    void SetUp() override {
+        Sampling::SetUp();
+        vlmgen::GenParams p;
+        p.rows = 90;
+        p.cols = 84;
+        p.classes = 5;
+        p.seed = 7;
+        p.feature = 6.0;
+        p.background_share = 0.05;
+        p.nodata_share = 0.03;
+        p.cell_size = 10.0;
+        land = vlmgen::GenerateLandscape(p);
+        // Tile raster: 7 ids in bands and blocks over the landscape's grid.
+        tileRaster = land;
+        for (int32_t r = 0; r < land.rows; ++r)
+            for (int32_t c = 0; c < land.cols; ++c) tileRaster.at(r, c) = 1 + (r / 20 + 2 * (c / 30)) % 7;
+        pointTable = "VPL_TABLE\n";
+        for (int32_t i = 0; i < 150; ++i)
+            pointTable += "[" + std::to_string(1000 + i) + " : " + std::to_string((i * 37) % 90) + " : " +
+                          std::to_string((i * 53) % 84) + "] ";
+        pointTable += "\n";
+        for (int32_t id : {10101, 10102, 10110, 10119, 10136, 10107}) model->set_MetricSelected(id, true);
+        for (int32_t id : {10009, 10005, 10014}) model->set_MetricSelected(id, true);
+        model->set_NumericInt(vlm::TILE_SIZE_XUNI, 60);
+        model->set_Numeric(vlm::BORDER_PERCENT_XUNI, 10.0);
+        model->set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksCircle);
+        model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_PUPP, 40);
+        model->set_Numeric(vlm::BORDER_PERCENT_PUPP, 20.0);
+        model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RWOV, 70);
+        model->set_Numeric(vlm::SAMPLE_COUNT_RWOV, 120);
+        model->set_Numeric(vlm::BORDER_PERCENT_RWOV, 15.0);
+        model->set_NumericInt(vlm::KERNEL_SHAPE_RNOV, vlm::ksCircle);
+        model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_RNOV, 30);
+        model->set_Numeric(vlm::SAMPLE_COUNT_RNOV, 60);
+        model->set_Numeric(vlm::BORDER_PERCENT_RNOV, 15.0);
+    }
+
+    vlmgen::Grid land, tileRaster;
+    std::string pointTable;
+};
+
+TEST_F(SamplingThreads, EveryEngineGivesTheSameOutputsAtOneAndAtSeveralThreads) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<vlm::IVLM_Engine>()> make;
+        size_t least;  // result sets expected at least
+    };
+    const std::vector<Case> cases = {
+        {"user tiles", [&] { return std::make_shared<vlm::CEngine_XUPT>(model, &counter); }, 6},
+        {"uniform tiles", [&] { return std::make_shared<vlm::CEngine_XUNI>(model, &counter); }, 60},
+        {"user points", [&] { return std::make_shared<vlm::CEngine_PUPP>(model, &counter); }, 40},
+        {"random points", [&] { return std::make_shared<vlm::CEngine_RWOV>(model, &counter, 4242u); }, 100},
+        {"random points without overlap", [&] { return std::make_shared<vlm::CEngine_RNOV>(model, &counter, 4242u); },
+         10},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome one, several;
+        {
+            ThreadCount threads("1");
+            one = RunIn("t" + std::to_string(folder++), c.make);
+        }
+        {
+            ThreadCount threads("5");
+            several = RunIn("t" + std::to_string(folder++), c.make);
+        }
+        size_t count = 0;
+        for (size_t at = 0; (at = one.sets.find(" run 1\n", at)) != std::string::npos; ++at) ++count;
+        EXPECT_GE(count, c.least);
+        EXPECT_TRUE(one.sets == several.sets);  // (too long to print)
+        EXPECT_EQ(one.log, several.log);
+        EXPECT_EQ(one.idGrid, several.idGrid);
+        EXPECT_EQ(one.log.find("Analysis failed"), std::string::npos) << one.log;
+    }
+}
+
+// A cancel request while samples are analysed on several threads stops the
+// run: no further sample starts, the samples done keep their result sets in
+// order, no summary and no id raster follow. The progress never goes back.
+TEST_F(SamplingThreads, ACancelDuringAParallelRunStopsItAndKeepsTheSamplesDone) {
+    ThreadCount threads("4");
+    vlmgen::GenParams p;
+    p.rows = 1500;
+    p.cols = 1500;
+    p.cell_size = 10.0;
+    model->get_InputBatch()->Clear();
+    AddAscii("big.asc", vlmgen::GenerateLandscape(p));
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 50);  // 300 x 300 tiles
+    auto xuni = std::make_shared<vlm::CEngine_XUNI>(model, &counter);
+    auto progress = xuni->GetProgressReporter();
+    Sets sets;
+    std::thread run([&] { sets = xuni->RunGuarded(); });
+    std::vector<int32_t> positions;
+    while (progress->GetState() != vlm::psFinished) {
+        const int32_t position = progress->GetPosition();
+        if (position > 0 && positions.empty()) progress->SetState(vlm::psCancelRequested);
+        if (position > 0) positions.push_back(position);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    run.join();
+    EXPECT_GE(Find(L"Model execution cancelled by user.", 4), 0) << Dump();
+    EXPECT_EQ(CountContaining(L"SUMMARY"), 0u);
+    EXPECT_EQ(CountContaining(L"Run 1 ended."), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tiles00001"));
+    ASSERT_LT(sets.size(), 90000u);
+    for (size_t i = 1; i < sets.size(); ++i) EXPECT_LT(sets[i - 1]->GetName(), sets[i]->GetName());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+}
+
+// Lines logged while work runs on several threads are held per piece of work
+// and reach the log in the order of the work; without a capture each line
+// still arrives whole.
+TEST(SamplingLog, LinesOfWorkOnSeveralThreadsReachTheLogInWorkOrder) {
+    auto log = std::make_shared<KeepLog>();
+    auto previous = vlm::set_Log(log);
+    ThreadCount threads("4");
+    constexpr size_t kWork = 400;
+    std::vector<vlm::LogLines> lines(kWork);
+    vlm::ParallelBlocks(kWork, 1, [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) {
+            vlm::CLogCapture capture(lines[i]);
+            vlm::LogAdd(vlm::lmtMessage, vlm::wfmt(L"work %d a", static_cast<int32_t>(i)));
+            {
+                vlm::LogLines inner;
+                vlm::CLogCapture nested(inner);
+                vlm::LogAdd(vlm::lmtError, L"held apart");
+                EXPECT_EQ(inner.size(), 1u);
+            }
+            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"work %d b", static_cast<int32_t>(i)));
+        }
+    });
+    EXPECT_TRUE(log->entries.empty());
+    for (const auto& l : lines) vlm::LogAddLines(l);
+    ASSERT_EQ(log->entries.size(), 2 * kWork);
+    for (size_t i = 0; i < kWork; ++i) {
+        const int32_t n = static_cast<int32_t>(i);
+        EXPECT_EQ(log->entries[2 * i], std::make_pair(uint32_t(vlm::lmtMessage), vlm::wfmt(L"work %d a", n)));
+        EXPECT_EQ(log->entries[2 * i + 1], std::make_pair(uint32_t(vlm::lmtError), vlm::wfmt(L"work %d b", n)));
+    }
+    log->entries.clear();
+    vlm::ParallelBlocks(kWork, 1, [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) vlm::LogAdd(vlm::lmtMessage, L"uncaptured");
+    });
+    EXPECT_EQ(log->entries.size(), kWork);
+    vlm::set_Log(previous);
+}
 
 TEST(SamplingBuilders, TypesThreeToSevenGiveTheSamplingEngines) {
     vlm::EngineBuilderList builders;

@@ -8,7 +8,6 @@
 #include "numerics.h"
 #include "options.h"
 #include "progress.h"
-#include "scanner.h"
 #include "stencil.h"
 #include "stenciltraits.h"
 #include "textconv.h"
@@ -43,20 +42,17 @@ int32_t CEngine_XUNI::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
         LogAdd(lmtError, why);
         return vlmFailure;
     }
+    if (!LandscapeHoldsWindow(*layer_lnd, side_cells, L"tile")) return vlmFailure;
     const double border_percent = m_Model->get_Numeric(BORDER_PERCENT_XUNI);
     std::shared_ptr<CLayerPartitioner_XUNI> partitioner =
         CreatePartitioner_XUNI(layer_lnd, side_cells, border_percent);
     const int32_t total = partitioner->GetCount();
-    std::shared_ptr<IProgressReporter> inner = MakeProgressReporter(true);
-    std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, inner);
-    int32_t valid = 0;
-    for (;;) {
-        std::shared_ptr<ILayerPartition_INT32> partition = partitioner->NextPartition();
-        if (!partition) break;
-        if (!partition->HasLayer()) continue;
-        m_Progress->SetText1(wfmt(L"Processing tile %d of %d.", partition->GetId(), total));
-        if (AnalyseSample(*this, partition->GetLayer(), scanner) == vlmSuccess) ++valid;
-    }
+    CSampleRunner runner(*this, partitioner->get_Stencil(), total,
+                         [total](int32_t n) { return wfmt(L"Processing tile %d of %d.", n, total); });
+    runner.Run(0, static_cast<size_t>(total), [&partitioner](size_t index, CSampleWorker& worker) {
+        return partitioner->CutTile(index, worker);
+    });
+    const int32_t valid = runner.get_Valid();
     LogAdd(lmtMessage, wfmt(L"SUMMARY: %d total number of tiles, %d valid tiles processed, and %d skipped.", total,
                             valid, total - valid));
     partitioner->SaveIdGrid();

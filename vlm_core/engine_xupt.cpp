@@ -1,6 +1,11 @@
 #include "engine_xupt.h"
 
+#include <algorithm>
+#include <cmath>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "aoi_group.h"
 #include "aoi_scanner.h"
@@ -8,10 +13,11 @@
 #include "grd_batch.h"
 #include "layer.h"
 #include "layer_info.h"
+#include "layer_int32mem.h"
 #include "model_cat.h"
 #include "options.h"
 #include "progress.h"
-#include "scanner.h"
+#include "stencil.h"
 #include "session.h"
 #include "textconv.h"
 #include "vlm_defs.h"
@@ -35,6 +41,50 @@ std::wstring CEngine_XUPT::MakeTileName(const std::wstring& external_name, int32
     return wfmt(L"%s\\%04d", external_name, id);
 }
 
+namespace {
+
+// Two coordinates of one raster grid agree to a small part of a cell.
+bool SameCoordinate(double a, double b, double cell) {
+    return std::fabs(a - b) <= 1e-6 * (cell > 0.0 ? cell : 1.0);
+}
+
+}  // namespace
+
+bool CEngine_XUPT::TileLayerMatches(const ILayer_INT32& tiles, const ILayer_INT32& land, const std::wstring& spec) {
+    // A tile cell marks the landscape cell of the same row and column: only a
+    // tile raster of the landscape's very grid says which cells a tile holds.
+    const int32_t tile_rows = tiles.get_RowEnd() - tiles.get_RowBgn();
+    const int32_t tile_cols = tiles.get_ColEnd() - tiles.get_ColBgn();
+    const int32_t land_rows = land.get_RowEnd() - land.get_RowBgn();
+    const int32_t land_cols = land.get_ColEnd() - land.get_ColBgn();
+    if (tile_rows != land_rows || tile_cols != land_cols || tiles.get_RowBgn() != land.get_RowBgn() ||
+        tiles.get_ColBgn() != land.get_ColBgn()) {
+        LogAdd(lmtError, wfmt(L"The user tile layer (%d rows, %d columns) does not match the landscape (%d rows, %d "
+                              L"columns): %s",
+                              tile_rows, tile_cols, land_rows, land_cols, spec));
+        return false;
+    }
+    const ILayer_INFO<int32_t>& a = tiles.get_LayerInfo();
+    const ILayer_INFO<int32_t>& b = land.get_LayerInfo();
+    const double cell = b.get_CellSize();
+    // A format without georeference (a headerless grid) leaves the corner unset: nothing to compare there.
+    const auto placed = [](const ILayer_INFO<int32_t>& r) {
+        return r.get_XLL() != LAYER_INFO_UNSET_DOUBLE || r.get_YLL() != LAYER_INFO_UNSET_DOUBLE;
+    };
+    const bool corners = placed(a) && placed(b);
+    const bool moved = corners && (!SameCoordinate(a.get_XLL(), b.get_XLL(), cell) ||
+                                   !SameCoordinate(a.get_YLL(), b.get_YLL(), cell));
+    if (!SameCoordinate(a.get_CellSize(), cell, cell) || moved) {
+        LogAdd(lmtError,
+               wfmt(L"The user tile layer (%d rows, %d columns of %g, lower left corner %g, %g) does not lie on the "
+                    L"landscape (%d rows, %d columns of %g, lower left corner %g, %g): %s",
+                    tile_rows, tile_cols, a.get_CellSize(), a.get_XLL(), a.get_YLL(), land_rows, land_cols, cell,
+                    b.get_XLL(), b.get_YLL(), spec));
+        return false;
+    }
+    return true;
+}
+
 int32_t CEngine_XUPT::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     if (!layer_lnd) throw std::invalid_argument("layer_lnd");
     ILayer_INFO<int32_t>& info = layer_lnd->get_LayerInfo();
@@ -46,54 +96,57 @@ int32_t CEngine_XUPT::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     if (session) tile_info = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
     if (!tile_info) {
         LogAdd(lmtError, wfmt(L"Invalid tile grid specification: %s", spec));
-        return vlmSuccess;
+        return vlmFailure;
     }
     std::shared_ptr<ILayer_INT32> layer_aoi = session->get_IOServices()->LoadLayerINT32(tile_info);
     if (!layer_aoi) {
         LogAdd(lmtError, L"Cannot load user tile layer: " + spec);
         return vlmFailure;
     }
-    // A tile cell marks the landscape cell of the same store row and column:
-    // a tile raster reaching past the landscape cannot be laid on it.
-    const int32_t tile_rows = layer_aoi->get_RowEnd() - layer_aoi->get_RowBgn();
-    const int32_t tile_cols = layer_aoi->get_ColEnd() - layer_aoi->get_ColBgn();
-    const int32_t land_rows = layer_lnd->get_RowEnd() - layer_lnd->get_RowBgn();
-    const int32_t land_cols = layer_lnd->get_ColEnd() - layer_lnd->get_ColBgn();
-    if (tile_rows > land_rows || tile_cols > land_cols ||
-        layer_aoi->get_RowBgn() != layer_lnd->get_RowBgn() || layer_aoi->get_ColBgn() != layer_lnd->get_ColBgn()) {
-        LogAdd(lmtError, wfmt(L"The user tile layer (%d rows, %d columns) does not fit the landscape (%d rows, %d "
-                              L"columns): %s",
-                              tile_rows, tile_cols, land_rows, land_cols, spec));
-        return vlmFailure;
-    }
+    if (!TileLayerMatches(*layer_aoi, *layer_lnd, spec)) return vlmFailure;
 
-    CCheckMap mask(layer_lnd->get_StoreColCount(), layer_lnd->get_StoreRowCount());
-    CAOI_Mask visitor(&mask);
-    if (!layer_lnd->swap_Out()) {
-        LogAdd(lmtError, L"Data buffering failure (level 1).");
-        return vlmFailure;
-    }
     std::shared_ptr<IAOI_Group> group = CreateAOIScanner()->Scan(layer_aoi);
     layer_aoi.reset();
-    std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, MakeProgressReporter(true));
+    const AOIPatchMap& tiles = group->GetPatchMap();
+    std::vector<std::pair<int32_t, const AOIPatchList*>> order;  // ascending tile id
+    for (const auto& entry : tiles) order.emplace_back(entry.first, &entry.second);
 
-    int32_t skipped = 0;
-    bool first = true;
-    for (const auto& entry : group->GetPatchMap()) {
-        const AOIPatchList zones = entry.second;
-        if (!first) {
-            mask.Clear();
-            if (!layer_lnd->swap_In()) {
-                LogAdd(lmtError, L"Data buffering failure (level 2).");
-                return vlmFailure;
-            }
+    // Each worker masks a copy of its own: the landscape itself stays whole
+    // and is read by all. The copy is made through a stencil of the whole
+    // store (every cell inside), which also gives it the landscape's census.
+    const int32_t store_rows = layer_lnd->get_StoreRowCount();
+    const int32_t store_cols = layer_lnd->get_StoreColCount();
+    const CStencil whole(store_rows, store_cols, CStencil::STENCIL_INSIDE);
+    // The copies are as large as the landscape: no more of them than fit in 1 GiB (one at least).
+    const double copy_bytes = 4.0 * store_rows * store_cols;
+    const double fit = (1024.0 * 1024.0 * 1024.0) / copy_bytes;
+    const int32_t copies = static_cast<int32_t>(std::max(1.0, std::min(1024.0, fit)));
+    std::mutex zone_file;  // the zones read their cells from one buffer file
+    const int32_t total = static_cast<int32_t>(order.size());
+    CSampleRunner runner(*this, CStencil(1, 1), total,
+                         [total](int32_t n) { return wfmt(L"Processing tile %d of %d.", n, total); });
+    runner.set_WorkerLimit(copies);
+    runner.Run(0, order.size(), [&](size_t index, CSampleWorker& worker) {
+        std::shared_ptr<ILayer_INT32>& copy = worker.get_Landscape();
+        std::unique_ptr<CCheckMap>& mask = worker.get_Mask();
+        if (!copy) {
+            std::shared_ptr<ILayer_INFO<int32_t>> copy_info(info.clone_INT32());
+            copy = create_Layer_INT32MEM(copy_info);
+            mask = std::make_unique<CCheckMap>(store_cols, store_rows);
+        } else {
+            mask->Clear();
         }
-        first = false;
-        for (const auto& zone : zones) zone->VisitCells(visitor);
-        info.set_NameExternal(MakeTileName(external_name, entry.first));
-        layer_lnd->ApplyMask(mask, true);
-        if (AnalyseSample(*this, layer_lnd, scanner) != vlmSuccess) ++skipped;
-    }
+        copy->ApplyStencil(*layer_lnd, whole, true);
+        {
+            std::lock_guard<std::mutex> hold(zone_file);
+            CAOI_Mask visitor(mask.get());
+            for (const auto& zone : *order[index].second) zone->VisitCells(visitor);
+        }
+        copy->get_LayerInfo().set_NameExternal(MakeTileName(external_name, order[index].first));
+        copy->ApplyMask(*mask, true);
+        return copy;
+    });
+    const int32_t skipped = runner.get_Empty();
     if (skipped > 0)
         LogAdd(lmtError,
                wfmt(L"%d user provided tiles did not contain an identifiable landwscape and were skipped", skipped));

@@ -1,5 +1,6 @@
 // The user-tiles engine: the landscape cut by a user's tile raster, every tile
-// id analysed as a masked landscape of its own.
+// id analysed as a masked landscape of its own, tiles on all cores (each
+// worker masks a copy of the landscape).
 #pragma once
 
 #include "sampling.h"
@@ -13,6 +14,9 @@ public:
 
     // "<external name>\<id, at least four digits>": the name of a tile's result set.
     static std::wstring MakeTileName(const std::wstring& external_name, int32_t id);
+    // True when the tile raster has the landscape's rows, columns, cell size
+    // and corner; otherwise false, with an error line naming both sizes.
+    static bool TileLayerMatches(const ILayer_INT32& tiles, const ILayer_INT32& land, const std::wstring& spec);
 
 protected:
     int32_t GetCellSwitchId() override;

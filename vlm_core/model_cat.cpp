@@ -152,8 +152,11 @@ void CModel_CAT::set_Description(const std::wstring& text) {
 }
 
 int32_t CModel_CAT::get_AnalysisType() {
-    m_AnalysisType = get_NumericInt(30015);
-    return m_AnalysisType;
+    // Written only when it changed: during a run the engines' threads all
+    // read it at once, and a getter must not write then.
+    const int32_t type = get_NumericInt(30015);
+    if (m_AnalysisType != type) m_AnalysisType = type;
+    return type;
 }
 
 void CModel_CAT::set_AnalysisType(int32_t type) {
@@ -197,7 +200,7 @@ int32_t CModel_CAT::TrySetMetricSelected(int32_t id, bool on) {
 }
 
 int32_t CModel_CAT::TryGetMetricSelected(int32_t id, bool& out) {
-    auto metrics = m_CurrentScenario->get_Metrics();
+    const auto& metrics = m_CurrentScenario->get_Metrics();  // no copy: shared by the engines' threads
     return Guarded(vlmBadMetricId, L"Bad metric id:", id, [&]() -> int32_t {
         if (!metrics->is_ValidID(id)) {
             LogAdd(lmtError, wfmt(L"Bad metric id: %d", id));
@@ -222,7 +225,7 @@ int32_t CModel_CAT::TrySetOption(int32_t id, bool value) {
 }
 
 int32_t CModel_CAT::TryGetOption(int32_t id, bool& out) {
-    auto options = m_CurrentScenario->get_Options();
+    const auto& options = m_CurrentScenario->get_Options();  // no copy: shared by the engines' threads
     return Guarded(vlmSetterError, L"Bad option id:", id, [&]() -> int32_t {
         bool value = false;
         // The store also answers its "never on" id past the table.
@@ -266,7 +269,7 @@ int32_t CModel_CAT::TrySetNumeric(int32_t id, double value) {
 }
 
 int32_t CModel_CAT::TryGetNumericInt(int32_t id, int32_t& out) {
-    auto numerics = m_CurrentScenario->get_Numerics();
+    const auto& numerics = m_CurrentScenario->get_Numerics();  // no copy: shared by the engines' threads
     return Guarded(vlmNumericSetterError, L"Bad numeric property id:", id, [&]() -> int32_t {
         int32_t value = 0;
         if (!Contains(numerics->get_Ids(), id) || numerics->get_ValueInt(id, value) != vlmSuccess) {
@@ -279,7 +282,7 @@ int32_t CModel_CAT::TryGetNumericInt(int32_t id, int32_t& out) {
 }
 
 int32_t CModel_CAT::TryGetNumeric(int32_t id, double& out) {
-    auto numerics = m_CurrentScenario->get_Numerics();
+    const auto& numerics = m_CurrentScenario->get_Numerics();  // no copy: shared by the engines' threads
     return Guarded(vlmNumericSetterError, L"Bad numeric property id:", id, [&]() -> int32_t {
         double value = 0.0;
         if (!Contains(numerics->get_Ids(), id) || numerics->get_Value(id, value) != vlmSuccess) {
@@ -303,7 +306,7 @@ int32_t CModel_CAT::TrySetString(int32_t id, const std::wstring& value) {
 }
 
 int32_t CModel_CAT::TryGetString(int32_t id, std::wstring& out) {
-    auto strings = m_CurrentScenario->get_Strings();
+    const auto& strings = m_CurrentScenario->get_Strings();  // no copy: shared by the engines' threads
     return Guarded(vlmSetterError, L"Bad string id:", id, [&]() -> int32_t {
         std::wstring value;
         if (!Contains(strings->get_Ids(), id) || strings->get_Value(id, value) != vlmSuccess) {

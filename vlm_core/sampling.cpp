@@ -3,6 +3,8 @@
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +19,7 @@
 #include "layer_info.h"
 #include "layer_int32mem.h"
 #include "model_cat.h"
+#include "parallel.h"
 #include "pointtable.h"
 #include "progress.h"
 #include "resultsetstd.h"
@@ -27,6 +30,7 @@
 #include "textconv.h"
 #include "vlm_analyst.h"
 #include "vlm_defs.h"
+#include "vlm_exception.h"
 #include "vlm_services.h"
 
 namespace vlm {
@@ -41,14 +45,6 @@ public:
 private:
     int32_t m_Value;
 };
-
-// Writes the layer (already turned into an id grid) under path and logs the outcome.
-void SaveGrid(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
-              const wchar_t* failed) {
-    int32_t result = vlmFailure;
-    if (auto session = get_Session()) result = session->get_IOServices()->SaveLayerINT32(layer, path);
-    LogAdd(lmtMessage, wfmt(result == vlmSuccess ? saved : failed, path));
-}
 
 // Radius in cells of a kernel stencil made by radius.
 int32_t StencilRadius(const CStencil& stencil) { return stencil.get_Size(); }
@@ -85,12 +81,58 @@ std::shared_ptr<ILayer_INT32> CutWindow(const std::shared_ptr<ILayer_INT32>& sou
     return window;
 }
 
+namespace {
+
+// The names in the folder of path (the current folder when it has none).
+std::vector<std::wstring> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::wstring> names;
+    std::error_code ec;
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+    for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(FromPath(it->path().filename()));
+    return names;
+}
+
+bool NameTaken(const std::vector<std::wstring>& names, const std::wstring& stem) {
+    for (const std::wstring& name : names)
+        if (name.size() >= stem.size() && name.compare(0, stem.size(), stem) == 0 &&
+            (name.size() == stem.size() || name[stem.size()] == L'.'))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::wstring MakeIdGridPath(const std::wstring& source_name, const wchar_t* pattern) {
     const std::filesystem::path folder = ToPath(source_name).parent_path();
+    const std::vector<std::wstring> names = FolderNames(folder);
     for (int64_t n = 1;; ++n) {
-        const std::filesystem::path candidate = folder / ToPath(wfmt(pattern, n));
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate))) return FromPath(candidate);
+        const std::wstring stem = wfmt(pattern, n);
+        const std::filesystem::path candidate = folder / ToPath(stem);
+        if (!NameTaken(names, stem) && !std::filesystem::exists(std::filesystem::symlink_status(candidate)))
+            return FromPath(candidate);
     }
+}
+
+bool IsIdGridNameTaken(const std::wstring& path) {
+    const std::filesystem::path p = ToPath(path);
+    if (std::filesystem::exists(std::filesystem::symlink_status(p))) return true;
+    return NameTaken(FolderNames(p.parent_path()), FromPath(p.filename()));
+}
+
+void SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
+                     const wchar_t* failed) {
+    int32_t result = vlmFailure;
+    if (auto session = get_Session())
+        result = session->get_IOServices()->SaveLayerINT32DeclaringNoData(layer, path, -1.0);
+    // The driver writes the name as given or adds its extension: name the one on disk.
+    std::wstring written = path;
+    const std::wstring with_extension = path + layer->get_LayerInfo().get_FileExtension();
+    std::error_code ec;
+    if (!std::filesystem::exists(ToPath(path), ec) && with_extension != path &&
+        std::filesystem::exists(ToPath(with_extension), ec))
+        written = with_extension;
+    LogAdd(lmtMessage, wfmt(result == vlmSuccess ? saved : failed, result == vlmSuccess ? written : path));
 }
 
 void FillLayer(ILayer_INT32& layer, int32_t value) { layer.Transform(CFillTransformer(value)); }
@@ -112,26 +154,155 @@ void SeedRandomGenerator(uint32_t seed) {
 }
 
 // ---------------------------------------------------------------------------
+// Workers
+
+CSampleWorker::CSampleWorker(const CStencil& stencil, const std::shared_ptr<IModel_CAT>& model)
+    : m_Stencil(stencil), m_Scanner(model ? CreateScanner(model, MakeProgressReporter(true)) : nullptr) {}
+
+std::shared_ptr<ILayer_INT32> CSampleWorker::Cut(const std::shared_ptr<ILayer_INT32>& source, const std::wstring& name,
+                                                 double& share) {
+    // The window is refilled in full by ApplyStencil (every stored cell and
+    // the census counts), so only its name needs setting.
+    if (m_Window && m_Window.use_count() == 1 && m_Window->get_StoreRowCount() == m_Stencil.get_Height() &&
+        m_Window->get_StoreColCount() == m_Stencil.get_Width()) {
+        m_Window->get_LayerInfo().set_NameExternal(name);
+        share = m_Window->ApplyStencil(*source, m_Stencil, true);
+        return m_Window;
+    }
+    m_Window = CutWindow(source, m_Stencil, name, share);
+    return m_Window;
+}
+
+// ---------------------------------------------------------------------------
 // Analysis of one sample
+
+int32_t AnalyseSampleInto(const SampleLevels& levels, int32_t run_number, const std::shared_ptr<IModel_CAT>& model,
+                          const std::shared_ptr<ILayer_INT32>& layer_lnd, const std::shared_ptr<IScanner>& scanner,
+                          std::shared_ptr<IResultsetSTD>& results) {
+    if (!layer_lnd) throw std::invalid_argument("layer_lnd");
+    results.reset();
+    std::shared_ptr<CLandscape> landscape = scanner->ScanLandscape(layer_lnd, nullptr);
+    const std::wstring name = layer_lnd->get_LayerInfo().get_NameExternal();
+    if (!landscape) return vlmFailure;
+    std::shared_ptr<IResultsetSTD> set = CreateResultsetSTD(run_number, name);
+    landscape->AnalysePatchLevel(layer_lnd);
+    landscape->AnalyseClassAndLandscapeLevel(layer_lnd);
+    {
+        std::shared_ptr<IVLM_Analyst> analyst = create_VLM_Analyst(name, layer_lnd, set, model, landscape);
+        analyst->Run(levels.m_Patch, levels.m_Class, levels.m_Landscape);
+    }
+    results = std::move(set);
+    return vlmSuccess;
+}
 
 int32_t AnalyseSample(CEngine_SAMPLING& engine, const std::shared_ptr<ILayer_INT32>& layer_lnd,
                       const std::shared_ptr<IScanner>& scanner) {
-    if (!layer_lnd) throw std::invalid_argument("layer_lnd");
-    std::shared_ptr<CLandscape> landscape = scanner->ScanLandscape(layer_lnd, nullptr);
-    const std::wstring name = layer_lnd->get_LayerInfo().get_NameExternal();
-    std::shared_ptr<IResultsetSTD> results = CreateResultsetSTD(engine.get_RunNumber(), name);
-    if (!landscape) return vlmFailure;
-    landscape->AnalysePatchLevel(layer_lnd);
-    landscape->AnalyseClassAndLandscapeLevel(layer_lnd);
-    const bool patch = engine.IsPatchLevelRequired();
-    const bool cls = engine.IsClassLevelRequired();
-    const bool land = engine.IsLandscapeLevelRequired();
+    const SampleLevels levels{engine.IsPatchLevelRequired(), engine.IsClassLevelRequired(),
+                              engine.IsLandscapeLevelRequired()};
+    std::shared_ptr<IResultsetSTD> results;
+    const int32_t status =
+        AnalyseSampleInto(levels, engine.get_RunNumber(), engine.get_Model(), layer_lnd, scanner, results);
+    if (status == vlmSuccess) engine.AppendResultSet(results);
+    return status;
+}
+
+// ---------------------------------------------------------------------------
+// Samples on all cores
+
+CSampleRunner::CSampleRunner(CEngine_SAMPLING& engine, const CStencil& stencil, int32_t total, TextFn text)
+    : m_Engine(engine),
+      m_Stencil(stencil),
+      m_Total(total),
+      m_Text(std::move(text)),
+      m_Levels{engine.IsPatchLevelRequired(), engine.IsClassLevelRequired(), engine.IsLandscapeLevelRequired()},
+      m_Progress(engine.GetProgressReporter()) {
+    m_Progress->SetRange(0, total > 0 ? total : 1);
+    m_Progress->SetPosition(0);
+}
+
+CSampleRunner::~CSampleRunner() = default;
+
+std::unique_ptr<CSampleWorker> CSampleRunner::Acquire() {
     {
-        std::shared_ptr<IVLM_Analyst> analyst = create_VLM_Analyst(name, layer_lnd, results, engine.get_Model(), landscape);
-        analyst->Run(patch, cls, land);
+        std::lock_guard<std::mutex> hold(m_Lock);
+        if (!m_Free.empty()) {
+            std::unique_ptr<CSampleWorker> worker = std::move(m_Free.back());
+            m_Free.pop_back();
+            return worker;
+        }
     }
-    engine.AppendResultSet(results);
-    return vlmSuccess;
+    return std::make_unique<CSampleWorker>(m_Stencil, m_Engine.get_Model());
+}
+
+void CSampleRunner::Release(std::unique_ptr<CSampleWorker> worker) {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Free.push_back(std::move(worker));
+}
+
+void CSampleRunner::Advance() {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    const int32_t n = ++m_Started;
+    m_Progress->SetPosition(n);
+    m_Progress->SetText1(m_Text(n));
+}
+
+void CSampleRunner::Run(size_t first, size_t end, const CutFn& cut) {
+    if (end <= first) return;
+    const size_t count = end - first;
+    // What each sample gave: nothing yet, rejected, or the status of its analysis.
+    constexpr int8_t kNotReached = 0, kRejected = 1, kAnalysed = 2;
+    std::vector<int8_t> state(count, kNotReached);
+    std::vector<std::shared_ptr<IResultsetSTD>> results(count);
+    std::vector<LogLines> lines(count);
+    const int32_t run_number = m_Engine.get_RunNumber();
+    const std::shared_ptr<IModel_CAT>& model = m_Engine.get_Model();
+
+    // One block per worker, each taking the next sample not yet taken until
+    // none is left: samples differ in cost, and a cancel request is seen at
+    // the next sample of every worker. Never more workers than the limit.
+    const size_t lanes = std::min<size_t>(
+        {static_cast<size_t>(get_ThreadCount()), static_cast<size_t>(m_WorkerLimit), count});
+    std::atomic<size_t> next{0};
+    auto body = [&](size_t, size_t) {
+        std::unique_ptr<CSampleWorker> worker = Acquire();
+        struct Back {
+            CSampleRunner& runner;
+            std::unique_ptr<CSampleWorker>& worker;
+            ~Back() { runner.Release(std::move(worker)); }
+        } back{*this, worker};
+        for (size_t i; (i = next.fetch_add(1)) < count;) {
+            CLogCapture capture(lines[i]);
+            std::shared_ptr<ILayer_INT32> window = cut(first + i, *worker);
+            if (!window) {
+                state[i] = kRejected;
+                continue;
+            }
+            Advance();
+            if (AnalyseSampleInto(m_Levels, run_number, model, window, worker->get_Scanner(), results[i]) !=
+                vlmSuccess)
+                results[i].reset();
+            state[i] = kAnalysed;
+        }
+    };
+    // Whatever ends the loop, the samples done keep their lines and result sets, in sample order.
+    auto collect = [&] {
+        for (size_t i = 0; i < count; ++i) {
+            LogAddLines(lines[i]);
+            if (state[i] != kAnalysed) continue;
+            ++m_Analysed;
+            if (results[i]) {
+                ++m_Valid;
+                m_Engine.AppendResultSet(std::move(results[i]));
+            }
+        }
+    };
+    try {
+        ParallelBlocks(lanes, 1, body);
+    } catch (...) {
+        collect();
+        throw;
+    }
+    collect();
 }
 
 std::shared_ptr<CStencil> CEngine_SAMPLING::MakeKernelStencil(const ILayer_INT32& layer, const StencilKernelIds& ids) {
@@ -145,12 +316,23 @@ std::shared_ptr<CStencil> CEngine_SAMPLING::MakeKernelStencil(const ILayer_INT32
     return std::make_shared<CStencil>(0, traits.m_KernelShape, radius, 1);
 }
 
+bool CEngine_SAMPLING::LandscapeHoldsWindow(const ILayer_INT32& layer, int32_t side, const wchar_t* what) {
+    const int32_t rows = layer.get_RowEnd() - layer.get_RowBgn();
+    const int32_t cols = layer.get_ColEnd() - layer.get_ColBgn();
+    if (rows >= side && cols >= side) return true;
+    LogAdd(lmtError, wfmt(L"The landscape (%d rows, %d columns) is smaller than one %s of %d by %d cells: nothing "
+                          L"can be sampled.",
+                          rows, cols, std::wstring(what), side, side));
+    return false;
+}
+
 int32_t CEngine_SAMPLING::AnalyseRandomDataset(const std::shared_ptr<ILayer_INT32>& layer_lnd,
                                                const StencilKernelIds& kernel_ids, int32_t count_id, int32_t border_id,
                                                bool allow_overlap, const wchar_t* end_line) {
     if (!layer_lnd) throw std::invalid_argument("layer_lnd");
     std::shared_ptr<CStencil> stencil = MakeKernelStencil(*layer_lnd, kernel_ids);
     if (!stencil) return vlmFailure;
+    if (!LandscapeHoldsWindow(*layer_lnd, 2 * stencil->get_Size() + 1, L"sample window")) return vlmFailure;
     const double requested = std::trunc(m_Model->get_Numeric(count_id));
     const int32_t count = requested > static_cast<double>(INT32_MAX / 50)
                               ? INT32_MAX / 50
@@ -159,27 +341,31 @@ int32_t CEngine_SAMPLING::AnalyseRandomDataset(const std::shared_ptr<ILayer_INT3
     std::shared_ptr<CLayerPartitioner_RAND> partitioner =
         CreatePartitioner_RAND(layer_lnd, stencil, count, border_percent, allow_overlap);
     const int32_t total = partitioner->GetCount();
-    if (count > 0 && !partitioner->HasAdmissibleCentre())
-        LogAdd(lmtError, L"The landscape has fewer rows or columns than one sampling window; no sample can be drawn.");
-    std::shared_ptr<IProgressReporter> inner = MakeProgressReporter(true);
-    std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, inner);
-    int32_t analysed = 0;
-    int32_t empty = 0;
-    for (;;) {
-        std::shared_ptr<ILayerPartition_INT32> partition = partitioner->NextPartition();
-        if (!partition) break;
-        const int32_t number = partition->GetId();
-        if (!partition->HasLayer()) continue;
-        m_Progress->SetText1(wfmt(L"Processing sample %d of %d(max).", number, total));
-        if (AnalyseSample(*this, partition->GetLayer(), scanner) != vlmSuccess) ++empty;
-        ++analysed;
+    std::shared_ptr<IProgressReporter> progress = m_Progress;
+    partitioner->set_BetweenDraws([progress] {
+        if (progress->GetState() == psCancelRequested) throw user_interruption(std::wstring());
+    });
+    CSampleRunner runner(*this, *stencil, total,
+                         [total](int32_t n) { return wfmt(L"Processing sample %d of %d(max).", n, total); });
+    // Centres are drawn here, one after another from the shared generator, so
+    // the samples are the same whatever the number of threads; their windows
+    // are analysed in parallel, a batch at a time.
+    constexpr size_t kBatch = 4096;
+    const auto cut = [&partitioner](size_t index, CSampleWorker& worker) {
+        return partitioner->CutSample(index, worker);
+    };
+    for (bool more = true; more;) {
+        const size_t first = partitioner->get_Samples().size();
+        while (partitioner->get_Samples().size() < first + kBatch && (more = partitioner->DrawNext())) {
+        }
+        runner.Run(first, partitioner->get_Samples().size(), cut);
     }
-    LogAdd(lmtMessage, wfmt(end_line, analysed));
+    LogAdd(lmtMessage, wfmt(end_line, runner.get_Analysed()));
     partitioner->SaveIdGrid();
-    if (empty > 0)
+    if (runner.get_Empty() > 0)
         LogAdd(lmtMessage, wfmt(L"%d samples contained no landscape, please review the file content and the border "
                                 L"allowance.",
-                                empty));
+                                runner.get_Empty()));
     return vlmSuccess;
 }
 
@@ -205,21 +391,30 @@ CLayerPartitioner_XUNI::CLayerPartitioner_XUNI(std::shared_ptr<ILayer_INT32> lay
     m_Stencil = std::make_shared<CStencil>(1, ksSquare, m_TileSide, 1);
 }
 
+std::shared_ptr<ILayer_INT32> CLayerPartitioner_XUNI::CutTile(size_t index, CSampleWorker& worker) const {
+    const TileRecord& tile = m_Tiles.at(index);
+    CStencil& stencil = worker.get_Stencil();
+    stencil.set_Origin(tile.m_Row - 1, tile.m_Col - 1);
+    stencil.set_Centre(tile.m_Row - 1 + stencil.get_Height() / 2, tile.m_Col - 1 + stencil.get_Width() / 2);
+    double share = 1.0;
+    std::shared_ptr<ILayer_INT32> window = worker.Cut(m_Layer, wfmt(L"tile_%04d", tile.m_Id), share);
+    if (!PassesShareTest(share, m_BorderPercent)) return nullptr;
+    return window;
+}
+
 std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_XUNI::NextPartition() {
     ++m_CurrentIndex;
     if (m_CurrentIndex >= GetCount()) return nullptr;
-    const TileRecord& tile = m_Tiles[static_cast<size_t>(m_CurrentIndex)];
-    m_Stencil->set_Origin(tile.m_Row - 1, tile.m_Col - 1);
-    m_Stencil->set_Centre(tile.m_Row - 1 + m_Stencil->get_Height() / 2, tile.m_Col - 1 + m_Stencil->get_Width() / 2);
-    double share = 1.0;
-    std::shared_ptr<ILayer_INT32> window = CutWindow(m_Layer, *m_Stencil, wfmt(L"tile_%04d", tile.m_Id), share);
-    if (!PassesShareTest(share, m_BorderPercent)) return std::make_shared<CLayerPartition_XUNI>(nullptr, -1);
-    return std::make_shared<CLayerPartition_XUNI>(std::move(window), tile.m_Id);
+    if (!m_Own) m_Own = std::make_unique<CSampleWorker>(*m_Stencil, nullptr);
+    std::shared_ptr<ILayer_INT32> window = CutTile(static_cast<size_t>(m_CurrentIndex), *m_Own);
+    if (!window) return std::make_shared<CLayerPartition_XUNI>(nullptr, -1);
+    return std::make_shared<CLayerPartition_XUNI>(std::move(window),
+                                                  m_Tiles[static_cast<size_t>(m_CurrentIndex)].m_Id);
 }
 
 void CLayerPartitioner_XUNI::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"tiles%05d");
-    if (std::filesystem::exists(std::filesystem::symlink_status(ToPath(path)))) {
+    if (IsIdGridNameTaken(path)) {
         LogAdd(lmtError, L"Error(s) encountered while trying to create output tile grid.");
         return;
     }
@@ -228,7 +423,7 @@ void CLayerPartitioner_XUNI::SaveIdGrid() {
     for (const TileRecord& tile : m_Tiles)
         for (int32_t r = tile.m_Row; r < tile.m_Row + tile.m_Side; ++r)
             for (int32_t c = tile.m_Col; c < tile.m_Col + tile.m_Side; ++c) m_Layer->set_Cell(r, c, tile.m_Id);
-    SaveGrid(m_Layer, path, L"Tile ID file saved as: %s", L"Failed to save Tile ID file as: %s");
+    SaveIdGridLayer(m_Layer, path, L"Tile ID file saved as: %s", L"Failed to save Tile ID file as: %s");
 }
 
 std::shared_ptr<CLayerPartitioner_XUNI> CreatePartitioner_XUNI(std::shared_ptr<ILayer_INT32> layer,
@@ -241,13 +436,15 @@ std::shared_ptr<CLayerPartitioner_XUNI> CreatePartitioner_XUNI(std::shared_ptr<I
 
 CLayerPartitioner_PUPP::CLayerPartitioner_PUPP(std::shared_ptr<ILayer_INT32> layer, std::shared_ptr<CStencil> stencil,
                                                bool use_grid, const std::wstring& grid_info,
-                                               const std::wstring& table_path, double border_percent)
+                                               const std::wstring& table_path, double border_percent,
+                                               std::shared_ptr<IPointTable> table)
     : m_Layer(std::move(layer)),
       m_BorderPercent(border_percent),
       m_Stencil(std::move(stencil)),
       m_UseGrid(use_grid),
       m_GridInfo(grid_info),
-      m_TablePath(table_path) {
+      m_TablePath(table_path),
+      m_Table(std::move(table)) {
     if (!m_Layer) throw std::invalid_argument("layer_lnd");
     if (!m_Stencil) throw std::invalid_argument("stencil");
     const int32_t r = StencilRadius(*m_Stencil);
@@ -255,66 +452,103 @@ CLayerPartitioner_PUPP::CLayerPartitioner_PUPP(std::shared_ptr<ILayer_INT32> lay
     m_RowMax = m_Layer->get_RowEnd() - r - 1;
     m_ColMin = m_Layer->get_ColBgn() + r;
     m_ColMax = m_Layer->get_ColEnd() - r - 1;
-    try {
-        if (m_UseGrid)
-            BuildPointsFromGrid();
-        else
-            BuildPointsFromTable();
-    } catch (const std::bad_alloc&) {
-        // the points gathered so far are used
-    } catch (const std::exception&) {
+    m_GatherFailed = !(m_UseGrid ? BuildPointsFromGrid() : BuildPointsFromTable());
+    if (m_GatherFailed) {
+        // A partial list is no sample of what the user asked for.
+        m_Samples.clear();
+        return;
     }
     if (m_Samples.empty())
         LogAdd(lmtError, L"The input data provided does not contain any valid points. Please review and try again.");
 }
 
-void CLayerPartitioner_PUPP::BuildPointsFromTable() {
-    std::shared_ptr<IPointTable> table = CreatePointTable();
-    if (table->Load(m_TablePath) != vlmSuccess) return;
-    const int32_t f = m_Layer->get_FrameWidth();
-    for (int32_t i = table->get_IdxBegin(); i < table->get_Count(); ++i) {
-        const PointRecord p = table->get_Point(i);
-        const int64_t row = static_cast<int64_t>(f) + p.m_Row;
-        const int64_t col = static_cast<int64_t>(f) + p.m_Col;
-        if (row < m_RowMin || row > m_RowMax || col < m_ColMin || col > m_ColMax) continue;
-        m_Samples.push_back({p.m_ID, static_cast<int32_t>(row), static_cast<int32_t>(col)});
+bool CLayerPartitioner_PUPP::BuildPointsFromTable() {
+    std::shared_ptr<IPointTable> table = m_Table ? m_Table : CreatePointTable();
+    if (table->Load(m_TablePath) != vlmSuccess) {
+        LogAdd(lmtError, wfmt(L"The point table cannot be read or holds no point: %s", m_TablePath));
+        return false;
     }
+    const int32_t f = m_Layer->get_FrameWidth();
+    int32_t i = table->get_IdxBegin();
+    try {
+        for (; i < table->get_Count(); ++i) {
+            const PointRecord p = table->get_Point(i);
+            const int64_t row = static_cast<int64_t>(f) + p.m_Row;
+            const int64_t col = static_cast<int64_t>(f) + p.m_Col;
+            if (row < m_RowMin || row > m_RowMax || col < m_ColMin || col > m_ColMax) continue;
+            m_Samples.push_back({p.m_ID, static_cast<int32_t>(row), static_cast<int32_t>(col)});
+        }
+    } catch (const std::bad_alloc&) {
+        LogAdd(lmtError, wfmt(L"Error while gathering sample point %d of the point table %s: out of memory.", i + 1,
+                              m_TablePath));
+        return false;
+    } catch (const std::exception& e) {
+        LogAdd(lmtError, wfmt(L"Error while gathering sample point %d of the point table %s: %s", i + 1, m_TablePath,
+                              FromUtf8(e.what())));
+        return false;
+    }
+    return true;
 }
 
-void CLayerPartitioner_PUPP::BuildPointsFromGrid() {
+bool CLayerPartitioner_PUPP::BuildPointsFromGrid() {
     std::shared_ptr<ISession> session = get_Session();
     std::shared_ptr<ILayer_INFO<int32_t>> info;
     if (session) info = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(m_GridInfo, false));
     if (!info) {
         LogAdd(lmtError, wfmt(L"Invalid point grid specification: %s", m_GridInfo));
-        return;
+        return false;
     }
     std::shared_ptr<ILayer_INT32> grid = session->get_IOServices()->LoadLayerINT32(info);
-    if (!grid) return;
-    const std::shared_ptr<ICensus> census = grid->get_Census();
-    for (int32_t row = grid->get_RowBgn(); row < grid->get_RowEnd(); ++row)
-        for (int32_t col = grid->get_ColBgn(); col < grid->get_ColEnd(); ++col) {
-            const int32_t v = grid->get_Cell(row, col);
-            if (v == -2 || !IsRowAdmissible(row) || !IsColAdmissible(col)) continue;
-            m_Samples.push_back({census->get_ClassOf(v), row, col});
-        }
+    if (!grid) {
+        LogAdd(lmtError, wfmt(L"Cannot load the point grid: %s", m_GridInfo));
+        return false;
+    }
+    int32_t row = grid->get_RowBgn();
+    int32_t col = grid->get_ColBgn();
+    try {
+        const std::shared_ptr<ICensus> census = grid->get_Census();
+        for (row = grid->get_RowBgn(); row < grid->get_RowEnd(); ++row)
+            for (col = grid->get_ColBgn(); col < grid->get_ColEnd(); ++col) {
+                const int32_t v = grid->get_Cell(row, col);
+                if (v == -2 || !IsRowAdmissible(row) || !IsColAdmissible(col)) continue;
+                m_Samples.push_back({census->get_ClassOf(v), row, col});
+            }
+    } catch (const std::bad_alloc&) {
+        LogAdd(lmtError, wfmt(L"Error while gathering the sample point at row %d, column %d of the point grid %s: "
+                              L"out of memory.",
+                              row - grid->get_RowBgn(), col - grid->get_ColBgn(), m_GridInfo));
+        return false;
+    } catch (const std::exception& e) {
+        LogAdd(lmtError, wfmt(L"Error while gathering the sample point at row %d, column %d of the point grid %s: %s",
+                              row - grid->get_RowBgn(), col - grid->get_ColBgn(), m_GridInfo, FromUtf8(e.what())));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<ILayer_INT32> CLayerPartitioner_PUPP::CutPoint(size_t index, CSampleWorker& worker) const {
+    const SamplePoint& point = m_Samples.at(index);
+    CStencil& stencil = worker.get_Stencil();
+    stencil.set_Centre(point.m_Row, point.m_Col);
+    stencil.set_Origin(point.m_Row - stencil.get_Height() / 2, point.m_Col - stencil.get_Width() / 2);
+    double share = 1.0;
+    std::shared_ptr<ILayer_INT32> window = worker.Cut(m_Layer, wfmt(L"point_%04d", point.m_Id), share);
+    if (!PassesShareTest(share, m_BorderPercent)) return nullptr;
+    return window;
 }
 
 std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_PUPP::NextPartition() {
     ++m_CurrentIndex;
     if (m_CurrentIndex >= GetCount()) return nullptr;
-    const SamplePoint& point = m_Samples[static_cast<size_t>(m_CurrentIndex)];
-    m_Stencil->set_Centre(point.m_Row, point.m_Col);
-    m_Stencil->set_Origin(point.m_Row - m_Stencil->get_Height() / 2, point.m_Col - m_Stencil->get_Width() / 2);
-    double share = 1.0;
-    std::shared_ptr<ILayer_INT32> window = CutWindow(m_Layer, *m_Stencil, wfmt(L"point_%04d", point.m_Id), share);
-    if (!PassesShareTest(share, m_BorderPercent)) return nullptr;
-    return std::make_shared<CLayerPartition>(std::move(window), point.m_Id);
+    if (!m_Own) m_Own = std::make_unique<CSampleWorker>(*m_Stencil, nullptr);
+    std::shared_ptr<ILayer_INT32> window = CutPoint(static_cast<size_t>(m_CurrentIndex), *m_Own);
+    if (!window) return nullptr;
+    return std::make_shared<CLayerPartition>(std::move(window), m_Samples[static_cast<size_t>(m_CurrentIndex)].m_Id);
 }
 
 void CLayerPartitioner_PUPP::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"points%05d");
-    if (std::filesystem::exists(std::filesystem::symlink_status(ToPath(path)))) {
+    if (IsIdGridNameTaken(path)) {
         LogAdd(lmtError, L"Error(s) encountered while trying to create output Sample ID grid.");
         return;
     }
@@ -322,7 +556,7 @@ void CLayerPartitioner_PUPP::SaveIdGrid() {
     FillLayer(*m_Layer, -1);
     for (size_t i = 0; i < m_Samples.size(); ++i)
         m_Layer->set_Cell(m_Samples[i].m_Row, m_Samples[i].m_Col, static_cast<int32_t>(i + 1));
-    SaveGrid(m_Layer, path, L"Sample ID file saved as: %s", L"Failed to save Sample ID file as: %s");
+    SaveIdGridLayer(m_Layer, path, L"Sample ID file saved as: %s", L"Failed to save Sample ID file as: %s");
 }
 
 std::shared_ptr<CLayerPartitioner_PUPP> CreatePartitioner_PUPP(std::shared_ptr<ILayer_INT32> layer,
@@ -336,13 +570,48 @@ std::shared_ptr<CLayerPartitioner_PUPP> CreatePartitioner_PUPP(std::shared_ptr<I
 // ---------------------------------------------------------------------------
 // Random points
 
+bool CCentreGrid::Overlap(int32_t shape, int32_t radius, int64_t row_a, int64_t col_a, int64_t row_b,
+                          int64_t col_b) {
+    const int64_t d = 2 * static_cast<int64_t>(radius);
+    const int64_t dr = row_a - row_b;
+    const int64_t dc = col_a - col_b;
+    if (shape == ksSquare) return std::llabs(dr) <= d && std::llabs(dc) <= d;
+    if (shape == ksCircle) return dr * dr + dc * dc <= d * d;
+    return false;
+}
+
+CCentreGrid::CCentreGrid(int32_t radius, int32_t shape)
+    : m_Radius(radius), m_Shape(shape), m_Side(2 * static_cast<int64_t>(radius > 0 ? radius : 0) + 1) {}
+
+bool CCentreGrid::IsClear(int32_t row, int32_t col) const {
+    if (m_Shape != ksSquare && m_Shape != ksCircle) return true;
+    // Centres that overlap lie at most 2r apart on each axis, so within one
+    // bucket of side 2r + 1 of the candidate's.
+    const int64_t br = row / m_Side;
+    const int64_t bc = col / m_Side;
+    for (int64_t i = br - 1; i <= br + 1; ++i)
+        for (int64_t j = bc - 1; j <= bc + 1; ++j) {
+            const auto it = m_Buckets.find(Key(i, j));
+            if (it == m_Buckets.end()) continue;
+            for (const auto& centre : it->second)
+                if (Overlap(m_Shape, m_Radius, centre.first, centre.second, row, col)) return false;
+        }
+    return true;
+}
+
+void CCentreGrid::Add(int32_t row, int32_t col) {
+    if (m_Shape != ksSquare && m_Shape != ksCircle) return;
+    m_Buckets[Key(row / m_Side, col / m_Side)].emplace_back(row, col);
+}
+
 CLayerPartitioner_RAND::CLayerPartitioner_RAND(std::shared_ptr<ILayer_INT32> layer, std::shared_ptr<CStencil> stencil,
                                                int32_t count, double border_percent, bool allow_overlap)
     : m_AllowOverlap(allow_overlap),
       m_Layer(std::move(layer)),
       m_Count(count),
       m_BorderPercent(border_percent),
-      m_Stencil(std::move(stencil)) {
+      m_Stencil(std::move(stencil)),
+      m_Centres(m_Stencil ? StencilRadius(*m_Stencil) : 0, m_Stencil ? m_Stencil->get_Shape() : ksSquare) {
     if (!m_Layer) throw std::invalid_argument("layer_lnd");
     if (!m_Stencil) throw std::invalid_argument("stencil");
     const int32_t r = StencilRadius(*m_Stencil);
@@ -353,16 +622,21 @@ CLayerPartitioner_RAND::CLayerPartitioner_RAND(std::shared_ptr<ILayer_INT32> lay
     // 50 x count, held within int32 for any count.
     const int64_t limit = 50 * static_cast<int64_t>(m_Count > 0 ? m_Count : 0);
     m_DrawLimit = static_cast<int32_t>(limit > INT32_MAX - 1 ? INT32_MAX - 1 : limit);
+    if (static_cast<int64_t>(m_Count) < 1000000) m_Samples.reserve(static_cast<size_t>(m_Count > 0 ? m_Count : 0));
 }
 
-std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_RAND::NextPartition() {
-    if (static_cast<int64_t>(m_Samples.size()) >= m_Count) return nullptr;
-    if (!HasAdmissibleCentre()) return nullptr;
+bool CLayerPartitioner_RAND::DrawNext() {
+    m_LastWindow.reset();
+    if (static_cast<int64_t>(m_Samples.size()) >= m_Count) return false;
+    if (!HasAdmissibleCentre()) return false;
+    if (!m_Own) m_Own = std::make_unique<CSampleWorker>(*m_Stencil, nullptr);
+    CStencil& stencil = m_Own->get_Stencil();
     for (;;) {
         if (m_Rejected > m_DrawLimit) {
             LogAdd(lmtMessage, wfmt(L"Maximum number of point generation attempts reached [%d];", m_Rejected - 1));
-            return nullptr;
+            return false;
         }
+        if ((++m_Draws & 1023) == 0 && m_BetweenDraws) m_BetweenDraws();
         const int32_t row = RandomInt(m_RowMin, m_RowMax);
         const int32_t col = RandomInt(m_ColMin, m_ColMax);
         bool accepted = m_Layer->get_Cell(row, col) > 0;
@@ -370,10 +644,10 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_RAND::NextPartition() {
         std::shared_ptr<ILayer_INT32> window;
         const int32_t number = static_cast<int32_t>(m_Samples.size()) + 1;
         if (accepted) {
-            m_Stencil->set_Centre(row, col);
-            m_Stencil->set_Origin(row - m_Stencil->get_Height() / 2, col - m_Stencil->get_Width() / 2);
+            stencil.set_Centre(row, col);
+            stencil.set_Origin(row - stencil.get_Height() / 2, col - stencil.get_Width() / 2);
             double share = 1.0;
-            window = CutWindow(m_Layer, *m_Stencil, wfmt(L"point_%04d", number), share);
+            window = m_Own->Cut(m_Layer, wfmt(L"point_%04d", number), share);
             accepted = PassesShareTest(share, m_BorderPercent);
         }
         if (!accepted) {
@@ -381,39 +655,41 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_RAND::NextPartition() {
             continue;
         }
         m_Samples.push_back({number, row, col});
-        return std::make_shared<CLayerPartition>(std::move(window), number);
+        if (!m_AllowOverlap) m_Centres.Add(row, col);
+        m_LastWindow = std::move(window);
+        return true;
     }
+}
+
+std::shared_ptr<ILayer_INT32> CLayerPartitioner_RAND::CutSample(size_t index, CSampleWorker& worker) const {
+    const SamplePoint& sample = m_Samples.at(index);
+    CStencil& stencil = worker.get_Stencil();
+    stencil.set_Centre(sample.m_Row, sample.m_Col);
+    stencil.set_Origin(sample.m_Row - stencil.get_Height() / 2, sample.m_Col - stencil.get_Width() / 2);
+    double share = 1.0;
+    return worker.Cut(m_Layer, wfmt(L"point_%04d", sample.m_Id), share);
+}
+
+std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_RAND::NextPartition() {
+    if (!DrawNext()) return nullptr;
+    std::shared_ptr<ILayer_INT32> window = std::move(m_LastWindow);
+    return std::make_shared<CLayerPartition>(std::move(window), m_Samples.back().m_Id);
 }
 
 bool CLayerPartitioner_RAND::AcceptsCentre(int32_t row, int32_t col) { return IsClearOfOthers(row, col); }
 
-bool CLayerPartitioner_RAND::IsClearOfOthers(int32_t row, int32_t col) {
-    const int32_t r = StencilRadius(*m_Stencil);
-    const int64_t d = 2 * static_cast<int64_t>(r);
-    const int32_t shape = m_Stencil->get_Shape();
-    if (shape != ksSquare && shape != ksCircle && shape != ksHexagon) return true;
-    for (const SamplePoint& s : m_Samples) {
-        const int64_t dr = static_cast<int64_t>(s.m_Row) - row;
-        const int64_t dc = static_cast<int64_t>(s.m_Col) - col;
-        if (shape == ksSquare) {
-            if (std::llabs(dr) < d && std::llabs(dc) < d) return false;
-        } else if (static_cast<double>(dr * dr + dc * dc) < static_cast<double>(d * d)) {
-            return false;
-        }
-    }
-    return true;
-}
+bool CLayerPartitioner_RAND::IsClearOfOthers(int32_t row, int32_t col) { return m_Centres.IsClear(row, col); }
 
 void CLayerPartitioner_RAND::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"points%05d");
-    if (std::filesystem::exists(std::filesystem::symlink_status(ToPath(path)))) {
+    if (IsIdGridNameTaken(path)) {
         LogAdd(lmtError, L"Error(s) encountered while trying to create output Sample ID grid.");
         return;
     }
     m_Layer->set_Raw(true);
     FillLayer(*m_Layer, -1);
     for (const SamplePoint& s : m_Samples) m_Layer->set_Cell(s.m_Row, s.m_Col, s.m_Id);
-    SaveGrid(m_Layer, path, L"Sample ID file saved as: %s", L"Failed to save Sample ID file as: %s");
+    SaveIdGridLayer(m_Layer, path, L"Sample ID file saved as: %s", L"Failed to save Sample ID file as: %s");
 }
 
 std::shared_ptr<CLayerPartitioner_RAND> CreatePartitioner_RAND(std::shared_ptr<ILayer_INT32> layer,

@@ -4,20 +4,28 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "checkmap.h"
 #include "engine_base.h"
 #include "stencil.h"
 #include "stenciltraits.h"
 
 namespace vlm {
 
+class CCheckMap;
 class CStencil;
 class ILayer_INT32;
 class IModel_CAT;
 class IScanner;
+class IProgressReporter;
+class IResultsetSTD;
 
 // ---------------------------------------------------------------------------
 // Samples
@@ -58,6 +66,39 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Workers
+
+// One worker's reusable state: a stencil of its own to place, the window layer
+// it cuts samples into (kept from sample to sample, so a window costs no
+// allocation once the first is made) and the scanner of its samples. Several
+// workers cut from the same landscape layer at once; each touches only its own
+// state and reads the landscape.
+class CSampleWorker {
+public:
+    // Without a model the worker only cuts (no scanner).
+    CSampleWorker(const CStencil& stencil, const std::shared_ptr<IModel_CAT>& model);
+
+    CStencil& get_Stencil() { return m_Stencil; }
+    const std::shared_ptr<IScanner>& get_Scanner() const { return m_Scanner; }
+    // The user tiles' state: the worker's own copy of the whole landscape,
+    // masked to one tile at a time, and the mask (both made on first use).
+    std::shared_ptr<ILayer_INT32>& get_Landscape() { return m_Landscape; }
+    std::unique_ptr<CCheckMap>& get_Mask() { return m_Mask; }
+    // The window of the source under the placed stencil, named name, in the
+    // worker's window layer (a new one while somebody else still holds the
+    // last); share as in CutWindow.
+    std::shared_ptr<ILayer_INT32> Cut(const std::shared_ptr<ILayer_INT32>& source, const std::wstring& name,
+                                      double& share);
+
+private:
+    CStencil m_Stencil;
+    std::shared_ptr<ILayer_INT32> m_Window;
+    std::shared_ptr<IScanner> m_Scanner;
+    std::shared_ptr<ILayer_INT32> m_Landscape;
+    std::unique_ptr<CCheckMap> m_Mask;
+};
+
+// ---------------------------------------------------------------------------
 // Partitioners
 
 class ILayerPartitioner_INT32 {
@@ -89,6 +130,11 @@ public:
     int32_t GetCount() override { return static_cast<int32_t>(m_Tiles.size()); }
     int32_t GetCurrentIndex() override { return m_CurrentIndex; }
     const std::vector<TileRecord>& get_Tiles() const { return m_Tiles; }
+    const CStencil& get_Stencil() const { return *m_Stencil; }
+
+    // The window of tile `index` cut by the worker, or an empty pointer when
+    // the tile fails the share test. Safe on several workers at once.
+    std::shared_ptr<ILayer_INT32> CutTile(size_t index, CSampleWorker& worker) const;
 
 private:
     std::shared_ptr<ILayer_INT32> m_Layer;
@@ -97,6 +143,7 @@ private:
     std::shared_ptr<CStencil> m_Stencil;
     double m_BorderPercent;
     std::vector<TileRecord> m_Tiles;
+    std::unique_ptr<CSampleWorker> m_Own;  // NextPartition's worker
 };
 
 // Point record: id and store row and column of the landscape.
@@ -106,23 +153,35 @@ struct SamplePoint {
     int32_t m_Col = 0;
 };
 
+class IPointTable;
+
 // The user's points (point table or point raster) whose windows fit the landscape.
 class CLayerPartitioner_PUPP : public ILayerPartitioner_INT32 {
 public:
+    // table: the table to load the points into; a new point table when empty.
     CLayerPartitioner_PUPP(std::shared_ptr<ILayer_INT32> layer, std::shared_ptr<CStencil> stencil, bool use_grid,
-                           const std::wstring& grid_info, const std::wstring& table_path, double border_percent);
+                           const std::wstring& grid_info, const std::wstring& table_path, double border_percent,
+                           std::shared_ptr<IPointTable> table = nullptr);
     std::shared_ptr<ILayerPartition_INT32> NextPartition() override;
     void SaveIdGrid() override;
     int32_t GetCount() override { return static_cast<int32_t>(m_Samples.size()); }
     int32_t GetCurrentIndex() override { return m_CurrentIndex; }
     const std::vector<SamplePoint>& get_Samples() const { return m_Samples; }
+    const CStencil& get_Stencil() const { return *m_Stencil; }
+    // True when the points could not be gathered (unreadable table or point
+    // raster, an error on a point): the reason is logged and the layer fails.
+    bool get_GatherFailed() const { return m_GatherFailed; }
 
     bool IsRowAdmissible(int32_t row) const { return row >= m_RowMin && row <= m_RowMax; }
     bool IsColAdmissible(int32_t col) const { return col >= m_ColMin && col <= m_ColMax; }
 
+    // The window of point `index` cut by the worker, or an empty pointer when
+    // it fails the share test. Safe on several workers at once.
+    std::shared_ptr<ILayer_INT32> CutPoint(size_t index, CSampleWorker& worker) const;
+
 private:
-    void BuildPointsFromTable();
-    void BuildPointsFromGrid();
+    bool BuildPointsFromTable();
+    bool BuildPointsFromGrid();
 
     std::shared_ptr<ILayer_INT32> m_Layer;
     double m_BorderPercent;
@@ -131,11 +190,41 @@ private:
     bool m_UseGrid;
     std::wstring m_GridInfo;
     std::wstring m_TablePath;
+    std::shared_ptr<IPointTable> m_Table;
     int32_t m_CurrentIndex = -1;
     int32_t m_RowMin = 0;
     int32_t m_RowMax = -1;
     int32_t m_ColMin = 0;
     int32_t m_ColMax = -1;
+    bool m_GatherFailed = false;
+    std::unique_ptr<CSampleWorker> m_Own;  // NextPartition's worker
+};
+
+// The accepted centres of the random windows without overlap, filed in square
+// buckets of the window's side: a candidate is compared with the centres of
+// the 3 x 3 buckets around it only, so the clearance test costs the same at
+// the first sample and at the millionth. Decides exactly as comparing with
+// every accepted centre.
+class CCentreGrid {
+public:
+    // radius: the kernel radius r in cells; shape: the kernel shape.
+    CCentreGrid(int32_t radius, int32_t shape);
+    // True when a window at (row, col) shares no cell with a window of a filed centre.
+    bool IsClear(int32_t row, int32_t col) const;
+    void Add(int32_t row, int32_t col);
+
+    // Whether windows of the kernel centred at these two cells share a cell:
+    // square windows (side 2r + 1) unless the centres lie 2r + 1 or more apart
+    // on one axis, round ones unless they lie more than 2r apart. Kernels
+    // other than square and round are not compared.
+    static bool Overlap(int32_t shape, int32_t radius, int64_t row_a, int64_t col_a, int64_t row_b, int64_t col_b);
+
+private:
+    int64_t Key(int64_t bucket_row, int64_t bucket_col) const { return bucket_row * 4294967296LL + bucket_col; }
+    int32_t m_Radius;
+    int32_t m_Shape;
+    int64_t m_Side;
+    std::unordered_map<int64_t, std::vector<std::pair<int32_t, int32_t>>> m_Buckets;
 };
 
 // Random windows, with or without overlap, drawn until the requested count
@@ -151,9 +240,19 @@ public:
     virtual bool AcceptsCentre(int32_t row, int32_t col);
     virtual bool IsClearOfOthers(int32_t row, int32_t col);
 
+    // Draws until one more sample is accepted: true then, false when the
+    // requested count is reached or the draw limit exceeded (logged).
+    // between_draws, when set, is called every 1024 draws (a cancel check).
+    bool DrawNext();
+    void set_BetweenDraws(std::function<void()> between_draws) { m_BetweenDraws = std::move(between_draws); }
+    // The window of accepted sample `index` cut by the worker. Safe on
+    // several workers at once.
+    std::shared_ptr<ILayer_INT32> CutSample(size_t index, CSampleWorker& worker) const;
+
     // False when the landscape is too small for a single window.
     bool HasAdmissibleCentre() const { return m_RowMin <= m_RowMax && m_ColMin <= m_ColMax; }
     const std::vector<SamplePoint>& get_Samples() const { return m_Samples; }
+    const CStencil& get_Stencil() const { return *m_Stencil; }
     int32_t get_RejectedDraws() const { return m_Rejected; }
 
 private:
@@ -169,6 +268,11 @@ private:
     int32_t m_ColMax = -1;
     int32_t m_Rejected = 0;
     int32_t m_DrawLimit = 0;
+    CCentreGrid m_Centres;
+    std::unique_ptr<CSampleWorker> m_Own;  // the draws' worker
+    std::shared_ptr<ILayer_INT32> m_LastWindow;  // window of the last accepted draw
+    std::function<void()> m_BetweenDraws;
+    int64_t m_Draws = 0;
 };
 
 std::shared_ptr<CLayerPartitioner_XUNI> CreatePartitioner_XUNI(std::shared_ptr<ILayer_INT32> layer,
@@ -209,6 +313,10 @@ protected:
     // one cell) is logged as an error and answered as an empty pointer.
     std::shared_ptr<CStencil> MakeKernelStencil(const ILayer_INT32& layer, const StencilKernelIds& ids);
 
+    // False, with one error line, when the landscape has fewer rows or
+    // columns than the window of what (its side in cells) needs.
+    static bool LandscapeHoldsWindow(const ILayer_INT32& layer, int32_t side, const wchar_t* what);
+
     // The layer analysis of the random-points engines: kernel from the four
     // kernel ids, requested count and border percent from their numerics,
     // windows drawn with or without overlap, end line (one %d), id grid.
@@ -216,12 +324,73 @@ protected:
                                  int32_t count_id, int32_t border_id, bool allow_overlap, const wchar_t* end_line);
 };
 
+// The levels an engine computes for its samples, asked once per layer.
+struct SampleLevels {
+    bool m_Patch = false;
+    bool m_Class = false;
+    bool m_Landscape = false;
+};
+
 // Scans the sample layer, computes it and has the analyst write the selected
-// metrics into a new result set named after the sample, appended to the
-// engine's result sets: 1. 10 (and nothing appended) when the sample holds
-// no landscape.
+// metrics of the levels into a new result set named after the sample: 1 with
+// the set in `results`; 10 (and no set) when the sample holds no landscape.
+// Touches nothing shared but the model, which it only reads.
+int32_t AnalyseSampleInto(const SampleLevels& levels, int32_t run_number, const std::shared_ptr<IModel_CAT>& model,
+                          const std::shared_ptr<ILayer_INT32>& layer_lnd, const std::shared_ptr<IScanner>& scanner,
+                          std::shared_ptr<IResultsetSTD>& results);
+
+// AnalyseSampleInto with the engine's levels, run number and model; the
+// result set is appended to the engine's result sets.
 int32_t AnalyseSample(CEngine_SAMPLING& engine, const std::shared_ptr<ILayer_INT32>& layer_lnd,
                       const std::shared_ptr<IScanner>& scanner);
+
+// Analyses the samples of one layer on all cores (get_ThreadCount). Each
+// worker cuts a sample into a window of its own and analyses it; the result
+// sets are appended to the engine's, and the log lines of the samples added
+// to the log, in sample order, whatever the number of threads. Before each
+// sample it analyses, a worker moves the engine's progress on by one under a
+// lock (text and position keep rising), which is also where a cancel request
+// stops the run: no further sample starts, the samples done so far keep their
+// result sets, and the cancel passes on to the engine's guard.
+class CSampleRunner {
+public:
+    // The sample layer of sample `index` cut by the worker, or an empty
+    // pointer for a rejected sample.
+    using CutFn = std::function<std::shared_ptr<ILayer_INT32>(size_t index, CSampleWorker& worker)>;
+    // The progress text shown when the n-th sample (from 1) starts.
+    using TextFn = std::function<std::wstring(int32_t n)>;
+
+    CSampleRunner(CEngine_SAMPLING& engine, const CStencil& stencil, int32_t total, TextFn text);
+    ~CSampleRunner();
+
+    // Cuts and analyses samples [first, end).
+    void Run(size_t first, size_t end, const CutFn& cut);
+    // At most this many workers at once (workers whose state is large); by
+    // default one per thread.
+    void set_WorkerLimit(int32_t limit) { m_WorkerLimit = limit > 0 ? limit : 1; }
+
+    int32_t get_Analysed() const { return m_Analysed; }  // samples with a window
+    int32_t get_Valid() const { return m_Valid; }        // with a landscape
+    int32_t get_Empty() const { return m_Analysed - m_Valid; }
+
+private:
+    std::unique_ptr<CSampleWorker> Acquire();
+    void Release(std::unique_ptr<CSampleWorker> worker);
+    void Advance();
+
+    CEngine_SAMPLING& m_Engine;
+    CStencil m_Stencil;  // each worker places a copy of its own
+    int32_t m_Total;
+    TextFn m_Text;
+    SampleLevels m_Levels;
+    std::shared_ptr<IProgressReporter> m_Progress;
+    std::mutex m_Lock;  // the free workers and the progress count
+    std::vector<std::unique_ptr<CSampleWorker>> m_Free;
+    int32_t m_WorkerLimit = INT32_MAX;
+    int32_t m_Started = 0;
+    int32_t m_Analysed = 0;
+    int32_t m_Valid = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Helpers shared by the partitioners
@@ -241,9 +410,20 @@ inline bool PassesShareTest(double share, double border_percent) {
     return IsShareWithinAllowance(share, border_percent);
 }
 
-// The first "<folder of source_name>/<pattern % n>" (n = 1, 2, ...) under which
-// nothing exists; pattern holds one %05d.
+// The first "<folder of source_name>/<pattern % n>" (n = 1, 2, ...) such that
+// nothing in the folder bears that name, bare or followed by an extension: the
+// name a driver writes (its own extension added, side files beside it) is free
+// as well. pattern holds one %05d.
 std::wstring MakeIdGridPath(const std::wstring& source_name, const wchar_t* pattern);
+// Whether something in the folder of path bears its name, bare or followed by an extension.
+bool IsIdGridNameTaken(const std::wstring& path);
+
+// Writes the id grid layer (raw, -1 where no sample is) under path, or under
+// path and the driver's extension, whichever the driver writes; the log line
+// names the file as written. -1 is declared the band's no-data value where the
+// format has one.
+void SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
+                     const wchar_t* failed);
 
 // Every stored cell of the layer, frame included, set to value.
 void FillLayer(ILayer_INT32& layer, int32_t value);

@@ -78,6 +78,10 @@ public:
     std::shared_ptr<ILayer_INT32> LoadLayerINT32(std::shared_ptr<ILayer_INFO<int32_t>> record) override;
     int32_t SaveLayerINT32(std::shared_ptr<ILayer_INT32> layer, const std::wstring& path) override;
     int32_t SaveLayerFLT32(std::shared_ptr<ILayer_FLT32> layer, const std::wstring& path) override;
+    int32_t SaveLayerINT32DeclaringNoData(std::shared_ptr<ILayer_INT32> layer, const std::wstring& path,
+                                          double nodata) override;
+    int32_t SaveLayerFLT32DeclaringNoData(std::shared_ptr<ILayer_FLT32> layer, const std::wstring& path,
+                                          double nodata) override;
     std::shared_ptr<ILayer_INT32> CreateLayerINT32(std::shared_ptr<ILayer_INFO<int32_t>> record) override {
         return create_Layer_INT32MEM(std::move(record));
     }
@@ -163,6 +167,34 @@ int32_t CSession::SaveLayerFLT32(std::shared_ptr<ILayer_FLT32> layer, const std:
     return driver->SaveLayerFLT32(layer, target, 0) ? vlmSuccess : vlmFailure;
 }
 
+int32_t CSession::SaveLayerINT32DeclaringNoData(std::shared_ptr<ILayer_INT32> layer, const std::wstring& path,
+                                                double nodata) {
+    dbg_Checkpoint(7103);
+    if (!layer) return vlmFailure;
+    const ILayer_INFO<int32_t>& info = layer->get_LayerInfo();
+    auto driver = FindDriver(info.get_DriverID());
+    if (!driver) {
+        LogAdd(lmtError, kDriverNotFound);
+        return vlmFailure;
+    }
+    std::wstring target = path.empty() ? info.get_NameExternal() : path;
+    return driver->SaveLayerINT32DeclaringNoData(layer, target, nodata) ? vlmSuccess : vlmFailure;
+}
+
+int32_t CSession::SaveLayerFLT32DeclaringNoData(std::shared_ptr<ILayer_FLT32> layer, const std::wstring& path,
+                                                double nodata) {
+    dbg_Checkpoint(7104);
+    if (!layer) return vlmFailure;
+    const ILayer_INFO<float>& info = layer->get_LayerInfo();
+    auto driver = FindDriver(info.get_DriverID());
+    if (!driver) {
+        LogAdd(lmtError, kDriverNotFound);
+        return vlmFailure;
+    }
+    std::wstring target = path.empty() ? info.get_NameExternal() : path;
+    return driver->SaveLayerFLT32DeclaringNoData(layer, target, nodata) ? vlmSuccess : vlmFailure;
+}
+
 std::shared_ptr<ILayer_FLT32> CSession::CreateLayerFLT32From(const ILayer_INFO<int32_t>& record) {
     auto driver = FindDriver(record.get_DriverID());
     std::shared_ptr<ILayer_INFO<float>> info = driver ? driver->MakeLayerInfoFLT32From(record) : nullptr;
@@ -210,6 +242,8 @@ std::shared_ptr<ILayer_INFO<int32_t>> CSession::LayerInfoFromBatchLine(const CBa
 
     auto info = driver->NewLayerInfoINT32();
     info->set_NameExternal(entry.get_Path());
+    // The file the layer comes from: rasters saved beside it take its georeference.
+    info->set_FilePath(entry.get_Path());
     info->set_CellSize(entry.get_CellSize());
     info->set_RowCount(entry.get_RowCount());
     info->set_ColCount(entry.get_ColCount());

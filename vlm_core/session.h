@@ -48,6 +48,18 @@ public:
     // An empty path writes to the record's external name. 1 or 10.
     virtual int32_t SaveLayerINT32(std::shared_ptr<ILayer_INT32> layer, const std::wstring& path) = 0;
     virtual int32_t SaveLayerFLT32(std::shared_ptr<ILayer_FLT32> layer, const std::wstring& path) = 0;
+    // As above, declaring `nodata` as the band's no-data value where the
+    // layer's format can (output rasters whose fill is no data).
+    virtual int32_t SaveLayerINT32DeclaringNoData(std::shared_ptr<ILayer_INT32> layer, const std::wstring& path,
+                                                  double nodata) {
+        (void)nodata;
+        return SaveLayerINT32(std::move(layer), path);
+    }
+    virtual int32_t SaveLayerFLT32DeclaringNoData(std::shared_ptr<ILayer_FLT32> layer, const std::wstring& path,
+                                                  double nodata) {
+        (void)nodata;
+        return SaveLayerFLT32(std::move(layer), path);
+    }
     // In-memory layers with a frame of one cell.
     virtual std::shared_ptr<ILayer_INT32> CreateLayerINT32(std::shared_ptr<ILayer_INFO<int32_t>> record) = 0;
     virtual std::shared_ptr<ILayer_FLT32> CreateLayerFLT32(std::shared_ptr<ILayer_INFO<float>> record) = 0;

@@ -1,5 +1,7 @@
 #include "vlm_services.h"
 
+#include <mutex>
+
 #include "stx/dbg_checkpoints.h"
 
 namespace vlm {
@@ -15,6 +17,15 @@ std::shared_ptr<IChangeTracker>& TrackerSlot() {
 }
 // Installs the null tracker before main runs.
 const bool g_TrackerInstalled = (TrackerSlot(), true);
+
+// The capture open on this thread, if any.
+thread_local LogLines* t_Capture = nullptr;
+
+// The front ends' logs are not made for several writers at once.
+std::recursive_mutex& LogLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
 }  // namespace
 
 std::shared_ptr<ILog> get_Log() { return LogSlot(); }
@@ -36,7 +47,22 @@ std::shared_ptr<IChangeTracker> set_ChangeTracker(std::shared_ptr<IChangeTracker
 std::shared_ptr<IChangeTracker> create_ChangeTracker_NULL() { return std::make_shared<CChangeTracker_NULL>(); }
 
 void LogAdd(uint32_t type, const std::wstring& text) {
-    if (auto log = get_Log()) log->Add(type, text);
+    if (t_Capture != nullptr) {
+        t_Capture->emplace_back(type, text);
+        return;
+    }
+    if (auto log = get_Log()) {
+        std::lock_guard<std::recursive_mutex> hold(LogLock());
+        log->Add(type, text);
+    }
+}
+
+CLogCapture::CLogCapture(LogLines& lines) : m_Previous(t_Capture) { t_Capture = &lines; }
+
+CLogCapture::~CLogCapture() { t_Capture = m_Previous; }
+
+void LogAddLines(const LogLines& lines) {
+    for (const auto& line : lines) LogAdd(line.first, line.second);
 }
 
 void NotifyModelChanged() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vlm_defs.h"
@@ -49,8 +50,31 @@ std::shared_ptr<IChangeTracker> get_ChangeTracker();
 std::shared_ptr<IChangeTracker> set_ChangeTracker(std::shared_ptr<IChangeTracker> tracker);
 std::shared_ptr<IChangeTracker> create_ChangeTracker_NULL();
 
-// Adds one message to the process-wide log, when one is installed.
+// Adds one message to the process-wide log, when one is installed. Lines from
+// several threads are added one at a time; on a thread with an open capture
+// (below) they go into the capture instead.
 void LogAdd(uint32_t type, const std::wstring& text);
+
+// Log lines (type, text) held back by a capture.
+using LogLines = std::vector<std::pair<uint32_t, std::wstring>>;
+
+// While it lives, LogAdd on the thread that made it appends to `lines`
+// instead of the log: work done on worker threads keeps its lines apart, and
+// the caller adds them to the log in the order of the work, not of the
+// threads. Captures nest; the innermost wins.
+class CLogCapture {
+public:
+    explicit CLogCapture(LogLines& lines);
+    ~CLogCapture();
+    CLogCapture(const CLogCapture&) = delete;
+    CLogCapture& operator=(const CLogCapture&) = delete;
+
+private:
+    LogLines* m_Previous;
+};
+
+// Adds held-back lines to the log in their order.
+void LogAddLines(const LogLines& lines);
 // Sends a real change notice (true) to the process-wide change tracker.
 void NotifyModelChanged();
 
