@@ -14,6 +14,7 @@
 #include <gdal_priv.h>
 #include <gdal_vrt.h>
 
+#include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
@@ -127,6 +128,9 @@ vlm::MessageList CIODrv_GDAL::ValidateLayerInfo(const spLayerInfoINT32& info) {
     const bool exists = !ec && status.type() != std::filesystem::file_type::not_found &&
                         status.type() != std::filesystem::file_type::none;
     vlm::AddMessage(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", path), !exists);
+    // A named pipe or a device would hold the library's reader up or never end.
+    const std::wstring special = exists ? vlm::SpecialFileProblem(path) : std::wstring();
+    vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, special), !special.empty());
     return messages;
 }
 
@@ -160,6 +164,12 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
 
     QuietGDALErrors quiet;
     const std::wstring path = info->get_NameExternal();
+    const std::wstring special = vlm::SpecialFileProblem(path);
+    if (!special.empty()) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, special));
+        return info;
+    }
     DatasetHandle ds = OpenReadOnly(path);
     if (!ds) {
         LogGDALError(L"Cannot open file: " + path);
@@ -223,6 +233,13 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::FlushMessages(messages);
         return spLayerINT32();
     }
+    // The record's cell size (the dataset's, or the one a batch line or model
+    // gave) must be a number; -1 stands for "not set".
+    const double cell_size = info->get_CellSize();
+    if (!std::isfinite(cell_size) || (cell_size < 0.0 && cell_size != vlm::LAYER_INFO_UNSET_DOUBLE)) {
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Invalid cell size: %.3f", cell_size));
+        return spLayerINT32();
+    }
     QuietGDALErrors quiet;
     const std::wstring path = info->get_NameExternal();
     DatasetHandle ds = OpenReadOnly(path);
@@ -265,6 +282,14 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         return spLayerINT32();
     }
 
+    // Cells of a floating-point band that hold no number (NaN, +inf, -inf)
+    // would convert to arbitrary classes: they are read as no-data instead.
+    const GDALDataType band_type = GDALGetRasterDataType(band);
+    const bool float_band = band_type == GDT_Float32 || band_type == GDT_Float64 || band_type == GDT_CFloat32 ||
+                            band_type == GDT_CFloat64;
+    std::vector<double> reals(float_band ? static_cast<size_t>(cols) : 0, 0.0);
+    int64_t not_finite = 0;
+
     std::vector<int32_t> values(static_cast<size_t>(cols), 0);
     std::vector<signed char> bytes(signed_bytes ? static_cast<size_t>(cols) : 0, 0);
     const int32_t nodata = info->get_NoDataValue();
@@ -285,10 +310,28 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
             if (!gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
             return spLayerINT32();
         }
+        if (float_band && err == CE_None)
+            err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, reals.data(), cols, 1, GDT_Float64, 0, 0);
+        if (err != CE_None) {
+            const std::wstring gdal_text = LastGDALError();
+            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot read row %d of file: %s", y, path));
+            if (!gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
+            return spLayerINT32();
+        }
+        for (size_t c = 0; c < reals.size(); ++c) {
+            if (!std::isfinite(reals[c])) {
+                values[c] = nodata;
+                ++not_finite;
+            }
+        }
         for (int32_t& v : values)
             if (v == nodata) v = -background;
         layer->PutRow(first_row + y, values.data());
     }
+    if (not_finite > 0)
+        vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"%d cells of the dataset hold no number (NaN or infinity) and were "
+                                               L"read as no-data: %s",
+                                               not_finite, path));
     return layer;
 }
 

@@ -8,6 +8,7 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
@@ -38,6 +39,13 @@ spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<v
     std::error_code ec;
     if (std::filesystem::is_directory(vlm::ToPath(path), ec)) {
         vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        return spLayerINT32();
+    }
+    // Opening a named pipe would wait for a writer, a device never ends.
+    const std::wstring special = vlm::SpecialFileProblem(path);
+    if (!special.empty()) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, special));
         return spLayerINT32();
     }
     std::ifstream in(vlm::ToPath(path), std::ios::in | std::ios::binary);

@@ -66,7 +66,11 @@ TEST(BatchEntry, Parsing) {
         {L" a.asc ,\t30 , 999 ,400,300 , 2 , -77 , IDF_ASCII ", true, 8, 30.0, 400, 300, 999, 2, 77},
         {L"a.tif, x, -999, X, x, 3, x, IDF_GeoTIFF", true, 8, 0.0, 0, 0, 999, 3, 0},
         {L"a.asc, 2.5e1, 5, 4, 3, 2, IDF_ASCII", true, 7, 25.0, 4, 3, 5, 2, 0},
-        {L"a.asc, -1, 5, 4, 3, IDF_ASCII", true, 6, -1.0, 4, 3, 5, 1, 0},
+        // A cell size is a finite positive number or x.
+        {L"a.asc, -1, 5, 4, 3, IDF_ASCII", false, 6, -1.0, 0, 0, 0, 1, 0},
+        {L"a.asc, 0, 5, 4, 3, IDF_ASCII", false, 6, 0.0, 0, 0, 0, 1, 0},
+        {L"a.asc, inf, 5, 4, 3, IDF_ASCII", false, 6, HUGE_VAL, 0, 0, 0, 1, 0},
+        {L"a.asc, -Infinity, 5, 4, 3, IDF_ASCII", false, 6, -HUGE_VAL, 0, 0, 0, 1, 0},
         {L"a.asc, 30, x, 4, 3, 1, IDF_ASCII", false, 7, 30.0, 4, 3, 0, 1, 0},         // background x
         {L"a.asc, 30, 5, 4, 3, x, IDF_ASCII", false, 7, 30.0, 4, 3, 5, 1, 0},         // band x
         {L"a.asc, 30, 5, 4, 3, 1, 9, IDF_ASCII,", false, 0, 0.0, 0, 0, 0, 1, 0},      // trailing comma
@@ -84,7 +88,10 @@ TEST(BatchEntry, Parsing) {
         vlm::CBatchEntry e(c.line);
         EXPECT_EQ(e.get_Parsed(), c.parsed);
         EXPECT_EQ(e.get_FieldCount(), c.fields);
-        EXPECT_DOUBLE_EQ(e.get_CellSize(), c.cell);
+        if (std::isinf(c.cell))
+            EXPECT_EQ(e.get_CellSize(), c.cell);
+        else
+            EXPECT_DOUBLE_EQ(e.get_CellSize(), c.cell);
         EXPECT_EQ(e.get_RowCount(), c.rows);
         EXPECT_EQ(e.get_ColCount(), c.cols);
         EXPECT_EQ(e.get_Background(), c.background);
@@ -94,10 +101,10 @@ TEST(BatchEntry, Parsing) {
             EXPECT_EQ(e.get_Path(), c.line[0] == L' ' ? L"a.asc" : std::wstring(c.line).substr(0, std::wstring(c.line).find(L',')));
         }
     }
+    // Not a number reads as a number but is no cell size.
     vlm::CBatchEntry nan_entry(L"a, nan, 1, 2, 3, IDF_ASCII");
-    EXPECT_TRUE(nan_entry.get_Parsed());
+    EXPECT_FALSE(nan_entry.get_Parsed());
     EXPECT_TRUE(std::isnan(nan_entry.get_CellSize()));
-    EXPECT_TRUE(vlm::CBatchEntry(L"a, -Infinity, 1, 2, 3, IDF_ASCII").get_Parsed());
     EXPECT_EQ(vlm::CBatchEntry(L"a.tif, x, 1, x, x, 1, x, IDF_GeoTIFF").get_TypeCode(), L"IDF_GeoTIFF");
 }
 

@@ -79,6 +79,17 @@ std::vector<std::pair<std::string, std::string>> Rows(const std::filesystem::pat
 
 }  // namespace
 
+namespace {
+// True when a log line begins with the text (the rest is the system's reason).
+bool HasLineStartingWith(const vlmtest::LogCapture& log, const std::wstring& head) {
+    for (const auto& t : log.Texts())
+        if (t.compare(0, head.size(), head) == 0) return true;
+    return false;
+}
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+}  // namespace
+
 TEST(ModelFile, SavedModelReadsBackEqual) {
     vlmtest::TempDir dir;
     vlmtest::LogCapture log;
@@ -225,7 +236,7 @@ TEST(ModelFile, OpenFailures) {
     auto open = [&](const std::wstring& path) { return create_DB_SQLite3()->Open(create_Model_CAT(1), path); };
 
     EXPECT_EQ(open(L""), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"IDT_EMPTY_MODEL_FILE_NAME"));
+    EXPECT_TRUE(log.Contains(L"No model file name was given."));
 
     log.Clear();
     EXPECT_EQ(open(dir.wpath("missing.vmd")), vlmFailure);
@@ -237,12 +248,14 @@ TEST(ModelFile, OpenFailures) {
     EXPECT_EQ(open(dir.wpath("no_folder/m.vmd")), vlmFailure);
     EXPECT_FALSE(std::filesystem::exists(dir / "no_folder"));
     EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Loading model:" + dir.wpath("no_folder/m.vmd"),
-                                                      L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"}));
+                                                      L"The model file " + Quoted(dir.wpath("no_folder/m.vmd")) +
+                                                          L" cannot be opened or created: No such file or directory."}));
     std::filesystem::create_directory(dir / "folder.vmd");
     log.Clear();
     EXPECT_EQ(open(dir.wpath("folder.vmd")), vlmFailure);
     EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Loading model:" + dir.wpath("folder.vmd"),
-                                                      L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"}));
+                                                      L"The model file " + Quoted(dir.wpath("folder.vmd")) +
+                                                          L" cannot be opened or created: it is a folder, not a file."}));
 
     vlmtest::WriteFileBytes(dir / "text.vmd", "just some text\nnot a database\n");
     EXPECT_EQ(open(dir.wpath("text.vmd")), vlmFailure);
@@ -276,7 +289,8 @@ TEST(ModelFile, OpenFailures) {
     }
     log.Clear();
     EXPECT_EQ(open(dir.wpath("case.vmd")), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL"));
+    EXPECT_TRUE(log.Contains(L"Errors were encountered while reading the model file " + Quoted(dir.wpath("case.vmd")) +
+                             L": no such table: vlm_table_options."));
 }
 
 TEST(ModelFile, CraftedRowsAreSkippedNotApplied) {
@@ -311,10 +325,11 @@ TEST(ModelFile, CreateFailuresKeepThePreviousFile) {
     vlmtest::TempDir dir;
     vlmtest::LogCapture log;
     EXPECT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), L""), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"IDT_EMPTY_MODEL_FILE_NAME"));
+    EXPECT_TRUE(log.Contains(L"No model file name was given."));
     log.Clear();
     EXPECT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), dir.wpath("no/such/m.vmd")), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"));
+    EXPECT_TRUE(log.Contains(L"The model file " + Quoted(dir.wpath("no/such/m.vmd")) +
+                             L" cannot be opened or created: its folder does not exist."));
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 
     // A file that is not a database is never overwritten by a failed save.
@@ -322,7 +337,7 @@ TEST(ModelFile, CreateFailuresKeepThePreviousFile) {
     vlmtest::WriteFileBytes(dir / "keep.vmd", text);
     log.Clear();
     EXPECT_EQ(create_DB_SQLite3()->Create(MakeModel(), dir.wpath("keep.vmd")), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()"));
+    EXPECT_TRUE(HasLineStartingWith(log, L"The model file " + Quoted(dir.wpath("keep.vmd")) + L" cannot be saved: "));
     EXPECT_EQ(vlmtest::ReadFileBytes(dir / "keep.vmd"), text);
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
@@ -349,7 +364,10 @@ TEST(ModelFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
     if (child == 0) {
         if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
         const int32_t rc = create_DB_SQLite3()->Create(MakeModel(), FromPath(file));
-        _exit(rc == vlmFailure && log.Contains(L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE") ? 0 : 1);
+        _exit(rc == vlmFailure && HasLineStartingWith(log, L"The model file " + Quoted(FromPath(file)) +
+                                                                L" cannot be opened or created: ")
+                  ? 0
+                  : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -382,7 +400,10 @@ TEST(ModelFile, SaveOverWriteProtectedFileFailsAndKeepsIt) {
         if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
         log.Clear();
         const int32_t rc = create_DB_SQLite3()->Create(MakeModel(), FromPath(file));
-        _exit(rc == vlmFailure && log.Contains(L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()") ? 0 : 1);
+        _exit(rc == vlmFailure &&
+                      HasLineStartingWith(log, L"The model file " + Quoted(FromPath(file)) + L" cannot be saved: ")
+                  ? 0
+                  : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
