@@ -6,6 +6,7 @@
 #include <new>
 
 #include "grd_batch.h"
+#include "inputfile.h"
 #include "layer.h"
 #include "layer_info.h"
 #include "layer_int32mem.h"
@@ -15,6 +16,7 @@
 #include "textconv.h"
 #include "vlm_exception.h"
 #include "vlm_services.h"
+#include "vlm_strings.h"
 
 namespace vlm {
 
@@ -306,6 +308,16 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
     if (!(info.get_CellSize() >= kMinCellSize)) {
         Error(wfmt(L"Cells size too small for layer %s ( < %.3f)", info.get_NameExternal(), kMinCellSize));
         result = false;
+    }
+
+    // A class descriptor file that is a named pipe or a device is refused
+    // unread; the run would otherwise go on with generated class names.
+    for (const std::wstring& path : {get_String(pclTABLE_PATH_CLASS_DESCRIPTORS), info.get_NameCPF()}) {
+        const std::wstring special = path.empty() ? std::wstring() : SpecialFileProblem(path);
+        if (!special.empty()) {
+            Error(FileNotReadText(path, special));
+            result = false;
+        }
     }
 
     // 3.-6. Tables the selected metrics need.
