@@ -1,5 +1,6 @@
 // The model file: saving, reading back, importing older files, failures.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -319,6 +320,82 @@ TEST(ModelFile, CraftedRowsAreSkippedNotApplied) {
     int skipped = 0;
     for (const auto& t : log.Texts()) skipped += t.find(L"was skipped") != std::wstring::npos ? 1 : 0;
     EXPECT_EQ(skipped, 4);
+}
+
+// Only real tables are read: a view (a recursive one never ends) or a virtual
+// table under a name the loader reads is refused with the reason.
+TEST(ModelFile, ObjectsThatAreNotTablesAreRefused) {
+    vlmtest::TempDir dir;
+    const auto file = dir / "m.vmd";
+    ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+    struct Case {
+        const char* sql;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"DROP TABLE vlm_table_numerics; CREATE VIEW vlm_table_numerics AS WITH RECURSIVE r(n) AS (SELECT 1 UNION "
+         "ALL SELECT n + 1 FROM r) SELECT n AS rec_id, 1 AS scenario_id, 'x' AS numeric_name, 30010 AS numeric_idx, "
+         "8 AS value FROM r;",
+         L"vlm_table_numerics is a view, not a table; only tables are read"},
+        {"ALTER TABLE vlm_models RENAME TO m2; CREATE VIEW VLM_MODELS AS SELECT * FROM m2;",
+         L"vlm_models is a view, not a table; only tables are read"},
+        {"DROP TABLE vlm_table_strings; CREATE VIRTUAL TABLE vlm_table_strings USING fts4(string_idx, string_name, "
+         "value, scenario_id);",
+         L"vlm_table_strings is a virtual table, not a table; only tables are read"},
+        {"DROP TABLE vlm_scenarios; CREATE INDEX vlm_scenarios ON vlm_models(name);",
+         L"vlm_scenarios is an index, not a table; only tables are read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto copy = dir / "case.vmd";
+        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+        {
+            sqlite3x::sqlite3_connection conn(FromPath(copy).c_str());
+            ASSERT_EQ(sqlite3_exec(conn.db(), c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        vlmtest::LogCapture log;
+        EXPECT_EQ(create_DB_SQLite3()->Open(create_Model_CAT(1), FromPath(copy)), vlmFailure);
+        EXPECT_EQ(log.Texts().back(), L"Errors were encountered while reading the model file " +
+                                          Quoted(FromPath(copy)) + L": " + c.reason + L".");
+    }
+}
+
+// Values no later step could use are skipped with one warning each, the
+// default staying; thousands of bad rows are listed only up to a limit.
+TEST(ModelFile, UnusableNumbersAreSkippedAndFloodsCut) {
+    vlmtest::TempDir dir;
+    const auto file = dir / "m.vmd";
+    ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+    {
+        sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+        c.execute_nonquery("UPDATE vlm_table_numerics SET value = 9e999 WHERE numeric_idx = 30015;");
+        c.execute_nonquery("UPDATE vlm_table_numerics SET value = 4.5 WHERE numeric_idx = 30010;");
+        c.execute_nonquery("UPDATE vlm_table_numerics SET value = 1e12 WHERE numeric_idx = 30013;");
+        c.execute_nonquery("UPDATE vlm_table_numerics SET value = 12345.5 WHERE numeric_idx = 30003;");
+        c.execute_nonquery("UPDATE vlm_table_numerics SET value = -2147483648 WHERE numeric_idx = 30030;");
+        c.execute_nonquery("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 5000) INSERT "
+                           "INTO vlm_table_options(scenario_id, option_idx, option_name, value) SELECT 1, 99999, "
+                           "'BOGUS' || n, 1 FROM r;");
+    }
+    vlmtest::LogCapture log;
+    auto model = create_Model_CAT(1);
+    ASSERT_EQ(create_DB_SQLite3()->Open(model, FromPath(file)), vlmSuccess);
+    auto defaults = create_Model_CAT(1);
+    EXPECT_EQ(model->get_Numeric(30015), defaults->get_Numeric(30015));
+    EXPECT_EQ(model->get_Numeric(30010), defaults->get_Numeric(30010));
+    EXPECT_EQ(model->get_Numeric(30013), defaults->get_Numeric(30013));
+    EXPECT_EQ(model->get_Numeric(30003), 12345.5);      // a real number, its range advisory
+    EXPECT_EQ(model->get_Numeric(30030), -2147483648.0);  // whole; the check judges it
+    EXPECT_TRUE(log.Contains(L"Model file: numeric parameter ANALYSIS_TYPE holds inf, which is not a finite number; "
+                             L"it was skipped and keeps its value."));
+    EXPECT_TRUE(log.Contains(L"Model file: numeric parameter NEIGHBORHOOD_RULE holds 4.5, which is not a whole "
+                             L"number; it was skipped and keeps its value."));
+    EXPECT_TRUE(log.Contains(L"Model file: numeric parameter KERNEL_CIRCLE_RADIUS holds 1e+12, which lies outside "
+                             L"the 32-bit whole-number range; it was skipped and keeps its value."));
+    EXPECT_TRUE(log.Contains(L"Model file: further Option parameter rows that cannot be applied are skipped without "
+                             L"being listed."));
+    EXPECT_LT(log.Texts().size(), 30u);
+    EXPECT_NO_THROW(model->CheckConsistency());
 }
 
 TEST(ModelFile, CreateFailuresKeepThePreviousFile) {

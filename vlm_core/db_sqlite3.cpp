@@ -556,7 +556,9 @@ void CDB_SQLite3::CheckTableKinds() {
             std::string head = sql.substr(0, 20);
             for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (type == "table" && head.rfind("CREATE VIRTUAL", 0) != 0) continue;
-            const std::wstring kind = type == "table" ? L"a virtual table" : L"a " + FromUtf8(type);
+            const std::wstring kind = type == "table"   ? std::wstring(L"a virtual table")
+                                      : type == "index" ? std::wstring(L"an index")
+                                                        : L"a " + FromUtf8(type);
             throw ModelReadError(wfmt(L"%s is %s, not a table; only tables are read", FromUtf8(table), kind));
         }
         r.close();
@@ -658,9 +660,10 @@ void CDB_SQLite3::LoadLayers(IGrd_Batch& batch, int64_t model_id) {
             throw ModelReadError(wfmt(L"the layer %s has the cell size %g, which is not a positive number",
                                       Quoted(r.get_string16(1)), cell_size));
         auto info = CopyLayerInfo(LayerInfoINT32Ptr(), false);
-        info->set_NameExternal(r.get_string16(1));
+        // File names keep bytes that are not UTF-8 (see FromUtf8Name).
+        info->set_NameExternal(FromUtf8Name(r.get_string(1)));
         info->set_NameInternal(r.get_string16(2));
-        info->set_NameCPF(r.get_string16(3));
+        info->set_NameCPF(FromUtf8Name(r.get_string(3)));
         info->set_IOInfo(r.get_string16(4));
         info->set_Description(r.get_string16(5));
         info->set_DriverLib(r.get_string16(6));
