@@ -487,10 +487,9 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
         // device cannot be opened; a file that is simply missing is not a model.
         std::filesystem::path folder = file.parent_path();
         if (folder.empty()) folder = ".";
-        const std::wstring problem = RegularFileProblem(path);
-        const bool missing = std::filesystem::is_directory(folder, ec) && !std::filesystem::exists(file, ec) &&
-                             problem == FromUtf8(std::generic_category().message(ENOENT));
-        if (!missing) LogAdd(lmtError, CannotOpenModelText(path, problem));
+        const bool missing = std::filesystem::is_directory(folder, ec) &&
+                             std::filesystem::status(file, ec).type() == std::filesystem::file_type::not_found;
+        if (!missing) LogAdd(lmtError, CannotOpenModelText(path, RegularFileProblem(path)));
         return vlmFailure;
     }
     try {
@@ -504,6 +503,17 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
         m_Connection.reset();
         return vlmFailure;
     }
+    // The time bound holds for the load only: a later save on this
+    // connection runs as long as it needs.
+    struct LoadScope {
+        CDB_SQLite3& db;
+        ~LoadScope() {
+            if (db.m_Connection && db.m_Connection->db())
+                sqlite3_progress_handler(db.m_Connection->db(), 0, nullptr, nullptr);
+            db.m_FilePathLoading.clear();
+        }
+    } scope{*this};
+    m_FilePathLoading = path;
     try {
         StartStatementClock();
         if (!HasMasterTable() || !IsCategoricalModel() || !CheckModelVersion(*model)) return vlmFailure;
@@ -513,10 +523,7 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
         if (IsLocked(m_Connection)) LogAdd(lmtError, ModelLockedText(path));
         return vlmFailure;
     }
-    m_FilePathLoading = path;
-    const int32_t result = LoadModel(*model);
-    m_FilePathLoading.clear();
-    return result;
+    return LoadModel(*model);
 }
 
 bool CDB_SQLite3::HasMasterTable() {
