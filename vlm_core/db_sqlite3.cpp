@@ -248,7 +248,8 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         temp = TemporaryBeside(target);
         if (std::filesystem::exists(target, ec)) std::filesystem::copy_file(target, temp);
     } catch (const std::exception& e) {
-        LogAdd(lmtError, CannotOpenModelText(path, L"no working copy can be made beside it (" + FromUtf8(e.what()) + L")"));
+        LogAdd(lmtError,
+               CannotOpenModelText(path, L"no working copy can be made beside it (" + FromUtf8(e.what()) + L")"));
         std::filesystem::remove(temp, ec);
         return vlmFailure;
     }
@@ -764,7 +765,8 @@ void CDB_SQLite3::LoadMetrics(IMetrics& metrics, int64_t scenario_id) {
     while (r.read()) {
         const std::wstring name = r.get_string16(1);
         if (!metrics.is_ValidName(name)) {
-            if (++skipped <= kListedSkippedRows) LogAdd(lmtMessage, EscapeControls(name) + L" is not a supported metric.");
+            if (++skipped <= kListedSkippedRows)
+                LogAdd(lmtMessage, EscapeControls(name) + L" is not a supported metric.");
             continue;
         }
         if (!IsIdColumn(r, 0) || !IsNumberColumn(r, 2) || !metrics.is_ValidID(static_cast<int32_t>(r.get_int64(0))) ||

@@ -310,13 +310,15 @@ private:
             const bool enabled = !(e == L'f' || e == L'F');
             const bool background = (b == L't' || b == L'T');
             if (seen.count(value) != 0) {
-                LogAdd(lmtMessage, wfmt(L"Class %d [%s] already used once in the class descriptors file.", value, EscapeControls(name)));
+                LogAdd(lmtMessage, wfmt(L"Class %d [%s] already used once in the class descriptors file.", value,
+                                        EscapeControls(name)));
                 return;
             }
             seen.insert(value);
             const ClassDescriptorPtr d = get_DescriptorByID(value);
             if (!d) {
-                LogAdd(lmtMessage, wfmt(L"Class %d [%s] not present in the current landscape. Ignored.", value, EscapeControls(name)));
+                LogAdd(lmtMessage, wfmt(L"Class %d [%s] not present in the current landscape. Ignored.", value,
+                                        EscapeControls(name)));
                 return;
             }
             d->set_Name(name);
