@@ -255,6 +255,12 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
              return RunSetup{{"-m", model, "-b", U8(t.Batch("fifo.vbl", AsciiLine(fifo))), "-o", res}};
          },
          5, "was not read: it is a named pipe, not a regular file.", nullptr},
+        {"named pipe as a GeoTIFF layer",
+         [&](ConsoleHostileTest& t) {
+             const fs::path batch = t.Batch("fifo_gdal.vbl", fifo + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+             return RunSetup{{"-m", model, "-b", U8(batch), "-o", res}};
+         },
+         5, "was not read: it is a named pipe, not a regular file.", nullptr},
         {"/dev/zero as an ASCII layer",
          [&](ConsoleHostileTest& t) {
              return RunSetup{{"-m", model, "-b", U8(t.Batch("zero.vbl", AsciiLine("/dev/zero"))), "-o", res}};
