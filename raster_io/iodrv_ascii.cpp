@@ -85,7 +85,7 @@ spLayerINT32 CIODrv_ASCII::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr
     std::wstring reason;
     const vlm::InputRead read = vlm::ReadInputFile(path, UINT64_MAX, text, reason);
     if (read != vlm::InputRead::Ok) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
         if (read == vlm::InputRead::Refused) vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, reason));
         return spLayerINT32();
     }

@@ -43,7 +43,8 @@ vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info)
     const auto status = std::filesystem::status(vlm::ToPath(path), ec);
     const bool exists = !ec && status.type() != std::filesystem::file_type::not_found &&
                         status.type() != std::filesystem::file_type::none;
-    vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", path), !exists);
+    vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)),
+                         !exists);
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid number of rows: %d", rows), rows < 1);
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid number of columns: %d", cols), cols < 1);
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid cell size: %.3f", cell_size),

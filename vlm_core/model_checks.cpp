@@ -249,7 +249,7 @@ bool CModel_CAT::CheckConsistencyOfValues() {
     const double type_value = get_Numeric(30015);
     int32_t type = WholeOrZero(type_value);
     if (type == 0 && type_value != 0.0)
-        Error(wfmt(L"The analysis type (ANALYSIS_TYPE) must be a whole number, not %g.", type_value));
+        Error(wfmt(L"The analysis type (ANALYSIS_TYPE) must be a whole number of 32 bits, not %g.", type_value));
     switch (type) {
         case atNSTD: result = CheckNSTD(result); break;
         case atXMWA: result = CheckXMWA(result); break;
