@@ -24,7 +24,8 @@ fi
 
 build_dir="${VLM_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${VLM_JOBS:-$(nproc)}"
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 keeps the build short (it runs in every test run) and the checks sharp.
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1" \
   -DCMAKE_C_COMPILER="$clang_c" -DCMAKE_CXX_COMPILER="$clang_cxx" -DVLM_FUZZ=ON \
   -DVLM_BUILD_GUI=OFF -DVLM_BUILD_TESTS=OFF -DVLM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]/#/fuzz_}"
