@@ -229,8 +229,9 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(m_Dir.path() / "res");
 
-    // Rows that still run end with 0: the Decisions keep the run going with
-    // the default value or with no-data cells, and say so in one warning.
+    // Rows that still run end with 0: an unusable parameter keeps its default
+    // and cells without a number read as no-data, each said in a warning;
+    // byte-order marks and names that are not UTF-8 are simply read.
     const std::vector<Row> rows = {
         {"recursive view as the numerics table",
          [&](ConsoleHostileTest& t) {
