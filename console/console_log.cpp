@@ -2,13 +2,16 @@
 
 #include <cstdio>
 
+#include "vlm_core/inputfile.h"
 #include "vlm_core/textconv.h"
 
 namespace vlm {
 
 namespace {
+// One message is one line: control characters (from file names or file
+// content) are shown escaped, never sent to the terminal as they are.
 void PrintLine(const std::wstring& text) {
-    std::string line = ToUtf8(text);
+    std::string line = ToUtf8(EscapeControls(text));
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);

@@ -203,11 +203,12 @@ int wmain(int argc, wchar_t** argv) {
     return code;
 }
 
-// Arguments arrive as bytes; file names are UTF-8 whatever the locale says.
+// Arguments arrive as bytes; file names are UTF-8 whatever the locale says,
+// and a name that is not valid UTF-8 keeps its bytes.
 int main(int argc, char** argv) {
     std::vector<std::wstring> args;
     args.reserve(static_cast<size_t>(argc));
-    for (int i = 0; i < argc; ++i) args.push_back(vlm::FromUtf8(argv[i]));
+    for (int i = 0; i < argc; ++i) args.push_back(vlm::FromUtf8Name(argv[i]));
     std::vector<wchar_t*> pointers;
     for (auto& a : args) pointers.push_back(a.data());
     pointers.push_back(nullptr);

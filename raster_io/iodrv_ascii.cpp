@@ -1,5 +1,6 @@
 #include "iodrv_ascii.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
@@ -55,21 +57,6 @@ std::vector<int32_t> ParseValues(const std::string& text) {
     return values;
 }
 
-// The whole file; false when it cannot be opened or read (a folder included).
-bool ReadWholeFile(const std::wstring& path, std::string& text) {
-    try {
-        const std::filesystem::path p = vlm::ToPath(path);
-        std::error_code ec;
-        if (std::filesystem::is_directory(p, ec)) return false;
-        std::ifstream in(p, std::ios::in | std::ios::binary);
-        if (!in) return false;
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return !in.bad();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 CIODrv_ASCII::CIODrv_ASCII() { dbg_Checkpoint(201); }
@@ -92,9 +79,14 @@ spLayerINT32 CIODrv_ASCII::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr
     dbg_Checkpoint(201);
     if (!CheckRecordForLoad(info)) return spLayerINT32();
     const std::wstring path = info->get_NameExternal();
+    // The whole file, once it is known to be a regular file: a named pipe or
+    // a device is refused before anything is read.
     std::string text;
-    if (!ReadWholeFile(path, text)) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+    std::wstring reason;
+    const vlm::InputRead read = vlm::ReadInputFile(path, UINT64_MAX, text, reason);
+    if (read != vlm::InputRead::Ok) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
+        if (read == vlm::InputRead::Refused) vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, reason));
         return spLayerINT32();
     }
     const std::vector<int32_t> values = ParseValues(text);

@@ -1,8 +1,10 @@
 #include "iodrv_builtin.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#include "vlm_core/inputfile.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
 #include "vlm_core/session.h"
@@ -41,11 +43,15 @@ vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info)
     const auto status = std::filesystem::status(vlm::ToPath(path), ec);
     const bool exists = !ec && status.type() != std::filesystem::file_type::not_found &&
                         status.type() != std::filesystem::file_type::none;
-    vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", path), !exists);
+    vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)),
+                         !exists);
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid number of rows: %d", rows), rows < 1);
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid number of columns: %d", cols), cols < 1);
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid cell size: %.3f", cell_size),
-                         !(cell_size > 0.0));
+                         !(cell_size > 0.0) || !std::isfinite(cell_size));
+    // A named pipe or a device would hold the reader up or never end.
+    const std::wstring special = exists ? vlm::SpecialFileProblem(path) : std::wstring();
+    vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, special), !special.empty());
     return messages;
 }
 

@@ -14,6 +14,7 @@
 #include <gdal_priv.h>
 #include <gdal_vrt.h>
 
+#include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
@@ -126,7 +127,11 @@ vlm::MessageList CIODrv_GDAL::ValidateLayerInfo(const spLayerInfoINT32& info) {
     const auto status = std::filesystem::status(vlm::ToPath(path), ec);
     const bool exists = !ec && status.type() != std::filesystem::file_type::not_found &&
                         status.type() != std::filesystem::file_type::none;
-    vlm::AddMessage(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", path), !exists);
+    vlm::AddMessage(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)),
+                    !exists);
+    // A named pipe or a device would hold the library's reader up or never end.
+    const std::wstring special = exists ? vlm::SpecialFileProblem(path) : std::wstring();
+    vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, special), !special.empty());
     return messages;
 }
 
@@ -160,6 +165,12 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
 
     QuietGDALErrors quiet;
     const std::wstring path = info->get_NameExternal();
+    const std::wstring special = vlm::SpecialFileProblem(path);
+    if (!special.empty()) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
+        vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, special));
+        return info;
+    }
     DatasetHandle ds = OpenReadOnly(path);
     if (!ds) {
         LogGDALError(L"Cannot open file: " + path);
@@ -189,7 +200,7 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     info->set_YUR(std::max(y_origin, y_other));
 
     if (GDALGetRasterCount(ds.get()) < 1) {
-        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"The dataset holds no raster band: %s", path));
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"The dataset holds no raster band: %s", vlm::EscapeControls(path)));
         return info;
     }
     GDALRasterBandH band = GDALGetRasterBand(ds.get(), 1);
@@ -201,7 +212,8 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
             vlm::LogAdd(vlm::lmtWarning,
                         vlm::wfmt(L"The no-data value %s of the dataset is not a 32-bit integer, the layer keeps "
                                   L"its no-data value %d: %s",
-                                  vlm::FromUtf8(CPLSPrintf("%.17g", nodata)), info->get_NoDataValue(), path));
+                                  vlm::FromUtf8(CPLSPrintf("%.17g", nodata)), info->get_NoDataValue(),
+                                  vlm::EscapeControls(path)));
         } else {
             info->set_NoDataValue(static_cast<int32_t>(whole));
         }
@@ -223,23 +235,30 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::FlushMessages(messages);
         return spLayerINT32();
     }
+    // The record's cell size (the dataset's, or the one a batch line or model
+    // gave) must be a number; -1 stands for "not set".
+    const double cell_size = info->get_CellSize();
+    if (!std::isfinite(cell_size) || (cell_size < 0.0 && cell_size != vlm::LAYER_INFO_UNSET_DOUBLE)) {
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Invalid cell size: %.3f", cell_size));
+        return spLayerINT32();
+    }
     QuietGDALErrors quiet;
     const std::wstring path = info->get_NameExternal();
     DatasetHandle ds = OpenReadOnly(path);
     if (!ds) {
         const std::wstring gdal_text = LastGDALError();
-        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot open file: %s", path));
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot open file: %s", vlm::EscapeControls(path)));
         if (!gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
         return spLayerINT32();
     }
     const int32_t band_no = info->get_Band();
     if (band_no < 1 || band_no > GDALGetRasterCount(ds.get())) {
-        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Band %d not found in file: %s", band_no, path));
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Band %d not found in file: %s", band_no, vlm::EscapeControls(path)));
         return spLayerINT32();
     }
     GDALRasterBandH band = GDALGetRasterBand(ds.get(), band_no);
     if (!band) {
-        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Band %d not found in file: %s", band_no, path));
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Band %d not found in file: %s", band_no, vlm::EscapeControls(path)));
         return spLayerINT32();
     }
 
@@ -252,7 +271,7 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::LogAdd(vlm::lmtError,
                     vlm::wfmt(L"Size mismatch, expecting %d rows and %d columns, the dataset holds %d rows and %d "
                               L"columns: %s",
-                              rows, cols, ds_rows, ds_cols, path));
+                              rows, cols, ds_rows, ds_cols, vlm::EscapeControls(path)));
         return spLayerINT32();
     }
 
@@ -264,6 +283,14 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::LogAdd(vlm::lmtError, L"Cannot allocate memory for the input dataset.");
         return spLayerINT32();
     }
+
+    // Cells of a floating-point band that hold no number (NaN, +inf, -inf)
+    // would convert to arbitrary classes: they are read as no-data instead.
+    const GDALDataType band_type = GDALGetRasterDataType(band);
+    const bool float_band = band_type == GDT_Float32 || band_type == GDT_Float64 || band_type == GDT_CFloat32 ||
+                            band_type == GDT_CFloat64;
+    std::vector<double> reals(float_band ? static_cast<size_t>(cols) : 0, 0.0);
+    int64_t not_finite = 0;
 
     std::vector<int32_t> values(static_cast<size_t>(cols), 0);
     std::vector<signed char> bytes(signed_bytes ? static_cast<size_t>(cols) : 0, 0);
@@ -281,14 +308,32 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         }
         if (err != CE_None) {
             const std::wstring gdal_text = LastGDALError();
-            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot read row %d of file: %s", y, path));
+            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot read row %d of file: %s", y, vlm::EscapeControls(path)));
             if (!gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
             return spLayerINT32();
+        }
+        if (float_band && err == CE_None)
+            err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, reals.data(), cols, 1, GDT_Float64, 0, 0);
+        if (err != CE_None) {
+            const std::wstring gdal_text = LastGDALError();
+            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot read row %d of file: %s", y, vlm::EscapeControls(path)));
+            if (!gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
+            return spLayerINT32();
+        }
+        for (size_t c = 0; c < reals.size(); ++c) {
+            if (!std::isfinite(reals[c])) {
+                values[c] = nodata;
+                ++not_finite;
+            }
         }
         for (int32_t& v : values)
             if (v == nodata) v = -background;
         layer->PutRow(first_row + y, values.data());
     }
+    if (not_finite > 0)
+        vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"%d cells of the dataset hold no number (NaN or infinity) and were "
+                                               L"read as no-data: %s",
+                                               not_finite, vlm::EscapeControls(path)));
     return layer;
 }
 

@@ -8,6 +8,7 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
@@ -37,12 +38,19 @@ spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<v
     const std::wstring path = info->get_NameExternal();
     std::error_code ec;
     if (std::filesystem::is_directory(vlm::ToPath(path), ec)) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
+        return spLayerINT32();
+    }
+    // Opening a named pipe would wait for a writer, a device never ends.
+    const std::wstring special = vlm::SpecialFileProblem(path);
+    if (!special.empty()) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
+        vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, special));
         return spLayerINT32();
     }
     std::ifstream in(vlm::ToPath(path), std::ios::in | std::ios::binary);
     if (!in) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
         return spLayerINT32();
     }
     // Sizes in 64 bits, checked against the file before anything is read.
@@ -50,7 +58,7 @@ spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<v
     const std::streamoff file_size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (file_size < 0 || !in) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + path);
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
         return spLayerINT32();
     }
     const int64_t cols = info->get_ColCount();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Fails when a test fails or none ran.
+# Sets up, builds and runs every test, then a short run of the fuzz targets.
+# Fails when a test fails, none ran, or a fuzz target finds a fault.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -20,4 +21,9 @@ if grep -q "No tests were found" "$log"; then
   exit 1
 fi
 rm -f "$log"
+# A short run of every reader's fuzz target (a separate clang build; skipped
+# without clang, or with VLM_FUZZ_SMOKE=0).
+if [ "${VLM_FUZZ_SMOKE:-1}" = 1 ]; then
+  "$root/scripts/fuzz.sh" "${VLM_FUZZ_SECONDS:-4}" || rc=1
+fi
 exit "$rc"

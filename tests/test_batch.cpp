@@ -1,5 +1,6 @@
 // The input batch with its batch file, and the point table with its file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -66,7 +67,11 @@ TEST(BatchEntry, Parsing) {
         {L" a.asc ,\t30 , 999 ,400,300 , 2 , -77 , IDF_ASCII ", true, 8, 30.0, 400, 300, 999, 2, 77},
         {L"a.tif, x, -999, X, x, 3, x, IDF_GeoTIFF", true, 8, 0.0, 0, 0, 999, 3, 0},
         {L"a.asc, 2.5e1, 5, 4, 3, 2, IDF_ASCII", true, 7, 25.0, 4, 3, 5, 2, 0},
-        {L"a.asc, -1, 5, 4, 3, IDF_ASCII", true, 6, -1.0, 4, 3, 5, 1, 0},
+        // A cell size is a finite positive number or x.
+        {L"a.asc, -1, 5, 4, 3, IDF_ASCII", false, 6, -1.0, 0, 0, 0, 1, 0},
+        {L"a.asc, 0, 5, 4, 3, IDF_ASCII", false, 6, 0.0, 0, 0, 0, 1, 0},
+        {L"a.asc, inf, 5, 4, 3, IDF_ASCII", false, 6, HUGE_VAL, 0, 0, 0, 1, 0},
+        {L"a.asc, -Infinity, 5, 4, 3, IDF_ASCII", false, 6, -HUGE_VAL, 0, 0, 0, 1, 0},
         {L"a.asc, 30, x, 4, 3, 1, IDF_ASCII", false, 7, 30.0, 4, 3, 0, 1, 0},         // background x
         {L"a.asc, 30, 5, 4, 3, x, IDF_ASCII", false, 7, 30.0, 4, 3, 5, 1, 0},         // band x
         {L"a.asc, 30, 5, 4, 3, 1, 9, IDF_ASCII,", false, 0, 0.0, 0, 0, 0, 1, 0},      // trailing comma
@@ -84,7 +89,10 @@ TEST(BatchEntry, Parsing) {
         vlm::CBatchEntry e(c.line);
         EXPECT_EQ(e.get_Parsed(), c.parsed);
         EXPECT_EQ(e.get_FieldCount(), c.fields);
-        EXPECT_DOUBLE_EQ(e.get_CellSize(), c.cell);
+        if (std::isinf(c.cell))
+            EXPECT_EQ(e.get_CellSize(), c.cell);
+        else
+            EXPECT_DOUBLE_EQ(e.get_CellSize(), c.cell);
         EXPECT_EQ(e.get_RowCount(), c.rows);
         EXPECT_EQ(e.get_ColCount(), c.cols);
         EXPECT_EQ(e.get_Background(), c.background);
@@ -94,10 +102,10 @@ TEST(BatchEntry, Parsing) {
             EXPECT_EQ(e.get_Path(), c.line[0] == L' ' ? L"a.asc" : std::wstring(c.line).substr(0, std::wstring(c.line).find(L',')));
         }
     }
+    // Not a number reads as a number but is no cell size.
     vlm::CBatchEntry nan_entry(L"a, nan, 1, 2, 3, IDF_ASCII");
-    EXPECT_TRUE(nan_entry.get_Parsed());
+    EXPECT_FALSE(nan_entry.get_Parsed());
     EXPECT_TRUE(std::isnan(nan_entry.get_CellSize()));
-    EXPECT_TRUE(vlm::CBatchEntry(L"a, -Infinity, 1, 2, 3, IDF_ASCII").get_Parsed());
     EXPECT_EQ(vlm::CBatchEntry(L"a.tif, x, 1, x, x, 1, x, IDF_GeoTIFF").get_TypeCode(), L"IDF_GeoTIFF");
 }
 
@@ -423,6 +431,61 @@ TEST(BatchAndPointTable, UnreadableSourcesAreRefusedAndChangeNothing) {
 
 // Indices outside the list are caller errors: refused in every build with the
 // violated condition, and the list stays as it was.
+// Named pipes and devices are refused unread with the reason, and so is a
+// file over the size bound; the lists stay as they were.
+TEST(BatchAndPointTable, SpecialFilesAreRefusedUnread) {
+    TempDir dir;
+    SessionScope scope(RealSession());
+    const std::filesystem::path fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::wstring path;
+        std::wstring reason;
+    };
+    const Case cases[] = {
+        {vlm::FromPath(fifo), L"it is a named pipe, not a regular file"},
+        {L"/dev/zero", L"it is a device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(vlm::ToUtf8(c.path));
+        const std::wstring refusal = L"The file \"" + c.path + L"\" was not read: " + c.reason + L".";
+        LogCapture log;
+        auto batch = vlm::CreateGrdBatch();
+        batch->Add(AsciiRecord(L"/keep.asc"));
+        EXPECT_EQ(batch->Load(c.path, false), vlm::vlmFailure);
+        EXPECT_EQ(batch->get_IdxEnd(), 1);
+        EXPECT_EQ(log.Texts(),
+                  (std::vector<std::wstring>{L"Selected batch file could not be opened for reading.", refusal}));
+        log.Clear();
+        auto table = vlm::CreatePointTable();
+        EXPECT_EQ(table->Load(c.path), vlm::vlmFailure);
+        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Point table file cannot be opened for loading.", refusal}));
+    }
+}
+
+// A UTF-8 byte-order mark, as editors write one, is not part of the first
+// line; a path that is not UTF-8 keeps its bytes.
+TEST(BatchAndPointTable, ByteOrderMarkSkippedAndNameBytesKept) {
+    TempDir dir;
+    SessionScope scope(RealSession());
+    const std::string odd = "/d/caf\xE9.asc";
+    vlmtest::WriteFileBytes(dir / "b.vbl", "\xEF\xBB\xBF/d/a.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII\n" + odd +
+                                               ", 10, 5, 4, 3, 1, 9, IDF_ASCII\n");
+    LogCapture log;
+    auto batch = vlm::CreateGrdBatch();
+    ASSERT_EQ(batch->Load(dir.wpath("b.vbl"), false), vlm::vlmSuccess);
+    ASSERT_EQ(batch->get_IdxEnd(), 2);
+    EXPECT_EQ(batch->get_Layer(0)->get_NameExternal(), L"/d/a.asc");
+    EXPECT_EQ(vlm::ToUtf8(batch->get_Layer(1)->get_NameExternal()), odd);
+    EXPECT_TRUE(log.Texts().empty());
+
+    vlmtest::WriteFileBytes(dir / "p.vpl", "\xEF\xBB\xBFVPL_TABLE\n[1:2:3]\n");
+    auto table = vlm::CreatePointTable();
+    ASSERT_EQ(table->Load(dir.wpath("p.vpl")), vlm::vlmSuccess);
+    ASSERT_EQ(table->get_Count(), 1);
+    EXPECT_EQ(table->get_Point(0).m_Row, 2);
+}
+
 TEST(BatchAndPointTable, IndicesOutsideTheListAreRefused) {
     auto batch = vlm::CreateGrdBatch();
     batch->Add(AsciiRecord(L"/a.asc"));

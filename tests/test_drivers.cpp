@@ -1,5 +1,8 @@
 // The ASCII and raw grid drivers: identity, validation, pickers, reading and writing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
 
 #include <boost/numeric/conversion/cast.hpp>
 
@@ -139,6 +142,39 @@ TEST(BuiltInDrivers, ValidationMessagesReachTheLogInReverseOrder) {
     ASSERT_EQ(msgs.size(), 2u);
     EXPECT_EQ(msgs[0].text, L"Invalid number of columns: 0");
     EXPECT_EQ(msgs[1].text, L"File does not exist: " + dir.wpath("missing.asc"));
+}
+
+// A named pipe or a device is refused before it is opened (a pipe would wait
+// for a writer, a device never ends); a cell size that is no finite number too.
+TEST(BuiltInDrivers, SpecialFilesAndEndlessCellSizesAreRefused) {
+    TempDir dir;
+    const std::filesystem::path fifo = dir.path() / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    vlmtest::WriteFileBytes(dir.path() / "g.asc", "1 2 3 4");
+    CIODrv_ASCII ascii;
+    CIODrv_Raw08BIT raw8;
+    struct Case {
+        IIODrv* drv;
+        std::wstring path;
+        double cell;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {&ascii, vlm::FromPath(fifo), 30.0,
+         L"The file \"" + vlm::FromPath(fifo) + L"\" was not read: it is a named pipe, not a regular file."},
+        {&raw8, vlm::FromPath(fifo), 30.0,
+         L"The file \"" + vlm::FromPath(fifo) + L"\" was not read: it is a named pipe, not a regular file."},
+        {&ascii, L"/dev/zero", 30.0, L"The file \"/dev/zero\" was not read: it is a device, not a regular file."},
+        {&raw8, L"/dev/zero", 30.0, L"The file \"/dev/zero\" was not read: it is a device, not a regular file."},
+        {&ascii, dir.wpath("g.asc"), HUGE_VAL, L"Invalid cell size: inf"},
+        {&raw8, dir.wpath("g.asc"), std::nan(""), L"Invalid cell size: nan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(vlm::ToUtf8(c.path + L" " + c.message));
+        LogCapture log;
+        EXPECT_FALSE(c.drv->LoadLayerINT32(Record(*c.drv, c.path, 2, 2, c.cell), nullptr));
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{c.message});
+    }
 }
 
 TEST(BuiltInDrivers, Pickers) {

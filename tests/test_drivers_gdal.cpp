@@ -259,6 +259,33 @@ TEST(GdalDrivers, LoadsSignedBytesAndReplacesNoData) {
     EXPECT_EQ(Cells(layer), (std::vector<std::vector<int32_t>>{{-999, 5, -5}}));
 }
 
+// Cells of a floating-point band that hold no number read as no-data (the
+// outside background), with one warning that counts them; finite cells keep
+// the value the library's own conversion gives.
+TEST(GdalDrivers, NonFiniteFloatCellsReadAsNoData) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (GDALDataType type : {GDT_Float32, GDT_Float64}) {
+        SCOPED_TRACE(GDALGetDataTypeName(type));
+        Fixture f;
+        f.rows = 2;
+        f.cols = 3;
+        f.type = type;
+        f.values = {inf, 2.0, -inf, std::nan(""), 7.0, 3.0};
+        WriteTiff(dir.wpath("f.tif"), f);
+        auto info = Completed(drv, dir.wpath("f.tif"));
+        vlmtest::LogCapture log;
+        auto layer = drv.LoadLayerINT32(info, nullptr);
+        ASSERT_TRUE(layer);
+        const int32_t outside = -info->get_BackgroundValue();
+        EXPECT_EQ(Cells(layer), (std::vector<std::vector<int32_t>>{{outside, 2, outside}, {outside, 7, 3}}));
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"3 cells of the dataset hold no number (NaN or infinity) "
+                                                         L"and were read as no-data: " +
+                                                         dir.wpath("f.tif")});
+    }
+}
+
 TEST(GdalDrivers, RoundTripThroughEachFormat) {
     TempDir dir;
     Fixture f;

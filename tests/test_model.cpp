@@ -2,6 +2,8 @@
 // metric groups, tables, and the consistency and run checks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -413,6 +415,13 @@ TEST(ModelChecks, NumbersTheEnginesDivideByAreChecked) {
         {"hexagon radius", 7, {{30017, 2}, {30026, 0.5}}, L"KERNEL_HEXAGON_RADIUS_RNOV"},
         {"sample count", 7, {{30030, 0}}, L"SAMPLE_COUNT_RNOV"},
         {"huge sample count", 6, {{30031, 1e9}}, L"SAMPLE_COUNT_RWOV"},
+        // Stored values the integer reading would throw on are refused, never thrown.
+        {"neighbour rule 1e30", 1, {{30010, 1e30}}, L"NEIGHBORHOOD_RULE"},
+        {"neighbour rule not a number", 1, {{30010, std::nan("")}}, L"NEIGHBORHOOD_RULE"},
+        {"kernel shape infinite", 5, {{30039, HUGE_VAL}}, L"KERNEL_SHAPE_PUPP"},
+        {"kernel shape 1.5", 2, {{30016, 1.5}}, L"KERNEL_SHAPE_XMWA"},
+        {"analysis type 1e30", 1, {{30015, 1e30}}, L"ANALYSIS_TYPE"},
+        {"analysis type 2.5", 1, {{30015, 2.5}}, L"ANALYSIS_TYPE"},
     };
     for (const auto& c : cases) {
         auto model = NewModel(1);
@@ -422,7 +431,8 @@ TEST(ModelChecks, NumbersTheEnginesDivideByAreChecked) {
         model->set_String(60008, L"points.vpl");
         for (const auto& n : c.numerics) model->set_Numeric(n.first, n.second);
         vlmtest::LogCapture log;
-        bool ok = model->CheckConsistency();
+        bool ok = false;
+        EXPECT_NO_THROW(ok = model->CheckConsistency()) << c.what;
         EXPECT_EQ(ok, c.contains.empty()) << c.what;
         if (!c.contains.empty()) {
             bool found = false;

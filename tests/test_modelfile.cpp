@@ -1,5 +1,6 @@
 // The model file: saving, reading back, importing older files, failures.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -77,6 +78,17 @@ std::vector<std::pair<std::string, std::string>> Rows(const std::filesystem::pat
     return rows;
 }
 
+}  // namespace
+
+namespace {
+// True when a log line begins with the text (the rest is the system's reason).
+bool HasLineStartingWith(const vlmtest::LogCapture& log, const std::wstring& head) {
+    for (const auto& t : log.Texts())
+        if (t.compare(0, head.size(), head) == 0) return true;
+    return false;
+}
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 }  // namespace
 
 TEST(ModelFile, SavedModelReadsBackEqual) {
@@ -225,7 +237,7 @@ TEST(ModelFile, OpenFailures) {
     auto open = [&](const std::wstring& path) { return create_DB_SQLite3()->Open(create_Model_CAT(1), path); };
 
     EXPECT_EQ(open(L""), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"IDT_EMPTY_MODEL_FILE_NAME"));
+    EXPECT_TRUE(log.Contains(L"No model file name was given."));
 
     log.Clear();
     EXPECT_EQ(open(dir.wpath("missing.vmd")), vlmFailure);
@@ -237,12 +249,14 @@ TEST(ModelFile, OpenFailures) {
     EXPECT_EQ(open(dir.wpath("no_folder/m.vmd")), vlmFailure);
     EXPECT_FALSE(std::filesystem::exists(dir / "no_folder"));
     EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Loading model:" + dir.wpath("no_folder/m.vmd"),
-                                                      L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"}));
+                                                      L"The model file " + Quoted(dir.wpath("no_folder/m.vmd")) +
+                                                          L" cannot be opened or created: No such file or directory."}));
     std::filesystem::create_directory(dir / "folder.vmd");
     log.Clear();
     EXPECT_EQ(open(dir.wpath("folder.vmd")), vlmFailure);
     EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Loading model:" + dir.wpath("folder.vmd"),
-                                                      L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"}));
+                                                      L"The model file " + Quoted(dir.wpath("folder.vmd")) +
+                                                          L" cannot be opened or created: it is a folder, not a file."}));
 
     vlmtest::WriteFileBytes(dir / "text.vmd", "just some text\nnot a database\n");
     EXPECT_EQ(open(dir.wpath("text.vmd")), vlmFailure);
@@ -276,7 +290,8 @@ TEST(ModelFile, OpenFailures) {
     }
     log.Clear();
     EXPECT_EQ(open(dir.wpath("case.vmd")), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL"));
+    EXPECT_TRUE(log.Contains(L"Errors were encountered while reading the model file " + Quoted(dir.wpath("case.vmd")) +
+                             L": no such table: vlm_table_options."));
 }
 
 TEST(ModelFile, CraftedRowsAreSkippedNotApplied) {
@@ -307,14 +322,91 @@ TEST(ModelFile, CraftedRowsAreSkippedNotApplied) {
     EXPECT_EQ(skipped, 4);
 }
 
+// Only real tables are read: a view (a recursive one never ends) or a virtual
+// table under a name the loader reads is refused with the reason.
+TEST(ModelFile, ObjectsThatAreNotTablesAreRefused) {
+    vlmtest::TempDir dir;
+    const auto file = dir / "m.vmd";
+    ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+    struct Case {
+        const char* sql;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"DROP TABLE vlm_table_numerics; CREATE VIEW vlm_table_numerics AS WITH RECURSIVE r(n) AS (SELECT 1 UNION "
+         "ALL SELECT n + 1 FROM r) SELECT n AS rec_id, 1 AS scenario_id, 'x' AS numeric_name, 30010 AS numeric_idx, "
+         "8 AS value FROM r;",
+         L"vlm_table_numerics is a view, not a table; only tables are read"},
+        {"ALTER TABLE vlm_models RENAME TO m2; CREATE VIEW VLM_MODELS AS SELECT * FROM m2;",
+         L"vlm_models is a view, not a table; only tables are read"},
+        {"DROP TABLE vlm_table_strings; CREATE VIRTUAL TABLE vlm_table_strings USING fts4(string_idx, string_name, "
+         "value, scenario_id);",
+         L"vlm_table_strings is a virtual table, not a table; only tables are read"},
+        {"DROP TABLE vlm_scenarios; CREATE INDEX vlm_scenarios ON vlm_models(name);",
+         L"vlm_scenarios is an index, not a table; only tables are read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto copy = dir / "case.vmd";
+        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+        {
+            sqlite3x::sqlite3_connection conn(FromPath(copy).c_str());
+            ASSERT_EQ(sqlite3_exec(conn.db(), c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        vlmtest::LogCapture log;
+        EXPECT_EQ(create_DB_SQLite3()->Open(create_Model_CAT(1), FromPath(copy)), vlmFailure);
+        EXPECT_EQ(log.Texts().back(), L"Errors were encountered while reading the model file " +
+                                          Quoted(FromPath(copy)) + L": " + c.reason + L".");
+    }
+}
+
+// Values no later step could use are skipped with one warning each, the
+// default staying; thousands of bad rows are listed only up to a limit.
+TEST(ModelFile, UnusableNumbersAreSkippedAndFloodsCut) {
+    vlmtest::TempDir dir;
+    const auto file = dir / "m.vmd";
+    ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+    {
+        sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+        c.execute_nonquery("UPDATE vlm_table_numerics SET value = 9e999 WHERE numeric_idx = 30015;");
+        c.execute_nonquery("UPDATE vlm_table_numerics SET value = 4.5 WHERE numeric_idx = 30010;");
+        c.execute_nonquery("UPDATE vlm_table_numerics SET value = 1e12 WHERE numeric_idx = 30013;");
+        c.execute_nonquery("UPDATE vlm_table_numerics SET value = 12345.5 WHERE numeric_idx = 30003;");
+        c.execute_nonquery("UPDATE vlm_table_numerics SET value = -2147483648 WHERE numeric_idx = 30030;");
+        c.execute_nonquery("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 5000) INSERT "
+                           "INTO vlm_table_options(scenario_id, option_idx, option_name, value) SELECT 1, 99999, "
+                           "'BOGUS' || n, 1 FROM r;");
+    }
+    vlmtest::LogCapture log;
+    auto model = create_Model_CAT(1);
+    ASSERT_EQ(create_DB_SQLite3()->Open(model, FromPath(file)), vlmSuccess);
+    auto defaults = create_Model_CAT(1);
+    EXPECT_EQ(model->get_Numeric(30015), defaults->get_Numeric(30015));
+    EXPECT_EQ(model->get_Numeric(30010), defaults->get_Numeric(30010));
+    EXPECT_EQ(model->get_Numeric(30013), defaults->get_Numeric(30013));
+    EXPECT_EQ(model->get_Numeric(30003), 12345.5);      // a real number, its range advisory
+    EXPECT_EQ(model->get_Numeric(30030), -2147483648.0);  // whole; the check judges it
+    EXPECT_TRUE(log.Contains(L"Model file: numeric parameter ANALYSIS_TYPE holds inf, which is not a finite number; "
+                             L"it was skipped and keeps its value."));
+    EXPECT_TRUE(log.Contains(L"Model file: numeric parameter NEIGHBORHOOD_RULE holds 4.5, which is not a whole "
+                             L"number; it was skipped and keeps its value."));
+    EXPECT_TRUE(log.Contains(L"Model file: numeric parameter KERNEL_CIRCLE_RADIUS holds 1e+12, which lies outside "
+                             L"the 32-bit whole-number range; it was skipped and keeps its value."));
+    EXPECT_TRUE(log.Contains(L"Model file: further Option parameter rows that cannot be applied are skipped without "
+                             L"being listed."));
+    EXPECT_LT(log.Texts().size(), 30u);
+    EXPECT_NO_THROW(model->CheckConsistency());
+}
+
 TEST(ModelFile, CreateFailuresKeepThePreviousFile) {
     vlmtest::TempDir dir;
     vlmtest::LogCapture log;
     EXPECT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), L""), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"IDT_EMPTY_MODEL_FILE_NAME"));
+    EXPECT_TRUE(log.Contains(L"No model file name was given."));
     log.Clear();
     EXPECT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), dir.wpath("no/such/m.vmd")), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE"));
+    EXPECT_TRUE(log.Contains(L"The model file " + Quoted(dir.wpath("no/such/m.vmd")) +
+                             L" cannot be opened or created: its folder does not exist."));
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 
     // A file that is not a database is never overwritten by a failed save.
@@ -322,7 +414,7 @@ TEST(ModelFile, CreateFailuresKeepThePreviousFile) {
     vlmtest::WriteFileBytes(dir / "keep.vmd", text);
     log.Clear();
     EXPECT_EQ(create_DB_SQLite3()->Create(MakeModel(), dir.wpath("keep.vmd")), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()"));
+    EXPECT_TRUE(HasLineStartingWith(log, L"The model file " + Quoted(dir.wpath("keep.vmd")) + L" cannot be saved: "));
     EXPECT_EQ(vlmtest::ReadFileBytes(dir / "keep.vmd"), text);
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
@@ -349,7 +441,10 @@ TEST(ModelFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
     if (child == 0) {
         if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
         const int32_t rc = create_DB_SQLite3()->Create(MakeModel(), FromPath(file));
-        _exit(rc == vlmFailure && log.Contains(L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE") ? 0 : 1);
+        _exit(rc == vlmFailure && HasLineStartingWith(log, L"The model file " + Quoted(FromPath(file)) +
+                                                                L" cannot be opened or created: ")
+                  ? 0
+                  : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -382,7 +477,10 @@ TEST(ModelFile, SaveOverWriteProtectedFileFailsAndKeepsIt) {
         if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
         log.Clear();
         const int32_t rc = create_DB_SQLite3()->Create(MakeModel(), FromPath(file));
-        _exit(rc == vlmFailure && log.Contains(L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()") ? 0 : 1);
+        _exit(rc == vlmFailure &&
+                      HasLineStartingWith(log, L"The model file " + Quoted(FromPath(file)) + L" cannot be saved: ")
+                  ? 0
+                  : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -2,6 +2,8 @@
 // progress, message list, console log and the text conversions.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "console/console_log.h"
 #include "stx/dbg_checkpoints.h"
 #include "support/test_support.h"
+#include "vlm_core/inputfile.h"
 #include "vlm_core/messagelist.h"
 #include "vlm_core/parallel.h"
 #include "vlm_core/progress.h"
@@ -228,6 +231,87 @@ TEST(TextConversion, RoundTripsAndFallbacks) {
     EXPECT_EQ(FromUtf8("caf\xE9"), L"caf\u00e9");
     EXPECT_EQ(FromUtf8("a\xC3"), L"a\u00c3");
     EXPECT_EQ(FromPath(ToPath(L"dir/\u00fcber.txt")), L"dir/\u00fcber.txt");
+}
+
+// Linux file names are bytes: one that is not UTF-8 reads into escapes that
+// give the same bytes back, while file text keeps its single-byte reading.
+TEST(TextConversion, FileNamesKeepTheirBytes) {
+    struct Case {
+        std::string bytes;
+        std::wstring wide;
+    };
+    const Case cases[] = {
+        {"plain.tif", L"plain.tif"},
+        {"caf\xC3\xA9.asc", L"caf\u00e9.asc"},
+        {"caf\xE9.asc", L"caf\xDCE9.asc"},           // Latin-1 byte in a name
+        {"m\xFF\xFE.vmd", L"m\xDCFF\xDCFE.vmd"},     // never UTF-8
+        {"a\xC3", L"a\xDCC3"},                         // cut sequence
+        {"\xED\xA0\x80", L"\xDCED\xDCA0\xDC80"},       // encoded surrogate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(FromUtf8Name(c.bytes), c.wide);
+        EXPECT_EQ(ToUtf8(FromUtf8Name(c.bytes)), c.bytes);
+        EXPECT_EQ(ToPath(FromUtf8Name(c.bytes)).native(), c.bytes);
+    }
+    EXPECT_EQ(FromUtf8("caf\xE9"), L"caf\u00e9");
+    EXPECT_EQ(FromPath(std::filesystem::path(std::string("x\xFF"))), L"x\xDCFF");
+
+    vlmtest::TempDir dir;
+    const std::filesystem::path odd = dir.path() / std::string("m\xFF.txt");
+    vlmtest::WriteFileBytes(odd, "text");
+    std::string bytes;
+    std::wstring reason;
+    EXPECT_EQ(ReadInputFile(FromPath(odd), 100, bytes, reason), InputRead::Ok) << ToUtf8(reason);
+    EXPECT_EQ(bytes, "text");
+}
+
+TEST(TextConversion, ControlCharactersAreShownEscaped) {
+    EXPECT_EQ(EscapeControls(L"a\tb\r\nc\x1B[2J\x7F\x85 \u00e9\\"), L"a\\tb\\r\\nc\\x1B[2J\\x7F\\x85 \u00e9\\");
+    EXPECT_EQ(EscapeControls(L"name\xDCFF"), L"name\\xFF");
+    testing::internal::CaptureStdout();
+    MakeConsoleLog()->Add(4, L"evil\x1B]0;title\x07 name\nsecond line");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "evil\\x1B]0;title\\x07 name\\nsecond line\n");
+}
+
+// What is not a regular file is refused before a byte is read; so is a file
+// over the bound. Missing files and folders keep their plain failure.
+TEST(InputFile, RefusesSpecialAndOversizedFiles) {
+    vlmtest::TempDir dir;
+    const std::filesystem::path fifo = dir.path() / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    vlmtest::WriteFileBytes(dir.path() / "ten", "0123456789");
+    struct Case {
+        std::wstring path;
+        uint64_t bound;
+        InputRead outcome;
+        std::wstring reason;
+    };
+    const Case cases[] = {
+        {dir.wpath("ten"), 10, InputRead::Ok, L""},
+        {dir.wpath("ten"), 9, InputRead::Refused,
+         L"it holds 10 bytes, more than the 9 bytes such a file may hold"},
+        {FromPath(fifo), 100, InputRead::Refused, L"it is a named pipe, not a regular file"},
+        {L"/dev/zero", 100, InputRead::Refused, L"it is a device, not a regular file"},
+        {dir.wpath("missing"), 100, InputRead::CannotOpen, L"No such file or directory"},
+        {FromPath(dir.path()), 100, InputRead::CannotOpen, L"it is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.path));
+        std::string bytes;
+        std::wstring reason;
+        EXPECT_EQ(ReadInputFile(c.path, c.bound, bytes, reason), c.outcome);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(bytes.empty(), c.outcome != InputRead::Ok);
+    }
+    EXPECT_EQ(SpecialFileProblem(FromPath(fifo)), L"it is a named pipe, not a regular file");
+    EXPECT_EQ(SpecialFileProblem(FromPath(dir.path())), L"");
+    EXPECT_EQ(SpecialFileProblem(dir.wpath("missing")), L"");
+    EXPECT_EQ(FileNotReadText(L"/tmp/a\nb", L"it is a device, not a regular file"),
+              L"The file \"/tmp/a\\nb\" was not read: it is a device, not a regular file.");
+    std::string bom = "\xEF\xBB\xBFID";
+    SkipUtf8Bom(bom);
+    EXPECT_EQ(bom, "ID");
 }
 
 TEST(TextConversion, WideFormatting) {

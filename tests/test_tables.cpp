@@ -321,7 +321,8 @@ TEST(ClassDescriptors, MalformedRowTextIsNotAFormat) {
     EXPECT_EQ(log.log().entries, (LogEntries{{4, L"Unexpected error while processing row: %s%d%n, x."}}));
 }
 
-TEST(ClassDescriptors, CrlfReadsLikeLf) {
+// Line ends of either form and a leading UTF-8 byte-order mark read alike.
+TEST(ClassDescriptors, CrlfAndByteOrderMarkReadLikeLf) {
     const std::string lf = "# names\n\nID, Name, Enabled, IsBackground\n7, oak, false, true\n8,, bad\n";
     std::string crlf;
     for (char ch : lf) {
@@ -329,23 +330,34 @@ TEST(ClassDescriptors, CrlfReadsLikeLf) {
         crlf += ch;
     }
     vlmtest::TempDir dir;
-    vlmtest::WriteFileBytes(dir / "lf.vds", lf);
-    vlmtest::WriteFileBytes(dir / "crlf.vds", crlf);
-    auto a = MakeDescriptors(999, {7, 8});
-    auto b = MakeDescriptors(999, {7, 8});
-    vlmtest::LogCapture log_a;
-    ASSERT_EQ(a->ReadClassDescriptors(dir.wpath("lf.vds")), 1);
-    const LogEntries entries_a = log_a.log().entries;
-    log_a.Clear();
-    ASSERT_EQ(b->ReadClassDescriptors(dir.wpath("crlf.vds")), 1);
-    EXPECT_EQ(log_a.log().entries, entries_a);
-    EXPECT_EQ(entries_a, (LogEntries{{4, L"Unexpected error while processing row: 8,, bad."}}));
-    for (auto* t : {a.get(), b.get()}) {
+    for (const std::string& text : {lf, crlf, "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + lf.substr(9)}) {
+        SCOPED_TRACE(text);
+        vlmtest::WriteFileBytes(dir / "c.vds", text);
+        auto t = MakeDescriptors(999, {7, 8});
+        vlmtest::LogCapture log;
+        ASSERT_EQ(t->ReadClassDescriptors(dir.wpath("c.vds")), 1);
+        EXPECT_EQ(log.log().entries, (LogEntries{{4, L"Unexpected error while processing row: 8,, bad."}}));
         auto d = t->get_DescriptorByID(7);
         EXPECT_EQ(d->get_Name(), L"oak");
         EXPECT_FALSE(d->is_Enabled());
         EXPECT_TRUE(d->is_Background());
     }
+}
+
+// A device or a named pipe is refused unread, with the reason; a row's
+// control characters are logged escaped.
+TEST(ClassDescriptors, DevicesRefusedAndRowTextEscaped) {
+    auto t = MakeDescriptors(999, {7});
+    vlmtest::LogCapture log;
+    EXPECT_EQ(t->ReadClassDescriptors(L"/dev/zero"), 10);
+    EXPECT_EQ(log.log().entries,
+              (LogEntries{{2, L"Cannot open class descriptor file"},
+                          {2, L"The file \"/dev/zero\" was not read: it is a device, not a regular file."}}));
+    vlmtest::TempDir dir;
+    vlmtest::WriteFileBytes(dir / "c.vds", "ID,Name,Enabled,IsBackground\n7\x1B[2J\x07,x\n");
+    log.Clear();
+    EXPECT_EQ(t->ReadClassDescriptors(dir.wpath("c.vds")), 1);
+    EXPECT_EQ(log.log().entries, (LogEntries{{4, L"Unexpected error while processing row: 7\\x1B[2J\\x07,x."}}));
 }
 
 TEST(ClassDescriptors, CommaInNameReadsBackSplit) {
@@ -640,7 +652,7 @@ TEST(SquareTable, LoadKeepsCellsOfUnnamedClassesAndNotifiesOnlyChanges) {
     EXPECT_EQ(tracker.count(), 2u);
 }
 
-TEST(SquareTable, CrlfReadsLikeLf) {
+TEST(SquareTable, CrlfAndByteOrderMarkReadLikeLf) {
     const std::string lf = "# c\nVTB_TABLE\n\nCLASS_LIST_LITERAL(three, four)\n0, 7\n8.5, 0\n";
     std::string crlf;
     for (char ch : lf) {
@@ -648,14 +660,24 @@ TEST(SquareTable, CrlfReadsLikeLf) {
         crlf += ch;
     }
     vlmtest::TempDir dir;
-    vlmtest::WriteFileBytes(dir / "crlf.vtb", crlf);
+    for (const std::string& text : {crlf, "\xEF\xBB\xBF" + lf.substr(4)}) {
+        SCOPED_TRACE(text);
+        vlmtest::WriteFileBytes(dir / "t.vtb", text);
+        auto cd = LoadDescriptors();
+        auto t = MakeSquare(2, 6, 1.0f, 0.0f);
+        vlmtest::LogCapture log;
+        ASSERT_EQ(t.Load(dir.wpath("t.vtb"), *cd), 1);
+        EXPECT_TRUE(log.log().entries.empty());
+        EXPECT_EQ(t.get_Value(3, 4), 7.0);
+        EXPECT_EQ(t.get_Value(4, 3), 8.5);
+    }
     auto cd = LoadDescriptors();
     auto t = MakeSquare(2, 6, 1.0f, 0.0f);
     vlmtest::LogCapture log;
-    ASSERT_EQ(t.Load(dir.wpath("crlf.vtb"), *cd), 1);
-    EXPECT_TRUE(log.log().entries.empty());
-    EXPECT_EQ(t.get_Value(3, 4), 7.0);
-    EXPECT_EQ(t.get_Value(4, 3), 8.5);
+    EXPECT_EQ(t.Load(L"/dev/zero", *cd), 10);
+    EXPECT_EQ(log.log().entries,
+              (LogEntries{{2, L"Cannot open table file"},
+                          {2, L"The file \"/dev/zero\" was not read: it is a device, not a regular file."}}));
 }
 
 TEST(SquareTableRaw, DataRows) {

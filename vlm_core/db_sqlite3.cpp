@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cmath>
 #include <cwctype>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 #include "grd_batch.h"
+#include "inputfile.h"
 #include "layer_info.h"
 #include "metrics.h"
 #include "model_cat.h"
@@ -89,13 +92,99 @@ bool Contains(const std::vector<int32_t>& ids, int64_t id) {
     return false;
 }
 
-// A stored parameter row that cannot be applied is reported and skipped.
-void LogSkippedRow(const wchar_t* kind, sqlite3_reader& r) {
+// A stored row that cannot be applied is listed up to this many times per
+// table; a crafted file with millions of such rows cannot flood the log.
+constexpr int kListedSkippedRows = 20;
+
+// A stored parameter row that cannot be applied is reported and skipped; the
+// count limits how many are listed.
+void LogSkippedRow(const wchar_t* kind, sqlite3_reader& r, int& count) {
+    if (++count > kListedSkippedRows) {
+        if (count == kListedSkippedRows + 1)
+            LogAdd(lmtWarning, wfmt(L"Model file: further %s parameter rows that cannot be applied are skipped "
+                                    L"without being listed.",
+                                    kind));
+        return;
+    }
     std::wstring id = r.get_type(0) == SQLITE_NULL ? std::wstring(L"NULL") : r.get_string16(0);
     LogAdd(lmtWarning, wfmt(L"Model file: %s parameter %s (%s) is not supported or holds a wrong value; it was "
                             L"skipped.",
-                            kind, id, r.get_string16(1)));
+                            kind, EscapeControls(id), EscapeControls(r.get_string16(1))));
 }
+
+// ---- texts of the model file ------------------------------------------------
+// Every failure names the file and, where the system or SQLite gives one, the
+// reason.
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + EscapeControls(path) + L"\""; }
+
+std::wstring NoModelFileNameText() { return L"No model file name was given."; }
+
+std::wstring CannotOpenModelText(const std::wstring& path, const std::wstring& reason) {
+    return wfmt(L"The model file %s cannot be opened or created: %s.", Quoted(path), reason);
+}
+
+std::wstring CannotReadModelText(const std::wstring& path, const std::wstring& reason) {
+    return wfmt(L"Errors were encountered while reading the model file %s: %s.", Quoted(path), reason);
+}
+
+std::wstring ModelLockedText(const std::wstring& path) {
+    return wfmt(L"The model file %s is locked by another program; close the model there and try again.",
+                Quoted(path));
+}
+
+std::wstring CannotSaveModelText(const std::wstring& path, const std::wstring& reason) {
+    return wfmt(L"The model file %s cannot be saved: %s.", Quoted(path), reason);
+}
+
+std::wstring ModelNotOpenText() { return L"The model cannot be saved: no model file is open for writing."; }
+
+// Why a path is not a file a model can be created in: its folder is missing
+// or it is itself a folder.
+std::wstring FolderProblem(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) return L"it is a folder";
+    return L"its folder does not exist";
+}
+
+// SQLite's own text of the last error of a connection, or the exception's.
+std::wstring SqliteReason(const std::shared_ptr<sqlite3_connection>& connection, const std::exception& e) {
+    if (connection && connection->db() && sqlite3_errcode(connection->db()) != SQLITE_OK)
+        return FromUtf8(sqlite3_errmsg(connection->db()));
+    return FromUtf8(e.what());
+}
+
+bool IsLocked(const std::shared_ptr<sqlite3_connection>& connection) {
+    if (!connection || !connection->db()) return false;
+    const int code = sqlite3_errcode(connection->db()) & 0xFF;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// A load is stopped when one statement runs longer than this: a model file is
+// read in milliseconds, so only a crafted file comes near it.
+constexpr std::chrono::seconds kStatementBound{10};
+thread_local std::chrono::steady_clock::time_point t_StatementDeadline;
+
+void StartStatementClock() { t_StatementDeadline = std::chrono::steady_clock::now() + kStatementBound; }
+
+int StatementOverTime(void*) { return std::chrono::steady_clock::now() > t_StatementDeadline ? 1 : 0; }
+
+// The tables the loader reads. Each must be a real table: a view or a
+// virtual table runs code of the file's choosing (a recursive view never ends).
+const char* const kLoadedTables[] = {
+    "vlm_master",         "vlm_models",         "vlm_landscape_layers", "vlm_scenarios",
+    "vlm_table_numerics", "vlm_table_options",  "vlm_table_metrics",    "vlm_table_strings",
+};
+
+// A load failure with its reason, caught by LoadModel.
+class ModelReadError : public std::runtime_error {
+public:
+    explicit ModelReadError(const std::wstring& reason) : std::runtime_error("model read error"), m_Reason(reason) {}
+    const std::wstring& reason() const { return m_Reason; }
+
+private:
+    std::wstring m_Reason;
+};
 
 // A file name beside target that does not exist yet.
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
@@ -188,7 +277,7 @@ std::shared_ptr<IDB_Proxy> create_DB_SQLite3() { return std::make_shared<CDB_SQL
 
 int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstring& path) {
     if (path.empty()) {
-        LogAdd(lmtError, L"IDT_EMPTY_MODEL_FILE_NAME");
+        LogAdd(lmtError, NoModelFileNameText());
         return vlmFailure;
     }
     m_Connection.reset();
@@ -203,7 +292,7 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
     if (folder.empty()) folder = ".";
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec) || std::filesystem::is_directory(target, ec)) {
-        LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        LogAdd(lmtError, CannotOpenModelText(path, FolderProblem(target)));
         return vlmFailure;
     }
     CleanUpInterruptedSave(target);
@@ -215,8 +304,9 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
     try {
         temp = TemporaryBeside(target);
         if (std::filesystem::exists(target, ec)) std::filesystem::copy_file(target, temp);
-    } catch (const std::exception&) {
-        LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+    } catch (const std::exception& e) {
+        LogAdd(lmtError,
+               CannotOpenModelText(path, L"no working copy can be made beside it (" + FromUtf8(e.what()) + L")"));
         std::filesystem::remove(temp, ec);
         return vlmFailure;
     }
@@ -230,8 +320,8 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         m_Connection->open(FromPath(temp).c_str());
         // Text of a new file is stored as UTF-16.
         m_Connection->execute_nonquery("PRAGMA encoding = \"UTF-16le\";");
-    } catch (const database_error&) {
-        LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+    } catch (const database_error& e) {
+        LogAdd(lmtError, CannotOpenModelText(path, FromUtf8(e.what())));
         discard();
         return vlmFailure;
     }
@@ -251,16 +341,16 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         m_Connection->open_existing(FromPath(target));
         return vlmSuccess;
     } catch (const vlm_exception& e) {
-        LogAdd(lmtError, L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()");
-        LogAdd(lmtDebug, L"IDT_ERROR_DETAILS");
+        LogAdd(lmtError, CannotSaveModelText(path, e.get_Message()));
+        LogAdd(lmtDebug, L"Details of the error:");
         LogAdd(lmtDebug, e.get_Message());
     } catch (const std::exception& e) {
-        LogAdd(lmtError, L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()");
-        LogAdd(lmtDebug, L"IDT_ERROR_DETAILS");
+        LogAdd(lmtError, CannotSaveModelText(path, SqliteReason(m_Connection, e)));
+        LogAdd(lmtDebug, L"Details of the error:");
         LogAdd(lmtDebug, FromUtf8(e.what()));
     } catch (...) {
-        LogAdd(lmtError, L"IDT_CANNOT_SAVE_MODEL_FILE + get_LastCheckpoint()");
-        LogAdd(lmtDebug, L"IDT_ERROR_DETAILS");
+        LogAdd(lmtError, CannotSaveModelText(path, L"an unexpected error occurred"));
+        LogAdd(lmtDebug, L"Details of the error:");
     }
     discard();
     return vlmFailure;
@@ -297,7 +387,7 @@ void CDB_SQLite3::WriteMasterProperties() {
 
 int32_t CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool make_backup) {
     if (!m_Connection || !m_Connection->is_open()) {
-        LogAdd(lmtError, L"IDT_MODEL_NOT_OPEN_FOR_WRITING");
+        LogAdd(lmtError, ModelNotOpenText());
         return vlmFailure;
     }
     if (make_backup) {
@@ -464,34 +554,54 @@ void CDB_SQLite3::WriteStrings(const IStrings& strings, int64_t scenario_id) {
 
 int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring& path) {
     if (path.empty()) {
-        LogAdd(lmtError, L"IDT_EMPTY_MODEL_FILE_NAME");
+        LogAdd(lmtError, NoModelFileNameText());
         return vlmFailure;
     }
     m_Connection.reset();
-    LogAdd(lmtMessage, GetMessageText(34) + path);
+    LogAdd(lmtMessage, GetMessageText(34) + EscapeControls(path));
 
     // A path that names no file is not a model file; nothing is created.
     std::error_code ec;
     const std::filesystem::path file = ToPath(path);
     if (!std::filesystem::is_regular_file(file, ec)) {
-        // A folder, or a file in a folder that does not exist, cannot be opened.
+        // A folder, a file in a folder that does not exist, a named pipe or a
+        // device cannot be opened; a file that is simply missing is not a model.
         std::filesystem::path folder = file.parent_path();
         if (folder.empty()) folder = ".";
-        if (!std::filesystem::is_directory(folder, ec) || std::filesystem::is_directory(file, ec))
-            LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+        const bool missing = std::filesystem::is_directory(folder, ec) &&
+                             std::filesystem::status(file, ec).type() == std::filesystem::file_type::not_found;
+        if (!missing) LogAdd(lmtError, CannotOpenModelText(path, RegularFileProblem(path)));
         return vlmFailure;
     }
     try {
         m_Connection = std::make_shared<sqlite3_connection>();
         m_Connection->open_existing(path);
-    } catch (const database_error&) {
+        // A file another program holds in a write is waited for briefly.
+        m_Connection->set_busy_timeout(1000);
+        sqlite3_progress_handler(m_Connection->db(), 10000, &StatementOverTime, nullptr);
+    } catch (const database_error& e) {
+        LogAdd(lmtError, CannotOpenModelText(path, SqliteReason(m_Connection, e)));
         m_Connection.reset();
-        LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
         return vlmFailure;
     }
+    // The time bound holds for the load only: a later save on this
+    // connection runs as long as it needs.
+    struct LoadScope {
+        CDB_SQLite3& db;
+        ~LoadScope() {
+            if (db.m_Connection && db.m_Connection->db())
+                sqlite3_progress_handler(db.m_Connection->db(), 0, nullptr, nullptr);
+            db.m_FilePathLoading.clear();
+        }
+    } scope{*this};
+    m_FilePathLoading = path;
     try {
+        StartStatementClock();
         if (!HasMasterTable() || !IsCategoricalModel() || !CheckModelVersion(*model)) return vlmFailure;
     } catch (const database_error&) {
+        // Not a database, or no model properties: not a model file. A file
+        // locked by a writer is one, but cannot be read now.
+        if (IsLocked(m_Connection)) LogAdd(lmtError, ModelLockedText(path));
         return vlmFailure;
     }
     return LoadModel(*model);
@@ -523,8 +633,32 @@ bool CDB_SQLite3::CheckModelVersion(IModel_CAT& model) {
     return false;
 }
 
+void CDB_SQLite3::CheckTableKinds() {
+    sqlite3_command select(*m_Connection, "SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE;");
+    for (const char* table : kLoadedTables) {
+        select.bind_text(1, std::string(table));
+        sqlite3_reader r = select.execute_reader();
+        while (r.read()) {
+            const std::string type = r.get_type(0) == SQLITE_TEXT ? r.get_string(0) : std::string();
+            const std::string sql = r.get_type(1) == SQLITE_TEXT ? r.get_string(1) : std::string();
+            std::string head = sql.substr(0, 20);
+            for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (type == "table" && head.rfind("CREATE VIRTUAL", 0) != 0) continue;
+            const std::wstring kind = type == "table"   ? std::wstring(L"a virtual table")
+                                      : type == "index" ? std::wstring(L"an index")
+                                                        : L"a " + FromUtf8(type);
+            throw ModelReadError(wfmt(L"%s is %s, not a table; only tables are read", FromUtf8(table), kind));
+        }
+        r.close();
+    }
+}
+
 int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
+    const std::wstring& path = m_FilePathLoading;
     try {
+        StartStatementClock();
+        CheckTableKinds();
+        StartStatementClock();
         sqlite3_command select(*m_Connection, "SELECT id, name, description FROM vlm_models where name = ?;");
         select.bind_text16(1, model.get_Name());
         sqlite3_reader reader = select.execute_reader();
@@ -543,6 +677,7 @@ int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
         model.set_Description(description);
         if (auto batch = model.get_InputBatch()) LoadLayers(*batch, model_id);
 
+        StartStatementClock();
         sqlite3_command scenarios(*m_Connection, "SELECT id, name, description FROM vlm_scenarios WHERE model_id = ?;");
         scenarios.bind_int64(1, model_id);
         sqlite3_reader rows = scenarios.execute_reader();
@@ -553,14 +688,21 @@ int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
             if (auto scenario = model.get_CurrentScenario()) LoadScenarioTables(*scenario, scenario_id);
         }
         return vlmSuccess;
+    } catch (const ModelReadError& e) {
+        LogAdd(lmtError, CannotReadModelText(path, e.reason()));
     } catch (const vlm_exception& e) {
-        LogAdd(lmtError, L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL");
-        LogAdd(lmtDebug, e.get_Message());
+        LogAdd(lmtError, CannotReadModelText(path, e.get_Message()));
     } catch (const std::exception& e) {
-        LogAdd(lmtError, L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL");
-        LogAdd(lmtDebug, FromUtf8(e.what()));
+        if (IsLocked(m_Connection)) {
+            LogAdd(lmtError, ModelLockedText(path));
+        } else if (m_Connection && m_Connection->db() && sqlite3_errcode(m_Connection->db()) == SQLITE_INTERRUPT) {
+            LogAdd(lmtError, CannotReadModelText(path, wfmt(L"a query ran longer than %d seconds and was stopped",
+                                                             static_cast<int>(kStatementBound.count()))));
+        } else {
+            LogAdd(lmtError, CannotReadModelText(path, SqliteReason(m_Connection, e)));
+        }
     } catch (...) {
-        LogAdd(lmtError, L"IDT_ERRORS_ENCOUNTERED_WHILE_TRYING_TO_READ_FROM_MODEL");
+        LogAdd(lmtError, CannotReadModelText(path, L"an unexpected error occurred"));
     }
     return vlmFailure;
 }
@@ -596,12 +738,20 @@ void CDB_SQLite3::LoadLayers(IGrd_Batch& batch, int64_t model_id) {
                            "col_count , allow_class_zero , no_data_value , background_value FROM vlm_landscape_layers "
                            "WHERE model_id = ?;);");
     select.bind_int64(1, model_id);
+    StartStatementClock();
     sqlite3_reader r = select.execute_reader();
     while (r.read()) {
+        // A cell size that is no number, infinite or negative would run to
+        // results without meaning; -1 is the record's own "not set".
+        const double cell_size = r.get_double(13);
+        if (!std::isfinite(cell_size) || (cell_size < 0.0 && cell_size != LAYER_INFO_UNSET_DOUBLE))
+            throw ModelReadError(wfmt(L"the layer %s has the cell size %g, which is not a positive number",
+                                      Quoted(r.get_string16(1)), cell_size));
         auto info = CopyLayerInfo(LayerInfoINT32Ptr(), false);
-        info->set_NameExternal(r.get_string16(1));
+        // File names keep bytes that are not UTF-8 (see FromUtf8Name).
+        info->set_NameExternal(FromUtf8Name(r.get_string(1)));
         info->set_NameInternal(r.get_string16(2));
-        info->set_NameCPF(r.get_string16(3));
+        info->set_NameCPF(FromUtf8Name(r.get_string(3)));
         info->set_IOInfo(r.get_string16(4));
         info->set_Description(r.get_string16(5));
         info->set_DriverLib(r.get_string16(6));
@@ -634,13 +784,27 @@ void CDB_SQLite3::LoadNumerics(INumerics& numerics, int64_t scenario_id) {
     sqlite3_command select(*m_Connection,
                            "SELECT numeric_idx, numeric_name, value FROM vlm_table_numerics WHERE scenario_id = ?;");
     select.bind_int64(1, scenario_id);
+    StartStatementClock();
     sqlite3_reader r = select.execute_reader();
+    int skipped = 0;
     while (r.read()) {
         if (!IsIdColumn(r, 0) || !Contains(numerics.get_Ids(), r.get_int64(0)) || !IsNumberColumn(r, 2)) {
-            LogSkippedRow(L"Numeric", r);
+            LogSkippedRow(L"Numeric", r, skipped);
             continue;
         }
-        if (numerics.set_Value(r.get_int(0), r.get_double(2)) != vlmSuccess) LogSkippedRow(L"Numeric", r);
+        // A value no later step could use (not finite, or not the whole
+        // number the parameter must be) is skipped: the default stays.
+        const int32_t id = r.get_int(0);
+        const double value = r.get_double(2);
+        const std::wstring problem = NumericValueProblem(id, value);
+        if (!problem.empty()) {
+            if (++skipped <= kListedSkippedRows)
+                LogAdd(lmtWarning, wfmt(L"Model file: numeric parameter %s holds %g, %s; it was skipped and keeps "
+                                        L"its value.",
+                                        numerics.get_NameOf(id), value, problem));
+            continue;
+        }
+        if (numerics.set_Value(id, value) != vlmSuccess) LogSkippedRow(L"Numeric", r, skipped);
     }
 }
 
@@ -648,21 +812,23 @@ void CDB_SQLite3::LoadOptions(IOptions& options, int64_t scenario_id) {
     sqlite3_command select(*m_Connection,
                            "SELECT option_idx, option_name, value FROM vlm_table_options WHERE scenario_id = ?;");
     select.bind_int64(1, scenario_id);
+    StartStatementClock();
     sqlite3_reader r = select.execute_reader();
+    int skipped = 0;
     while (r.read()) {
         if (!IsIdColumn(r, 0) || !IsNumberColumn(r, 2)) {
-            LogSkippedRow(L"Option", r);
+            LogSkippedRow(L"Option", r, skipped);
             continue;
         }
         const int64_t stored = r.get_int64(0);
         if (stored < std::numeric_limits<int32_t>::min() || stored > std::numeric_limits<int32_t>::max()) {
-            LogSkippedRow(L"Option", r);
+            LogSkippedRow(L"Option", r, skipped);
             continue;
         }
         m_OptionImporter->Import(options, static_cast<int32_t>(stored), r.get_string16(1));
         const int32_t id = m_OptionImporter->get_Id();
         if (!Contains(options.get_Ids(), id)) {
-            LogSkippedRow(L"Option", r);
+            LogSkippedRow(L"Option", r, skipped);
             continue;
         }
         options.set_Value(id, r.get_int64(2) != 0);
@@ -673,16 +839,19 @@ void CDB_SQLite3::LoadMetrics(IMetrics& metrics, int64_t scenario_id) {
     sqlite3_command select(*m_Connection,
                            "SELECT metric_idx, metric_name, value FROM vlm_table_metrics WHERE scenario_id = ?;");
     select.bind_int64(1, scenario_id);
+    StartStatementClock();
     sqlite3_reader r = select.execute_reader();
+    int skipped = 0;
     while (r.read()) {
         const std::wstring name = r.get_string16(1);
         if (!metrics.is_ValidName(name)) {
-            LogAdd(lmtMessage, name + L" is not a supported metric.");
+            if (++skipped <= kListedSkippedRows)
+                LogAdd(lmtMessage, EscapeControls(name) + L" is not a supported metric.");
             continue;
         }
         if (!IsIdColumn(r, 0) || !IsNumberColumn(r, 2) || !metrics.is_ValidID(static_cast<int32_t>(r.get_int64(0))) ||
             r.get_int64(0) != r.get_int(0)) {
-            LogSkippedRow(L"Metric", r);
+            LogSkippedRow(L"Metric", r, skipped);
             continue;
         }
         metrics.set_Selected(r.get_int(0), r.get_int64(2) != 0);
@@ -693,12 +862,14 @@ void CDB_SQLite3::LoadStrings(IStrings& strings, int64_t scenario_id) {
     sqlite3_command select(*m_Connection,
                            "SELECT string_idx, string_name, value FROM vlm_table_strings WHERE scenario_id = ?;");
     select.bind_int64(1, scenario_id);
+    StartStatementClock();
     sqlite3_reader r = select.execute_reader();
+    int skipped = 0;
     while (r.read()) {
         const int t = r.get_type(2);
         if (!IsIdColumn(r, 0) || !Contains(strings.get_Ids(), r.get_int64(0)) ||
             (t != SQLITE_TEXT && t != SQLITE_NULL)) {
-            LogSkippedRow(L"String", r);
+            LogSkippedRow(L"String", r, skipped);
             continue;
         }
         strings.set_Value(r.get_int(0), r.get_string16(2));

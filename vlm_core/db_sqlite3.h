@@ -125,6 +125,8 @@ private:
     bool CheckModelVersion(IModel_CAT& model);
     std::wstring get_MasterProperty(const std::wstring& property);
     int32_t LoadModel(IModel_CAT& model);
+    // Refuses views, virtual tables and other objects under the names read.
+    void CheckTableKinds();
     void LoadLayers(IGrd_Batch& batch, int64_t model_id);
     void LoadScenarioTables(IScenario& scenario, int64_t scenario_id);
     void LoadNumerics(INumerics& numerics, int64_t scenario_id);
@@ -134,6 +136,7 @@ private:
 
     std::shared_ptr<sqlite3x::sqlite3_connection> m_Connection;
     std::wstring m_FilePath;
+    std::wstring m_FilePathLoading;  // the file Open is loading, for its messages
     std::shared_ptr<IOptionImporter> m_OptionImporter;
 };
 

@@ -1,6 +1,7 @@
 #include "grd_batch.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "inputfile.h"
 #include "layer_info.h"
 #include "session.h"
 #include "textconv.h"
@@ -116,13 +118,6 @@ std::wstring DropLegacyTypePrefix(const std::wstring& line) {
     return result;
 }
 
-bool LineFromFile(std::ifstream& in, std::wstring& line) {
-    std::string raw;
-    if (!std::getline(in, raw)) return false;
-    line = FromUtf8(raw);
-    return true;
-}
-
 }  // namespace
 
 CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
@@ -137,8 +132,9 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     m_Path = fields.front();
     m_TypeCode = fields.back();
 
+    // A cell size is a finite positive number, or x (taken from the file).
     if (IsX(fields[1])) m_CellSize = 0.0;
-    else if (!ToDouble(fields[1], m_CellSize)) return;
+    else if (!ToDouble(fields[1], m_CellSize) || !std::isfinite(m_CellSize) || !(m_CellSize > 0.0)) return;
     if (IsX(fields[3])) m_RowCount = 0;
     else if (!ToInt32(fields[3], m_RowCount)) return;
     if (IsX(fields[4])) m_ColCount = 0;
@@ -296,38 +292,39 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
         LogAdd(lmtError, L"Batch files cannot be read before a session is installed.");
         return vlmFailure;
     }
-    // A folder opens as a stream on some platforms but holds no lines: it is
-    // refused like any file that cannot be read, and the batch stays as it is.
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(ToPath(path), ec)) in.open(ToPath(path));
-    if (!in.is_open() || !in) {
+    // The whole file is read at once, within a bound: a named pipe, a device or
+    // an endless file is refused, and the batch stays as it is.
+    std::string bytes;
+    std::wstring reason;
+    const InputRead read = ReadInputFile(path, kMaxTextFileBytes, bytes, reason);
+    if (read != InputRead::Ok) {
         LogAdd(lmtError, L"Selected batch file could not be opened for reading.");
+        if (read == InputRead::Refused) LogAdd(lmtError, FileNotReadText(path, reason));
         return vlmFailure;
     }
+    SkipUtf8Bom(bytes);
     std::vector<spLayerInfo> layers;
-    std::wstring raw;
     int32_t line_no = 0;
-    while (LineFromFile(in, raw)) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        // Lines hold file names: undecodable bytes are kept, not reinterpreted.
+        std::wstring line = Trim(FromUtf8Name(bytes.substr(start, end - start)));
+        start = end + 1;
         ++line_no;
-        std::wstring line = Trim(raw);
         if (line.empty() || line[0] == L'#') continue;
         line = DropLegacyTypePrefix(line);
         CBatchEntry entry(line);
         if (!entry.get_Parsed()) {
-            LogAdd(lmtError, wfmt(L"Cannot read line %d of the batch file: %s", line_no, line));
+            LogAdd(lmtError, wfmt(L"Cannot read line %d of the batch file: %s", line_no, EscapeControls(line)));
             continue;
         }
         spLayerInfo info = liner->LayerInfoFromBatchLine(entry);
         if (info)
             layers.push_back(info);
         else
-            LogAdd(lmtError, L"Unsupported input grid type in line: " + line);
-    }
-    if (in.bad()) {
-        // A read error part way: the lines read so far are not the batch file.
-        LogAdd(lmtError, L"Selected batch file could not be opened for reading.");
-        return vlmFailure;
+            LogAdd(lmtError, L"Unsupported input grid type in line: " + EscapeControls(line));
     }
     if (append)
         m_Layers.insert(m_Layers.end(), layers.begin(), layers.end());

@@ -230,6 +230,7 @@ private:
     bool CheckRWOV(bool result);
     bool CheckRNOV(bool result);
     // Numbers the engines divide or loop by.
+    bool CheckConsistencyOfValues();
     bool CheckEngineNumbers(int32_t analysis_type, bool result);
     // Level checks of one dataset.
     bool CheckDatasetLevels();

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "grd_batch.h"
+#include "inputfile.h"
 #include "layer.h"
 #include "layer_info.h"
 #include "layer_int32mem.h"
@@ -15,6 +16,7 @@
 #include "textconv.h"
 #include "vlm_exception.h"
 #include "vlm_services.h"
+#include "vlm_strings.h"
 
 namespace vlm {
 
@@ -27,6 +29,13 @@ void Message(const std::wstring& text) { LogAdd(lmtMessage, text); }
 struct LevelOptions {
     int32_t patch, cls, land;
 };
+
+// The value when it is a whole number within 32 bits, else 0 (which no rule,
+// shape or analysis type uses). Never throws.
+int32_t WholeOrZero(double value) {
+    if (!std::isfinite(value) || value != std::trunc(value) || value < -2147483648.0 || value > 2147483647.0) return 0;
+    return static_cast<int32_t>(value);
+}
 
 bool GetLevelOptions(int32_t analysis_type, LevelOptions& out) {
     switch (analysis_type) {
@@ -164,8 +173,8 @@ bool CModel_CAT::CheckRNOV(bool result) {
 // The engines divide and loop by these numbers; a value that would make them
 // divide by zero, loop without end or size nothing is refused here.
 bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
-    int32_t rule = get_NumericInt(30010);
     double rule_value = get_Numeric(30010);
+    int32_t rule = WholeOrZero(rule_value);
     if ((rule != 4 && rule != 8) || rule_value != static_cast<double>(rule)) {
         Error(wfmt(L"The neighborhood rule (NEIGHBORHOOD_RULE) must be 4 or 8, not %g.", rule_value));
         result = false;
@@ -193,7 +202,7 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
             {L"KERNEL_SQUARE_SIDE_RNOV", L"KERNEL_CIRCLE_RADIUS_RNOV", L"KERNEL_HEXAGON_RADIUS_RNOV"}};
         int k = analysis_type == atXMWA ? 0 : analysis_type == atPUPP ? 1 : analysis_type == atRWOV ? 2 : 3;
         double shape_value = get_Numeric(kernel[0]);
-        int32_t shape = get_NumericInt(kernel[0]);
+        int32_t shape = WholeOrZero(shape_value);
         if (shape < 0 || shape > 2 || shape_value != static_cast<double>(shape)) {
             Error(wfmt(L"The parameter %s must be 0 (square), 1 (circle) or 2 (hexagon), not %g.", kShapeNames[k],
                        shape_value));
@@ -212,6 +221,20 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
 }
 
 bool CModel_CAT::CheckConsistency() {
+    // A stored value, however odd, is a reason to refuse the run, never an
+    // exception that ends the program.
+    try {
+        return CheckConsistencyOfValues();
+    } catch (const vlm_exception& e) {
+        Error(L"The model cannot be checked: " + e.get_Message());
+    } catch (const std::exception& e) {
+        Error(L"The model cannot be checked: " + FromUtf8(e.what()));
+    }
+    Message(L"Model cannot run in current configuration.");
+    return false;
+}
+
+bool CModel_CAT::CheckConsistencyOfValues() {
     dbg_Checkpoint(7301);
     bool result = true;
     auto batch = get_InputBatch();
@@ -221,7 +244,12 @@ bool CModel_CAT::CheckConsistency() {
     }
     Message(GetMessageText(35));
 
-    int32_t type = get_AnalysisType();
+    // Read without the store's conversion, which refuses values that are not
+    // whole numbers by throwing.
+    const double type_value = get_Numeric(30015);
+    int32_t type = WholeOrZero(type_value);
+    if (type == 0 && type_value != 0.0)
+        Error(wfmt(L"The analysis type (ANALYSIS_TYPE) must be a whole number of 32 bits, not %g.", type_value));
     switch (type) {
         case atNSTD: result = CheckNSTD(result); break;
         case atXMWA: result = CheckXMWA(result); break;
@@ -280,6 +308,16 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
     if (!(info.get_CellSize() >= kMinCellSize)) {
         Error(wfmt(L"Cells size too small for layer %s ( < %.3f)", info.get_NameExternal(), kMinCellSize));
         result = false;
+    }
+
+    // A class descriptor file that is a named pipe or a device is refused
+    // unread; the run would otherwise go on with generated class names.
+    for (const std::wstring& path : {get_String(pclTABLE_PATH_CLASS_DESCRIPTORS), info.get_NameCPF()}) {
+        const std::wstring special = path.empty() ? std::wstring() : SpecialFileProblem(path);
+        if (!special.empty()) {
+            Error(FileNotReadText(path, special));
+            result = false;
+        }
     }
 
     // 3.-6. Tables the selected metrics need.

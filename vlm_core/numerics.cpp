@@ -202,4 +202,31 @@ private:
 
 std::shared_ptr<INumerics> create_Numerics() { return std::make_shared<CNumerics>(); }
 
+namespace {
+// How the program uses a numeric: data, not branches.
+enum class NumericUse { Real, Truncated, Whole };
+
+NumericUse UseOf(int32_t id) {
+    static const int32_t kWhole[] = {ANALYSIS_TYPE,     NEIGHBORHOOD_RULE, KERNEL_SHAPE,      KERNEL_SHAPE_XMWA,
+                                     KERNEL_SHAPE_RNOV, KERNEL_SHAPE_RWOV, KERNEL_SHAPE_PUPP, SAMPLE_COUNT_RNOV,
+                                     SAMPLE_COUNT_RWOV, lMAX_CLASS_NUMBER, TILE_SIZE_XUNI};
+    static const int32_t kReal[] = {pclSEARCH_RADIUS, pclEDGE_DEPTH_FIXED_VAL, clTHRESHOLD_DISTANCE};
+    for (int32_t w : kWhole)
+        if (w == id) return NumericUse::Whole;
+    for (int32_t r : kReal)
+        if (r == id) return NumericUse::Real;
+    return NumericUse::Truncated;
+}
+}  // namespace
+
+std::wstring NumericValueProblem(int32_t id, double value) {
+    if (!std::isfinite(value)) return L"which is not a finite number";
+    const NumericUse use = UseOf(id);
+    if (use == NumericUse::Real) return std::wstring();
+    const double whole = std::trunc(value);
+    if (whole < -2147483648.0 || whole > 2147483647.0) return L"which lies outside the 32-bit whole-number range";
+    if (use == NumericUse::Whole && whole != value) return L"which is not a whole number";
+    return std::wstring();
+}
+
 }  // namespace vlm

@@ -109,4 +109,13 @@ public:
 
 std::shared_ptr<INumerics> create_Numerics();
 
+// Why a value read from a model file cannot be given to the numeric id, as a
+// clause ("which is not a finite number"), or empty when it can. Ids the
+// program uses as whole numbers (analysis type, neighbour rule, kernel
+// shapes, counts) take only whole numbers within the 32-bit range; the ids
+// read as whole numbers by truncation (kernel sizes, tile size, percentages)
+// take finite values within that range; every other id any finite value.
+// The advisory ranges of the store are not applied.
+std::wstring NumericValueProblem(int32_t id, double value);
+
 }  // namespace vlm

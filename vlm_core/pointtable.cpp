@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "inputfile.h"
 #include "textconv.h"
 #include "vlm_defs.h"
 #include "vlm_services.h"
@@ -97,19 +98,25 @@ void RemoveDuplicates(std::vector<PointRecord>& points) {
 }  // namespace
 
 int32_t CPointTable::Load(const std::wstring& path) {
-    // A folder opens as a stream on some platforms but cannot be read.
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(ToPath(path), ec)) in.open(ToPath(path));
-    if (!in.is_open() || !in) {
+    // Read whole and within a bound: a named pipe, a device or an endless file
+    // is refused before it can hold the load up.
+    std::string bytes;
+    std::wstring reason;
+    const InputRead read = ReadInputFile(path, kMaxTextFileBytes, bytes, reason);
+    if (read != InputRead::Ok) {
         LogAdd(lmtError, L"Point table file cannot be opened for loading.");
+        if (read == InputRead::Refused) LogAdd(lmtError, FileNotReadText(path, reason));
         return vlmFailure;
     }
+    SkipUtf8Bom(bytes);
     bool signature_seen = false;
     std::string data;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string text = Trim(line);
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string text = Trim(bytes.substr(start, end - start));
+        start = end + 1;
         if (text.empty() || text[0] == '#') continue;
         if (!signature_seen) {
             if (text.compare(0, 9, kSignature) != 0) {
@@ -120,10 +127,6 @@ int32_t CPointTable::Load(const std::wstring& path) {
             continue;
         }
         data += text;
-    }
-    if (in.bad()) {
-        LogAdd(lmtError, L"Point table file cannot be opened for loading.");
-        return vlmFailure;
     }
     if (data.empty()) return vlmFailure;
 

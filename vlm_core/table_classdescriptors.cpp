@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "census.h"
+#include "inputfile.h"
 #include "layer_info.h"
 #include "textconv.h"
 #include "vlm_defs.h"
@@ -34,15 +35,17 @@ std::wstring Trim(const std::wstring& text) {
     return text.substr(b, e - b);
 }
 
-bool ReadTrimmedLines(const std::wstring& path, std::vector<std::wstring>& lines) {
+bool ReadTrimmedLines(const std::wstring& path, std::vector<std::wstring>& lines, std::wstring* refusal) {
     lines.clear();
-    std::error_code ec;
-    const auto fs_path = ToPath(path);
-    if (path.empty() || std::filesystem::is_directory(fs_path, ec)) return false;
-    std::ifstream in(fs_path, std::ios::in | std::ios::binary);
-    if (!in.is_open()) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    if (path.empty()) return false;
+    std::string bytes;
+    std::wstring reason;
+    const InputRead read = ReadInputFile(path, kMaxTextFileBytes, bytes, reason);
+    if (read != InputRead::Ok) {
+        if (read == InputRead::Refused && refusal) *refusal = FileNotReadText(path, reason);
+        return false;
+    }
+    SkipUtf8Bom(bytes);
     const std::wstring text = FromUtf8(bytes);
     size_t start = 0;
     while (start < text.size()) {
@@ -230,8 +233,10 @@ public:
     int32_t ReadClassDescriptors(const std::wstring& path) override {
         assert(!path.empty() && "class descriptor file path must be given");
         std::vector<std::wstring> lines;
-        if (!tabletext::ReadTrimmedLines(path, lines)) {
+        std::wstring refusal;
+        if (!tabletext::ReadTrimmedLines(path, lines, &refusal)) {
             LogAdd(lmtError, kCannotOpen);
+            if (!refusal.empty()) LogAdd(lmtError, refusal);
             return vlmFailure;
         }
         bool header_seen = false;
@@ -305,13 +310,15 @@ private:
             const bool enabled = !(e == L'f' || e == L'F');
             const bool background = (b == L't' || b == L'T');
             if (seen.count(value) != 0) {
-                LogAdd(lmtMessage, wfmt(L"Class %d [%s] already used once in the class descriptors file.", value, name));
+                LogAdd(lmtMessage, wfmt(L"Class %d [%s] already used once in the class descriptors file.", value,
+                                        EscapeControls(name)));
                 return;
             }
             seen.insert(value);
             const ClassDescriptorPtr d = get_DescriptorByID(value);
             if (!d) {
-                LogAdd(lmtMessage, wfmt(L"Class %d [%s] not present in the current landscape. Ignored.", value, name));
+                LogAdd(lmtMessage, wfmt(L"Class %d [%s] not present in the current landscape. Ignored.", value,
+                                        EscapeControls(name)));
                 return;
             }
             d->set_Name(name);
@@ -331,7 +338,7 @@ private:
     }
 
     static void LogRowError(const std::wstring& line) {
-        LogAdd(lmtMessage, wfmt(L"Unexpected error while processing row: %s.", line));
+        LogAdd(lmtMessage, wfmt(L"Unexpected error while processing row: %s.", EscapeControls(line)));
     }
 
     int32_t m_IdxBGN;

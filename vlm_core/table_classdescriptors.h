@@ -95,8 +95,11 @@ namespace tabletext {
 std::wstring Trim(const std::wstring& text);
 bool IsSpace(wchar_t c);
 // Reads a single-byte (or UTF-8) text file and splits it at line feeds; each
-// line trimmed. False when the file cannot be opened or read.
-bool ReadTrimmedLines(const std::wstring& path, std::vector<std::wstring>& lines);
+// line trimmed; a UTF-8 byte-order mark at the start is skipped. False when
+// the file cannot be opened or read; a file refused for what it is (a named
+// pipe, a device, larger than kMaxTextFileBytes) also sets refusal to the
+// log line that says why.
+bool ReadTrimmedLines(const std::wstring& path, std::vector<std::wstring>& lines, std::wstring* refusal = nullptr);
 // Replaces the file with the text (UTF-8). False when it cannot be opened or written.
 bool WriteTextFile(const std::wstring& path, const std::wstring& text);
 // Case-insensitive (ASCII) comparisons.

@@ -165,8 +165,10 @@ int32_t CTable_Square::Save(const std::wstring& file_path, const ITable_ClassDes
 
 int32_t CTable_Square::Load(const std::wstring& file_path, const ITable_ClassDescriptors& class_descriptors) {
     std::vector<std::wstring> lines;
-    if (!tabletext::ReadTrimmedLines(file_path, lines)) {
+    std::wstring refusal;
+    if (!tabletext::ReadTrimmedLines(file_path, lines, &refusal)) {
         LogAdd(lmtError, L"Cannot open table file");
+        if (!refusal.empty()) LogAdd(lmtError, refusal);
         return vlmFailure;
     }
     CTable_SquareRaw raw(class_descriptors);

@@ -29,6 +29,11 @@ std::string ToUtf8(const std::wstring& text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t cp = static_cast<uint32_t>(text[i]);
+        const int name_byte = EscapedNameByte(text[i]);
+        if (name_byte >= 0) {
+            out.push_back(static_cast<char>(name_byte));
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size()) {
             uint32_t lo = static_cast<uint32_t>(text[i + 1]);
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
@@ -41,7 +46,10 @@ std::string ToUtf8(const std::wstring& text) {
     return out;
 }
 
-std::wstring FromUtf8(const std::string& text) {
+namespace {
+// Decodes UTF-8; an undecodable byte goes through fallback(byte).
+template <typename Fallback>
+std::wstring DecodeUtf8(const std::string& text, Fallback fallback) {
     std::wstring out;
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -74,15 +82,25 @@ std::wstring FromUtf8(const std::string& text) {
             out.push_back(static_cast<wchar_t>(cp));
             i += static_cast<size_t>(len);
         } else {
-            out.push_back(static_cast<wchar_t>(c));  // single-byte fallback
+            out.push_back(fallback(c));
             ++i;
         }
     }
     return out;
 }
+}  // namespace
+
+std::wstring FromUtf8(const std::string& text) {
+    // Single-byte (Latin-1) fallback: old text files keep every character.
+    return DecodeUtf8(text, [](unsigned char c) { return static_cast<wchar_t>(c); });
+}
+
+std::wstring FromUtf8Name(const std::string& text) {
+    return DecodeUtf8(text, [](unsigned char c) { return static_cast<wchar_t>(0xDC00 + c); });
+}
 
 std::filesystem::path ToPath(const std::wstring& text) { return std::filesystem::u8path(ToUtf8(text)); }
 
-std::wstring FromPath(const std::filesystem::path& path) { return FromUtf8(path.u8string()); }
+std::wstring FromPath(const std::filesystem::path& path) { return FromUtf8Name(path.u8string()); }
 
 }  // namespace vlm

@@ -3,6 +3,7 @@
 // through these helpers.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -12,13 +13,27 @@ namespace vlm {
 
 // Wide text to UTF-8. A lone UTF-16 surrogate pair is joined; a code point
 // that cannot be encoded (a lone surrogate, a value past U+10FFFF) becomes
-// U+FFFD, so no character is ever dropped.
+// U+FFFD, so no character is ever dropped. The escapes U+DC80..U+DCFF that
+// FromUtf8Name makes for undecodable bytes of a file name become those bytes
+// again, so a name survives the round trip byte for byte.
 std::string ToUtf8(const std::wstring& text);
 
 // UTF-8 to wide text. A byte that does not start a valid UTF-8 sequence is
 // taken as a single-byte (Latin-1) character, so older single-byte files
 // read without loss of any character.
 std::wstring FromUtf8(const std::string& text);
+
+// UTF-8 file name (or a text that holds one) to wide text. File names are
+// bytes: a byte that does not start a valid UTF-8 sequence becomes the escape
+// U+DC00 + byte (always U+DC80..U+DCFF), which ToUtf8 turns back into the
+// same byte, so every name opens again.
+std::wstring FromUtf8Name(const std::string& text);
+
+// The escape of an undecodable name byte, or -1 for any other character.
+inline int EscapedNameByte(wchar_t c) {
+    const auto v = static_cast<uint32_t>(c);
+    return v >= 0xDC80 && v <= 0xDCFF ? static_cast<int>(v - 0xDC00) : -1;
+}
 
 // Wide path text to a file-system path and back.
 std::filesystem::path ToPath(const std::wstring& text);

@@ -5,5 +5,6 @@ list(APPEND VLM_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../messagelist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../textconv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../inputfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../parallel.cpp
 )

@@ -1,0 +1,20 @@
+// Fuzz target of the ASCII grid reader. The first two bytes give the row and
+// column count (1..16) of the record; the rest is the file.
+#include "fuzz_support.h"
+#include "raster_io/iodrv_ascii.h"
+#include "vlm_core/layer.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/session.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vlmfuzz::Prepare();
+    if (size < 2) return 0;
+    vlm_io::CIODrv_ASCII driver;
+    auto info = driver.NewLayerInfoINT32();
+    info->set_RowCount(1 + data[0] % 16);
+    info->set_ColCount(1 + data[1] % 16);
+    info->set_CellSize(30.0);
+    info->set_NameExternal(vlmfuzz::ScratchFile(".asc", data + 2, size - 2));
+    driver.LoadLayerINT32(info, vlm::get_Session());
+    return 0;
+}

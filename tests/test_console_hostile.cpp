@@ -1,0 +1,386 @@
+// Hostile and malformed inputs given to the console program: each row makes
+// its input, runs the built vlm_cmd and checks the exit code, the message,
+// that no input file changed and that the program ended within a bound.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+#include <sqlite3.h>
+
+#include "console/console_log.h"
+#include "example_model.h"
+#include "support/test_support.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/session.h"
+#include "vlm_core/sqlite3x.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_services.h"
+#include "vlm_core/vlm_strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far above a normal run of the small example (well under a second), far
+// below the endless reads these inputs used to cause.
+constexpr double kSecondsBound = 20.0;
+
+std::string Quote(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string U8(const fs::path& p) { return p.u8string(); }
+
+struct RunOutput {
+    int code = -1;
+    double seconds = 0.0;
+    std::string out;
+    bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
+};
+
+RunOutput RunConsole(const std::vector<std::string>& args, const fs::path& folder) {
+    const fs::path out = folder / "stdout.txt";
+    std::string cmd = Quote(VLM_CMD_PATH);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote(U8(out)) + " 2>&1 </dev/null";
+    RunOutput r;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(cmd.c_str());
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = vlmtest::ReadFileBytes(out);
+    fs::remove(out);
+    return r;
+}
+
+// Content of every regular file under the folders, results excepted.
+std::map<std::string, std::string> Snapshot(const std::vector<fs::path>& folders) {
+    std::map<std::string, std::string> files;
+    for (const auto& folder : folders)
+        for (auto& e : fs::recursive_directory_iterator(folder)) {
+            const std::string p = U8(e.path());
+            if (!e.is_regular_file() || p.find("/res/") != std::string::npos) continue;
+            files[p] = vlmtest::ReadFileBytes(e.path());
+        }
+    return files;
+}
+
+// Runs every statement of the text on the model file.
+void ExecuteSql(const fs::path& model, const std::string& sql) {
+    sqlite3x::sqlite3_connection c(vlm::FromPath(model).c_str());
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(c.db(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+}
+
+// A Float32 GeoTIFF of 6 x 5 cells of classes 1 to 3 with one +inf and one -inf cell.
+void WriteFloatRaster(const fs::path& path) {
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    GDALDatasetH ds = GDALCreate(driver, U8(path).c_str(), 5, 6, 1, GDT_Float32, nullptr);
+    double gt[6] = {0.0, 30.0, 0.0, 180.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterNoDataValue(band, 9999.0);
+    GDALSetRasterUnitType(band, "m");
+    std::vector<float> cells(30);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<float>(1 + (i / 7) % 3);
+    cells[4] = std::numeric_limits<float>::infinity();
+    cells[17] = -std::numeric_limits<float>::infinity();
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 5, 6, cells.data(), 5, 6, GDT_Float32, 0, 0), CE_None);
+    GDALClose(ds);
+}
+
+// Another program holding a model file in a write: a child process that takes
+// SQLite's exclusive lock and keeps it until this object goes. (A lock held in
+// this process would be dropped whenever the test reads the file.)
+class LockHolder {
+public:
+    explicit LockHolder(const fs::path& model) {
+        int ready[2];
+        int release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) return;
+        m_Child = fork();
+        if (m_Child == 0) {
+            close(ready[0]);
+            close(release[1]);
+            sqlite3* db = nullptr;
+            char done = 1;
+            if (sqlite3_open(U8(model).c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+                done = 0;
+            if (write(ready[1], &done, 1) != 1) _exit(1);
+            char c = 0;
+            while (read(release[0], &c, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        m_Release = release[1];
+        char done = 0;
+        m_Locked = read(ready[0], &done, 1) == 1 && done == 1;
+        close(ready[0]);
+    }
+    ~LockHolder() {
+        if (m_Release >= 0) close(m_Release);
+        if (m_Child > 0) waitpid(m_Child, nullptr, 0);
+    }
+    bool locked() const { return m_Locked; }
+
+private:
+    pid_t m_Child = -1;
+    int m_Release = -1;
+    bool m_Locked = false;
+};
+
+class ConsoleHostileTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        s_Log = vlm::set_Log(nullptr);
+        s_Session = vlm::create_Session(vlm::MakeConsoleUI());
+        vlm::set_Session(s_Session);
+        s_Dir = std::make_unique<vlmtest::TempDir>();
+        s_Spec.name = "small";
+        s_Spec.rows = 40;
+        s_Spec.cols = 30;
+        s_Spec.feature = 6.0;
+        s_Spec.background_share = 0.0;
+        s_Spec.output_base = s_Dir->path() / "res" / "small";
+        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), s_Spec, &s_Files));
+    }
+    static void TearDownTestSuite() {
+        s_Dir.reset();
+        vlm::set_Session(nullptr);
+        s_Session.reset();
+    }
+
+    // A copy of the example model with a change through the core, then SQL on the file.
+    fs::path Variant(const std::string& name, const std::function<void(vlm::IModel_CAT&)>& change,
+                     const std::string& sql = std::string()) {
+        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
+        EXPECT_TRUE(model);
+        if (change) change(*model);
+        const fs::path path = m_Dir.path() / (name + ".vmd");
+        EXPECT_TRUE(vlmexample::SaveModel(model, path));
+        if (!sql.empty()) ExecuteSql(path, sql);
+        return path;
+    }
+
+    fs::path Batch(const std::string& name, const std::string& content) {
+        const fs::path path = m_Dir.path() / name;
+        vlmtest::WriteFileBytes(path, content);
+        return path;
+    }
+
+    // A built-in ASCII batch line of 10 x 10 cells.
+    static std::string AsciiLine(const std::string& path, const std::string& cell = "30") {
+        return path + ", " + cell + ", 999, 10, 10, 1, 9999, IDF_ASCII\n";
+    }
+
+    static std::shared_ptr<vlm::ILog> s_Log;
+    static std::shared_ptr<vlm::ISession> s_Session;
+    static std::unique_ptr<vlmtest::TempDir> s_Dir;
+    static vlmexample::ExampleSpec s_Spec;
+    static vlmexample::ExampleFiles s_Files;
+    vlmtest::TempDir m_Dir;
+};
+
+std::shared_ptr<vlm::ILog> ConsoleHostileTest::s_Log;
+std::shared_ptr<vlm::ISession> ConsoleHostileTest::s_Session;
+std::unique_ptr<vlmtest::TempDir> ConsoleHostileTest::s_Dir;
+vlmexample::ExampleSpec ConsoleHostileTest::s_Spec;
+vlmexample::ExampleFiles ConsoleHostileTest::s_Files;
+
+// What a row sets up: the arguments, and whatever must live while the program runs.
+struct RunSetup {
+    std::vector<std::string> args;
+    std::shared_ptr<void> hold;
+};
+
+struct Row {
+    const char* what;
+    std::function<RunSetup(ConsoleHostileTest&)> make;
+    int code;                 // expected exit code
+    const char* message;      // a line part the program must print
+    const char* absent;       // a text it must not print (nullptr: none)
+};
+
+}  // namespace
+
+TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
+    const std::string model = U8(s_Files.model);
+    const std::string res = U8(m_Dir.path() / "res" / "out");
+    const std::string fifo = U8(m_Dir.path() / "layer.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(m_Dir.path() / "res");
+
+    // Rows that still run end with 0: an unusable parameter keeps its default
+    // and cells without a number read as no-data, each said in a warning;
+    // byte-order marks and names that are not UTF-8 are simply read.
+    const std::vector<Row> rows = {
+        {"recursive view as the numerics table",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("view", nullptr,
+                                              "DROP TABLE vlm_table_numerics; CREATE VIEW vlm_table_numerics AS WITH "
+                                              "RECURSIVE r(rec_id, scenario_id, numeric_name, numeric_idx, value) AS "
+                                              "(SELECT 1, 1, 'x', 30010, 8 UNION ALL SELECT rec_id + 1, 1, 'x', "
+                                              "30010, 8 FROM r) SELECT * FROM r;")),
+                           "-o", res}};
+         },
+         2, "vlm_table_numerics is a view, not a table; only tables are read.", nullptr},
+        {"virtual table as the strings table",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("virtual", nullptr,
+                                              "DROP TABLE vlm_table_strings; CREATE VIRTUAL TABLE vlm_table_strings "
+                                              "USING fts4(string_idx, string_name, value, scenario_id);")),
+                           "-o", res}};
+         },
+         2, "vlm_table_strings is a virtual table, not a table", nullptr},
+        {"named pipe as a layer",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("fifo.vbl", AsciiLine(fifo))), "-o", res}};
+         },
+         5, "was not read: it is a named pipe, not a regular file.", nullptr},
+        {"named pipe as a GeoTIFF layer",
+         [&](ConsoleHostileTest& t) {
+             const fs::path batch = t.Batch("fifo_gdal.vbl", fifo + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+             return RunSetup{{"-m", model, "-b", U8(batch), "-o", res}};
+         },
+         5, "was not read: it is a named pipe, not a regular file.", nullptr},
+        {"/dev/zero as an ASCII layer",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("zero.vbl", AsciiLine("/dev/zero"))), "-o", res}};
+         },
+         5, "The file \"/dev/zero\" was not read: it is a device, not a regular file.", nullptr},
+        {"/dev/zero as the class descriptor file",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("cpf", [](vlm::IModel_CAT& m) {
+                               m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, L"/dev/zero");
+                           })),
+                           "-o", res}};
+         },
+         5, "The file \"/dev/zero\" was not read: it is a device, not a regular file.", nullptr},
+        {"/dev/zero as the batch file",
+         [&](ConsoleHostileTest&) { return RunSetup{{"-m", model, "-b", "/dev/zero", "-o", res}}; }, 3,
+         "The file \"/dev/zero\" was not read: it is a device, not a regular file.", nullptr},
+        {"ANALYSIS_TYPE of 1e30",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("type_huge", nullptr,
+                                              "UPDATE vlm_table_numerics SET value = 1e30 WHERE numeric_idx = 30015;")),
+                           "-o", res}};
+         },
+         0, "Model file: numeric parameter ANALYSIS_TYPE holds 1e+30, which lies outside the 32-bit whole-number "
+            "range; it was skipped and keeps its value.",
+         "Bad numeric property id"},
+        {"ANALYSIS_TYPE of inf",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("type_inf", nullptr,
+                                              "UPDATE vlm_table_numerics SET value = 9e999 WHERE numeric_idx = 30015;")),
+                           "-o", res}};
+         },
+         0, "numeric parameter ANALYSIS_TYPE holds inf, which is not a finite number; it was skipped",
+         "Bad numeric property id"},
+        {"NEIGHBORHOOD_RULE of 4.5",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("rule", nullptr,
+                                              "UPDATE vlm_table_numerics SET value = 4.5 WHERE numeric_idx = 30010;")),
+                           "-o", res}};
+         },
+         0, "numeric parameter NEIGHBORHOOD_RULE holds 4.5, which is not a whole number; it was skipped", nullptr},
+        {"cell size inf in a batch line",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", model, "-b",
+                           U8(t.Batch("inf.vbl", AsciiLine(U8(s_Files.raster), "inf"))), "-o", res}};
+         },
+         3, "Cannot read line 1 of the batch file: ", "N/A"},
+        {"cell size inf in the model",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("cell_inf", nullptr, "UPDATE vlm_landscape_layers SET cell_size = 9e999;")),
+                           "-o", res}};
+         },
+         2, "has the cell size inf, which is not a positive number.", "N/A"},
+        {"float raster with infinite cells",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "float.tif";
+             WriteFloatRaster(raster);
+             return RunSetup{{"-m", model, "-b",
+                           U8(t.Batch("float.vbl", U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n")), "-o", res}};
+         },
+         0, "2 cells of the dataset hold no number (NaN or infinity) and were read as no-data: ", "2147483647"},
+        {"batch file with a byte-order mark",
+         [&](ConsoleHostileTest& t) {
+             const std::string batch = vlmtest::ReadFileBytes(s_Files.batch);
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("bom.vbl", "\xEF\xBB\xBF" + batch)), "-o", res}};
+         },
+         0, "Results saved using base file name: ", "Cannot read line"},
+        {"class descriptor and table files with a byte-order mark",
+         [&](ConsoleHostileTest& t) {
+             const fs::path vds = t.m_Dir.path() / "bom.vds";
+             const fs::path vtb = t.m_Dir.path() / "bom.vtb";
+             vlmtest::WriteFileBytes(vds, "\xEF\xBB\xBF" + vlmtest::ReadFileBytes(s_Files.descriptors));
+             vlmtest::WriteFileBytes(vtb, "\xEF\xBB\xBF" + vlmtest::ReadFileBytes(s_Files.contrast));
+             return RunSetup{{"-m", U8(t.Variant("bom_tables", [&](vlm::IModel_CAT& m) {
+                               m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromPath(vds));
+                               m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromPath(vtb));
+                           })),
+                           "-o", res}};
+         },
+         0, "Results saved using base file name: ", "Invalid class descriptors header"},
+        {"model file name that is not UTF-8",
+         [&](ConsoleHostileTest& t) {
+             const fs::path odd = t.m_Dir.path() / std::string("m\xFF\xFE.vmd");
+             fs::copy_file(s_Files.model, odd);
+             return RunSetup{{"-m", odd.string(), "-o", res}};
+         },
+         0, "m\\xFF\\xFE.vmd", nullptr},
+        {"empty model file name", [&](ConsoleHostileTest&) { return RunSetup{{"-m", "", "-o", res}}; }, 2,
+         "No model file name was given.", "IDT_"},
+        {"model file too long a name",
+         [&](ConsoleHostileTest& t) { return RunSetup{{"-m", U8(t.m_Dir.path() / (std::string(300, 'a') + ".vmd"))}}; },
+         2, "cannot be opened or created: File name too long.", "IDT_"},
+        {"model file locked by another program",
+         [&](ConsoleHostileTest& t) {
+             const fs::path locked = t.Variant("locked", nullptr);
+             auto holder = std::make_shared<LockHolder>(locked);
+             EXPECT_TRUE(holder->locked());
+             return RunSetup{{"-m", U8(locked), "-o", res}, holder};
+         },
+         2, "is locked by another program; close the model there and try again.", "IDT_"},
+        {"control characters in a layer path",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("ctl.vbl", AsciiLine("evil\x1B[2J\x07.asc"))), "-o", res}};
+         },
+         5, "evil\\x1B[2J\\x07.asc", "\x1B"},
+    };
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RunSetup setup = row.make(*this);
+        const auto before = Snapshot({s_Dir->path(), m_Dir.path()});
+        const RunOutput r = RunConsole(setup.args, m_Dir.path());
+        const auto after = Snapshot({s_Dir->path(), m_Dir.path()});
+        setup.hold.reset();
+        EXPECT_EQ(r.code, row.code) << r.out;
+        EXPECT_TRUE(r.Has(row.message)) << r.out;
+        if (row.absent) EXPECT_FALSE(r.Has(row.absent)) << r.out;
+        EXPECT_LT(r.seconds, kSecondsBound);
+        EXPECT_TRUE(after == before) << "an input file changed";
+        // Whatever came from the files, the output holds no control character but the line ends.
+        for (char c : r.out) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c);
+    }
+}

@@ -1,0 +1,127 @@
+// Checks and bounded reads of outside input files (see inputfile.h).
+#include "inputfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "textconv.h"
+
+namespace vlm {
+
+namespace {
+
+std::wstring SystemReason(int error) { return FromUtf8(std::generic_category().message(error)); }
+
+// The clause for a file type other than a regular file; empty for a regular file.
+std::wstring TypeProblem(mode_t mode, bool folders_too) {
+    if (S_ISREG(mode)) return std::wstring();
+    if (S_ISFIFO(mode)) return L"it is a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return L"it is a device, not a regular file";
+    if (S_ISSOCK(mode)) return L"it is a socket, not a regular file";
+    if (S_ISDIR(mode)) return folders_too ? L"it is a folder, not a file" : std::wstring();
+    return folders_too ? L"it is not a regular file" : std::wstring();
+}
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+std::wstring RegularFileProblem(const std::wstring& path) {
+    if (path.empty()) return L"no file name is given";
+    struct stat st {};
+    if (::stat(ToUtf8(path).c_str(), &st) != 0) return SystemReason(errno);
+    return TypeProblem(st.st_mode, true);
+}
+
+std::wstring SpecialFileProblem(const std::wstring& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(ToUtf8(path).c_str(), &st) != 0) return std::wstring();
+    return TypeProblem(st.st_mode, false);
+}
+
+InputRead ReadInputFile(const std::wstring& path, uint64_t max_bytes, std::string& bytes, std::wstring& reason) {
+    bytes.clear();
+    reason = RegularFileProblem(path);
+    if (!reason.empty()) return SpecialFileProblem(path).empty() ? InputRead::CannotOpen : InputRead::Refused;
+    // Opened without waiting, then checked again: the name may have been
+    // replaced by a pipe between the two looks.
+    FileDescriptor file;
+    file.fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file.fd < 0) {
+        reason = SystemReason(errno);
+        return InputRead::CannotOpen;
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) {
+        reason = SystemReason(errno);
+        return InputRead::CannotOpen;
+    }
+    reason = TypeProblem(st.st_mode, true);
+    if (!reason.empty()) return S_ISDIR(st.st_mode) ? InputRead::CannotOpen : InputRead::Refused;
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (size > max_bytes) {
+        reason = wfmt(L"it holds %d bytes, more than the %d bytes such a file may hold", size, max_bytes);
+        return InputRead::Refused;
+    }
+    bytes.reserve(static_cast<size_t>(size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            reason = SystemReason(errno);
+            bytes.clear();
+            return InputRead::CannotOpen;
+        }
+        if (got == 0) break;
+        if (bytes.size() + static_cast<uint64_t>(got) > max_bytes) {
+            reason = wfmt(L"it holds more than the %d bytes such a file may hold", max_bytes);
+            bytes.clear();
+            return InputRead::Refused;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    return InputRead::Ok;
+}
+
+void SkipUtf8Bom(std::string& bytes) {
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+}
+
+std::wstring FileNotReadText(const std::wstring& path, const std::wstring& reason) {
+    return wfmt(L"The file \"%s\" was not read: %s.", EscapeControls(path), reason);
+}
+
+std::wstring EscapeControls(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        const auto v = static_cast<uint32_t>(c);
+        const int name_byte = EscapedNameByte(c);
+        if (name_byte >= 0) {
+            out += wfmt(L"\\x%02X", name_byte);
+        } else if (c == L'\n') {
+            out += L"\\n";
+        } else if (c == L'\r') {
+            out += L"\\r";
+        } else if (c == L'\t') {
+            out += L"\\t";
+        } else if (v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0)) {
+            out += wfmt(L"\\x%02X", v);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace vlm
