@@ -284,8 +284,8 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
     std::filesystem::path target;
     try {
         target = ResolveLinks(ToPath(path));
-    } catch (const database_error&) {
-        LogAdd(lmtError, L"IDT_CANNOT_OPEN_OR_CREATE_MODEL_FILE");
+    } catch (const database_error& error) {
+        LogAdd(lmtError, CannotOpenModelText(path, FromUtf8(error.what())));
         return vlmFailure;
     }
     std::filesystem::path folder = target.parent_path();
