@@ -38,7 +38,9 @@ enum CellKind : unsigned char {
 };
 
 // One bit per store cell, addressed by the linear store position
-// (row * store columns + column): the visited and queued marks of a scan.
+// (row * store columns + column): the mark of a scan set on a cell of a
+// patch as soon as the fill reaches it (queued and visited alike: every cell
+// the fill queues is visited before the fill ends).
 class CStoreBits {
 public:
     CStoreBits(int64_t rows, int64_t cols) : m_Words(static_cast<size_t>((rows * cols + 63) / 64), 0u) {}
@@ -124,15 +126,18 @@ public:
         : m_PatchCounter(1),
           m_NeighborCount(4),
           m_Model(model),
-          m_Progress(progress ? progress : MakeProgressReporter(true)),
-          m_CellStack(1024) {}
+          m_Progress(progress ? progress : MakeProgressReporter(true)) {}
 
     std::shared_ptr<CLandscape> ScanLandscape(const std::shared_ptr<ILayer_INT32>& layer_lnd,
                                               const std::shared_ptr<ILayer_INT32>& layer_pid) override;
 
 private:
-    std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col, CStoreBits& visited, CStoreBits& queued,
-                                           int32_t neighbours, bool write_ids);
+    // Fills, labels and measures the patch whose first cell in scan order is
+    // (row, col), marking its cells in `seen`.
+    template <int K, bool WriteIds>
+    std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col, uint64_t* seen);
+    void ReserveStack(size_t n);
+    void GrowStack();
     std::shared_ptr<CPatch> NewPatch(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
         return m_PatchArena.Make(class_idx, patch_id, row, col);
     }
@@ -152,7 +157,6 @@ private:
     std::shared_ptr<ILayer_INT32> m_LayerLnd;
     std::shared_ptr<ILayer_INT32> m_LayerPid;
     std::shared_ptr<IProgressReporter> m_Progress;
-    CCellStack m_CellStack;
     std::shared_ptr<CClassDISTRO> m_ClassDistro;
 
     // Scan state: the store of both layers, the kind table of the indices
@@ -168,6 +172,14 @@ private:
     std::vector<unsigned char> m_OutsideRegistered;
     std::vector<std::pair<int32_t, int32_t>> m_EdgeBuffer;
     CPatchArena m_PatchArena;
+    // The cells still to fill: the store position in the low half of an
+    // entry, row * 65536 + column in the high half (both fit: a store has at
+    // most 32767 rows and columns), so neighbours are found by adding
+    // without multiplying or dividing. Left uninitialised: only what a fill
+    // pushes is ever touched.
+    std::unique_ptr<uint64_t[]> m_Stack;
+    size_t m_StackCapacity = 0;
+    uint64_t m_Steps[8] = {};  // entry difference of each neighbour direction
 };
 
 void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const {
@@ -224,7 +236,7 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
 
     // 4. No fill needs more stack than the largest class has cells.
     const int32_t max_count = census->get_MaxCount();
-    if (static_cast<int64_t>(m_CellStack.get_Capacity()) < max_count) m_CellStack.Reserve(max_count);
+    if (m_StackCapacity < static_cast<size_t>(max_count) + 1) ReserveStack(static_cast<size_t>(max_count) + 1);
 
     try {
         // Index kinds and the store of both layers.
@@ -260,11 +272,15 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
         m_Stride = store_cols;
         for (int i = 0; i < 8; ++i) {
             m_Offsets[i] = NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i] * m_Stride + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i];
+            // Both halves of an entry stay in range, so one 64-bit addition
+            // of the signed step moves both without carry or borrow between them.
+            const int64_t rc_step = NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i] * 65536 + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i];
+            m_Steps[i] = static_cast<uint64_t>(rc_step * 4294967296LL + m_Offsets[i]);
         }
 
-        // 5. Visited and queued maps of the whole store.
+        // 5. The mark map of the whole store.
         CStoreBits visited(store_rows, store_cols);
-        CStoreBits queued(store_rows, store_cols);
+        uint64_t* const seen = visited.data();
 
         // 6. The background class is registered first.
         m_Landscape->FindOrAddClass(2, false);
@@ -282,8 +298,22 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
         for (int32_t r = row_bgn; r < row_end; ++r) {
             m_Progress->SetPosition(r);
             const int32_t* row_cells = m_Cells + r * m_Stride;
+            const int64_t row_pos = r * m_Stride;
             for (int32_t c = col_bgn; c < col_end; ++c) {
-                if (visited.Test(r * m_Stride + c)) continue;
+                {
+                    // Skip the marked cells a word at a time.
+                    const int64_t pos = row_pos + c;
+                    const uint64_t open = ~seen[pos >> 6] >> (pos & 63);
+                    if (open == 0) {
+                        c += static_cast<int32_t>(63 - (pos & 63));  // the loop adds the last one
+                        continue;
+                    }
+                    const int skip = __builtin_ctzll(open);
+                    if (skip != 0) {
+                        c += skip - 1;
+                        continue;
+                    }
+                }
                 const int32_t v = row_cells[c];
                 const unsigned char kind = KindOf(v);
                 const int32_t* p = row_cells + c;
@@ -306,8 +336,12 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
                             break;
                         }
                     }
-                    std::shared_ptr<CPatch> patch = FloodFillPatch(r, c, visited, queued, neighbours, write_ids);
-                    if (patch) m_Landscape->AddPatch(patch);
+                    std::shared_ptr<CPatch> patch;
+                    if (neighbours == 8)
+                        patch = write_ids ? FloodFillPatch<8, true>(r, c, seen) : FloodFillPatch<8, false>(r, c, seen);
+                    else
+                        patch = write_ids ? FloodFillPatch<4, true>(r, c, seen) : FloodFillPatch<4, false>(r, c, seen);
+                    m_Landscape->AddPatch(patch);
                 }
             }
         }
@@ -327,94 +361,131 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
     return m_Landscape;
 }
 
-std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, CStoreBits& visited, CStoreBits& queued,
-                                                 int32_t neighbours, bool write_ids) {
-    m_CellStack.Clear();
-    if (visited.Test(row * m_Stride + col)) return std::shared_ptr<CPatch>();
+void CScanner::ReserveStack(size_t n) {
+    std::unique_ptr<uint64_t[]> stack(new (std::nothrow) uint64_t[n]);
+    if (!stack) return;  // the fill grows the stack as it needs
+    m_Stack = std::move(stack);
+    m_StackCapacity = n;
+}
 
-    const int32_t d = m_Cells[row * m_Stride + col];
+void CScanner::GrowStack() {
+    const size_t grown = m_StackCapacity < 1024 ? 1024 : m_StackCapacity + std::min<size_t>(m_StackCapacity, 10000000);
+    std::unique_ptr<uint64_t[]> stack(new uint64_t[grown]);
+    std::copy(m_Stack.get(), m_Stack.get() + m_StackCapacity, stack.get());
+    m_Stack = std::move(stack);
+    m_StackCapacity = grown;
+}
+
+template <int K, bool WriteIds>
+std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint64_t* const seen) {
+    const int64_t seed_pos = row * m_Stride + col;
+    const int32_t d = m_Cells[seed_pos];
     if (static_cast<size_t>(d) >= m_InsideRegistered.size() || !m_InsideRegistered[d]) {
         m_Landscape->FindOrAddClass(d, true);
         if (static_cast<size_t>(d) < m_InsideRegistered.size()) m_InsideRegistered[d] = 1;
     }
     const int32_t patch_id = m_PatchCounter++;
     std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
-    queued.Set(row * m_Stride + col);
+    CStoreBits::Set(seen, seed_pos);
 
     m_EdgeBuffer.clear();
     int64_t contiguity = 0;
     int32_t int_like = 0, int_true = 0, int_back = 0, ext_like = 0, ext_true = 0, ext_back = 0;
-    // Locals for the inner loop (no member reloads through possible aliases).
-    const int32_t k = neighbours;
+    int32_t min_x = col, max_x = col, min_y = row, max_y = row;
+    int64_t count = 0;
+    // Locals for the inner loop: nothing is reloaded through possible aliases.
     const int32_t* const cells = m_Cells;
     int32_t* const pid_cells = m_PidCells;
-    uint64_t* const vis = visited.data();
-    uint64_t* const que = queued.data();
-    const int64_t stride = m_Stride;
     const int64_t o0 = m_Offsets[0], o1 = m_Offsets[1], o2 = m_Offsets[2], o3 = m_Offsets[3];
     const int64_t o4 = m_Offsets[4], o5 = m_Offsets[5], o6 = m_Offsets[6], o7 = m_Offsets[7];
-    const int64_t offsets[8] = {o0, o1, o2, o3, o4, o5, o6, o7};
+    const uint64_t s0 = m_Steps[0], s1 = m_Steps[1], s2 = m_Steps[2], s3 = m_Steps[3];
+    const uint64_t s4 = m_Steps[4], s5 = m_Steps[5], s6 = m_Steps[6], s7 = m_Steps[7];
     const unsigned char* const kinds = m_Kinds.data();
     const int32_t kind_bias = m_KindBias;
     const uint32_t kind_count = m_KindCount;
-    const auto kind_of = [=](int32_t v) {
-        const uint32_t i = static_cast<uint32_t>(v + kind_bias);
-        return i < kind_count ? kinds[i] : static_cast<unsigned char>(ckOutsideClass);
-    };
+    uint64_t* stack = m_Stack.get();
+    size_t sp = 0;
 
-    int32_t cur_col = col, cur_row = row;
+    uint64_t entry = (static_cast<uint64_t>(static_cast<uint32_t>(row) * 65536u + static_cast<uint32_t>(col)) << 32) |
+                     static_cast<uint32_t>(seed_pos);
     for (;;) {
-        const int64_t pos = cur_row * stride + cur_col;
-        const int32_t* p = cells + pos;
-        if (*p == d && !CStoreBits::Test(vis, pos)) {
-            assert(cur_row >= 1 && cur_col >= 1);
-            CStoreBits::Set(vis, pos);
-            if (write_ids) pid_cells[pos] = patch_id;
+        const uint32_t pos = static_cast<uint32_t>(entry);
+        const uint32_t rc = static_cast<uint32_t>(entry >> 32);
+        const int32_t cur_row = static_cast<int32_t>(rc >> 16);
+        const int32_t cur_col = static_cast<int32_t>(rc & 0xFFFFu);
+        assert(cur_row >= 1 && cur_col >= 1);
+        const int32_t* const p = cells + pos;
+        if (WriteIds) pid_cells[pos] = patch_id;
 
-            // Contiguity: like neighbours in all eight directions, whatever
-            // the rule (2 orthogonal, 1 diagonal, 1 for the cell itself).
-            const int32_t nN = p[o0], nE = p[o1], nS = p[o2], nW = p[o3];
-            contiguity += 1 + 2 * ((nN == d) + (nE == d) + (nS == d) + (nW == d)) +
-                          ((p[o4] == d) + (p[o5] == d) + (p[o6] == d) + (p[o7] == d));
+        // Contiguity: like neighbours in all eight directions, whatever the
+        // rule (2 orthogonal, 1 diagonal, 1 for the cell itself).
+        const int32_t nN = p[o0], nE = p[o1], nS = p[o2], nW = p[o3];
+        const int32_t nNE = p[o4], nSE = p[o5], nSW = p[o6], nNW = p[o7];
+        contiguity += 1 + 2 * ((nN == d) + (nE == d) + (nS == d) + (nW == d)) +
+                      ((nNE == d) + (nSE == d) + (nSW == d) + (nNW == d));
 
-            // Sides and the neighbours still to fill.
-            bool edge = false;
-            for (int i = 0; i < k; ++i) {
-                const int32_t n = i == 0 ? nN : i == 1 ? nE : i == 2 ? nS : i == 3 ? nW : p[offsets[i]];
-                const bool orthogonal = i < 4;
-                if (n == d) {
-                    if (orthogonal) ++int_like;
-                    const int64_t npos = pos + offsets[i];
-                    if (!CStoreBits::Test(que, npos) && !CStoreBits::Test(vis, npos)) {
-                        CStoreBits::Set(que, npos);
-                        if (!m_CellStack.Push(cur_col + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i],
-                                              cur_row + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i]))
-                            throw std::bad_alloc();
-                    }
-                    continue;
-                }
-                if (!orthogonal) continue;
-                edge = true;
-                const unsigned char kind = kind_of(n);
-                if (kind == ckOutsideBackground)
-                    ++ext_back;
-                else if (n >= 0)
-                    (kind == ckInsideBackground) ? ++int_back : ++int_true;
-                else if (-n == d)
-                    ++ext_like;
-                else
-                    ++ext_true;
+        // Neighbours still to fill are pushed in the order N, E, S, W, then
+        // NE, SE, SW, NW; orthogonal neighbours of another value are sides.
+        bool edge = false;
+        const auto queue = [&](int64_t offset, uint64_t step) {
+            const int64_t npos = static_cast<int64_t>(pos) + offset;
+            if (CStoreBits::Test(seen, npos)) return;
+            CStoreBits::Set(seen, npos);
+            if (sp == m_StackCapacity) {
+                GrowStack();
+                stack = m_Stack.get();
             }
-            // The edge cells gather in a buffer kept from patch to patch and
-            // go to the patch all at once when the fill ends.
-            patch->AddCell(static_cast<int16_t>(cur_row), static_cast<int16_t>(cur_col), false);
-            if (edge) m_EdgeBuffer.emplace_back(cur_row, cur_col);
+            stack[sp++] = entry + step;
+        };
+        const auto side = [&](int32_t n, int64_t offset, uint64_t step) {
+            if (n == d) {
+                ++int_like;
+                queue(offset, step);
+                return;
+            }
+            edge = true;
+            const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
+            const unsigned char kind = ki < kind_count ? kinds[ki] : static_cast<unsigned char>(ckOutsideClass);
+            if (kind == ckOutsideBackground)
+                ++ext_back;
+            else if (n >= 0)
+                (kind == ckInsideBackground) ? ++int_back : ++int_true;
+            else if (-n == d)
+                ++ext_like;
+            else
+                ++ext_true;
+        };
+        side(nN, o0, s0);
+        side(nE, o1, s1);
+        side(nS, o2, s2);
+        side(nW, o3, s3);
+        if (K == 8) {
+            if (nNE == d) queue(o4, s4);
+            if (nSE == d) queue(o5, s5);
+            if (nSW == d) queue(o6, s6);
+            if (nNW == d) queue(o7, s7);
         }
-        if (!m_CellStack.Pop(cur_col, cur_row)) break;
+
+        if (cur_col < min_x) min_x = cur_col;
+        if (cur_col > max_x) max_x = cur_col;
+        if (cur_row < min_y) min_y = cur_row;
+        if (cur_row > max_y) max_y = cur_row;
+        ++count;
+        // The edge cells gather in a buffer kept from patch to patch and go
+        // to the patch all at once when the fill ends.
+        if (edge) m_EdgeBuffer.emplace_back(cur_row, cur_col);
+
+        if (sp == 0) break;
+        entry = stack[--sp];
     }
 
     // Edge cells, counts and shape values.
     CPatch& pt = *patch;
+    pt.MinX = min_x;
+    pt.MaxX = max_x;
+    pt.MinY = min_y;
+    pt.MaxY = max_y;
+    pt.CellCount = static_cast<double>(count);
     pt.EdgeCells.assign(m_EdgeBuffer.begin(), m_EdgeBuffer.end());
     pt.intLikeAdj = int_like;
     pt.intTrueAdj = int_true;
