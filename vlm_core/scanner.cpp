@@ -175,11 +175,12 @@ private:
     // The cells still to fill: the store position in the low half of an
     // entry, row * 65536 + column in the high half (both fit: a store has at
     // most 32767 rows and columns), so neighbours are found by adding
-    // without multiplying or dividing. Left uninitialised: only what a fill
+    // without multiplying or dividing: both halves stay in range, so one
+    // 64-bit addition or subtraction moves both without carry or borrow
+    // between them. Left uninitialised: only what a fill
     // pushes is ever touched.
     std::unique_ptr<uint64_t[]> m_Stack;
     size_t m_StackCapacity = 0;
-    uint64_t m_Steps[8] = {};  // entry difference of each neighbour direction
 };
 
 void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const {
@@ -272,10 +273,6 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
         m_Stride = store_cols;
         for (int i = 0; i < 8; ++i) {
             m_Offsets[i] = NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i] * m_Stride + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i];
-            // Both halves of an entry stay in range, so one 64-bit addition
-            // of the signed step moves both without carry or borrow between them.
-            const int64_t rc_step = NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i] * 65536 + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i];
-            m_Steps[i] = static_cast<uint64_t>(rc_step * 4294967296LL + m_Offsets[i]);
         }
 
         // 5. The mark map of the whole store.
@@ -396,10 +393,11 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
     // Locals for the inner loop: nothing is reloaded through possible aliases.
     const int32_t* const cells = m_Cells;
     int32_t* const pid_cells = m_PidCells;
-    const int64_t o0 = m_Offsets[0], o1 = m_Offsets[1], o2 = m_Offsets[2], o3 = m_Offsets[3];
-    const int64_t o4 = m_Offsets[4], o5 = m_Offsets[5], o6 = m_Offsets[6], o7 = m_Offsets[7];
-    const uint64_t s0 = m_Steps[0], s1 = m_Steps[1], s2 = m_Steps[2], s3 = m_Steps[3];
-    const uint64_t s4 = m_Steps[4], s5 = m_Steps[5], s6 = m_Steps[6], s7 = m_Steps[7];
+    // The neighbours lie one store row (stride) and one column away: two
+    // invariants in place of eight offsets keep the loop in registers.
+    const int64_t stride = m_Stride;
+    const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
+    const uint64_t col_step = (uint64_t(1) << 32) + 1;
     const unsigned char* const kinds = m_Kinds.data();
     const int32_t kind_bias = m_KindBias;
     const uint32_t kind_count = m_KindCount;
@@ -415,32 +413,33 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
         const int32_t cur_col = static_cast<int32_t>(rc & 0xFFFFu);
         assert(cur_row >= 1 && cur_col >= 1);
         const int32_t* const p = cells + pos;
+        const int32_t* const up = p - stride;
+        const int32_t* const down = p + stride;
         if (WriteIds) pid_cells[pos] = patch_id;
 
         // Contiguity: like neighbours in all eight directions, whatever the
         // rule (2 orthogonal, 1 diagonal, 1 for the cell itself).
-        const int32_t nN = p[o0], nE = p[o1], nS = p[o2], nW = p[o3];
-        const int32_t nNE = p[o4], nSE = p[o5], nSW = p[o6], nNW = p[o7];
+        const int32_t nN = up[0], nE = p[1], nS = down[0], nW = p[-1];
+        const int32_t nNE = up[1], nSE = down[1], nSW = down[-1], nNW = up[-1];
         contiguity += 1 + 2 * ((nN == d) + (nE == d) + (nS == d) + (nW == d)) +
                       ((nNE == d) + (nSE == d) + (nSW == d) + (nNW == d));
 
         // Neighbours still to fill are pushed in the order N, E, S, W, then
         // NE, SE, SW, NW; orthogonal neighbours of another value are sides.
         bool edge = false;
-        const auto queue = [&](int64_t offset, uint64_t step) {
-            const int64_t npos = static_cast<int64_t>(pos) + offset;
+        const auto queue = [&](int64_t npos, uint64_t next) {
             if (CStoreBits::Test(seen, npos)) return;
             CStoreBits::Set(seen, npos);
             if (sp == m_StackCapacity) {
                 GrowStack();
                 stack = m_Stack.get();
             }
-            stack[sp++] = entry + step;
+            stack[sp++] = next;
         };
-        const auto side = [&](int32_t n, int64_t offset, uint64_t step) {
+        const auto side = [&](int32_t n, int64_t npos, uint64_t next) {
             if (n == d) {
                 ++int_like;
-                queue(offset, step);
+                queue(npos, next);
                 return;
             }
             edge = true;
@@ -455,15 +454,16 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
             else
                 ++ext_true;
         };
-        side(nN, o0, s0);
-        side(nE, o1, s1);
-        side(nS, o2, s2);
-        side(nW, o3, s3);
+        const int64_t at = pos;
+        side(nN, at - stride, entry - row_step);
+        side(nE, at + 1, entry + col_step);
+        side(nS, at + stride, entry + row_step);
+        side(nW, at - 1, entry - col_step);
         if (K == 8) {
-            if (nNE == d) queue(o4, s4);
-            if (nSE == d) queue(o5, s5);
-            if (nSW == d) queue(o6, s6);
-            if (nNW == d) queue(o7, s7);
+            if (nNE == d) queue(at - stride + 1, entry - row_step + col_step);
+            if (nSE == d) queue(at + stride + 1, entry + row_step + col_step);
+            if (nSW == d) queue(at + stride - 1, entry + row_step - col_step);
+            if (nNW == d) queue(at - stride - 1, entry - row_step - col_step);
         }
 
         if (cur_col < min_x) min_x = cur_col;
