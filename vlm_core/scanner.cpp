@@ -138,6 +138,7 @@ private:
     std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col, uint64_t* seen);
     void ReserveStack(size_t n);
     void GrowStack();
+    void GrowEdges();
     std::shared_ptr<CPatch> NewPatch(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
         return m_PatchArena.Make(class_idx, patch_id, row, col);
     }
@@ -170,8 +171,10 @@ private:
     uint32_t m_KindCount = 0;
     std::vector<unsigned char> m_InsideRegistered;
     std::vector<unsigned char> m_OutsideRegistered;
-    std::vector<std::pair<int32_t, int32_t>> m_EdgeBuffer;
     CPatchArena m_PatchArena;
+    struct EdgeCell {
+        int32_t row, col;
+    };
     // The cells still to fill: the store position in the low half of an
     // entry, row * 65536 + column in the high half (both fit: a store has at
     // most 32767 rows and columns), so neighbours are found by adding
@@ -181,6 +184,9 @@ private:
     // pushes is ever touched.
     std::unique_ptr<uint64_t[]> m_Stack;
     size_t m_StackCapacity = 0;
+    // The edge cells of the patch being filled, likewise uninitialised.
+    std::unique_ptr<EdgeCell[]> m_Edges;
+    size_t m_EdgeCapacity = 0;
 };
 
 void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const {
@@ -344,10 +350,22 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
         }
 
         // 9. Patches by class (identifiers kept; scan order within a class).
-        std::stable_sort(m_Landscape->m_Patches.begin(), m_Landscape->m_Patches.end(),
-                         [](const std::shared_ptr<CPatch>& a, const std::shared_ptr<CPatch>& b) {
-                             return a->ClassIDX < b->ClassIDX;
-                         });
+        // Class indices are few and small: a stable distribution by index.
+        {
+            std::vector<std::shared_ptr<CPatch>>& patches = m_Landscape->m_Patches;
+            int32_t top = idx_end;
+            for (const auto& p : patches) top = std::max(top, p->ClassIDX + 1);  // indices are never negative
+            std::vector<size_t> start(static_cast<size_t>(top) + 1, 0);
+            for (const auto& p : patches) ++start[static_cast<size_t>(p->ClassIDX) + 1];
+            for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+            std::vector<std::shared_ptr<CPatch>> sorted(patches.size());
+            for (auto& p : patches) {
+                const size_t at = start[static_cast<size_t>(p->ClassIDX)]++;
+                sorted[at] = std::move(p);
+            }
+            sorted.reserve(patches.capacity());  // the list keeps its room
+            patches.swap(sorted);
+        }
 
         // 10.
         m_Landscape->AttachClassDescriptors(tbl_cd);
@@ -359,10 +377,25 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
 }
 
 void CScanner::ReserveStack(size_t n) {
-    std::unique_ptr<uint64_t[]> stack(new (std::nothrow) uint64_t[n]);
-    if (!stack) return;  // the fill grows the stack as it needs
-    m_Stack = std::move(stack);
-    m_StackCapacity = n;
+    // The fill grows either buffer as it needs when this fails.
+    std::unique_ptr<uint64_t[]> stack(new (std::nothrow) uint64_t[n + 8]);
+    if (stack) {
+        m_Stack = std::move(stack);
+        m_StackCapacity = n + 8;
+    }
+    std::unique_ptr<EdgeCell[]> edges(new (std::nothrow) EdgeCell[n]);
+    if (edges) {
+        m_Edges = std::move(edges);
+        m_EdgeCapacity = n;
+    }
+}
+
+void CScanner::GrowEdges() {
+    const size_t grown = m_EdgeCapacity < 1024 ? 1024 : m_EdgeCapacity + std::min<size_t>(m_EdgeCapacity, 10000000);
+    std::unique_ptr<EdgeCell[]> edges(new EdgeCell[grown]);
+    std::copy(m_Edges.get(), m_Edges.get() + m_EdgeCapacity, edges.get());
+    m_Edges = std::move(edges);
+    m_EdgeCapacity = grown;
 }
 
 void CScanner::GrowStack() {
@@ -385,9 +418,11 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
     std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
     CStoreBits::Set(seen, seed_pos);
 
-    m_EdgeBuffer.clear();
     int64_t contiguity = 0;
-    int32_t int_like = 0, int_true = 0, int_back = 0, ext_like = 0, ext_true = 0, ext_back = 0;
+    // Side counts by kind of the neighbour across: like (inside), true
+    // (inside), background (inside), like (outside), true (outside), background (outside).
+    enum { kIntLike, kIntTrue, kIntBack, kExtLike, kExtTrue, kExtBack };
+    int32_t sides[6] = {0, 0, 0, 0, 0, 0};
     int32_t min_x = col, max_x = col, min_y = row, max_y = row;
     int64_t count = 0;
     // Locals for the inner loop: nothing is reloaded through possible aliases.
@@ -403,10 +438,34 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
     const uint32_t kind_count = m_KindCount;
     uint64_t* stack = m_Stack.get();
     size_t sp = 0;
+    EdgeCell* edges = m_Edges.get();
+    size_t edge_count = 0;
 
+    // Which of the six side counts an orthogonal neighbour of value n adds to.
+    const auto side_of = [&](int32_t n) {
+        const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
+        const unsigned char kind = ki < kind_count ? kinds[ki] : static_cast<unsigned char>(ckOutsideClass);
+        int idx = (-n == d) ? kExtLike : kExtTrue;
+        idx = n >= 0 ? (kind == ckInsideBackground ? kIntBack : kIntTrue) : idx;
+        idx = kind == ckOutsideBackground ? kExtBack : idx;
+        return n == d ? static_cast<int>(kIntLike) : idx;
+    };
+
+    // The fill has no data-dependent branches: whether a neighbour is queued
+    // or a cell is an edge cell decides by how much a count moves, so the
+    // ragged boundaries of patches cost no mispredicted jumps.
     uint64_t entry = (static_cast<uint64_t>(static_cast<uint32_t>(row) * 65536u + static_cast<uint32_t>(col)) << 32) |
                      static_cast<uint32_t>(seed_pos);
     for (;;) {
+        // Room for every neighbour of this cell and for the cell as an edge cell.
+        if (sp + 8 > m_StackCapacity) {
+            GrowStack();
+            stack = m_Stack.get();
+        }
+        if (edge_count + 1 > m_EdgeCapacity) {
+            GrowEdges();
+            edges = m_Edges.get();
+        }
         const uint32_t pos = static_cast<uint32_t>(entry);
         const uint32_t rc = static_cast<uint32_t>(entry >> 32);
         const int32_t cur_row = static_cast<int32_t>(rc >> 16);
@@ -425,68 +484,58 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
                       ((nNE == d) + (nSE == d) + (nSW == d) + (nNW == d));
 
         // Neighbours still to fill are pushed in the order N, E, S, W, then
-        // NE, SE, SW, NW; orthogonal neighbours of another value are sides.
-        bool edge = false;
-        const auto queue = [&](int64_t npos, uint64_t next) {
-            if (CStoreBits::Test(seen, npos)) return;
-            CStoreBits::Set(seen, npos);
-            if (sp == m_StackCapacity) {
-                GrowStack();
-                stack = m_Stack.get();
-            }
-            stack[sp++] = next;
-        };
-        const auto side = [&](int32_t n, int64_t npos, uint64_t next) {
-            if (n == d) {
-                ++int_like;
-                queue(npos, next);
-                return;
-            }
-            edge = true;
-            const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
-            const unsigned char kind = ki < kind_count ? kinds[ki] : static_cast<unsigned char>(ckOutsideClass);
-            if (kind == ckOutsideBackground)
-                ++ext_back;
-            else if (n >= 0)
-                (kind == ckInsideBackground) ? ++int_back : ++int_true;
-            else if (-n == d)
-                ++ext_like;
-            else
-                ++ext_true;
+        // NE, SE, SW, NW (the top of the stack is always written, and kept
+        // only when the neighbour is like and unmarked).
+        const auto queue = [&](bool like, int64_t npos, uint64_t next) {
+            uint64_t& word = seen[npos >> 6];
+            const uint64_t bit = uint64_t(1) << (npos & 63);
+            const uint64_t go = static_cast<uint64_t>(like) & static_cast<uint64_t>((word & bit) == 0);
+            word |= bit & (0 - go);
+            stack[sp] = next;
+            sp += go;
         };
         const int64_t at = pos;
-        side(nN, at - stride, entry - row_step);
-        side(nE, at + 1, entry + col_step);
-        side(nS, at + stride, entry + row_step);
-        side(nW, at - 1, entry - col_step);
+        queue(nN == d, at - stride, entry - row_step);
+        queue(nE == d, at + 1, entry + col_step);
+        queue(nS == d, at + stride, entry + row_step);
+        queue(nW == d, at - 1, entry - col_step);
         if (K == 8) {
-            if (nNE == d) queue(at - stride + 1, entry - row_step + col_step);
-            if (nSE == d) queue(at + stride + 1, entry + row_step + col_step);
-            if (nSW == d) queue(at + stride - 1, entry + row_step - col_step);
-            if (nNW == d) queue(at - stride - 1, entry - row_step - col_step);
+            queue(nNE == d, at - stride + 1, entry - row_step + col_step);
+            queue(nSE == d, at + stride + 1, entry + row_step + col_step);
+            queue(nSW == d, at + stride - 1, entry + row_step - col_step);
+            queue(nNW == d, at - stride - 1, entry - row_step - col_step);
         }
+        // Sides: every orthogonal neighbour of another value.
+        ++sides[side_of(nN)];
+        ++sides[side_of(nE)];
+        ++sides[side_of(nS)];
+        ++sides[side_of(nW)];
 
-        if (cur_col < min_x) min_x = cur_col;
-        if (cur_col > max_x) max_x = cur_col;
-        if (cur_row < min_y) min_y = cur_row;
-        if (cur_row > max_y) max_y = cur_row;
+        min_x = cur_col < min_x ? cur_col : min_x;
+        max_x = cur_col > max_x ? cur_col : max_x;
+        min_y = cur_row < min_y ? cur_row : min_y;
+        max_y = cur_row > max_y ? cur_row : max_y;
         ++count;
         // The edge cells gather in a buffer kept from patch to patch and go
         // to the patch all at once when the fill ends.
-        if (edge) m_EdgeBuffer.emplace_back(cur_row, cur_col);
+        edges[edge_count] = EdgeCell{cur_row, cur_col};
+        edge_count += static_cast<size_t>((nN != d) | (nE != d) | (nS != d) | (nW != d));
 
         if (sp == 0) break;
         entry = stack[--sp];
     }
 
     // Edge cells, counts and shape values.
+    const int32_t int_like = sides[kIntLike], int_true = sides[kIntTrue], int_back = sides[kIntBack];
+    const int32_t ext_like = sides[kExtLike], ext_true = sides[kExtTrue], ext_back = sides[kExtBack];
     CPatch& pt = *patch;
     pt.MinX = min_x;
     pt.MaxX = max_x;
     pt.MinY = min_y;
     pt.MaxY = max_y;
     pt.CellCount = static_cast<double>(count);
-    pt.EdgeCells.assign(m_EdgeBuffer.begin(), m_EdgeBuffer.end());
+    pt.EdgeCells.resize(edge_count);
+    for (size_t i = 0; i < edge_count; ++i) pt.EdgeCells[i] = {edges[i].row, edges[i].col};
     pt.intLikeAdj = int_like;
     pt.intTrueAdj = int_true;
     pt.intBackAdj = int_back;
