@@ -172,6 +172,7 @@ private:
     std::vector<unsigned char> m_InsideRegistered;
     std::vector<unsigned char> m_OutsideRegistered;
     CPatchArena m_PatchArena;
+    std::vector<int32_t> m_PatchClasses;  // class index of every patch, in registration order
     struct EdgeCell {
         int32_t row, col;
     };
@@ -264,6 +265,7 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
             m_Kinds[static_cast<size_t>(v + m_KindBias)] = kind;
         }
         m_InsideRegistered.assign(static_cast<size_t>(idx_end), 0);
+        m_PatchClasses.clear();
         m_PatchArena.Reset(static_cast<size_t>(idx_end));
         // The patches alone own their blocks once the scan ends, however it ends.
         struct ArenaRelease {
@@ -344,27 +346,29 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
                         patch = write_ids ? FloodFillPatch<8, true>(r, c, seen) : FloodFillPatch<8, false>(r, c, seen);
                     else
                         patch = write_ids ? FloodFillPatch<4, true>(r, c, seen) : FloodFillPatch<4, false>(r, c, seen);
+                    m_PatchClasses.push_back(patch->ClassIDX);
                     m_Landscape->AddPatch(patch);
                 }
             }
         }
 
         // 9. Patches by class (identifiers kept; scan order within a class).
-        // Class indices are few and small: a stable distribution by index.
+        // Class indices are few and small: a stable distribution by index,
+        // read from the scan's own list so that no patch record is touched.
         {
             std::vector<std::shared_ptr<CPatch>>& patches = m_Landscape->m_Patches;
             int32_t top = idx_end;
-            for (const auto& p : patches) top = std::max(top, p->ClassIDX + 1);  // indices are never negative
+            for (int32_t c : m_PatchClasses) top = std::max(top, c + 1);  // indices are never negative
             std::vector<size_t> start(static_cast<size_t>(top) + 1, 0);
-            for (const auto& p : patches) ++start[static_cast<size_t>(p->ClassIDX) + 1];
+            for (int32_t c : m_PatchClasses) ++start[static_cast<size_t>(c) + 1];
             for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-            std::vector<std::shared_ptr<CPatch>> sorted(patches.size());
-            for (auto& p : patches) {
-                const size_t at = start[static_cast<size_t>(p->ClassIDX)]++;
-                sorted[at] = std::move(p);
-            }
+            std::vector<std::shared_ptr<CPatch>> sorted;
             sorted.reserve(patches.capacity());  // the list keeps its room
+            sorted.resize(patches.size());
+            for (size_t i = 0; i < patches.size(); ++i)
+                sorted[start[static_cast<size_t>(m_PatchClasses[i])]++] = std::move(patches[i]);
             patches.swap(sorted);
+            m_PatchClasses = std::vector<int32_t>();
         }
 
         // 10.
