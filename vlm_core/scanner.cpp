@@ -15,6 +15,7 @@
 #include "landscape.h"
 #include "layer.h"
 #include "model_cat.h"
+#include "parallel.h"
 #include "patch.h"
 #include "progress.h"
 #include "table_classdescriptors.h"
@@ -110,6 +111,74 @@ private:
     std::vector<std::shared_ptr<CPatchBlock>> m_Blocks;  // current block per class index
 };
 
+// Side kinds of an orthogonal neighbour, seen from a patch cell of value d:
+// like, then (for another value) true, background inside the landscape, like,
+// true, background outside it. A cell's four sides form one of 126 multisets.
+enum SideKind { skIntLike, skIntTrue, skIntBack, skExtLike, skExtTrue, skExtBack, skCount };
+
+// The cell codes of a scan: bits 0-7 tell which of the neighbours N, E, S, W,
+// NE, SE, SW, NW hold the cell's own value, bits 8-15 the multiset of the kinds
+// of its four sides. The fill reads one code per cell instead of three rows of
+// the class layer.
+class CSideTable {
+public:
+    CSideTable() {
+        int32_t next = 0;
+        for (int a = 0; a < skCount; ++a)
+            for (int b = 0; b < skCount; ++b)
+                for (int c = 0; c < skCount; ++c)
+                    for (int d = 0; d < skCount; ++d) {
+                        int counts[skCount] = {};
+                        ++counts[a];
+                        ++counts[b];
+                        ++counts[c];
+                        ++counts[d];
+                        uint64_t packed = 0;
+                        for (int k = 0; k < skCount; ++k) packed |= static_cast<uint64_t>(counts[k]) << (kFieldBits * k);
+                        int32_t id = -1;
+                        for (int32_t i = 0; i < next; ++i)
+                            if (m_Packed[i] == packed) id = i;
+                        if (id < 0) {
+                            id = next++;
+                            m_Packed[id] = packed;
+                        }
+                        m_Id[((a * skCount + b) * skCount + c) * skCount + d] = static_cast<uint8_t>(id);
+                    }
+    }
+    // The multiset id of the kinds of the sides N, E, S, W.
+    uint8_t Id(int a, int b, int c, int d) const { return m_Id[((a * skCount + b) * skCount + c) * skCount + d]; }
+    // The six counts of a multiset, packed in fields of kFieldBits bits.
+    uint64_t Packed(uint8_t id) const { return m_Packed[id]; }
+
+    static constexpr int kFieldBits = 10;  // a field takes 255 cells of 4 sides each
+    static constexpr int kFlushCells = 255;
+
+private:
+    uint8_t m_Id[skCount * skCount * skCount * skCount] = {};
+    uint64_t m_Packed[256] = {};
+};
+
+const CSideTable& SideTable() {
+    static const CSideTable table;
+    return table;
+}
+
+// Contiguity of a cell by its like-neighbour bits: 1 for the cell, 2 for each
+// like orthogonal neighbour (bits 0-3), 1 for each like diagonal one (bits 4-7).
+struct CContiguityTable {
+    uint8_t value[256];
+    constexpr CContiguityTable() : value() {
+        for (int m = 0; m < 256; ++m) {
+            int v = 1;
+            for (int b = 0; b < 8; ++b)
+                if (m & (1 << b)) v += b < 4 ? 2 : 1;
+            value[m] = static_cast<uint8_t>(v);
+        }
+    }
+    uint8_t operator[](unsigned m) const { return value[m]; }
+};
+constexpr CContiguityTable kContiguity;
+
 // Smallest perimeter, in cell sides, of `a` cells.
 double MinimumPerimeter(int64_t a) {
     int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(a)));
@@ -173,6 +242,8 @@ private:
     std::vector<unsigned char> m_OutsideRegistered;
     CPatchArena m_PatchArena;
     std::vector<int32_t> m_PatchClasses;  // class index of every patch, in registration order
+    std::unique_ptr<uint16_t[]> m_Codes;  // cell codes of the store (data cells only)
+    void MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end);
     struct EdgeCell {
         int32_t row, col;
     };
@@ -283,9 +354,16 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
             m_Offsets[i] = NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i] * m_Stride + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i];
         }
 
-        // 5. The mark map of the whole store.
+        // 5. The mark map and the cell codes of the whole store.
         CStoreBits visited(store_rows, store_cols);
         uint64_t* const seen = visited.data();
+        m_Codes.reset(new uint16_t[static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols)]);
+        struct CodesRelease {
+            std::unique_ptr<uint16_t[]>& codes;
+            ~CodesRelease() { codes.reset(); }
+        } codes_release{m_Codes};
+        MakeCellCodes(layer_lnd->get_RowBgn(), layer_lnd->get_RowEnd(), layer_lnd->get_ColBgn(),
+                      layer_lnd->get_ColEnd());
 
         // 6. The background class is registered first.
         m_Landscape->FindOrAddClass(2, false);
@@ -380,6 +458,53 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
     return m_Landscape;
 }
 
+void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end) {
+    const CSideTable& table = SideTable();
+    const int32_t* const cells = m_Cells;
+    uint16_t* const codes = m_Codes.get();
+    const int64_t stride = m_Stride;
+    const unsigned char* const kinds = m_Kinds.data();
+    const int32_t kind_bias = m_KindBias;
+    const uint32_t kind_count = m_KindCount;
+    // The kind of a side towards value n of another value, unless n is the
+    // negated value of the cell (then like outside, but for outside background).
+    std::vector<uint8_t> other(kind_count);
+    for (uint32_t ki = 0; ki < kind_count; ++ki) {
+        const int32_t n = static_cast<int32_t>(ki) - kind_bias;
+        const unsigned char kind = kinds[ki];
+        other[ki] = kind == ckOutsideBackground ? skExtBack
+                    : n >= 0                    ? (kind == ckInsideBackground ? skIntBack : skIntTrue)
+                                                : skExtTrue;
+    }
+    const uint8_t* const other_of = other.data();
+    const size_t rows = static_cast<size_t>(row_end > row_bgn ? row_end - row_bgn : 0);
+    ParallelBlocks(rows, 64, [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) {
+            const int64_t r = row_bgn + static_cast<int64_t>(i);
+            for (int32_t c = col_bgn; c < col_end; ++c) {
+                const int64_t pos = r * stride + c;
+                const int32_t* const p = cells + pos;
+                const int32_t* const up = p - stride;
+                const int32_t* const down = p + stride;
+                const int32_t d = *p;
+                const auto side_of = [&](int32_t n) -> int {
+                    if (n == d) return skIntLike;
+                    const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
+                    // Indices outside the census are classes outside the landscape.
+                    const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki])
+                                                           : static_cast<int>(n >= 0 ? skIntTrue : skExtTrue);
+                    return (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+                };
+                const unsigned mask = (up[0] == d) | (p[1] == d) << 1 | (down[0] == d) << 2 | (p[-1] == d) << 3 |
+                                      (up[1] == d) << 4 | (down[1] == d) << 5 | (down[-1] == d) << 6 |
+                                      (up[-1] == d) << 7;
+                const uint8_t id = table.Id(side_of(up[0]), side_of(p[1]), side_of(down[0]), side_of(p[-1]));
+                codes[pos] = static_cast<uint16_t>(mask | static_cast<unsigned>(id) << 8);
+            }
+        }
+    });
+}
+
 void CScanner::ReserveStack(size_t n) {
     // The fill grows either buffer as it needs when this fails.
     std::unique_ptr<uint64_t[]> stack(new (std::nothrow) uint64_t[n + 8]);
@@ -423,37 +548,31 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
     CStoreBits::Set(seen, seed_pos);
 
     int64_t contiguity = 0;
-    // Side counts by kind of the neighbour across: like (inside), true
-    // (inside), background (inside), like (outside), true (outside), background (outside).
-    enum { kIntLike, kIntTrue, kIntBack, kExtLike, kExtTrue, kExtBack };
-    int32_t sides[6] = {0, 0, 0, 0, 0, 0};
     int32_t min_x = col, max_x = col, min_y = row, max_y = row;
     int64_t count = 0;
+    // Side counts by kind (SideKind order): packed per cell, added up in full
+    // every kFlushCells cells before a packed field can overflow.
+    const CSideTable& table = SideTable();
+    int64_t sides[skCount] = {0, 0, 0, 0, 0, 0};
+    uint64_t packed = 0;
+    int32_t packed_cells = 0;
+    const auto flush = [&] {
+        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
+        for (int k = 0; k < skCount; ++k) sides[k] += static_cast<int64_t>((packed >> (CSideTable::kFieldBits * k)) & field);
+        packed = 0;
+        packed_cells = 0;
+    };
     // Locals for the inner loop: nothing is reloaded through possible aliases.
-    const int32_t* const cells = m_Cells;
+    const uint16_t* const codes = m_Codes.get();
     int32_t* const pid_cells = m_PidCells;
-    // The neighbours lie one store row (stride) and one column away: two
-    // invariants in place of eight offsets keep the loop in registers.
+    // The neighbours lie one store row (stride) and one column away.
     const int64_t stride = m_Stride;
     const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
     const uint64_t col_step = (uint64_t(1) << 32) + 1;
-    const unsigned char* const kinds = m_Kinds.data();
-    const int32_t kind_bias = m_KindBias;
-    const uint32_t kind_count = m_KindCount;
     uint64_t* stack = m_Stack.get();
     size_t sp = 0;
     EdgeCell* edges = m_Edges.get();
     size_t edge_count = 0;
-
-    // Which of the six side counts an orthogonal neighbour of value n adds to.
-    const auto side_of = [&](int32_t n) {
-        const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
-        const unsigned char kind = ki < kind_count ? kinds[ki] : static_cast<unsigned char>(ckOutsideClass);
-        int idx = (-n == d) ? kExtLike : kExtTrue;
-        idx = n >= 0 ? (kind == ckInsideBackground ? kIntBack : kIntTrue) : idx;
-        idx = kind == ckOutsideBackground ? kExtBack : idx;
-        return n == d ? static_cast<int>(kIntLike) : idx;
-    };
 
     // The fill has no data-dependent branches: whether a neighbour is queued
     // or a cell is an edge cell decides by how much a count moves, so the
@@ -475,45 +594,37 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
         const int32_t cur_row = static_cast<int32_t>(rc >> 16);
         const int32_t cur_col = static_cast<int32_t>(rc & 0xFFFFu);
         assert(cur_row >= 1 && cur_col >= 1);
-        const int32_t* const p = cells + pos;
-        const int32_t* const up = p - stride;
-        const int32_t* const down = p + stride;
+        const unsigned code = codes[pos];
         if (WriteIds) pid_cells[pos] = patch_id;
 
         // Contiguity: like neighbours in all eight directions, whatever the
         // rule (2 orthogonal, 1 diagonal, 1 for the cell itself).
-        const int32_t nN = up[0], nE = p[1], nS = down[0], nW = p[-1];
-        const int32_t nNE = up[1], nSE = down[1], nSW = down[-1], nNW = up[-1];
-        contiguity += 1 + 2 * ((nN == d) + (nE == d) + (nS == d) + (nW == d)) +
-                      ((nNE == d) + (nSE == d) + (nSW == d) + (nNW == d));
+        contiguity += kContiguity[code & 0xFFu];
+        packed += table.Packed(static_cast<uint8_t>(code >> 8));
+        if (++packed_cells == CSideTable::kFlushCells) flush();
 
         // Neighbours still to fill are pushed in the order N, E, S, W, then
         // NE, SE, SW, NW (the top of the stack is always written, and kept
         // only when the neighbour is like and unmarked).
-        const auto queue = [&](bool like, int64_t npos, uint64_t next) {
+        const auto queue = [&](unsigned like, int64_t npos, uint64_t next) {
             uint64_t& word = seen[npos >> 6];
             const uint64_t bit = uint64_t(1) << (npos & 63);
-            const uint64_t go = static_cast<uint64_t>(like) & static_cast<uint64_t>((word & bit) == 0);
+            const uint64_t go = static_cast<uint64_t>(like != 0) & static_cast<uint64_t>((word & bit) == 0);
             word |= bit & (0 - go);
             stack[sp] = next;
             sp += go;
         };
         const int64_t at = pos;
-        queue(nN == d, at - stride, entry - row_step);
-        queue(nE == d, at + 1, entry + col_step);
-        queue(nS == d, at + stride, entry + row_step);
-        queue(nW == d, at - 1, entry - col_step);
+        queue(code & 0x01u, at - stride, entry - row_step);
+        queue(code & 0x02u, at + 1, entry + col_step);
+        queue(code & 0x04u, at + stride, entry + row_step);
+        queue(code & 0x08u, at - 1, entry - col_step);
         if (K == 8) {
-            queue(nNE == d, at - stride + 1, entry - row_step + col_step);
-            queue(nSE == d, at + stride + 1, entry + row_step + col_step);
-            queue(nSW == d, at + stride - 1, entry + row_step - col_step);
-            queue(nNW == d, at - stride - 1, entry - row_step - col_step);
+            queue(code & 0x10u, at - stride + 1, entry - row_step + col_step);
+            queue(code & 0x20u, at + stride + 1, entry + row_step + col_step);
+            queue(code & 0x40u, at + stride - 1, entry + row_step - col_step);
+            queue(code & 0x80u, at - stride - 1, entry - row_step - col_step);
         }
-        // Sides: every orthogonal neighbour of another value.
-        ++sides[side_of(nN)];
-        ++sides[side_of(nE)];
-        ++sides[side_of(nS)];
-        ++sides[side_of(nW)];
 
         min_x = cur_col < min_x ? cur_col : min_x;
         max_x = cur_col > max_x ? cur_col : max_x;
@@ -523,15 +634,17 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
         // The edge cells gather in a buffer kept from patch to patch and go
         // to the patch all at once when the fill ends.
         edges[edge_count] = EdgeCell{cur_row, cur_col};
-        edge_count += static_cast<size_t>((nN != d) | (nE != d) | (nS != d) | (nW != d));
+        edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
 
         if (sp == 0) break;
         entry = stack[--sp];
     }
+    flush();
 
     // Edge cells, counts and shape values.
-    const int32_t int_like = sides[kIntLike], int_true = sides[kIntTrue], int_back = sides[kIntBack];
-    const int32_t ext_like = sides[kExtLike], ext_true = sides[kExtTrue], ext_back = sides[kExtBack];
+    const int32_t int_like = static_cast<int32_t>(sides[skIntLike]), int_true = static_cast<int32_t>(sides[skIntTrue]);
+    const int32_t int_back = static_cast<int32_t>(sides[skIntBack]), ext_like = static_cast<int32_t>(sides[skExtLike]);
+    const int32_t ext_true = static_cast<int32_t>(sides[skExtTrue]), ext_back = static_cast<int32_t>(sides[skExtBack]);
     CPatch& pt = *patch;
     pt.MinX = min_x;
     pt.MaxX = max_x;
