@@ -3,7 +3,9 @@
 // selected, against the labelling of the same landscape under the same rule.
 // Reports the run's time, the labelling time, their ratio and the peak memory
 // of the run per cell and per patch (with the budget of 2 KB per patch plus
-// 40 bytes per cell). Size: VLM_WHOLERUN_SIZE (default 4000, rows = columns).
+// 40 bytes per cell), then the same run stage by stage. Size:
+// VLM_WHOLERUN_SIZE (default 4000, rows = columns); one case:
+// --benchmark_filter='rule:8/patch_level:1'.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -112,6 +114,11 @@ void BM_WholeRun(benchmark::State& state) {
         total += run.seconds;
         state.SetIterationTime(run.seconds);
     }
+    // The same run stage by stage, for the breakdown.
+    vlmgen::WholeRunParams params;
+    params.rule = rule;
+    params.patch_level = patch_level;
+    const vlmgen::WholeRunStages stages = vlmgen::TimeWholeRunStages(grid, params, folder.string());
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     if (state.iterations() == 0) return;
@@ -133,6 +140,18 @@ void BM_WholeRun(benchmark::State& state) {
                 grid.rows, grid.cols, rule, patch_level ? "with" : "without", run, label, run / label,
                 "<=", patch_level ? 6 : 3, peak / 1048576.0, peak / cells, peak / static_cast<double>(patches),
                 patches, 100.0 * peak / budget);
+    if (stages.ok) {
+        std::printf("  stages of the same run: load %.3f s, labelling %.3f s, phases I-III %.3f s, analyst into the "
+                    "result set %.3f s, result files %.3f s\n",
+                    stages.load, stages.label, stages.phases, stages.store, stages.write);
+        state.counters["stage_load_s"] = stages.load;
+        state.counters["stage_label_s"] = stages.label;
+        state.counters["stage_phases_s"] = stages.phases;
+        state.counters["stage_store_s"] = stages.store;
+        state.counters["stage_write_s"] = stages.write;
+    } else {
+        std::printf("  stages: %s\n", stages.error.c_str());
+    }
     std::fflush(stdout);
 }
 

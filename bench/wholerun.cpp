@@ -10,6 +10,11 @@
 #include <set>
 
 #include "vlm_core/engine.h"
+#include "vlm_core/landscape.h"
+#include "vlm_core/layer.h"
+#include "vlm_core/progress.h"
+#include "vlm_core/scanner.h"
+#include "vlm_core/vlm_analyst.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/metrics.h"
@@ -75,25 +80,15 @@ bool WriteTable(const Grid& grid, double (*value)(int32_t, int32_t), const std::
     return static_cast<bool>(out);
 }
 
-}  // namespace
-
-WholeRunResult RunWholeLandscape(const Grid& grid, const WholeRunParams& params, const std::string& folder) {
-    WholeRunResult result;
-    const std::filesystem::path dir(folder);
-    const std::string tif = (dir / "land.tif").string();
-    result.base = (dir / "run").string();
-    if (!WriteGeoTiff(grid, tif) || !WriteTable(grid, Contrast, (dir / "contrast.vtb").string()) ||
-        !WriteTable(grid, Similarity, (dir / "similarity.vtb").string())) {
-        result.error = "cannot write the input files into " + folder;
-        return result;
-    }
-
-    auto log = std::make_shared<QuietLog>();
-    auto previous_log = vlm::set_Log(log);
-    auto session = vlm::create_Session(std::make_shared<NoUI>());
-    auto previous_session = vlm::set_Session(session);
-    {
-        auto model = vlm::create_Model_CAT(1);
+// The session, log and model of one run, installed for the object's lifetime.
+class RunSetup {
+public:
+    RunSetup(const Grid& grid, const WholeRunParams& params, const std::filesystem::path& dir, const std::string& tif)
+        : log(std::make_shared<QuietLog>()),
+          previous_log(vlm::set_Log(log)),
+          session(vlm::create_Session(std::make_shared<NoUI>())),
+          previous_session(vlm::set_Session(session)),
+          model(vlm::create_Model_CAT(1)) {
         session->get_ActiveModelService()->set_ActiveModel(model);
         model->set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromUtf8((dir / "contrast.vtb").string()));
         model->set_String(vlm::pclTABLE_PATH_SIMILARITY, vlm::FromUtf8((dir / "similarity.vtb").string()));
@@ -109,37 +104,122 @@ WholeRunResult RunWholeLandscape(const Grid& grid, const WholeRunParams& params,
         model->set_Numeric(vlm::lMAX_CLASS_NUMBER, 10.0);
         auto metrics = vlm::create_Metrics();
         for (int32_t id : metrics->get_IDList()) model->set_MetricSelected(id, true);
-        auto record = session->get_BatchLiner()->LayerInfoFromBatchLine(
+        record = session->get_BatchLiner()->LayerInfoFromBatchLine(
             vlm::CBatchEntry(vlm::FromUtf8(tif) + L", x, 999, x, x, 1, x, IDF_GeoTIFF", false));
-        if (!record) {
-            result.error = "the batch line of " + tif + " was refused";
-        } else {
-            model->get_InputBatch()->Add(record);
-            if (params.on_start) params.on_start();
-            const auto t0 = std::chrono::steady_clock::now();
-            auto engine = session->get_EngineFactory()->CreateEngine();
-            auto sets = engine ? engine->RunGuarded() : std::vector<vlm::IResultsetSTDPtr>();
-            if (sets.size() != 1) {
-                result.error = "the run gave no result set: " + log->first_error;
-            } else {
-                auto store = vlm::create_ResultStore();
-                store->AddAll(sets);
-                sets.clear();
-                const int32_t run = store->At(0)->GetRunNumber();
-                if (!vlm::SaveRunResults(*store, run, vlm::FromUtf8(result.base), false,
-                                         engine->IsPatchLevelRequired(), engine->IsClassLevelRequired(),
-                                         engine->IsLandscapeLevelRequired())) {
-                    result.error = "saving failed: " + log->first_error;
-                } else {
-                    result.ok = true;
-                }
-            }
-            result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        }
+        if (record) model->get_InputBatch()->Add(record);
     }
-    vlm::set_Session(previous_session);
-    vlm::set_Log(previous_log);
+    ~RunSetup() {
+        vlm::set_Session(previous_session);
+        vlm::set_Log(previous_log);
+    }
+
+    std::shared_ptr<QuietLog> log;
+    std::shared_ptr<vlm::ILog> previous_log;
+    std::shared_ptr<vlm::ISession> session, previous_session;
+    std::shared_ptr<vlm::IModel_CAT> model;
+    std::shared_ptr<vlm::ILayer_INFO<int32_t>> record;
+};
+
+double Since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool WriteInputs(const Grid& grid, const std::filesystem::path& dir, const std::string& tif, std::string& error) {
+    if (WriteGeoTiff(grid, tif) && WriteTable(grid, Contrast, (dir / "contrast.vtb").string()) &&
+        WriteTable(grid, Similarity, (dir / "similarity.vtb").string()))
+        return true;
+    error = "cannot write the input files into " + dir.string();
+    return false;
+}
+
+}  // namespace
+
+WholeRunResult RunWholeLandscape(const Grid& grid, const WholeRunParams& params, const std::string& folder) {
+    WholeRunResult result;
+    const std::filesystem::path dir(folder);
+    const std::string tif = (dir / "land.tif").string();
+    result.base = (dir / "run").string();
+    if (!WriteInputs(grid, dir, tif, result.error)) return result;
+
+    RunSetup setup(grid, params, dir, tif);
+    if (!setup.record) {
+        result.error = "the batch line of " + tif + " was refused";
+        return result;
+    }
+    if (params.on_start) params.on_start();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto engine = setup.session->get_EngineFactory()->CreateEngine();
+    auto sets = engine ? engine->RunGuarded() : std::vector<vlm::IResultsetSTDPtr>();
+    if (sets.size() != 1) {
+        result.error = "the run gave no result set: " + setup.log->first_error;
+    } else {
+        auto store = vlm::create_ResultStore();
+        store->AddAll(sets);
+        sets.clear();
+        const int32_t run = store->At(0)->GetRunNumber();
+        if (!vlm::SaveRunResults(*store, run, vlm::FromUtf8(result.base), false, engine->IsPatchLevelRequired(),
+                                 engine->IsClassLevelRequired(), engine->IsLandscapeLevelRequired()))
+            result.error = "saving failed: " + setup.log->first_error;
+        else
+            result.ok = true;
+    }
+    result.seconds = Since(t0);
     return result;
+}
+
+WholeRunStages TimeWholeRunStages(const Grid& grid, const WholeRunParams& params, const std::string& folder) {
+    WholeRunStages stages;
+    const std::filesystem::path dir(folder);
+    const std::string tif = (dir / "land.tif").string();
+    if (!WriteInputs(grid, dir, tif, stages.error)) return stages;
+    RunSetup setup(grid, params, dir, tif);
+    if (!setup.record) {
+        stages.error = "the batch line of " + tif + " was refused";
+        return stages;
+    }
+    vlm::IModel_CAT& model = *setup.model;
+    auto t = std::chrono::steady_clock::now();
+    std::shared_ptr<vlm::ILayer_INT32> layer = setup.session->get_IOServices()->LoadLayerINT32(setup.record);
+    if (!layer || !model.CheckRunRequirements(layer)) {
+        stages.error = "the layer could not be loaded: " + setup.log->first_error;
+        return stages;
+    }
+    stages.load = Since(t);
+
+    t = std::chrono::steady_clock::now();
+    auto landscape = vlm::CreateScanner(setup.model, vlm::MakeProgressReporter(false))->ScanLandscape(layer, nullptr);
+    stages.label = Since(t);
+    if (!landscape) {
+        stages.error = "no landscape";
+        return stages;
+    }
+    t = std::chrono::steady_clock::now();
+    landscape->AnalysePatchLevel(layer);
+    landscape->AnalyseClassAndLandscapeLevel(layer);
+    stages.phases = Since(t);
+
+    t = std::chrono::steady_clock::now();
+    const std::wstring name = vlm::FromUtf8(tif);
+    auto results = vlm::CreateResultsetSTD(1, name);
+    results->SetAdjacency(landscape->BuildAdjacencyText(name, 1));
+    vlm::create_VLM_Analyst(name, layer, results, setup.model, landscape)
+        ->Run(params.patch_level, params.class_level, params.landscape_level);
+    stages.store = Since(t);
+    landscape.reset();
+    model.ClearLandscapeLayer();
+    layer.reset();
+
+    t = std::chrono::steady_clock::now();
+    auto store = vlm::create_ResultStore();
+    store->Add(results);
+    if (!vlm::SaveRunResults(*store, 1, vlm::FromUtf8((dir / "stages").string()), false, params.patch_level,
+                             params.class_level, params.landscape_level)) {
+        stages.error = "saving failed: " + setup.log->first_error;
+        return stages;
+    }
+    stages.write = Since(t);
+    stages.ok = true;
+    return stages;
 }
 
 }  // namespace vlmgen

@@ -28,10 +28,22 @@ struct WholeRunResult {
     double seconds = 0;  // run and save, the input file already written
 };
 
+// The stages of the same run timed one by one (seconds): loading the input
+// raster, labelling, phases I to III, the analyst storing the values into a
+// result set, and saving the result files.
+struct WholeRunStages {
+    bool ok = false;
+    std::string error;
+    double load = 0, label = 0, phases = 0, store = 0, write = 0;
+};
+
 // Writes the grid and its class-pair tables into `folder`, runs the
 // whole-landscape analysis on it and saves the result files under
 // `folder`/run. Installs (and afterwards restores) its own session and a
 // quiet log.
 WholeRunResult RunWholeLandscape(const Grid& grid, const WholeRunParams& params, const std::string& folder);
+
+// The same run stage by stage, through the engine's own calls (results saved under `folder`/stages).
+WholeRunStages TimeWholeRunStages(const Grid& grid, const WholeRunParams& params, const std::string& folder);
 
 }  // namespace vlmgen
