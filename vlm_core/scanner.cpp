@@ -38,24 +38,6 @@ enum CellKind : unsigned char {
     ckForeground = 3,         // 2 or more, not background
 };
 
-// One bit per store cell, addressed by the linear store position
-// (row * store columns + column): the mark of a scan set on a cell of a
-// patch as soon as the fill reaches it (queued and visited alike: every cell
-// the fill queues is visited before the fill ends).
-class CStoreBits {
-public:
-    CStoreBits(int64_t rows, int64_t cols) : m_Words(static_cast<size_t>((rows * cols + 63) / 64), 0u) {}
-    bool Test(int64_t pos) const { return Test(m_Words.data(), pos); }
-    void Set(int64_t pos) { Set(m_Words.data(), pos); }
-    uint64_t* data() { return m_Words.data(); }
-
-    static bool Test(const uint64_t* words, int64_t pos) { return (words[pos >> 6] >> (pos & 63)) & 1u; }
-    static void Set(uint64_t* words, int64_t pos) { words[pos >> 6] |= uint64_t(1) << (pos & 63); }
-
-private:
-    std::vector<uint64_t> m_Words;
-};
-
 // Patch records of one class are made in blocks, so that the records of a
 // class lie side by side in memory: the later passes over the patches of a
 // class (class sums, scores) then read memory in order. Every patch is
@@ -116,10 +98,14 @@ private:
 // true, background outside it. A cell's four sides form one of 126 multisets.
 enum SideKind { skIntLike, skIntTrue, skIntBack, skExtLike, skExtTrue, skExtBack, skCount };
 
+constexpr uint16_t kFilled = 0x8000;
+
 // The cell codes of a scan: bits 0-7 tell which of the neighbours N, E, S, W,
 // NE, SE, SW, NW hold the cell's own value, bits 8-15 the multiset of the kinds
-// of its four sides. The fill reads one code per cell instead of three rows of
-// the class layer.
+// of its four sides (below 128), bit 15 (kFilled) is set once the fill has
+// reached the cell (queued and visited alike: every cell the fill queues is
+// visited before it ends). The fill reads one code per cell instead of three
+// rows of the class layer.
 class CSideTable {
 public:
     CSideTable() {
@@ -202,9 +188,9 @@ public:
 
 private:
     // Fills, labels and measures the patch whose first cell in scan order is
-    // (row, col), marking its cells in `seen`.
+    // (row, col), marking its cells as filled in their codes.
     template <int K, bool WriteIds>
-    std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col, uint64_t* seen);
+    std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col);
     void ReserveStack(size_t n);
     void GrowStack();
     void GrowEdges();
@@ -354,9 +340,7 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
             m_Offsets[i] = NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i] * m_Stride + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i];
         }
 
-        // 5. The mark map and the cell codes of the whole store.
-        CStoreBits visited(store_rows, store_cols);
-        uint64_t* const seen = visited.data();
+        // 5. The cell codes of the whole store.
         m_Codes.reset(new uint16_t[static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols)]);
         struct CodesRelease {
             std::unique_ptr<uint16_t[]>& codes;
@@ -378,25 +362,13 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
 
         // 8. Row-major scan.
         CLandscapeDATA& data = m_Landscape->m_Data;
+        const uint16_t* const codes = m_Codes.get();
         for (int32_t r = row_bgn; r < row_end; ++r) {
             m_Progress->SetPosition(r);
             const int32_t* row_cells = m_Cells + r * m_Stride;
             const int64_t row_pos = r * m_Stride;
             for (int32_t c = col_bgn; c < col_end; ++c) {
-                {
-                    // Skip the marked cells a word at a time.
-                    const int64_t pos = row_pos + c;
-                    const uint64_t open = ~seen[pos >> 6] >> (pos & 63);
-                    if (open == 0) {
-                        c += static_cast<int32_t>(63 - (pos & 63));  // the loop adds the last one
-                        continue;
-                    }
-                    const int skip = __builtin_ctzll(open);
-                    if (skip != 0) {
-                        c += skip - 1;
-                        continue;
-                    }
-                }
+                if (codes[row_pos + c] & kFilled) continue;
                 const int32_t v = row_cells[c];
                 const unsigned char kind = KindOf(v);
                 const int32_t* p = row_cells + c;
@@ -421,9 +393,9 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
                     }
                     std::shared_ptr<CPatch> patch;
                     if (neighbours == 8)
-                        patch = write_ids ? FloodFillPatch<8, true>(r, c, seen) : FloodFillPatch<8, false>(r, c, seen);
+                        patch = write_ids ? FloodFillPatch<8, true>(r, c) : FloodFillPatch<8, false>(r, c);
                     else
-                        patch = write_ids ? FloodFillPatch<4, true>(r, c, seen) : FloodFillPatch<4, false>(r, c, seen);
+                        patch = write_ids ? FloodFillPatch<4, true>(r, c) : FloodFillPatch<4, false>(r, c);
                     m_PatchClasses.push_back(patch->ClassIDX);
                     m_Landscape->AddPatch(patch);
                 }
@@ -536,7 +508,7 @@ void CScanner::GrowStack() {
 }
 
 template <int K, bool WriteIds>
-std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint64_t* const seen) {
+std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     const int64_t seed_pos = row * m_Stride + col;
     const int32_t d = m_Cells[seed_pos];
     if (static_cast<size_t>(d) >= m_InsideRegistered.size() || !m_InsideRegistered[d]) {
@@ -545,7 +517,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
     }
     const int32_t patch_id = m_PatchCounter++;
     std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
-    CStoreBits::Set(seen, seed_pos);
+    m_Codes[static_cast<size_t>(seed_pos)] |= kFilled;
 
     int64_t contiguity = 0;
     int32_t min_x = col, max_x = col, min_y = row, max_y = row;
@@ -564,6 +536,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
     };
     // Locals for the inner loop: nothing is reloaded through possible aliases.
     const uint16_t* const codes = m_Codes.get();
+    uint16_t* const marks = m_Codes.get();  // the same codes: the fill sets their filled bit
     int32_t* const pid_cells = m_PidCells;
     // The neighbours lie one store row (stride) and one column away.
     const int64_t stride = m_Stride;
@@ -600,17 +573,16 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, uint6
         // Contiguity: like neighbours in all eight directions, whatever the
         // rule (2 orthogonal, 1 diagonal, 1 for the cell itself).
         contiguity += kContiguity[code & 0xFFu];
-        packed += table.Packed(static_cast<uint8_t>(code >> 8));
+        packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
         if (++packed_cells == CSideTable::kFlushCells) flush();
 
         // Neighbours still to fill are pushed in the order N, E, S, W, then
         // NE, SE, SW, NW (the top of the stack is always written, and kept
         // only when the neighbour is like and unmarked).
         const auto queue = [&](unsigned like, int64_t npos, uint64_t next) {
-            uint64_t& word = seen[npos >> 6];
-            const uint64_t bit = uint64_t(1) << (npos & 63);
-            const uint64_t go = static_cast<uint64_t>(like != 0) & static_cast<uint64_t>((word & bit) == 0);
-            word |= bit & (0 - go);
+            uint16_t& mark = marks[npos];
+            const unsigned go = static_cast<unsigned>(like != 0) & static_cast<unsigned>((mark & kFilled) == 0);
+            mark = static_cast<uint16_t>(mark | (go << 15));
             stack[sp] = next;
             sp += go;
         };
