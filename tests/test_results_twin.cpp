@@ -45,10 +45,9 @@ std::vector<double> HardReals() {
         const double scale = std::pow(10.0, static_cast<int>(rng() % 30) - 12);
         v.push_back(unit(rng) * scale);
         // Decimal halfway points shifted by one unit in the last place either way.
-        const double tie = std::round(unit(rng) * 1e7) / 1e4 + 0.00005;
-        v.push_back(tie);
-        v.push_back(std::nextafter(tie, 1e300));
-        v.push_back(std::nextafter(tie, -1e300));
+        // Decimal halfway points of every magnitude up to 10^12, and their neighbours.
+        const double tie = std::round(unit(rng) * std::pow(10.0, 1 + static_cast<int>(rng() % 16))) / 1e4 + 0.00005;
+        for (double t = std::nextafter(tie, -1e300), k = 0; k < 3; ++k, t = std::nextafter(t, 1e300)) v.push_back(t);
     }
     return v;
 }
@@ -65,6 +64,40 @@ TEST(ResultTextTwin, RealsPrintAsPrintfPrintsThem) {
             ASSERT_EQ(got, buf) << "width " << w << " value " << buf;
         }
     }
+}
+
+TEST(ResultTextTwin, TheIntegerPathAnswersOnlyWhatPrintfPrints) {
+    // Products that land right next to a halfway point are where a careless
+    // integer path goes wrong: the multiplication by 10^4 rounds them onto it.
+    std::mt19937_64 rng(5);
+    size_t answered = 0, total = 0;
+    for (double v : HardReals()) {
+        for (double t = std::nextafter(v, -1e300), k = 0; k < 3; ++k, t = std::nextafter(t, 1e300)) {
+            char want[512], got[512];
+            std::snprintf(want, sizeof want, "%.4f", t);
+            const size_t n = PrintFixed4Fast(got, sizeof got, t);
+            ++total;
+            if (n == 0) continue;
+            ++answered;
+            ASSERT_EQ(std::string(got, n), want);
+        }
+    }
+    for (int i = 0; i < 200000; ++i) {
+        // x.xxxx5 exactly representable or not, at random magnitudes.
+        const double t = (static_cast<double>(rng() % 2000000000) + 0.5) / std::pow(10.0, 4 + static_cast<int>(rng() % 5));
+        char want[512], got[512];
+        std::snprintf(want, sizeof want, "%.4f", t);
+        const size_t n = PrintFixed4Fast(got, sizeof got, t);
+        if (n != 0) {
+            ASSERT_EQ(std::string(got, n), want) << t;
+        }
+    }
+    EXPECT_GT(answered, 0u);
+    EXPECT_LE(answered, total);
+    char buf[64];
+    EXPECT_EQ(std::string(buf, PrintFixed4Fast(buf, sizeof buf, 0.09)), "0.0900");
+    EXPECT_EQ(std::string(buf, PrintFixed4Fast(buf, sizeof buf, -0.0)), "-0.0000");
+    EXPECT_EQ(PrintFixed4Fast(buf, sizeof buf, 2.5 / 10000.0 * 10000.0 / 10000.0), 0u);  // 0.00025 lands on a halfway point
 }
 
 TEST(ResultTextTwin, WholeNumbersAndTextsPrintAsPrintfPrintsThem) {

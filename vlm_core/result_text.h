@@ -3,6 +3,7 @@
 // buffer (result files) or made as wide text (result grids).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ namespace vlm {
 
 // printf("%*.4f", width, value) in the C locale, non-finite values included.
 void AppendFixed4(std::string& out, double value, int32_t width);
+// The fast path of AppendFixed4 alone: the text of "%.4f" in buf, or 0 when
+// the value is left to the exact printer (near a halfway point, large,
+// non-finite). For the tests.
+size_t PrintFixed4Fast(char* buf, size_t size, double value);
 // printf("%*d", width, value).
 void AppendWhole(std::string& out, int32_t value, int32_t width);
 // printf("%*s", width, text), counting one character per code point of the

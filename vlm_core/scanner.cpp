@@ -459,13 +459,14 @@ void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, 
                 const int32_t* const up = p - stride;
                 const int32_t* const down = p + stride;
                 const int32_t d = *p;
+                // Without jumps: which kind a side is depends on the data alone.
                 const auto side_of = [&](int32_t n) -> int {
-                    if (n == d) return skIntLike;
                     const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
                     // Indices outside the census are classes outside the landscape.
-                    const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki])
-                                                           : static_cast<int>(n >= 0 ? skIntTrue : skExtTrue);
-                    return (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+                    const int outside = n >= 0 ? skIntTrue : skExtTrue;
+                    const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
+                    const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+                    return n == d ? static_cast<int>(skIntLike) : kind;
                 };
                 const unsigned mask = (up[0] == d) | (p[1] == d) << 1 | (down[0] == d) << 2 | (p[-1] == d) << 3 |
                                       (up[1] == d) << 4 | (down[1] == d) << 5 | (down[-1] == d) << 6 |
