@@ -68,7 +68,32 @@ std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin()
 // The integer path alone, for the tests.
 size_t PrintFixed4Fast(char* buf, size_t size, double value) { return FastFixed4(buf, size, value); }
 
-void AppendFixed4(std::string& out, double value, int32_t width) {
+namespace {
+
+// Copies the text to out, padded to the width; answers the end.
+char* PutWithPad(char* out, const char* text, size_t len, int32_t width) {
+    if (width >= 0) {
+        if (len < static_cast<size_t>(width)) {
+            const size_t pad = static_cast<size_t>(width) - len;
+            std::memset(out, ' ', pad);
+            out += pad;
+        }
+        std::memcpy(out, text, len);
+        return out + len;
+    }
+    std::memcpy(out, text, len);
+    out += len;
+    const size_t w = static_cast<size_t>(-static_cast<int64_t>(width));
+    if (len < w) {
+        std::memset(out, ' ', w - len);
+        out += w - len;
+    }
+    return out;
+}
+
+}  // namespace
+
+char* PutFixed4(char* out, double value, int32_t width) {
     // 309 digits before the point at most, a sign, the point and 4 decimals.
     char buf[330];
     size_t len;
@@ -79,14 +104,32 @@ void AppendFixed4(std::string& out, double value, int32_t width) {
         const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
         len = static_cast<size_t>(r.ptr - buf);
     }
-    AppendWithPad(out, buf, len, len, width);
+    return PutWithPad(out, buf, len, width);
+}
+
+char* PutWhole(char* out, int32_t value, int32_t width) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return PutWithPad(out, buf, static_cast<size_t>(r.ptr - buf), width);
+}
+
+size_t PutRoom(int32_t width) {
+    const size_t w = width < 0 ? static_cast<size_t>(-static_cast<int64_t>(width)) : static_cast<size_t>(width);
+    return w > 330 ? w : 330;
+}
+
+void AppendFixed4(std::string& out, double value, int32_t width) {
+    const size_t start = out.size();
+    out.resize(start + PutRoom(width));
+    char* const end = PutFixed4(&out[start], value, width);
+    out.resize(static_cast<size_t>(end - out.data()));
 }
 
 void AppendWhole(std::string& out, int32_t value, int32_t width) {
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    const size_t len = static_cast<size_t>(r.ptr - buf);
-    AppendWithPad(out, buf, len, len, width);
+    const size_t start = out.size();
+    out.resize(start + PutRoom(width));
+    char* const end = PutWhole(&out[start], value, width);
+    out.resize(static_cast<size_t>(end - out.data()));
 }
 
 void AppendPadded(std::string& out, std::string_view text, int32_t width) {

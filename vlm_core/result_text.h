@@ -26,6 +26,12 @@ void AppendWhole(std::string& out, int32_t value, int32_t width);
 // UTF-8 text.
 void AppendPadded(std::string& out, std::string_view text, int32_t width);
 
+// The same written at `out`, which has room for PutRoom(width) bytes;
+// answer the end of the text.
+char* PutFixed4(char* out, double value, int32_t width);
+char* PutWhole(char* out, int32_t value, int32_t width);
+size_t PutRoom(int32_t width);
+
 // The same for wide text (one character per wchar_t).
 std::wstring FormatFixed4(double value, int32_t width);
 std::wstring FormatWhole(int32_t value, int32_t width);

@@ -3,6 +3,7 @@
 #include "resultsetstd.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "adjmatrix.h"
@@ -19,20 +20,45 @@ const wchar_t* const RESULT_CELL_SEPARATOR = L" , ";
 namespace {
 
 const char kSeparator[] = " , ";
-constexpr size_t kFlushBytes = size_t(1) << 20;
 
 bool Writable(const std::ofstream& stream) { return stream.is_open() && stream.good(); }
-
-// Writes the buffered bytes into the stream (nothing once it has failed) and empties the buffer.
-void Flush(std::ofstream* stream, std::string& buffer) {
-    if (stream != nullptr && !buffer.empty() && Writable(*stream))
-        stream->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    buffer.clear();
-}
 
 bool FitsWhole(double v) { return v > -2147483649.0 && v < 2147483648.0; }  // false for NaN
 
 }  // namespace
+
+// The bytes of one result file on their way into its stream, written through
+// a raw pointer: a cell asks for room once and is then printed in place.
+class CFileBuffer {
+public:
+    explicit CFileBuffer(std::ofstream* stream) : m_Stream(stream) {}
+    // Room for n more bytes; what is buffered goes to the stream first when full.
+    char* Room(size_t n) {
+        if (m_Used + n > m_Data.size()) {
+            Flush();
+            if (n > m_Data.size()) m_Data.resize(std::max(n, size_t(1) << 20));
+        }
+        return m_Data.data() + m_Used;
+    }
+    void Done(char* end) { m_Used = static_cast<size_t>(end - m_Data.data()); }
+    void Put(const char* text, size_t n) {
+        char* p = Room(n);
+        std::memcpy(p, text, n);
+        Done(p + n);
+    }
+    // Writes the buffered bytes into the stream (nothing once it has failed).
+    void Flush() {
+        if (m_Stream != nullptr && m_Used != 0 && m_Stream->is_open() && m_Stream->good())
+            m_Stream->write(m_Data.data(), static_cast<std::streamsize>(m_Used));
+        m_Used = 0;
+    }
+    bool open() const { return m_Stream != nullptr; }
+
+private:
+    std::ofstream* m_Stream;
+    std::vector<char> m_Data;
+    size_t m_Used = 0;
+};
 
 std::wstring ResultStringDecoder::DecodeIndex(int32_t index) const {
     auto it = m_Names.find(index);
@@ -297,33 +323,46 @@ std::vector<std::string> CResultsetSTD::NamesUtf8() const {
     return names;
 }
 
-void CResultsetSTD::AppendCell(std::string& out, uint64_t slot, const std::vector<std::string>& names) {
+void CResultsetSTD::PutCell(CFileBuffer& out, uint64_t slot, const std::vector<std::string>& names) {
     const double v = m_Values[slot];
     switch (m_Kinds[slot]) {
-    case ckEmpty: out += "R_ERR"; break;
-    case rkReal: AppendFixed4(out, v, 12); break;
-    case rkWhole:
-        if (FitsWhole(v)) AppendWhole(out, static_cast<int32_t>(v), 12);
-        else out += "ERR";
+    case ckEmpty: out.Put("R_ERR", 5); break;
+    case rkReal: {
+        char* p = out.Room(PutRoom(12));
+        out.Done(PutFixed4(p, v, 12));
         break;
-    case rkNotAvailable: out += "N/A"; break;
+    }
+    case rkWhole:
+        if (FitsWhole(v)) {
+            char* p = out.Room(PutRoom(12));
+            out.Done(PutWhole(p, static_cast<int32_t>(v), 12));
+        } else {
+            out.Put("ERR", 3);
+        }
+        break;
+    case rkNotAvailable: out.Put("N/A", 3); break;
     case rkName: {
         const int32_t index = static_cast<int32_t>(v);
-        if (index >= 0 && static_cast<size_t>(index) < names.size()) out += names[static_cast<size_t>(index)];
+        if (index >= 0 && static_cast<size_t>(index) < names.size()) {
+            const std::string& name = names[static_cast<size_t>(index)];
+            out.Put(name.data(), name.size());
+        }
         break;
     }
     default: {
         const IResultPtr& value = m_Objects[static_cast<size_t>(v)];
         if (!value) {
-            out += "R_ERR";
+            out.Put("R_ERR", 5);
             break;
         }
+        std::string text;
         try {
             ResultStringDecoder decoder(m_Names);
-            out += ToUtf8(value->Format(decoder, -1));
+            text = ToUtf8(value->Format(decoder, -1));
         } catch (...) {
-            out += "ERR";
+            text = "ERR";
         }
+        out.Put(text.data(), text.size());
     }
     }
 }
@@ -362,38 +401,28 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
     if (patchOut == nullptr && classOut == nullptr && landOut == nullptr) return true;
 
     const std::vector<std::string> names = NamesUtf8();
-    std::string patchText, classText, landText;
+    CFileBuffer patchText(patchOut), classText(classOut), landText(landOut);
     for (const auto& c : m_Classes) {
         for (const Row& r : c.second.rows) {
-            std::ofstream* target;
-            std::string* text;
-            if (r.patchKey == -1) {
-                if (c.first == -1) {
-                    target = landOut;
-                    text = &landText;
-                } else {
-                    target = classOut;
-                    text = &classText;
-                }
-            } else {
-                target = patchOut;
+            CFileBuffer* text;
+            if (r.patchKey == -1)
+                text = c.first == -1 ? &landText : &classText;
+            else
                 text = &patchText;
-            }
             const Layout& layout = m_Layouts[r.layout];
-            if (target == nullptr || layout.ids.empty()) continue;
+            if (!text->open() || layout.ids.empty()) continue;
             bool first = true;
             for (uint32_t s : layout.sortedSlots) {
-                if (!first) text->append(kSeparator, 3);
+                if (!first) text->Put(kSeparator, 3);
                 first = false;
-                AppendCell(*text, r.offset + s, names);
+                PutCell(*text, r.offset + s, names);
             }
-            text->push_back('\n');
-            if (text->size() >= kFlushBytes) Flush(target, *text);
+            text->Put("\n", 1);
         }
     }
-    Flush(patchOut, patchText);
-    Flush(classOut, classText);
-    Flush(landOut, landText);
+    patchText.Flush();
+    classText.Flush();
+    landText.Flush();
     return true;
 }
 

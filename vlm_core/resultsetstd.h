@@ -18,6 +18,7 @@ namespace vlm {
 
 class IAdjMatrix;  // adjmatrix.h
 struct OutputStreamSet;  // outputfiles.h
+class CFileBuffer;       // resultsetstd.cpp: the bytes of one file on their way
 
 // Separator of the cells of a result file row.
 extern const wchar_t* const RESULT_CELL_SEPARATOR;  // " , "
@@ -127,8 +128,8 @@ private:
     uint32_t LayoutAfter(uint32_t layout, int32_t metricId);
     void StoreCell(int32_t classKey, int32_t patchKey, int32_t metricId, uint8_t kind, double value);
     void CompactArena();
-    // Appends the printed text of one slot (UTF-8) to the buffer.
-    void AppendCell(std::string& out, uint64_t slot, const std::vector<std::string>& names);
+    // Prints one slot (UTF-8) into a file's buffer.
+    void PutCell(CFileBuffer& out, uint64_t slot, const std::vector<std::string>& names);
     std::vector<std::string> NamesUtf8() const;
     IResultPtr MakeResult(uint64_t slot) const;
 
