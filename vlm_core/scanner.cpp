@@ -450,7 +450,7 @@ void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, 
     }
     const uint8_t* const other_of = other.data();
     const size_t rows = static_cast<size_t>(row_end > row_bgn ? row_end - row_bgn : 0);
-    ParallelBlocks(rows, 64, [&](size_t bgn, size_t end) {
+    const auto code_rows = [&](size_t bgn, size_t end) {
         for (size_t i = bgn; i < end; ++i) {
             const int64_t r = row_bgn + static_cast<int64_t>(i);
             for (int32_t c = col_bgn; c < col_end; ++c) {
@@ -475,7 +475,14 @@ void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, 
                 codes[pos] = static_cast<uint16_t>(mask | static_cast<unsigned>(id) << 8);
             }
         }
-    });
+    };
+    // Small layers (sample windows, the moving window's cuts) stay on the
+    // calling thread: handing them to the pool costs more than it saves.
+    const size_t area = rows * static_cast<size_t>(col_end > col_bgn ? col_end - col_bgn : 0);
+    if (area < (size_t(1) << 18))
+        code_rows(0, rows);
+    else
+        ParallelBlocks(rows, 64, code_rows);
 }
 
 void CScanner::ReserveStack(size_t n) {
