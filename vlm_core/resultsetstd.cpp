@@ -119,17 +119,11 @@ uint32_t CResultsetSTD::LayoutAfter(uint32_t layout, int32_t metricId) {
         to = found->second;
     } else {
         Layout next;
-        next.ids = m_Layouts[layout].ids;
-        next.ids.push_back(metricId);
-        next.sortedIds = m_Layouts[layout].sortedIds;
-        next.sortedSlots = m_Layouts[layout].sortedSlots;
-        const auto at = std::lower_bound(next.sortedIds.begin(), next.sortedIds.end(), metricId);
-        const size_t pos = static_cast<size_t>(at - next.sortedIds.begin());
-        next.sortedIds.insert(at, metricId);
-        next.sortedSlots.insert(next.sortedSlots.begin() + static_cast<std::ptrdiff_t>(pos),
-                                static_cast<uint32_t>(next.ids.size() - 1));
+        next.parent = layout;
+        next.lastId = metricId;
+        next.size = m_Layouts[layout].size + 1;
         to = static_cast<uint32_t>(m_Layouts.size());
-        m_Layouts.push_back(std::move(next));
+        m_Layouts.push_back(next);
         m_Steps.emplace(key, to);
     }
     m_Layouts[layout].stepId = metricId;
@@ -137,15 +131,47 @@ uint32_t CResultsetSTD::LayoutAfter(uint32_t layout, int32_t metricId) {
     return to;
 }
 
+const CResultsetSTD::SortedLayout& CResultsetSTD::SortedOf(uint32_t layout) const {
+    auto found = m_Sorted.find(layout);
+    if (found != m_Sorted.end()) return found->second;
+    std::vector<std::pair<int32_t, uint32_t>> pairs(m_Layouts[layout].size);
+    for (uint32_t l = layout; m_Layouts[l].size != 0; l = m_Layouts[l].parent)
+        pairs[m_Layouts[l].size - 1] = {m_Layouts[l].lastId, m_Layouts[l].size - 1};
+    std::sort(pairs.begin(), pairs.end());
+    SortedLayout& sorted = m_Sorted[layout];
+    sorted.ids.reserve(pairs.size());
+    sorted.slots.reserve(pairs.size());
+    for (const auto& p : pairs) {
+        sorted.ids.push_back(p.first);
+        sorted.slots.push_back(p.second);
+    }
+    return sorted;
+}
+
+int64_t CResultsetSTD::FindSlot(uint32_t layout, int32_t metricId) const {
+    auto found = m_Sorted.find(layout);
+    if (found != m_Sorted.end()) {
+        const SortedLayout& sorted = found->second;
+        const auto at = std::lower_bound(sorted.ids.begin(), sorted.ids.end(), metricId);
+        if (at == sorted.ids.end() || *at != metricId) return -1;
+        return sorted.slots[static_cast<size_t>(at - sorted.ids.begin())];
+    }
+    // A layout still filling: its ids one by one, from the last.
+    for (uint32_t l = layout; m_Layouts[l].size != 0; l = m_Layouts[l].parent)
+        if (m_Layouts[l].lastId == metricId) return m_Layouts[l].size - 1;
+    return -1;
+}
+
 uint64_t CResultsetSTD::SlotOf(Row& row, int32_t metricId) {
     const Layout& layout = m_Layouts[row.layout];
-    // A remembered step leads only to metrics the row does not hold yet.
-    if (!(layout.stepTo != 0 && layout.stepId == metricId)) {
-        const auto at = std::lower_bound(layout.sortedIds.begin(), layout.sortedIds.end(), metricId);
-        if (at != layout.sortedIds.end() && *at == metricId)
-            return row.offset + layout.sortedSlots[static_cast<size_t>(at - layout.sortedIds.begin())];
+    // A remembered step leads only to metrics the row does not hold yet, and
+    // so does any step taken before.
+    if (!(layout.stepTo != 0 && layout.stepId == metricId) &&
+        m_Steps.find((static_cast<uint64_t>(row.layout) << 32) | static_cast<uint32_t>(metricId)) == m_Steps.end()) {
+        const int64_t slot = FindSlot(row.layout, metricId);
+        if (slot >= 0) return row.offset + static_cast<uint64_t>(slot);
     }
-    const size_t n = layout.ids.size();
+    const size_t n = layout.size;
     if (row.offset + n != m_Values.size()) {
         // The row is not the last one in the arena: it moves to the end.
         if (m_Garbage > (uint64_t(1) << 16) && m_Garbage > m_Values.size() / 2) CompactArena();
@@ -176,7 +202,7 @@ void CResultsetSTD::CompactArena() {
     kinds.reserve(m_Values.size() - m_Garbage + 1);
     for (auto& c : m_Classes) {
         for (Row& r : c.second.rows) {
-            const size_t n = m_Layouts[r.layout].ids.size();
+            const size_t n = m_Layouts[r.layout].size;
             const uint64_t offset = values.size();
             values.insert(values.end(), m_Values.begin() + static_cast<std::ptrdiff_t>(r.offset),
                           m_Values.begin() + static_cast<std::ptrdiff_t>(r.offset + n));
@@ -258,7 +284,7 @@ std::vector<int32_t> CResultsetSTD::GetRowKeys(int32_t classKey) const {
 std::vector<int32_t> CResultsetSTD::GetRecord(int32_t classKey, int32_t patchKey) const {
     const Row* row = FindRow(classKey, patchKey);
     if (row == nullptr) return {};
-    return m_Layouts[row->layout].sortedIds;
+    return SortedOf(row->layout).ids;
 }
 
 IResultPtr CResultsetSTD::MakeResult(uint64_t slot) const {
@@ -275,10 +301,9 @@ IResultPtr CResultsetSTD::MakeResult(uint64_t slot) const {
 IResultPtr CResultsetSTD::GetResult(int32_t classKey, int32_t patchKey, int32_t metricId) const {
     const Row* row = FindRow(classKey, patchKey);
     if (row == nullptr) return IResultPtr();
-    const Layout& layout = m_Layouts[row->layout];
-    const auto at = std::lower_bound(layout.sortedIds.begin(), layout.sortedIds.end(), metricId);
-    if (at == layout.sortedIds.end() || *at != metricId) return IResultPtr();
-    return MakeResult(row->offset + layout.sortedSlots[static_cast<size_t>(at - layout.sortedIds.begin())]);
+    const int64_t slot = FindSlot(row->layout, metricId);
+    if (slot < 0) return IResultPtr();
+    return MakeResult(row->offset + static_cast<uint64_t>(slot));
 }
 
 std::wstring CResultsetSTD::FormatResult(int32_t classKey, int32_t patchKey, int32_t metricId) {
@@ -375,11 +400,10 @@ void CResultsetSTD::WriteHeader(std::ofstream& stream, int32_t level) const {
             if (level == mlPatch) ofLevel = c.first != -1 && r.patchKey != -1;
             else if (level == mlClass) ofLevel = c.first != -1 && r.patchKey == -1;
             else if (level == mlLandscape) ofLevel = c.first == -1 && r.patchKey == -1;
-            const Layout& layout = m_Layouts[r.layout];
-            if (!ofLevel || layout.ids.empty()) continue;
+            if (!ofLevel || m_Layouts[r.layout].size == 0) continue;
             std::wstring line;
             bool first = true;
-            for (int32_t id : layout.sortedIds) {
+            for (int32_t id : SortedOf(r.layout).ids) {
                 if (!first) line += RESULT_CELL_SEPARATOR;
                 first = false;
                 line += get_MetricAcronym(id);
@@ -402,6 +426,8 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
 
     const std::vector<std::string> names = NamesUtf8();
     CFileBuffer patchText(patchOut), classText(classOut), landText(landOut);
+    uint32_t lastLayout = 0;
+    const std::vector<uint32_t>* slots = nullptr;
     for (const auto& c : m_Classes) {
         for (const Row& r : c.second.rows) {
             CFileBuffer* text;
@@ -409,10 +435,13 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
                 text = c.first == -1 ? &landText : &classText;
             else
                 text = &patchText;
-            const Layout& layout = m_Layouts[r.layout];
-            if (!text->open() || layout.ids.empty()) continue;
+            if (!text->open() || m_Layouts[r.layout].size == 0) continue;
+            if (r.layout != lastLayout) {
+                lastLayout = r.layout;
+                slots = &SortedOf(r.layout).slots;
+            }
             bool first = true;
-            for (uint32_t s : layout.sortedSlots) {
+            for (uint32_t s : *slots) {
                 if (!first) text->Put(kSeparator, 3);
                 first = false;
                 PutCell(*text, r.offset + s, names);
