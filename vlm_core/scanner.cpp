@@ -450,6 +450,22 @@ void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, 
     }
     const uint8_t* const other_of = other.data();
     const size_t rows = static_cast<size_t>(row_end > row_bgn ? row_end - row_bgn : 0);
+    const size_t area = rows * static_cast<size_t>(col_end > col_bgn ? col_end - col_bgn : 0);
+    // With few indices, the kind of every side by the indices of both cells
+    // comes from one table (the kind times its place in the multiset index).
+    const size_t kc = kind_count;
+    const bool paired = kc <= 64 || (kc <= 1024 && kc * kc <= area);
+    std::vector<uint8_t> pair(paired ? kc * kc : 0);
+    for (size_t kd = 0; paired && kd < kc; ++kd) {
+        const int32_t d = static_cast<int32_t>(kd) - kind_bias;
+        for (size_t kn = 0; kn < kc; ++kn) {
+            const int32_t n = static_cast<int32_t>(kn) - kind_bias;
+            const int other_kind = other_of[kn];
+            const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+            pair[kd * kc + kn] = static_cast<uint8_t>(n == d ? static_cast<int>(skIntLike) : kind);
+        }
+    }
+    const uint8_t* const pair_of = pair.data();
     const auto code_rows = [&](size_t bgn, size_t end) {
         for (size_t i = bgn; i < end; ++i) {
             const int64_t r = row_bgn + static_cast<int64_t>(i);
@@ -471,14 +487,25 @@ void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, 
                 const unsigned mask = (up[0] == d) | (p[1] == d) << 1 | (down[0] == d) << 2 | (p[-1] == d) << 3 |
                                       (up[1] == d) << 4 | (down[1] == d) << 5 | (down[-1] == d) << 6 |
                                       (up[-1] == d) << 7;
-                const uint8_t id = table.Id(side_of(up[0]), side_of(p[1]), side_of(down[0]), side_of(p[-1]));
+                const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
+                const uint32_t kN = static_cast<uint32_t>(up[0] + kind_bias);
+                const uint32_t kE = static_cast<uint32_t>(p[1] + kind_bias);
+                const uint32_t kS = static_cast<uint32_t>(down[0] + kind_bias);
+                const uint32_t kW = static_cast<uint32_t>(p[-1] + kind_bias);
+                uint8_t id;
+                if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
+                                  (kW < kind_count)) {
+                    const uint8_t* const sides = pair_of + kd * kc;
+                    id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
+                } else {
+                    id = table.Id(side_of(up[0]), side_of(p[1]), side_of(down[0]), side_of(p[-1]));
+                }
                 codes[pos] = static_cast<uint16_t>(mask | static_cast<unsigned>(id) << 8);
             }
         }
     };
     // Small layers (sample windows, the moving window's cuts) stay on the
     // calling thread: handing them to the pool costs more than it saves.
-    const size_t area = rows * static_cast<size_t>(col_end > col_bgn ? col_end - col_bgn : 0);
     if (area < (size_t(1) << 18))
         code_rows(0, rows);
     else
