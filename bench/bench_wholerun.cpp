@@ -66,20 +66,23 @@ void ResetPeak() {
     clear << "5";
 }
 
-// Labelling of the benchmark landscape (best of three), and its patch count.
+// Labelling of the benchmark landscape (best of three, each by a new
+// scanner, the landscape released outside the timing), and its patch count.
 double LabelSeconds(int32_t rule, size_t& patches) {
     auto layer = vlmgen::MakeClassLayer(BenchGrid());
     auto model = std::make_shared<vlmtest::ModelStub>();
     model->numerics[30010] = rule;
     model->class_descriptors = vlm::CreateTable_ClassDescriptors(layer->get_Census(), 999, L"");
-    auto scanner = vlm::CreateScanner(model, vlm::MakeProgressReporter(true));
     double best = 1e300;
     for (int i = 0; i < 3; ++i) {
+        auto scanner = vlm::CreateScanner(model, vlm::MakeProgressReporter(true));
         const auto t0 = std::chrono::steady_clock::now();
-        auto landscape = scanner->ScanLandscape(layer, nullptr);
+        std::shared_ptr<vlm::CLandscape> landscape = scanner->ScanLandscape(layer, nullptr);
         const auto t1 = std::chrono::steady_clock::now();
         best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
         patches = landscape ? landscape->m_Patches.size() : 0;
+        landscape.reset();
+        scanner.reset();
     }
     return best;
 }
