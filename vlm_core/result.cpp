@@ -1,9 +1,9 @@
+// Result values: construction and printing of one stored metric value.
 #include "result.h"
 
-#include <boost/format.hpp>
 #include <boost/numeric/conversion/cast.hpp>
 
-#include <locale>
+#include "result_text.h"
 
 namespace vlm {
 
@@ -25,39 +25,29 @@ int32_t ToWhole(double value) {
     return static_cast<int32_t>(value);
 }
 
-// Result files and grids always print with a decimal point, whatever locale
-// the program runs under.
-boost::wformat Formatter(const std::wstring& format) { return boost::wformat(format, std::locale::classic()); }
-
 }  // namespace
+
+int32_t ResultWholeNumber(double value) { return ToWhole(value); }
 
 std::wstring CResult::Format(const StringDecoder& decoder, int32_t width) {
     if (m_TextMade && (width == -1 || m_Text.size() == static_cast<size_t>(width))) return m_Text;
 
-    std::wstring realFmt, wholeFmt, nameFmt;
-    if (width == -1) {
-        realFmt = (boost::wformat(L"%%%d.%df") % 12 % 4).str();
-        wholeFmt = (boost::wformat(L"%%%dd") % 12).str();
-        nameFmt = L"%s";
-    } else {
-        realFmt = (boost::wformat(L"%%%d.%df") % width % 4).str();
-        wholeFmt = (boost::wformat(L"%%%dd") % width).str();
-        nameFmt = (boost::wformat(L"%%%ds") % width).str();
-    }
-
+    // Width -1: reals and whole numbers in 12 characters, names and "N/A" unpadded.
+    const int32_t numberWidth = width == -1 ? 12 : width;
+    const int32_t nameWidth = width == -1 ? 0 : width;
     std::wstring text;
     switch (m_Kind) {
     case rkReal:
-        text = (Formatter(realFmt) % m_Value).str();
+        text = FormatFixed4(m_Value, numberWidth);
         break;
     case rkName:
-        text = (Formatter(nameFmt) % decoder.DecodeIndex(m_NameIndex)).str();
+        text = FormatPadded(decoder.DecodeIndex(m_NameIndex), nameWidth);
         break;
     case rkWhole:
-        text = (Formatter(wholeFmt) % ToWhole(m_Value)).str();
+        text = FormatWhole(ToWhole(m_Value), numberWidth);
         break;
     case rkNotAvailable:
-        text = (Formatter(nameFmt) % std::wstring(L"N/A")).str();
+        text = FormatPadded(L"N/A", nameWidth);
         break;
     default:
         text = L"Type error";

@@ -60,6 +60,10 @@ private:
     std::wstring m_Text;
 };
 
+// The 32-bit whole number of a kind-3 value, truncated toward zero; throws
+// boost::numeric::bad_numeric_cast (or its overflow kinds) when it does not fit.
+int32_t ResultWholeNumber(double value);
+
 // Values of kinds 1, 3 and 4 (name index 0).
 IResultPtr CreateResult(int32_t runNumber, int32_t kind, double value);
 // Values of kind 2.

@@ -1,11 +1,17 @@
+// The standard result set: values held in columns per set, printed straight
+// into the result files' bytes.
 #include "resultsetstd.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "adjmatrix.h"
-#include "vlm_defs.h"
 #include "metrics.h"
 #include "outputfiles.h"
+#include "result_text.h"
+#include "textconv.h"
+#include "vlm_defs.h"
 
 namespace vlm {
 
@@ -13,9 +19,46 @@ const wchar_t* const RESULT_CELL_SEPARATOR = L" , ";
 
 namespace {
 
+const char kSeparator[] = " , ";
+
 bool Writable(const std::ofstream& stream) { return stream.is_open() && stream.good(); }
 
+bool FitsWhole(double v) { return v > -2147483649.0 && v < 2147483648.0; }  // false for NaN
+
 }  // namespace
+
+// The bytes of one result file on their way into its stream, written through
+// a raw pointer: a cell asks for room once and is then printed in place.
+class CFileBuffer {
+public:
+    explicit CFileBuffer(std::ofstream* stream) : m_Stream(stream) {}
+    // Room for n more bytes; what is buffered goes to the stream first when full.
+    char* Room(size_t n) {
+        if (m_Used + n > m_Data.size()) {
+            Flush();
+            if (n > m_Data.size()) m_Data.resize(std::max(n, size_t(1) << 20));
+        }
+        return m_Data.data() + m_Used;
+    }
+    void Done(char* end) { m_Used = static_cast<size_t>(end - m_Data.data()); }
+    void Put(const char* text, size_t n) {
+        char* p = Room(n);
+        std::memcpy(p, text, n);
+        Done(p + n);
+    }
+    // Writes the buffered bytes into the stream (nothing once it has failed).
+    void Flush() {
+        if (m_Stream != nullptr && m_Used != 0 && m_Stream->is_open() && m_Stream->good())
+            m_Stream->write(m_Data.data(), static_cast<std::streamsize>(m_Used));
+        m_Used = 0;
+    }
+    bool open() const { return m_Stream != nullptr; }
+
+private:
+    std::ofstream* m_Stream;
+    std::vector<char> m_Data;
+    size_t m_Used = 0;
+};
 
 std::wstring ResultStringDecoder::DecodeIndex(int32_t index) const {
     auto it = m_Names.find(index);
@@ -24,38 +67,194 @@ std::wstring ResultStringDecoder::DecodeIndex(int32_t index) const {
 
 std::wstring ResultStringDecoder::DecodeText(const std::wstring& /*text*/) const { return L"OOPS"; }
 
-CResultsetSTD::CResultsetSTD(int32_t runNumber, const std::wstring& name) : m_RunNumber(runNumber), m_Name(name) {}
+CResultsetSTD::CResultsetSTD(int32_t runNumber, const std::wstring& name)
+    : m_Layouts(1), m_RunNumber(runNumber), m_Name(name) {}
 
 IResultsetSTDPtr CreateResultsetSTD(int32_t runNumber, const std::wstring& name) {
     return std::make_shared<CResultsetSTD>(runNumber, name);
 }
 
-void CResultsetSTD::StoreResult(int32_t classKey, int32_t patchKey, int32_t metricId, IResultPtr value) {
-    m_Values[classKey][patchKey][metricId] = std::move(value);
+// ---- storage ----
+
+CResultsetSTD::Row& CResultsetSTD::FindOrAddRow(int32_t classKey, int32_t patchKey) {
+    if (m_HasLastRow && m_LastClassKey == classKey && m_LastClass->rows[m_LastRow].patchKey == patchKey)
+        return m_LastClass->rows[m_LastRow];
+    ClassRows& cls = (m_LastClass != nullptr && m_LastClassKey == classKey) ? *m_LastClass : m_Classes[classKey];
+    std::vector<Row>& rows = cls.rows;
+    size_t index;
+    if (rows.empty() || rows.back().patchKey < patchKey) {
+        rows.push_back(Row{patchKey, 0, m_Values.size()});
+        index = rows.size() - 1;
+    } else {
+        auto it = std::lower_bound(rows.begin(), rows.end(), patchKey,
+                                   [](const Row& r, int32_t key) { return r.patchKey < key; });
+        if (it == rows.end() || it->patchKey != patchKey) it = rows.insert(it, Row{patchKey, 0, m_Values.size()});
+        index = static_cast<size_t>(it - rows.begin());
+    }
+    m_LastClassKey = classKey;
+    m_LastClass = &cls;
+    m_LastRow = index;
+    m_HasLastRow = true;
+    return rows[index];
+}
+
+const CResultsetSTD::Row* CResultsetSTD::FindRow(int32_t classKey, int32_t patchKey) const {
+    auto c = m_Classes.find(classKey);
+    if (c == m_Classes.end()) return nullptr;
+    const std::vector<Row>& rows = c->second.rows;
+    auto it = std::lower_bound(rows.begin(), rows.end(), patchKey,
+                               [](const Row& r, int32_t key) { return r.patchKey < key; });
+    return (it == rows.end() || it->patchKey != patchKey) ? nullptr : &*it;
+}
+
+uint32_t CResultsetSTD::LayoutAfter(uint32_t layout, int32_t metricId) {
+    {
+        const Layout& from = m_Layouts[layout];
+        if (from.stepTo != 0 && from.stepId == metricId) return from.stepTo;
+    }
+    const uint64_t key = (static_cast<uint64_t>(layout) << 32) | static_cast<uint32_t>(metricId);
+    uint32_t to;
+    auto found = m_Steps.find(key);
+    if (found != m_Steps.end()) {
+        to = found->second;
+    } else {
+        Layout next;
+        next.parent = layout;
+        next.lastId = metricId;
+        next.size = m_Layouts[layout].size + 1;
+        to = static_cast<uint32_t>(m_Layouts.size());
+        m_Layouts.push_back(next);
+        m_Steps.emplace(key, to);
+    }
+    m_Layouts[layout].stepId = metricId;
+    m_Layouts[layout].stepTo = to;
+    return to;
+}
+
+const CResultsetSTD::SortedLayout& CResultsetSTD::SortedOf(uint32_t layout) const {
+    auto found = m_Sorted.find(layout);
+    if (found != m_Sorted.end()) return found->second;
+    std::vector<std::pair<int32_t, uint32_t>> pairs(m_Layouts[layout].size);
+    for (uint32_t l = layout; m_Layouts[l].size != 0; l = m_Layouts[l].parent)
+        pairs[m_Layouts[l].size - 1] = {m_Layouts[l].lastId, m_Layouts[l].size - 1};
+    std::sort(pairs.begin(), pairs.end());
+    SortedLayout& sorted = m_Sorted[layout];
+    sorted.ids.reserve(pairs.size());
+    sorted.slots.reserve(pairs.size());
+    for (const auto& p : pairs) {
+        sorted.ids.push_back(p.first);
+        sorted.slots.push_back(p.second);
+    }
+    return sorted;
+}
+
+int64_t CResultsetSTD::FindSlot(uint32_t layout, int32_t metricId) const {
+    auto found = m_Sorted.find(layout);
+    if (found != m_Sorted.end()) {
+        const SortedLayout& sorted = found->second;
+        const auto at = std::lower_bound(sorted.ids.begin(), sorted.ids.end(), metricId);
+        if (at == sorted.ids.end() || *at != metricId) return -1;
+        return sorted.slots[static_cast<size_t>(at - sorted.ids.begin())];
+    }
+    // A layout still filling: its ids one by one, from the last.
+    for (uint32_t l = layout; m_Layouts[l].size != 0; l = m_Layouts[l].parent)
+        if (m_Layouts[l].lastId == metricId) return m_Layouts[l].size - 1;
+    return -1;
+}
+
+uint64_t CResultsetSTD::SlotOf(Row& row, int32_t metricId) {
+    const Layout& layout = m_Layouts[row.layout];
+    // A remembered step leads only to metrics the row does not hold yet, and
+    // so does any step taken before.
+    if (!(layout.stepTo != 0 && layout.stepId == metricId) &&
+        m_Steps.find((static_cast<uint64_t>(row.layout) << 32) | static_cast<uint32_t>(metricId)) == m_Steps.end()) {
+        const int64_t slot = FindSlot(row.layout, metricId);
+        if (slot >= 0) return row.offset + static_cast<uint64_t>(slot);
+    }
+    const size_t n = layout.size;
+    if (row.offset + n != m_Values.size()) {
+        // The row is not the last one in the arena: it moves to the end.
+        if (m_Garbage > (uint64_t(1) << 16) && m_Garbage > m_Values.size() / 2) CompactArena();
+        if (row.offset + n != m_Values.size()) {
+            const uint64_t from = row.offset;
+            m_Values.reserve(m_Values.size() + n + 1);
+            m_Kinds.reserve(m_Kinds.size() + n + 1);
+            row.offset = m_Values.size();
+            for (uint64_t i = 0; i < n; ++i) {
+                const double v = m_Values[from + i];
+                const uint8_t k = m_Kinds[from + i];
+                m_Values.push_back(v);
+                m_Kinds.push_back(k);
+            }
+            m_Garbage += n;
+        }
+    }
+    m_Values.push_back(0.0);
+    m_Kinds.push_back(ckEmpty);
+    row.layout = LayoutAfter(row.layout, metricId);
+    return row.offset + n;
+}
+
+void CResultsetSTD::CompactArena() {
+    std::vector<double> values;
+    std::vector<uint8_t> kinds;
+    values.reserve(m_Values.size() - m_Garbage + 1);
+    kinds.reserve(m_Values.size() - m_Garbage + 1);
+    for (auto& c : m_Classes) {
+        for (Row& r : c.second.rows) {
+            const size_t n = m_Layouts[r.layout].size;
+            const uint64_t offset = values.size();
+            values.insert(values.end(), m_Values.begin() + static_cast<std::ptrdiff_t>(r.offset),
+                          m_Values.begin() + static_cast<std::ptrdiff_t>(r.offset + n));
+            kinds.insert(kinds.end(), m_Kinds.begin() + static_cast<std::ptrdiff_t>(r.offset),
+                         m_Kinds.begin() + static_cast<std::ptrdiff_t>(r.offset + n));
+            r.offset = offset;
+        }
+    }
+    m_Values.swap(values);
+    m_Kinds.swap(kinds);
+    m_Garbage = 0;
+}
+
+void CResultsetSTD::StoreCell(int32_t classKey, int32_t patchKey, int32_t metricId, uint8_t kind, double value) {
+    Row& row = FindOrAddRow(classKey, patchKey);
+    const uint64_t slot = SlotOf(row, metricId);
+    if (m_Kinds[slot] == ckObject) m_Objects[static_cast<size_t>(m_Values[slot])].reset();
+    m_Values[slot] = value;
+    m_Kinds[slot] = kind;
     if (classKey > 0 && patchKey > 0) m_HasPatchRows = true;
     if (classKey > 0 && patchKey < 0) m_HasClassRows = true;
     if (classKey < 0 && patchKey < 0) m_HasLandscapeRows = true;
 }
 
+void CResultsetSTD::StoreResult(int32_t classKey, int32_t patchKey, int32_t metricId, IResultPtr value) {
+    if (!value) {
+        StoreCell(classKey, patchKey, metricId, ckEmpty, 0.0);
+        return;
+    }
+    m_Objects.push_back(std::move(value));
+    StoreCell(classKey, patchKey, metricId, ckObject, static_cast<double>(m_Objects.size() - 1));
+}
+
 void CResultsetSTD::SetNotAvailable(int32_t classKey, int32_t patchKey, int32_t metricId) {
-    StoreResult(classKey, patchKey, metricId, CreateResult(m_RunNumber, rkNotAvailable, 0.0));
+    StoreCell(classKey, patchKey, metricId, rkNotAvailable, 0.0);
 }
 
 void CResultsetSTD::SetInt(int32_t classKey, int32_t patchKey, int32_t metricId, int32_t index) {
-    StoreResult(classKey, patchKey, metricId, CreateResult(m_RunNumber, rkName, 0.0, index));
+    StoreCell(classKey, patchKey, metricId, rkName, static_cast<double>(index));
 }
 
 void CResultsetSTD::SetText(int32_t classKey, int32_t patchKey, int32_t metricId, const std::wstring& /*text*/) {
     // No writer stores texts; the value refers to the first registered name.
-    StoreResult(classKey, patchKey, metricId, CreateResult(m_RunNumber, rkName, 0.0));
+    StoreCell(classKey, patchKey, metricId, rkName, 0.0);
 }
 
 void CResultsetSTD::SetDouble(int32_t classKey, int32_t patchKey, int32_t metricId, double value) {
-    StoreResult(classKey, patchKey, metricId, CreateResult(m_RunNumber, rkReal, value));
+    StoreCell(classKey, patchKey, metricId, rkReal, value);
 }
 
 void CResultsetSTD::SetInt2(int32_t classKey, int32_t patchKey, int32_t metricId, int32_t value) {
-    StoreResult(classKey, patchKey, metricId, CreateResult(m_RunNumber, rkWhole, static_cast<double>(value)));
+    StoreCell(classKey, patchKey, metricId, rkWhole, static_cast<double>(value));
 }
 
 int32_t CResultsetSTD::RegisterName(const std::wstring& name) {
@@ -64,37 +263,67 @@ int32_t CResultsetSTD::RegisterName(const std::wstring& name) {
     return index;
 }
 
+// ---- reading ----
+
 std::vector<int32_t> CResultsetSTD::GetClassKeys() const {
     std::vector<int32_t> keys;
-    for (const auto& c : m_Values)
+    for (const auto& c : m_Classes)
         if (c.first > 0) keys.push_back(c.first);
     return keys;
 }
 
 std::vector<int32_t> CResultsetSTD::GetRowKeys(int32_t classKey) const {
     std::vector<int32_t> keys;
-    auto c = m_Values.find(classKey);
-    if (c == m_Values.end()) return keys;
-    for (const auto& p : c->second) keys.push_back(p.first);
+    auto c = m_Classes.find(classKey);
+    if (c == m_Classes.end()) return keys;
+    keys.reserve(c->second.rows.size());
+    for (const Row& r : c->second.rows) keys.push_back(r.patchKey);
     return keys;
 }
 
 std::vector<int32_t> CResultsetSTD::GetRecord(int32_t classKey, int32_t patchKey) const {
-    std::vector<int32_t> ids;
-    auto c = m_Values.find(classKey);
-    if (c == m_Values.end()) return ids;
-    auto p = c->second.find(patchKey);
-    if (p == c->second.end()) return ids;
-    for (const auto& m : p->second) ids.push_back(m.first);
-    return ids;
+    const Row* row = FindRow(classKey, patchKey);
+    if (row == nullptr) return {};
+    return SortedOf(row->layout).ids;
+}
+
+IResultPtr CResultsetSTD::MakeResult(uint64_t slot) const {
+    const uint8_t kind = m_Kinds[slot];
+    const double v = m_Values[slot];
+    switch (kind) {
+    case ckEmpty: return IResultPtr();
+    case ckObject: return m_Objects[static_cast<size_t>(v)];
+    case rkName: return CreateResult(m_RunNumber, rkName, 0.0, static_cast<int32_t>(v));
+    default: return CreateResult(m_RunNumber, kind, v);
+    }
+}
+
+IResultPtr CResultsetSTD::GetResult(int32_t classKey, int32_t patchKey, int32_t metricId) const {
+    const Row* row = FindRow(classKey, patchKey);
+    if (row == nullptr) return IResultPtr();
+    const int64_t slot = FindSlot(row->layout, metricId);
+    if (slot < 0) return IResultPtr();
+    return MakeResult(row->offset + static_cast<uint64_t>(slot));
 }
 
 std::wstring CResultsetSTD::FormatResult(int32_t classKey, int32_t patchKey, int32_t metricId) {
     try {
-        IResultPtr& value = m_Values[classKey][patchKey][metricId];
-        if (!value) return L"R_ERR";
-        ResultStringDecoder decoder(m_Names);
-        return value->Format(decoder, -1);
+        Row& row = FindOrAddRow(classKey, patchKey);
+        const uint64_t slot = SlotOf(row, metricId);  // a triple never stored becomes an empty entry
+        const double v = m_Values[slot];
+        switch (m_Kinds[slot]) {
+        case ckEmpty: return L"R_ERR";
+        case rkReal: return FormatFixed4(v, 12);
+        case rkWhole: return FormatWhole(ResultWholeNumber(v), 12);
+        case rkNotAvailable: return L"N/A";
+        case rkName: return ResultStringDecoder(m_Names).DecodeIndex(static_cast<int32_t>(v));
+        default: {
+            const IResultPtr& value = m_Objects[static_cast<size_t>(v)];
+            if (!value) return L"R_ERR";
+            ResultStringDecoder decoder(m_Names);
+            return value->Format(decoder, -1);
+        }
+        }
     } catch (...) {
         return L"ERR";
     }
@@ -109,21 +338,75 @@ bool CResultsetSTD::HasLevelRows(int32_t level) const {
     }
 }
 
+// ---- writing ----
+
+std::vector<std::string> CResultsetSTD::NamesUtf8() const {
+    // Indices are 0, 1, 2 ... in registration order.
+    std::vector<std::string> names(m_Names.empty() ? 0 : static_cast<size_t>(m_Names.rbegin()->first) + 1);
+    for (const auto& n : m_Names)
+        if (n.first >= 0) names[static_cast<size_t>(n.first)] = ToUtf8(n.second);
+    return names;
+}
+
+void CResultsetSTD::PutCell(CFileBuffer& out, uint64_t slot, const std::vector<std::string>& names) {
+    const double v = m_Values[slot];
+    switch (m_Kinds[slot]) {
+    case ckEmpty: out.Put("R_ERR", 5); break;
+    case rkReal: {
+        char* p = out.Room(PutRoom(12));
+        out.Done(PutFixed4(p, v, 12));
+        break;
+    }
+    case rkWhole:
+        if (FitsWhole(v)) {
+            char* p = out.Room(PutRoom(12));
+            out.Done(PutWhole(p, static_cast<int32_t>(v), 12));
+        } else {
+            out.Put("ERR", 3);
+        }
+        break;
+    case rkNotAvailable: out.Put("N/A", 3); break;
+    case rkName: {
+        const int32_t index = static_cast<int32_t>(v);
+        if (index >= 0 && static_cast<size_t>(index) < names.size()) {
+            const std::string& name = names[static_cast<size_t>(index)];
+            out.Put(name.data(), name.size());
+        }
+        break;
+    }
+    default: {
+        const IResultPtr& value = m_Objects[static_cast<size_t>(v)];
+        if (!value) {
+            out.Put("R_ERR", 5);
+            break;
+        }
+        std::string text;
+        try {
+            ResultStringDecoder decoder(m_Names);
+            text = ToUtf8(value->Format(decoder, -1));
+        } catch (...) {
+            text = "ERR";
+        }
+        out.Put(text.data(), text.size());
+    }
+    }
+}
+
 void CResultsetSTD::WriteHeader(std::ofstream& stream, int32_t level) const {
     if (!Writable(stream)) return;
-    for (const auto& c : m_Values) {
-        for (const auto& p : c.second) {
+    for (const auto& c : m_Classes) {
+        for (const Row& r : c.second.rows) {
             bool ofLevel = false;
-            if (level == mlPatch) ofLevel = c.first != -1 && p.first != -1;
-            else if (level == mlClass) ofLevel = c.first != -1 && p.first == -1;
-            else if (level == mlLandscape) ofLevel = c.first == -1 && p.first == -1;
-            if (!ofLevel || p.second.empty()) continue;
+            if (level == mlPatch) ofLevel = c.first != -1 && r.patchKey != -1;
+            else if (level == mlClass) ofLevel = c.first != -1 && r.patchKey == -1;
+            else if (level == mlLandscape) ofLevel = c.first == -1 && r.patchKey == -1;
+            if (!ofLevel || m_Layouts[r.layout].size == 0) continue;
             std::wstring line;
             bool first = true;
-            for (const auto& m : p.second) {
+            for (int32_t id : SortedOf(r.layout).ids) {
                 if (!first) line += RESULT_CELL_SEPARATOR;
                 first = false;
-                line += get_MetricAcronym(m.first);
+                line += get_MetricAcronym(id);
             }
             line += L"\n";
             WriteResultText(stream, line);
@@ -136,31 +419,39 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
                                     std::ofstream& cls, std::ofstream& land) {
     if (Writable(adjacency) && m_Adjacency) WriteResultText(adjacency, m_Adjacency->get_Text());
 
-    const bool patchOk = Writable(patch);
-    const bool classOk = Writable(cls);
-    const bool landOk = Writable(land);
+    std::ofstream* const patchOut = Writable(patch) ? &patch : nullptr;
+    std::ofstream* const classOut = Writable(cls) ? &cls : nullptr;
+    std::ofstream* const landOut = Writable(land) ? &land : nullptr;
+    if (patchOut == nullptr && classOut == nullptr && landOut == nullptr) return true;
 
-    for (auto& c : m_Values) {
-        for (auto& p : c.second) {
-            std::ofstream* target = nullptr;
-            if (p.first == -1) {
-                if (c.first == -1) target = landOk ? &land : nullptr;
-                else target = classOk ? &cls : nullptr;
-            } else {
-                target = patchOk ? &patch : nullptr;
+    const std::vector<std::string> names = NamesUtf8();
+    CFileBuffer patchText(patchOut), classText(classOut), landText(landOut);
+    uint32_t lastLayout = 0;
+    const std::vector<uint32_t>* slots = nullptr;
+    for (const auto& c : m_Classes) {
+        for (const Row& r : c.second.rows) {
+            CFileBuffer* text;
+            if (r.patchKey == -1)
+                text = c.first == -1 ? &landText : &classText;
+            else
+                text = &patchText;
+            if (!text->open() || m_Layouts[r.layout].size == 0) continue;
+            if (r.layout != lastLayout) {
+                lastLayout = r.layout;
+                slots = &SortedOf(r.layout).slots;
             }
-            if (!target || p.second.empty()) continue;
-            std::wstring line;
             bool first = true;
-            for (auto& m : p.second) {
-                if (!first) line += RESULT_CELL_SEPARATOR;
+            for (uint32_t s : *slots) {
+                if (!first) text->Put(kSeparator, 3);
                 first = false;
-                line += FormatResult(c.first, p.first, m.first);
+                PutCell(*text, r.offset + s, names);
             }
-            line += L"\n";
-            WriteResultText(*target, line);
+            text->Put("\n", 1);
         }
     }
+    patchText.Flush();
+    classText.Flush();
+    landText.Flush();
     return true;
 }
 

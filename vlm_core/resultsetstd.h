@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "result.h"
@@ -17,6 +18,7 @@ namespace vlm {
 
 class IAdjMatrix;  // adjmatrix.h
 struct OutputStreamSet;  // outputfiles.h
+class CFileBuffer;       // resultsetstd.cpp: the bytes of one file on their way
 
 // Separator of the cells of a result file row.
 extern const wchar_t* const RESULT_CELL_SEPARATOR;  // " , "
@@ -85,12 +87,77 @@ public:
     // is there, and updates the level flags; every setter goes through it.
     void StoreResult(int32_t classKey, int32_t patchKey, int32_t metricId, IResultPtr value);
 
-private:
-    typedef std::map<int32_t, IResultPtr> Record;  // metric id -> value (may be empty)
-    typedef std::map<int32_t, Record> PatchMap;    // patch key -> row
-    typedef std::map<int32_t, PatchMap> ClassMap;  // class key -> rows
+    // The value of a triple made into a result value, as the set would have
+    // stored it; empty when the triple holds no value or was never stored.
+    IResultPtr GetResult(int32_t classKey, int32_t patchKey, int32_t metricId) const;
 
-    ClassMap m_Values;
+private:
+    // Values are held in columns rather than as one object each: a row keeps
+    // its values side by side in one arena (a real and a kind byte per value)
+    // and refers to a shared layout, the metric ids of the row in the order
+    // they were first stored. A layout is its parent (the same ids less the
+    // last) and the last id, so the layouts met while rows fill cost a few
+    // bytes each; the ascending order of a layout is made only when a row of
+    // it is read. Rows written the same way (every patch row of a run) share
+    // their layouts, found again through a remembered step, so that storing a
+    // value is an append. A result value is made only when asked for.
+    enum CellKind : uint8_t {
+        ckEmpty = 0,  // an entry without a value ("R_ERR")
+        // 1 to 4: the result kinds (rkReal ... rkNotAvailable); a name index is held in the real
+        ckObject = 5,  // a ready-made value of StoreResult, held aside (the real is its index)
+    };
+    struct Layout {
+        uint32_t parent = 0;  // layout 0 (the empty row) is its own parent
+        int32_t lastId = 0;   // the id of the last slot
+        uint32_t size = 0;    // number of slots
+        int32_t stepId = 0;   // the last step taken from this layout: metric id ...
+        uint32_t stepTo = 0;  // ... and the layout it led to (0: none yet)
+    };
+    struct SortedLayout {
+        std::vector<int32_t> ids;     // the metric ids ascending
+        std::vector<uint32_t> slots;  // their slots
+    };
+    struct Row {
+        int32_t patchKey;
+        uint32_t layout;
+        uint64_t offset;  // first slot in the arena
+    };
+    struct ClassRows {
+        std::vector<Row> rows;  // ascending patch key
+    };
+    typedef std::map<int32_t, ClassRows> ClassMap;
+
+    // Finds or adds the row; answers it (valid until the next row is added).
+    Row& FindOrAddRow(int32_t classKey, int32_t patchKey);
+    const Row* FindRow(int32_t classKey, int32_t patchKey) const;
+    // The slot of the metric in the row, added (as an empty entry) when absent.
+    uint64_t SlotOf(Row& row, int32_t metricId);
+    uint32_t LayoutAfter(uint32_t layout, int32_t metricId);
+    // The ascending order of a layout, made on first use.
+    const SortedLayout& SortedOf(uint32_t layout) const;
+    // The slot of the metric in a layout, -1 when absent.
+    int64_t FindSlot(uint32_t layout, int32_t metricId) const;
+    void StoreCell(int32_t classKey, int32_t patchKey, int32_t metricId, uint8_t kind, double value);
+    void CompactArena();
+    // Prints one slot (UTF-8) into a file's buffer.
+    void PutCell(CFileBuffer& out, uint64_t slot, const std::vector<std::string>& names);
+    std::vector<std::string> NamesUtf8() const;
+    IResultPtr MakeResult(uint64_t slot) const;
+
+    ClassMap m_Classes;
+    std::vector<Layout> m_Layouts;  // layout 0: the empty row
+    mutable std::unordered_map<uint32_t, SortedLayout> m_Sorted;
+    std::unordered_map<uint64_t, uint32_t> m_Steps;  // (layout, metric id) -> layout with the metric added
+    std::vector<double> m_Values;   // the arena
+    std::vector<uint8_t> m_Kinds;
+    uint64_t m_Garbage = 0;         // arena slots no row refers to any more
+    std::vector<IResultPtr> m_Objects;
+    // The row last found: storing a row's values one after the other finds it at once.
+    int32_t m_LastClassKey = 0;
+    ClassRows* m_LastClass = nullptr;
+    size_t m_LastRow = 0;
+    bool m_HasLastRow = false;
+
     std::shared_ptr<IAdjMatrix> m_Adjacency;
     int32_t m_RunNumber;
     std::wstring m_Name;

@@ -15,6 +15,7 @@
 #include "landscape.h"
 #include "layer.h"
 #include "model_cat.h"
+#include "parallel.h"
 #include "patch.h"
 #include "progress.h"
 #include "table_classdescriptors.h"
@@ -35,22 +36,6 @@ enum CellKind : unsigned char {
     ckInsideBackground = 1,   // 2 or more and background
     ckOutsideClass = 2,       // negative, not background
     ckForeground = 3,         // 2 or more, not background
-};
-
-// One bit per store cell, addressed by the linear store position
-// (row * store columns + column): the visited and queued marks of a scan.
-class CStoreBits {
-public:
-    CStoreBits(int64_t rows, int64_t cols) : m_Words(static_cast<size_t>((rows * cols + 63) / 64), 0u) {}
-    bool Test(int64_t pos) const { return Test(m_Words.data(), pos); }
-    void Set(int64_t pos) { Set(m_Words.data(), pos); }
-    uint64_t* data() { return m_Words.data(); }
-
-    static bool Test(const uint64_t* words, int64_t pos) { return (words[pos >> 6] >> (pos & 63)) & 1u; }
-    static void Set(uint64_t* words, int64_t pos) { words[pos >> 6] |= uint64_t(1) << (pos & 63); }
-
-private:
-    std::vector<uint64_t> m_Words;
 };
 
 // Patch records of one class are made in blocks, so that the records of a
@@ -108,6 +93,78 @@ private:
     std::vector<std::shared_ptr<CPatchBlock>> m_Blocks;  // current block per class index
 };
 
+// Side kinds of an orthogonal neighbour, seen from a patch cell of value d:
+// like, then (for another value) true, background inside the landscape, like,
+// true, background outside it. A cell's four sides form one of 126 multisets.
+enum SideKind { skIntLike, skIntTrue, skIntBack, skExtLike, skExtTrue, skExtBack, skCount };
+
+constexpr uint16_t kFilled = 0x8000;
+
+// The cell codes of a scan: bits 0-7 tell which of the neighbours N, E, S, W,
+// NE, SE, SW, NW hold the cell's own value, bits 8-15 the multiset of the kinds
+// of its four sides (below 128), bit 15 (kFilled) is set once the fill has
+// reached the cell (queued and visited alike: every cell the fill queues is
+// visited before it ends). The fill reads one code per cell instead of three
+// rows of the class layer.
+class CSideTable {
+public:
+    CSideTable() {
+        int32_t next = 0;
+        for (int a = 0; a < skCount; ++a)
+            for (int b = 0; b < skCount; ++b)
+                for (int c = 0; c < skCount; ++c)
+                    for (int d = 0; d < skCount; ++d) {
+                        int counts[skCount] = {};
+                        ++counts[a];
+                        ++counts[b];
+                        ++counts[c];
+                        ++counts[d];
+                        uint64_t packed = 0;
+                        for (int k = 0; k < skCount; ++k) packed |= static_cast<uint64_t>(counts[k]) << (kFieldBits * k);
+                        int32_t id = -1;
+                        for (int32_t i = 0; i < next; ++i)
+                            if (m_Packed[i] == packed) id = i;
+                        if (id < 0) {
+                            id = next++;
+                            m_Packed[id] = packed;
+                        }
+                        m_Id[((a * skCount + b) * skCount + c) * skCount + d] = static_cast<uint8_t>(id);
+                    }
+    }
+    // The multiset id of the kinds of the sides N, E, S, W.
+    uint8_t Id(int a, int b, int c, int d) const { return m_Id[((a * skCount + b) * skCount + c) * skCount + d]; }
+    // The six counts of a multiset, packed in fields of kFieldBits bits.
+    uint64_t Packed(uint8_t id) const { return m_Packed[id]; }
+
+    static constexpr int kFieldBits = 10;  // a field takes 255 cells of 4 sides each
+    static constexpr int kFlushCells = 255;
+
+private:
+    uint8_t m_Id[skCount * skCount * skCount * skCount] = {};
+    uint64_t m_Packed[256] = {};
+};
+
+const CSideTable& SideTable() {
+    static const CSideTable table;
+    return table;
+}
+
+// Contiguity of a cell by its like-neighbour bits: 1 for the cell, 2 for each
+// like orthogonal neighbour (bits 0-3), 1 for each like diagonal one (bits 4-7).
+struct CContiguityTable {
+    uint8_t value[256];
+    constexpr CContiguityTable() : value() {
+        for (int m = 0; m < 256; ++m) {
+            int v = 1;
+            for (int b = 0; b < 8; ++b)
+                if (m & (1 << b)) v += b < 4 ? 2 : 1;
+            value[m] = static_cast<uint8_t>(v);
+        }
+    }
+    uint8_t operator[](unsigned m) const { return value[m]; }
+};
+constexpr CContiguityTable kContiguity;
+
 // Smallest perimeter, in cell sides, of `a` cells.
 double MinimumPerimeter(int64_t a) {
     int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(a)));
@@ -124,15 +181,19 @@ public:
         : m_PatchCounter(1),
           m_NeighborCount(4),
           m_Model(model),
-          m_Progress(progress ? progress : MakeProgressReporter(true)),
-          m_CellStack(1024) {}
+          m_Progress(progress ? progress : MakeProgressReporter(true)) {}
 
     std::shared_ptr<CLandscape> ScanLandscape(const std::shared_ptr<ILayer_INT32>& layer_lnd,
                                               const std::shared_ptr<ILayer_INT32>& layer_pid) override;
 
 private:
-    std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col, CStoreBits& visited, CStoreBits& queued,
-                                           int32_t neighbours, bool write_ids);
+    // Fills, labels and measures the patch whose first cell in scan order is
+    // (row, col), marking its cells as filled in their codes.
+    template <int K, bool WriteIds>
+    std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col);
+    void ReserveStack(size_t n);
+    void GrowStack();
+    void GrowEdges();
     std::shared_ptr<CPatch> NewPatch(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
         return m_PatchArena.Make(class_idx, patch_id, row, col);
     }
@@ -152,7 +213,6 @@ private:
     std::shared_ptr<ILayer_INT32> m_LayerLnd;
     std::shared_ptr<ILayer_INT32> m_LayerPid;
     std::shared_ptr<IProgressReporter> m_Progress;
-    CCellStack m_CellStack;
     std::shared_ptr<CClassDISTRO> m_ClassDistro;
 
     // Scan state: the store of both layers, the kind table of the indices
@@ -166,8 +226,25 @@ private:
     uint32_t m_KindCount = 0;
     std::vector<unsigned char> m_InsideRegistered;
     std::vector<unsigned char> m_OutsideRegistered;
-    std::vector<std::pair<int32_t, int32_t>> m_EdgeBuffer;
     CPatchArena m_PatchArena;
+    std::vector<int32_t> m_PatchClasses;  // class index of every patch, in registration order
+    std::unique_ptr<uint16_t[]> m_Codes;  // cell codes of the store (data cells only)
+    void MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end);
+    struct EdgeCell {
+        int32_t row, col;
+    };
+    // The cells still to fill: the store position in the low half of an
+    // entry, row * 65536 + column in the high half (both fit: a store has at
+    // most 32767 rows and columns), so neighbours are found by adding
+    // without multiplying or dividing: both halves stay in range, so one
+    // 64-bit addition or subtraction moves both without carry or borrow
+    // between them. Left uninitialised: only what a fill
+    // pushes is ever touched.
+    std::unique_ptr<uint64_t[]> m_Stack;
+    size_t m_StackCapacity = 0;
+    // The edge cells of the patch being filled, likewise uninitialised.
+    std::unique_ptr<EdgeCell[]> m_Edges;
+    size_t m_EdgeCapacity = 0;
 };
 
 void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const {
@@ -224,7 +301,7 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
 
     // 4. No fill needs more stack than the largest class has cells.
     const int32_t max_count = census->get_MaxCount();
-    if (static_cast<int64_t>(m_CellStack.get_Capacity()) < max_count) m_CellStack.Reserve(max_count);
+    if (m_StackCapacity < static_cast<size_t>(max_count) + 1) ReserveStack(static_cast<size_t>(max_count) + 1);
 
     try {
         // Index kinds and the store of both layers.
@@ -245,6 +322,7 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
             m_Kinds[static_cast<size_t>(v + m_KindBias)] = kind;
         }
         m_InsideRegistered.assign(static_cast<size_t>(idx_end), 0);
+        m_PatchClasses.clear();
         m_PatchArena.Reset(static_cast<size_t>(idx_end));
         // The patches alone own their blocks once the scan ends, however it ends.
         struct ArenaRelease {
@@ -262,9 +340,14 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
             m_Offsets[i] = NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i] * m_Stride + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i];
         }
 
-        // 5. Visited and queued maps of the whole store.
-        CStoreBits visited(store_rows, store_cols);
-        CStoreBits queued(store_rows, store_cols);
+        // 5. The cell codes of the whole store.
+        m_Codes.reset(new uint16_t[static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols)]);
+        struct CodesRelease {
+            std::unique_ptr<uint16_t[]>& codes;
+            ~CodesRelease() { codes.reset(); }
+        } codes_release{m_Codes};
+        MakeCellCodes(layer_lnd->get_RowBgn(), layer_lnd->get_RowEnd(), layer_lnd->get_ColBgn(),
+                      layer_lnd->get_ColEnd());
 
         // 6. The background class is registered first.
         m_Landscape->FindOrAddClass(2, false);
@@ -279,11 +362,13 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
 
         // 8. Row-major scan.
         CLandscapeDATA& data = m_Landscape->m_Data;
+        const uint16_t* const codes = m_Codes.get();
         for (int32_t r = row_bgn; r < row_end; ++r) {
             m_Progress->SetPosition(r);
             const int32_t* row_cells = m_Cells + r * m_Stride;
+            const int64_t row_pos = r * m_Stride;
             for (int32_t c = col_bgn; c < col_end; ++c) {
-                if (visited.Test(r * m_Stride + c)) continue;
+                if (codes[row_pos + c] & kFilled) continue;
                 const int32_t v = row_cells[c];
                 const unsigned char kind = KindOf(v);
                 const int32_t* p = row_cells + c;
@@ -306,17 +391,35 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
                             break;
                         }
                     }
-                    std::shared_ptr<CPatch> patch = FloodFillPatch(r, c, visited, queued, neighbours, write_ids);
-                    if (patch) m_Landscape->AddPatch(patch);
+                    std::shared_ptr<CPatch> patch;
+                    if (neighbours == 8)
+                        patch = write_ids ? FloodFillPatch<8, true>(r, c) : FloodFillPatch<8, false>(r, c);
+                    else
+                        patch = write_ids ? FloodFillPatch<4, true>(r, c) : FloodFillPatch<4, false>(r, c);
+                    m_PatchClasses.push_back(patch->ClassIDX);
+                    m_Landscape->AddPatch(patch);
                 }
             }
         }
 
         // 9. Patches by class (identifiers kept; scan order within a class).
-        std::stable_sort(m_Landscape->m_Patches.begin(), m_Landscape->m_Patches.end(),
-                         [](const std::shared_ptr<CPatch>& a, const std::shared_ptr<CPatch>& b) {
-                             return a->ClassIDX < b->ClassIDX;
-                         });
+        // Class indices are few and small: a stable distribution by index,
+        // read from the scan's own list so that no patch record is touched.
+        {
+            std::vector<std::shared_ptr<CPatch>>& patches = m_Landscape->m_Patches;
+            int32_t top = idx_end;
+            for (int32_t c : m_PatchClasses) top = std::max(top, c + 1);  // indices are never negative
+            std::vector<size_t> start(static_cast<size_t>(top) + 1, 0);
+            for (int32_t c : m_PatchClasses) ++start[static_cast<size_t>(c) + 1];
+            for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+            std::vector<std::shared_ptr<CPatch>> sorted;
+            sorted.reserve(patches.capacity());  // the list keeps its room
+            sorted.resize(patches.size());
+            for (size_t i = 0; i < patches.size(); ++i)
+                sorted[start[static_cast<size_t>(m_PatchClasses[i])]++] = std::move(patches[i]);
+            patches.swap(sorted);
+            m_PatchClasses = std::vector<int32_t>();
+        }
 
         // 10.
         m_Landscape->AttachClassDescriptors(tbl_cd);
@@ -327,95 +430,236 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
     return m_Landscape;
 }
 
-std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col, CStoreBits& visited, CStoreBits& queued,
-                                                 int32_t neighbours, bool write_ids) {
-    m_CellStack.Clear();
-    if (visited.Test(row * m_Stride + col)) return std::shared_ptr<CPatch>();
+void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end) {
+    const CSideTable& table = SideTable();
+    const int32_t* const cells = m_Cells;
+    uint16_t* const codes = m_Codes.get();
+    const int64_t stride = m_Stride;
+    const unsigned char* const kinds = m_Kinds.data();
+    const int32_t kind_bias = m_KindBias;
+    const uint32_t kind_count = m_KindCount;
+    // The kind of a side towards value n of another value, unless n is the
+    // negated value of the cell (then like outside, but for outside background).
+    std::vector<uint8_t> other(kind_count);
+    for (uint32_t ki = 0; ki < kind_count; ++ki) {
+        const int32_t n = static_cast<int32_t>(ki) - kind_bias;
+        const unsigned char kind = kinds[ki];
+        other[ki] = kind == ckOutsideBackground ? skExtBack
+                    : n >= 0                    ? (kind == ckInsideBackground ? skIntBack : skIntTrue)
+                                                : skExtTrue;
+    }
+    const uint8_t* const other_of = other.data();
+    const size_t rows = static_cast<size_t>(row_end > row_bgn ? row_end - row_bgn : 0);
+    const size_t area = rows * static_cast<size_t>(col_end > col_bgn ? col_end - col_bgn : 0);
+    // With few indices, the kind of every side by the indices of both cells
+    // comes from one table (the kind times its place in the multiset index).
+    const size_t kc = kind_count;
+    const bool paired = kc <= 64 || (kc <= 1024 && kc * kc <= area);
+    std::vector<uint8_t> pair(paired ? kc * kc : 0);
+    for (size_t kd = 0; paired && kd < kc; ++kd) {
+        const int32_t d = static_cast<int32_t>(kd) - kind_bias;
+        for (size_t kn = 0; kn < kc; ++kn) {
+            const int32_t n = static_cast<int32_t>(kn) - kind_bias;
+            const int other_kind = other_of[kn];
+            const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+            pair[kd * kc + kn] = static_cast<uint8_t>(n == d ? static_cast<int>(skIntLike) : kind);
+        }
+    }
+    const uint8_t* const pair_of = pair.data();
+    const auto code_rows = [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) {
+            const int64_t r = row_bgn + static_cast<int64_t>(i);
+            for (int32_t c = col_bgn; c < col_end; ++c) {
+                const int64_t pos = r * stride + c;
+                const int32_t* const p = cells + pos;
+                const int32_t* const up = p - stride;
+                const int32_t* const down = p + stride;
+                const int32_t d = *p;
+                // Without jumps: which kind a side is depends on the data alone.
+                const auto side_of = [&](int32_t n) -> int {
+                    const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
+                    // Indices outside the census are classes outside the landscape.
+                    const int outside = n >= 0 ? skIntTrue : skExtTrue;
+                    const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
+                    const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+                    return n == d ? static_cast<int>(skIntLike) : kind;
+                };
+                const unsigned mask = (up[0] == d) | (p[1] == d) << 1 | (down[0] == d) << 2 | (p[-1] == d) << 3 |
+                                      (up[1] == d) << 4 | (down[1] == d) << 5 | (down[-1] == d) << 6 |
+                                      (up[-1] == d) << 7;
+                const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
+                const uint32_t kN = static_cast<uint32_t>(up[0] + kind_bias);
+                const uint32_t kE = static_cast<uint32_t>(p[1] + kind_bias);
+                const uint32_t kS = static_cast<uint32_t>(down[0] + kind_bias);
+                const uint32_t kW = static_cast<uint32_t>(p[-1] + kind_bias);
+                uint8_t id;
+                if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
+                                  (kW < kind_count)) {
+                    const uint8_t* const sides = pair_of + kd * kc;
+                    id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
+                } else {
+                    id = table.Id(side_of(up[0]), side_of(p[1]), side_of(down[0]), side_of(p[-1]));
+                }
+                codes[pos] = static_cast<uint16_t>(mask | static_cast<unsigned>(id) << 8);
+            }
+        }
+    };
+    // Small layers (sample windows, the moving window's cuts) stay on the
+    // calling thread: handing them to the pool costs more than it saves.
+    if (area < (size_t(1) << 18))
+        code_rows(0, rows);
+    else
+        ParallelBlocks(rows, 64, code_rows);
+}
 
-    const int32_t d = m_Cells[row * m_Stride + col];
+void CScanner::ReserveStack(size_t n) {
+    // The fill grows either buffer as it needs when this fails.
+    std::unique_ptr<uint64_t[]> stack(new (std::nothrow) uint64_t[n + 8]);
+    if (stack) {
+        m_Stack = std::move(stack);
+        m_StackCapacity = n + 8;
+    }
+    std::unique_ptr<EdgeCell[]> edges(new (std::nothrow) EdgeCell[n]);
+    if (edges) {
+        m_Edges = std::move(edges);
+        m_EdgeCapacity = n;
+    }
+}
+
+void CScanner::GrowEdges() {
+    const size_t grown = m_EdgeCapacity < 1024 ? 1024 : m_EdgeCapacity + std::min<size_t>(m_EdgeCapacity, 10000000);
+    std::unique_ptr<EdgeCell[]> edges(new EdgeCell[grown]);
+    std::copy(m_Edges.get(), m_Edges.get() + m_EdgeCapacity, edges.get());
+    m_Edges = std::move(edges);
+    m_EdgeCapacity = grown;
+}
+
+void CScanner::GrowStack() {
+    const size_t grown = m_StackCapacity < 1024 ? 1024 : m_StackCapacity + std::min<size_t>(m_StackCapacity, 10000000);
+    std::unique_ptr<uint64_t[]> stack(new uint64_t[grown]);
+    std::copy(m_Stack.get(), m_Stack.get() + m_StackCapacity, stack.get());
+    m_Stack = std::move(stack);
+    m_StackCapacity = grown;
+}
+
+template <int K, bool WriteIds>
+std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
+    const int64_t seed_pos = row * m_Stride + col;
+    const int32_t d = m_Cells[seed_pos];
     if (static_cast<size_t>(d) >= m_InsideRegistered.size() || !m_InsideRegistered[d]) {
         m_Landscape->FindOrAddClass(d, true);
         if (static_cast<size_t>(d) < m_InsideRegistered.size()) m_InsideRegistered[d] = 1;
     }
     const int32_t patch_id = m_PatchCounter++;
     std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
-    queued.Set(row * m_Stride + col);
+    m_Codes[static_cast<size_t>(seed_pos)] |= kFilled;
 
-    m_EdgeBuffer.clear();
     int64_t contiguity = 0;
-    int32_t int_like = 0, int_true = 0, int_back = 0, ext_like = 0, ext_true = 0, ext_back = 0;
-    // Locals for the inner loop (no member reloads through possible aliases).
-    const int32_t k = neighbours;
-    const int32_t* const cells = m_Cells;
-    int32_t* const pid_cells = m_PidCells;
-    uint64_t* const vis = visited.data();
-    uint64_t* const que = queued.data();
-    const int64_t stride = m_Stride;
-    const int64_t o0 = m_Offsets[0], o1 = m_Offsets[1], o2 = m_Offsets[2], o3 = m_Offsets[3];
-    const int64_t o4 = m_Offsets[4], o5 = m_Offsets[5], o6 = m_Offsets[6], o7 = m_Offsets[7];
-    const int64_t offsets[8] = {o0, o1, o2, o3, o4, o5, o6, o7};
-    const unsigned char* const kinds = m_Kinds.data();
-    const int32_t kind_bias = m_KindBias;
-    const uint32_t kind_count = m_KindCount;
-    const auto kind_of = [=](int32_t v) {
-        const uint32_t i = static_cast<uint32_t>(v + kind_bias);
-        return i < kind_count ? kinds[i] : static_cast<unsigned char>(ckOutsideClass);
+    int32_t min_x = col, max_x = col, min_y = row, max_y = row;
+    int64_t count = 0;
+    // Side counts by kind (SideKind order): packed per cell, added up in full
+    // every kFlushCells cells before a packed field can overflow.
+    const CSideTable& table = SideTable();
+    int64_t sides[skCount] = {0, 0, 0, 0, 0, 0};
+    uint64_t packed = 0;
+    int32_t packed_cells = 0;
+    const auto flush = [&] {
+        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
+        for (int k = 0; k < skCount; ++k) sides[k] += static_cast<int64_t>((packed >> (CSideTable::kFieldBits * k)) & field);
+        packed = 0;
+        packed_cells = 0;
     };
+    // Locals for the inner loop: nothing is reloaded through possible aliases.
+    const uint16_t* const codes = m_Codes.get();
+    uint16_t* const marks = m_Codes.get();  // the same codes: the fill sets their filled bit
+    int32_t* const pid_cells = m_PidCells;
+    // The neighbours lie one store row (stride) and one column away.
+    const int64_t stride = m_Stride;
+    const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
+    const uint64_t col_step = (uint64_t(1) << 32) + 1;
+    uint64_t* stack = m_Stack.get();
+    size_t sp = 0;
+    EdgeCell* edges = m_Edges.get();
+    size_t edge_count = 0;
 
-    int32_t cur_col = col, cur_row = row;
+    // The fill has no data-dependent branches: whether a neighbour is queued
+    // or a cell is an edge cell decides by how much a count moves, so the
+    // ragged boundaries of patches cost no mispredicted jumps.
+    uint64_t entry = (static_cast<uint64_t>(static_cast<uint32_t>(row) * 65536u + static_cast<uint32_t>(col)) << 32) |
+                     static_cast<uint32_t>(seed_pos);
     for (;;) {
-        const int64_t pos = cur_row * stride + cur_col;
-        const int32_t* p = cells + pos;
-        if (*p == d && !CStoreBits::Test(vis, pos)) {
-            assert(cur_row >= 1 && cur_col >= 1);
-            CStoreBits::Set(vis, pos);
-            if (write_ids) pid_cells[pos] = patch_id;
-
-            // Contiguity: like neighbours in all eight directions, whatever
-            // the rule (2 orthogonal, 1 diagonal, 1 for the cell itself).
-            const int32_t nN = p[o0], nE = p[o1], nS = p[o2], nW = p[o3];
-            contiguity += 1 + 2 * ((nN == d) + (nE == d) + (nS == d) + (nW == d)) +
-                          ((p[o4] == d) + (p[o5] == d) + (p[o6] == d) + (p[o7] == d));
-
-            // Sides and the neighbours still to fill.
-            bool edge = false;
-            for (int i = 0; i < k; ++i) {
-                const int32_t n = i == 0 ? nN : i == 1 ? nE : i == 2 ? nS : i == 3 ? nW : p[offsets[i]];
-                const bool orthogonal = i < 4;
-                if (n == d) {
-                    if (orthogonal) ++int_like;
-                    const int64_t npos = pos + offsets[i];
-                    if (!CStoreBits::Test(que, npos) && !CStoreBits::Test(vis, npos)) {
-                        CStoreBits::Set(que, npos);
-                        if (!m_CellStack.Push(cur_col + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i],
-                                              cur_row + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i]))
-                            throw std::bad_alloc();
-                    }
-                    continue;
-                }
-                if (!orthogonal) continue;
-                edge = true;
-                const unsigned char kind = kind_of(n);
-                if (kind == ckOutsideBackground)
-                    ++ext_back;
-                else if (n >= 0)
-                    (kind == ckInsideBackground) ? ++int_back : ++int_true;
-                else if (-n == d)
-                    ++ext_like;
-                else
-                    ++ext_true;
-            }
-            // The edge cells gather in a buffer kept from patch to patch and
-            // go to the patch all at once when the fill ends.
-            patch->AddCell(static_cast<int16_t>(cur_row), static_cast<int16_t>(cur_col), false);
-            if (edge) m_EdgeBuffer.emplace_back(cur_row, cur_col);
+        // Room for every neighbour of this cell and for the cell as an edge cell.
+        if (sp + 8 > m_StackCapacity) {
+            GrowStack();
+            stack = m_Stack.get();
         }
-        if (!m_CellStack.Pop(cur_col, cur_row)) break;
+        if (edge_count + 1 > m_EdgeCapacity) {
+            GrowEdges();
+            edges = m_Edges.get();
+        }
+        const uint32_t pos = static_cast<uint32_t>(entry);
+        const uint32_t rc = static_cast<uint32_t>(entry >> 32);
+        const int32_t cur_row = static_cast<int32_t>(rc >> 16);
+        const int32_t cur_col = static_cast<int32_t>(rc & 0xFFFFu);
+        assert(cur_row >= 1 && cur_col >= 1);
+        const unsigned code = codes[pos];
+        if (WriteIds) pid_cells[pos] = patch_id;
+
+        // Contiguity: like neighbours in all eight directions, whatever the
+        // rule (2 orthogonal, 1 diagonal, 1 for the cell itself).
+        contiguity += kContiguity[code & 0xFFu];
+        packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
+        if (++packed_cells == CSideTable::kFlushCells) flush();
+
+        // Neighbours still to fill are pushed in the order N, E, S, W, then
+        // NE, SE, SW, NW (the top of the stack is always written, and kept
+        // only when the neighbour is like and unmarked).
+        const auto queue = [&](unsigned like, int64_t npos, uint64_t next) {
+            uint16_t& mark = marks[npos];
+            const unsigned go = static_cast<unsigned>(like != 0) & static_cast<unsigned>((mark & kFilled) == 0);
+            mark = static_cast<uint16_t>(mark | (go << 15));
+            stack[sp] = next;
+            sp += go;
+        };
+        const int64_t at = pos;
+        queue(code & 0x01u, at - stride, entry - row_step);
+        queue(code & 0x02u, at + 1, entry + col_step);
+        queue(code & 0x04u, at + stride, entry + row_step);
+        queue(code & 0x08u, at - 1, entry - col_step);
+        if (K == 8) {
+            queue(code & 0x10u, at - stride + 1, entry - row_step + col_step);
+            queue(code & 0x20u, at + stride + 1, entry + row_step + col_step);
+            queue(code & 0x40u, at + stride - 1, entry + row_step - col_step);
+            queue(code & 0x80u, at - stride - 1, entry - row_step - col_step);
+        }
+
+        min_x = cur_col < min_x ? cur_col : min_x;
+        max_x = cur_col > max_x ? cur_col : max_x;
+        min_y = cur_row < min_y ? cur_row : min_y;
+        max_y = cur_row > max_y ? cur_row : max_y;
+        ++count;
+        // The edge cells gather in a buffer kept from patch to patch and go
+        // to the patch all at once when the fill ends.
+        edges[edge_count] = EdgeCell{cur_row, cur_col};
+        edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
+
+        if (sp == 0) break;
+        entry = stack[--sp];
     }
+    flush();
 
     // Edge cells, counts and shape values.
+    const int32_t int_like = static_cast<int32_t>(sides[skIntLike]), int_true = static_cast<int32_t>(sides[skIntTrue]);
+    const int32_t int_back = static_cast<int32_t>(sides[skIntBack]), ext_like = static_cast<int32_t>(sides[skExtLike]);
+    const int32_t ext_true = static_cast<int32_t>(sides[skExtTrue]), ext_back = static_cast<int32_t>(sides[skExtBack]);
     CPatch& pt = *patch;
-    pt.EdgeCells.assign(m_EdgeBuffer.begin(), m_EdgeBuffer.end());
+    pt.MinX = min_x;
+    pt.MaxX = max_x;
+    pt.MinY = min_y;
+    pt.MaxY = max_y;
+    pt.CellCount = static_cast<double>(count);
+    pt.EdgeCells.resize(edge_count);
+    for (size_t i = 0; i < edge_count; ++i) pt.EdgeCells[i] = {edges[i].row, edges[i].col};
     pt.intLikeAdj = int_like;
     pt.intTrueAdj = int_true;
     pt.intBackAdj = int_back;

@@ -38,6 +38,14 @@ constexpr int32_t kLevelPatch = 2;
 
 }  // namespace
 
+// The selection cache covers levels 0 to 4 and metric ids 10000 to 10511.
+const int32_t CVLM_Analyst::kSelectedLevels = 5;
+const int32_t CVLM_Analyst::kSelectedIds = 512;
+
+namespace {
+
+}  // namespace
+
 CVLM_Analyst::CVLM_Analyst(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
                            CLandscape* landscape)
     : m_LayerName(layer_name), m_Layer(layer), m_Sink(sink), m_Model(model), m_Landscape(landscape) {}
@@ -45,6 +53,7 @@ CVLM_Analyst::CVLM_Analyst(const std::wstring& layer_name, ILayer_INT32* layer, 
 void CVLM_Analyst::Reset(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
                          CLandscape* landscape) {
     if (&layer_name != &m_LayerName) m_LayerName = layer_name;
+    m_SelectedCache.clear();  // asked afresh in the next Run
     m_Layer = layer;
     m_Sink = sink;
     m_Model = model;
@@ -60,6 +69,7 @@ void CVLM_Analyst::RequireTargets() const {
 
 int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_level) {
     RequireTargets();
+    m_SelectedCache.assign(kSelectedLevels * kSelectedIds, -1);
     const int32_t lid = m_Sink->RegisterName(m_LayerName);
     if (patch_level) AnalysePatches(lid);
     if (class_level) AnalyseClasses(lid);
@@ -67,7 +77,15 @@ int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_lev
     return vlmSuccess;
 }
 
-bool CVLM_Analyst::Selected(int32_t metric_id, int32_t level) const { return m_Model->get_MetricSelected(metric_id, level); }
+bool CVLM_Analyst::Selected(int32_t metric_id, int32_t level) const {
+    const int32_t slot = metric_id - 10000;
+    if (slot < 0 || slot >= kSelectedIds || level < 0 || level >= kSelectedLevels ||
+        m_SelectedCache.size() != static_cast<size_t>(kSelectedLevels * kSelectedIds))
+        return m_Model->get_MetricSelected(metric_id, level);
+    int8_t& known = m_SelectedCache[static_cast<size_t>(level * kSelectedIds + slot)];
+    if (known < 0) known = m_Model->get_MetricSelected(metric_id, level) ? 1 : 0;
+    return known != 0;
+}
 
 void CVLM_Analyst::PutDouble(int32_t class_key, int32_t patch_key, int32_t metric_id, double value) {
     if (!std::isfinite(value)) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vlm {
 
@@ -65,6 +66,11 @@ protected:
     void RequireTargets() const;
 
     std::wstring m_LayerName;
+    // Selection answers of the model during one Run, by level and metric id
+    // (-1: not asked yet): every patch row asks the same questions.
+    mutable std::vector<int8_t> m_SelectedCache;
+    static const int32_t kSelectedLevels;
+    static const int32_t kSelectedIds;
     ILayer_INT32* m_Layer;
     IResultSink* m_Sink;
     IModel_CAT* m_Model;

@@ -1,0 +1,149 @@
+// The fast patch labelling against its plain twin: on generated and random
+// landscapes (both rules, background, no-data, cells outside the landscape,
+// with and without a patch-id layer) both build the same patch records, in the
+// same order, to the bit, the same class records and the same patch ids.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "bench/gen_landscape.h"
+#include "support/model_stub.h"
+#include "support/scanner_plain.h"
+#include "vlm_core/class.h"
+#include "vlm_core/landscape.h"
+#include "vlm_core/layer.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/layer_pidmem.h"
+#include "vlm_core/patch.h"
+#include "vlm_core/progress.h"
+#include "vlm_core/scanner.h"
+#include "vlm_core/table_classdescriptors.h"
+
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void ExpectSamePatch(const vlm::CPatch& a, const vlm::CPatch& b, const std::string& where) {
+    EXPECT_EQ(a.PatchID, b.PatchID) << where;
+    EXPECT_EQ(a.ClassIDX, b.ClassIDX) << where;
+    EXPECT_EQ(a.StartCol, b.StartCol) << where;
+    EXPECT_EQ(a.StartRow, b.StartRow) << where;
+    EXPECT_EQ(a.MinX, b.MinX) << where;
+    EXPECT_EQ(a.MaxX, b.MaxX) << where;
+    EXPECT_EQ(a.MinY, b.MinY) << where;
+    EXPECT_EQ(a.MaxY, b.MaxY) << where;
+    EXPECT_EQ(a.EdgeCells, b.EdgeCells) << where;
+    EXPECT_EQ(a.PerimeterSurfaceCount, b.PerimeterSurfaceCount) << where;
+    const double fa[] = {a.CellCount,  a.CORE,       a.SHAPE,      a.FRAC,       a.PARA,       a.RofG,
+                         a.ECON,       a.ENN,        a.PROX,       a.SIMI,       a.CONTIG,     a.CIRCUM,
+                         a.intLikeAdj, a.intTrueAdj, a.intBackAdj, a.extLikeAdj, a.extTrueAdj, a.extBackAdj};
+    const double fb[] = {b.CellCount,  b.CORE,       b.SHAPE,      b.FRAC,       b.PARA,       b.RofG,
+                         b.ECON,       b.ENN,        b.PROX,       b.SIMI,       b.CONTIG,     b.CIRCUM,
+                         b.intLikeAdj, b.intTrueAdj, b.intBackAdj, b.extLikeAdj, b.extTrueAdj, b.extBackAdj};
+    for (size_t i = 0; i < sizeof fa / sizeof fa[0]; ++i) EXPECT_TRUE(SameBits(fa[i], fb[i])) << where << " field " << i;
+}
+
+struct TwinCase {
+    const char* label;
+    bool random;  // uniform random values in place of smoothed noise
+    int32_t rows, cols, classes;
+    uint64_t seed;
+    double background, nodata;
+    bool outside;
+};
+
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.label; }
+
+vlmgen::Grid MakeGrid(const TwinCase& c) {
+    vlmgen::Grid grid;
+    if (c.random) {
+        grid = vlmgen::RandomGrid(c.rows, c.cols, c.classes, c.seed, c.background, c.nodata);
+    } else {
+        vlmgen::GenParams g;
+        g.rows = c.rows;
+        g.cols = c.cols;
+        g.classes = c.classes;
+        g.seed = c.seed;
+        g.feature = 7.0;
+        g.background_share = c.background;
+        g.nodata_share = c.nodata;
+        grid = vlmgen::GenerateLandscape(g);
+    }
+    if (c.outside)
+        for (int32_t r = 0; r < grid.rows; ++r)
+            for (int32_t col = 0; col < grid.cols; ++col) {
+                int32_t& v = grid.at(r, col);
+                const bool strip = col < 4 || (r >= 9 && r < 12) || (col >= grid.cols - 7 && col < grid.cols - 5);
+                if (strip && v != grid.nodata_value && v != grid.background_value) v = -v;
+            }
+    return grid;
+}
+
+class ScannerTwin : public ::testing::TestWithParam<TwinCase> {};
+
+TEST_P(ScannerTwin, BuildsTheSameRecordsAsThePlainFill) {
+    const TwinCase& c = GetParam();
+    const vlmgen::Grid grid = MakeGrid(c);
+    for (int rule : {4, 8}) {
+        for (bool ids : {false, true}) {
+            const std::string where = std::string(c.label) + " rule " + std::to_string(rule) + (ids ? " ids" : "");
+            auto layer = vlmgen::MakeClassLayer(grid);
+            auto model = std::make_shared<vlmtest::ModelStub>();
+            model->numerics[30010] = rule;
+            model->class_descriptors =
+                vlm::CreateTable_ClassDescriptors(layer->get_Census(), grid.background_value, L"");
+            auto pid_for = [&]() -> std::shared_ptr<vlm::ILayer_INT32> {
+                if (!ids) return nullptr;
+                std::shared_ptr<vlm::ILayer_INFO<int32_t>> info(layer->get_LayerInfo().clone_INT32().release());
+                return vlm::CreatePidLayer(info);
+            };
+            auto pid_fast = pid_for(), pid_plain = pid_for();
+            auto fast = vlm::CreateScanner(model, vlm::MakeProgressReporter(true))->ScanLandscape(layer, pid_fast);
+            auto plain =
+                vlm::CreatePlainScanner(model, vlm::MakeProgressReporter(true))->ScanLandscape(layer, pid_plain);
+            ASSERT_TRUE(fast && plain) << where;
+
+            ASSERT_EQ(fast->m_Patches.size(), plain->m_Patches.size()) << where;
+            for (size_t i = 0; i < fast->m_Patches.size(); ++i)
+                ExpectSamePatch(*fast->m_Patches[i], *plain->m_Patches[i], where + " patch " + std::to_string(i));
+            ASSERT_EQ(fast->m_Classes.size(), plain->m_Classes.size()) << where;
+            for (size_t i = 0; i < fast->m_Classes.size(); ++i) {
+                const vlm::CClass& a = *fast->m_Classes[i];
+                const vlm::CClass& b = *plain->m_Classes[i];
+                EXPECT_EQ(a.m_ClassIDX, b.m_ClassIDX) << where;
+                EXPECT_EQ(a.m_IsLandscape, b.m_IsLandscape) << where;
+                EXPECT_EQ(a.m_PatchSizeMAX, b.m_PatchSizeMAX) << where;
+                ASSERT_EQ(a.m_Patches.size(), b.m_Patches.size()) << where;
+                for (size_t k = 0; k < a.m_Patches.size(); ++k)
+                    EXPECT_EQ(a.m_Patches[k]->PatchID, b.m_Patches[k]->PatchID) << where;
+            }
+            EXPECT_EQ(fast->get_LandscapeClassCount(), plain->get_LandscapeClassCount()) << where;
+            EXPECT_TRUE(SameBits(fast->m_Data.m_BackBoundarySides, plain->m_Data.m_BackBoundarySides)) << where;
+            EXPECT_TRUE(SameBits(fast->m_Data.m_BoundaryPatchSeeds, plain->m_Data.m_BoundaryPatchSeeds)) << where;
+            if (ids) {
+                for (int32_t r = 0; r < pid_fast->get_StoreRowCount(); ++r)
+                    for (int32_t col = 0; col < pid_fast->get_StoreColCount(); ++col)
+                        ASSERT_EQ(pid_fast->get_Cell(r, col), pid_plain->get_Cell(r, col)) << where << " " << r
+                                                                                          << "," << col;
+            }
+        }
+    }
+}
+
+// label, random, rows, cols, classes, seed, background, no-data, outside
+const TwinCase kTwinCases[] = {
+    {"smooth", false, 90, 130, 5, 3, 0.0, 0.0, false},
+    {"smooth_background_nodata", false, 120, 70, 6, 8, 0.2, 0.1, false},
+    {"smooth_outside", false, 80, 100, 4, 15, 0.1, 0.05, true},
+    {"random", true, 64, 65, 3, 21, 0.0, 0.0, false},
+    {"random_background", true, 50, 129, 4, 34, 0.25, 0.1, true},
+    {"one_class", false, 40, 70, 1, 5, 0.0, 0.0, false},
+    {"wide_row", true, 3, 300, 2, 9, 0.1, 0.0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Landscapes, ScannerTwin, ::testing::ValuesIn(kTwinCases),
+                         [](const ::testing::TestParamInfo<TwinCase>& i) { return std::string(i.param.label); });
+
+}  // namespace
