@@ -353,6 +353,11 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
         {"model file too long a name",
          [&](ConsoleHostileTest& t) { return RunSetup{{"-m", U8(t.m_Dir.path() / (std::string(300, 'a') + ".vmd"))}}; },
          2, "cannot be opened or created: File name too long.", "IDT_"},
+        {"result base name too long",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", model, "-o", U8(t.m_Dir.path() / "res" / std::string(300, 'r'))}};
+         },
+         5, "cannot be used as a result file name: File name too long.", "Cannot create backup"},
         {"model file locked by another program",
          [&](ConsoleHostileTest& t) {
              const fs::path locked = t.Variant("locked", nullptr);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -117,7 +118,15 @@ bool CheckResultNames(OutputFileSet& files) {
     for (const auto& entry : files.m_Entries) {
         if (!entry.m_HasName) continue;
         struct stat st;
-        if (::lstat(ToPath(entry.m_FileName).c_str(), &st) != 0) continue;  // nothing there (or nothing to tell)
+        if (::lstat(ToPath(entry.m_FileName).c_str(), &st) != 0) {
+            // Nothing there is fine; a name the system refuses (too long, a
+            // file in place of a folder) is told now, not as a backup failure.
+            const int err = errno;
+            if (err != ENOENT)
+                files.m_Errors.push_back(wfmt(L"'%s' cannot be used as a result file name: %s.", entry.m_FileName,
+                                              FromUtf8(std::strerror(err))));
+            continue;
+        }
         if (S_ISDIR(st.st_mode))
             files.m_Errors.push_back(
                 wfmt(L"'%s' is a folder, not a result file; it is left as it is.", entry.m_FileName));
