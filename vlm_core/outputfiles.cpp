@@ -119,10 +119,10 @@ bool CheckResultNames(OutputFileSet& files) {
         if (!entry.m_HasName) continue;
         struct stat st;
         if (::lstat(ToPath(entry.m_FileName).c_str(), &st) != 0) {
-            // Nothing there is fine; a name the system refuses (too long, a
-            // file in place of a folder) is told now, not as a backup failure.
+            // Nothing there is fine; a name too long for the file system is
+            // told now, with the system's reason, not later as a backup failure.
             const int err = errno;
-            if (err != ENOENT)
+            if (err == ENAMETOOLONG)
                 files.m_Errors.push_back(wfmt(L"'%s' cannot be used as a result file name: %s.", entry.m_FileName,
                                               FromUtf8(std::strerror(err))));
             continue;
