@@ -50,6 +50,10 @@ CVLM_App* CVLM_App::Get()
 CVLM_App::CVLM_App() : m_TestCloseTimer(this, ID_TIMER_TEST_CLOSE)
 {
     Bind(wxEVT_TIMER, &CVLM_App::OnTestCloseTimer, this, ID_TIMER_TEST_CLOSE);
+    // The toolkit's own prompts (message boxes without a caption of their
+    // own, the save-changes question) carry the product's name, not the
+    // program file's.
+    SetAppDisplayName(wxT("Velmora"));
     InitCoreServices();
 }
 

@@ -78,6 +78,9 @@ void CDLG_Run::OnProceed(wxCommandEvent& /*event*/)
     if (m_StartClock)
         *m_StartClock = ProcessClockMs();
     m_Started = true;
+    // The disabled "Proceed" had the focus; without a focused control the
+    // Escape key would reach nothing.
+    m_CancelButton->SetFocus();
     if (m_Runner)
         m_Runner->Start();
 }
@@ -139,6 +142,7 @@ void CDLG_Run::OnRunCancel(wxCommandEvent& /*event*/)
         return;
     }
     m_Reporter->SetState(3);
+    m_CancelRequested = true;
     m_CancelButton->Disable();
 }
 

@@ -76,7 +76,7 @@ wxFilePickerCtrl* AddTablePicker(wxWindow* parent, wxSizer* grid, int id, const 
 {
     auto* picker = new wxFilePickerCtrl(parent, id, wxEmptyString, wxEmptyString, wildcard, wxDefaultPosition,
                                         wxDefaultSize,
-                                        wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_CHANGE_DIR | wxFLP_USE_TEXTCTRL);
+                                        wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_USE_TEXTCTRL);
     picker->SetName(name);
     grid->Add(picker, 0, E | CV | A, BORDER);
     return picker;
