@@ -270,8 +270,8 @@ TEST(GuiShellStartUp, InstallsTheServicesAndShowsTheFrameWithTheLogo)
     EXPECT_EQ(tmpl->GetViewName(), wxString("Velmora Categorical Model View"));
     EXPECT_EQ(Docs().GetMaxDocsOpen(), 1);
 
-    // Help: "VLM4.chm" beside the program.
-    EXPECT_EQ(wxFileName(app.HelpFilePath()).GetFullName(), wxString("VLM4.chm"));
+    // Help: the help book "VLM4.htb" beside the program.
+    EXPECT_EQ(wxFileName(app.HelpFilePath()).GetFullName(), wxString("VLM4.htb"));
 }
 
 TEST(GuiShellFrame, MenusToolsAndStatusBarAsBuilt)
@@ -349,11 +349,11 @@ TEST(GuiShellFrame, HelpWithoutTheHelpFileLogsAndCarriesOn)
 {
     App();
     vlmtest::LogCapture log;
-    vlm::CHelpController_CHM help;
-    EXPECT_FALSE(help.Initialize(L"/nonexistent/folder/VLM4.chm"));
+    vlm::CHelpController_HTML help;
+    EXPECT_FALSE(help.Initialize(L"/nonexistent/folder/VLM4.htb"));
     EXPECT_FALSE(help.DisplayContents());
     ASSERT_FALSE(log.log().entries.empty());
-    EXPECT_NE(log.log().entries.back().second.find(L"/nonexistent/folder/VLM4.chm"), std::wstring::npos);
+    EXPECT_NE(log.log().entries.back().second.find(L"/nonexistent/folder/VLM4.htb"), std::wstring::npos);
 }
 
 // ---------------------------------------------------------------- log, dialogue, tracker

@@ -1,0 +1,548 @@
+// The windowed program as a user drives it, under a window manager: keys go
+// through the display, dialogs get the focus the window manager gives them.
+// Typing a table path, runs that leave the model unmodified, a failed open,
+// Escape in the About box and during a run, Save As without extension, the
+// closing line of a failed run, the help window, and no clipped text.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcscreen.h>
+#include <wx/dialog.h>
+#include <wx/docview.h>
+#include <wx/filedlg.h>
+#include <wx/filepicker.h>
+#include <wx/filename.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/scrolwin.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/toolbook.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "bench/gen_landscape.h"
+#include "support/gui_test_main.h"
+#include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/options.h"
+#include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_strings.h"
+#include "vlm_gui/app.h"
+#include "vlm_gui/dlg_small.h"
+#include "vlm_gui/doc_categorical.h"
+#include "vlm_gui/helpctrl.h"
+#include "vlm_gui/mainframe.h"
+#include "vlm_gui/rundialog.h"
+#include "vlm_gui/view_categorical.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The private home folder of the test program (configuration, recent files).
+struct PrivateHome
+{
+    fs::path path = fs::temp_directory_path() / ("vlm_gui_faults_home_" + std::to_string(::getpid()));
+    PrivateHome()
+    {
+        fs::create_directories(path);
+        ::setenv("HOME", path.string().c_str(), 1);
+    }
+    ~PrivateHome()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+}  // namespace
+
+wxApp* vlmtest::CreateGuiTestApp()
+{
+    static PrivateHome home;
+    return new CVLM_App;
+}
+
+namespace {
+
+CVLM_App& App()
+{
+    static bool started = false;
+    CVLM_App* app = CVLM_App::Get();
+    if (!started)
+    {
+        started = true;
+        vlmtest::EnsureWindowManager();
+        app->OnInit();
+        vlmtest::PumpEvents(300);
+    }
+    return *app;
+}
+
+wxDocManager& Docs()
+{
+    return *App().GetDocManager();
+}
+
+void CloseAll()
+{
+    vlmtest::ModalAnswerer no([](wxDialog*) { return wxID_NO; });
+    Docs().CloseDocuments(true);
+    vlmtest::PumpEvents(0);
+}
+
+CVLM_DocCategorical* NewDocument()
+{
+    CloseAll();
+    wxDocument* doc = Docs().CreateDocument(wxEmptyString, wxDOC_NEW);
+    vlmtest::PumpEvents(100);
+    return wxDynamicCast(doc, CVLM_DocCategorical);
+}
+
+CVLM_ViewCategorical* ViewOf(wxDocument* doc)
+{
+    return doc ? wxDynamicCast(doc->GetFirstView(), CVLM_ViewCategorical) : nullptr;
+}
+
+wxString ActivityLog(wxDocument* doc)
+{
+    vlmtest::PumpEvents(0);
+    CVLM_ViewCategorical* view = ViewOf(doc);
+    return view && view->GetLogControl() ? view->GetLogControl()->GetValue() : wxString();
+}
+
+void WaitForResults(CVLM_DocCategorical* doc)
+{
+    ASSERT_TRUE(vlmtest::PumpUntil([doc]() { return !doc->IsStoringResults(); }, 60000));
+    vlmtest::PumpEvents(0);
+}
+
+// Generated ASCII layers in the model's batch, a few metrics of every level.
+void PrepareRunModel(const std::shared_ptr<vlm::IModel_CAT>& model, const vlmtest::TempDir& dir, int layers,
+                     int size)
+{
+    auto session = vlm::get_Session();
+    for (int i = 0; i < layers; ++i)
+    {
+        vlmgen::GenParams params;
+        params.rows = size;
+        params.cols = size;
+        params.classes = 4;
+        params.seed = 11 + static_cast<uint64_t>(i);
+        params.feature = 6.0;
+        const vlmgen::Grid grid = vlmgen::GenerateLandscape(params);
+        const std::wstring path = dir.wpath("layer" + std::to_string(i) + ".asc");
+        ASSERT_TRUE(vlmgen::WriteAsciiGrid(grid, vlm::ToUtf8(path)));
+        const std::wstring line =
+            vlm::wfmt(L"%s, %f, 999, %d, %d, 1, 9999, IDF_ASCII", path, grid.cell_size, grid.rows, grid.cols);
+        auto record = session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+        ASSERT_TRUE(record);
+        model->get_InputBatch()->Add(record);
+    }
+    for (int32_t id : {vlm::DO_NSTD_PATCH_LEVEL_STATS, vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
+        model->set_Option(id, true);
+    for (int32_t id : {10004, 10103, 10234, 10235})  // patch AREA, class NP, landscape TA and NP
+        model->set_MetricSelected(id, true);
+    model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
+}
+
+void Click(wxButton* button)
+{
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+// Presses a key through the display once the window has the focus the
+// window manager gives it (or after two seconds, whatever the focus).
+class KeyWhenActive : public wxTimer
+{
+public:
+    KeyWhenActive(wxTopLevelWindow* window, int key) : m_Window(window), m_Key(key) { Start(50); }
+    void Notify() override
+    {
+        m_Waited += 50;
+        if (!m_Window->IsActive() && m_Waited < 2000)
+            return;
+        Stop();
+        wxUIActionSimulator keys;
+        keys.Char(m_Key);
+        pressed = true;
+    }
+    bool pressed = false;
+
+private:
+    wxTopLevelWindow* m_Window;
+    int m_Key;
+    int m_Waited = 0;
+};
+
+// Types a text and Enter through the display once the window is active.
+class TypeWhenActive : public wxTimer
+{
+public:
+    TypeWhenActive(wxTopLevelWindow* window, std::string text) : m_Window(window), m_Text(std::move(text))
+    {
+        Start(50);
+    }
+    void Notify() override
+    {
+        m_Waited += 50;
+        if ((!m_Window->IsActive() && m_Waited < 2000) || m_Waited < 300)
+            return;
+        Stop();
+        wxUIActionSimulator keys;
+        keys.Char('a', wxMOD_CONTROL);  // replaces the proposed name
+        keys.Text(m_Text.c_str());
+        wxMilliSleep(100);
+        keys.Char(WXK_RETURN);
+        typed = true;
+    }
+    bool typed = false;
+
+private:
+    wxTopLevelWindow* m_Window;
+    std::string m_Text;
+    int m_Waited = 0;
+};
+
+// Ends a modal dialog that is still open after the time given (a failing
+// test must not hang), remembering that it had to.
+class ModalGuard : public wxTimer
+{
+public:
+    ModalGuard(wxDialog* dialog, int ms) : m_Dialog(dialog) { StartOnce(ms); }
+    void Notify() override
+    {
+        if (m_Dialog->IsModal())
+        {
+            forced = true;
+            m_Dialog->EndModal(wxID_ABORT);
+        }
+    }
+    bool forced = false;
+
+private:
+    wxDialog* m_Dialog;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- faults
+
+TEST(GuiFaults, TypingATablePathLogsNoErrorAndStoresWhatWasTyped)
+{
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    auto* picker =
+        wxDynamicCast(wxWindow::FindWindowByName("ID_PICK_FILE_EDGE_DEPTH", App().GetMainFrame()), wxFilePickerCtrl);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->GetTextCtrl(), nullptr);
+    const wxString folder_before = wxGetCwd();
+    App().GetMainFrame()->Raise();
+    ASSERT_TRUE(vlmtest::PumpUntil([]() { return App().GetMainFrame()->IsActive(); }, 3000));
+    picker->GetTextCtrl()->SetFocus();
+    vlmtest::PumpEvents(100);
+
+    const std::string typed = "/no/such/folder/depth.vtb";
+    wxUIActionSimulator keys;
+    keys.Text(typed.c_str());
+    vlmtest::PumpEvents(300);
+
+    const wxString log = ActivityLog(doc);
+    EXPECT_FALSE(log.Contains("working directory")) << log;
+    EXPECT_FALSE(log.Contains("Error")) << log;
+    EXPECT_EQ(wxGetCwd(), folder_before);
+    EXPECT_EQ(picker->GetPath(), wxString(typed));
+    EXPECT_EQ(doc->GetModel()->get_String(vlm::pclTABLE_PATH_EDGE_DEPTH), vlm::FromUtf8(typed));
+    CloseAll();
+}
+
+TEST(GuiFaults, ARunLeavesASavedModelUnmodified)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 2, 60);
+    doc->UpdateAllViews();
+    const wxString path(dir.wpath("saved.vmd"));
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    doc->SetFilename(path, true);
+    vlmtest::PumpEvents(50);
+    ASSERT_FALSE(doc->IsModified());
+    const wxString title_before = App().GetMainFrame()->GetTitle();
+    EXPECT_FALSE(title_before.Contains("*")) << title_before;
+
+    vlmtest::ModalAnswerer answer([](wxDialog* dialog) -> int {
+        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+        if (!run)
+            return wxID_OK;
+        run->CallAfter([run]() { Click(run->m_ProceedButton); });
+        return wxID_NONE;
+    });
+    wxCommandEvent command(wxEVT_MENU, 20304);
+    App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+    WaitForResults(doc);
+    vlmtest::PumpEvents(200);
+
+    EXPECT_EQ(doc->GetResultStore()->idx_end(), 2);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(App().GetMainFrame()->GetTitle(), title_before);
+    // Closing asks nothing.
+    vlmtest::ModalAnswerer closing;
+    Docs().CloseDocuments(false);
+    vlmtest::PumpEvents(0);
+    EXPECT_EQ(closing.count(), 0);
+    EXPECT_EQ(Docs().GetDocuments().GetCount(), 0u);
+}
+
+TEST(GuiFaults, AFailedOpenLeavesNoDocumentToSave)
+{
+    vlmtest::TempDir dir;
+    vlmtest::WriteFileBytes(dir / "junk.vmd", "SQLite format 3 but not really a model file");
+    App();
+    CloseAll();
+    {
+        // Every question is answered with Cancel, as a user who never saw a
+        // document would.
+        vlmtest::ModalAnswerer answer([](wxDialog*) { return wxID_CANCEL; });
+        EXPECT_EQ(Docs().CreateDocument(wxString(dir.wpath("junk.vmd")), wxDOC_SILENT), nullptr);
+        vlmtest::PumpEvents(50);
+        ASSERT_EQ(answer.count(), 1);
+        EXPECT_EQ(answer.seen().front().message,
+                  wxString("Model file cannot be loaded, please check that it exists and is a Velmora 4 model file."));
+    }
+    EXPECT_EQ(Docs().GetDocuments().GetCount(), 0u);
+    EXPECT_EQ(App().GetMainFrame()->GetContentWindow()->GetId(), 5105);
+
+    // The next actions ask about nothing.
+    vlmtest::ModalAnswerer later([](wxDialog*) { return wxID_CANCEL; });
+    wxDocument* doc = Docs().CreateDocument(wxEmptyString, wxDOC_NEW);
+    EXPECT_NE(doc, nullptr);
+    EXPECT_EQ(Docs().GetDocuments().GetCount(), 1u);
+    Docs().CloseDocuments(false);
+    EXPECT_EQ(later.count(), 0);
+}
+
+TEST(GuiFaults, EscapeClosesTheAboutBoxWhichShowsItsLinesWhole)
+{
+    App();
+    bool escaped = false, forced = false, copyright_whole = false, version_whole = false;
+    std::unique_ptr<KeyWhenActive> key;
+    std::unique_ptr<ModalGuard> guard;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* about = dynamic_cast<vlm::CDLG_About*>(dialog);
+        if (!about)
+            return wxID_OK;
+        about->CallAfter([&, about]() {
+            auto fits = [about](wxWindow* text) {
+                const wxRect box = about->GetClientRect();
+                return text->GetSize().x >= text->GetBestSize().x && box.Contains(text->GetRect());
+            };
+            copyright_whole = fits(about->m_CopyrightText);
+            version_whole = fits(about->m_VersionText);
+            key = std::make_unique<KeyWhenActive>(about, WXK_ESCAPE);
+            guard = std::make_unique<ModalGuard>(about, 5000);
+        });
+        return wxID_NONE;
+    });
+    wxCommandEvent command(wxEVT_MENU, wxID_ABOUT);
+    App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+    forced = guard && guard->forced;
+    escaped = key && key->pressed && !forced;
+    EXPECT_EQ(answer.count(), 1);
+    EXPECT_TRUE(escaped);
+    EXPECT_FALSE(forced);
+    EXPECT_TRUE(copyright_whole);
+    EXPECT_TRUE(version_whole);
+    key.reset();
+    guard.reset();
+}
+
+TEST(GuiFaults, EscapeDuringARunCancelsItAndTheLogSaysSo)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 8, 300);
+    std::unique_ptr<KeyWhenActive> key;
+    std::unique_ptr<ModalGuard> guard;
+    bool cancel_requested = false;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+        if (!run)
+            return wxID_OK;
+        run->CallAfter([&, run]() {
+            Click(run->m_ProceedButton);
+            key = std::make_unique<KeyWhenActive>(run, WXK_ESCAPE);
+            guard = std::make_unique<ModalGuard>(run, 60000);
+            run->Bind(wxEVT_TIMER, [&, run](wxTimerEvent& event) {
+                cancel_requested = cancel_requested || run->was_CancelRequested();
+                event.Skip();
+            });
+        });
+        return wxID_NONE;
+    });
+    doc->RunAnalysis();
+    WaitForResults(doc);
+    ASSERT_TRUE(key && key->pressed);
+    EXPECT_FALSE(guard->forced);
+    EXPECT_TRUE(cancel_requested);
+    EXPECT_LT(doc->GetResultStore()->idx_end(), 8);
+    const wxString log = ActivityLog(doc);
+    EXPECT_TRUE(log.Contains("Model execution cancelled by user.")) << log;
+    EXPECT_TRUE(log.Contains("Run cancelled by user.")) << log;
+    EXPECT_FALSE(log.Contains("Run completed in")) << log;
+    key.reset();
+    guard.reset();
+    CloseAll();
+}
+
+TEST(GuiFaults, SaveAsAddsTheModelExtensionToANameTypedWithoutOne)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->GetModel()->set_Description(L"saved as");
+    wxString wildcard;
+    std::unique_ptr<TypeWhenActive> typing;
+    std::unique_ptr<ModalGuard> guard;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (!files)
+            return wxID_OK;
+        // The real file dialog; the name is typed into it without extension.
+        wildcard = files->GetWildcard();
+        files->SetDirectory(wxString(dir.path().wstring()));
+        typing = std::make_unique<TypeWhenActive>(files, "mymodel");
+        guard = std::make_unique<ModalGuard>(files, 8000);
+        return wxID_NONE;
+    });
+    wxCommandEvent command(wxEVT_MENU, wxID_SAVEAS);
+    App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+    vlmtest::PumpEvents(50);
+    ASSERT_TRUE(typing && typing->typed);
+    EXPECT_FALSE(guard->forced);
+    typing.reset();
+    guard.reset();
+    EXPECT_TRUE(wildcard.Contains("*.vmd")) << wildcard;
+    EXPECT_TRUE(fs::exists(dir / "mymodel.vmd"));
+    EXPECT_FALSE(fs::exists(dir / "mymodel"));
+    EXPECT_EQ(doc->GetFilename(), wxString(dir.wpath("mymodel.vmd")));
+    EXPECT_FALSE(doc->IsModified());
+    CloseAll();
+
+    struct Case
+    {
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"/data/model", "/data/model.vmd"},
+        {"/data/model.vmd", "/data/model.vmd"},
+        {"/data/model.VMD", "/data/model.VMD"},
+        {"/data/run 1.2", "/data/run 1.2.vmd"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CVLM_DocCategorical::WithModelExtension(c.typed), wxString(c.saved)) << c.typed;
+}
+
+TEST(GuiFaults, ARunWhoseLayerFailsEndsWithoutTheCompletedLine)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 1, 40);
+    // The layer is there but holds no grid.
+    vlmtest::WriteFileBytes(dir / "layer0.asc", "this is not a grid\n");
+    vlmtest::ModalAnswerer answer([](wxDialog* dialog) -> int {
+        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+        if (!run)
+            return wxID_OK;
+        run->CallAfter([run]() { Click(run->m_ProceedButton); });
+        return wxID_NONE;
+    });
+    doc->RunAnalysis();
+    WaitForResults(doc);
+    const wxString log = ActivityLog(doc);
+    EXPECT_TRUE(log.Contains("Analysis failed for file")) << log;
+    EXPECT_TRUE(log.Contains("Run ended with errors, please review the log messages above.")) << log;
+    EXPECT_FALSE(log.Contains("Run completed in")) << log;
+    CloseAll();
+}
+
+TEST(GuiFaults, PromptsCarryTheProductName)
+{
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->GetModel()->set_Description(L"changed");
+    ASSERT_TRUE(doc->IsModified());
+    vlmtest::ModalAnswerer answer([](wxDialog*) { return wxID_NO; });
+    Docs().CloseDocuments(false);
+    vlmtest::PumpEvents(0);
+    ASSERT_EQ(answer.count(), 1);
+    EXPECT_TRUE(answer.seen().front().message.StartsWith("Do you want to save changes")) << answer.seen().front().message;
+    EXPECT_EQ(answer.seen().front().title, wxString("Velmora"));
+}
+
+// ---------------------------------------------------------------- help
+
+#if defined(VLM_HELP_BOOK)
+TEST(GuiHelp, HelpContentsOpensTheBookAndATopicOpensItsPage)
+{
+    App();
+    vlm::CHelpController_HTML* help = App().GetHelpController();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(help->Initialize(L"" VLM_HELP_BOOK));
+    wxCommandEvent command(wxEVT_MENU, wxID_HELP_CONTENTS);
+    App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+    wxHtmlHelpController* controller = help->get_Controller();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(vlmtest::PumpUntil(
+        [controller]() { return controller->GetFrame() && controller->GetFrame()->IsShown(); }, 5000));
+    wxHtmlWindow* page = controller->GetHelpWindow()->GetHtmlWindow();
+    EXPECT_TRUE(page->GetOpenedPage().Contains("index.html")) << page->GetOpenedPage();
+    EXPECT_TRUE(page->ToText().Contains("Metrics by level"));
+
+    // A topic by its title; the metric list comes from the catalogue.
+    EXPECT_TRUE(help->DisplaySection(L"Metrics by level"));
+    vlmtest::PumpEvents(100);
+    EXPECT_TRUE(page->GetOpenedPage().Contains("metrics.html")) << page->GetOpenedPage();
+    const wxString text = page->ToText();
+    for (const char* acronym : {"pAREA", "cPLAND", "lCONTAG", "lSHDI"})
+        EXPECT_TRUE(text.Contains(acronym)) << acronym;
+
+    EXPECT_TRUE(help->DisplaySection(L"The console program"));
+    vlmtest::PumpEvents(100);
+    EXPECT_TRUE(page->GetOpenedPage().Contains("console.html")) << page->GetOpenedPage();
+    controller->GetFrame()->Close(true);
+    vlmtest::PumpEvents(100);
+}
+#endif
+
+TEST(GuiHelp, WithoutTheBookHelpLogsWhereItLooked)
+{
+    App();
+    vlmtest::LogCapture log;
+    vlm::CHelpController_HTML help;
+    EXPECT_FALSE(help.Initialize(L"/nonexistent/folder/VLM4.htb"));
+    EXPECT_FALSE(help.DisplayContents());
+    EXPECT_TRUE(log.Contains(L"Help file not found: /nonexistent/folder/VLM4.htb"));
+}
