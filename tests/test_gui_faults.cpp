@@ -43,7 +43,9 @@
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/options.h"
+#include "vlm_core/db_sqlite3.h"
 #include "vlm_core/session.h"
+#include "vlm_core/sqlite3x.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_strings.h"
 #include "vlm_gui/app.h"
@@ -281,6 +283,11 @@ TEST(GuiFaults, ARunLeavesASavedModelUnmodified)
     CVLM_DocCategorical* doc = NewDocument();
     ASSERT_NE(doc, nullptr);
     PrepareRunModel(doc->GetModel(), dir, 2, 60);
+    // The run reads the table for each layer into the model's tables.
+    vlmtest::WriteFileBytes(dir / "contrast.vtb",
+                            "VTB_TABLE\nCLASS_LIST_NUMERIC(1, 2, 3, 4)\n0, 0.5, 0.5, 0.5\n0.5, 0, 0.5, 0.5\n"
+                            "0.5, 0.5, 0, 0.5\n0.5, 0.5, 0.5, 0\n");
+    doc->GetModel()->set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, dir.wpath("contrast.vtb"));
     doc->UpdateAllViews();
     const wxString path(dir.wpath("saved.vmd"));
     ASSERT_TRUE(doc->OnSaveDocument(path));
@@ -316,9 +323,18 @@ TEST(GuiFaults, ARunLeavesASavedModelUnmodified)
 TEST(GuiFaults, AFailedOpenLeavesNoDocumentToSave)
 {
     vlmtest::TempDir dir;
-    vlmtest::WriteFileBytes(dir / "junk.vmd", "SQLite format 3 but not really a model file");
     App();
     CloseAll();
+    {
+        // A model file that breaks half-way through loading: its layers
+        // read, its scenarios not.
+        auto model = vlm::create_Model_CAT(1);
+        PrepareRunModel(model, dir, 1, 10);
+        ASSERT_EQ(vlm::create_DB_SQLite3()->Create(model, dir.wpath("junk.vmd")), vlm::vlmSuccess);
+        sqlite3x::sqlite3_connection db;
+        db.open_existing(dir.wpath("junk.vmd"));
+        db.execute_nonquery("DROP TABLE vlm_scenarios;");
+    }
     {
         // Every question is answered with Cancel, as a user who never saw a
         // document would.
@@ -381,7 +397,7 @@ TEST(GuiFaults, EscapeDuringARunCancelsItAndTheLogSaysSo)
     vlmtest::TempDir dir;
     CVLM_DocCategorical* doc = NewDocument();
     ASSERT_NE(doc, nullptr);
-    PrepareRunModel(doc->GetModel(), dir, 8, 300);
+    PrepareRunModel(doc->GetModel(), dir, 8, 1200);
     std::unique_ptr<KeyWhenActive> key;
     std::unique_ptr<ModalGuard> guard;
     bool cancel_requested = false;
