@@ -42,6 +42,9 @@
 #include "support/test_support.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/metrics.h"
+#include "vlm_core/resultsetstd.h"
 #include "vlm_core/options.h"
 #include "vlm_core/db_sqlite3.h"
 #include "vlm_core/session.h"
@@ -54,6 +57,7 @@
 #include "vlm_gui/helpctrl.h"
 #include "vlm_gui/mainframe.h"
 #include "vlm_gui/rundialog.h"
+#include "vlm_gui/runlist.h"
 #include "vlm_gui/view_categorical.h"
 
 namespace fs = std::filesystem;
@@ -561,4 +565,47 @@ TEST(GuiHelp, WithoutTheBookHelpLogsWhereItLooked)
     EXPECT_FALSE(help.Initialize(L"/nonexistent/folder/VLM4.htb"));
     EXPECT_FALSE(help.DisplayContents());
     EXPECT_TRUE(log.Contains(L"Help file not found: /nonexistent/folder/VLM4.htb"));
+}
+
+TEST(GuiFaults, ManyResultSetsAreKeptInStepsWhileTheWindowIsServed)
+{
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    const int count = 25000;  // a cancelled sampling run hands back this many and more
+    std::vector<vlm::IResultsetSTDPtr> sets;
+    for (int i = 0; i < count; ++i)
+    {
+        auto set = vlm::CreateResultsetSTD(1, vlm::wfmt(L"point_%04d", i + 1));
+        set->SetInt2(-1, -1, vlm::mid::lNP, i);
+        sets.push_back(set);
+    }
+    sets.back() = vlm::CreateResultsetSTD(1, L"a sample with a much longer name than the others");
+    int done = 0;
+    doc->StoreRunResults(sets, [&done]() { ++done; });
+    // The call returns after one bounded step; the rest follows from the
+    // event loop, which serves other events in between.
+    EXPECT_TRUE(doc->IsStoringResults());
+    EXPECT_LT(doc->GetResultStore()->idx_end(), count);
+    int stored_when_served = -1;
+    doc->GetFirstView()->GetFrame()->CallAfter(
+        [&]() { stored_when_served = doc->GetResultStore()->idx_end(); });
+    WaitForResults(doc);
+    EXPECT_GE(stored_when_served, 0);
+    EXPECT_LT(stored_when_served, count);
+    EXPECT_EQ(done, 1);
+    ASSERT_EQ(doc->GetResultStore()->idx_end(), count);
+    EXPECT_EQ(doc->GetResultStore()->At(count - 2), sets[count - 2]);
+
+    // The run list holds them all, drawn on demand; the widest entry is
+    // reachable by scrolling sideways.
+    ViewOf(doc)->OnRunResultsStored();
+    auto* runs = dynamic_cast<vlm::CRunList*>(wxWindow::FindWindowByName("IDC_RUN_LIST", App().GetMainFrame()));
+    ASSERT_NE(runs, nullptr);
+    EXPECT_EQ(runs->GetCount(), static_cast<unsigned>(count));
+    EXPECT_EQ(runs->GetString(0), wxString("R-001 [point_0001]"));
+    EXPECT_EQ(runs->GetSelection(), 0);
+    const wxString longest = runs->GetString(count - 1);
+    EXPECT_EQ(longest, wxString("R-001 [a sample with a much longer name than the others]"));
+    EXPECT_GE(runs->GetColumnWidth(0), runs->GetTextExtent(longest).x);
+    CloseAll();
 }

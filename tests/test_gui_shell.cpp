@@ -46,6 +46,7 @@
 #include "vlm_gui/helpctrl.h"
 #include "vlm_gui/mainframe.h"
 #include "vlm_gui/rundialog.h"
+#include "vlm_gui/runlist.h"
 #include "vlm_gui/view_categorical.h"
 
 namespace fs = std::filesystem;
@@ -662,7 +663,7 @@ TEST(GuiShellRun, RunCommandStoresTheResultSetsAndSavesTheFiles)
     EXPECT_EQ(store->At(0)->GetRunNumber(), 1);
     EXPECT_EQ(store->At(1)->GetRunNumber(), 1);
     // The results page lists one entry per result set.
-    auto* runs = wxDynamicCast(wxWindow::FindWindowByName("IDC_RUN_LIST", App().GetMainFrame()), wxListBox);
+    auto* runs = dynamic_cast<vlm::CRunList*>(wxWindow::FindWindowByName("IDC_RUN_LIST", App().GetMainFrame()));
     if (runs)
     {
         EXPECT_EQ(runs->GetCount(), 2u);
