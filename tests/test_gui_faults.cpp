@@ -15,7 +15,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/dialog.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
@@ -59,6 +59,13 @@
 #include "vlm_gui/rundialog.h"
 #include "vlm_gui/runlist.h"
 #include "vlm_gui/view_categorical.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Xlib's macros clash with names used below.
+#undef Status
+#undef None
+#undef Bool
 
 namespace fs = std::filesystem;
 
@@ -609,3 +616,146 @@ TEST(GuiFaults, ManyResultSetsAreKeptInStepsWhileTheWindowIsServed)
     EXPECT_GE(runs->GetColumnWidth(0), runs->GetTextExtent(longest).x);
     CloseAll();
 }
+
+// ---------------------------------------------------------------- layout
+
+namespace {
+
+// Controls whose text is cut: narrower (or lower) than their text needs, or
+// reaching past the visible part of their scrolled page (unless the page may
+// scroll sideways), or a scrolled page larger than the window holding it
+// (its scroll bars would be out of sight).
+std::vector<wxString> ClippedTexts(wxWindow* top, bool sideways = false)
+{
+    std::vector<wxString> out;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
+        if (!window->IsShownOnScreen())
+            return;
+        const bool text = wxDynamicCast(window, wxStaticText) || wxDynamicCast(window, wxCheckBox) ||
+                          wxDynamicCast(window, wxRadioButton) || wxDynamicCast(window, wxButton);
+        if (text && !window->GetLabel().empty())
+        {
+            const wxSize best = window->GetBestSize();
+            const wxSize size = window->GetSize();
+            wxString why;
+            if (size.x < best.x || size.y < best.y)
+                why = wxString::Format("%dx%d < %dx%d", size.x, size.y, best.x, best.y);
+            // Reaching past the right edge of the nearest scrolled parent's view.
+            for (wxWindow* parent = window->GetParent(); parent && why.empty() && !sideways;
+                 parent = parent->GetParent())
+            {
+                if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(parent))
+                {
+                    const wxRect on_screen = window->GetScreenRect();
+                    const wxRect view = wxRect(scrolled->GetScreenPosition(), scrolled->GetClientSize());
+                    if (on_screen.GetRight() > view.GetRight() + 1)
+                        why = "past the right edge of " + scrolled->GetName();
+                    else if (on_screen.GetLeft() < view.GetLeft() - 1)
+                        why = "past the left edge of " + scrolled->GetName();
+                    break;
+                }
+                if (parent->IsTopLevel())
+                    break;
+            }
+            if (!why.empty())
+                out.push_back(window->GetName() + " \"" + window->GetLabel() + "\": " + why);
+        }
+        if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(window))
+        {
+            const wxRect holder = window->GetParent()->GetScreenRect();
+            if (!holder.Contains(window->GetScreenRect()))
+                out.push_back(window->GetName() + ": larger than the window holding it");
+        }
+        for (wxWindow* child : window->GetChildren())
+            walk(child);
+    };
+    walk(top);
+    return out;
+}
+
+// Saves what the screen shows as a PNG when VLM_GUI_SCREENSHOTS names a folder.
+void Screenshot(const std::string& name)
+{
+    const char* folder = std::getenv("VLM_GUI_SCREENSHOTS");
+    if (!folder)
+        return;
+    vlmtest::PumpEvents(300);
+    // Read straight from the display: what the X server shows, whatever the
+    // toolkit believes it drew.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* shot = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (shot)
+    {
+        wxImage image(attributes.width, attributes.height);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+            }
+        image.SaveFile(wxString(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+}
+
+}  // namespace
+
+TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 2, 50);
+    doc->GetModel()->set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, false);
+    doc->UpdateAllViews();
+    CVLM_MainFrame* frame = App().GetMainFrame();
+    frame->Maximize(true);
+    vlmtest::PumpEvents(500);
+    EXPECT_GE(frame->GetSize().x, 1000);
+    Screenshot("main");
+
+    CVLM_ViewCategorical* view = ViewOf(doc);
+    ASSERT_NE(view, nullptr);
+    // Every page of the options notebook and of the metric notebooks.
+    auto* options = wxDynamicCast(wxWindow::FindWindowByName("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame), wxNotebook);
+    ASSERT_NE(options, nullptr);
+    for (size_t page = 0; page < options->GetPageCount(); ++page)
+    {
+        options->SetSelection(page);
+        vlmtest::PumpEvents(200);
+        Screenshot("options_" + std::to_string(page));
+        for (const wxString& clipped : ClippedTexts(options->GetPage(page)))
+            ADD_FAILURE() << "options page " << page << ": " << clipped;
+    }
+    wxToolbook* book = view->GetMetricsToolbook();
+    for (size_t tool = 0; tool < 3; ++tool)
+    {
+        book->SetSelection(tool);
+        auto* notebook = wxDynamicCast(book->GetPage(tool), wxNotebook);
+        ASSERT_NE(notebook, nullptr);
+        for (size_t page = 0; page < notebook->GetPageCount(); ++page)
+        {
+            notebook->SetSelection(page);
+            vlmtest::PumpEvents(200);
+            Screenshot("metrics_" + std::to_string(tool) + "_" + std::to_string(page));
+            // Tables of metrics may be wider than the pane: they scroll.
+            for (const wxString& clipped : ClippedTexts(notebook->GetPage(page), true))
+                ADD_FAILURE() << "metric book " << tool << " page " << page << ": " << clipped;
+        }
+    }
+    book->SetSelection(3);
+    vlmtest::PumpEvents(200);
+    Screenshot("results");
+    for (const wxString& clipped : ClippedTexts(book->GetPage(3)))
+        ADD_FAILURE() << "results page: " << clipped;
+    CloseAll();
+}
+

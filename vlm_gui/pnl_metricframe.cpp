@@ -1,6 +1,7 @@
 // Shared behaviour of the metric selection pages (see pnl_metricframe.h).
 
 #include "pnl_metricframe.h"
+#include "labelwrapper.h"
 
 #include <cerrno>
 #include <climits>
@@ -79,7 +80,8 @@ wxBoxSizer* BuildPageSkeleton(wxPanel* panel, const wxString& formName, wxWindow
                                                     wxHSCROLL | wxVSCROLL);
     window->SetName(scrolledName);
     AddItem(panelSizer, window, 1, scrolledFlag, 5);
-    window->SetScrollbars(1, 1, 0, 0);
+    // A wheel notch moves a few lines, not a few pixels.
+    window->SetScrollRate(20, 20);
 
     wxBoxSizer* pageSizer = new wxBoxSizer(wxVERTICAL);
     window->SetSizer(pageSizer);
@@ -176,10 +178,15 @@ wxButton* AddButton(wxWindow* parent, wxSizer* sizer, wxWindowID id, const wxStr
 
 void FinishPageSkeleton(wxScrolledWindow* scrolled, const wxSize& minSizeDU)
 {
-    if (minSizeDU == wxDefaultSize)
-        scrolled->FitInside();
-    else
-        scrolled->SetMinSize(scrolled->ConvertDialogToPixels(minSizeDU));
+    // The page scrolls whatever does not fit its notebook: a minimum as large
+    // as the content (or a fixed one larger than the pane) would make the
+    // notebook cut the page off with no way to reach the rest.
+    if (minSizeDU != wxDefaultSize)
+        scrolled->SetInitialSize(scrolled->ConvertDialogToPixels(minSizeDU));
+    scrolled->SetMinSize(wxSize(100, 100));
+    scrolled->FitInside();
+    // Long notes wrap to the visible width.
+    CLabelWrapper::Attach(scrolled, 40);
 }
 
 // --------------------------------------------------------------- parameters

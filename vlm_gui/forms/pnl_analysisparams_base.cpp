@@ -1,6 +1,7 @@
 // Generated-style layout of the "Analysis parameters" page.
 
 #include "pnl_analysisparams_base.h"
+#include "labelwrapper.h"
 
 #include <wx/gbsizer.h>
 #include <wx/intl.h>
@@ -359,7 +360,8 @@ void CPNL_AnalysisParametersCategoricalBASE::CreateControls()
                                     wxNO_BORDER | wxHSCROLL | wxVSCROLL);
     sw->SetName(wxT("ID_SCROLLEDWINDOW"));
     s1->Add(sw, 1, E | A, BORDER);
-    sw->SetScrollbars(1, 1, 0, 0);
+    // A wheel notch moves a few lines, not a few pixels.
+    sw->SetScrollRate(20, 20);
 
     auto* s2 = new wxBoxSizer(wxVERTICAL);
     sw->SetSizer(s2);
@@ -696,6 +698,8 @@ void CPNL_AnalysisParametersCategoricalBASE::CreateControls()
              A | CV | RT, BORDER);
 
     sw->SetMinSize(wxSize(100, 100));
+    // Long value lines wrap to the pane instead of widening the page.
+    vlm::CLabelWrapper::Attach(sw);
 }
 
 // ---- default handlers: skip the event ----
