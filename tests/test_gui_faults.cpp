@@ -20,6 +20,8 @@
 #include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/filepicker.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
@@ -43,6 +45,7 @@
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
+#include "vlm_core/progress.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/options.h"
@@ -52,6 +55,7 @@
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_strings.h"
 #include "vlm_gui/app.h"
+#include "vlm_gui/dlg_selectinputlayer.h"
 #include "vlm_gui/dlg_small.h"
 #include "vlm_gui/doc_categorical.h"
 #include "vlm_gui/helpctrl.h"
@@ -735,6 +739,12 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
         for (const wxString& clipped : ClippedTexts(options->GetPage(page)))
             ADD_FAILURE() << "options page " << page << ": " << clipped;
     }
+    // The fixed-depth box shows its "Not set" whole.
+    auto* depth = wxDynamicCast(wxWindow::FindWindowByName("ID_TXT_FIXED_DEPTH_VALUE", frame), wxTextCtrl);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->GetValue(), wxString("Not set"));
+    EXPECT_GE(depth->GetSize().x, depth->GetSizeFromTextSize(depth->GetTextExtent("Not set").x).x);
+
     wxToolbook* book = view->GetMetricsToolbook();
     for (size_t tool = 0; tool < 3; ++tool)
     {
@@ -759,3 +769,182 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
     CloseAll();
 }
 
+
+TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 2, 80);
+    doc->UpdateAllViews();
+    CVLM_MainFrame* frame = App().GetMainFrame();
+    frame->Maximize(true);
+    vlmtest::PumpEvents(300);
+
+    // The analysis-parameters page, scrolled through.
+    auto* options = wxDynamicCast(wxWindow::FindWindowByName("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame), wxNotebook);
+    ASSERT_NE(options, nullptr);
+    options->SetSelection(1);
+    auto* parameters = wxDynamicCast(wxWindow::FindWindowByName("ID_SCROLLEDWINDOW", options->GetPage(1)),
+                                     wxScrolledWindow);
+    ASSERT_NE(parameters, nullptr);
+    if (std::getenv("DUMP"))
+    {
+        std::function<void(wxSizer*, int)> dump = [&](wxSizer* sizer, int depth) {
+            for (wxSizerItem* item : sizer->GetChildren())
+            {
+                const wxSize min = item->CalcMin();
+                if (min.x < 400)
+                    continue;
+                wxString what = item->IsWindow() ? item->GetWindow()->GetName() + " '" + item->GetWindow()->GetLabel().Left(50) + "'"
+                                                 : item->IsSizer() ? wxString(item->GetSizer()->GetClassInfo()->GetClassName()) : wxString("spacer");
+                std::printf("%*s%d x %d border %d %s\n", depth * 2, "", min.x, min.y, item->GetBorder(), (const char*)what.utf8_str());
+                if (item->IsSizer())
+                    dump(item->GetSizer(), depth + 1);
+            }
+        };
+        dump(parameters->GetSizer(), 0);
+    }
+    int unit_x = 0, unit_y = 0;
+    parameters->GetScrollPixelsPerUnit(&unit_x, &unit_y);
+    EXPECT_GE(unit_y, 10);  // a wheel notch moves lines, not pixels
+    for (int step = 1; step <= 3; ++step)
+    {
+        parameters->Scroll(0, parameters->GetVirtualSize().y * step / 3 / std::max(unit_y, 1));
+        vlmtest::PumpEvents(200);
+        EXPECT_LE(parameters->GetVirtualSize().x, parameters->GetClientSize().x);
+        Screenshot("parameters_" + std::to_string(step));
+        for (const wxString& clipped : ClippedTexts(options->GetPage(1)))
+            ADD_FAILURE() << "parameters: " << clipped;
+    }
+
+    // The run dialog, then the run.
+    bool run_dialog_seen = false;
+    {
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+        if (!run)
+            return wxID_OK;
+        run->CallAfter([&, run]() {
+            vlmtest::PumpEvents(300);
+            run_dialog_seen = true;
+            Screenshot("run_dialog");
+            for (const wxString& clipped : ClippedTexts(run))
+                ADD_FAILURE() << "run dialog: " << clipped;
+            Click(run->m_ProceedButton);
+        });
+        return wxID_NONE;
+    });
+    wxCommandEvent command(wxEVT_MENU, 20304);
+    frame->GetEventHandler()->ProcessEvent(command);
+    WaitForResults(doc);
+    }
+    EXPECT_TRUE(run_dialog_seen);
+
+    // The results page: entries and grid columns as wide as their texts.
+    wxToolbook* book = ViewOf(doc)->GetMetricsToolbook();
+    book->SetSelection(3);
+    vlmtest::PumpEvents(200);
+    Screenshot("results");
+    for (const wxString& clipped : ClippedTexts(book->GetPage(3)))
+        ADD_FAILURE() << "results page: " << clipped;
+    for (const char* name : {"ID_GRD_PATCH_RESULTS", "ID_GRD_CLASS_RESULTS", "ID_GRD_LAND_RESULTS"})
+    {
+        auto* grid = wxDynamicCast(wxWindow::FindWindowByName(name, frame), wxGrid);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GT(grid->GetNumberCols(), 0) << name;
+        for (int col = 0; col < grid->GetNumberCols(); ++col)
+            for (int row = 0; row < std::min(grid->GetNumberRows(), 20); ++row)
+                EXPECT_GE(grid->GetColSize(col), grid->GetTextExtent(grid->GetCellValue(row, col)).x)
+                    << name << " " << row << "," << col;
+        EXPECT_GE(grid->GetRowLabelSize(),
+                  grid->GetTextExtent(wxString::Format("%d", grid->GetNumberRows())).x);
+    }
+    auto* runs = dynamic_cast<vlm::CRunList*>(wxWindow::FindWindowByName("IDC_RUN_LIST", frame));
+    ASSERT_NE(runs, nullptr);
+    ASSERT_EQ(runs->GetCount(), 2u);
+    EXPECT_GE(runs->GetColumnWidth(0), runs->GetTextExtent(runs->GetString(0)).x);
+
+    // The select-input-layer dialog: the data-type names are whole.
+    {
+        vlmtest::ModalAnswerer layer_dialog([&](wxDialog* dialog) -> int {
+            auto* select = dynamic_cast<vlm::CDLG_SelectInputLayer*>(dialog);
+            if (!select)
+                return wxID_CANCEL;
+            select->CallAfter([select]() {
+                vlmtest::PumpEvents(300);
+                Screenshot("select_input_layer");
+                wxListCtrl* list = select->m_DataTypeList;
+                int columns = 0;
+                for (int col = 0; col < list->GetColumnCount(); ++col)
+                    columns += list->GetColumnWidth(col);
+                EXPECT_GE(list->GetClientSize().x, columns);
+                for (const wxString& clipped : ClippedTexts(select))
+                    ADD_FAILURE() << "select input layer: " << clipped;
+                select->EndModal(wxID_CANCEL);
+            });
+            return wxID_NONE;
+        });
+        auto* add = wxDynamicCast(wxWindow::FindWindowByName("ID_BTN_ADD_INPUT", frame), wxButton);
+        ASSERT_NE(add, nullptr);
+        Click(add);
+        EXPECT_EQ(layer_dialog.count(), 1);
+    }
+
+    // The About box.
+    {
+        vlmtest::ModalAnswerer about_dialog([&](wxDialog* dialog) -> int {
+            dialog->CallAfter([dialog]() {
+                vlmtest::PumpEvents(300);
+                Screenshot("about");
+                for (const wxString& clipped : ClippedTexts(dialog))
+                    ADD_FAILURE() << "about: " << clipped;
+                dialog->EndModal(wxID_CANCEL);
+            });
+            return wxID_NONE;
+        });
+        wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+        frame->GetEventHandler()->ProcessEvent(about);
+    }
+    CloseAll();
+}
+
+TEST(GuiLayout, TheRunDialogMakesRoomForALongLayerPath)
+{
+    App();
+    auto model = vlm::create_Model_CAT(1);
+    auto reporter = vlm::MakeProgressReporter(false);
+    int64_t start = -1;
+    vlm::CDLG_Run dialog(nullptr, &start, model, reporter);
+    dialog.Show();
+    Click(dialog.m_ProceedButton);
+    reporter->SetState(1);
+    const std::wstring folder = L"/data/projects/a-rather-long-folder-name-for-the-landscape-layers/2026";
+    struct Case
+    {
+        std::wstring path;
+    };
+    const Case cases[] = {
+        {folder + L"/layer0.asc"},                                                   // wider than the dialog
+        {folder + folder + folder + folder + folder + folder + L"/layer0.asc"},  // wider than the screen
+    };
+    for (const Case& c : cases)
+    {
+        reporter->SetText2(c.path);
+        reporter->SetText1(L"Analysing dataset.");
+        wxTimerEvent tick(dialog.m_Timer);
+        dialog.OnRunTimer(tick);
+        vlmtest::PumpEvents(100);
+        EXPECT_TRUE(ClippedTexts(&dialog).empty());
+        const wxRect inside = dialog.GetClientRect();
+        EXPECT_TRUE(inside.Contains(dialog.m_CurrentFileText->GetRect()));
+        EXPECT_GE(dialog.m_CurrentFileText->GetSize().x, dialog.m_CurrentFileText->GetBestSize().x);
+        wxString shown = dialog.m_CurrentFileText->GetLabel();
+        shown.Replace("\n", "");
+        EXPECT_EQ(shown, wxString(L": " + c.path));
+    }
+    reporter->SetState(4);
+    wxTimerEvent tick(dialog.m_Timer);
+    dialog.OnRunTimer(tick);
+    dialog.Hide();
+}

@@ -16,6 +16,7 @@ namespace
 // Narrower than this a wrapped text reads worse than a scrolled one.
 const int MIN_WRAP_WIDTH = 120;
 const int MARGIN = 10;
+const int NESTING_SLACK = 40;
 
 std::map<wxWindow*, CLabelWrapper*>& Registry()
 {
@@ -141,7 +142,9 @@ void CLabelWrapper::Rewrap()
                 continue;
             const int x = m_Page->CalcUnscrolledPosition(text->GetPosition()).x;
             const int width = text->GetBestSize().x;
-            if (x + width < client - excess - MARGIN || width - excess - MARGIN < MIN_WRAP_WIDTH)
+            // Texts whose right end comes near the too-wide part: the boxes
+            // around a text add their own margins on the right.
+            if (x + width + NESTING_SLACK < client - excess || width - excess - MARGIN < MIN_WRAP_WIDTH)
                 continue;
             text->Wrap(width - excess - MARGIN);
             original.shown = text->GetLabel();

@@ -2,6 +2,9 @@
 
 #include "resultspage.h"
 
+#include <algorithm>
+
+#include <wx/dcclient.h>
 #include <wx/filedlg.h>
 
 #include "dlg_small.h"
@@ -31,6 +34,33 @@ int DefaultResolveConflict(wxWindow* parent)
     if (dialog.ShowModal() != wxID_OK)
         return 0;
     return dialog.m_Action == CDLG_ResultFileConflict::ACTION_PICK_AGAIN ? 1 : 2;
+}
+
+// Widens the columns (and the row labels) to the texts they show: the
+// layout's 85 pixels cut wide values. A table of many rows is measured on
+// its first rows only, so showing a run stays quick.
+void FitColumns(wxGrid* grid)
+{
+    const int sampled_rows = std::min(grid->GetNumberRows(), 500);
+    wxClientDC dc(grid->GetGridWindow());
+    const int padding = grid->FromDIP(14);
+    dc.SetFont(grid->GetLabelFont());
+    const int row_label =
+        dc.GetTextExtent(wxString::Format(wxT("%d"), std::max(grid->GetNumberRows(), 1))).x + padding;
+    if (row_label > grid->GetRowLabelSize())
+        grid->SetRowLabelSize(row_label);
+    wxGridTableBase* table = grid->GetTable();
+    if (!table)
+        return;
+    for (int col = 0; col < grid->GetNumberCols(); ++col)
+    {
+        dc.SetFont(grid->GetLabelFont());
+        int width = std::max(85, dc.GetTextExtent(table->GetColLabelValue(col)).x + padding);
+        dc.SetFont(grid->GetDefaultCellFont());
+        for (int row = 0; row < sampled_rows; ++row)
+            width = std::max(width, dc.GetTextExtent(table->GetValue(row, col)).x + padding);
+        grid->SetColSize(col, width);
+    }
 }
 
 void DropTable(wxGrid* grid)
@@ -134,6 +164,8 @@ void CPNL_ResultsCategorical::ShowRun(int position)
             m_PatchGrid->SetTable(new wxGTable_ResultsetPATCH(set), true, wxGrid::wxGridSelectCells);
             m_ClassGrid->SetTable(new wxGTable_ResultsetCLASS(set), true, wxGrid::wxGridSelectCells);
             m_LandGrid->SetTable(new wxGTable_ResultsetLANDS(set), true, wxGrid::wxGridSelectCells);
+            for (wxGrid* grid : {m_PatchGrid, m_ClassGrid, m_LandGrid})
+                FitColumns(grid);
         }
     }
     for (wxGrid* grid : {m_PatchGrid, m_ClassGrid, m_LandGrid})

@@ -35,6 +35,8 @@ public:
 
 private:
     void FillSummary();
+    // Makes room for the current-file and progress lines.
+    void FitTexts();
     void OnClose(wxCloseEvent& event);
     void Finish();
 

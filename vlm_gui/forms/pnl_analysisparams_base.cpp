@@ -3,6 +3,7 @@
 #include "pnl_analysisparams_base.h"
 #include "labelwrapper.h"
 
+#include <wx/wrapsizer.h>
 #include <wx/gbsizer.h>
 #include <wx/intl.h>
 #include <wx/scrolwin.h>
@@ -369,7 +370,9 @@ void CPNL_AnalysisParametersCategoricalBASE::CreateControls()
     // ---- General options ----
     auto* s3 = new wxStaticBoxSizer(new wxStaticBox(sw, ID_BOX_GENERAL_OPTIONS, _("General options")), wxVERTICAL);
     s2->Add(s3, 0, E | A, BORDER);
-    auto* s4 = new wxBoxSizer(wxHORIZONTAL);
+    // The two rules share a line when the pane is wide enough for both, and
+    // take a line each when it is not.
+    auto* s4 = new wxWrapSizer(wxHORIZONTAL, wxEXTEND_LAST_ON_EACH_LINE);
     s3->Add(s4, 0, E | A, BORDER);
     m_rad4CellRule = Finish(MakeRadio(sw, ID_RAD_4_CELL_RULE, _("Use 4 cell neighborhood rule"), true, true),
                             wxT("ID_RAD_4_CELL_RULE"));
