@@ -38,6 +38,7 @@
 #include <wx/toolbook.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "bench/gen_landscape.h"
 #include "support/gui_test_main.h"
@@ -196,19 +197,37 @@ public:
     void Notify() override
     {
         m_Waited += 50;
-        if (!m_Window->IsActive() && m_Waited < 2000)
+        if (!m_Window)
+        {
+            Stop();  // closed
             return;
-        Stop();
+        }
+        if (!m_Window->IsActive())
+        {
+            if (m_Waited == 1000)
+                m_Window->Raise();  // the window manager may still be starting
+            if (m_Waited < 2000)
+                return;
+        }
+        // Pressed again now and then while the window stays open (a key sent
+        // before the window took the focus goes elsewhere).
+        if (pressed && (m_Waited - m_PressedAt) < 700)
+            return;
         wxUIActionSimulator keys;
         keys.Char(m_Key);
         pressed = true;
+        m_PressedAt = m_Waited;
+        if (++m_Presses >= 4)
+            Stop();
     }
     bool pressed = false;
 
 private:
-    wxTopLevelWindow* m_Window;
+    wxWeakRef<wxTopLevelWindow> m_Window;
     int m_Key;
     int m_Waited = 0;
+    int m_PressedAt = 0;
+    int m_Presses = 0;
 };
 
 // Types a text and Enter through the display once the window is active.
@@ -383,6 +402,7 @@ TEST(GuiFaults, EscapeClosesTheAboutBoxWhichShowsItsLinesWhole)
         if (!about)
             return wxID_OK;
         about->CallAfter([&, about]() {
+            vlmtest::PumpEvents(300);  // mapped and sized by the window manager
             auto fits = [about](wxWindow* text) {
                 const wxRect box = about->GetClientRect();
                 return text->GetSize().x >= text->GetBestSize().x && box.Contains(text->GetRect());
