@@ -776,9 +776,15 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
             notebook->SetSelection(page);
             vlmtest::PumpEvents(200);
             Screenshot("metrics_" + std::to_string(tool) + "_" + std::to_string(page));
-            // Tables of metrics may be wider than the pane: they scroll.
+            // Tables of metrics may be wider than the pane: they scroll. The
+            // selection buttons stay in sight.
             for (const wxString& clipped : ClippedTexts(notebook->GetPage(page), true))
                 ADD_FAILURE() << "metric book " << tool << " page " << page << ": " << clipped;
+            const wxRect view = notebook->GetPage(page)->GetScreenRect();
+            for (const char* name : {"ID_BTN_SELECT_ALL", "ID_BTN_DESELECT_ALL", "ID_BTN_INVERT_SELECTION"})
+                if (wxWindow* button = wxWindow::FindWindowByName(name, notebook->GetPage(page)))
+                    EXPECT_TRUE(view.Contains(button->GetScreenRect()))
+                        << "metric book " << tool << " page " << page << ": " << name;
         }
     }
     book->SetSelection(3);

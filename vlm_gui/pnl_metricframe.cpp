@@ -95,7 +95,9 @@ void AddSelectionRow(wxWindow* parent, wxSizer* pageSizer, wxWindowID selectAllI
                      wxWindowID deselectAllId, wxWindowID invertId)
 {
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-    AddItem(pageSizer, row, 0, wxALL | wxEXPAND, 5);
+    // The row keeps its own width rather than spanning the whole table: on a
+    // table wider than the pane the buttons stay in sight at its left.
+    AddItem(pageSizer, row, 0, wxALL, 5);
     AddButton(parent, row, selectAllId, _("Select all"), wxT("ID_BTN_SELECT_ALL"), 0,
               wxALL | wxALIGN_CENTER_VERTICAL, 5, 1);
     AddButton(parent, row, deselectAllId, _("De-select all"), wxT("ID_BTN_DESELECT_ALL"), 0,
