@@ -45,7 +45,6 @@
 #include "support/test_support.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/model_cat.h"
-#include "vlm_core/numerics.h"
 #include "vlm_core/progress.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/resultsetstd.h"
@@ -684,7 +683,7 @@ std::vector<wxString> ClippedTexts(wxWindow* top, bool sideways = false)
             if (!why.empty())
                 out.push_back(window->GetName() + " \"" + window->GetLabel() + "\": " + why);
         }
-        if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(window))
+        if (dynamic_cast<wxScrolledWindow*>(window))
         {
             const wxRect holder = window->GetParent()->GetScreenRect();
             if (!holder.Contains(window->GetScreenRect()))
@@ -782,9 +781,13 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
                 ADD_FAILURE() << "metric book " << tool << " page " << page << ": " << clipped;
             const wxRect view = notebook->GetPage(page)->GetScreenRect();
             for (const char* name : {"ID_BTN_SELECT_ALL", "ID_BTN_DESELECT_ALL", "ID_BTN_INVERT_SELECTION"})
+            {
                 if (wxWindow* button = wxWindow::FindWindowByName(name, notebook->GetPage(page)))
+                {
                     EXPECT_TRUE(view.Contains(button->GetScreenRect()))
                         << "metric book " << tool << " page " << page << ": " << name;
+                }
+            }
         }
     }
     book->SetSelection(3);
@@ -814,23 +817,6 @@ TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
     auto* parameters = wxDynamicCast(wxWindow::FindWindowByName("ID_SCROLLEDWINDOW", options->GetPage(1)),
                                      wxScrolledWindow);
     ASSERT_NE(parameters, nullptr);
-    if (std::getenv("DUMP"))
-    {
-        std::function<void(wxSizer*, int)> dump = [&](wxSizer* sizer, int depth) {
-            for (wxSizerItem* item : sizer->GetChildren())
-            {
-                const wxSize min = item->CalcMin();
-                if (min.x < 400)
-                    continue;
-                wxString what = item->IsWindow() ? item->GetWindow()->GetName() + " '" + item->GetWindow()->GetLabel().Left(50) + "'"
-                                                 : item->IsSizer() ? wxString(item->GetSizer()->GetClassInfo()->GetClassName()) : wxString("spacer");
-                std::printf("%*s%d x %d border %d %s\n", depth * 2, "", min.x, min.y, item->GetBorder(), (const char*)what.utf8_str());
-                if (item->IsSizer())
-                    dump(item->GetSizer(), depth + 1);
-            }
-        };
-        dump(parameters->GetSizer(), 0);
-    }
     int unit_x = 0, unit_y = 0;
     parameters->GetScrollPixelsPerUnit(&unit_x, &unit_y);
     EXPECT_GE(unit_y, 10);  // a wheel notch moves lines, not pixels

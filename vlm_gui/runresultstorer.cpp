@@ -71,18 +71,19 @@ void CRunResultStorer::StartSave()
     own->AddAll(m_Sets);
     const int32_t run = m_Sets.front()->GetRunNumber();
     m_Saving = true;
-    m_WriterEnded = false;
-    m_Writer = std::thread([own, run, save = m_Save, this]() {
+    const unsigned generation = ++m_Generation;
+    m_Writer = std::thread([own, run, save = m_Save, generation, this]() {
         SaveRunResults(*own, run, save.base_path, save.cell, save.patch, save.cls, save.land);
-        m_WriterEnded = true;
-        CallAfter([this]() { OnSaveEnded(); });
+        CallAfter([this, generation]() { OnSaveEnded(generation); });
     });
 }
 
-void CRunResultStorer::OnSaveEnded()
+void CRunResultStorer::OnSaveEnded(unsigned generation)
 {
-    if (!m_Saving)
-        return;  // already finished by Finish
+    // Finish may have joined this writer already, and another run's writer
+    // may be at work by now.
+    if (!m_Saving || generation != m_Generation)
+        return;
     JoinWriter();
     m_Saving = false;
     Done();

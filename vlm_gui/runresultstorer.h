@@ -4,7 +4,6 @@
 // automatic save writes the result files on a thread of its own, and the
 // caller hears once when everything is done.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,7 +53,7 @@ private:
     void OnTick(wxTimerEvent& event);
     void Step();
     void StartSave();
-    void OnSaveEnded();
+    void OnSaveEnded(unsigned generation);
     void Done();
     void JoinWriter();
 
@@ -65,7 +64,7 @@ private:
     DoneHandler m_Done;
     wxTimer m_Timer;
     std::thread m_Writer;
-    std::atomic<bool> m_WriterEnded{false};
+    unsigned m_Generation = 0;  // of the writer last started
     bool m_Busy = false;
     bool m_Saving = false;
 };
