@@ -233,7 +233,13 @@ protected:
     wxRadioButton* Radio(const char* name) { return Find<wxRadioButton>(panel, name); }
     wxCheckBox* Check(const char* name) { return Find<wxCheckBox>(panel, name); }
     wxWindow* Window(const char* name) { return Find<wxWindow>(panel, name); }
-    wxString Label(const char* name) { return Window(name)->GetLabel(); }
+    // The text as read: a long label is wrapped onto lines to fit the pane.
+    wxString Label(const char* name)
+    {
+        wxString text = Window(name)->GetLabel();
+        text.Replace("\n", " ");
+        return text;
+    }
 
     AssertCatcher asserts;
     SessionScope session;
@@ -841,7 +847,12 @@ protected:
         for (const char* name : {"wxID_FILE_TYPE_NAME", "wxID_FILE_ROW_COUNT", "wxID_FILE_COL_COUNT",
                                  "wxID_FILE_CELL_SIZE", "wxID_FILE_BACKGROUND_VALUE", "wxID_BAND_ID",
                                  "wxID_NO_DATA_VALUE"})
-            out.push_back(Utf8(Window(name)->GetLabel()));
+        {
+            // The text as read: a long value is wrapped onto lines to fit the pane.
+            wxString text = Window(name)->GetLabel();
+            text.Replace("\n", " ");
+            out.push_back(Utf8(text));
+        }
         return out;
     }
 

@@ -46,6 +46,7 @@
 #include "vlm_gui/helpctrl.h"
 #include "vlm_gui/mainframe.h"
 #include "vlm_gui/rundialog.h"
+#include "vlm_gui/runlist.h"
 #include "vlm_gui/view_categorical.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +191,14 @@ void PrepareRunModel(const std::shared_ptr<vlm::IModel_CAT>& model, const vlmtes
     model->set_String(vlm::OUTPUT_FOLDER_PATH, dir.wpath("out/run"));
 }
 
+// The results of a run are kept from the event loop after the run command
+// returns: waits until they are.
+void WaitForResults(CVLM_DocCategorical* doc)
+{
+    ASSERT_TRUE(vlmtest::PumpUntil([doc]() { return !doc->IsStoringResults(); }, 30000));
+    vlmtest::PumpEvents(0);
+}
+
 // Clicks a button of a dialog through the button itself.
 void Click(wxButton* button)
 {
@@ -262,8 +271,8 @@ TEST(GuiShellStartUp, InstallsTheServicesAndShowsTheFrameWithTheLogo)
     EXPECT_EQ(tmpl->GetViewName(), wxString("Velmora Categorical Model View"));
     EXPECT_EQ(Docs().GetMaxDocsOpen(), 1);
 
-    // Help: "VLM4.chm" beside the program.
-    EXPECT_EQ(wxFileName(app.HelpFilePath()).GetFullName(), wxString("VLM4.chm"));
+    // Help: the help book "VLM4.htb" beside the program.
+    EXPECT_EQ(wxFileName(app.HelpFilePath()).GetFullName(), wxString("VLM4.htb"));
 }
 
 TEST(GuiShellFrame, MenusToolsAndStatusBarAsBuilt)
@@ -341,11 +350,11 @@ TEST(GuiShellFrame, HelpWithoutTheHelpFileLogsAndCarriesOn)
 {
     App();
     vlmtest::LogCapture log;
-    vlm::CHelpController_CHM help;
-    EXPECT_FALSE(help.Initialize(L"/nonexistent/folder/VLM4.chm"));
+    vlm::CHelpController_HTML help;
+    EXPECT_FALSE(help.Initialize(L"/nonexistent/folder/VLM4.htb"));
     EXPECT_FALSE(help.DisplayContents());
     ASSERT_FALSE(log.log().entries.empty());
-    EXPECT_NE(log.log().entries.back().second.find(L"/nonexistent/folder/VLM4.chm"), std::wstring::npos);
+    EXPECT_NE(log.log().entries.back().second.find(L"/nonexistent/folder/VLM4.htb"), std::wstring::npos);
 }
 
 // ---------------------------------------------------------------- log, dialogue, tracker
@@ -643,6 +652,7 @@ TEST(GuiShellRun, RunCommandStoresTheResultSetsAndSavesTheFiles)
     RunDialogDriver driver(RunDialogDriver::Proceed);
     wxCommandEvent run(wxEVT_MENU, 20304);
     App().GetMainFrame()->GetEventHandler()->ProcessEvent(run);
+    WaitForResults(doc);
     vlmtest::PumpEvents(0);
 
     EXPECT_EQ(driver.runs, 1);
@@ -653,7 +663,7 @@ TEST(GuiShellRun, RunCommandStoresTheResultSetsAndSavesTheFiles)
     EXPECT_EQ(store->At(0)->GetRunNumber(), 1);
     EXPECT_EQ(store->At(1)->GetRunNumber(), 1);
     // The results page lists one entry per result set.
-    auto* runs = wxDynamicCast(wxWindow::FindWindowByName("IDC_RUN_LIST", App().GetMainFrame()), wxListBox);
+    auto* runs = dynamic_cast<vlm::CRunList*>(wxWindow::FindWindowByName("IDC_RUN_LIST", App().GetMainFrame()));
     if (runs)
     {
         EXPECT_EQ(runs->GetCount(), 2u);
@@ -672,6 +682,7 @@ TEST(GuiShellRun, RunCommandStoresTheResultSetsAndSavesTheFiles)
     // A second run is number 2; a new document counts from 1 again.
     RunDialogDriver again(RunDialogDriver::Proceed);
     App().GetMainFrame()->GetEventHandler()->ProcessEvent(run);
+    WaitForResults(doc);
     ASSERT_EQ(store->idx_end(), 4);
     EXPECT_EQ(store->At(3)->GetRunNumber(), 2);
     if (runs)
@@ -686,6 +697,7 @@ TEST(GuiShellRun, RunCommandStoresTheResultSetsAndSavesTheFiles)
     PrepareRunModel(fresh->GetModel(), dir, 1, 20, false);
     RunDialogDriver third(RunDialogDriver::Proceed);
     fresh->RunAnalysis();
+    WaitForResults(fresh);
     ASSERT_EQ(fresh->GetResultStore()->idx_end(), 1);
     EXPECT_EQ(fresh->GetResultStore()->At(0)->GetRunNumber(), 1);
     CloseAll();
@@ -699,6 +711,7 @@ TEST(GuiShellRun, WithoutAutomaticSavingNothingIsWritten)
     PrepareRunModel(doc->GetModel(), dir, 1, 30, false);
     RunDialogDriver driver(RunDialogDriver::Proceed);
     doc->RunAnalysis();
+    WaitForResults(doc);
     EXPECT_EQ(doc->GetResultStore()->idx_end(), 1);
     EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
     EXPECT_FALSE(ActivityLog(doc).Contains("Results saved using base file name"));
@@ -713,6 +726,7 @@ TEST(GuiShellRun, CancelBeforeProceedRunsNothing)
     PrepareRunModel(doc->GetModel(), dir, 1, 30, true);
     RunDialogDriver driver(RunDialogDriver::CancelOnly);
     doc->RunAnalysis();
+    WaitForResults(doc);
     EXPECT_EQ(driver.runs, 1);
     EXPECT_EQ(doc->GetResultStore()->idx_end(), 0);
     EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
@@ -730,12 +744,15 @@ TEST(GuiShellRun, CancelDuringTheRunStopsTheEngineAndEndsNormally)
     PrepareRunModel(doc->GetModel(), dir, 6, 200, false);
     RunDialogDriver driver(RunDialogDriver::ProceedThenCancel);
     doc->RunAnalysis();
+    WaitForResults(doc);
     EXPECT_EQ(driver.runs, 1);
     EXPECT_TRUE(driver.cancel_disabled);
     EXPECT_LT(doc->GetResultStore()->idx_end(), 6);
     const wxString log = ActivityLog(doc);
     EXPECT_TRUE(log.Contains("Model execution cancelled by user.")) << log;
-    EXPECT_TRUE(log.Contains("Run completed in")) << log;  // the dialog ended with OK
+    // The partial results are kept, but the run did not complete.
+    EXPECT_TRUE(log.Contains("Run cancelled by user.")) << log;
+    EXPECT_FALSE(log.Contains("Run completed in")) << log;
     CloseAll();
 }
 

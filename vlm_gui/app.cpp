@@ -50,6 +50,10 @@ CVLM_App* CVLM_App::Get()
 CVLM_App::CVLM_App() : m_TestCloseTimer(this, ID_TIMER_TEST_CLOSE)
 {
     Bind(wxEVT_TIMER, &CVLM_App::OnTestCloseTimer, this, ID_TIMER_TEST_CLOSE);
+    // The toolkit's own prompts (message boxes without a caption of their
+    // own, the save-changes question) carry the product's name, not the
+    // program file's.
+    SetAppDisplayName(wxT("Velmora"));
     InitCoreServices();
 }
 
@@ -97,7 +101,7 @@ bool CVLM_App::OnInit()
         m_DocManager->CreateDocument(name.GetFullPath(), wxDOC_SILENT);
     }
 
-    m_HelpController = new vlm::CHelpController_CHM;
+    m_HelpController = new vlm::CHelpController_HTML;
     m_HelpController->Initialize(HelpFilePath().ToStdWstring());
 
     long close_ms = 0;
@@ -133,7 +137,7 @@ wxString CVLM_App::HelpFilePath() const
     if (!program.IsOk() || program.GetPath().empty())
         program.Assign(argc > 0 ? wxString(argv[0]) : wxString());
     program.MakeAbsolute();
-    return wxFileName(program.GetPath(), wxT("VLM4.chm")).GetFullPath();
+    return wxFileName(program.GetPath(), wxT("VLM4.htb")).GetFullPath();
 }
 
 void CVLM_App::OnTestCloseTimer(wxTimerEvent& /*event*/)

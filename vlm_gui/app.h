@@ -12,7 +12,7 @@
 namespace vlm
 {
 class ISession;
-class CHelpController_CHM;
+class CHelpController_HTML;
 }  // namespace vlm
 class CVLM_MainFrame;
 
@@ -32,11 +32,11 @@ public:
     void InitCoreServices();
     // Contents page with an empty keyword, else the keyword's section.
     void ShowHelp(const wxString& keyword);
-    // "VLM4.chm" in the folder of the program file.
+    // The help book "VLM4.htb" in the folder of the program file.
     wxString HelpFilePath() const;
     CVLM_MainFrame* GetMainFrame() const { return m_MainFrame; }
     wxDocManager* GetDocManager() const { return m_DocManager; }
-    vlm::CHelpController_CHM* GetHelpController() const { return m_HelpController; }
+    vlm::CHelpController_HTML* GetHelpController() const { return m_HelpController; }
 
     // The running application when it is a CVLM_App, else null.
     static CVLM_App* Get();
@@ -47,7 +47,7 @@ private:
     wxDocManager* m_DocManager = nullptr;
     CVLM_MainFrame* m_MainFrame = nullptr;
     std::shared_ptr<vlm::ISession> m_Session;
-    vlm::CHelpController_CHM* m_HelpController = nullptr;
+    vlm::CHelpController_HTML* m_HelpController = nullptr;
     wxTimer m_TestCloseTimer;
 };
 

@@ -3,6 +3,9 @@
 
 #include "dlg_selectinputlayer.h"
 
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
 #include <climits>
 
 #include <boost/numeric/conversion/cast.hpp>
@@ -113,6 +116,21 @@ void CDLG_SelectInputLayer::OnInitDialog(wxInitDialogEvent& event)
     }
     m_DataTypeList->SetColumnWidth(0, wxLIST_AUTOSIZE);
     m_DataTypeList->SetColumnWidth(1, wxLIST_AUTOSIZE);
+    // The list is as wide as its columns (the layout's 200 pixels cut the
+    // data-type names), and the dialog grows with it.
+    {
+        const int columns = m_DataTypeList->GetColumnWidth(0) + m_DataTypeList->GetColumnWidth(1);
+        const int margins = m_DataTypeList->GetSize().x - m_DataTypeList->GetClientSize().x +
+                            wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_DataTypeList) + 8;
+        const wxSize min = m_DataTypeList->GetMinSize();
+        if (columns + margins > min.x)
+        {
+            m_DataTypeList->SetMinSize(wxSize(columns + margins, min.y));
+            if (GetSizer())
+                GetSizer()->SetSizeHints(this);
+            Layout();
+        }
+    }
 
     m_RowCount->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
     m_ColCount->SetValidator(wxTextValidator(wxFILTER_NUMERIC));

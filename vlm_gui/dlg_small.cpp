@@ -4,6 +4,7 @@
 #include "dlg_small.h"
 
 #include <wx/intl.h>
+#include <wx/sizer.h>
 
 #include "vlm_core/vlm_version.h"
 
@@ -16,6 +17,7 @@ CDLG_About::CDLG_About(wxWindow* parent)
     : CDLG_AboutBASE(parent, ID_CDLG_ABOUTBASE, _("About Velmora"), wxDefaultPosition, wxSize(400, 300),
                      SYMBOL_VLM_DIALOG_STYLE)
 {
+    Bind(wxEVT_CHAR_HOOK, &CDLG_About::OnCharHook, this);
 }
 
 void CDLG_About::OnInitDialog(wxInitDialogEvent&)
@@ -25,8 +27,30 @@ void CDLG_About::OnInitDialog(wxInitDialogEvent&)
     {
         m_VersionText->SetLabel(wxString(version->get_Version()));
         m_CopyrightText->SetLabel(wxString(version->get_Copyright()));
+        // The real lines are longer than the layout's: the box grows to
+        // show them whole.
+        m_VersionText->InvalidateBestSize();
+        m_CopyrightText->InvalidateBestSize();
+        if (GetSizer())
+            GetSizer()->SetSizeHints(this);
         Layout();
+        Centre();
     }
+    // Some control must hold the focus for the Escape key to reach the box.
+    SetFocus();
+}
+
+void CDLG_About::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE)
+    {
+        if (IsModal())
+            EndModal(wxID_CANCEL);
+        else
+            Close();
+        return;
+    }
+    event.Skip();
 }
 
 // ------------------------------------------- background / boundary edge share

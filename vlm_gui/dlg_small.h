@@ -14,6 +14,11 @@ class CDLG_About : public CDLG_AboutBASE
 public:
     explicit CDLG_About(wxWindow* parent);
     void OnInitDialog(wxInitDialogEvent& event) override;
+
+private:
+    // The box has no buttons, so the toolkit's Escape handling (which
+    // presses a Cancel or OK button) finds nothing to press.
+    void OnCharHook(wxKeyEvent& event);
 };
 
 // Share of background/boundary interfaces counted as edge (numeric 30000,

@@ -3,12 +3,17 @@
 #include <cmath>
 #include <exception>
 
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include "enginerunner.h"
 #include "gui_log.h"
 #include "rundialog.h"
+#include "runresultstorer.h"
+#include "view_categorical.h"
+#include "vlm_core/engine_base.h"
 #include "vlm_core/db_sqlite3.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
@@ -26,9 +31,32 @@ void MakeActive(const std::shared_ptr<vlm::IModel_CAT>& model)
     if (auto session = vlm::get_Session())
         session->get_ActiveModelService()->set_ActiveModel(model);
 }
+
+// Silences the document's change tracker while it lives: reading a model
+// file into a fresh model and running a model change the model without the
+// user changing anything.
+class TrackerPause
+{
+public:
+    explicit TrackerPause(std::shared_ptr<vlm::IChangeTracker> tracker) : m_Tracker(std::move(tracker))
+    {
+        if (m_Tracker)
+            m_Tracker->Disable();
+    }
+    ~TrackerPause()
+    {
+        if (m_Tracker)
+            m_Tracker->Enable();
+    }
+
+private:
+    std::shared_ptr<vlm::IChangeTracker> m_Tracker;
+};
+
+const wchar_t* const MODEL_FILE_EXTENSION = L"vmd";
 }  // namespace
 
-CVLM_DocCategorical::CVLM_DocCategorical() : wxDocument(nullptr)
+CVLM_DocCategorical::CVLM_DocCategorical() : wxDocument(nullptr), m_Storer(std::make_unique<vlm::CRunResultStorer>())
 {
     m_ChangeTracker = vlm::MakeDocChangeTracker(this);
     vlm::set_ChangeTracker(m_ChangeTracker);
@@ -44,6 +72,9 @@ CVLM_DocCategorical::CVLM_DocCategorical() : wxDocument(nullptr)
 
 CVLM_DocCategorical::~CVLM_DocCategorical()
 {
+    // A run still being kept goes into the store (and its files are
+    // written) before the document goes; nobody is told any more.
+    m_Storer->Finish(false);
     // No change notice may reach this document once it is gone.
     if (auto tracker = std::dynamic_pointer_cast<vlm::CChangeTracker_Doc>(m_ChangeTracker))
         tracker->Detach();
@@ -63,8 +94,16 @@ bool CVLM_DocCategorical::OnOpenDocument(const wxString& path)
     std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
     std::shared_ptr<vlm::IDB_Proxy> file = vlm::create_DB_SQLite3();
     Modify(false);
-    if (file->Open(model, path.ToStdWstring()) == vlm::vlmFailure)
+    int32_t opened = vlm::vlmFailure;
     {
+        TrackerPause pause(m_ChangeTracker);
+        opened = file->Open(model, path.ToStdWstring());
+    }
+    if (opened == vlm::vlmFailure)
+    {
+        // The document manager discards this document; nothing of it may
+        // ask to be saved.
+        Modify(false);
         vlm::ShowMessageBox(
             L"Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.", L"Error",
             wxOK | wxCENTRE);
@@ -91,6 +130,61 @@ bool CVLM_DocCategorical::OnSaveDocument(const wxString& path)
     return true;
 }
 
+bool CVLM_DocCategorical::SaveAs()
+{
+    wxDocTemplate* docTemplate = GetDocumentTemplate();
+    if (!docTemplate)
+        return false;
+    const wxString filter =
+        docTemplate->GetDescription() + wxT(" (") + docTemplate->GetFileFilter() + wxT(")|") + docTemplate->GetFileFilter();
+    wxString folder = docTemplate->GetDirectory();
+    if (folder.empty())
+    {
+        folder = wxPathOnly(GetFilename());
+        if (folder.empty() && GetDocumentManager())
+            folder = GetDocumentManager()->GetLastDirectory();
+    }
+    wxString path;
+    for (;;)
+    {
+        const wxString typed = wxFileSelector(_("Save As"), folder, wxFileNameFromPath(GetFilename()),
+                                              MODEL_FILE_EXTENSION, filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                                              GetDocumentWindow());
+        if (typed.empty())
+            return false;  // cancelled
+        path = WithModelExtension(typed);
+        // The file dialog asked about the name as typed; a name that got its
+        // extension here is asked about now.
+        if (path == typed || !wxFileName::FileExists(path))
+            break;
+        const int answer = wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"), path),
+                                        _("Confirm Save As"), wxYES_NO | wxICON_EXCLAMATION, GetDocumentWindow());
+        if (answer == wxYES)
+            break;
+        folder = wxPathOnly(path);
+    }
+    if (!OnSaveDocument(path))
+        return false;
+    SetTitle(wxFileNameFromPath(path));
+    SetFilename(path, true);
+    if (GetDocumentManager() && docTemplate->FileMatchesTemplate(path))
+        GetDocumentManager()->AddFileToHistory(path);
+    return true;
+}
+
+wxString CVLM_DocCategorical::WithModelExtension(const wxString& path)
+{
+    wxFileName name(path);
+    if (name.GetName().empty() || name.GetExt().IsSameAs(MODEL_FILE_EXTENSION, false))
+        return path;
+    // Any other extension stays part of the name: the model file always
+    // ends in ".vmd", which the Open dialog's filter shows.
+    if (name.HasExt())
+        return path + wxT(".") + MODEL_FILE_EXTENSION;
+    name.SetExt(MODEL_FILE_EXTENSION);
+    return name.GetFullPath();
+}
+
 wxSTD ostream& CVLM_DocCategorical::SaveObject(wxSTD ostream& stream)
 {
     return wxDocument::SaveObject(stream);
@@ -103,6 +197,11 @@ wxSTD istream& CVLM_DocCategorical::LoadObject(wxSTD istream& stream)
 
 void CVLM_DocCategorical::RunAnalysis()
 {
+    if (m_Storer->is_Busy())
+    {
+        vlm::LogAdd(3, L"The results of the previous run are still being stored, please wait.");
+        return;
+    }
     wxBusyCursor busy;
     try
     {
@@ -123,6 +222,9 @@ void CVLM_DocCategorical::RunAnalysis()
             return;
         }
 
+        // The run sets the model's layer and rebuilds its tables for each
+        // dataset: none of that is a change the user made.
+        TrackerPause pause(m_ChangeTracker);
         auto runner = std::make_unique<vlm::CEngineRunner>(m_Engine, &results);
         if (runner->Create() != wxTHREAD_NO_ERROR)
         {
@@ -148,24 +250,33 @@ void CVLM_DocCategorical::RunAnalysis()
             }
             ~RunnerEnd() { End(); }
         } end{runner.get()};
+        bool cancelled = false;
         {
             vlm::CDLG_Run dialog(runner.get(), &start, m_Model, m_Engine->GetProgressReporter(), nullptr);
             dialog.ShowModal();
+            cancelled = dialog.was_CancelRequested();
             // The dialog ends with OK once a started run has finished and with
             // Cancel when nothing was started; whatever the answer, a worker
             // that was started is joined before its results are read.
         }
         const bool started = runner->was_Started();
         end.End();
-        if (started)
-        {
-            StoreRunResults(results);
-            ReportRunTime(static_cast<double>(vlm::ProcessClockMs() - start) / 1000.0);
-        }
-        else
+        if (!started)
         {
             vlm::LogAdd(4, L"Run cancelled by user.");
+            return;
         }
+        RunOutcome outcome = RunOutcome::Completed;
+        if (cancelled)
+            outcome = RunOutcome::Cancelled;
+        else if (auto base = std::dynamic_pointer_cast<vlm::CEngine_BASE>(m_Engine); base && !base->RunSucceeded())
+            outcome = RunOutcome::Failed;
+        StoreRunResults(std::move(results), [this, start, outcome]() {
+            ReportRunEnd(outcome, static_cast<double>(vlm::ProcessClockMs() - start) / 1000.0);
+            for (wxView* view : GetViewsVector())
+                if (auto* categorical = wxDynamicCast(view, CVLM_ViewCategorical))
+                    categorical->OnRunResultsStored();
+        });
     }
     catch (const vlm_exception& e)
     {
@@ -182,20 +293,31 @@ void CVLM_DocCategorical::RunAnalysis()
     }
 }
 
-void CVLM_DocCategorical::StoreRunResults(const std::vector<std::shared_ptr<vlm::IResultsetSTD>>& results)
+void CVLM_DocCategorical::StoreRunResults(std::vector<std::shared_ptr<vlm::IResultsetSTD>> results,
+                                          std::function<void()> done)
 {
-    m_ResultStore->AddAll(results);
-    if (results.empty() || !results.front() || !m_Model->get_Option(vlm::AUTO_SAVE_RESULTS))
-        return;
-    const int32_t run = results.front()->GetRunNumber();
-    const std::wstring base = m_Model->get_String(vlm::OUTPUT_FOLDER_PATH);
-    const bool cell = m_Engine && m_Engine->IsCellLevelRequired();
-    const bool patch = m_Engine && m_Engine->IsPatchLevelRequired();
-    const bool cls = m_Engine && m_Engine->IsClassLevelRequired();
-    const bool land = m_Engine && m_Engine->IsLandscapeLevelRequired();
-    // Results saved into a folder are named after the model file.
-    const std::wstring model_file = GetDocumentSaved() ? GetFilename().ToStdWstring() : std::wstring();
-    vlm::SaveRunResults(*m_ResultStore, run, base, cell, patch, cls, land, model_file);
+    vlm::CRunResultStorer::SaveRequest save;
+    if (!results.empty() && results.front() && m_Model->get_Option(vlm::AUTO_SAVE_RESULTS))
+    {
+        save.base_path = m_Model->get_String(vlm::OUTPUT_FOLDER_PATH);
+        save.cell = m_Engine && m_Engine->IsCellLevelRequired();
+        save.patch = m_Engine && m_Engine->IsPatchLevelRequired();
+        save.cls = m_Engine && m_Engine->IsClassLevelRequired();
+        save.land = m_Engine && m_Engine->IsLandscapeLevelRequired();
+        // Results saved into a folder are named after the model file.
+        save.model_file = GetDocumentSaved() ? GetFilename().ToStdWstring() : std::wstring();
+    }
+    m_Storer->Start(m_ResultStore, std::move(results), std::move(save), std::move(done));
+}
+
+bool CVLM_DocCategorical::IsStoringResults() const
+{
+    return m_Storer->is_Busy();
+}
+
+void CVLM_DocCategorical::FinishStoringResults()
+{
+    m_Storer->Finish();
 }
 
 std::wstring CVLM_DocCategorical::FormatRunTime(double seconds)
@@ -217,4 +339,20 @@ std::wstring CVLM_DocCategorical::FormatRunTime(double seconds)
 void CVLM_DocCategorical::ReportRunTime(double seconds)
 {
     vlm::LogAdd(4, FormatRunTime(seconds));
+}
+
+void CVLM_DocCategorical::ReportRunEnd(RunOutcome outcome, double seconds)
+{
+    switch (outcome)
+    {
+    case RunOutcome::Completed:
+        ReportRunTime(seconds);
+        break;
+    case RunOutcome::Cancelled:
+        vlm::LogAdd(4, L"Run cancelled by user.");
+        break;
+    case RunOutcome::Failed:
+        vlm::LogAdd(3, L"Run ended with errors, please review the log messages above.");
+        break;
+    }
 }

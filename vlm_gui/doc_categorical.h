@@ -2,6 +2,7 @@
 // The document of the windowed program: the one categorical model being
 // edited, its model file, its runs and the result store of those runs.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/vlm_services.h"
 #include "vlm_core/resultstore.h"
+
+namespace vlm
+{
+class CRunResultStorer;
+}
 
 class CVLM_DocCategorical : public wxDocument
 {
@@ -27,15 +33,37 @@ public:
     // The model file is never read or written through the toolkit's streams.
     wxSTD ostream& SaveObject(wxSTD ostream& stream) override;
     wxSTD istream& LoadObject(wxSTD istream& stream) override;
+    // The toolkit's Save As, except that the model file always gets its
+    // ".vmd" extension (the Open dialog shows only those files).
+    bool SaveAs() override;
+    // The path with ".vmd" appended unless it already ends so.
+    static wxString WithModelExtension(const wxString& path);
 
     // Runs the model: consistency check, engine, worker thread and the modal
     // run dialog; stores (and, with automatic saving, writes) the results.
     void RunAnalysis();
-    // Keeps the run's result sets; writes the result files when the model's
-    // AUTO_SAVE_RESULTS is on.
-    void StoreRunResults(const std::vector<std::shared_ptr<vlm::IResultsetSTD>>& results);
+    // Keeps the run's result sets and, when the model's AUTO_SAVE_RESULTS is
+    // on, writes the result files; this goes on from the event loop after the
+    // call returns (a run may hand back hundreds of thousands of sets) and
+    // done is called at its end.
+    void StoreRunResults(std::vector<std::shared_ptr<vlm::IResultsetSTD>> results, std::function<void()> done);
+    // Whether the results of the last run are still being kept.
+    bool IsStoringResults() const;
+    // Keeps the rest of them now, returning when done.
+    void FinishStoringResults();
     // Logs "Run completed in ..., please review the results.".
     void ReportRunTime(double seconds);
+
+    enum class RunOutcome
+    {
+        Completed,
+        Cancelled,
+        Failed
+    };
+    // The closing line of a run: the run time after a complete run, the
+    // cancel line after a cancelled one, a pointer to the log after a run
+    // that failed.
+    void ReportRunEnd(RunOutcome outcome, double seconds);
 
     std::shared_ptr<vlm::IModel_CAT> GetModel() const { return m_Model; }
     std::shared_ptr<vlm::IResultStore> GetResultStore() const { return m_ResultStore; }
@@ -50,4 +78,5 @@ private:
     std::shared_ptr<vlm::IVLM_Engine> m_Engine;
     std::shared_ptr<vlm::IResultStore> m_ResultStore;
     std::shared_ptr<vlm::IChangeTracker> m_ChangeTracker;
+    std::unique_ptr<vlm::CRunResultStorer> m_Storer;
 };

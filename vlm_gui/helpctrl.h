@@ -1,29 +1,40 @@
 #pragma once
-// The help viewer of the windowed program. The help file ("VLM4.chm") is
-// looked for beside the program; it is handed to the desktop's viewer for
-// its file type. Without the file (or without a viewer) a clear message is
-// logged instead; asking for help never fails the program.
+// The help viewer of the windowed program: the toolkit's HTML help, showing
+// the help book "VLM4.htb" that the build writes beside the program (the
+// topics and the metric list made from the metric catalogue). Without the
+// book a clear message is logged instead; asking for help never fails the
+// program.
 
+#include <memory>
 #include <string>
+
+class wxHtmlHelpController;
 
 namespace vlm
 {
 
-class CHelpController_CHM
+class CHelpController_HTML
 {
 public:
-    // Remembers the help file; true when it exists.
+    CHelpController_HTML();
+    ~CHelpController_HTML();
+
+    // Loads the help book; true when it exists and could be read.
     bool Initialize(const std::wstring& help_file);
-    // The contents page (the whole file).
+    // The book's contents page.
     bool DisplayContents();
-    // The section for a keyword; the viewer opens the file at its start.
+    // The topic whose page, keyword or title matches the keyword; the
+    // contents page when none does.
     bool DisplaySection(const std::wstring& keyword);
 
     const std::wstring& get_HelpFile() const { return m_HelpFile; }
+    // The toolkit's controller (null until a book was loaded).
+    wxHtmlHelpController* get_Controller() const { return m_Controller.get(); }
 
 private:
-    bool Show();
+    bool IsLoaded();
     std::wstring m_HelpFile;
+    std::unique_ptr<wxHtmlHelpController> m_Controller;
 };
 
 }  // namespace vlm

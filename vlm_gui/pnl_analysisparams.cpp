@@ -1,6 +1,7 @@
 // The "Analysis parameters" page of the options notebook.
 
 #include "pnl_analysisparams.h"
+#include "labelwrapper.h"
 
 #include <cstddef>
 
@@ -582,11 +583,8 @@ void CPNL_AnalysisParametersCategorical::ChangeNumericValue(int id, wxString tit
 void CPNL_AnalysisParametersCategorical::RelayoutLabels()
 {
     // Labels grow when their placeholder is replaced by a value.
-    if (auto* scrolled = wxDynamicCast(FindWindow(ID_SCROLLEDWINDOW), wxScrolledWindow))
-    {
-        scrolled->Layout();
-        scrolled->FitInside();
-    }
+    if (wxWindow* scrolled = FindWindow(ID_SCROLLEDWINDOW))
+        CLabelWrapper::Rewrap(scrolled);
 }
 
 } // namespace vlm

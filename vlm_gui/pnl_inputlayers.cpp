@@ -1,6 +1,9 @@
 // The "Input layers" page of the options notebook.
 
 #include "pnl_inputlayers.h"
+#include "labelwrapper.h"
+
+#include <algorithm>
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -86,7 +89,28 @@ void CPNL_InputsCategorical::RefreshLayerList()
             m_lstInputs->InsertItem(i, layer ? wxString(layer->get_NameExternal()) : wxString());
         }
     }
+    // The column is as wide as the longest path (the list scrolls sideways
+    // to it) and never narrower than the list.
+    m_lstInputs->SetColumnWidth(0, m_lstInputs->GetItemCount() > 0 ? wxLIST_AUTOSIZE : wxLIST_AUTOSIZE_USEHEADER);
+    const int visible = m_lstInputs->GetClientSize().x;
+    if (m_lstInputs->GetColumnWidth(0) < visible)
+        m_lstInputs->SetColumnWidth(0, visible);
     UpdateControlStates();
+}
+
+void CPNL_InputsCategorical::FitFixedDepthBox()
+{
+    // The layout gives the box 60 pixels, less than "Not set" needs with
+    // the text field's own margins.
+    const wxString sample = m_txtFixedDepth->GetValue() + wxT("00");
+    const int text = m_txtFixedDepth->GetTextExtent(sample).x;
+    const int frame = m_txtFixedDepth->GetSizeFromTextSize(0).x;
+    const int width = std::max(60, text + frame);
+    if (m_txtFixedDepth->GetMinSize().x != width)
+    {
+        m_txtFixedDepth->SetMinSize(wxSize(width, -1));
+        CLabelWrapper::Rewrap(m_txtFixedDepth->GetParent());
+    }
 }
 
 void CPNL_InputsCategorical::UpdateControlStates()
@@ -107,6 +131,7 @@ void CPNL_InputsCategorical::UpdateControlStates()
     m_pickEdgeDepth->Enable(!use);
     m_txtFixedDepth->Enable(use);
     m_txtFixedDepth->ChangeValue(depth >= 0.0 ? wxString::Format(wxT("%.2f"), depth) : wxString(_("Not set")));
+    FitFixedDepthBox();
 }
 
 void CPNL_InputsCategorical::ShowLayerInfo()
@@ -119,6 +144,7 @@ void CPNL_InputsCategorical::ShowLayerInfo()
         for (wxStaticText* text :
              {m_txtFileType, m_txtRowCount, m_txtColCount, m_txtCellSize, m_txtBackground, m_txtBand, m_txtNoData})
             text->SetLabel(none);
+        CLabelWrapper::Rewrap(m_txtFileType->GetParent());
         return;
     }
     m_txtFileType->SetLabel(wxString(layer->get_DriverName()));
@@ -128,6 +154,8 @@ void CPNL_InputsCategorical::ShowLayerInfo()
     m_txtBackground->SetLabel(wxString::Format(wxT("%d"), layer->get_BackgroundValue()));
     m_txtBand->SetLabel(wxString::Format(wxT("%d"), layer->get_Band()));
     m_txtNoData->SetLabel(wxString::Format(wxT("%d"), layer->get_NoDataValue()));
+    // A long driver name gets the lines it needs.
+    CLabelWrapper::Rewrap(m_txtFileType->GetParent());
 }
 
 // ---- batch handlers ----

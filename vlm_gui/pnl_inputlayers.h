@@ -50,6 +50,8 @@ public:
     void RefreshLayerList();
     // Enabled states, the selected layer's properties and the fixed depth.
     void UpdateControlStates();
+    // Widens the fixed-depth box to its text ("Not set" or the value).
+    void FitFixedDepthBox();
     void ShowLayerInfo();
 
     std::shared_ptr<IModel_CAT> m_Model;

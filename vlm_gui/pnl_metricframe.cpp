@@ -1,6 +1,7 @@
 // Shared behaviour of the metric selection pages (see pnl_metricframe.h).
 
 #include "pnl_metricframe.h"
+#include "labelwrapper.h"
 
 #include <cerrno>
 #include <climits>
@@ -79,7 +80,8 @@ wxBoxSizer* BuildPageSkeleton(wxPanel* panel, const wxString& formName, wxWindow
                                                     wxHSCROLL | wxVSCROLL);
     window->SetName(scrolledName);
     AddItem(panelSizer, window, 1, scrolledFlag, 5);
-    window->SetScrollbars(1, 1, 0, 0);
+    // A wheel notch moves a few lines, not a few pixels.
+    window->SetScrollRate(20, 20);
 
     wxBoxSizer* pageSizer = new wxBoxSizer(wxVERTICAL);
     window->SetSizer(pageSizer);
@@ -93,7 +95,9 @@ void AddSelectionRow(wxWindow* parent, wxSizer* pageSizer, wxWindowID selectAllI
                      wxWindowID deselectAllId, wxWindowID invertId)
 {
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-    AddItem(pageSizer, row, 0, wxALL | wxEXPAND, 5);
+    // The row keeps its own width rather than spanning the whole table: on a
+    // table wider than the pane the buttons stay in sight at its left.
+    AddItem(pageSizer, row, 0, wxALL, 5);
     AddButton(parent, row, selectAllId, _("Select all"), wxT("ID_BTN_SELECT_ALL"), 0,
               wxALL | wxALIGN_CENTER_VERTICAL, 5, 1);
     AddButton(parent, row, deselectAllId, _("De-select all"), wxT("ID_BTN_DESELECT_ALL"), 0,
@@ -176,10 +180,15 @@ wxButton* AddButton(wxWindow* parent, wxSizer* sizer, wxWindowID id, const wxStr
 
 void FinishPageSkeleton(wxScrolledWindow* scrolled, const wxSize& minSizeDU)
 {
-    if (minSizeDU == wxDefaultSize)
-        scrolled->FitInside();
-    else
-        scrolled->SetMinSize(scrolled->ConvertDialogToPixels(minSizeDU));
+    // The page scrolls whatever does not fit its notebook: a minimum as large
+    // as the content (or a fixed one larger than the pane) would make the
+    // notebook cut the page off with no way to reach the rest.
+    if (minSizeDU != wxDefaultSize)
+        scrolled->SetInitialSize(scrolled->ConvertDialogToPixels(minSizeDU));
+    scrolled->SetMinSize(wxSize(100, 100));
+    scrolled->FitInside();
+    // Long notes wrap to the visible width.
+    CLabelWrapper::Attach(scrolled, 40);
 }
 
 // --------------------------------------------------------------- parameters

@@ -2,6 +2,9 @@
 
 #include "resultspage.h"
 
+#include <algorithm>
+
+#include <wx/dcclient.h>
 #include <wx/filedlg.h>
 
 #include "dlg_small.h"
@@ -33,6 +36,33 @@ int DefaultResolveConflict(wxWindow* parent)
     return dialog.m_Action == CDLG_ResultFileConflict::ACTION_PICK_AGAIN ? 1 : 2;
 }
 
+// Widens the columns (and the row labels) to the texts they show: the
+// layout's 85 pixels cut wide values. A table of many rows is measured on
+// its first rows only, so showing a run stays quick.
+void FitColumns(wxGrid* grid)
+{
+    const int sampled_rows = std::min(grid->GetNumberRows(), 500);
+    wxClientDC dc(grid->GetGridWindow());
+    const int padding = grid->FromDIP(14);
+    dc.SetFont(grid->GetLabelFont());
+    const int row_label =
+        dc.GetTextExtent(wxString::Format(wxT("%d"), std::max(grid->GetNumberRows(), 1))).x + padding;
+    if (row_label > grid->GetRowLabelSize())
+        grid->SetRowLabelSize(row_label);
+    wxGridTableBase* table = grid->GetTable();
+    if (!table)
+        return;
+    for (int col = 0; col < grid->GetNumberCols(); ++col)
+    {
+        dc.SetFont(grid->GetLabelFont());
+        int width = std::max(85, dc.GetTextExtent(table->GetColLabelValue(col)).x + padding);
+        dc.SetFont(grid->GetDefaultCellFont());
+        for (int row = 0; row < sampled_rows; ++row)
+            width = std::max(width, dc.GetTextExtent(table->GetValue(row, col)).x + padding);
+        grid->SetColSize(col, width);
+    }
+}
+
 void DropTable(wxGrid* grid)
 {
     grid->ClearGrid();
@@ -53,27 +83,54 @@ CPNL_ResultsCategorical::~CPNL_ResultsCategorical()
 
 int32_t CPNL_ResultsCategorical::EntryStoreIndex(int entry) const
 {
-    if (entry < 0 || static_cast<unsigned>(entry) >= m_RunList->GetCount())
+    // Entry i shows the store's set at idx_bgn + i, as of the last refresh.
+    if (entry < 0 || static_cast<unsigned>(entry) >= m_RunList->GetCount() || !m_ResultStore)
         return -1;
-    const auto* data = dynamic_cast<wxClientDataINT32*>(m_RunList->GetClientObject(entry));
-    return data ? data->get_Value() : -1;
+    return m_ResultStore->idx_bgn() + entry;
+}
+
+wxString CPNL_ResultsCategorical::EntryText(const IResultStorePtr& store, int32_t idx)
+{
+    if (!store || idx < store->idx_bgn() || idx >= store->idx_end())
+        return wxString();
+    IResultsetSTDPtr set = store->Get(idx);
+    return set ? wxString(wfmt(L"R-%03d [%s]", set->GetRunNumber(), set->GetName())) : wxString();
 }
 
 void CPNL_ResultsCategorical::RefreshRunList(int position)
 {
-    m_RunList->Clear();
+    int count = 0;
+    wxString widest;
     if (m_ResultStore)
     {
-        for (int32_t i = m_ResultStore->idx_bgn(); i < m_ResultStore->idx_end(); ++i)
+        const int32_t begin = m_ResultStore->idx_bgn();
+        count = m_ResultStore->idx_end() - begin;
+        // The entry with the longest layer name sets the list's width; the
+        // texts themselves are made only for the entries drawn.
+        size_t longest = 0;
+        int32_t longest_idx = -1;
+        for (int32_t i = begin; i < begin + count; ++i)
         {
             IResultsetSTDPtr set = m_ResultStore->Get(i);
-            if (!set)
-                continue;
-            const std::wstring entry = wfmt(L"R-%03d [%s]", set->GetRunNumber(), set->GetName());
-            m_RunList->Append(wxString(entry), new wxClientDataINT32(i));
+            const size_t length = set ? set->GetName().size() : 0;
+            if (longest_idx < 0 || length > longest)
+            {
+                longest = length;
+                longest_idx = i;
+            }
         }
+        widest = EntryText(m_ResultStore, longest_idx);
+        IResultStorePtr store = m_ResultStore;
+        m_RunList->SetEntries(static_cast<size_t>(count),
+                              [store, begin](size_t entry) {
+                                  return EntryText(store, begin + static_cast<int32_t>(entry));
+                              },
+                              widest);
     }
-    const int count = static_cast<int>(m_RunList->GetCount());
+    else
+    {
+        m_RunList->Clear();
+    }
     if (count > 0)
     {
         int shown = position;
@@ -107,6 +164,8 @@ void CPNL_ResultsCategorical::ShowRun(int position)
             m_PatchGrid->SetTable(new wxGTable_ResultsetPATCH(set), true, wxGrid::wxGridSelectCells);
             m_ClassGrid->SetTable(new wxGTable_ResultsetCLASS(set), true, wxGrid::wxGridSelectCells);
             m_LandGrid->SetTable(new wxGTable_ResultsetLANDS(set), true, wxGrid::wxGridSelectCells);
+            for (wxGrid* grid : {m_PatchGrid, m_ClassGrid, m_LandGrid})
+                FitColumns(grid);
         }
     }
     for (wxGrid* grid : {m_PatchGrid, m_ClassGrid, m_LandGrid})

@@ -11,7 +11,8 @@
 #include "forms/resultspage_base.h"
 #include "vlm_core/resultstore.h"
 
-// Client data of a run-list entry: the entry's index in the result store.
+// An int as client data (the run list's entries were once tagged with their
+// store index this way; kept for callers that still use it).
 class wxClientDataINT32 : public wxClientData
 {
 public:
@@ -51,6 +52,10 @@ public:
     std::function<int(wxWindow* parent)> m_ResolveConflict;
 
     IResultStorePtr m_ResultStore;  // the document's store (set by the view)
+
+    // The text of the list entry of a store index: "R-%03d [%s]" with the
+    // run number and the layer's name.
+    static wxString EntryText(const IResultStorePtr& store, int32_t idx);
 
 private:
     int32_t EntryStoreIndex(int entry) const;

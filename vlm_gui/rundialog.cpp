@@ -1,6 +1,10 @@
 #include "rundialog.h"
 
+#include <algorithm>
+
+#include <wx/display.h>
 #include <wx/intl.h>
+#include <wx/stattext.h>
 #include <wx/sizer.h>
 
 #include "enginerunner.h"
@@ -69,6 +73,52 @@ void CDLG_Run::FillSummary()
         GetSizer()->SetSizeHints(this);
 }
 
+namespace
+{
+// Breaks a text into lines no wider than width, after a folder separator
+// or a blank where there is one, else anywhere: a path has no blanks, and
+// nothing of it may be lost.
+wxString BreakLines(wxWindow* window, const wxString& text, int width)
+{
+    wxString out, line;
+    size_t last_break = wxString::npos;  // in line: just after a '/' or ' '
+    for (wxUniChar c : text)
+    {
+        line += c;
+        if (c == '/' || c == ' ')
+            last_break = line.length();
+        if (window->GetTextExtent(line).x <= width || line.length() == 1)
+            continue;
+        size_t cut = (last_break != wxString::npos && last_break < line.length()) ? last_break : line.length() - 1;
+        out += line.Left(cut) + wxT("\n");
+        line = line.Mid(cut);
+        last_break = wxString::npos;
+    }
+    return out + line;
+}
+}  // namespace
+
+void CDLG_Run::FitTexts()
+{
+    // A long layer path or progress line widens the dialog, up to most of
+    // the screen; beyond that it wraps onto more lines.
+    const int limit = wxDisplay(this).GetClientArea().GetWidth() * 9 / 10;
+    for (wxStaticText* text : {m_CurrentFileText, m_ProgressText})
+    {
+        text->InvalidateBestSize();
+        const int room = limit - (GetSize().x - GetClientSize().x) - FromDIP(60);
+        if (text->GetBestSize().x > room)
+            text->SetLabel(BreakLines(text, text->GetLabel(), room));
+    }
+    if (GetSizer())
+    {
+        const wxSize needed = GetSizer()->ComputeFittingWindowSize(this);
+        if (needed.x > GetSize().x || needed.y > GetSize().y)
+            SetSize(std::max(needed.x, GetSize().x), std::max(needed.y, GetSize().y));
+        Layout();
+    }
+}
+
 void CDLG_Run::OnProceed(wxCommandEvent& /*event*/)
 {
     if (m_Started)
@@ -78,6 +128,9 @@ void CDLG_Run::OnProceed(wxCommandEvent& /*event*/)
     if (m_StartClock)
         *m_StartClock = ProcessClockMs();
     m_Started = true;
+    // The disabled "Proceed" had the focus; without a focused control the
+    // Escape key would reach nothing.
+    m_CancelButton->SetFocus();
     if (m_Runner)
         m_Runner->Start();
 }
@@ -114,6 +167,7 @@ void CDLG_Run::OnRunTimer(wxTimerEvent& /*event*/)
     {
         m_CurrentFileText->SetLabel(wxString(L": " + m_Reporter->GetText2()));
         m_ProgressText->SetLabel(wxString(m_Reporter->GetText1()));
+        FitTexts();
     }
     const int32_t position = m_Reporter->GetPosition();
     if (position >= 1)
@@ -139,6 +193,7 @@ void CDLG_Run::OnRunCancel(wxCommandEvent& /*event*/)
         return;
     }
     m_Reporter->SetState(3);
+    m_CancelRequested = true;
     m_CancelButton->Disable();
 }
 

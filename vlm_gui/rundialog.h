@@ -26,6 +26,8 @@ public:
     static constexpr int TIMER_PERIOD_MS = 300;
 
     bool is_Started() const { return m_Started; }
+    // Whether the user asked to stop a started run (its results are partial).
+    bool was_CancelRequested() const { return m_CancelRequested; }
 
     void OnProceed(wxCommandEvent& event) override;
     void OnRunCancel(wxCommandEvent& event) override;
@@ -33,6 +35,8 @@ public:
 
 private:
     void FillSummary();
+    // Makes room for the current-file and progress lines.
+    void FitTexts();
     void OnClose(wxCloseEvent& event);
     void Finish();
 
@@ -41,6 +45,7 @@ private:
     int64_t* m_StartClock;
     CEngineRunner* m_Runner;
     bool m_Started = false;
+    bool m_CancelRequested = false;
 };
 
 }  // namespace vlm

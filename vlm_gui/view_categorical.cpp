@@ -299,8 +299,14 @@ void CVLM_ViewCategorical::AttachModel(std::shared_ptr<vlm::IModel_CAT> model)
 void CVLM_ViewCategorical::OnRun(wxCommandEvent& /*event*/)
 {
     CommitToModel();
+    // The results page is rebuilt once the run's results are kept
+    // (OnRunResultsStored), which goes on after RunAnalysis returns.
     if (m_Document)
         m_Document->RunAnalysis();
+}
+
+void CVLM_ViewCategorical::OnRunResultsStored()
+{
 #if defined(VLM_GUI_HAVE_RESULTSPAGE)
     if (m_ResultsPage)
         m_ResultsPage->RefreshRunList(0);

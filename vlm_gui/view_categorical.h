@@ -69,6 +69,9 @@ public:
     void AttachModel(std::shared_ptr<vlm::IModel_CAT> model) override;
 
     void OnRun(wxCommandEvent& event);
+    // Called by the document once the results of a run are kept: rebuilds the
+    // results page's run list and shows its first entry.
+    void OnRunResultsStored();
 
     // Access for the program's own windows and its tests.
     CVLM_DocCategorical* GetCategoricalDocument() const { return m_Document; }

@@ -6,6 +6,11 @@
 
 #include <cstdio>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <wx/debug.h>
@@ -67,6 +72,47 @@ bool PumpUntil(const std::function<bool()>& pred, int timeout_ms)
             return pred();
         PumpEvents(10);
     }
+    return true;
+}
+
+namespace {
+pid_t g_WindowManager = 0;
+bool g_WindowManagerTried = false;
+bool g_WindowManagerOk = false;
+
+void StopWindowManager()
+{
+    if (g_WindowManager > 0)
+    {
+        ::kill(g_WindowManager, SIGTERM);
+        int status = 0;
+        ::waitpid(g_WindowManager, &status, 0);
+        g_WindowManager = 0;
+    }
+}
+}  // namespace
+
+bool EnsureWindowManager()
+{
+    if (g_WindowManagerTried)
+        return g_WindowManagerOk;
+    g_WindowManagerTried = true;
+    if (!std::getenv("DISPLAY"))
+        return false;
+    char program[] = "openbox";
+    char no_session[] = "--sm-disable";
+    char* args[] = {program, no_session, nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, program, nullptr, nullptr, args, environ) != 0)
+        return false;
+    g_WindowManager = pid;
+    // Give it time to take the display over; when another window manager
+    // runs already it ends at once, and that one serves.
+    PumpEvents(800);
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+        g_WindowManager = 0;
+    g_WindowManagerOk = true;
     return true;
 }
 
@@ -140,6 +186,9 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
 
     wxSetAssertHandler(vlmtest::GuiTestAssertHandler);
+    // The toolkit's file dialogs keep their settings in memory: the test
+    // display has no settings service.
+    ::setenv("GSETTINGS_BACKEND", "memory", 0);
     // Opening the display can fail now and then while many test programs
     // connect to one X server at once: try a few times before giving up.
     bool started = false;
@@ -187,6 +236,7 @@ int main(int argc, char** argv)
         }
         wxEventLoopBase::SetActive(nullptr);
     }
+    vlmtest::StopWindowManager();
     if (wxTheApp)
         wxTheApp->OnExit();
     wxEntryCleanup();

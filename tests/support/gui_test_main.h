@@ -36,6 +36,12 @@ void PumpEvents(int ms = 0);
 // Pumps events until pred() holds or timeout_ms passes; returns pred().
 bool PumpUntil(const std::function<bool()>& pred, int timeout_ms = 5000);
 
+// Starts a window manager (openbox) on the test display for the tests where
+// focus, the Escape key or maximising matter; it runs until the test program
+// ends. When one already runs, the one started gives up at once and the
+// running one is used. False when no window manager could be started.
+bool EnsureWindowManager();
+
 // Intercepts every modal dialog shown while it lives (message boxes, file
 // and folder dialogs included). The handler decides: return wxID_NONE to
 // let the dialog really show (e.g. after scheduling a CallAfter that acts on

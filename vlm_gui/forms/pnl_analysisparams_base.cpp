@@ -1,7 +1,9 @@
 // Generated-style layout of the "Analysis parameters" page.
 
 #include "pnl_analysisparams_base.h"
+#include "labelwrapper.h"
 
+#include <wx/wrapsizer.h>
 #include <wx/gbsizer.h>
 #include <wx/intl.h>
 #include <wx/scrolwin.h>
@@ -359,7 +361,8 @@ void CPNL_AnalysisParametersCategoricalBASE::CreateControls()
                                     wxNO_BORDER | wxHSCROLL | wxVSCROLL);
     sw->SetName(wxT("ID_SCROLLEDWINDOW"));
     s1->Add(sw, 1, E | A, BORDER);
-    sw->SetScrollbars(1, 1, 0, 0);
+    // A wheel notch moves a few lines, not a few pixels.
+    sw->SetScrollRate(20, 20);
 
     auto* s2 = new wxBoxSizer(wxVERTICAL);
     sw->SetSizer(s2);
@@ -367,7 +370,9 @@ void CPNL_AnalysisParametersCategoricalBASE::CreateControls()
     // ---- General options ----
     auto* s3 = new wxStaticBoxSizer(new wxStaticBox(sw, ID_BOX_GENERAL_OPTIONS, _("General options")), wxVERTICAL);
     s2->Add(s3, 0, E | A, BORDER);
-    auto* s4 = new wxBoxSizer(wxHORIZONTAL);
+    // The two rules share a line when the pane is wide enough for both, and
+    // take a line each when it is not.
+    auto* s4 = new wxWrapSizer(wxHORIZONTAL, wxEXTEND_LAST_ON_EACH_LINE);
     s3->Add(s4, 0, E | A, BORDER);
     m_rad4CellRule = Finish(MakeRadio(sw, ID_RAD_4_CELL_RULE, _("Use 4 cell neighborhood rule"), true, true),
                             wxT("ID_RAD_4_CELL_RULE"));
@@ -696,6 +701,8 @@ void CPNL_AnalysisParametersCategoricalBASE::CreateControls()
              A | CV | RT, BORDER);
 
     sw->SetMinSize(wxSize(100, 100));
+    // Long value lines wrap to the pane instead of widening the page.
+    vlm::CLabelWrapper::Attach(sw);
 }
 
 // ---- default handlers: skip the event ----

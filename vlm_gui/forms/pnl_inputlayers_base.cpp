@@ -1,6 +1,7 @@
 // Generated-style layout of the "Input layers" page.
 
 #include "pnl_inputlayers_base.h"
+#include "labelwrapper.h"
 
 #include <wx/intl.h>
 #include <wx/scrolwin.h>
@@ -76,7 +77,7 @@ wxFilePickerCtrl* AddTablePicker(wxWindow* parent, wxSizer* grid, int id, const 
 {
     auto* picker = new wxFilePickerCtrl(parent, id, wxEmptyString, wxEmptyString, wildcard, wxDefaultPosition,
                                         wxDefaultSize,
-                                        wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_CHANGE_DIR | wxFLP_USE_TEXTCTRL);
+                                        wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_USE_TEXTCTRL);
     picker->SetName(name);
     grid->Add(picker, 0, E | CV | A, BORDER);
     return picker;
@@ -151,7 +152,8 @@ void CPNL_InputsCategoricalBASE::CreateControls()
                                     wxNO_BORDER | wxHSCROLL | wxVSCROLL);
     sw->SetName(wxT("ID_SCROLLEDWINDOW2"));
     s1->Add(sw, 1, E | A, BORDER);
-    sw->SetScrollbars(1, 1, 0, 0);
+    // A wheel notch moves a few lines, not a few pixels.
+    sw->SetScrollRate(20, 20);
 
     auto* s2 = new wxBoxSizer(wxVERTICAL);
     sw->SetSizer(s2);
@@ -164,6 +166,8 @@ void CPNL_InputsCategoricalBASE::CreateControls()
     m_lstInputs = new wxListCtrl(sw, ID_LIST_INPUTS, wxDefaultPosition, wxSize(-1, 300),
                                  wxLC_REPORT | wxLC_ALIGN_LEFT | wxLC_SINGLE_SEL);
     m_lstInputs->SetName(wxT("ID_LIST_INPUTS"));
+    // Long paths scroll inside the list instead of widening the page.
+    m_lstInputs->SetMinSize(wxSize(100, 300));
     s4->Add(m_lstInputs, 1, E | A, BORDER);
 
     auto* s5 = new wxBoxSizer(wxVERTICAL);
@@ -235,6 +239,8 @@ void CPNL_InputsCategoricalBASE::CreateControls()
     m_btnClearSimilarity = AddClearButton(sw, s9, ID_BTN_CLEAR_SIMILARITY_TABLE, "ID_BTN_CLEAR_SIMILARITY_TABLE");
 
     sw->SetMinSize(wxSize(380, 600));
+    // Long layer properties wrap to the pane instead of being cut.
+    vlm::CLabelWrapper::Attach(sw);
 }
 
 // ---- default handlers: skip the event ----

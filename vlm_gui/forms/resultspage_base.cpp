@@ -78,8 +78,7 @@ void CPNL_ResultsCategoricalBASE::CreateControls()
     wxStaticBoxSizer* runSizer = new wxStaticBoxSizer(runBox, wxVERTICAL);
     panelSizer->Add(runSizer, 0, wxGROW | wxALL, 5);
 
-    m_RunList = new wxListBox(this, IDC_RUN_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                              wxLB_SINGLE | wxLB_HSCROLL);
+    m_RunList = new vlm::CRunList(this, IDC_RUN_LIST);
     m_RunList->SetName(wxT("IDC_RUN_LIST"));
     runSizer->Add(m_RunList, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 

@@ -4,9 +4,10 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/grid.h>
-#include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+
+#include "runlist.h"
 
 #define SYMBOL_CPNL_RESULTSCATEGORICALBASE_STYLE wxNO_BORDER
 #define SYMBOL_CPNL_RESULTSCATEGORICALBASE_IDNAME 10303
@@ -52,7 +53,7 @@ public:
     virtual void OnDropSelectedRun(wxCommandEvent& event);
     virtual void OnDropAll(wxCommandEvent& event);
 
-    wxListBox* m_RunList;
+    vlm::CRunList* m_RunList;
     wxCheckBox* m_SaveAdjCheck;
     wxButton* m_SaveRunButton;
     wxButton* m_DropRunButton;

@@ -4,6 +4,8 @@ list(APPEND VLM_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../gui_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../helpctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../enginerunner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../runresultstorer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../labelwrapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../forms/rundialog_base.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../rundialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../doc_categorical.cpp

@@ -3,6 +3,7 @@ list(APPEND VLM_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../notebooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../resultgrid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../resultspage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../runlist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../forms/resultspage_base.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../dlg_small.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../forms/dlg_small_base.cpp

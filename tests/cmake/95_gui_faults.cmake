@@ -1,0 +1,17 @@
+# The windowed program driven through the display under a window manager:
+# typing, Escape, runs, Save As, help, and the clipped-text check of its
+# windows.
+if(TARGET vlm_gui_lib)
+  vlm_add_test(test_gui_faults
+    ${CMAKE_CURRENT_LIST_DIR}/../test_gui_faults.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../support/gui_test_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
+  target_include_directories(test_gui_faults PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
+  find_package(X11)
+  target_link_libraries(test_gui_faults PRIVATE vlm_gui_lib GDAL::GDAL X11::X11)
+  if(TARGET vlm_help)
+    # The help book the build writes beside the program.
+    target_compile_definitions(test_gui_faults PRIVATE VLM_HELP_BOOK="$<TARGET_FILE_DIR:vlm_gui>/VLM4.htb")
+    add_dependencies(test_gui_faults vlm_help)
+  endif()
+endif()

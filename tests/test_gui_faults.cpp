@@ -1,0 +1,962 @@
+// The windowed program as a user drives it, under a window manager: keys go
+// through the display, dialogs get the focus the window manager gives them.
+// Typing a table path, runs that leave the model unmodified, a failed open,
+// Escape in the About box and during a run, Save As without extension, the
+// closing line of a failed run, the help window, and no clipped text.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/image.h>
+#include <wx/dialog.h>
+#include <wx/docview.h>
+#include <wx/filedlg.h>
+#include <wx/filepicker.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/filename.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/scrolwin.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/toolbook.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include "bench/gen_landscape.h"
+#include "support/gui_test_main.h"
+#include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/progress.h"
+#include "vlm_core/metrics.h"
+#include "vlm_core/resultsetstd.h"
+#include "vlm_core/options.h"
+#include "vlm_core/db_sqlite3.h"
+#include "vlm_core/session.h"
+#include "vlm_core/sqlite3x.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_strings.h"
+#include "vlm_gui/app.h"
+#include "vlm_gui/dlg_selectinputlayer.h"
+#include "vlm_gui/dlg_small.h"
+#include "vlm_gui/doc_categorical.h"
+#include "vlm_gui/helpctrl.h"
+#include "vlm_gui/mainframe.h"
+#include "vlm_gui/rundialog.h"
+#include "vlm_gui/runlist.h"
+#include "vlm_gui/view_categorical.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Xlib's macros clash with names used below.
+#undef Status
+#undef None
+#undef Bool
+
+namespace fs = std::filesystem;
+
+namespace {
+// The private home folder of the test program (configuration, recent files).
+struct PrivateHome
+{
+    fs::path path = fs::temp_directory_path() / ("vlm_gui_faults_home_" + std::to_string(::getpid()));
+    PrivateHome()
+    {
+        fs::create_directories(path);
+        ::setenv("HOME", path.string().c_str(), 1);
+    }
+    ~PrivateHome()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+}  // namespace
+
+wxApp* vlmtest::CreateGuiTestApp()
+{
+    static PrivateHome home;
+    return new CVLM_App;
+}
+
+namespace {
+
+CVLM_App& App()
+{
+    static bool started = false;
+    CVLM_App* app = CVLM_App::Get();
+    if (!started)
+    {
+        started = true;
+        vlmtest::EnsureWindowManager();
+        app->OnInit();
+        vlmtest::PumpEvents(300);
+    }
+    return *app;
+}
+
+wxDocManager& Docs()
+{
+    return *App().GetDocManager();
+}
+
+void CloseAll()
+{
+    vlmtest::ModalAnswerer no([](wxDialog*) { return wxID_NO; });
+    Docs().CloseDocuments(true);
+    vlmtest::PumpEvents(0);
+}
+
+CVLM_DocCategorical* NewDocument()
+{
+    CloseAll();
+    wxDocument* doc = Docs().CreateDocument(wxEmptyString, wxDOC_NEW);
+    vlmtest::PumpEvents(100);
+    return wxDynamicCast(doc, CVLM_DocCategorical);
+}
+
+CVLM_ViewCategorical* ViewOf(wxDocument* doc)
+{
+    return doc ? wxDynamicCast(doc->GetFirstView(), CVLM_ViewCategorical) : nullptr;
+}
+
+wxString ActivityLog(wxDocument* doc)
+{
+    vlmtest::PumpEvents(0);
+    CVLM_ViewCategorical* view = ViewOf(doc);
+    return view && view->GetLogControl() ? view->GetLogControl()->GetValue() : wxString();
+}
+
+void WaitForResults(CVLM_DocCategorical* doc)
+{
+    ASSERT_TRUE(vlmtest::PumpUntil([doc]() { return !doc->IsStoringResults(); }, 60000));
+    vlmtest::PumpEvents(0);
+}
+
+// Generated ASCII layers in the model's batch, a few metrics of every level.
+void PrepareRunModel(const std::shared_ptr<vlm::IModel_CAT>& model, const vlmtest::TempDir& dir, int layers,
+                     int size)
+{
+    auto session = vlm::get_Session();
+    for (int i = 0; i < layers; ++i)
+    {
+        vlmgen::GenParams params;
+        params.rows = size;
+        params.cols = size;
+        params.classes = 4;
+        params.seed = 11 + static_cast<uint64_t>(i);
+        params.feature = 6.0;
+        const vlmgen::Grid grid = vlmgen::GenerateLandscape(params);
+        const std::wstring path = dir.wpath("layer" + std::to_string(i) + ".asc");
+        ASSERT_TRUE(vlmgen::WriteAsciiGrid(grid, vlm::ToUtf8(path)));
+        const std::wstring line =
+            vlm::wfmt(L"%s, %f, 999, %d, %d, 1, 9999, IDF_ASCII", path, grid.cell_size, grid.rows, grid.cols);
+        auto record = session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+        ASSERT_TRUE(record);
+        model->get_InputBatch()->Add(record);
+    }
+    for (int32_t id : {vlm::DO_NSTD_PATCH_LEVEL_STATS, vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
+        model->set_Option(id, true);
+    for (int32_t id : {10004, 10103, 10234, 10235})  // patch AREA, class NP, landscape TA and NP
+        model->set_MetricSelected(id, true);
+    model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
+}
+
+void Click(wxButton* button)
+{
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+// Presses a key through the display once the window has the focus the
+// window manager gives it (or after two seconds, whatever the focus).
+class KeyWhenActive : public wxTimer
+{
+public:
+    KeyWhenActive(wxTopLevelWindow* window, int key) : m_Window(window), m_Key(key) { Start(50); }
+    void Notify() override
+    {
+        m_Waited += 50;
+        if (!m_Window)
+        {
+            Stop();  // closed
+            return;
+        }
+        if (!m_Window->IsActive())
+        {
+            if (m_Waited == 1000)
+                m_Window->Raise();  // the window manager may still be starting
+            if (m_Waited < 2000)
+                return;
+        }
+        // Pressed again now and then while the window stays open (a key sent
+        // before the window took the focus goes elsewhere).
+        if (pressed && (m_Waited - m_PressedAt) < 700)
+            return;
+        wxUIActionSimulator keys;
+        keys.Char(m_Key);
+        pressed = true;
+        m_PressedAt = m_Waited;
+        if (++m_Presses >= 4)
+            Stop();
+    }
+    bool pressed = false;
+
+private:
+    wxWeakRef<wxTopLevelWindow> m_Window;
+    int m_Key;
+    int m_Waited = 0;
+    int m_PressedAt = 0;
+    int m_Presses = 0;
+};
+
+// Types a text and Enter through the display once the window is active.
+class TypeWhenActive : public wxTimer
+{
+public:
+    TypeWhenActive(wxTopLevelWindow* window, std::string text) : m_Window(window), m_Text(std::move(text))
+    {
+        Start(50);
+    }
+    void Notify() override
+    {
+        m_Waited += 50;
+        if ((!m_Window->IsActive() && m_Waited < 2000) || m_Waited < 300)
+            return;
+        Stop();
+        wxUIActionSimulator keys;
+        keys.Char('a', wxMOD_CONTROL);  // replaces the proposed name
+        keys.Text(m_Text.c_str());
+        wxMilliSleep(100);
+        keys.Char(WXK_RETURN);
+        typed = true;
+    }
+    bool typed = false;
+
+private:
+    wxTopLevelWindow* m_Window;
+    std::string m_Text;
+    int m_Waited = 0;
+};
+
+// Ends a modal dialog that is still open after the time given (a failing
+// test must not hang), remembering that it had to.
+class ModalGuard : public wxTimer
+{
+public:
+    ModalGuard(wxDialog* dialog, int ms) : m_Dialog(dialog) { StartOnce(ms); }
+    void Notify() override
+    {
+        if (m_Dialog->IsModal())
+        {
+            forced = true;
+            m_Dialog->EndModal(wxID_ABORT);
+        }
+    }
+    bool forced = false;
+
+private:
+    wxDialog* m_Dialog;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- faults
+
+TEST(GuiFaults, TypingATablePathLogsNoErrorAndStoresWhatWasTyped)
+{
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    auto* picker =
+        wxDynamicCast(wxWindow::FindWindowByName("ID_PICK_FILE_EDGE_DEPTH", App().GetMainFrame()), wxFilePickerCtrl);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->GetTextCtrl(), nullptr);
+    const wxString folder_before = wxGetCwd();
+    App().GetMainFrame()->Raise();
+    ASSERT_TRUE(vlmtest::PumpUntil([]() { return App().GetMainFrame()->IsActive(); }, 3000));
+    picker->GetTextCtrl()->SetFocus();
+    vlmtest::PumpEvents(100);
+
+    const std::string typed = "/no/such/folder/depth.vtb";
+    wxUIActionSimulator keys;
+    keys.Text(typed.c_str());
+    vlmtest::PumpEvents(300);
+
+    const wxString log = ActivityLog(doc);
+    EXPECT_FALSE(log.Contains("working directory")) << log;
+    EXPECT_FALSE(log.Contains("Error")) << log;
+    EXPECT_EQ(wxGetCwd(), folder_before);
+    EXPECT_EQ(picker->GetPath(), wxString(typed));
+    EXPECT_EQ(doc->GetModel()->get_String(vlm::pclTABLE_PATH_EDGE_DEPTH), vlm::FromUtf8(typed));
+    CloseAll();
+}
+
+TEST(GuiFaults, ARunLeavesASavedModelUnmodified)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 2, 60);
+    // The run reads the table for each layer into the model's tables.
+    vlmtest::WriteFileBytes(dir / "contrast.vtb",
+                            "VTB_TABLE\nCLASS_LIST_NUMERIC(1, 2, 3, 4)\n0, 0.5, 0.5, 0.5\n0.5, 0, 0.5, 0.5\n"
+                            "0.5, 0.5, 0, 0.5\n0.5, 0.5, 0.5, 0\n");
+    doc->GetModel()->set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, dir.wpath("contrast.vtb"));
+    doc->UpdateAllViews();
+    const wxString path(dir.wpath("saved.vmd"));
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    doc->SetFilename(path, true);
+    vlmtest::PumpEvents(50);
+    ASSERT_FALSE(doc->IsModified());
+    const wxString title_before = App().GetMainFrame()->GetTitle();
+    EXPECT_FALSE(title_before.Contains("*")) << title_before;
+
+    vlmtest::ModalAnswerer answer([](wxDialog* dialog) -> int {
+        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+        if (!run)
+            return wxID_OK;
+        run->CallAfter([run]() { Click(run->m_ProceedButton); });
+        return wxID_NONE;
+    });
+    wxCommandEvent command(wxEVT_MENU, 20304);
+    App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+    WaitForResults(doc);
+    vlmtest::PumpEvents(200);
+
+    EXPECT_EQ(doc->GetResultStore()->idx_end(), 2);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(App().GetMainFrame()->GetTitle(), title_before);
+    // Closing asks nothing.
+    vlmtest::ModalAnswerer closing;
+    Docs().CloseDocuments(false);
+    vlmtest::PumpEvents(0);
+    EXPECT_EQ(closing.count(), 0);
+    EXPECT_EQ(Docs().GetDocuments().GetCount(), 0u);
+}
+
+TEST(GuiFaults, AFailedOpenLeavesNoDocumentToSave)
+{
+    vlmtest::TempDir dir;
+    App();
+    CloseAll();
+    {
+        // A model file that breaks half-way through loading: its layers
+        // read, its scenarios not.
+        auto model = vlm::create_Model_CAT(1);
+        PrepareRunModel(model, dir, 1, 10);
+        ASSERT_EQ(vlm::create_DB_SQLite3()->Create(model, dir.wpath("junk.vmd")), vlm::vlmSuccess);
+        sqlite3x::sqlite3_connection db;
+        db.open_existing(dir.wpath("junk.vmd"));
+        db.execute_nonquery("DROP TABLE vlm_scenarios;");
+    }
+    {
+        // Every question is answered with Cancel, as a user who never saw a
+        // document would.
+        vlmtest::ModalAnswerer answer([](wxDialog*) { return wxID_CANCEL; });
+        EXPECT_EQ(Docs().CreateDocument(wxString(dir.wpath("junk.vmd")), wxDOC_SILENT), nullptr);
+        vlmtest::PumpEvents(50);
+        ASSERT_EQ(answer.count(), 1);
+        EXPECT_EQ(answer.seen().front().message,
+                  wxString("Model file cannot be loaded, please check that it exists and is a Velmora 4 model file."));
+    }
+    EXPECT_EQ(Docs().GetDocuments().GetCount(), 0u);
+    EXPECT_EQ(App().GetMainFrame()->GetContentWindow()->GetId(), 5105);
+
+    // The next actions ask about nothing.
+    vlmtest::ModalAnswerer later([](wxDialog*) { return wxID_CANCEL; });
+    wxDocument* doc = Docs().CreateDocument(wxEmptyString, wxDOC_NEW);
+    EXPECT_NE(doc, nullptr);
+    EXPECT_EQ(Docs().GetDocuments().GetCount(), 1u);
+    Docs().CloseDocuments(false);
+    EXPECT_EQ(later.count(), 0);
+}
+
+TEST(GuiFaults, EscapeClosesTheAboutBoxWhichShowsItsLinesWhole)
+{
+    App();
+    bool escaped = false, forced = false, copyright_whole = false, version_whole = false;
+    std::unique_ptr<KeyWhenActive> key;
+    std::unique_ptr<ModalGuard> guard;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* about = dynamic_cast<vlm::CDLG_About*>(dialog);
+        if (!about)
+            return wxID_OK;
+        about->CallAfter([&, about]() {
+            vlmtest::PumpEvents(300);  // mapped and sized by the window manager
+            auto fits = [about](wxWindow* text) {
+                const wxRect box = about->GetClientRect();
+                return text->GetSize().x >= text->GetBestSize().x && box.Contains(text->GetRect());
+            };
+            copyright_whole = fits(about->m_CopyrightText);
+            version_whole = fits(about->m_VersionText);
+            key = std::make_unique<KeyWhenActive>(about, WXK_ESCAPE);
+            guard = std::make_unique<ModalGuard>(about, 5000);
+        });
+        return wxID_NONE;
+    });
+    wxCommandEvent command(wxEVT_MENU, wxID_ABOUT);
+    App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+    forced = guard && guard->forced;
+    escaped = key && key->pressed && !forced;
+    EXPECT_EQ(answer.count(), 1);
+    EXPECT_TRUE(escaped);
+    EXPECT_FALSE(forced);
+    EXPECT_TRUE(copyright_whole);
+    EXPECT_TRUE(version_whole);
+    key.reset();
+    guard.reset();
+}
+
+TEST(GuiFaults, EscapeDuringARunCancelsItAndTheLogSaysSo)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 8, 1200);
+    std::unique_ptr<KeyWhenActive> key;
+    std::unique_ptr<ModalGuard> guard;
+    bool cancel_requested = false;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+        if (!run)
+            return wxID_OK;
+        run->CallAfter([&, run]() {
+            Click(run->m_ProceedButton);
+            key = std::make_unique<KeyWhenActive>(run, WXK_ESCAPE);
+            guard = std::make_unique<ModalGuard>(run, 60000);
+            run->Bind(wxEVT_TIMER, [&, run](wxTimerEvent& event) {
+                cancel_requested = cancel_requested || run->was_CancelRequested();
+                event.Skip();
+            });
+        });
+        return wxID_NONE;
+    });
+    doc->RunAnalysis();
+    WaitForResults(doc);
+    ASSERT_TRUE(key && key->pressed);
+    EXPECT_FALSE(guard->forced);
+    EXPECT_TRUE(cancel_requested);
+    EXPECT_LT(doc->GetResultStore()->idx_end(), 8);
+    const wxString log = ActivityLog(doc);
+    EXPECT_TRUE(log.Contains("Model execution cancelled by user.")) << log;
+    EXPECT_TRUE(log.Contains("Run cancelled by user.")) << log;
+    EXPECT_FALSE(log.Contains("Run completed in")) << log;
+    key.reset();
+    guard.reset();
+    CloseAll();
+}
+
+TEST(GuiFaults, SaveAsAddsTheModelExtensionToANameTypedWithoutOne)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->GetModel()->set_Description(L"saved as");
+    wxString wildcard;
+    std::unique_ptr<TypeWhenActive> typing;
+    std::unique_ptr<ModalGuard> guard;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (!files)
+            return wxID_OK;
+        // The real file dialog; the name is typed into it without extension.
+        wildcard = files->GetWildcard();
+        files->SetDirectory(wxString(dir.path().wstring()));
+        typing = std::make_unique<TypeWhenActive>(files, "mymodel");
+        guard = std::make_unique<ModalGuard>(files, 8000);
+        return wxID_NONE;
+    });
+    wxCommandEvent command(wxEVT_MENU, wxID_SAVEAS);
+    App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+    vlmtest::PumpEvents(50);
+    ASSERT_TRUE(typing && typing->typed);
+    EXPECT_FALSE(guard->forced);
+    typing.reset();
+    guard.reset();
+    EXPECT_TRUE(wildcard.Contains("*.vmd")) << wildcard;
+    EXPECT_TRUE(fs::exists(dir / "mymodel.vmd"));
+    EXPECT_FALSE(fs::exists(dir / "mymodel"));
+    EXPECT_EQ(doc->GetFilename(), wxString(dir.wpath("mymodel.vmd")));
+    EXPECT_FALSE(doc->IsModified());
+    CloseAll();
+
+    struct Case
+    {
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"/data/model", "/data/model.vmd"},
+        {"/data/model.vmd", "/data/model.vmd"},
+        {"/data/model.VMD", "/data/model.VMD"},
+        {"/data/run 1.2", "/data/run 1.2.vmd"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CVLM_DocCategorical::WithModelExtension(c.typed), wxString(c.saved)) << c.typed;
+}
+
+TEST(GuiFaults, ARunWhoseLayerFailsEndsWithoutTheCompletedLine)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 1, 40);
+    // The layer is there but holds no grid.
+    vlmtest::WriteFileBytes(dir / "layer0.asc", "this is not a grid\n");
+    vlmtest::ModalAnswerer answer([](wxDialog* dialog) -> int {
+        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+        if (!run)
+            return wxID_OK;
+        run->CallAfter([run]() { Click(run->m_ProceedButton); });
+        return wxID_NONE;
+    });
+    doc->RunAnalysis();
+    WaitForResults(doc);
+    const wxString log = ActivityLog(doc);
+    EXPECT_TRUE(log.Contains("Analysis failed for file")) << log;
+    EXPECT_TRUE(log.Contains("Run ended with errors, please review the log messages above.")) << log;
+    EXPECT_FALSE(log.Contains("Run completed in")) << log;
+    CloseAll();
+}
+
+TEST(GuiFaults, PromptsCarryTheProductName)
+{
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->GetModel()->set_Description(L"changed");
+    ASSERT_TRUE(doc->IsModified());
+    vlmtest::ModalAnswerer answer([](wxDialog*) { return wxID_NO; });
+    Docs().CloseDocuments(false);
+    vlmtest::PumpEvents(0);
+    ASSERT_EQ(answer.count(), 1);
+    EXPECT_TRUE(answer.seen().front().message.StartsWith("Do you want to save changes")) << answer.seen().front().message;
+    EXPECT_EQ(answer.seen().front().title, wxString("Velmora"));
+}
+
+// ---------------------------------------------------------------- help
+
+#if defined(VLM_HELP_BOOK)
+TEST(GuiHelp, HelpContentsOpensTheBookAndATopicOpensItsPage)
+{
+    App();
+    vlm::CHelpController_HTML* help = App().GetHelpController();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(help->Initialize(L"" VLM_HELP_BOOK));
+    wxCommandEvent command(wxEVT_MENU, wxID_HELP_CONTENTS);
+    App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+    wxHtmlHelpController* controller = help->get_Controller();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(vlmtest::PumpUntil(
+        [controller]() { return controller->GetFrame() && controller->GetFrame()->IsShown(); }, 5000));
+    wxHtmlWindow* page = controller->GetHelpWindow()->GetHtmlWindow();
+    EXPECT_TRUE(page->GetOpenedPage().Contains("index.html")) << page->GetOpenedPage();
+    EXPECT_TRUE(page->ToText().Contains("Metrics by level"));
+
+    // A topic by its title; the metric list comes from the catalogue.
+    EXPECT_TRUE(help->DisplaySection(L"Metrics by level"));
+    vlmtest::PumpEvents(100);
+    EXPECT_TRUE(page->GetOpenedPage().Contains("metrics.html")) << page->GetOpenedPage();
+    const wxString text = page->ToText();
+    for (const char* acronym : {"pAREA", "cPLAND", "lCONTAG", "lSHDI"})
+        EXPECT_TRUE(text.Contains(acronym)) << acronym;
+
+    EXPECT_TRUE(help->DisplaySection(L"The console program"));
+    vlmtest::PumpEvents(100);
+    EXPECT_TRUE(page->GetOpenedPage().Contains("console.html")) << page->GetOpenedPage();
+    controller->GetFrame()->Close(true);
+    vlmtest::PumpEvents(100);
+}
+#endif
+
+TEST(GuiHelp, WithoutTheBookHelpLogsWhereItLooked)
+{
+    App();
+    vlmtest::LogCapture log;
+    vlm::CHelpController_HTML help;
+    EXPECT_FALSE(help.Initialize(L"/nonexistent/folder/VLM4.htb"));
+    EXPECT_FALSE(help.DisplayContents());
+    EXPECT_TRUE(log.Contains(L"Help file not found: /nonexistent/folder/VLM4.htb"));
+}
+
+TEST(GuiFaults, ManyResultSetsAreKeptInStepsWhileTheWindowIsServed)
+{
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    const int count = 25000;  // a cancelled sampling run hands back this many and more
+    std::vector<vlm::IResultsetSTDPtr> sets;
+    for (int i = 0; i < count; ++i)
+    {
+        auto set = vlm::CreateResultsetSTD(1, vlm::wfmt(L"point_%04d", i + 1));
+        set->SetInt2(-1, -1, vlm::mid::lNP, i);
+        sets.push_back(set);
+    }
+    sets.back() = vlm::CreateResultsetSTD(1, L"a sample with a much longer name than the others");
+    int done = 0;
+    doc->StoreRunResults(sets, [&done]() { ++done; });
+    // The call returns after one bounded step; the rest follows from the
+    // event loop, which serves other events in between.
+    EXPECT_TRUE(doc->IsStoringResults());
+    EXPECT_LT(doc->GetResultStore()->idx_end(), count);
+    int stored_when_served = -1;
+    doc->GetFirstView()->GetFrame()->CallAfter(
+        [&]() { stored_when_served = doc->GetResultStore()->idx_end(); });
+    WaitForResults(doc);
+    EXPECT_GE(stored_when_served, 0);
+    EXPECT_LT(stored_when_served, count);
+    EXPECT_EQ(done, 1);
+    ASSERT_EQ(doc->GetResultStore()->idx_end(), count);
+    EXPECT_EQ(doc->GetResultStore()->At(count - 2), sets[count - 2]);
+
+    // The run list holds them all, drawn on demand; the widest entry is
+    // reachable by scrolling sideways.
+    ViewOf(doc)->OnRunResultsStored();
+    auto* runs = dynamic_cast<vlm::CRunList*>(wxWindow::FindWindowByName("IDC_RUN_LIST", App().GetMainFrame()));
+    ASSERT_NE(runs, nullptr);
+    EXPECT_EQ(runs->GetCount(), static_cast<unsigned>(count));
+    EXPECT_EQ(runs->GetString(0), wxString("R-001 [point_0001]"));
+    EXPECT_EQ(runs->GetSelection(), 0);
+    const wxString longest = runs->GetString(count - 1);
+    EXPECT_EQ(longest, wxString("R-001 [a sample with a much longer name than the others]"));
+    EXPECT_GE(runs->GetColumnWidth(0), runs->GetTextExtent(longest).x);
+    CloseAll();
+}
+
+// ---------------------------------------------------------------- layout
+
+namespace {
+
+// Controls whose text is cut: narrower (or lower) than their text needs, or
+// reaching past the visible part of their scrolled page (unless the page may
+// scroll sideways), or a scrolled page larger than the window holding it
+// (its scroll bars would be out of sight).
+std::vector<wxString> ClippedTexts(wxWindow* top, bool sideways = false)
+{
+    std::vector<wxString> out;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
+        if (!window->IsShownOnScreen())
+            return;
+        const bool text = wxDynamicCast(window, wxStaticText) || wxDynamicCast(window, wxCheckBox) ||
+                          wxDynamicCast(window, wxRadioButton) || wxDynamicCast(window, wxButton);
+        if (text && !window->GetLabel().empty())
+        {
+            const wxSize best = window->GetBestSize();
+            const wxSize size = window->GetSize();
+            wxString why;
+            if (size.x < best.x || size.y < best.y)
+                why = wxString::Format("%dx%d < %dx%d", size.x, size.y, best.x, best.y);
+            // Reaching past the right edge of the nearest scrolled parent's view.
+            for (wxWindow* parent = window->GetParent(); parent && why.empty() && !sideways;
+                 parent = parent->GetParent())
+            {
+                if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(parent))
+                {
+                    const wxRect on_screen = window->GetScreenRect();
+                    const wxRect view = wxRect(scrolled->GetScreenPosition(), scrolled->GetClientSize());
+                    if (on_screen.GetRight() > view.GetRight() + 1)
+                        why = "past the right edge of " + scrolled->GetName();
+                    else if (on_screen.GetLeft() < view.GetLeft() - 1)
+                        why = "past the left edge of " + scrolled->GetName();
+                    break;
+                }
+                if (parent->IsTopLevel())
+                    break;
+            }
+            if (!why.empty())
+                out.push_back(window->GetName() + " \"" + window->GetLabel() + "\": " + why);
+        }
+        if (dynamic_cast<wxScrolledWindow*>(window))
+        {
+            const wxRect holder = window->GetParent()->GetScreenRect();
+            if (!holder.Contains(window->GetScreenRect()))
+                out.push_back(window->GetName() + ": larger than the window holding it");
+        }
+        for (wxWindow* child : window->GetChildren())
+            walk(child);
+    };
+    walk(top);
+    return out;
+}
+
+// Saves what the screen shows as a PNG when VLM_GUI_SCREENSHOTS names a folder.
+void Screenshot(const std::string& name)
+{
+    const char* folder = std::getenv("VLM_GUI_SCREENSHOTS");
+    if (!folder)
+        return;
+    vlmtest::PumpEvents(300);
+    // Read straight from the display: what the X server shows, whatever the
+    // toolkit believes it drew.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* shot = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (shot)
+    {
+        wxImage image(attributes.width, attributes.height);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+            }
+        image.SaveFile(wxString(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+}
+
+}  // namespace
+
+TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 2, 50);
+    doc->GetModel()->set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, false);
+    doc->UpdateAllViews();
+    CVLM_MainFrame* frame = App().GetMainFrame();
+    frame->Maximize(true);
+    vlmtest::PumpEvents(500);
+    EXPECT_GE(frame->GetSize().x, 1000);
+    Screenshot("main");
+
+    CVLM_ViewCategorical* view = ViewOf(doc);
+    ASSERT_NE(view, nullptr);
+    // Every page of the options notebook and of the metric notebooks.
+    auto* options = wxDynamicCast(wxWindow::FindWindowByName("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame), wxNotebook);
+    ASSERT_NE(options, nullptr);
+    for (size_t page = 0; page < options->GetPageCount(); ++page)
+    {
+        options->SetSelection(page);
+        vlmtest::PumpEvents(200);
+        Screenshot("options_" + std::to_string(page));
+        for (const wxString& clipped : ClippedTexts(options->GetPage(page)))
+            ADD_FAILURE() << "options page " << page << ": " << clipped;
+    }
+    // The fixed-depth box shows its "Not set" whole.
+    auto* depth = wxDynamicCast(wxWindow::FindWindowByName("ID_TXT_FIXED_DEPTH_VALUE", frame), wxTextCtrl);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->GetValue(), wxString("Not set"));
+    EXPECT_GE(depth->GetSize().x, depth->GetSizeFromTextSize(depth->GetTextExtent("Not set").x).x);
+
+    wxToolbook* book = view->GetMetricsToolbook();
+    for (size_t tool = 0; tool < 3; ++tool)
+    {
+        book->SetSelection(tool);
+        auto* notebook = wxDynamicCast(book->GetPage(tool), wxNotebook);
+        ASSERT_NE(notebook, nullptr);
+        for (size_t page = 0; page < notebook->GetPageCount(); ++page)
+        {
+            notebook->SetSelection(page);
+            vlmtest::PumpEvents(200);
+            Screenshot("metrics_" + std::to_string(tool) + "_" + std::to_string(page));
+            // Tables of metrics may be wider than the pane: they scroll. The
+            // selection buttons stay in sight.
+            for (const wxString& clipped : ClippedTexts(notebook->GetPage(page), true))
+                ADD_FAILURE() << "metric book " << tool << " page " << page << ": " << clipped;
+            const wxRect view = notebook->GetPage(page)->GetScreenRect();
+            for (const char* name : {"ID_BTN_SELECT_ALL", "ID_BTN_DESELECT_ALL", "ID_BTN_INVERT_SELECTION"})
+            {
+                if (wxWindow* button = wxWindow::FindWindowByName(name, notebook->GetPage(page)))
+                {
+                    EXPECT_TRUE(view.Contains(button->GetScreenRect()))
+                        << "metric book " << tool << " page " << page << ": " << name;
+                }
+            }
+        }
+    }
+    book->SetSelection(3);
+    vlmtest::PumpEvents(200);
+    Screenshot("results");
+    for (const wxString& clipped : ClippedTexts(book->GetPage(3)))
+        ADD_FAILURE() << "results page: " << clipped;
+    CloseAll();
+}
+
+
+TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 2, 80);
+    doc->UpdateAllViews();
+    CVLM_MainFrame* frame = App().GetMainFrame();
+    frame->Maximize(true);
+    vlmtest::PumpEvents(300);
+
+    // The analysis-parameters page, scrolled through.
+    auto* options = wxDynamicCast(wxWindow::FindWindowByName("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame), wxNotebook);
+    ASSERT_NE(options, nullptr);
+    options->SetSelection(1);
+    auto* parameters = wxDynamicCast(wxWindow::FindWindowByName("ID_SCROLLEDWINDOW", options->GetPage(1)),
+                                     wxScrolledWindow);
+    ASSERT_NE(parameters, nullptr);
+    int unit_x = 0, unit_y = 0;
+    parameters->GetScrollPixelsPerUnit(&unit_x, &unit_y);
+    EXPECT_GE(unit_y, 10);  // a wheel notch moves lines, not pixels
+    for (int step = 1; step <= 3; ++step)
+    {
+        parameters->Scroll(0, parameters->GetVirtualSize().y * step / 3 / std::max(unit_y, 1));
+        vlmtest::PumpEvents(200);
+        EXPECT_LE(parameters->GetVirtualSize().x, parameters->GetClientSize().x);
+        Screenshot("parameters_" + std::to_string(step));
+        for (const wxString& clipped : ClippedTexts(options->GetPage(1)))
+            ADD_FAILURE() << "parameters: " << clipped;
+    }
+
+    // The run dialog, then the run.
+    bool run_dialog_seen = false;
+    {
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+        if (!run)
+            return wxID_OK;
+        run->CallAfter([&, run]() {
+            vlmtest::PumpEvents(300);
+            run_dialog_seen = true;
+            Screenshot("run_dialog");
+            for (const wxString& clipped : ClippedTexts(run))
+                ADD_FAILURE() << "run dialog: " << clipped;
+            Click(run->m_ProceedButton);
+        });
+        return wxID_NONE;
+    });
+    wxCommandEvent command(wxEVT_MENU, 20304);
+    frame->GetEventHandler()->ProcessEvent(command);
+    WaitForResults(doc);
+    }
+    EXPECT_TRUE(run_dialog_seen);
+
+    // The results page: entries and grid columns as wide as their texts.
+    wxToolbook* book = ViewOf(doc)->GetMetricsToolbook();
+    book->SetSelection(3);
+    vlmtest::PumpEvents(200);
+    Screenshot("results");
+    for (const wxString& clipped : ClippedTexts(book->GetPage(3)))
+        ADD_FAILURE() << "results page: " << clipped;
+    for (const char* name : {"ID_GRD_PATCH_RESULTS", "ID_GRD_CLASS_RESULTS", "ID_GRD_LAND_RESULTS"})
+    {
+        auto* grid = wxDynamicCast(wxWindow::FindWindowByName(name, frame), wxGrid);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GT(grid->GetNumberCols(), 0) << name;
+        for (int col = 0; col < grid->GetNumberCols(); ++col)
+            for (int row = 0; row < std::min(grid->GetNumberRows(), 20); ++row)
+                EXPECT_GE(grid->GetColSize(col), grid->GetTextExtent(grid->GetCellValue(row, col)).x)
+                    << name << " " << row << "," << col;
+        EXPECT_GE(grid->GetRowLabelSize(),
+                  grid->GetTextExtent(wxString::Format("%d", grid->GetNumberRows())).x);
+    }
+    auto* runs = dynamic_cast<vlm::CRunList*>(wxWindow::FindWindowByName("IDC_RUN_LIST", frame));
+    ASSERT_NE(runs, nullptr);
+    ASSERT_EQ(runs->GetCount(), 2u);
+    EXPECT_GE(runs->GetColumnWidth(0), runs->GetTextExtent(runs->GetString(0)).x);
+
+    // The select-input-layer dialog: the data-type names are whole.
+    {
+        vlmtest::ModalAnswerer layer_dialog([&](wxDialog* dialog) -> int {
+            auto* select = dynamic_cast<vlm::CDLG_SelectInputLayer*>(dialog);
+            if (!select)
+                return wxID_CANCEL;
+            select->CallAfter([select]() {
+                vlmtest::PumpEvents(300);
+                Screenshot("select_input_layer");
+                wxListCtrl* list = select->m_DataTypeList;
+                int columns = 0;
+                for (int col = 0; col < list->GetColumnCount(); ++col)
+                    columns += list->GetColumnWidth(col);
+                EXPECT_GE(list->GetClientSize().x, columns);
+                for (const wxString& clipped : ClippedTexts(select))
+                    ADD_FAILURE() << "select input layer: " << clipped;
+                select->EndModal(wxID_CANCEL);
+            });
+            return wxID_NONE;
+        });
+        auto* add = wxDynamicCast(wxWindow::FindWindowByName("ID_BTN_ADD_INPUT", frame), wxButton);
+        ASSERT_NE(add, nullptr);
+        Click(add);
+        EXPECT_EQ(layer_dialog.count(), 1);
+    }
+
+    // The About box.
+    {
+        vlmtest::ModalAnswerer about_dialog([&](wxDialog* dialog) -> int {
+            dialog->CallAfter([dialog]() {
+                vlmtest::PumpEvents(300);
+                Screenshot("about");
+                for (const wxString& clipped : ClippedTexts(dialog))
+                    ADD_FAILURE() << "about: " << clipped;
+                dialog->EndModal(wxID_CANCEL);
+            });
+            return wxID_NONE;
+        });
+        wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+        frame->GetEventHandler()->ProcessEvent(about);
+    }
+    CloseAll();
+}
+
+TEST(GuiLayout, TheRunDialogMakesRoomForALongLayerPath)
+{
+    App();
+    auto model = vlm::create_Model_CAT(1);
+    auto reporter = vlm::MakeProgressReporter(false);
+    int64_t start = -1;
+    vlm::CDLG_Run dialog(nullptr, &start, model, reporter);
+    dialog.Show();
+    Click(dialog.m_ProceedButton);
+    reporter->SetState(1);
+    const std::wstring folder = L"/data/projects/a-rather-long-folder-name-for-the-landscape-layers/2026";
+    struct Case
+    {
+        std::wstring path;
+    };
+    const Case cases[] = {
+        {folder + L"/layer0.asc"},                                                   // wider than the dialog
+        {folder + folder + folder + folder + folder + folder + L"/layer0.asc"},  // wider than the screen
+    };
+    for (const Case& c : cases)
+    {
+        reporter->SetText2(c.path);
+        reporter->SetText1(L"Analysing dataset.");
+        wxTimerEvent tick(dialog.m_Timer);
+        dialog.OnRunTimer(tick);
+        vlmtest::PumpEvents(100);
+        EXPECT_TRUE(ClippedTexts(&dialog).empty());
+        const wxRect inside = dialog.GetClientRect();
+        EXPECT_TRUE(inside.Contains(dialog.m_CurrentFileText->GetRect()));
+        EXPECT_GE(dialog.m_CurrentFileText->GetSize().x, dialog.m_CurrentFileText->GetBestSize().x);
+        wxString shown = dialog.m_CurrentFileText->GetLabel();
+        shown.Replace("\n", "");
+        EXPECT_EQ(shown, wxString(L": " + c.path));
+    }
+    reporter->SetState(4);
+    wxTimerEvent tick(dialog.m_Timer);
+    dialog.OnRunTimer(tick);
+    dialog.Hide();
+}

@@ -1,0 +1,170 @@
+// Wraps the long static texts of a scrolled page to its visible width.
+
+#include "labelwrapper.h"
+
+#include <algorithm>
+
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace vlm
+{
+
+namespace
+{
+// Narrower than this a wrapped text reads worse than a scrolled one.
+const int MIN_WRAP_WIDTH = 120;
+const int MARGIN = 10;
+const int NESTING_SLACK = 40;
+
+std::map<wxWindow*, CLabelWrapper*>& Registry()
+{
+    static std::map<wxWindow*, CLabelWrapper*> wrappers;
+    return wrappers;
+}
+}  // namespace
+
+CLabelWrapper* CLabelWrapper::Attach(wxScrolledWindow* page, size_t min_chars)
+{
+    auto found = Registry().find(page);
+    if (found != Registry().end())
+        return found->second;
+    auto* wrapper = new CLabelWrapper(page, min_chars);
+    Registry()[page] = wrapper;
+    return wrapper;
+}
+
+void CLabelWrapper::Rewrap(wxWindow* page)
+{
+    auto found = Registry().find(page);
+    if (found != Registry().end())
+    {
+        found->second->Rewrap();
+        return;
+    }
+    if (auto* scrolled = wxDynamicCast(page, wxScrolledWindow))
+    {
+        scrolled->Layout();
+        scrolled->FitInside();
+    }
+}
+
+CLabelWrapper::CLabelWrapper(wxScrolledWindow* page, size_t min_chars) : m_Page(page), m_MinChars(min_chars)
+{
+    m_Page->Bind(wxEVT_SIZE, &CLabelWrapper::OnSize, this);
+    m_Page->Bind(wxEVT_DESTROY, &CLabelWrapper::OnDestroy, this);
+}
+
+CLabelWrapper::~CLabelWrapper()
+{
+    Registry().erase(m_Page);
+}
+
+void CLabelWrapper::OnDestroy(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != m_Page)
+        return;  // a child going
+    m_Page->Unbind(wxEVT_SIZE, &CLabelWrapper::OnSize, this);
+    m_Page->Unbind(wxEVT_DESTROY, &CLabelWrapper::OnDestroy, this);
+    delete this;
+}
+
+void CLabelWrapper::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    const int width = m_Page->GetClientSize().x;
+    if (width == m_Width)
+        return;
+    m_Width = width;
+    // After the page has taken its new size.
+    CallAfter([this]() { Rewrap(); });
+}
+
+void CLabelWrapper::Rewrap()
+{
+    if (m_Busy || !m_Page->GetSizer())
+        return;
+    m_Busy = true;
+    // First every text as the program set it, laid out unwrapped.
+    bool changed = false;
+    for (wxWindow* child : m_Page->GetChildren())
+    {
+        auto* text = wxDynamicCast(child, wxStaticText);
+        if (!text)
+            continue;
+        auto found = m_Texts.find(text);
+        if (found == m_Texts.end() || text->GetLabel() != found->second.shown)
+        {
+            // New here, or changed by the program since it was wrapped.
+            m_Texts[text] = Original{text->GetLabel(), text->GetLabel()};
+            continue;
+        }
+        if (found->second.shown != found->second.text)
+        {
+            text->SetLabel(found->second.text);
+            found->second.shown = found->second.text;
+            changed = true;
+        }
+    }
+    if (changed)
+        m_Page->Layout();
+    const int client = m_Page->GetClientSize().x;
+    auto wrappable = [this](wxStaticText* text, const Original& original) {
+        return text->IsShown() && !original.text.Contains('\n') && original.text.length() >= m_MinChars;
+    };
+    // A text reaching past the visible width wraps at it.
+    for (auto& [text, original] : m_Texts)
+    {
+        if (!wrappable(text, original))
+            continue;
+        const int x = m_Page->CalcUnscrolledPosition(text->GetPosition()).x;
+        if (x + text->GetBestSize().x <= client - MARGIN)
+            continue;
+        text->Wrap(std::max(MIN_WRAP_WIDTH, client - MARGIN - x));
+        original.shown = text->GetLabel();
+        changed = true;
+    }
+    // On a page meant to fit its pane, the margins of the boxes around a
+    // text count too: the texts in the part that is too wide give up the
+    // excess, a few times over while the page still does not fit.
+    for (int pass = 0; pass < 4 && m_MinChars == 0; ++pass)
+    {
+        m_Page->Layout();
+        const int excess = m_Page->GetSizer()->CalcMin().x - client;
+        if (excess <= 0)
+            break;
+        bool wrapped = false;
+        for (auto& [text, original] : m_Texts)
+        {
+            if (!wrappable(text, original))
+                continue;
+            const int x = m_Page->CalcUnscrolledPosition(text->GetPosition()).x;
+            const int width = text->GetBestSize().x;
+            // Texts whose right end comes near the too-wide part: the boxes
+            // around a text add their own margins on the right.
+            if (x + width + NESTING_SLACK < client - excess || width - excess - MARGIN < MIN_WRAP_WIDTH)
+                continue;
+            text->Wrap(width - excess - MARGIN);
+            original.shown = text->GetLabel();
+            wrapped = true;
+        }
+        if (!wrapped)
+            break;
+    }
+    (void)changed;
+    m_Page->Layout();
+    m_Page->FitInside();
+    // Content that now fits is shown from its left edge.
+    if (m_Page->GetVirtualSize().x <= m_Page->GetClientSize().x)
+    {
+        int x = 0, y = 0;
+        m_Page->GetViewStart(&x, &y);
+        if (x != 0)
+            m_Page->Scroll(0, y);
+    }
+    m_Busy = false;
+}
+
+}  // namespace vlm

@@ -1,0 +1,49 @@
+#pragma once
+// Keeps the long static texts of a scrolled page within its visible width:
+// a text that would reach past the right edge is wrapped onto more lines
+// (again whenever the page is resized or the program changes the text), so
+// it is read whole without scrolling sideways.
+
+#include <map>
+
+#include <wx/event.h>
+#include <wx/string.h>
+
+class wxScrolledWindow;
+class wxStaticText;
+
+namespace vlm
+{
+
+class CLabelWrapper : public wxEvtHandler
+{
+public:
+    // Gives the page a wrapper, which lives as long as the page. Texts of at
+    // least min_chars characters on one line are wrapped; with 0 any text
+    // that does not fit.
+    static CLabelWrapper* Attach(wxScrolledWindow* page, size_t min_chars = 0);
+    // Wraps what needs it on the page (a page without wrapper is only laid
+    // out again); call after changing texts on the page.
+    static void Rewrap(wxWindow* page);
+
+    void Rewrap();
+
+private:
+    CLabelWrapper(wxScrolledWindow* page, size_t min_chars);
+    ~CLabelWrapper() override;
+    void OnSize(wxSizeEvent& event);
+    void OnDestroy(wxWindowDestroyEvent& event);
+
+    struct Original
+    {
+        wxString text;   // as the program set it
+        wxString shown;  // as wrapped here
+    };
+    wxScrolledWindow* m_Page;
+    size_t m_MinChars;
+    std::map<wxStaticText*, Original> m_Texts;
+    int m_Width = -1;
+    bool m_Busy = false;
+};
+
+}  // namespace vlm
