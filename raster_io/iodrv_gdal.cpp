@@ -324,6 +324,9 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     VRTSourcedRasterBandH band = static_cast<VRTSourcedRasterBandH>(GDALGetRasterBand(vrt.get(), 1));
     VRTImageReadFunc func = is_float ? &CIODrv_GDAL::PixelSourceFLT32 : &CIODrv_GDAL::PixelSourceINT32;
     VRTAddFuncSource(band, func, layer.get(), static_cast<double>(info.get_NoDataValue()));
+    // A float raster (a moving-window output) declares its fill value, so that
+    // GIS programs do not take it for data.
+    if (is_float) GDALSetRasterNoDataValue(band, static_cast<double>(info.get_NoDataValue()));
     StringList options(CSLSetNameValue(nullptr, "COMPRESS", "LZW"));
 
     if (!driver) {

@@ -1,25 +1,79 @@
+// The moving-window engine: kernel, output set-up, and the walk over the
+// windows in parallel blocks of rows, pass after pass.
 #include "engine_xmwa.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
-#include "landscape.h"
+#include "engine_xmwa_worker.h"
 #include "layer.h"
-#include "layer_info.h"
-#include "layer_int32mem.h"
 #include "model_cat.h"
 #include "numerics.h"
 #include "options.h"
+#include "parallel.h"
 #include "progress.h"
 #include "resultsetmwa.h"
-#include "scanner.h"
 #include "stencil.h"
 #include "stenciltraits.h"
 #include "textconv.h"
-#include "vlm_analyst.h"
 #include "vlm_defs.h"
 #include "vlm_services.h"
 
 namespace vlm {
+
+namespace {
+
+// A cancel request is looked for after this many windows of a row, so that
+// even windows of a large kernel stop a run well within a second.
+constexpr int32_t WINDOWS_PER_CANCEL_CHECK = 16;
+
+// The workers of one dataset: a thread takes an idle one for a block of
+// rows (or makes one) and gives it back, so no two threads share one.
+class CWorkerPoolMWA {
+public:
+    template <class Make>
+    explicit CWorkerPoolMWA(Make make) : m_Make(std::move(make)) {}
+
+    std::unique_ptr<CWindowWorkerMWA> Take() {
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            if (!m_Idle.empty()) {
+                std::unique_ptr<CWindowWorkerMWA> worker = std::move(m_Idle.back());
+                m_Idle.pop_back();
+                return worker;
+            }
+        }
+        return m_Make();
+    }
+    void Prepare(size_t count) {
+        while (m_Idle.size() < count) m_Idle.push_back(m_Make());
+    }
+    void Give(std::unique_ptr<CWindowWorkerMWA> worker) {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Idle.push_back(std::move(worker));
+    }
+
+private:
+    std::function<std::unique_ptr<CWindowWorkerMWA>()> m_Make;
+    std::mutex m_Lock;
+    std::vector<std::unique_ptr<CWindowWorkerMWA>> m_Idle;
+};
+
+// Removes the output folder when the dataset ends without success (failure,
+// cancel, exception) and the folder holds no file.
+struct EmptyFolderCleanup {
+    IResultsetMWA& results;
+    bool succeeded = false;
+    ~EmptyFolderCleanup() {
+        if (!succeeded) results.RemoveOutputFolderIfEmpty();
+    }
+};
+
+}  // namespace
 
 CEngine_XMWA::CEngine_XMWA(std::shared_ptr<IModel_CAT> model, int32_t* run_counter)
     : CEngine_BASE(std::move(model), run_counter) {
@@ -43,7 +97,7 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
         LogAdd(lmtError, refusal);
         return vlmFailure;
     }
-    CStencil stencil(0, traits.m_KernelShape, radius, 1);
+    const CStencil stencil(0, traits.m_KernelShape, radius, 1);
     const int32_t side = stencil.get_Height();  // 2r + 3
     const int32_t span = side - 2;              // the kernel proper, 2r + 1
 
@@ -55,58 +109,79 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     const int64_t origin_rows = std::max(0, row_stop - row_first);
     const int64_t origin_cols = std::max(0, col_stop - col_first);
     const int64_t window_count = origin_rows * origin_cols;
-
-    // The window layer, S x S store cells; only needed when a window fits.
-    std::shared_ptr<ILayer_INT32> window;
-    if (window_count > 0) {
-        std::shared_ptr<ILayer_INFO<int32_t>> info(layer->get_LayerInfo().clone_INT32());
-        info->set_RowCount(span);
-        info->set_ColCount(span);
-        window = create_Layer_INT32MEM(info);
+    if (window_count == 0) {
+        // No window fits: rasters of fill values alone would only mislead.
+        const int32_t rows = layer->get_RowEnd() - layer->get_RowBgn();
+        const int32_t cols = layer->get_ColEnd() - layer->get_ColBgn();
+        LogAdd(lmtError, wfmt(L"The landscape (%d rows, %d columns) is too small for the moving window's kernel of "
+                              L"%d x %d cells: a window needs at least %d rows and %d columns.",
+                              rows, cols, span, span, span + 1, span + 1));
+        return vlmFailure;
     }
 
-    const bool class_level = IsClassLevelRequired();
-    const bool lands_level = IsLandscapeLevelRequired();
+    WindowRunMWA run;
+    run.class_level = IsClassLevelRequired();
+    run.lands_level = IsLandscapeLevelRequired();
+    run.border_percent = m_Model->get_Numeric(BORDER_PERCENT_XMWA);
+    run.analysis_type = m_Model->get_AnalysisType();
 
     std::shared_ptr<IResultsetMWA> results = CreateResultsetMWA(m_Model);
+    EmptyFolderCleanup cleanup{*results};
     BatchSizing sizing;
     sizing.lnd_rows = layer->get_StoreRowCount();
     sizing.lnd_cols = layer->get_StoreColCount();
-    sizing.wnd_rows = window ? window->get_StoreRowCount() : side;
-    sizing.wnd_cols = window ? window->get_StoreColCount() : side;
-    if (!results->PrepareOutputs(layer, sizing, class_level, lands_level)) return vlmFailure;
+    sizing.wnd_rows = side;  // the window layer's store: the kernel in a frame of one
+    sizing.wnd_cols = side;
+    if (!results->PrepareOutputs(layer, sizing, run.class_level, run.lands_level)) return vlmFailure;
     LogAdd(lmtMessage, wfmt(L"Target folder for MWA output file: %s", results->GetOutputFolder()));
 
-    const double border = m_Model->get_Numeric(BORDER_PERCENT_XMWA);
-    const bool allow_outside = border > 0.0;
-
-    std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, MakeProgressReporter(false));
-    std::shared_ptr<IVLM_Analyst> analyst = create_VLM_Analyst(
-        std::wstring(), std::shared_ptr<ILayer_INT32>(), results, m_Model, std::shared_ptr<CLandscape>());
-
-    const int32_t half = side / 2;
+    CWorkerPoolMWA workers([&] {
+        return std::make_unique<CWindowWorkerMWA>(m_Model, *layer, stencil, *results, run);
+    });
+    // One worker per thread, made here on the run's thread.
+    workers.Prepare(static_cast<size_t>(std::min<int64_t>(get_ThreadCount(), origin_rows)));
     while (results->NextBatch()) {
-        m_Progress->SetRange(row_first, std::max(row_first, row_stop));
+        m_Progress->SetRange(row_first, row_stop);
         m_Progress->SetText1(wfmt(L"Processing %d windows (pass %d of %d).", window_count, results->GetPass(),
                                   results->GetPassCount()));
-        for (int32_t i = row_first; i < row_stop; ++i) {
-            m_Progress->SetPosition(i);
-            for (int32_t j = col_first; j < col_stop; ++j) {
-                stencil.set_Origin(i, j);
-                stencil.set_Centre(i + half, j + half);
-                const double share = window->ApplyStencil(*layer, stencil, allow_outside);
-                if (!IsShareWithinAllowance(share, border) || share * 100.0 >= 100.0) continue;
-                results->SetWindowCell(i + half, j + half);
-                std::shared_ptr<CLandscape> landscape = scanner->ScanLandscape(window, nullptr);
-                if (!landscape) continue;
-                landscape->AnalysePatchLevel(window);
-                landscape->AnalyseClassAndLandscapeLevel(window);
-                analyst->Reset(std::wstring(), window.get(), results.get(), m_Model.get(), landscape.get());
-                analyst->Run(false, class_level, lands_level);
+        // Rows of windows in blocks on every thread of the pool. Each window
+        // writes only its own centre cell, so the rasters do not depend on
+        // which thread took which row.
+        std::atomic<bool> stop{false};
+        std::mutex progress_lock;
+        int32_t rows_done = 0;
+        ParallelBlocks(static_cast<size_t>(origin_rows), 1, [&](size_t bgn, size_t end) {
+            if (stop.load(std::memory_order_relaxed)) return;
+            std::unique_ptr<CWindowWorkerMWA> worker;
+            try {
+                worker = workers.Take();
+                for (size_t k = bgn; k < end; ++k) {
+                    const int32_t i = row_first + static_cast<int32_t>(k);
+                    for (int32_t j = col_first; j < col_stop; ++j) {
+                        if ((j - col_first) % WINDOWS_PER_CANCEL_CHECK == WINDOWS_PER_CANCEL_CHECK - 1 &&
+                            (stop.load(std::memory_order_relaxed) || m_Progress->GetState() == psCancelRequested)) {
+                            stop.store(true);
+                            workers.Give(std::move(worker));
+                            return;
+                        }
+                        worker->AnalyseWindow(*layer, i, j);
+                    }
+                    // Rows end in any order; the position counts them, so it only rises.
+                    std::lock_guard<std::mutex> guard(progress_lock);
+                    m_Progress->SetPosition(row_first + ++rows_done);
+                }
+            } catch (...) {
+                stop.store(true);
+                throw;  // the first exception leaves ParallelBlocks once every block ended
             }
-        }
-        results->SaveBatch();
+            workers.Give(std::move(worker));
+        });
+        // A cancel noticed by a worker is raised here, on the run's thread.
+        m_Progress->SetPosition(row_first + rows_done);
+        // A raster that cannot be written fails the dataset (the driver said why).
+        if (!results->SaveBatch()) return vlmFailure;
     }
+    cleanup.succeeded = true;
     return vlmSuccess;
 }
 
