@@ -645,4 +645,27 @@ TEST_F(MovingWindow, GeoTiffRastersDeclareTheFillValueAsNoData) {
     }
 }
 
+// Windows whose patches are all of one size: every SD and CV of patch area
+// is exactly 0 (no rounding residue), for the classes and the landscape.
+TEST_F(MovingWindow, EqualPatchesGiveSpreadsOfExactlyZero) {
+    Select({{L"AREA_SD", L"AREA_CV"}, {L"AREA_SD", L"AREA_CV"}});
+    // Columns of one cell: in a 3 x 3 window, three patches of 3 cells.
+    AddAscii("stripes.asc", vlmgen::GridFromText({"1212121", "1212121", "1212121", "1212121", "1212121"}, 9999,
+                                                 999, 10.0));
+    const std::wstring folder = Run();
+    ASSERT_FALSE(folder.empty()) << Dump();
+    for (const char* file : {"area_sd.asc", "area_cv.asc", "area_sd_1.asc", "area_cv_1.asc", "area_sd_2.asc",
+                             "area_cv_2.asc"}) {
+        const Raster r = ReadAscii(vlm::ToPath(folder) / file);
+        ASSERT_EQ(r.size(), 5u) << file;
+        int32_t zeros = 0;
+        for (const auto& row : r)
+            for (double v : row) {
+                EXPECT_TRUE(v == 0.0 || v == -999.0) << file << ": " << v;
+                zeros += v == 0.0;
+            }
+        EXPECT_EQ(zeros, 2 * 4) << file;  // centres on data rows 2..3, columns 2..5
+    }
+}
+
 }  // namespace

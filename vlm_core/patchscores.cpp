@@ -202,6 +202,14 @@ double MedianAttribute(const CPatch& p, int32_t code) {
 
 }  // namespace
 
+double PatchAttribute(const CPatch& patch, int32_t code) { return MedianAttribute(patch, code); }
+
+double ShiftedPopulationSD(double sum_d, double ssq_d, double n) {
+    if (!(n >= 1.0)) return 0.0;
+    const double q = (ssq_d - sum_d * sum_d / n) / n;
+    return q > 0.0 ? std::sqrt(q) : 0.0;
+}
+
 double PatchMedian(PatchMedianCache& cache, int32_t code) {
     if (cache.m_List == nullptr || cache.m_List->empty()) return 0.0;
     if (code == cache.m_Code) return cache.m_MedianValue;
@@ -339,14 +347,17 @@ void CClass::StandardiseClass(int32_t metric_id) {
     std::vector<double> x;
     x.reserve(m_Patches.size());
     GatherValues(m_Patches, family, false, x);
+    // Sums about the first value: equal values give a spread of exactly 0
+    // (scores 0) instead of a rounding residue that scores would blow up.
+    const double r = x.front();
     double S = 0.0, Q = 0.0;
     for (double v : x) {
-        S += v;
-        Q += v * v;
+        S += v - r;
+        Q += (v - r) * (v - r);
     }
     const double variance = (n * Q - S * S) / (static_cast<double>(n) * n);
     const double sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
-    const double mean = S / n;
+    const double mean = r + S / n;
     for (double& v : x) v = (v - mean) / sd;
     WriteScores(m_Patches, pgCSD, family, x.data());
 }
@@ -393,17 +404,21 @@ void CLandscape::StandardiseLandscape(int32_t metric_id) {
         GatherValues(m_Classes[ci]->m_Patches, family, false, x);
     }
     first[m_Classes.size()] = x.size();
+    // Sums about the first value taking part (see StandardiseClass).
+    double r = 0.0;
+    bool have_r = false;
     double S = 0.0, Q = 0.0;
     for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
         if (enn && m_Classes[ci]->m_Patches.size() <= 1) continue;
         for (size_t i = first[ci]; i < first[ci + 1]; ++i) {
-            S += x[i];
-            Q += x[i] * x[i];
+            if (!have_r) r = x[i], have_r = true;
+            S += x[i] - r;
+            Q += (x[i] - r) * (x[i] - r);
         }
     }
     double sd = std::sqrt((n * Q - S * S) / (static_cast<double>(n) * n));
     if (sd == 0.0 || std::isnan(sd)) sd = 1.0;
-    const double mean = S / n;
+    const double mean = r + S / n;
     for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
         const bool undefined = enn && m_Classes[ci]->m_Patches.size() == 1;
         for (size_t i = first[ci]; i < first[ci + 1]; ++i) x[i] = undefined ? SCORE_UNDEFINED : (x[i] - mean) / sd;
