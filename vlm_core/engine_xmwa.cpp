@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,9 +28,10 @@ namespace vlm {
 
 namespace {
 
-// A cancel request is looked for after this many windows of a row, so that
-// even windows of a large kernel stop a run well within a second.
-constexpr int32_t WINDOWS_PER_CANCEL_CHECK = 16;
+// How often a worker asks the progress reporter whether a cancel was
+// requested: often enough to stop a run well within a second whatever the
+// kernel's size, seldom enough that the reporter's lock costs nothing.
+constexpr std::chrono::milliseconds CANCEL_CHECK_INTERVAL{50};
 
 // The workers of one dataset: a thread takes an idle one for a block of
 // rows (or makes one) and gives it back, so no two threads share one.
@@ -155,14 +157,18 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
             std::unique_ptr<CWindowWorkerMWA> worker;
             try {
                 worker = workers.Take();
+                auto last_check = std::chrono::steady_clock::now();
                 for (size_t k = bgn; k < end; ++k) {
                     const int32_t i = row_first + static_cast<int32_t>(k);
                     for (int32_t j = col_first; j < col_stop; ++j) {
-                        if ((j - col_first) % WINDOWS_PER_CANCEL_CHECK == WINDOWS_PER_CANCEL_CHECK - 1 &&
-                            (stop.load(std::memory_order_relaxed) || m_Progress->GetState() == psCancelRequested)) {
-                            stop.store(true);
-                            workers.Give(std::move(worker));
-                            return;
+                        const auto now = std::chrono::steady_clock::now();
+                        if (now - last_check >= CANCEL_CHECK_INTERVAL) {
+                            last_check = now;
+                            if (stop.load(std::memory_order_relaxed) || m_Progress->GetState() == psCancelRequested) {
+                                stop.store(true);
+                                workers.Give(std::move(worker));
+                                return;
+                            }
                         }
                         worker->AnalyseWindow(*layer, i, j);
                     }

@@ -1,6 +1,7 @@
 #include "resultsetmwa.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "layer_info.h"
 #include "metrics.h"
 #include "model_cat.h"
+#include "parallel.h"
 #include "scenario.h"
 #include "session.h"
 #include "sysmem.h"
@@ -205,10 +207,14 @@ bool CResultsetMWA::NextBatch() {
 }
 
 bool CResultsetMWA::SaveBatch() {
-    bool all_saved = true;
-    for (int32_t k = m_BatchBegin; k < m_BatchEnd; ++k)
-        if (!m_Outputs[static_cast<size_t>(k)]->Save()) all_saved = false;
-    return all_saved;
+    // Each raster goes to a file of its own: formatting and compressing them
+    // takes as long as many windows, so they are written on the pool too.
+    std::atomic<bool> all_saved{true};
+    ParallelBlocks(static_cast<size_t>(std::max(0, m_BatchEnd - m_BatchBegin)), 1, [&](size_t bgn, size_t end) {
+        for (size_t k = bgn; k < end; ++k)
+            if (!m_Outputs[static_cast<size_t>(m_BatchBegin) + k]->Save()) all_saved.store(false);
+    });
+    return all_saved.load();
 }
 
 void CResultsetMWA::SetDouble(int32_t class_key, int32_t /*patch_key*/, int32_t metric, double value) {

@@ -43,8 +43,9 @@ public:
     // Moves to the next batch of outputs (the first call keeps the batch
     // PrepareOutputs opened); false when none is left.
     virtual bool NextBatch() = 0;
-    // Saves every raster of the current batch; false when any could not be
-    // written (the raster services logged why).
+    // Saves every raster of the current batch, several at once on the
+    // worker pool; false when any could not be written (the raster services
+    // logged why).
     virtual bool SaveBatch() = 0;
     // Output folder, outputs, batch plan and the first batch's rasters.
     // Throws the text "cannot_create_output_folder()" when no folder can be

@@ -1,5 +1,7 @@
 #include "vlm_services.h"
 
+#include <mutex>
+
 #include "stx/dbg_checkpoints.h"
 
 namespace vlm {
@@ -36,7 +38,13 @@ std::shared_ptr<IChangeTracker> set_ChangeTracker(std::shared_ptr<IChangeTracker
 std::shared_ptr<IChangeTracker> create_ChangeTracker_NULL() { return std::make_shared<CChangeTracker_NULL>(); }
 
 void LogAdd(uint32_t type, const std::wstring& text) {
-    if (auto log = get_Log()) log->Add(type, text);
+    // Engines analyse on several threads; a log need not take lines from
+    // more than one at a time. Recursive: a log may itself log.
+    static std::recursive_mutex lock;
+    if (auto log = get_Log()) {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        log->Add(type, text);
+    }
 }
 
 void NotifyModelChanged() {
