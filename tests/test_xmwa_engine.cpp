@@ -544,6 +544,30 @@ TEST_F(MovingWindow, RastersAreTheSameWhateverTheNumberOfThreads) {
     EXPECT_EQ(files, 7u + 5u * 5u);  // with the fixture's selection
 }
 
+// Two rows of windows cannot keep eight threads busy: the rows are cut into
+// parts. Every window is still analysed once, as on one thread.
+TEST_F(MovingWindow, ALongNarrowLandscapeIsSharedOutWithinRows) {
+    CircleKernel(30);  // radius 3: rows of 9 hold 2 rows of window centres
+    const vlmgen::Grid grid = MixedGrid(9, 83, 31);
+    AddAscii("narrow.asc", grid);
+    std::wstring one, eight;
+    {
+        ThreadCount count(1);
+        one = Run();
+    }
+    {
+        ThreadCount count(8);
+        eight = Run();
+    }
+    ASSERT_FALSE(one.empty()) << Dump();
+    ASSERT_FALSE(eight.empty()) << Dump();
+    CheckOutputs(eight, grid, 0.0);
+    for (const auto& entry : fs::directory_iterator(vlm::ToPath(one)))
+        EXPECT_EQ(vlmtest::ReadFileBytes(entry.path()),
+                  vlmtest::ReadFileBytes(vlm::ToPath(eight) / entry.path().filename()))
+            << entry.path();
+}
+
 // A cancel request in the middle of a run on several threads stops it long
 // before its end; the progress only rose until then, and the empty output
 // folder is removed.

@@ -137,30 +137,43 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     if (!results->PrepareOutputs(layer, sizing, run.class_level, run.lands_level)) return vlmFailure;
     LogAdd(lmtMessage, wfmt(L"Target folder for MWA output file: %s", results->GetOutputFolder()));
 
+    // Blocks of work: whole rows of windows, or parts of rows when there are
+    // too few rows to keep every thread busy (a long, narrow landscape).
+    const int64_t threads = get_ThreadCount();
+    const int64_t parts_per_row = std::min<int64_t>(origin_cols, (4 * threads + origin_rows - 1) / origin_rows);
+    const int64_t part_width = (origin_cols + parts_per_row - 1) / parts_per_row;
+    const int64_t block_count = origin_rows * parts_per_row;
+
     CWorkerPoolMWA workers([&] {
         return std::make_unique<CWindowWorkerMWA>(m_Model, *layer, stencil, *results, run);
     });
     // One worker per thread, made here on the run's thread.
-    workers.Prepare(static_cast<size_t>(std::min<int64_t>(get_ThreadCount(), origin_rows)));
+    workers.Prepare(static_cast<size_t>(std::min<int64_t>(threads, block_count)));
     while (results->NextBatch()) {
         m_Progress->SetRange(row_first, row_stop);
         m_Progress->SetText1(wfmt(L"Processing %d windows (pass %d of %d).", window_count, results->GetPass(),
                                   results->GetPassCount()));
-        // Rows of windows in blocks on every thread of the pool. Each window
-        // writes only its own centre cell, so the rasters do not depend on
-        // which thread took which row.
+        // The blocks run on every thread of the pool. Each window writes only
+        // its own centre cell, so the rasters do not depend on which thread
+        // took which block.
         std::atomic<bool> stop{false};
         std::mutex progress_lock;
-        int32_t rows_done = 0;
-        ParallelBlocks(static_cast<size_t>(origin_rows), 1, [&](size_t bgn, size_t end) {
+        int64_t blocks_done = 0;
+        const auto position = [&] {
+            return row_first + static_cast<int32_t>(blocks_done * origin_rows / block_count);
+        };
+        ParallelBlocks(static_cast<size_t>(block_count), 1, [&](size_t bgn, size_t end) {
             if (stop.load(std::memory_order_relaxed)) return;
             std::unique_ptr<CWindowWorkerMWA> worker;
             try {
                 worker = workers.Take();
                 auto last_check = std::chrono::steady_clock::now();
                 for (size_t k = bgn; k < end; ++k) {
-                    const int32_t i = row_first + static_cast<int32_t>(k);
-                    for (int32_t j = col_first; j < col_stop; ++j) {
+                    const int64_t part = static_cast<int64_t>(k) % parts_per_row;
+                    const int32_t i = row_first + static_cast<int32_t>(static_cast<int64_t>(k) / parts_per_row);
+                    const int32_t j_first = col_first + static_cast<int32_t>(part * part_width);
+                    const int32_t j_stop = static_cast<int32_t>(std::min<int64_t>(col_stop, j_first + part_width));
+                    for (int32_t j = j_first; j < j_stop; ++j) {
                         const auto now = std::chrono::steady_clock::now();
                         if (now - last_check >= CANCEL_CHECK_INTERVAL) {
                             last_check = now;
@@ -172,9 +185,10 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
                         }
                         worker->AnalyseWindow(*layer, i, j);
                     }
-                    // Rows end in any order; the position counts them, so it only rises.
+                    // Blocks end in any order; the position counts them, so it only rises.
                     std::lock_guard<std::mutex> guard(progress_lock);
-                    m_Progress->SetPosition(row_first + ++rows_done);
+                    ++blocks_done;
+                    m_Progress->SetPosition(position());
                 }
             } catch (...) {
                 stop.store(true);
@@ -183,7 +197,7 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
             workers.Give(std::move(worker));
         });
         // A cancel noticed by a worker is raised here, on the run's thread.
-        m_Progress->SetPosition(row_first + rows_done);
+        m_Progress->SetPosition(position());
         // A raster that cannot be written fails the dataset (the driver said why).
         if (!results->SaveBatch()) return vlmFailure;
     }
