@@ -104,6 +104,10 @@ CPLErr PixelSource(void* data, int x_off, int y_off, int x_size, int y_size, voi
 CIODrv_GDAL::CIODrv_GDAL() {
     dbg_Checkpoint(301);
     GDALRegister_GTiff();
+    // Every save builds a virtual dataset; the first one would register the
+    // virtual driver and its pixel functions, which is not safe while several
+    // threads save at once (the moving window writes its rasters in parallel).
+    GDALRegister_VRT();
     m_GDALDriverName = "GTiff";
 }
 

@@ -209,10 +209,14 @@ bool CResultsetMWA::NextBatch() {
 bool CResultsetMWA::SaveBatch() {
     // Each raster goes to a file of its own: formatting and compressing them
     // takes as long as many windows, so they are written on the pool too.
-    std::atomic<bool> all_saved{true};
-    ParallelBlocks(static_cast<size_t>(std::max(0, m_BatchEnd - m_BatchBegin)), 1, [&](size_t bgn, size_t end) {
+    // The first is written alone: a raster library may set itself up on its
+    // first write, and that need not be safe on several threads at once.
+    if (m_BatchBegin >= m_BatchEnd) return true;
+    std::atomic<bool> all_saved{m_Outputs[static_cast<size_t>(m_BatchBegin)]->Save()};
+    const size_t rest = static_cast<size_t>(m_BatchEnd - m_BatchBegin - 1);
+    ParallelBlocks(rest, 1, [&](size_t bgn, size_t end) {
         for (size_t k = bgn; k < end; ++k)
-            if (!m_Outputs[static_cast<size_t>(m_BatchBegin) + k]->Save()) all_saved.store(false);
+            if (!m_Outputs[static_cast<size_t>(m_BatchBegin) + 1 + k]->Save()) all_saved.store(false);
     });
     return all_saved.load();
 }
