@@ -580,19 +580,17 @@ TEST_F(MovingWindow, CancelDuringAParallelRunStopsItAndLeavesNoFolder) {
     std::shared_ptr<vlm::IProgressReporter> progress = engine->GetProgressReporter();
     std::atomic<bool> running{true};
     std::vector<int32_t> seen;
+    // Watches the pass's progress and asks for a cancel once 5 % are done.
     std::thread canceller([&] {
-        bool windows_started = false;
         while (running.load()) {
             const int32_t position = progress->GetPosition();
             if (progress->GetText1().rfind(L"Processing", 0) == 0) {
-                windows_started = true;
                 seen.push_back(position);
                 if (position >= 5) {
                     progress->SetState(vlm::psCancelRequested);
                     return;
                 }
             }
-            (void)windows_started;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
