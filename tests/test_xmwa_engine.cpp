@@ -610,18 +610,27 @@ TEST_F(MovingWindow, CancelDuringAParallelRunStopsItAndLeavesNoFolder) {
 // fails the layer: the driver's line, "Analysis failed for file", no success;
 // the other rasters of the batch are still written.
 TEST_F(MovingWindow, AnOutputRasterThatCannotBeWrittenFailsTheLayer) {
-    const std::wstring path = AddAscii("land.asc", kGrid);
-    log->trigger = L"Target folder for MWA output file: ";
-    log->hook = [this] { fs::create_directories(dir / "land.asc_mw1" / "shdi.asc"); };
-    const std::wstring folder = Run();
-    ASSERT_EQ(folder, dir.wpath("land.asc") + L"_mw1") << Dump();
-    EXPECT_TRUE(Logged(L"Cannot create file: " + folder + L"/shdi.asc", vlm::lmtError)) << Dump();
-    EXPECT_TRUE(Logged(L"Analysis failed for file: " + path)) << Dump();
-    EXPECT_TRUE(Logged(L"Run 1 ended."));
-    EXPECT_FALSE(Succeeded());
-    EXPECT_TRUE(fs::is_directory(vlm::ToPath(folder) / "shdi.asc"));  // left as it was
-    EXPECT_TRUE(fs::is_regular_file(vlm::ToPath(folder) / "ta.asc"));
-    EXPECT_TRUE(fs::is_regular_file(vlm::ToPath(folder) / "pland_3.asc"));
+    for (const std::string ext : {".asc", ".tif"}) {
+        log->entries.clear();
+        model->get_InputBatch()->Clear();
+        const std::wstring path = ext == ".asc" ? AddAscii("land" + ext, kGrid) : AddTiff("land" + ext, kGrid);
+        const fs::path blocked = dir / ("land" + ext + "_mw1") / ("shdi" + ext);
+        log->trigger = L"Target folder for MWA output file: ";
+        log->hook = [blocked] { fs::create_directories(blocked); };
+        const std::wstring folder = Run();
+        ASSERT_EQ(folder, path + L"_mw1") << Dump();
+        // The driver's own error names the file (the GeoTIFF driver passes on the library's words).
+        bool named = false;
+        for (const auto& e : log->entries)
+            named = named || (e.first == vlm::lmtError && e.second.find(vlm::FromPath(blocked)) != std::wstring::npos);
+        EXPECT_TRUE(named) << Dump();
+        EXPECT_TRUE(Logged(L"Analysis failed for file: " + path)) << Dump();
+        EXPECT_TRUE(Logged(L"Run 1 ended.") || Logged(L"Run 2 ended."));
+        EXPECT_FALSE(Succeeded()) << ext;
+        EXPECT_TRUE(fs::is_directory(blocked));  // left as it was
+        EXPECT_TRUE(fs::is_regular_file(vlm::ToPath(folder) / ("ta" + ext))) << ext;
+        EXPECT_TRUE(fs::is_regular_file(vlm::ToPath(folder) / ("pland_3" + ext))) << ext;
+    }
 }
 
 // GeoTIFF outputs declare the fill value -999 as their no-data value; the
