@@ -1,10 +1,14 @@
 // The moving window end to end (cut, label, phases I-III, analyst, output
-// cell) on a generated landscape: windows per second for a few kernels.
+// cell) on a generated 1000 x 1000 landscape: windows per second for a 21 x 21
+// square and round kernel, four landscape or four class metrics, on one
+// thread and on the whole pool (VLM_THREADS when set, else every core).
+// VLM_BENCH_MWA_SIZE sets another landscape side (for quick looks).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +21,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/parallel.h"
 #include "vlm_core/session.h"
 #include "vlm_core/stencil.h"
 #include "vlm_core/textconv.h"
@@ -41,9 +46,26 @@ public:
     void AddRange(uint32_t, TextIterator, TextIterator) override {}
 };
 
-// range(0): kernel shape, range(1): kernel size in cells (side of the square kernel proper / circle radius).
+// The pool size the benchmark was started with (VLM_THREADS or the hardware).
+const std::string& PoolThreads() {
+    static const std::string threads = std::to_string(vlm::get_ThreadCount());
+    return threads;
+}
+
+int32_t LandscapeSide() {
+    if (const char* text = std::getenv("VLM_BENCH_MWA_SIZE")) {
+        const int value = std::atoi(text);
+        if (value >= 30) return value;
+    }
+    return 1000;
+}
+
+enum MetricSet { msLandscape = 0, msClass = 1 };
+
+// range(0): kernel shape; range(1): kernel radius in cells (side 2r + 1);
+// range(2): metric set; range(3): threads (0 = the whole pool).
 void BM_MovingWindow(benchmark::State& state) {
-    const int32_t n = 150;
+    const int32_t n = LandscapeSide();
     const auto folder = std::filesystem::temp_directory_path() / ("vlm_bench_xmwa_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     auto previous_log = vlm::set_Log(std::make_shared<QuietLog>());
@@ -63,29 +85,38 @@ void BM_MovingWindow(benchmark::State& state) {
     auto model = vlm::create_Model_CAT(1);
     session->get_ActiveModelService()->set_ActiveModel(model);
     model->set_AnalysisType(vlm::atXMWA);
-    model->set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, true);
-    model->set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
+    const bool class_set = state.range(2) == msClass;
+    model->set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, class_set);
+    model->set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, !class_set);
     auto metrics = vlm::create_Metrics();
-    for (const wchar_t* name : {L"cPLAND", L"cNP", L"cED", L"lTA", L"lNP", L"lSHDI", L"lLPI", L"lCONTAG"})
-        model->set_MetricSelected(metrics->get_IDOf(name), true);
+    const auto names = class_set ? std::vector<const wchar_t*>{L"cPLAND", L"cNP", L"cED", L"cLPI"}
+                                 : std::vector<const wchar_t*>{L"lNP", L"lSHDI", L"lLPI", L"lCONTAG"};
+    for (const wchar_t* name : names) model->set_MetricSelected(metrics->get_IDOf(name), true);
     const int32_t shape = static_cast<int32_t>(state.range(0));
-    const int32_t size = static_cast<int32_t>(state.range(1));
+    const int32_t radius = static_cast<int32_t>(state.range(1));
     model->set_NumericInt(vlm::KERNEL_SHAPE_XMWA, shape);
     if (shape == vlm::ksSquare)
-        model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, static_cast<int32_t>(2 * size * 10 + 1));
+        model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, static_cast<int32_t>(2 * radius * 10 + 1));
     else
-        model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_XMWA, size * 10);
+        model->set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_XMWA, radius * 10);
     const std::wstring line =
         vlm::wfmt(L"%s, 10.0, 999, %d, %d, 1, 9999, IDF_ASCII", vlm::FromUtf8(path), grid.rows, grid.cols);
     model->get_InputBatch()->Add(session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false)));
 
-    const int64_t windows = static_cast<int64_t>(n - 2 * size - 1) * (n - 2 * size - 1);
+    const std::string threads = state.range(3) == 0 ? PoolThreads() : std::to_string(state.range(3));
+    ::setenv("VLM_THREADS", threads.c_str(), 1);
+    const int64_t windows = static_cast<int64_t>(n - 2 * radius - 1) * (n - 2 * radius - 1);
     for (auto _ : state) {
         auto engine = session->get_EngineFactory()->CreateEngine();
         engine->RunGuarded();
     }
+    ::setenv("VLM_THREADS", PoolThreads().c_str(), 1);
     state.counters["windows/s"] =
         benchmark::Counter(static_cast<double>(windows * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["threads"] = std::stod(threads);
+    state.SetLabel(std::string(shape == vlm::ksSquare ? "square " : "round ") + std::to_string(2 * radius + 1) +
+                   "x" + std::to_string(2 * radius + 1) + (class_set ? ", 4 class metrics" : ", 4 landscape metrics") +
+                   ", " + threads + " thread(s), " + std::to_string(n) + "x" + std::to_string(n));
     vlm::set_Session(previous_session);
     vlm::set_Log(previous_log);
     std::error_code ec;
@@ -94,7 +125,18 @@ void BM_MovingWindow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MovingWindow)->Args({vlm::ksSquare, 1})->Args({vlm::ksSquare, 5})->Args({vlm::ksCircle, 5})
+BENCHMARK(BM_MovingWindow)
+    ->ArgNames({"shape", "radius", "metrics", "threads"})
+    ->ArgsProduct({{vlm::ksSquare, vlm::ksCircle}, {10}, {msLandscape, msClass}, {1, 0}})
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    PoolThreads();  // read before any case sets VLM_THREADS
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -105,6 +105,10 @@ CPLErr PixelSource(void* data, int x_off, int y_off, int x_size, int y_size, voi
 CIODrv_GDAL::CIODrv_GDAL() {
     dbg_Checkpoint(301);
     GDALRegister_GTiff();
+    // Every save builds a virtual dataset; the first one would register the
+    // virtual driver and its pixel functions, which is not safe while several
+    // threads save at once (the moving window writes its rasters in parallel).
+    GDALRegister_VRT();
     m_GDALDriverName = "GTiff";
 }
 
@@ -370,6 +374,9 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     VRTSourcedRasterBandH band = static_cast<VRTSourcedRasterBandH>(GDALGetRasterBand(vrt.get(), 1));
     VRTImageReadFunc func = is_float ? &CIODrv_GDAL::PixelSourceFLT32 : &CIODrv_GDAL::PixelSourceINT32;
     VRTAddFuncSource(band, func, layer.get(), static_cast<double>(info.get_NoDataValue()));
+    // A float raster (a moving-window output) declares its fill value, so that
+    // GIS programs do not take it for data; other rasters only when asked.
+    if (!nodata && is_float) nodata = static_cast<double>(info.get_NoDataValue());
     if (nodata && GDALSetRasterNoDataValue(band, *nodata) != CE_None) {
         LogGDALError(L"Cannot create output band.");
         return false;

@@ -2,6 +2,7 @@
 // output folder naming, output file names, batch sizing and batch hand-over.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -18,6 +19,8 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/outputmwa.h"
+#include "vlm_core/patch.h"
+#include "vlm_core/patchscores.h"
 #include "vlm_core/resultsetmwa.h"
 #include "vlm_core/stencil.h"
 #include "vlm_core/stenciltraits.h"
@@ -315,6 +318,51 @@ TEST(ResultsetMWA, BatchesHandTheirRastersOnAndCountPasses) {
     EXPECT_EQ(set->GetPass(), 3);
     EXPECT_EQ(memory_blocks.size(), 5u);  // allocated once, handed on
     for (const auto& output : outputs) EXPECT_EQ(output->GetState(), 1);
+}
+
+// Spreads of patch values are taken about a patch's own value, so equal
+// values give exactly 0: the plain Σx² - (Σx)²/n of such values leaves
+// residues (shown for each equal case), which the moving window used to write
+// into SD and CV rasters (CV 1.18e-06 for five one-cell patches of 0.01 ha).
+TEST(PatchSpread, EqualValuesHaveNoSpreadOthersThePopulationSD) {
+    struct Case {
+        std::vector<double> cells;
+        double factor;
+        double sd;        // worked out by hand
+        bool plain_residue;  // the plain formula leaves a residue here
+    };
+    const Case cases[] = {
+        {{1, 1, 1, 1, 1}, 0.01, 0.0, true},
+        {{5, 5, 5, 5, 5}, 0.01, 0.0, true},
+        {{3, 3, 3}, 0.01, 0.0, true},
+        {{7}, 0.01, 0.0, false},
+        {{1, 2, 3, 4}, 1.0, std::sqrt(1.25), false},  // mean 2.5, Σd² = 5
+        {{2, 4, 4, 4, 5, 5, 7, 9}, 0.5, 1.0, false},  // x = 1 .. 4.5, mean 2.5, Σd² = 8
+    };
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<vlm::CPatch>> owned;
+        std::vector<vlm::CPatch*> patches;
+        double sum = 0.0, ssq = 0.0;
+        for (double cells : c.cells) {
+            owned.push_back(std::make_shared<vlm::CPatch>(2, static_cast<int32_t>(owned.size()) + 1, 1, 1));
+            owned.back()->CellCount = cells;
+            patches.push_back(owned.back().get());
+            sum += c.factor * cells;
+            ssq += c.factor * cells * (c.factor * cells);
+        }
+        const double n = static_cast<double>(c.cells.size());
+        if (c.plain_residue) {
+            EXPECT_NE((ssq - sum * sum / n) / n, 0.0) << c.cells.size() << " x " << c.cells[0];
+        }
+        const double sd = vlm::PatchAttributeSD(patches, vlm::pmCellCount, c.factor);
+        if (c.sd == 0.0)
+            EXPECT_EQ(sd, 0.0) << c.cells.size() << " x " << c.cells[0];
+        else
+            EXPECT_NEAR(sd, c.sd, 1e-12);
+        EXPECT_EQ(vlm::PatchAttributeSD(owned, vlm::pmCellCount, c.factor), sd);  // shared pointers alike
+    }
+    EXPECT_EQ(vlm::PatchAttributeSD(std::vector<vlm::CPatch*>(), vlm::pmCellCount, 1.0), 0.0);
+    EXPECT_EQ(vlm::ShiftedPopulationSD(0.0, 0.0, 0.0), 0.0);
 }
 
 }  // namespace

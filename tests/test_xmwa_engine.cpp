@@ -1,9 +1,15 @@
 // The moving-window engine end to end through the session, the model and the
 // ASCII raster driver: every window value of every output raster is checked
 // against the reference metrics of the window cut out of the grid.
+#include <gdal.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <cmath>
 #include <set>
 #include <filesystem>
@@ -19,6 +25,7 @@
 #include "support/reference_metrics.h"
 #include "support/test_support.h"
 #include "vlm_core/engine.h"
+#include "vlm_core/engine_base.h"
 #include "vlm_core/engine_xmwa.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
@@ -159,6 +166,36 @@ protected:
         for (const auto& e : log->entries)
             if (e.second.compare(0, prefix.size(), prefix) == 0) return e.second.substr(prefix.size());
         return L"";
+    }
+
+    // Adds a GeoTIFF of the grid (cells of grid.cell_size, no-data 9999) to the batch.
+    std::wstring AddTiff(const std::string& file, const vlmgen::Grid& grid) {
+        const std::wstring path = dir.wpath(file);
+        GDALDriverH driver = GDALGetDriverByName("GTiff");
+        EXPECT_NE(driver, nullptr);
+        if (!driver) return path;
+        GDALDatasetH ds = GDALCreate(driver, vlm::ToUtf8(path).c_str(), grid.cols, grid.rows, 1, GDT_Int32, nullptr);
+        EXPECT_NE(ds, nullptr);
+        if (!ds) return path;
+        double gt[6] = {500000.0, grid.cell_size, 0.0, 4000000.0, 0.0, -grid.cell_size};
+        GDALSetGeoTransform(ds, gt);
+        GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+        GDALSetRasterNoDataValue(band, grid.nodata_value);
+        std::vector<int32_t> values = grid.values;
+        EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, grid.cols, grid.rows, values.data(), grid.cols, grid.rows,
+                               GDT_Int32, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+        const std::wstring line = path + L", x, 999, x, x, 1, x, IDF_GeoTIFF";
+        auto record = session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+        EXPECT_TRUE(record);
+        if (record) model->get_InputBatch()->Add(record);
+        return path;
+    }
+
+    bool Succeeded() const {
+        auto* base = dynamic_cast<vlm::CEngine_BASE*>(engine.get());
+        return base != nullptr && base->RunSucceeded();
     }
 
     bool Logged(const std::wstring& text, uint32_t type = 0) const {
@@ -379,16 +416,37 @@ TEST_F(MovingWindow, OnlyTheSuffixAndFileNamesAreLowerCased) {
     EXPECT_TRUE(fs::exists(vlm::ToPath(folder) / "shdi.asc"));
 }
 
-TEST_F(MovingWindow, ALandscapeNarrowerThanTheKernelGivesRastersOfFillValues) {
-    AddAscii("small.asc", vlmgen::GridFromText({"123", "231", "312"}, 9999, 999, 10.0));
-    const std::wstring folder = Run();
-    ASSERT_FALSE(folder.empty()) << Dump();
-    EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 0 windows (pass 1 of 1).");
-    const Raster shdi = ReadAscii(vlm::ToPath(folder) / "shdi.asc");
-    ASSERT_EQ(shdi.size(), 3u);
-    for (const auto& row : shdi)
-        for (double v : row) EXPECT_EQ(v, -999.0);
-    EXPECT_TRUE(Logged(L"Run 1 ended."));
+// No window fits: the layer fails with one line naming both sizes, and no
+// folder of fill-value rasters is left behind as if it were a result.
+TEST_F(MovingWindow, ALandscapeTooSmallForTheKernelFailsTheLayer) {
+    struct Case {
+        std::vector<std::string> rows;
+        int32_t square_side;  // map units, cells of 10
+        const wchar_t* line;
+    };
+    const Case cases[] = {
+        {{"123", "231", "312"}, 30,
+         L"The landscape (3 rows, 3 columns) is too small for the moving window's kernel of 3 x 3 cells: a window "
+         L"needs at least 4 rows and 4 columns."},
+        // Wide enough, one row short: a 5 x 5 kernel needs 6 rows.
+        {{"1231231", "2312312", "3123123", "1231231", "2312312"}, 50,
+         L"The landscape (5 rows, 7 columns) is too small for the moving window's kernel of 5 x 5 cells: a window "
+         L"needs at least 6 rows and 6 columns."},
+    };
+    int32_t n = 0;
+    for (const Case& c : cases) {
+        log->entries.clear();
+        SquareKernel(c.square_side);
+        model->get_InputBatch()->Clear();
+        const std::string file = "small" + std::to_string(++n) + ".asc";
+        const std::wstring path = AddAscii(file, vlmgen::GridFromText(c.rows, 9999, 999, 10.0));
+        const std::wstring folder = Run();
+        EXPECT_TRUE(folder.empty()) << Dump();
+        EXPECT_TRUE(Logged(c.line, vlm::lmtError)) << Dump();
+        EXPECT_TRUE(Logged(L"Analysis failed for file: " + path)) << Dump();
+        EXPECT_FALSE(fs::exists(dir / (file + "_mw1")));
+        EXPECT_FALSE(Succeeded());
+    }
 }
 
 TEST_F(MovingWindow, KernelsWithoutAGridFailTheDatasetWithAMessage) {
@@ -417,7 +475,228 @@ TEST_F(MovingWindow, CancellationStopsBeforeTheNextPass) {
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(Logged(L"Model execution cancelled by user.")) << Dump();
     EXPECT_FALSE(Logged(L"Run 1 ended."));
-    EXPECT_TRUE(fs::is_empty(vlm::ToPath(folder)));  // the pass's rasters were not written
+    // The pass's rasters were not written, and the empty folder went with them.
+    EXPECT_FALSE(fs::exists(vlm::ToPath(folder))) << Dump();
+}
+
+// Sets VLM_THREADS for one scope and puts the previous value back.
+class ThreadCount {
+public:
+    explicit ThreadCount(int32_t threads) {
+        if (const char* old = std::getenv("VLM_THREADS")) m_Old = old;
+        ::setenv("VLM_THREADS", std::to_string(threads).c_str(), 1);
+    }
+    ~ThreadCount() {
+        if (m_Old.empty())
+            ::unsetenv("VLM_THREADS");
+        else
+            ::setenv("VLM_THREADS", m_Old.c_str(), 1);
+    }
+
+private:
+    std::string m_Old;
+};
+
+vlmgen::Grid MixedGrid(int32_t rows, int32_t cols, uint64_t seed) {
+    vlmgen::GenParams gen;
+    gen.rows = rows;
+    gen.cols = cols;
+    gen.classes = 5;
+    gen.seed = seed;
+    gen.feature = 5.0;
+    gen.background_share = 0.08;
+    gen.nodata_share = 0.04;
+    gen.cell_size = 10.0;
+    return vlmgen::GenerateLandscape(gen);
+}
+
+// Rows of windows go to the threads in any order; every raster must come out
+// byte for byte the same on 1, 3 and 8 threads, also when outputs need
+// several passes.
+TEST_F(MovingWindow, RastersAreTheSameWhateverTheNumberOfThreads) {
+    Select({{L"PLAND", L"AREA_CV", L"ED"}, {L"SHDI", L"CONTAG", L"AREA_SD", L"PARA_MN"}});
+    CircleKernel(30);  // radius 3
+    model->set_Numeric(vlm::BORDER_PERCENT_XMWA, 10.0);
+    AddAscii("mixed.asc", MixedGrid(41, 47, 909));
+    std::vector<std::wstring> folders;
+    for (const int32_t threads : {1, 3, 8}) {
+        ThreadCount count(threads);
+        folders.push_back(Run());
+        ASSERT_FALSE(folders.back().empty()) << Dump();
+        EXPECT_TRUE(Succeeded()) << Dump();
+    }
+    {
+        ThreadCount count(4);
+        vlm::PhysicalMemory memory{64u << 20, 80u << 10};  // rasters of 8 KB: 8 outputs per pass
+        vlm::SetPhysicalMemoryOverride(&memory);
+        folders.push_back(Run());
+        vlm::SetPhysicalMemoryOverride(nullptr);
+        EXPECT_TRUE(Logged(L"Number of outputs per batch: 8")) << Dump();
+    }
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(vlm::ToPath(folders[0]))) {
+        ++files;
+        const std::string one = vlmtest::ReadFileBytes(entry.path());
+        for (size_t k = 1; k < folders.size(); ++k)
+            EXPECT_EQ(one, vlmtest::ReadFileBytes(vlm::ToPath(folders[k]) / entry.path().filename()))
+                << entry.path() << " against run " << k;
+    }
+    EXPECT_EQ(files, 7u + 5u * 5u);  // with the fixture's selection
+}
+
+// Two rows of windows cannot keep eight threads busy: the rows are cut into
+// parts. Every window is still analysed once, as on one thread.
+TEST_F(MovingWindow, ALongNarrowLandscapeIsSharedOutWithinRows) {
+    CircleKernel(30);  // radius 3: rows of 9 hold 2 rows of window centres
+    const vlmgen::Grid grid = MixedGrid(9, 83, 31);
+    AddAscii("narrow.asc", grid);
+    std::wstring one, eight;
+    {
+        ThreadCount count(1);
+        one = Run();
+    }
+    {
+        ThreadCount count(8);
+        eight = Run();
+    }
+    ASSERT_FALSE(one.empty()) << Dump();
+    ASSERT_FALSE(eight.empty()) << Dump();
+    CheckOutputs(eight, grid, 0.0);
+    for (const auto& entry : fs::directory_iterator(vlm::ToPath(one)))
+        EXPECT_EQ(vlmtest::ReadFileBytes(entry.path()),
+                  vlmtest::ReadFileBytes(vlm::ToPath(eight) / entry.path().filename()))
+            << entry.path();
+}
+
+// A cancel request in the middle of a run on several threads stops it long
+// before its end; the progress only rose until then, and the empty output
+// folder is removed.
+TEST_F(MovingWindow, CancelDuringAParallelRunStopsItAndLeavesNoFolder) {
+    ThreadCount count(4);
+    SquareKernel(70);  // 7 x 7
+    AddAscii("big.asc", MixedGrid(320, 320, 5));
+    engine = session->get_EngineFactory()->CreateEngine();
+    ASSERT_TRUE(engine);
+    std::shared_ptr<vlm::IProgressReporter> progress = engine->GetProgressReporter();
+    std::atomic<bool> running{true};
+    std::vector<int32_t> seen;
+    // Watches the pass's progress and asks for a cancel once 5 % are done.
+    std::thread canceller([&] {
+        while (running.load()) {
+            const int32_t position = progress->GetPosition();
+            if (progress->GetText1().rfind(L"Processing", 0) == 0) {
+                seen.push_back(position);
+                if (position >= 5) {
+                    progress->SetState(vlm::psCancelRequested);
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    engine->RunGuarded();
+    running.store(false);
+    canceller.join();
+    EXPECT_TRUE(Logged(L"Model execution cancelled by user.")) << Dump();
+    EXPECT_FALSE(Logged(L"Run 1 ended."));
+    EXPECT_FALSE(Succeeded());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(progress->GetPosition(), 90);  // stopped long before the last row
+    EXPECT_FALSE(fs::exists(dir / "big.asc_mw1"));
+}
+
+// A raster that cannot be written (a folder stands where its file should go)
+// fails the layer: the driver's line, "Analysis failed for file", no success;
+// the other rasters of the batch are still written.
+TEST_F(MovingWindow, AnOutputRasterThatCannotBeWrittenFailsTheLayer) {
+    for (const std::string ext : {".asc", ".tif"}) {
+        log->entries.clear();
+        model->get_InputBatch()->Clear();
+        const std::wstring path = ext == ".asc" ? AddAscii("land" + ext, kGrid) : AddTiff("land" + ext, kGrid);
+        const fs::path blocked = dir / ("land" + ext + "_mw1") / ("shdi" + ext);
+        log->trigger = L"Target folder for MWA output file: ";
+        log->hook = [blocked] { fs::create_directories(blocked); };
+        const std::wstring folder = Run();
+        ASSERT_EQ(folder, path + L"_mw1") << Dump();
+        // The driver's own error names the file (the GeoTIFF driver passes on the library's words).
+        bool named = false;
+        for (const auto& e : log->entries)
+            named = named || (e.first == vlm::lmtError && e.second.find(vlm::FromPath(blocked)) != std::wstring::npos);
+        EXPECT_TRUE(named) << Dump();
+        EXPECT_TRUE(Logged(L"Analysis failed for file: " + path)) << Dump();
+        EXPECT_TRUE(Logged(L"Run 1 ended.") || Logged(L"Run 2 ended."));
+        EXPECT_FALSE(Succeeded()) << ext;
+        EXPECT_TRUE(fs::is_directory(blocked));  // left as it was
+        EXPECT_TRUE(fs::is_regular_file(vlm::ToPath(folder) / ("ta" + ext))) << ext;
+        EXPECT_TRUE(fs::is_regular_file(vlm::ToPath(folder) / ("pland_3" + ext))) << ext;
+    }
+}
+
+// GeoTIFF outputs declare the fill value -999 as their no-data value; the
+// cells are those the ASCII outputs of the same grid hold.
+TEST_F(MovingWindow, GeoTiffRastersDeclareTheFillValueAsNoData) {
+    AddAscii("land.asc", kGrid);
+    const std::wstring ascii = Run();
+    ASSERT_FALSE(ascii.empty()) << Dump();
+    model->get_InputBatch()->Clear();
+    AddTiff("land.tif", kGrid);
+    log->entries.clear();
+    const std::wstring tiff = Run();
+    ASSERT_EQ(tiff, dir.wpath("land.tif") + L"_mw1") << Dump();
+    EXPECT_TRUE(Succeeded()) << Dump();
+    for (const char* name : {"shdi", "np", "pland_2"}) {
+        const Raster want = ReadAscii(vlm::ToPath(ascii) / (std::string(name) + ".asc"));
+        GDALDatasetH ds = GDALOpen((vlm::ToUtf8(tiff) + "/" + name + ".tif").c_str(), GA_ReadOnly);
+        ASSERT_NE(ds, nullptr) << name;
+        GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+        int has_nodata = 0;
+        const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
+        EXPECT_TRUE(has_nodata) << name;
+        EXPECT_EQ(nodata, -999.0) << name;
+        EXPECT_EQ(GDALGetRasterDataType(band), GDT_Float32);
+        ASSERT_EQ(GDALGetRasterYSize(ds), kGrid.rows);
+        ASSERT_EQ(GDALGetRasterXSize(ds), kGrid.cols);
+        std::vector<float> cells(static_cast<size_t>(kGrid.rows) * kGrid.cols);
+        ASSERT_EQ(GDALRasterIO(band, GF_Read, 0, 0, kGrid.cols, kGrid.rows, cells.data(), kGrid.cols, kGrid.rows,
+                               GDT_Float32, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+        int32_t fill = 0;
+        for (int32_t r = 0; r < kGrid.rows; ++r)
+            for (int32_t c = 0; c < kGrid.cols; ++c) {
+                const float got = cells[static_cast<size_t>(r) * kGrid.cols + c];
+                if (got == -999.0f) ++fill;
+                // The ASCII text holds the float's shortest form (6 digits).
+                EXPECT_NEAR(got, want[static_cast<size_t>(r)][static_cast<size_t>(c)],
+                            1e-5 * std::max(1.0, std::fabs(static_cast<double>(got))))
+                    << name << " at " << r << "," << c;
+            }
+        EXPECT_GT(fill, 0) << name;
+    }
+}
+
+// Windows whose patches are all of one size: every SD and CV of patch area
+// is exactly 0 (no rounding residue), for the classes and the landscape.
+TEST_F(MovingWindow, EqualPatchesGiveSpreadsOfExactlyZero) {
+    Select({{L"AREA_SD", L"AREA_CV"}, {L"AREA_SD", L"AREA_CV"}});
+    // Columns of one cell: in a 3 x 3 window, three patches of 3 cells.
+    AddAscii("stripes.asc", vlmgen::GridFromText({"1212121", "1212121", "1212121", "1212121", "1212121"}, 9999,
+                                                 999, 10.0));
+    const std::wstring folder = Run();
+    ASSERT_FALSE(folder.empty()) << Dump();
+    for (const char* file : {"area_sd.asc", "area_cv.asc", "area_sd_1.asc", "area_cv_1.asc", "area_sd_2.asc",
+                             "area_cv_2.asc"}) {
+        const Raster r = ReadAscii(vlm::ToPath(folder) / file);
+        ASSERT_EQ(r.size(), 5u) << file;
+        int32_t zeros = 0;
+        for (const auto& row : r)
+            for (double v : row) {
+                EXPECT_TRUE(v == 0.0 || v == -999.0) << file << ": " << v;
+                zeros += v == 0.0;
+            }
+        EXPECT_EQ(zeros, 2 * 4) << file;  // centres on data rows 2..3, columns 2..5
+    }
 }
 
 }  // namespace

@@ -1,25 +1,81 @@
+// The moving-window engine: kernel, output set-up, and the walk over the
+// windows in parallel blocks of rows, pass after pass.
 #include "engine_xmwa.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
-#include "landscape.h"
+#include "engine_xmwa_worker.h"
 #include "layer.h"
-#include "layer_info.h"
-#include "layer_int32mem.h"
 #include "model_cat.h"
 #include "numerics.h"
 #include "options.h"
+#include "parallel.h"
 #include "progress.h"
 #include "resultsetmwa.h"
-#include "scanner.h"
 #include "stencil.h"
 #include "stenciltraits.h"
 #include "textconv.h"
-#include "vlm_analyst.h"
 #include "vlm_defs.h"
 #include "vlm_services.h"
 
 namespace vlm {
+
+namespace {
+
+// How often a worker asks the progress reporter whether a cancel was
+// requested: often enough to stop a run well within a second whatever the
+// kernel's size, seldom enough that the reporter's lock costs nothing.
+constexpr std::chrono::milliseconds CANCEL_CHECK_INTERVAL{50};
+
+// The workers of one dataset: a thread takes an idle one for a block of
+// rows (or makes one) and gives it back, so no two threads share one.
+class CWorkerPoolMWA {
+public:
+    template <class Make>
+    explicit CWorkerPoolMWA(Make make) : m_Make(std::move(make)) {}
+
+    std::unique_ptr<CWindowWorkerMWA> Take() {
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            if (!m_Idle.empty()) {
+                std::unique_ptr<CWindowWorkerMWA> worker = std::move(m_Idle.back());
+                m_Idle.pop_back();
+                return worker;
+            }
+        }
+        return m_Make();
+    }
+    void Prepare(size_t count) {
+        while (m_Idle.size() < count) m_Idle.push_back(m_Make());
+    }
+    void Give(std::unique_ptr<CWindowWorkerMWA> worker) {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Idle.push_back(std::move(worker));
+    }
+
+private:
+    std::function<std::unique_ptr<CWindowWorkerMWA>()> m_Make;
+    std::mutex m_Lock;
+    std::vector<std::unique_ptr<CWindowWorkerMWA>> m_Idle;
+};
+
+// Removes the output folder when the dataset ends without success (failure,
+// cancel, exception) and the folder holds no file.
+struct EmptyFolderCleanup {
+    IResultsetMWA& results;
+    bool succeeded = false;
+    ~EmptyFolderCleanup() {
+        if (!succeeded) results.RemoveOutputFolderIfEmpty();
+    }
+};
+
+}  // namespace
 
 CEngine_XMWA::CEngine_XMWA(std::shared_ptr<IModel_CAT> model, int32_t* run_counter)
     : CEngine_BASE(std::move(model), run_counter) {
@@ -43,7 +99,7 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
         LogAdd(lmtError, refusal);
         return vlmFailure;
     }
-    CStencil stencil(0, traits.m_KernelShape, radius, 1);
+    const CStencil stencil(0, traits.m_KernelShape, radius, 1);
     const int32_t side = stencil.get_Height();  // 2r + 3
     const int32_t span = side - 2;              // the kernel proper, 2r + 1
 
@@ -55,58 +111,97 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     const int64_t origin_rows = std::max(0, row_stop - row_first);
     const int64_t origin_cols = std::max(0, col_stop - col_first);
     const int64_t window_count = origin_rows * origin_cols;
-
-    // The window layer, S x S store cells; only needed when a window fits.
-    std::shared_ptr<ILayer_INT32> window;
-    if (window_count > 0) {
-        std::shared_ptr<ILayer_INFO<int32_t>> info(layer->get_LayerInfo().clone_INT32());
-        info->set_RowCount(span);
-        info->set_ColCount(span);
-        window = create_Layer_INT32MEM(info);
+    if (window_count == 0) {
+        // No window fits: rasters of fill values alone would only mislead.
+        const int32_t rows = layer->get_RowEnd() - layer->get_RowBgn();
+        const int32_t cols = layer->get_ColEnd() - layer->get_ColBgn();
+        LogAdd(lmtError, wfmt(L"The landscape (%d rows, %d columns) is too small for the moving window's kernel of "
+                              L"%d x %d cells: a window needs at least %d rows and %d columns.",
+                              rows, cols, span, span, span + 1, span + 1));
+        return vlmFailure;
     }
 
-    const bool class_level = IsClassLevelRequired();
-    const bool lands_level = IsLandscapeLevelRequired();
+    WindowRunMWA run;
+    run.class_level = IsClassLevelRequired();
+    run.lands_level = IsLandscapeLevelRequired();
+    run.border_percent = m_Model->get_Numeric(BORDER_PERCENT_XMWA);
+    run.analysis_type = m_Model->get_AnalysisType();
 
     std::shared_ptr<IResultsetMWA> results = CreateResultsetMWA(m_Model);
+    EmptyFolderCleanup cleanup{*results};
     BatchSizing sizing;
     sizing.lnd_rows = layer->get_StoreRowCount();
     sizing.lnd_cols = layer->get_StoreColCount();
-    sizing.wnd_rows = window ? window->get_StoreRowCount() : side;
-    sizing.wnd_cols = window ? window->get_StoreColCount() : side;
-    if (!results->PrepareOutputs(layer, sizing, class_level, lands_level)) return vlmFailure;
+    sizing.wnd_rows = side;  // the window layer's store: the kernel in a frame of one
+    sizing.wnd_cols = side;
+    if (!results->PrepareOutputs(layer, sizing, run.class_level, run.lands_level)) return vlmFailure;
     LogAdd(lmtMessage, wfmt(L"Target folder for MWA output file: %s", results->GetOutputFolder()));
 
-    const double border = m_Model->get_Numeric(BORDER_PERCENT_XMWA);
-    const bool allow_outside = border > 0.0;
+    // Blocks of work: whole rows of windows, or parts of rows when there are
+    // too few rows to keep every thread busy (a long, narrow landscape).
+    const int64_t threads = get_ThreadCount();
+    const int64_t parts_per_row = std::min<int64_t>(origin_cols, (4 * threads + origin_rows - 1) / origin_rows);
+    const int64_t part_width = (origin_cols + parts_per_row - 1) / parts_per_row;
+    const int64_t block_count = origin_rows * parts_per_row;
 
-    std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, MakeProgressReporter(false));
-    std::shared_ptr<IVLM_Analyst> analyst = create_VLM_Analyst(
-        std::wstring(), std::shared_ptr<ILayer_INT32>(), results, m_Model, std::shared_ptr<CLandscape>());
-
-    const int32_t half = side / 2;
+    CWorkerPoolMWA workers([&] {
+        return std::make_unique<CWindowWorkerMWA>(m_Model, *layer, stencil, *results, run);
+    });
+    // One worker per thread, made here on the run's thread.
+    workers.Prepare(static_cast<size_t>(std::min<int64_t>(threads, block_count)));
     while (results->NextBatch()) {
-        m_Progress->SetRange(row_first, std::max(row_first, row_stop));
+        m_Progress->SetRange(row_first, row_stop);
         m_Progress->SetText1(wfmt(L"Processing %d windows (pass %d of %d).", window_count, results->GetPass(),
                                   results->GetPassCount()));
-        for (int32_t i = row_first; i < row_stop; ++i) {
-            m_Progress->SetPosition(i);
-            for (int32_t j = col_first; j < col_stop; ++j) {
-                stencil.set_Origin(i, j);
-                stencil.set_Centre(i + half, j + half);
-                const double share = window->ApplyStencil(*layer, stencil, allow_outside);
-                if (!IsShareWithinAllowance(share, border) || share * 100.0 >= 100.0) continue;
-                results->SetWindowCell(i + half, j + half);
-                std::shared_ptr<CLandscape> landscape = scanner->ScanLandscape(window, nullptr);
-                if (!landscape) continue;
-                landscape->AnalysePatchLevel(window);
-                landscape->AnalyseClassAndLandscapeLevel(window);
-                analyst->Reset(std::wstring(), window.get(), results.get(), m_Model.get(), landscape.get());
-                analyst->Run(false, class_level, lands_level);
+        // The blocks run on every thread of the pool. Each window writes only
+        // its own centre cell, so the rasters do not depend on which thread
+        // took which block.
+        std::atomic<bool> stop{false};
+        std::mutex progress_lock;
+        int64_t blocks_done = 0;
+        const auto position = [&] {
+            return row_first + static_cast<int32_t>(blocks_done * origin_rows / block_count);
+        };
+        ParallelBlocks(static_cast<size_t>(block_count), 1, [&](size_t bgn, size_t end) {
+            if (stop.load(std::memory_order_relaxed)) return;
+            std::unique_ptr<CWindowWorkerMWA> worker;
+            try {
+                worker = workers.Take();
+                auto last_check = std::chrono::steady_clock::now();
+                for (size_t k = bgn; k < end; ++k) {
+                    const int64_t part = static_cast<int64_t>(k) % parts_per_row;
+                    const int32_t i = row_first + static_cast<int32_t>(static_cast<int64_t>(k) / parts_per_row);
+                    const int32_t j_first = col_first + static_cast<int32_t>(part * part_width);
+                    const int32_t j_stop = static_cast<int32_t>(std::min<int64_t>(col_stop, j_first + part_width));
+                    for (int32_t j = j_first; j < j_stop; ++j) {
+                        const auto now = std::chrono::steady_clock::now();
+                        if (now - last_check >= CANCEL_CHECK_INTERVAL) {
+                            last_check = now;
+                            if (stop.load(std::memory_order_relaxed) || m_Progress->GetState() == psCancelRequested) {
+                                stop.store(true);
+                                workers.Give(std::move(worker));
+                                return;
+                            }
+                        }
+                        worker->AnalyseWindow(*layer, i, j);
+                    }
+                    // Blocks end in any order; the position counts them, so it only rises.
+                    std::lock_guard<std::mutex> guard(progress_lock);
+                    ++blocks_done;
+                    m_Progress->SetPosition(position());
+                }
+            } catch (...) {
+                stop.store(true);
+                throw;  // the first exception leaves ParallelBlocks once every block ended
             }
-        }
-        results->SaveBatch();
+            workers.Give(std::move(worker));
+        });
+        // A cancel noticed by a worker is raised here, on the run's thread.
+        m_Progress->SetPosition(position());
+        // A raster that cannot be written fails the dataset (the driver said why).
+        if (!results->SaveBatch()) return vlmFailure;
     }
+    cleanup.succeeded = true;
     return vlmSuccess;
 }
 

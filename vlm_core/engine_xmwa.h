@@ -1,7 +1,8 @@
 // The moving-window engine: for every cell on which a whole kernel fits, the
 // window centred on it is labelled and analysed, and every selected class
 // and landscape metric goes into that cell of the metric's output raster.
-// A run produces rasters only (no result sets).
+// A run produces rasters only (no result sets). Rows of windows are analysed
+// on every thread of the worker pool; the rasters do not depend on how many.
 #pragma once
 
 #include "engine_base.h"
@@ -19,8 +20,11 @@ protected:
     int32_t GetPatchSwitchId() override;
     int32_t GetClassSwitchId() override;      // DO_XMWA_CLASS_LEVEL_STATS
     int32_t GetLandscapeSwitchId() override;  // DO_XMWA_LANDS_LEVEL_STATS
-    // 1 when the windows were walked and the rasters written; 10 when the
-    // kernel cannot be built or there is no output to make (logged).
+    // 1 when the windows were walked and the rasters written; another value,
+    // after logging why, when the kernel cannot be built, no window fits the
+    // landscape, there is no output to make or a raster could not be written.
+    // A dataset that ends without success (cancel included) removes its
+    // output folder when the folder holds no file.
     int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) override;
 };
 

@@ -45,6 +45,7 @@ void COutputMWA::Begin(std::shared_ptr<ILayer_FLT32> raster, const std::wstring&
     m_LayerOUT = std::move(raster);
     m_Layer = m_LayerOUT.get();
     m_Layer->FillOutside();
+    m_Layer->get_LayerInfo().set_NoDataValue(-m_Layer->get_LayerInfo().get_BackgroundValue());
     const std::wstring extension = m_Layer->get_LayerInfo().get_FileExtension();
     // The folder is used as it stands: only the file name is ours to lower-case
     // (on a case-sensitive file system a lower-cased folder path is another folder).
@@ -59,14 +60,16 @@ std::shared_ptr<ILayer_FLT32> COutputMWA::ReleaseLayer() {
     return raster;
 }
 
-void COutputMWA::Save() {
+bool COutputMWA::Save() {
     dbg_Checkpoint(6121);
     if (!m_LayerOUT) throw std::logic_error("moving-window output: no raster to save");
+    bool saved = false;
     if (auto session = get_Session())
-        session->get_IOServices()->SaveLayerFLT32(m_LayerOUT, m_Path);
+        saved = session->get_IOServices()->SaveLayerFLT32(m_LayerOUT, m_Path) == vlmSuccess;
     else
         LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
     m_State = 1;
+    return saved;
 }
 
 std::shared_ptr<IOutputMWA> CreateOutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index,

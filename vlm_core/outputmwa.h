@@ -25,13 +25,15 @@ public:
     virtual void SetCell(int32_t row, int32_t column, float value) = 0;
     virtual void SetState(int32_t state) = 0;
     // Takes the raster, fills it with its fill value (the negated background
-    // value) and builds the output's path in the folder.
+    // value), declares that value the raster's no-data value (so that drivers
+    // that can mark it do) and builds the output's path in the folder.
     virtual void Begin(std::shared_ptr<ILayer_FLT32> raster, const std::wstring& folder) = 0;
     // Gives the raster away; the output then holds none. Requires a raster.
     virtual std::shared_ptr<ILayer_FLT32> ReleaseLayer() = 0;
     // Writes the held raster to the path through the session's raster
-    // services; the state becomes 1 whatever they answer. Requires a raster.
-    virtual void Save() = 0;
+    // services; the state becomes 1 whatever they answer. Answers whether the
+    // file was written (false without a session). Requires a raster.
+    virtual bool Save() = 0;
     virtual ~IOutputMWA() = default;
 
     // The file path ("" before the first Begin) and the held raster.
@@ -52,7 +54,7 @@ public:
     void SetState(int32_t state) override { m_State = state; }
     void Begin(std::shared_ptr<ILayer_FLT32> raster, const std::wstring& folder) override;
     std::shared_ptr<ILayer_FLT32> ReleaseLayer() override;
-    void Save() override;
+    bool Save() override;
     std::wstring GetPath() const override { return m_Path; }
     std::shared_ptr<ILayer_FLT32> GetLayer() const override { return m_LayerOUT; }
 

@@ -202,6 +202,14 @@ double MedianAttribute(const CPatch& p, int32_t code) {
 
 }  // namespace
 
+double PatchAttribute(const CPatch& patch, int32_t code) { return MedianAttribute(patch, code); }
+
+double ShiftedPopulationSD(double sum_d, double ssq_d, double n) {
+    if (!(n >= 1.0)) return 0.0;
+    const double q = (ssq_d - sum_d * sum_d / n) / n;
+    return q > 0.0 ? std::sqrt(q) : 0.0;
+}
+
 double PatchMedian(PatchMedianCache& cache, int32_t code) {
     if (cache.m_List == nullptr || cache.m_List->empty()) return 0.0;
     if (code == cache.m_Code) return cache.m_MedianValue;

@@ -26,6 +26,32 @@ enum PatchMedianCode : int32_t {
     pmNone = 14,       // nothing cached
 };
 
+// The attribute `code` of a patch (see PatchMedianCode), as the medians read it.
+double PatchAttribute(const CPatch& patch, int32_t code);
+
+// Population standard deviation of n values from their sums taken about a
+// reference value r (sum_d = Σ(x - r), ssq_d = Σ(x - r)²), r being one of
+// the values: values that are all equal give every x - r = 0 and so exactly
+// 0, where the plain Σx² - (Σx)²/n leaves rounding residues. 0 when n < 1 or
+// the variance is not above 0.
+double ShiftedPopulationSD(double sum_d, double ssq_d, double n);
+
+// Population standard deviation of factor * attribute `code` over the
+// patches (pointers or shared pointers), about the first patch's value (see
+// ShiftedPopulationSD).
+template <class PatchList>
+double PatchAttributeSD(const PatchList& patches, int32_t code, double factor) {
+    if (patches.empty()) return 0.0;
+    const double r = factor * PatchAttribute(*patches.front(), code);
+    double sum_d = 0.0, ssq_d = 0.0;
+    for (const auto& p : patches) {
+        const double d = factor * PatchAttribute(*p, code) - r;
+        sum_d += d;
+        ssq_d += d * d;
+    }
+    return ShiftedPopulationSD(sum_d, ssq_d, static_cast<double>(patches.size()));
+}
+
 // One-entry cache of the median of a patch attribute over a list of
 // patches; keeps the minimum and the maximum of the same attribute.
 // The list belongs to the owner of the cache (a class record or the

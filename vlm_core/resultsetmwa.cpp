@@ -1,6 +1,7 @@
 #include "resultsetmwa.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "layer_info.h"
 #include "metrics.h"
 #include "model_cat.h"
+#include "parallel.h"
 #include "scenario.h"
 #include "session.h"
 #include "sysmem.h"
@@ -86,7 +88,34 @@ int32_t CResultsetMWA::ComputeBatchSize(const BatchSizing& sizing, int32_t reque
 
 void CResultsetMWA::AddOutput(const std::shared_ptr<IOutputMWA>& output, int32_t class_key) {
     m_Outputs.push_back(output);
-    m_OutputIndex[output->GetMetricId()][class_key] = output;
+    const size_t metric = static_cast<size_t>(output->GetMetricId());
+    const size_t slot = static_cast<size_t>(class_key + 1);
+    if (m_OutputIndex.size() <= metric) m_OutputIndex.resize(metric + 1);
+    std::vector<IOutputMWA*>& by_class = m_OutputIndex[metric];
+    if (by_class.size() <= slot) by_class.resize(slot + 1, nullptr);
+    by_class[slot] = output.get();
+}
+
+IOutputMWA* CResultsetMWA::FindOutput(int32_t metric, int32_t class_key) const {
+    int32_t index;
+    if (metric >= METRIC_ID_BASE && metric <= METRIC_ID_BASE + 9999)
+        index = metric - METRIC_ID_BASE;
+    else if (metric >= 0 && metric <= 9999)
+        index = metric;
+    else
+        throw "Bad id or index";
+    if (static_cast<size_t>(index) >= m_OutputIndex.size() || class_key < -1) return nullptr;
+    const std::vector<IOutputMWA*>& by_class = m_OutputIndex[static_cast<size_t>(index)];
+    const size_t slot = static_cast<size_t>(class_key + 1);
+    return slot < by_class.size() ? by_class[slot] : nullptr;
+}
+
+bool CResultsetMWA::RemoveOutputFolderIfEmpty() {
+    if (m_OutputFolder.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path path = ToPath(m_OutputFolder);
+    if (!std::filesystem::is_directory(path, ec) || !std::filesystem::is_empty(path, ec) || ec) return false;
+    return std::filesystem::remove(path, ec) && !ec;
 }
 
 std::shared_ptr<ILayer_FLT32> CResultsetMWA::MakeRaster(const ILayer_INT32& layer_lnd) const {
@@ -177,23 +206,24 @@ bool CResultsetMWA::NextBatch() {
     return new_begin < new_end;
 }
 
-void CResultsetMWA::SaveBatch() {
-    for (int32_t k = m_BatchBegin; k < m_BatchEnd; ++k) m_Outputs[static_cast<size_t>(k)]->Save();
+bool CResultsetMWA::SaveBatch() {
+    // Each raster goes to a file of its own: formatting and compressing them
+    // takes as long as many windows, so they are written on the pool too.
+    // The first is written alone: a raster library may set itself up on its
+    // first write, and that need not be safe on several threads at once.
+    if (m_BatchBegin >= m_BatchEnd) return true;
+    std::atomic<bool> all_saved{m_Outputs[static_cast<size_t>(m_BatchBegin)]->Save()};
+    const size_t rest = static_cast<size_t>(m_BatchEnd - m_BatchBegin - 1);
+    ParallelBlocks(rest, 1, [&](size_t bgn, size_t end) {
+        for (size_t k = bgn; k < end; ++k)
+            if (!m_Outputs[static_cast<size_t>(m_BatchBegin) + 1 + k]->Save()) all_saved.store(false);
+    });
+    return all_saved.load();
 }
 
 void CResultsetMWA::SetDouble(int32_t class_key, int32_t /*patch_key*/, int32_t metric, double value) {
-    int32_t index;
-    if (metric >= METRIC_ID_BASE && metric <= METRIC_ID_BASE + 9999)
-        index = metric - METRIC_ID_BASE;
-    else if (metric >= 0 && metric <= 9999)
-        index = metric;
-    else
-        throw "Bad id or index";
-    const auto by_metric = m_OutputIndex.find(index);
-    if (by_metric == m_OutputIndex.end()) return;
-    const auto by_class = by_metric->second.find(class_key);
-    if (by_class == by_metric->second.end()) return;
-    by_class->second->SetCell(m_WindowRow, m_WindowCol, static_cast<float>(value));
+    if (IOutputMWA* output = FindOutput(metric, class_key))
+        output->SetCell(m_WindowRow, m_WindowCol, static_cast<float>(value));
 }
 
 std::shared_ptr<IResultsetMWA> CreateResultsetMWA(std::shared_ptr<IModel_CAT> model) {

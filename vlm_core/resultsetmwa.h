@@ -7,11 +7,12 @@
 //
 // Calling order: CreateResultsetMWA, PrepareOutputs, then per pass NextBatch
 // (true), SetWindowCell + the analyst's values for every window, SaveBatch;
-// finally NextBatch answers false.
+// finally NextBatch answers false. Windows analysed on several threads write
+// through sinks of their own (CWindowSinkMWA), which read the output table
+// (FindOutput) while the set itself is left alone until the pass ends.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,8 +43,10 @@ public:
     // Moves to the next batch of outputs (the first call keeps the batch
     // PrepareOutputs opened); false when none is left.
     virtual bool NextBatch() = 0;
-    // Saves the current batch's rasters.
-    virtual void SaveBatch() = 0;
+    // Saves every raster of the current batch, several at once on the
+    // worker pool; false when any could not be written (the raster services
+    // logged why).
+    virtual bool SaveBatch() = 0;
     // Output folder, outputs, batch plan and the first batch's rasters.
     // Throws the text "cannot_create_output_folder()" when no folder can be
     // made. Answers false, after logging why and removing the (empty) folder,
@@ -58,6 +61,17 @@ public:
     // The landscape store cell that receives the following values.
     virtual void SetWindowCell(int32_t row, int32_t column) = 0;
     virtual std::wstring GetOutputFolder() const = 0;
+    // Removes the output folder when it holds nothing (a run that ends
+    // without rasters leaves no trace); true when it was removed.
+    virtual bool RemoveOutputFolderIfEmpty() = 0;
+    // The output that receives values of the metric (id or catalogue index)
+    // for the class key (-1: landscape); nullptr when the selection made
+    // none. Only reads: safe from several threads while no batch changes.
+    // Throws the text "Bad id or index" for any other metric number.
+    virtual IOutputMWA* FindOutput(int32_t metric, int32_t class_key) const = 0;
+    // Landscape store cell + shift = raster store cell (frames of other widths).
+    virtual int32_t GetRowShift() const = 0;
+    virtual int32_t GetColShift() const = 0;
 
     // Outputs one pass may hold: min(requested, min(available KB, 1 GB) /
     // landscape raster KB - 2), at least 1; logs the memory figures.
@@ -81,7 +95,7 @@ public:
 
     bool MakeOutputFolder(const std::wstring& src_file_name) override;
     bool NextBatch() override;
-    void SaveBatch() override;
+    bool SaveBatch() override;
     bool PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_lnd, const BatchSizing& sizing,
                         bool class_level_required, bool lands_level_required) override;
     bool HasClassOutputs() const override { return m_HasClassOutputs; }
@@ -93,6 +107,10 @@ public:
         m_WindowCol = column + m_ColShift;
     }
     std::wstring GetOutputFolder() const override { return m_OutputFolder; }
+    bool RemoveOutputFolderIfEmpty() override;
+    IOutputMWA* FindOutput(int32_t metric, int32_t class_key) const override;
+    int32_t GetRowShift() const override { return m_RowShift; }
+    int32_t GetColShift() const override { return m_ColShift; }
     int32_t ComputeBatchSize(const BatchSizing& sizing, int32_t requested) override;
     int32_t GetBatchSize() const override { return m_BatchSIZE; }
     const std::vector<std::shared_ptr<IOutputMWA>>& GetOutputs() const override { return m_Outputs; }
@@ -113,7 +131,9 @@ private:
     int32_t m_PassCount = 0;
     std::wstring m_OutputFolder;
     std::vector<std::shared_ptr<IOutputMWA>> m_Outputs;
-    std::map<int32_t, std::map<int32_t, std::shared_ptr<IOutputMWA>>> m_OutputIndex;
+    // Output table: [catalogue index][class key + 1] (the landscape's key -1
+    // at 0); empty entries where the selection made no output.
+    std::vector<std::vector<IOutputMWA*>> m_OutputIndex;
     std::shared_ptr<IModel_CAT> m_Model;
     // Landscape store cell -> raster store cell (frames of other widths).
     int32_t m_RowShift = 0;

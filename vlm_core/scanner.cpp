@@ -185,6 +185,12 @@ public:
 
     std::shared_ptr<CLandscape> ScanLandscape(const std::shared_ptr<ILayer_INT32>& layer_lnd,
                                               const std::shared_ptr<ILayer_INT32>& layer_pid) override;
+    void ReleaseScan() override {
+        m_Landscape.reset();
+        m_ClassDistro.reset();
+        m_LayerLnd.reset();
+        m_LayerPid.reset();
+    }
 
 private:
     // Fills, labels and measures the patch whose first cell in scan order is

@@ -20,6 +20,10 @@ public:
     // and user_interruption on a cancel request.
     virtual std::shared_ptr<CLandscape> ScanLandscape(const std::shared_ptr<ILayer_INT32>& layer_lnd,
                                                       const std::shared_ptr<ILayer_INT32>& layer_pid) = 0;
+    // Drops the scanner's references to the last scan (landscape, class
+    // distribution, layers), so that a caller scanning window after window
+    // holds the only reference to its window's census and can reuse it.
+    virtual void ReleaseScan() {}
     virtual ~IScanner() = default;
 };
 

@@ -22,14 +22,6 @@ namespace {
 
 constexpr int32_t kLevelClass = 3;
 
-// Population standard deviation from the sum and the sum of squares of n
-// values; 0 when the quantity under the root is not above 0.
-double PopulationSD(double sum, double ssq, double n) {
-    if (!(n > 0.0)) return 0.0;
-    const double q = (ssq - sum * sum / n) / n;
-    return q > 0.0 ? std::sqrt(q) : 0.0;
-}
-
 // Median of a patch attribute through a median cache owner, with the range
 // of the same sorted values; both 0 when no patch gave a value.
 template <typename Owner>
@@ -130,7 +122,8 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
             if (s.ra) put(base + 3, ra * factor);
         }
         if (s.sd || s.cv) {
-            const double sd = (sd_zero_when_ssq_zero && ssq == 0.0) ? 0.0 : PopulationSD(sum, ssq, n);
+            // About a patch's own value: equal values give exactly 0 (see PatchAttributeSD).
+            const double sd = (sd_zero_when_ssq_zero && ssq == 0.0) ? 0.0 : PatchAttributeSD(patches, code, factor);
             if (s.sd) put(base + 4, sd);
             if (s.cv) put(base + 5, (cv_zero_when_sum_zero && sum == 0.0) ? 0.0 : n * sd / sum * 100.0);
         }

@@ -84,7 +84,6 @@ void CVLM_Analyst::WriteLandscapeMetrics(int32_t lid) {
         s.cv = sel(base + 5);
         return s;
     };
-    auto sqrt_pos = [](double q) { return q > 0.0 ? std::sqrt(q) : 0.0; };
     enum CvRule { cvPlain, cvZeroWhenMeanZero, cvZeroWhenMeanNotPositive };
     auto family = [&](int32_t base, const Six& s, int32_t code, double factor, double mn, double am, double sd,
                       CvRule rule) {
@@ -118,32 +117,32 @@ void CVLM_Analyst::WriteLandscapeMetrics(int32_t lid) {
     {
         const Six s = six(10241);
         if (s.any())
-            family(10241, s, pmCellCount, ha, d.m_mnAREA, d.m_ssqAREA / F * ha, sqrt_pos(d.m_devAREA / N), cvPlain);
+            family(10241, s, pmCellCount, ha, d.m_mnAREA, d.m_ssqAREA / F * ha, PatchAttributeSD(patches, pmCellCount, ha), cvPlain);
     }
     {
         const Six s = six(10247);
         if (s.any())
-            family(10247, s, pmRofG, cs, d.m_mnGYRATE, d.m_amnGYRATE / F, sqrt_pos(d.m_devGYRATE / N),
+            family(10247, s, pmRofG, cs, d.m_mnGYRATE, d.m_amnGYRATE / F, PatchAttributeSD(patches, pmRofG, cs),
                    cvZeroWhenMeanZero);
     }
     {
         const Six s = six(10253);
         if (s.any())
-            family(10253, s, pmSHAPE, 1.0, d.m_mnSHAPE, d.m_amnSHAPE / F, sqrt_pos(d.m_devSHAPE / N), cvPlain);
+            family(10253, s, pmSHAPE, 1.0, d.m_mnSHAPE, d.m_amnSHAPE / F, PatchAttributeSD(patches, pmSHAPE, 1.0), cvPlain);
     }
     {
         const Six s = six(10259);
-        if (s.any()) family(10259, s, pmFRAC, 1.0, d.m_mnFRAC, d.m_amnFRAC / F, sqrt_pos(d.m_devFRAC / N), cvPlain);
+        if (s.any()) family(10259, s, pmFRAC, 1.0, d.m_mnFRAC, d.m_amnFRAC / F, PatchAttributeSD(patches, pmFRAC, 1.0), cvPlain);
     }
     {
         const Six s = six(10265);
-        if (s.any()) family(10265, s, pmPARA, 1.0, d.m_mnPARA, d.m_amnPARA / F, sqrt_pos(d.m_devPARA / N), cvPlain);
+        if (s.any()) family(10265, s, pmPARA, 1.0, d.m_mnPARA, d.m_amnPARA / F, PatchAttributeSD(patches, pmPARA, 1.0), cvPlain);
     }
     {
         const Six s = six(10277);
         if (s.any()) {
             const double am = s.am ? walk_am([](const CPatch& p) { return p.CIRCUM; }) : 0.0;
-            const double sd = sqrt_pos((d.m_ssqCIRCUM - d.m_sumCIRCUM * d.m_sumCIRCUM / N) / N);
+            const double sd = PatchAttributeSD(patches, pmCIRCUM, 1.0);
             family(10277, s, pmCIRCUM, 1.0, d.m_sumCIRCUM / N, am, sd, cvPlain);
         }
     }
@@ -151,36 +150,36 @@ void CVLM_Analyst::WriteLandscapeMetrics(int32_t lid) {
         const Six s = six(10283);
         if (s.any()) {
             const double am = s.am ? walk_am([](const CPatch& p) { return p.CONTIG; }) : 0.0;
-            const double sd = sqrt_pos((d.m_ssqCONTIG - d.m_sumCONTIG * d.m_sumCONTIG / N) / N);
+            const double sd = PatchAttributeSD(patches, pmCONTIG, 1.0);
             family(10283, s, pmCONTIG, 1.0, d.m_sumCONTIG / N, am, sd, cvPlain);
         }
     }
     {
         const Six s = six(10294);
         if (s.any())
-            family(10294, s, pmCORE, ha, d.m_mnCORE, d.m_amnCORE / F * ha, sqrt_pos(d.m_devCORE / N),
+            family(10294, s, pmCORE, ha, d.m_mnCORE, d.m_amnCORE / F * ha, PatchAttributeSD(patches, pmCORE, ha),
                    cvZeroWhenMeanNotPositive);
     }
     {
         const Six s = six(10306);
         if (s.any())
-            family(10306, s, pmCAI, 100.0, d.m_mnCAI, d.m_sumCORE / F * 100.0, sqrt_pos(d.m_devCAI / N),
+            family(10306, s, pmCAI, 100.0, d.m_mnCAI, d.m_sumCORE / F * 100.0, PatchAttributeSD(patches, pmCAI, 100.0),
                    cvZeroWhenMeanZero);
     }
     {
         const Six s = six(10324);
         if (s.any())
-            family(10324, s, pmPROX, 1.0, d.m_mnPROX, d.m_amnPROX / F, sqrt_pos(d.m_devPROX / N), cvZeroWhenMeanZero);
+            family(10324, s, pmPROX, 1.0, d.m_mnPROX, d.m_amnPROX / F, PatchAttributeSD(patches, pmPROX, 1.0), cvZeroWhenMeanZero);
     }
     {
         const Six s = six(10330);
         if (s.any())
-            family(10330, s, pmSIMI, 1.0, d.m_mnSIMI, d.m_amnSIMI / F, sqrt_pos(d.m_devSIMI / N), cvZeroWhenMeanZero);
+            family(10330, s, pmSIMI, 1.0, d.m_mnSIMI, d.m_amnSIMI / F, PatchAttributeSD(patches, pmSIMI, 1.0), cvZeroWhenMeanZero);
     }
     {
         const Six s = six(10350);
         if (s.any())
-            family(10350, s, pmECON, 100.0, d.m_mnECI, d.m_amnECI / F, sqrt_pos(d.m_devECI / N), cvZeroWhenMeanZero);
+            family(10350, s, pmECON, 100.0, d.m_mnECI, d.m_amnECI / F, PatchAttributeSD(patches, pmECON, 100.0), cvZeroWhenMeanZero);
     }
 
     // ---- nearest neighbour: only patches with a neighbour of their class

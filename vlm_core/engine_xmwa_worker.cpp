@@ -1,0 +1,54 @@
+// One thread's tools of the moving window and the analysis of one window.
+#include "engine_xmwa_worker.h"
+
+#include "engine_xmwa_model.h"
+#include "landscape.h"
+#include "layer.h"
+#include "layer_info.h"
+#include "layer_int32mem.h"
+#include "model_cat.h"
+#include "progress.h"
+#include "scanner.h"
+#include "vlm_analyst.h"
+
+namespace vlm {
+
+CWindowWorkerMWA::CWindowWorkerMWA(const std::shared_ptr<IModel_CAT>& model, const ILayer_INT32& layer,
+                                   const CStencil& stencil, const IResultsetMWA& results, const WindowRunMWA& run)
+    : m_Model(std::make_shared<CModelViewMWA>(model, run.analysis_type)), m_Stencil(stencil), m_Sink(results), m_Run(run), m_Half(stencil.get_Height() / 2) {
+    // The window layer: the kernel proper (S - 2 rows and columns) in a frame of one.
+    std::shared_ptr<ILayer_INFO<int32_t>> info(layer.get_LayerInfo().clone_INT32());
+    info->set_RowCount(stencil.get_Height() - 2);
+    info->set_ColCount(stencil.get_Width() - 2);
+    m_Window = create_Layer_INT32MEM(info);
+    // The scanner reports to a reporter of its own that nobody reads.
+    m_Scanner = CreateScanner(m_Model, MakeProgressReporter(false));
+    m_Analyst = create_VLM_Analyst(std::wstring(), std::shared_ptr<ILayer_INT32>(), std::shared_ptr<IResultSink>(),
+                                   m_Model, std::shared_ptr<CLandscape>());
+}
+
+CWindowWorkerMWA::~CWindowWorkerMWA() = default;
+
+void CWindowWorkerMWA::AnalyseWindow(const ILayer_INT32& layer, int32_t row, int32_t column) {
+    m_Stencil.set_Origin(row, column);
+    m_Stencil.set_Centre(row + m_Half, column + m_Half);
+    const double share = m_Window->ApplyStencil(layer, m_Stencil, m_Run.border_percent > 0.0);
+    if (!IsShareWithinAllowance(share, m_Run.border_percent) || share * 100.0 >= 100.0) return;
+    m_Sink.SetWindowCell(row + m_Half, column + m_Half);
+    std::shared_ptr<CLandscape> landscape = m_Scanner->ScanLandscape(m_Window, nullptr);
+    if (!landscape) {
+        m_Scanner->ReleaseScan();
+        return;
+    }
+    landscape->AnalysePatchLevel(m_Window);
+    landscape->AnalyseClassAndLandscapeLevel(m_Window);
+    static const std::wstring no_name;
+    m_Analyst->Reset(no_name, m_Window.get(), &m_Sink, m_Model.get(), landscape.get());
+    m_Analyst->Run(false, m_Run.class_level, m_Run.lands_level);
+    // With the landscape gone, the window layer holds its census alone and
+    // the next cut refills it instead of copying the landscape's census again.
+    landscape.reset();
+    m_Scanner->ReleaseScan();
+}
+
+}  // namespace vlm
