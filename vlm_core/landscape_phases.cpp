@@ -2,7 +2,9 @@
 #include <boost/numeric/conversion/cast.hpp>
 
 #include <cassert>
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "model_cat.h"
 #include "numerics.h"
 #include "pairpass.h"
+#include "parallel.h"
 #include "patch.h"
 #include "progress.h"
 #include "table_typed.h"
@@ -30,6 +33,14 @@ void ComputeGyrationAndCore(CPatch& p, const std::shared_ptr<ILayer_INT32>& laye
                             bool gyration, bool core, const ITable_SquareVLM* edge_depth);
 
 namespace {
+
+// Landscapes of fewer cells (sample windows, the moving window's cuts) are
+// computed on the calling thread: handing them to the pool costs more than
+// it saves, and those engines already run their windows on all cores.
+bool WorthParallel(const ILayer_INT32& layer) {
+    const int64_t cells = static_cast<int64_t>(layer.get_StoreRowCount()) * layer.get_StoreColCount();
+    return cells >= (int64_t(1) << 18) && get_ThreadCount() > 1;
+}
 
 int32_t ReadNeighbourRule(IModel_CAT& model) {
     const int32_t k = model.get_NumericInt(NEIGHBORHOOD_RULE);
@@ -97,17 +108,77 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
         pairs.reset(new CPairPass(std::move(views), needs, radius, lookup));
     }
 
-    for (int32_t i = 0; i < n; ++i) {
-        m_Progress->SetPosition(i + 1);
-        CPatch& p = *m_Patches[static_cast<size_t>(i)];
+    // The computations of one patch: its fields, and the contrast part it
+    // adds to m_TotalContrastBorder.
+    auto patch_work = [&](CPatch& p) {
         if (sw.need_gyrate || sw.need_core)
             ComputeGyrationAndCore(p, layer_lnd, K, sw.need_gyrate, sw.need_core, tbl_depth.get());
-        if (sw.need_econ) {
-            m_TotalContrastBorder += p.ComputeEdgeContrast(layer_lnd, tbl_contrast.get(), b, m_ClassDistro);
-            m_Data.m_BackBackContrast = tbl_contrast->get_Value(2, 2);
+        return sw.need_econ ? p.ComputeEdgeContrast(layer_lnd, tbl_contrast.get(), b, m_ClassDistro) : 0.0;
+    };
+    auto add_contrast = [&](double part) {
+        if (!sw.need_econ) return;
+        m_TotalContrastBorder += part;
+        m_Data.m_BackBackContrast = tbl_contrast->get_Value(2, 2);
+    };
+
+    if (!WorthParallel(*layer_lnd)) {
+        for (int32_t i = 0; i < n; ++i) {
+            m_Progress->SetPosition(i + 1);
+            CPatch& p = *m_Patches[static_cast<size_t>(i)];
+            add_contrast(patch_work(p));
+            if (pairs) pairs->ProcessPatch(static_cast<size_t>(i));
         }
-        if (pairs) pairs->ProcessPatch(static_cast<size_t>(i));
+        if (pairs) pairs->FinishNearest(false);
+        return 1;
     }
+
+    // On all cores: the patches of a chunk are computed at once (each patch
+    // writes only its own fields, the pair search only reads), then their
+    // sums are added patch by patch in patch-list order, as above. A chunk
+    // holds fewer patches when the patches have many pairs, to bound the
+    // pair lists.
+    constexpr size_t kGrain = 32;
+    constexpr size_t kMaxChunk = 32768;
+    constexpr size_t kPairBudget = size_t(1) << 22;
+    const size_t count = m_Patches.size();
+    std::vector<double> contrast;
+    std::vector<std::exception_ptr> errors;
+    std::vector<CPairPass::PairList> lists;
+    size_t chunk = 1024;
+    for (size_t c0 = 0; c0 < count;) {
+        const size_t c1 = std::min(count, c0 + chunk);
+        const size_t len = c1 - c0;
+        contrast.assign(len, 0.0);
+        errors.assign(len, nullptr);
+        lists.resize(std::max(lists.size(), len));
+        for (size_t k = 0; k < len; ++k) lists[k].count = 0;
+        ParallelBlocks(len, kGrain, [&](size_t bgn, size_t end) {
+            for (size_t k = bgn; k < end; ++k) {
+                try {
+                    contrast[k] = patch_work(*m_Patches[c0 + k]);
+                } catch (...) {
+                    errors[k] = std::current_exception();
+                }
+            }
+            if (pairs) pairs->FindPairs(c0 + bgn, c0 + end, lists[bgn]);
+        });
+        size_t found = 0;
+        const CPairPass::PairList* list = nullptr;
+        for (size_t k = 0; k < len; ++k) {
+            m_Progress->SetPosition(boost::numeric_cast<int32_t>(c0 + k + 1));
+            if (errors[k]) std::rethrow_exception(errors[k]);
+            add_contrast(contrast[k]);
+            if (!pairs) continue;
+            if (lists[k].count > 0 && lists[k].bgn == c0 + k) {
+                list = &lists[k];
+                found += list->pairs.size();
+            }
+            pairs->AddPairs(c0 + k, *list);
+        }
+        c0 = c1;
+        chunk = std::min(kMaxChunk, std::max<size_t>(256, kPairBudget / (found / len + 1)));
+    }
+    if (pairs) pairs->FinishNearest(true);
     return 1;
 }
 
@@ -135,11 +206,12 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
     m_Progress->SetRange(0, boost::numeric_cast<int32_t>(m_Classes.size()));
     m_Progress->SetText1(L"Processing landscape: phase II (class level analysis).");
 
+    const bool parallel = WorthParallel(*layer_lnd);
     int32_t i = 0;
     for (const std::shared_ptr<CClass>& sc : m_Classes) {
         CClass& c = *sc;
-        if (circles_wanted) c.ComputeCircum();
-        c.AnalyseClass(layer_lnd);
+        if (circles_wanted) c.ComputeCircum(parallel);
+        c.AnalyseClass(layer_lnd, parallel);
         c.m_Data.m_CellAreaHA = d.m_CellAreaHA;
         for (const CPatch* p : c.m_Patches) {
             const double A = p->CellCount;
@@ -157,7 +229,7 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
             d.m_amnECI += (p->ECON / p->PerimeterSurfaceCount * 100.0) * A;
         }
         AddClassSums(c);
-        if (joins_wanted && !c.m_Patches.empty()) c.CountJoins(model.get_Numeric(clTHRESHOLD_DISTANCE) / cs);
+        if (joins_wanted && !c.m_Patches.empty()) c.CountJoins(model.get_Numeric(clTHRESHOLD_DISTANCE) / cs, parallel);
         m_Progress->SetPosition(++i);
     }
 

@@ -1,8 +1,12 @@
 #include "pairpass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
+
+#include "parallel.h"
 
 namespace vlm {
 
@@ -207,10 +211,66 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
         }
     }
     m_RunStart[nb] = static_cast<uint32_t>(m_Runs.size());
-    m_Cursor.assign(m_RunStart.begin(), m_RunStart.end() - 1);
 }
 
+namespace {
+
+// What one thread needs while it searches the pairs of a patch.
+struct PairScratch {
+    std::vector<uint32_t> stamp;  // per patch: the mark of the source that met it last
+    std::vector<int32_t> pairH;   // per patch: the smallest squared distance so far
+    std::vector<uint32_t> touched;
+    SourceBuffers src;
+};
+
+// Scratch space handed to the threads, one object per thread at a time.
+class ScratchPool {
+public:
+    explicit ScratchPool(size_t patches) : m_Patches(patches) {}
+    std::unique_ptr<PairScratch> Take() {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Free.empty()) {
+                std::unique_ptr<PairScratch> s = std::move(m_Free.back());
+                m_Free.pop_back();
+                return s;
+            }
+        }
+        std::unique_ptr<PairScratch> s(new PairScratch);
+        s->stamp.assign(m_Patches, 0);
+        s->pairH.assign(m_Patches, 0);
+        return s;
+    }
+    void Give(std::unique_ptr<PairScratch> s) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Free.push_back(std::move(s));
+    }
+
+private:
+    size_t m_Patches;
+    std::mutex m_Mutex;
+    std::vector<std::unique_ptr<PairScratch>> m_Free;
+};
+
+// Takes a scratch object from the pool and gives it back at the end of the scope.
+class ScratchLease {
+public:
+    explicit ScratchLease(ScratchPool& pool) : m_Pool(pool), m_Scratch(pool.Take()) {}
+    ~ScratchLease() { m_Pool.Give(std::move(m_Scratch)); }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    PairScratch& operator*() { return *m_Scratch; }
+
+private:
+    ScratchPool& m_Pool;
+    std::unique_ptr<PairScratch> m_Scratch;
+};
+
+}  // namespace
+
 struct CPairPass::Impl {
+    explicit Impl(size_t n) : scratch(n) {}
+
     PairPassNeeds needs;
     double radius = 0.0;
     int64_t hmax = -1;   // largest squared distance within the radius
@@ -223,12 +283,11 @@ struct CPairPass::Impl {
     std::vector<unsigned char> classGridBuilt;
     std::vector<std::vector<uint32_t>> classMembers;
     int32_t maxRow = 0, maxCol = 0;
-    CEdgeGrid& ClassGrid(const std::vector<PairPatchView>& patches, int32_t slot) {
+    void BuildClassGrid(const std::vector<PairPatchView>& patches, int32_t slot) {
         if (!classGridBuilt[slot]) {
             classGrids[slot].Build(patches, classMembers[slot], maxRow, maxCol, 4);
             classGridBuilt[slot] = 1;
         }
-        return classGrids[slot];
     }
     std::vector<uint32_t> classPatchCount;
     CEdgeGrid allGrid;
@@ -238,22 +297,22 @@ struct CPairPass::Impl {
     std::vector<double> similarity;  // classDim x classDim, row = earlier patch's class
 
     std::vector<int64_t> bestH;  // upper bounds of the squared nearest-neighbour distances
+    std::vector<int64_t> ennHint;  // per patch: a same-class pair distance met beyond the radius
     // PROX and SIMI of every patch while the pass runs (each patch's own
     // field receives its value once no later pair can add to it).
     std::vector<double> prox, simi;
 
-    std::vector<uint32_t> stamp;  // pair bookkeeping of the patch being processed
-    std::vector<int32_t> pairH;
-    std::vector<uint32_t> touched;
+    mutable ScratchPool scratch;
 
-    SourceBuffers src;
-
-    int64_t NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound);
+    void FindPairsOf(const std::vector<PairPatchView>& patches, uint32_t i, PairScratch& sc,
+                     std::vector<CPairPass::Pair>& out);
+    int64_t NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound,
+                         SourceBuffers& src) const;
 };
 
 CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& needs, double radius,
                      const SimilarityLookup& similarity)
-    : m_Patches(std::move(patches)), m_Impl(new Impl) {
+    : m_Patches(std::move(patches)), m_Impl(new Impl(m_Patches.size())) {
     Impl& m = *m_Impl;
     m.needs = needs;
     m.radius = radius;
@@ -292,7 +351,7 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     m.maxRow = max_row;
     m.maxCol = max_col;
     if (m.windowPass && !m.useAll)
-        for (size_t k = 0; k < m.classGrids.size(); ++k) m.ClassGrid(m_Patches, static_cast<int32_t>(k));
+        for (size_t k = 0; k < m.classGrids.size(); ++k) m.BuildClassGrid(m_Patches, static_cast<int32_t>(k));
     if (m.windowPass && m.useAll) {
         std::vector<uint32_t> all(n);
         for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
@@ -310,7 +369,10 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
         }
     }
 
-    if (needs.enn) m.bestH.assign(n, H_NONE);
+    if (needs.enn) {
+        m.bestH.assign(n, H_NONE);
+        m.ennHint.assign(n, H_NONE);
+    }
     if (needs.prox) {
         m.prox.resize(n);
         for (size_t i = 0; i < n; ++i) m.prox[i] = *m_Patches[i].prox;
@@ -319,17 +381,14 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
         m.simi.resize(n);
         for (size_t i = 0; i < n; ++i) m.simi[i] = *m_Patches[i].simi;
     }
-    if (m.windowPass) {
-        m.stamp.assign(n, 0);
-        m.pairH.assign(n, 0);
-    }
 }
 
 CPairPass::~CPairPass() = default;
 
-int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound) {
+int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound,
+                                      SourceBuffers& src) const {
     const PairPatchView& p = patches[self];
-    const CEdgeGrid& g = ClassGrid(patches, classSlot[p.classIdx]);
+    const CEdgeGrid& g = classGrids[classSlot[p.classIdx]];
     const int32_t s = g.shift();
     const int32_t side = g.side();
     const int32_t nbr = g.bucketRows();
@@ -346,15 +405,12 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
         for (const CEdgeGrid::Run* run = g.runsBegin(rr, cc); run != g.runsEnd(rr, cc); ++run) {
             if (run->patch == self) continue;
             if (GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0, run->c1) >= best) continue;
-            int64_t run_best = bestH[run->patch];
             for (const CEdgeGrid::Entry* x = entries + run->first; x != entries + run->first + run->count; ++x) {
                 const int32_t er = x->row, ec = x->col;
                 if (GapToBox(er, ec, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
                 const int64_t h = MinSquare(fr, fc, grp.count, er, ec);
-                if (h < run_best) run_best = h;
                 if (h < best) best = h;
             }
-            bestH[run->patch] = run_best;
         }
     };
 
@@ -389,74 +445,97 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
     return best;
 }
 
-void CPairPass::ProcessPatch(size_t index) {
-    Impl& m = *m_Impl;
-    const uint32_t i = static_cast<uint32_t>(index);
-    const PairPatchView& p = m_Patches[i];
-    if (p.classIdx < 0 || p.edgeCount == 0) {
-        if (m.needs.prox) *p.prox = m.prox[i];
-        if (m.needs.simi) *p.simi = m.simi[i];
-        return;
-    }
-
-    if (m.windowPass) {
-        CEdgeGrid& g = m.useAll ? m.allGrid : m.ClassGrid(m_Patches, m.classSlot[p.classIdx]);
-        const int32_t s = g.shift();
-        const int32_t R = m.window;
-        const int32_t hmax = static_cast<int32_t>(std::min<int64_t>(m.hmax, std::numeric_limits<int32_t>::max()));
-        GroupSourceCells(p, m.src);
-        const uint32_t mark = i + 1;
-        m.touched.clear();
-        const bool ennSeeds = m.needs.enn;
-        for (const SourceGroup& grp : m.src.groups) {
-            const int32_t top = grp.r0 - R, bottom = grp.r1 + R, left = grp.c0 - R, right = grp.c1 + R;
-            const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
-            const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
-            const int32_t* fr = m.src.rows.data() + grp.first;
-            const int32_t* fc = m.src.cols.data() + grp.first;
-            const int32_t side = g.side();
-            const CEdgeGrid::Entry* entries = g.entries();
-            for (int32_t rr = br0; rr <= br1; ++rr) {
-                for (int32_t cc = bc0; cc <= bc1; ++cc) {
-                    if (GapSquare(grp.r0, grp.r1, rr << s, (rr << s) + side - 1, grp.c0, grp.c1, cc << s,
-                                  (cc << s) + side - 1) > hmax)
-                        continue;
-                    const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
-                    for (const CEdgeGrid::Run* run = g.firstRunAfter(rr, cc, i); run != rend; ++run) {
-                        const int32_t run_gap =
-                            static_cast<int32_t>(GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0, run->c1));
-                        if (run_gap > hmax) continue;
-                        const uint32_t j = run->patch;
-                        bool seen = m.stamp[j] == mark;
-                        if (seen && run_gap >= m.pairH[j]) continue;
-                        const bool same_class = ennSeeds && m.patchClass[j] == p.classIdx;
-                        int32_t best = seen ? m.pairH[j] : std::numeric_limits<int32_t>::max();
-                        const CEdgeGrid::Entry* x = entries + run->first;
-                        const CEdgeGrid::Entry* xe = x + run->count;
-                        for (; x != xe; ++x) {
-                            if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
-                            const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
-                            if (h < best) best = h;
-                        }
-                        if (best == std::numeric_limits<int32_t>::max()) continue;
-                        if (same_class) {
-                            if (best < m.bestH[i]) m.bestH[i] = best;
-                            if (best < m.bestH[j]) m.bestH[j] = best;
-                        }
-                        if (best > hmax) continue;
-                        if (!seen) {
-                            m.stamp[j] = mark;
-                            m.touched.push_back(j);
-                        }
-                        m.pairH[j] = best;
+void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uint32_t i, PairScratch& sc,
+                                  std::vector<CPairPass::Pair>& out) {
+    const PairPatchView& p = patches[i];
+    if (!windowPass || p.classIdx < 0 || p.edgeCount == 0) return;
+    const CEdgeGrid& g = useAll ? allGrid : classGrids[classSlot[p.classIdx]];
+    const int32_t s = g.shift();
+    const int32_t R = window;
+    const int32_t hm = static_cast<int32_t>(std::min<int64_t>(hmax, std::numeric_limits<int32_t>::max()));
+    GroupSourceCells(p, sc.src);
+    const uint32_t mark = i + 1;
+    sc.touched.clear();
+    const bool ennSeeds = needs.enn;
+    int64_t hint = H_NONE;
+    for (const SourceGroup& grp : sc.src.groups) {
+        const int32_t top = grp.r0 - R, bottom = grp.r1 + R, left = grp.c0 - R, right = grp.c1 + R;
+        const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
+        const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
+        const int32_t* fr = sc.src.rows.data() + grp.first;
+        const int32_t* fc = sc.src.cols.data() + grp.first;
+        const int32_t side = g.side();
+        const CEdgeGrid::Entry* entries = g.entries();
+        for (int32_t rr = br0; rr <= br1; ++rr) {
+            for (int32_t cc = bc0; cc <= bc1; ++cc) {
+                if (GapSquare(grp.r0, grp.r1, rr << s, (rr << s) + side - 1, grp.c0, grp.c1, cc << s,
+                              (cc << s) + side - 1) > hm)
+                    continue;
+                const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
+                for (const CEdgeGrid::Run* run = g.firstRunAfter(rr, cc, i); run != rend; ++run) {
+                    const int32_t run_gap =
+                        static_cast<int32_t>(GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0, run->c1));
+                    if (run_gap > hm) continue;
+                    const uint32_t j = run->patch;
+                    const bool seen = sc.stamp[j] == mark;
+                    if (seen && run_gap >= sc.pairH[j]) continue;
+                    const bool same_class = ennSeeds && patchClass[j] == p.classIdx;
+                    int32_t best = seen ? sc.pairH[j] : std::numeric_limits<int32_t>::max();
+                    const CEdgeGrid::Entry* x = entries + run->first;
+                    const CEdgeGrid::Entry* xe = x + run->count;
+                    for (; x != xe; ++x) {
+                        if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
+                        const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
+                        if (h < best) best = h;
                     }
+                    if (best == std::numeric_limits<int32_t>::max()) continue;
+                    if (same_class && best < hint) hint = best;
+                    if (best > hm) continue;
+                    if (!seen) {
+                        sc.stamp[j] = mark;
+                        sc.touched.push_back(j);
+                    }
+                    sc.pairH[j] = best;
                 }
             }
         }
-        std::sort(m.touched.begin(), m.touched.end());
-        for (uint32_t j : m.touched) {
+    }
+    if (ennSeeds) ennHint[i] = hint;
+    std::sort(sc.touched.begin(), sc.touched.end());
+    for (uint32_t j : sc.touched) out.push_back(CPairPass::Pair{j, sc.pairH[j]});
+}
+
+void CPairPass::FindPairs(size_t bgn, size_t end, PairList& out) const {
+    Impl& m = *m_Impl;
+    out.bgn = bgn;
+    out.count = end - bgn;
+    out.offsets.clear();
+    out.pairs.clear();
+    out.offsets.reserve(out.count + 1);
+    ScratchLease lease(m.scratch);
+    for (size_t i = bgn; i < end; ++i) {
+        out.offsets.push_back(static_cast<uint32_t>(out.pairs.size()));
+        m.FindPairsOf(m_Patches, static_cast<uint32_t>(i), *lease, out.pairs);
+    }
+    out.offsets.push_back(static_cast<uint32_t>(out.pairs.size()));
+}
+
+void CPairPass::AddPairs(size_t index, const PairList& list) {
+    Impl& m = *m_Impl;
+    const uint32_t i = static_cast<uint32_t>(index);
+    const PairPatchView& p = m_Patches[i];
+    if (p.classIdx >= 0 && p.edgeCount > 0 && m.windowPass) {
+        const size_t k = index - list.bgn;
+        const Pair* first = list.pairs.data() + list.offsets[k];
+        const Pair* last = list.pairs.data() + list.offsets[k + 1];
+        for (const Pair* pr = first; pr != last; ++pr) {
+            const uint32_t j = pr->patch;
+            const int32_t h = pr->h;
             const PairPatchView& q = m_Patches[j];
-            const int32_t h = m.pairH[j];
+            if (m.needs.enn && m.patchClass[j] == p.classIdx) {
+                if (h < m.bestH[i]) m.bestH[i] = h;
+                if (h < m.bestH[j]) m.bestH[j] = h;
+            }
             const double D = h == 1 ? 1.0 : std::sqrt(static_cast<double>(h));
             if (!(D <= m.radius)) continue;
             const double weight = 1.0 / (D * D);
@@ -475,21 +554,46 @@ void CPairPass::ProcessPatch(size_t index) {
     }
     if (m.needs.prox) *p.prox = m.prox[i];
     if (m.needs.simi) *p.simi = m.simi[i];
-
-    if (m.needs.enn && m.classPatchCount[p.classIdx] >= 2) {
-        // Within the radius the pairs above have found the nearest neighbour
-        // already; beyond it the class grid is searched.
-        const bool found = m.windowPass && m.bestH[i] <= m.hmax;
-        const int64_t c = found ? m.bestH[i] : m.NearestOther(m_Patches, i, m.bestH[i]);
-        m.bestH[i] = c;
-        if (c != H_NONE) {
-            const double D = c == 1 ? 1.0 : std::sqrt(static_cast<double>(c));
-            if (*p.enn < 0.0 || *p.enn > D) *p.enn = D;
-        }
-    }
 }
 
-int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold) {
+void CPairPass::ProcessPatch(size_t i) {
+    FindPairs(i, i + 1, m_Single);
+    AddPairs(i, m_Single);
+}
+
+void CPairPass::FinishNearest(bool parallel) {
+    Impl& m = *m_Impl;
+    if (!m.needs.enn) return;
+    const size_t n = m_Patches.size();
+    // Within the radius the pairs have given the nearest neighbour already;
+    // beyond it the class grid is searched.
+    auto wanted = [&](size_t i) {
+        const PairPatchView& p = m_Patches[i];
+        return p.classIdx >= 0 && p.edgeCount > 0 && m.classPatchCount[p.classIdx] >= 2;
+    };
+    auto found = [&](size_t i) { return m.windowPass && m.bestH[i] <= m.hmax; };
+    for (size_t i = 0; i < n; ++i)
+        if (wanted(i) && !found(i)) m.BuildClassGrid(m_Patches, m.classSlot[m_Patches[i].classIdx]);
+    auto body = [&](size_t bgn, size_t end) {
+        SourceBuffers src;
+        for (size_t i = bgn; i < end; ++i) {
+            if (!wanted(i)) continue;
+            const int64_t c = found(i) ? m.bestH[i]
+                                       : m.NearestOther(m_Patches, static_cast<uint32_t>(i),
+                                                        std::min(m.bestH[i], m.ennHint[i]), src);
+            if (c == H_NONE) continue;
+            const double D = c == 1 ? 1.0 : std::sqrt(static_cast<double>(c));
+            double& enn = *m_Patches[i].enn;
+            if (enn < 0.0 || enn > D) enn = D;
+        }
+    };
+    if (parallel)
+        ParallelBlocks(n, 256, body);
+    else
+        body(0, n);
+}
+
+int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold, bool parallel) {
     // A negative (or undefined) threshold joins nothing; squaring it would
     // join patches as if it were positive.
     if (patches.size() < 2 || !(threshold >= 0.0)) return 0;
@@ -506,42 +610,55 @@ int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double thres
     g.Build(patches, all, max_row, max_col, 4);
     const int32_t s = g.shift();
 
-    std::vector<uint32_t> stamp(n, 0);
-    SourceBuffers sb;
-    int64_t joined = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t mark = i + 1;
-        GroupSourceCells(patches[i], sb);
-        for (const SourceGroup& grp : sb.groups) {
-            const int32_t top = grp.r0 - X, bottom = grp.r1 + X, left = grp.c0 - X, right = grp.c1 + X;
-            const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
-            const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
-            const int32_t* fr = sb.rows.data() + grp.first;
-            const int32_t* fc = sb.cols.data() + grp.first;
-            for (int32_t rr = br0; rr <= br1; ++rr) {
-                for (int32_t cc = bc0; cc <= bc1; ++cc) {
-                    const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
-                    for (const CEdgeGrid::Run* run = g.firstRunAfter(rr, cc, i); run != rend; ++run) {
-                        if (stamp[run->patch] == mark) continue;
-                        if (static_cast<double>(GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0,
-                                                          run->c1)) > x2)
-                            continue;
-                        const CEdgeGrid::Entry* x = g.entries() + run->first;
-                        const CEdgeGrid::Entry* xe = x + run->count;
-                        for (; x != xe; ++x) {
-                            const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
-                            if (static_cast<double>(h) <= x2) {
-                                stamp[run->patch] = mark;
-                                ++joined;
-                                break;
+    // Each pair is counted at its earlier patch; the count is a whole
+    // number, so the blocks may add theirs in any order.
+    ScratchPool pool(n);
+    std::atomic<int64_t> total(0);
+    auto body = [&](size_t bgn, size_t end) {
+        ScratchLease lease(pool);
+        std::vector<uint32_t>& stamp = (*lease).stamp;
+        SourceBuffers& sb = (*lease).src;
+        int64_t joined = 0;
+        for (size_t idx = bgn; idx < end; ++idx) {
+            const uint32_t i = static_cast<uint32_t>(idx);
+            const uint32_t mark = i + 1;
+            GroupSourceCells(patches[i], sb);
+            for (const SourceGroup& grp : sb.groups) {
+                const int32_t top = grp.r0 - X, bottom = grp.r1 + X, left = grp.c0 - X, right = grp.c1 + X;
+                const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
+                const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
+                const int32_t* fr = sb.rows.data() + grp.first;
+                const int32_t* fc = sb.cols.data() + grp.first;
+                for (int32_t rr = br0; rr <= br1; ++rr) {
+                    for (int32_t cc = bc0; cc <= bc1; ++cc) {
+                        const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
+                        for (const CEdgeGrid::Run* run = g.firstRunAfter(rr, cc, i); run != rend; ++run) {
+                            if (stamp[run->patch] == mark) continue;
+                            if (static_cast<double>(GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1,
+                                                              run->c0, run->c1)) > x2)
+                                continue;
+                            const CEdgeGrid::Entry* x = g.entries() + run->first;
+                            const CEdgeGrid::Entry* xe = x + run->count;
+                            for (; x != xe; ++x) {
+                                const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
+                                if (static_cast<double>(h) <= x2) {
+                                    stamp[run->patch] = mark;
+                                    ++joined;
+                                    break;
+                                }
                             }
                         }
                     }
                 }
             }
         }
-    }
-    return joined;
+        total += joined;
+    };
+    if (parallel)
+        ParallelBlocks(n, 256, body);
+    else
+        body(0, n);
+    return total.load();
 }
 
 }  // namespace vlm

@@ -6,3 +6,7 @@ vlm_add_test(test_phases_pairs
   ${CMAKE_CURRENT_LIST_DIR}/../test_phases_pairs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
 target_link_libraries(test_phases_pairs PRIVATE GDAL::GDAL)
+vlm_add_test(test_phases_threads
+  ${CMAKE_CURRENT_LIST_DIR}/../test_phases_threads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
+target_link_libraries(test_phases_threads PRIVATE GDAL::GDAL)
