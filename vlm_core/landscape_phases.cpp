@@ -105,7 +105,7 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
         const ITable_SquareVLM* sim = tbl_similarity.get();
         SimilarityLookup lookup;
         if (needs.simi) lookup = [sim](int32_t row, int32_t col) { return sim->get_Value(row, col); };
-        pairs.reset(new CPairPass(std::move(views), needs, radius, lookup));
+        pairs.reset(new CPairPass(std::move(views), needs, radius, lookup, WorthParallel(*layer_lnd)));
     }
 
     // The computations of one patch: its fields, and the contrast part it
@@ -247,6 +247,7 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
     d.m_sumECON = (m_TotalContrastBorder + d.m_sumECON) * 0.5 + d.m_BackBackContrast * d.m_BackBoundarySides;
 
     AnalyseLandscapeSums(*this, layer_lnd);
+
 }
 
 }  // namespace vlm

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -159,7 +160,7 @@ int64_t LargestSquareWithin(double radius) {
 }
 
 void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vector<uint32_t>& members,
-                      int32_t max_row, int32_t max_col, int32_t min_shift) {
+                      int32_t max_row, int32_t max_col, int32_t min_shift, bool parallel) {
     size_t count = 0;
     for (uint32_t m : members) count += patches[m].edgeCount;
     const int64_t limit = std::max<int64_t>(4096, 2 * static_cast<int64_t>(count));
@@ -171,46 +172,90 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
     m_BucketRows = (std::max(max_row, 0) >> s) + 1;
     m_BucketCols = (std::max(max_col, 0) >> s) + 1;
     const size_t nb = static_cast<size_t>(m_BucketRows) * m_BucketCols;
-    std::vector<uint32_t> start(nb + 1, 0);
-    for (uint32_t m : members) {
-        const PairPatchView& p = patches[m];
-        for (size_t k = 0; k < p.edgeCount; ++k) {
-            const size_t b = static_cast<size_t>(p.edgeCells[k].first >> s) * m_BucketCols + (p.edgeCells[k].second >> s);
-            ++start[b + 1];
+
+    // The grid is made in bands of bucket rows, each on its own: a band
+    // walks the members in order and takes the edge cells of the patches
+    // that reach into it, so the cells of a bucket stay in member order.
+    const size_t bands = parallel ? std::min<size_t>(static_cast<size_t>(m_BucketRows), 64) : 1;
+    const int32_t rows_per_band = static_cast<int32_t>((static_cast<size_t>(m_BucketRows) + bands - 1) / bands);
+    auto for_each_band = [&](const std::function<void(size_t)>& work) {
+        if (bands == 1) {
+            work(0);
+            return;
         }
-    }
+        ParallelBlocks(bands, 1, [&](size_t bgn, size_t end) {
+            for (size_t k = bgn; k < end; ++k) work(k);
+        });
+    };
+    // Calls cell(r, c, patch) for the edge cells of band k, in member order.
+    auto band_cells = [&](size_t k, auto&& cell) {
+        const int32_t r0 = static_cast<int32_t>(k) * rows_per_band;
+        const int32_t r1 = std::min(r0 + rows_per_band, m_BucketRows) - 1;
+        for (uint32_t m : members) {
+            const PairPatchView& p = patches[m];
+            if (bands > 1 && ((p.maxY >> s) < r0 || (p.minY >> s) > r1)) continue;
+            for (size_t e = 0; e < p.edgeCount; ++e) {
+                const int32_t r = p.edgeCells[e].first;
+                if (bands > 1 && ((r >> s) < r0 || (r >> s) > r1)) continue;
+                cell(r, p.edgeCells[e].second, m);
+            }
+        }
+    };
+
+    std::vector<uint32_t> start(nb + 1, 0);
+    for_each_band([&](size_t k) {
+        band_cells(k, [&](int32_t r, int32_t c, uint32_t) {
+            ++start[static_cast<size_t>(r >> s) * m_BucketCols + (c >> s) + 1];
+        });
+    });
     for (size_t b = 0; b < nb; ++b) start[b + 1] += start[b];
     m_Entries.resize(count);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (uint32_t m : members) {
-        const PairPatchView& p = patches[m];
-        for (size_t k = 0; k < p.edgeCount; ++k) {
-            const int32_t r = p.edgeCells[k].first;
-            const int32_t c = p.edgeCells[k].second;
+    for_each_band([&](size_t k) {
+        band_cells(k, [&](int32_t r, int32_t c, uint32_t m) {
             const size_t b = static_cast<size_t>(r >> s) * m_BucketCols + (c >> s);
             m_Entries[fill[b]++] = Entry{static_cast<int16_t>(r), static_cast<int16_t>(c), m};
-        }
-    }
-    // Runs: the entries of a bucket are ordered by patch.
-    m_Runs.clear();
-    m_Runs.reserve(count / 2 + 1);
+        });
+    });
+
+    // Runs: the entries of a bucket are ordered by patch. Each band makes
+    // the runs of its buckets; they are then put one after the other.
+    std::vector<std::vector<Run>> band_runs(bands);
     m_RunStart.assign(nb + 1, 0);
-    for (size_t b = 0; b < nb; ++b) {
-        m_RunStart[b] = static_cast<uint32_t>(m_Runs.size());
-        for (uint32_t k = start[b]; k < start[b + 1]; ++k) {
-            const Entry& e = m_Entries[k];
-            if (k == start[b] || m_Runs.back().patch != e.patch) {
-                m_Runs.push_back(Run{e.patch, k, 0, e.row, e.row, e.col, e.col});
+    for_each_band([&](size_t k) {
+        const size_t b0 = std::min(nb, k * static_cast<size_t>(rows_per_band) * m_BucketCols);
+        const size_t b1 = std::min(nb, (k + 1) * static_cast<size_t>(rows_per_band) * m_BucketCols);
+        std::vector<Run>& runs = band_runs[k];
+        runs.reserve((start[b1] - start[b0]) / 2 + 1);
+        for (size_t b = b0; b < b1; ++b) {
+            m_RunStart[b] = static_cast<uint32_t>(runs.size());  // within the band, for now
+            for (uint32_t e = start[b]; e < start[b + 1]; ++e) {
+                const Entry& x = m_Entries[e];
+                if (e == start[b] || runs.back().patch != x.patch) runs.push_back(Run{x.patch, e, 0, x.row, x.row, x.col, x.col});
+                Run& run = runs.back();
+                ++run.count;
+                run.r0 = std::min(run.r0, x.row);
+                run.r1 = std::max(run.r1, x.row);
+                run.c0 = std::min(run.c0, x.col);
+                run.c1 = std::max(run.c1, x.col);
             }
-            Run& run = m_Runs.back();
-            ++run.count;
-            run.r0 = std::min(run.r0, e.row);
-            run.r1 = std::max(run.r1, e.row);
-            run.c0 = std::min(run.c0, e.col);
-            run.c1 = std::max(run.c1, e.col);
         }
+    });
+    size_t total = 0;
+    std::vector<size_t> band_first(bands, 0);
+    for (size_t k = 0; k < bands; ++k) {
+        band_first[k] = total;
+        total += band_runs[k].size();
     }
-    m_RunStart[nb] = static_cast<uint32_t>(m_Runs.size());
+    m_Runs.resize(total);
+    for_each_band([&](size_t k) {
+        const size_t b0 = std::min(nb, k * static_cast<size_t>(rows_per_band) * m_BucketCols);
+        const size_t b1 = std::min(nb, (k + 1) * static_cast<size_t>(rows_per_band) * m_BucketCols);
+        for (size_t b = b0; b < b1; ++b) m_RunStart[b] += static_cast<uint32_t>(band_first[k]);
+        std::copy(band_runs[k].begin(), band_runs[k].end(), m_Runs.begin() + static_cast<std::ptrdiff_t>(band_first[k]));
+        std::vector<Run>().swap(band_runs[k]);
+    });
+    m_RunStart[nb] = static_cast<uint32_t>(total);
 }
 
 namespace {
@@ -283,9 +328,9 @@ struct CPairPass::Impl {
     std::vector<unsigned char> classGridBuilt;
     std::vector<std::vector<uint32_t>> classMembers;
     int32_t maxRow = 0, maxCol = 0;
-    void BuildClassGrid(const std::vector<PairPatchView>& patches, int32_t slot) {
+    void BuildClassGrid(const std::vector<PairPatchView>& patches, int32_t slot, bool parallel) {
         if (!classGridBuilt[slot]) {
-            classGrids[slot].Build(patches, classMembers[slot], maxRow, maxCol, 4);
+            classGrids[slot].Build(patches, classMembers[slot], maxRow, maxCol, 4, parallel);
             classGridBuilt[slot] = 1;
         }
     }
@@ -311,7 +356,7 @@ struct CPairPass::Impl {
 };
 
 CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& needs, double radius,
-                     const SimilarityLookup& similarity)
+                     const SimilarityLookup& similarity, bool parallel)
     : m_Patches(std::move(patches)), m_Impl(new Impl(m_Patches.size())) {
     Impl& m = *m_Impl;
     m.needs = needs;
@@ -351,11 +396,11 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     m.maxRow = max_row;
     m.maxCol = max_col;
     if (m.windowPass && !m.useAll)
-        for (size_t k = 0; k < m.classGrids.size(); ++k) m.BuildClassGrid(m_Patches, static_cast<int32_t>(k));
+        for (size_t k = 0; k < m.classGrids.size(); ++k) m.BuildClassGrid(m_Patches, static_cast<int32_t>(k), parallel);
     if (m.windowPass && m.useAll) {
         std::vector<uint32_t> all(n);
         for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
-        m.allGrid.Build(m_Patches, all, max_row, max_col, 3);
+        m.allGrid.Build(m_Patches, all, max_row, max_col, 3, parallel);
     }
 
     if (needs.simi && similarity) {
@@ -573,7 +618,7 @@ void CPairPass::FinishNearest(bool parallel) {
     };
     auto found = [&](size_t i) { return m.windowPass && m.bestH[i] <= m.hmax; };
     for (size_t i = 0; i < n; ++i)
-        if (wanted(i) && !found(i)) m.BuildClassGrid(m_Patches, m.classSlot[m_Patches[i].classIdx]);
+        if (wanted(i) && !found(i)) m.BuildClassGrid(m_Patches, m.classSlot[m_Patches[i].classIdx], parallel);
     auto body = [&](size_t bgn, size_t end) {
         SourceBuffers src;
         for (size_t i = bgn; i < end; ++i) {
@@ -607,7 +652,7 @@ int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double thres
     int32_t max_row = 0, max_col = 0;
     Extent(patches, max_row, max_col);
     CEdgeGrid g;
-    g.Build(patches, all, max_row, max_col, 4);
+    g.Build(patches, all, max_row, max_col, 4, parallel);
     const int32_t s = g.shift();
 
     // Each pair is counted at its earlier patch; the count is a whole

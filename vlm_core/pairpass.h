@@ -59,9 +59,10 @@ public:
 
     // `members` lists patch indices in ascending order. The bucket side is
     // 2^min_shift cells or larger, so that the bucket count stays in
-    // proportion to the number of edge cells.
+    // proportion to the number of edge cells. On all cores when `parallel`
+    // (the same grid).
     void Build(const std::vector<PairPatchView>& patches, const std::vector<uint32_t>& members,
-               int32_t max_row, int32_t max_col, int32_t min_shift);
+               int32_t max_row, int32_t max_col, int32_t min_shift, bool parallel = false);
 
     int32_t shift() const { return m_Shift; }
     int32_t side() const { return 1 << m_Shift; }
@@ -122,9 +123,10 @@ public:
     };
 
     // `radius` is the search radius in cells. The patches are those of the
-    // landscape in patch-list order.
+    // landscape in patch-list order. `parallel`: the index is made on all
+    // cores.
     CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& needs, double radius,
-              const SimilarityLookup& similarity);
+              const SimilarityLookup& similarity, bool parallel = false);
     ~CPairPass();
     CPairPass(const CPairPass&) = delete;
     CPairPass& operator=(const CPairPass&) = delete;
