@@ -247,7 +247,6 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
     d.m_sumECON = (m_TotalContrastBorder + d.m_sumECON) * 0.5 + d.m_BackBackContrast * d.m_BackBoundarySides;
 
     AnalyseLandscapeSums(*this, layer_lnd);
-
 }
 
 }  // namespace vlm
