@@ -7,6 +7,10 @@
 #include <limits>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "parallel.h"
 
 namespace vlm {
@@ -31,6 +35,7 @@ struct SourceCell {
 struct SourceGroup {
     int32_t r0, r1, c0, c1;  // bounding box of the cells
     size_t first, count;     // range in the row/column buffers
+    size_t pfirst, pcount;   // range in the packed buffer (whole blocks of four)
 };
 
 // The edge cells of the patch being processed, in groups of nearby cells.
@@ -38,11 +43,12 @@ struct SourceBuffers {
     std::vector<SourceCell> cells, sorted;
     std::vector<uint32_t> offsets;
     std::vector<int32_t> rows, cols;
+    std::vector<int32_t> packed;  // row << 16 | column, by group, each padded to whole blocks of four
     std::vector<SourceGroup> groups;
 };
 
 // Splits the edge cells of a patch into groups of nearby cells.
-void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
+void GroupSourceCellsUnpacked(const PairPatchView& p, SourceBuffers& sb) {
     std::vector<SourceCell>& buf = sb.cells;
     std::vector<int32_t>& rows = sb.rows;
     std::vector<int32_t>& cols = sb.cols;
@@ -55,7 +61,7 @@ void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
                           (p.minX >> GROUP_SHIFT) == (p.maxX >> GROUP_SHIFT);
     if (p.edgeCount <= SMALL_PATCH_EDGES || one_tile) {
         SourceGroup g{p.edgeCells[0].first, p.edgeCells[0].first, p.edgeCells[0].second, p.edgeCells[0].second, 0,
-                      p.edgeCount};
+                      p.edgeCount, 0, 0};
         for (size_t k = 0; k < p.edgeCount; ++k) {
             const int32_t r = p.edgeCells[k].first, c = p.edgeCells[k].second;
             g.r0 = std::min(g.r0, r);
@@ -92,7 +98,7 @@ void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
     int32_t current = -1;
     for (const SourceCell& sc : buf) {
         if (sc.tile != current) {
-            groups.push_back(SourceGroup{sc.row, sc.row, sc.col, sc.col, rows.size(), 0});
+            groups.push_back(SourceGroup{sc.row, sc.row, sc.col, sc.col, rows.size(), 0, 0, 0});
             current = sc.tile;
         }
         SourceGroup& g = groups.back();
@@ -106,23 +112,56 @@ void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
     }
 }
 
+// The cells of every group packed as row << 16 | column (both below 2^15),
+// the last cell of a group repeated up to a whole block of four.
+void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
+    GroupSourceCellsUnpacked(p, sb);
+    sb.packed.clear();
+    for (SourceGroup& g : sb.groups) {
+        g.pfirst = sb.packed.size();
+        for (size_t k = 0; k < g.count; ++k)
+            sb.packed.push_back(static_cast<int32_t>((static_cast<uint32_t>(sb.rows[g.first + k]) << 16) |
+                                                     static_cast<uint32_t>(sb.cols[g.first + k])));
+        while ((sb.packed.size() - g.pfirst) % 4 != 0) sb.packed.push_back(sb.packed.back());
+        g.pcount = sb.packed.size() - g.pfirst;
+    }
+}
+
+// Smallest squared distance from (er, ec) to the packed cells of a group:
+// with 16-bit differences, dr² + dc² of a cell is one multiply-add, four
+// cells at a time. Every difference lies within ±(2^15 - 1) and every sum
+// below 2^31, so the result is the exact integer minimum.
+inline int32_t MinSquarePacked(const int32_t* packed, size_t n, int32_t er, int32_t ec) {
+#if defined(__SSE2__)
+    const __m128i e = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(er) << 16) | static_cast<uint32_t>(ec)));
+    __m128i best = _mm_set1_epi32(std::numeric_limits<int32_t>::max());
+    for (size_t k = 0; k < n; k += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + k));
+        const __m128i d = _mm_sub_epi16(e, c);
+        const __m128i h = _mm_madd_epi16(d, d);
+        const __m128i lt = _mm_cmplt_epi32(h, best);
+        best = _mm_or_si128(_mm_and_si128(lt, h), _mm_andnot_si128(lt, best));
+    }
+    int32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), best);
+    return std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+#else
+    int32_t best = std::numeric_limits<int32_t>::max();
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t dr = er - (packed[k] >> 16);
+        const int32_t dc = ec - (packed[k] & 0xFFFF);
+        const int32_t h = dr * dr + dc * dc;
+        best = h < best ? h : best;
+    }
+    return best;
+#endif
+}
+
 // Squared gap between a cell and a box (0 inside it).
 inline int32_t GapToBox(int32_t r, int32_t c, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     const int32_t dr = r < r0 ? r0 - r : (r > r1 ? r - r1 : 0);
     const int32_t dc = c < c0 ? c0 - c : (c > c1 ? c - c1 : 0);
     return dr * dr + dc * dc;
-}
-
-// Smallest squared distance from (er, ec) to the cells of a group.
-inline int32_t MinSquare(const int32_t* rows, const int32_t* cols, size_t n, int32_t er, int32_t ec) {
-    int32_t best = std::numeric_limits<int32_t>::max();
-    for (size_t k = 0; k < n; ++k) {
-        const int32_t dr = er - rows[k];
-        const int32_t dc = ec - cols[k];
-        const int32_t h = dr * dr + dc * dc;
-        best = h < best ? h : best;
-    }
-    return best;
 }
 
 inline int64_t GapSquare(int32_t lo0, int32_t hi0, int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2, int32_t lo3,
@@ -187,13 +226,21 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
             for (size_t k = bgn; k < end; ++k) work(k);
         });
     };
+    // The members reaching into each band, in member order.
+    std::vector<std::vector<uint32_t>> band_members(bands > 1 ? bands : 0);
+    for (uint32_t m : members) {
+        if (bands == 1) break;
+        const PairPatchView& p = patches[m];
+        const size_t k0 = static_cast<size_t>((std::max(p.minY, 0) >> s) / rows_per_band);
+        const size_t k1 = std::min(bands - 1, static_cast<size_t>((std::max(p.maxY, 0) >> s) / rows_per_band));
+        for (size_t k = k0; k <= k1; ++k) band_members[k].push_back(m);
+    }
     // Calls cell(r, c, patch) for the edge cells of band k, in member order.
     auto band_cells = [&](size_t k, auto&& cell) {
         const int32_t r0 = static_cast<int32_t>(k) * rows_per_band;
         const int32_t r1 = std::min(r0 + rows_per_band, m_BucketRows) - 1;
-        for (uint32_t m : members) {
+        for (uint32_t m : bands > 1 ? band_members[k] : members) {
             const PairPatchView& p = patches[m];
-            if (bands > 1 && ((p.maxY >> s) < r0 || (p.minY >> s) > r1)) continue;
             for (size_t e = 0; e < p.edgeCount; ++e) {
                 const int32_t r = p.edgeCells[e].first;
                 if (bands > 1 && ((r >> s) < r0 || (r >> s) > r1)) continue;
@@ -444,8 +491,7 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
     auto visit = [&](const SourceGroup& grp, int32_t rr, int32_t cc) {
         const int32_t top = rr << s, left = cc << s;
         if (GapSquare(grp.r0, grp.r1, top, top + side - 1, grp.c0, grp.c1, left, left + side - 1) >= best) return;
-        const int32_t* fr = src.rows.data() + grp.first;
-        const int32_t* fc = src.cols.data() + grp.first;
+        const int32_t* fp = src.packed.data() + grp.pfirst;
         const CEdgeGrid::Entry* entries = g.entries();
         for (const CEdgeGrid::Run* run = g.runsBegin(rr, cc); run != g.runsEnd(rr, cc); ++run) {
             if (run->patch == self) continue;
@@ -453,7 +499,7 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
             for (const CEdgeGrid::Entry* x = entries + run->first; x != entries + run->first + run->count; ++x) {
                 const int32_t er = x->row, ec = x->col;
                 if (GapToBox(er, ec, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
-                const int64_t h = MinSquare(fr, fc, grp.count, er, ec);
+                const int64_t h = MinSquarePacked(fp, grp.pcount, er, ec);
                 if (h < best) best = h;
             }
         }
@@ -507,8 +553,7 @@ void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uin
         const int32_t top = grp.r0 - R, bottom = grp.r1 + R, left = grp.c0 - R, right = grp.c1 + R;
         const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
         const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
-        const int32_t* fr = sc.src.rows.data() + grp.first;
-        const int32_t* fc = sc.src.cols.data() + grp.first;
+        const int32_t* fp = sc.src.packed.data() + grp.pfirst;
         const int32_t side = g.side();
         const CEdgeGrid::Entry* entries = g.entries();
         for (int32_t rr = br0; rr <= br1; ++rr) {
@@ -530,7 +575,7 @@ void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uin
                     const CEdgeGrid::Entry* xe = x + run->count;
                     for (; x != xe; ++x) {
                         if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
-                        const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
+                        const int32_t h = MinSquarePacked(fp, grp.pcount, x->row, x->col);
                         if (h < best) best = h;
                     }
                     if (best == std::numeric_limits<int32_t>::max()) continue;
@@ -672,8 +717,7 @@ int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double thres
                 const int32_t top = grp.r0 - X, bottom = grp.r1 + X, left = grp.c0 - X, right = grp.c1 + X;
                 const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
                 const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
-                const int32_t* fr = sb.rows.data() + grp.first;
-                const int32_t* fc = sb.cols.data() + grp.first;
+                const int32_t* fp = sb.packed.data() + grp.pfirst;
                 for (int32_t rr = br0; rr <= br1; ++rr) {
                     for (int32_t cc = bc0; cc <= bc1; ++cc) {
                         const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
@@ -685,7 +729,7 @@ int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double thres
                             const CEdgeGrid::Entry* x = g.entries() + run->first;
                             const CEdgeGrid::Entry* xe = x + run->count;
                             for (; x != xe; ++x) {
-                                const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
+                                const int32_t h = MinSquarePacked(fp, grp.pcount, x->row, x->col);
                                 if (static_cast<double>(h) <= x2) {
                                     stamp[run->patch] = mark;
                                     ++joined;
