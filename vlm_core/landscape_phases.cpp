@@ -85,23 +85,28 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
     std::unique_ptr<CPairPass> pairs;
     if (needs.any()) {
         std::vector<PairPatchView> views;
-        views.reserve(m_Patches.size());
-        for (const std::shared_ptr<CPatch>& sp : m_Patches) {
-            CPatch& p = *sp;
-            PairPatchView v;
-            v.classIdx = p.ClassIDX;
-            v.minX = p.MinX;
-            v.maxX = p.MaxX;
-            v.minY = p.MinY;
-            v.maxY = p.MaxY;
-            v.area = p.CellCount;
-            v.edgeCells = p.EdgeCells.data();
-            v.edgeCount = p.EdgeCells.size();
-            v.enn = &p.ENN;
-            v.prox = &p.PROX;
-            v.simi = &p.SIMI;
-            views.push_back(v);
-        }
+        views.resize(m_Patches.size());
+        auto make_views = [&](size_t bgn, size_t end) {
+            for (size_t i = bgn; i < end; ++i) {
+                CPatch& p = *m_Patches[i];
+                PairPatchView& v = views[i];
+                v.classIdx = p.ClassIDX;
+                v.minX = p.MinX;
+                v.maxX = p.MaxX;
+                v.minY = p.MinY;
+                v.maxY = p.MaxY;
+                v.area = p.CellCount;
+                v.edgeCells = p.EdgeCells.data();
+                v.edgeCount = p.EdgeCells.size();
+                v.enn = &p.ENN;
+                v.prox = &p.PROX;
+                v.simi = &p.SIMI;
+            }
+        };
+        if (WorthParallel(*layer_lnd))
+            ParallelBlocks(views.size(), 4096, make_views);
+        else
+            make_views(0, views.size());
         const ITable_SquareVLM* sim = tbl_similarity.get();
         SimilarityLookup lookup;
         if (needs.simi) lookup = [sim](int32_t row, int32_t col) { return sim->get_Value(row, col); };

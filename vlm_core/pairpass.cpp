@@ -435,8 +435,9 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
 
     int32_t max_row = 0, max_col = 0;
     Extent(m_Patches, max_row, max_col);
-    // The class grids serve the nearest-neighbour search beyond the radius
-    // (built when first needed) and the proximity pass without similarity.
+    // The class grids serve the proximity pass without similarity and the
+    // nearest-neighbour search beyond the radius when there is no grid over
+    // all classes (built when first needed).
     m.classGrids.resize(members.size());
     m.classGridBuilt.assign(members.size(), 0);
     m.classMembers = std::move(members);
@@ -465,14 +466,18 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
         m.bestH.assign(n, H_NONE);
         m.ennHint.assign(n, H_NONE);
     }
-    if (needs.prox) {
-        m.prox.resize(n);
-        for (size_t i = 0; i < n; ++i) m.prox[i] = *m_Patches[i].prox;
-    }
-    if (needs.simi) {
-        m.simi.resize(n);
-        for (size_t i = 0; i < n; ++i) m.simi[i] = *m_Patches[i].simi;
-    }
+    if (needs.prox) m.prox.resize(n);
+    if (needs.simi) m.simi.resize(n);
+    auto start_values = [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) {
+            if (needs.prox) m.prox[i] = *m_Patches[i].prox;
+            if (needs.simi) m.simi[i] = *m_Patches[i].simi;
+        }
+    };
+    if (parallel)
+        ParallelBlocks(n, 4096, start_values);
+    else
+        start_values(0, n);
 }
 
 CPairPass::~CPairPass() = default;
@@ -480,7 +485,10 @@ CPairPass::~CPairPass() = default;
 int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound,
                                       SourceBuffers& src) const {
     const PairPatchView& p = patches[self];
-    const CEdgeGrid& g = classGrids[classSlot[p.classIdx]];
+    // The grid over all classes serves when there is one (its cells of other
+    // classes are passed over); else the class's own grid.
+    const bool all = windowPass && useAll;
+    const CEdgeGrid& g = all ? allGrid : classGrids[classSlot[p.classIdx]];
     const int32_t s = g.shift();
     const int32_t side = g.side();
     const int32_t nbr = g.bucketRows();
@@ -494,7 +502,7 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
         const int32_t* fp = src.packed.data() + grp.pfirst;
         const CEdgeGrid::Entry* entries = g.entries();
         for (const CEdgeGrid::Run* run = g.runsBegin(rr, cc); run != g.runsEnd(rr, cc); ++run) {
-            if (run->patch == self) continue;
+            if (run->patch == self || (all && patchClass[run->patch] != p.classIdx)) continue;
             if (GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0, run->c1) >= best) continue;
             for (const CEdgeGrid::Entry* x = entries + run->first; x != entries + run->first + run->count; ++x) {
                 const int32_t er = x->row, ec = x->col;
@@ -662,8 +670,9 @@ void CPairPass::FinishNearest(bool parallel) {
         return p.classIdx >= 0 && p.edgeCount > 0 && m.classPatchCount[p.classIdx] >= 2;
     };
     auto found = [&](size_t i) { return m.windowPass && m.bestH[i] <= m.hmax; };
-    for (size_t i = 0; i < n; ++i)
-        if (wanted(i) && !found(i)) m.BuildClassGrid(m_Patches, m.classSlot[m_Patches[i].classIdx], parallel);
+    if (!(m.windowPass && m.useAll))
+        for (size_t i = 0; i < n; ++i)
+            if (wanted(i) && !found(i)) m.BuildClassGrid(m_Patches, m.classSlot[m_Patches[i].classIdx], parallel);
     auto body = [&](size_t bgn, size_t end) {
         SourceBuffers src;
         for (size_t i = bgn; i < end; ++i) {
