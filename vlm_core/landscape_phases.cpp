@@ -211,12 +211,28 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
     m_Progress->SetRange(0, boost::numeric_cast<int32_t>(m_Classes.size()));
     m_Progress->SetText1(L"Processing landscape: phase II (class level analysis).");
 
+    const double threshold = joins_wanted ? model.get_Numeric(clTHRESHOLD_DISTANCE) / cs : 0.0;
+    // The class passes touch only their own class record and patches: on a
+    // large landscape the classes run at once (each on all cores as well),
+    // before the landscape sums below are added class by class.
     const bool parallel = WorthParallel(*layer_lnd);
+    auto class_passes = [&](CClass& c) {
+        if (circles_wanted) c.ComputeCircum(true);
+        c.AnalyseClass(layer_lnd, true);
+        if (joins_wanted && !c.m_Patches.empty()) c.CountJoins(threshold, true);
+    };
+    if (parallel) {
+        ParallelBlocks(m_Classes.size(), 1, [&](size_t bgn, size_t end) {
+            for (size_t k = bgn; k < end; ++k) class_passes(*m_Classes[k]);
+        });
+    }
     int32_t i = 0;
     for (const std::shared_ptr<CClass>& sc : m_Classes) {
         CClass& c = *sc;
-        if (circles_wanted) c.ComputeCircum(parallel);
-        c.AnalyseClass(layer_lnd, parallel);
+        if (!parallel) {
+            if (circles_wanted) c.ComputeCircum();
+            c.AnalyseClass(layer_lnd);
+        }
         c.m_Data.m_CellAreaHA = d.m_CellAreaHA;
         for (const CPatch* p : c.m_Patches) {
             const double A = p->CellCount;
@@ -234,7 +250,7 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
             d.m_amnECI += (p->ECON / p->PerimeterSurfaceCount * 100.0) * A;
         }
         AddClassSums(c);
-        if (joins_wanted && !c.m_Patches.empty()) c.CountJoins(model.get_Numeric(clTHRESHOLD_DISTANCE) / cs, parallel);
+        if (!parallel && joins_wanted && !c.m_Patches.empty()) c.CountJoins(threshold);
         m_Progress->SetPosition(++i);
     }
 
