@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "class.h"
@@ -139,49 +140,79 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
 
     // On all cores: the patches of a chunk are computed at once (each patch
     // writes only its own fields, the pair search only reads), then their
-    // sums are added patch by patch in patch-list order, as above. A chunk
-    // holds fewer patches when the patches have many pairs, to bound the
-    // pair lists.
+    // sums are added patch by patch in patch-list order, as above, on this
+    // thread while the pool computes the next chunk. A chunk holds fewer
+    // patches when the patches have many pairs, to bound the pair lists.
     constexpr size_t kGrain = 32;
     constexpr size_t kMaxChunk = 32768;
     constexpr size_t kPairBudget = size_t(1) << 22;
-    const size_t count = m_Patches.size();
-    std::vector<double> contrast;
-    std::vector<std::exception_ptr> errors;
-    std::vector<CPairPass::PairList> lists;
-    size_t chunk = 1024;
-    for (size_t c0 = 0; c0 < count;) {
-        const size_t c1 = std::min(count, c0 + chunk);
-        const size_t len = c1 - c0;
-        contrast.assign(len, 0.0);
-        errors.assign(len, nullptr);
-        lists.resize(std::max(lists.size(), len));
-        for (size_t k = 0; k < len; ++k) lists[k].count = 0;
-        ParallelBlocks(len, kGrain, [&](size_t bgn, size_t end) {
+    struct Chunk {
+        size_t c0 = 0, len = 0, found = 0;
+        std::vector<double> contrast;
+        std::vector<std::exception_ptr> errors;
+        std::vector<CPairPass::PairList> lists;
+    };
+    auto compute = [&](Chunk& ch) {
+        ch.contrast.assign(ch.len, 0.0);
+        ch.errors.assign(ch.len, nullptr);
+        ch.lists.resize(std::max(ch.lists.size(), ch.len));
+        for (size_t k = 0; k < ch.len; ++k) ch.lists[k].count = 0;
+        const size_t c0 = ch.c0;
+        ParallelBlocks(ch.len, kGrain, [&](size_t bgn, size_t end) {
             for (size_t k = bgn; k < end; ++k) {
                 try {
-                    contrast[k] = patch_work(*m_Patches[c0 + k]);
+                    ch.contrast[k] = patch_work(*m_Patches[c0 + k]);
                 } catch (...) {
-                    errors[k] = std::current_exception();
+                    ch.errors[k] = std::current_exception();
                 }
             }
-            if (pairs) pairs->FindPairs(c0 + bgn, c0 + end, lists[bgn]);
+            if (pairs) pairs->FindPairs(c0 + bgn, c0 + end, ch.lists[bgn]);
         });
-        size_t found = 0;
+        ch.found = 0;
+        for (size_t k = 0; k < ch.len; ++k)
+            if (ch.lists[k].count > 0 && ch.lists[k].bgn == c0 + k) ch.found += ch.lists[k].pairs.size();
+    };
+    auto apply = [&](const Chunk& ch) {
         const CPairPass::PairList* list = nullptr;
-        for (size_t k = 0; k < len; ++k) {
-            m_Progress->SetPosition(boost::numeric_cast<int32_t>(c0 + k + 1));
-            if (errors[k]) std::rethrow_exception(errors[k]);
-            add_contrast(contrast[k]);
+        for (size_t k = 0; k < ch.len; ++k) {
+            m_Progress->SetPosition(boost::numeric_cast<int32_t>(ch.c0 + k + 1));
+            if (ch.errors[k]) std::rethrow_exception(ch.errors[k]);
+            add_contrast(ch.contrast[k]);
             if (!pairs) continue;
-            if (lists[k].count > 0 && lists[k].bgn == c0 + k) {
-                list = &lists[k];
-                found += list->pairs.size();
-            }
-            pairs->AddPairs(c0 + k, *list);
+            if (ch.lists[k].count > 0 && ch.lists[k].bgn == ch.c0 + k) list = &ch.lists[k];
+            pairs->AddPairs(ch.c0 + k, *list);
         }
-        c0 = c1;
-        chunk = std::min(kMaxChunk, std::max<size_t>(256, kPairBudget / (found / len + 1)));
+    };
+    const size_t count = m_Patches.size();
+    Chunk chunks[2];
+    chunks[0].c0 = 0;
+    chunks[0].len = std::min<size_t>(count, 1024);
+    compute(chunks[0]);
+    for (int cur = 0;; cur ^= 1) {
+        const Chunk& done = chunks[cur];
+        Chunk& next = chunks[cur ^ 1];
+        next.c0 = done.c0 + done.len;
+        next.len = std::min(count - next.c0,
+                            std::min(kMaxChunk, std::max<size_t>(256, kPairBudget / (done.found / std::max<size_t>(done.len, 1) + 1))));
+        std::exception_ptr failed;
+        std::thread worker;
+        if (next.len > 0)
+            worker = std::thread([&] {
+                try {
+                    compute(next);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+        try {
+            apply(done);
+        } catch (...) {
+            if (worker.joinable()) worker.join();
+            throw;
+        }
+        if (worker.joinable()) worker.join();
+        if (failed) std::rethrow_exception(failed);
+        if (next.len == 0) break;
     }
     if (pairs) pairs->FinishNearest(true);
     return 1;
