@@ -12,6 +12,7 @@
 
 #include "test_phases_support.h"
 #include "vlm_core/metrics.h"
+#include "vlm_core/vlm_exception.h"
 
 using phasetest::Bits;
 using phasetest::Build;
@@ -109,6 +110,19 @@ TEST(PhasesOnAllCores, SameAsOnOneThread) {
             EXPECT_GT(one.lnd->m_Data.m_CONNECT, 0.0) << what;
         }
     }
+}
+
+TEST(PhasesOnAllCores, CancelStopsBetweenPatches) {
+    ThreadCount tc("4");
+    auto progress = vlm::MakeProgressReporter(false);
+    auto b = Build(LargeGrid(5), 8, [](vlmtest::ModelStub& m) {
+        m.Select(vlm::mid::pGYRATE);
+        m.Select(vlm::mid::pPROX);
+        m.numerics[30003] = 5.0;
+    }, progress);
+    ASSERT_TRUE(b.lnd);
+    progress->SetState(vlm::psCancelRequested);
+    EXPECT_THROW(b.lnd->AnalysePatchLevel(b.layer), user_interruption);
 }
 
 }  // namespace
