@@ -257,11 +257,13 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
     });
     for (size_t b = 0; b < nb; ++b) start[b + 1] += start[b];
     m_Entries.resize(count);
+    std::vector<uint32_t> owner(count);  // the patch of every entry, while the runs are made
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for_each_band([&](size_t k) {
         band_cells(k, [&](int32_t r, int32_t c, uint32_t m) {
             const size_t b = static_cast<size_t>(r >> s) * m_BucketCols + (c >> s);
-            m_Entries[fill[b]++] = Entry{static_cast<int16_t>(r), static_cast<int16_t>(c), m};
+            owner[fill[b]] = m;
+            m_Entries[fill[b]++] = Entry{static_cast<int16_t>(r), static_cast<int16_t>(c)};
         });
     });
 
@@ -278,7 +280,7 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
             m_RunStart[b] = static_cast<uint32_t>(runs.size());  // within the band, for now
             for (uint32_t e = start[b]; e < start[b + 1]; ++e) {
                 const Entry& x = m_Entries[e];
-                if (e == start[b] || runs.back().patch != x.patch) runs.push_back(Run{x.patch, e, 0, x.row, x.row, x.col, x.col});
+                if (e == start[b] || runs.back().patch != owner[e]) runs.push_back(Run{owner[e], e, 0, x.row, x.row, x.col, x.col});
                 Run& run = runs.back();
                 ++run.count;
                 run.r0 = std::min(run.r0, x.row);
@@ -294,6 +296,7 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
         band_first[k] = total;
         total += band_runs[k].size();
     }
+    std::vector<uint32_t>().swap(owner);
     m_Runs.resize(total);
     for_each_band([&](size_t k) {
         const size_t b0 = std::min(nb, k * static_cast<size_t>(rows_per_band) * m_BucketCols);

@@ -48,13 +48,13 @@ using SimilarityLookup = std::function<double(int32_t, int32_t)>;
 int64_t LargestSquareWithin(double radius);
 
 // Edge cells of a set of patches sorted into square buckets; the cells of a
-// bucket are ordered by patch index.
+// bucket are ordered by patch index, and the runs of one patch's cells carry
+// the index.
 class CEdgeGrid {
 public:
     struct Entry {
         int16_t row;
         int16_t col;
-        uint32_t patch;
     };
 
     // `members` lists patch indices in ascending order. The bucket side is
