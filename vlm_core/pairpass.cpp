@@ -512,6 +512,7 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
                 if (GapToBox(er, ec, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
                 const int64_t h = MinSquarePacked(fp, grp.pcount, er, ec);
                 if (h < best) best = h;
+                if (best <= 1) return;  // nothing is closer
             }
         }
     };
@@ -579,7 +580,9 @@ void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uin
                     if (run_gap > hm) continue;
                     const uint32_t j = run->patch;
                     const bool seen = sc.stamp[j] == mark;
-                    if (seen && run_gap >= sc.pairH[j]) continue;
+                    // Cells of two patches are distinct, so 1 is the smallest
+                    // distance there is: once found, nothing is closer.
+                    if (seen && (run_gap >= sc.pairH[j] || sc.pairH[j] <= 1)) continue;
                     const bool same_class = ennSeeds && patchClass[j] == p.classIdx;
                     int32_t best = seen ? sc.pairH[j] : std::numeric_limits<int32_t>::max();
                     const CEdgeGrid::Entry* x = entries + run->first;
@@ -587,7 +590,10 @@ void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uin
                     for (; x != xe; ++x) {
                         if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
                         const int32_t h = MinSquarePacked(fp, grp.pcount, x->row, x->col);
-                        if (h < best) best = h;
+                        if (h < best) {
+                            best = h;
+                            if (best <= 1) break;
+                        }
                     }
                     if (best == std::numeric_limits<int32_t>::max()) continue;
                     if (same_class && best < hint) hint = best;
