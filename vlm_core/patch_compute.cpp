@@ -299,13 +299,16 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
         int32_t dy, dx0, dx1;  // a row of the disk: offsets from its centre
     };
     std::vector<Span> spans;
+    double disk_radius = -1.0;  // the radius the spans were made for
     auto make_disk = [&](int32_t cls) {
         double r = edge_depth->get_Value(ClassIDX, cls) / cell_size;
         if (!(r >= 0.0)) r = 0.0;  // no depth (negative, or a cell size of 0)
         // A disk reaching across the whole box from any bordering cell clears
         // as much as any wider one.
         r = std::min(r, static_cast<double>(w) + static_cast<double>(h) + 2.0);
+        if (r == disk_radius) return true;  // the same disk (one depth for several classes)
         if (!disk.MakeCircle(r)) return false;
+        disk_radius = r;
         spans.clear();
         if (disk.get_Width() == 0 || disk.get_Height() == 0) return true;
         const int32_t e = (disk.get_Height() - 1) / 2, f = (disk.get_Width() - 1) / 2;
