@@ -137,9 +137,7 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
 
     // The adjacency counts are whole numbers: blocks of patches count on
     // their own and add their counts in any order.
-    std::mutex merge;
-    auto count_sides = [&](size_t bgn, size_t end) {
-        std::vector<AdjacencyCount> local(d.m_Adjacency.size());
+    auto count_sides = [&](size_t bgn, size_t end, std::vector<AdjacencyCount>& into) {
         for (size_t i = bgn; i < end; ++i) {
             for (const auto& cell : m_Patches[i]->EdgeCells) {
                 for (int32_t dir = 0; dir < 4; ++dir) {
@@ -150,22 +148,27 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
                     const int32_t k = std::abs(v);
                     if (k == m_ClassIDX || k >= static_cast<int32_t>(background.size()) || background[k]) continue;
                     if (v < 0)
-                        ++local[static_cast<size_t>(k)].outside;
+                        ++into[static_cast<size_t>(k)].outside;
                     else
-                        ++local[static_cast<size_t>(k)].inside;
+                        ++into[static_cast<size_t>(k)].inside;
                 }
             }
         }
+    };
+    if (!parallel) {
+        count_sides(0, m_Patches.size(), d.m_Adjacency);
+        return;
+    }
+    std::mutex merge;
+    ParallelBlocks(m_Patches.size(), 512, [&](size_t bgn, size_t end) {
+        std::vector<AdjacencyCount> local(d.m_Adjacency.size());
+        count_sides(bgn, end, local);
         std::lock_guard<std::mutex> lock(merge);
         for (size_t k = 0; k < local.size(); ++k) {
             d.m_Adjacency[k].inside += local[k].inside;
             d.m_Adjacency[k].outside += local[k].outside;
         }
-    };
-    if (parallel)
-        ParallelBlocks(m_Patches.size(), 512, count_sides);
-    else
-        count_sides(0, m_Patches.size());
+    });
 }
 
 void CClass::ComputeCircum(bool parallel) {
