@@ -1,8 +1,8 @@
 // Landscape phases I (patch level) and II (class level and landscape means).
 #include <boost/numeric/conversion/cast.hpp>
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <exception>
 #include <memory>
