@@ -144,12 +144,13 @@ void BM_WholeRun(benchmark::State& state) {
                 "<=", patch_level ? 6 : 3, peak / 1048576.0, peak / cells, peak / static_cast<double>(patches),
                 patches, 100.0 * peak / budget);
     if (stages.ok) {
-        std::printf("  stages of the same run: load %.3f s, labelling %.3f s, phases I-III %.3f s, analyst into the "
-                    "result set %.3f s, result files %.3f s\n",
-                    stages.load, stages.label, stages.phases, stages.store, stages.write);
+        std::printf("  stages of the same run: load %.3f s, labelling %.3f s, phases I-III %.3f s (phase I %.3f s), "
+                    "analyst into the result set %.3f s, result files %.3f s\n",
+                    stages.load, stages.label, stages.phases, stages.phase1, stages.store, stages.write);
         state.counters["stage_load_s"] = stages.load;
         state.counters["stage_label_s"] = stages.label;
         state.counters["stage_phases_s"] = stages.phases;
+        state.counters["stage_phase1_s"] = stages.phase1;
         state.counters["stage_store_s"] = stages.store;
         state.counters["stage_write_s"] = stages.write;
     } else {

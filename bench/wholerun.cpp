@@ -195,6 +195,7 @@ WholeRunStages TimeWholeRunStages(const Grid& grid, const WholeRunParams& params
     }
     t = std::chrono::steady_clock::now();
     landscape->AnalysePatchLevel(layer);
+    stages.phase1 = Since(t);
     landscape->AnalyseClassAndLandscapeLevel(layer);
     stages.phases = Since(t);
 

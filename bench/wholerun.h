@@ -35,6 +35,7 @@ struct WholeRunStages {
     bool ok = false;
     std::string error;
     double load = 0, label = 0, phases = 0, store = 0, write = 0;
+    double phase1 = 0;  // of `phases`: phase I (patch level) alone
 };
 
 // Writes the grid and its class-pair tables into `folder`, runs the

@@ -73,11 +73,12 @@ public:
     int32_t AddPatch(CPatch* patch);
 
     // Phase II: the class pass (sums over the patches, adjacency counts).
-    void AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd);
+    // `parallel`: the per-patch parts on all cores (same results).
+    void AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool parallel = false);
     // CIRCUM of every patch of the class.
-    void ComputeCircum();
+    void ComputeCircum(bool parallel = false);
     // Adds the joined patch pairs within `threshold` cells to m_sumCONNECT.
-    void CountJoins(double threshold);
+    void CountJoins(double threshold, bool parallel = false);
 
     // Median of a patch attribute (PatchMedianCode) over the class's patches.
     double get_PatchMedian(int32_t code);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "classdistro.h"
 #include "layer.h"
 #include "pairpass.h"
+#include "parallel.h"
 #include "patch.h"
 #include "vlm_exception.h"
 
@@ -73,7 +75,7 @@ std::vector<Point> RowEnds(const CPatch& p) {
 
 }  // namespace
 
-void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
+void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool parallel) {
     assert(layer_lnd && "layer_lnd");
     if (!layer_lnd) throw vlm_exception(L"Unexpected error encountered: ", L"layer_lnd");
 
@@ -91,8 +93,8 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
     std::vector<unsigned char> background(d.m_Adjacency.size(), 0);
     for (int32_t k = 2; k < idx_end; ++k) background[static_cast<size_t>(k)] = m_ClassDistro->is_background(k) ? 1 : 0;
 
+    const double cs = layer_lnd->get_CellSize();
     for (CPatch* p : m_Patches) {
-        const double cs = layer_lnd->get_CellSize();
         const double A = p->CellCount;
         const double P = p->PerimeterSurfaceCount;
         d.m_sumPerimeterSurfaceCount += P;
@@ -131,49 +133,76 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
         d.m_sumECI += p->ECON / P * 100.0;
         d.m_sumCAI += p->CORE / A * 100.0;
         d.m_sumENN += p->ENN;
-
-        for (const auto& cell : p->EdgeCells) {
-            for (int32_t dir = 0; dir < 4; ++dir) {
-                const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][dir];
-                const int32_t c = cell.second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][dir];
-                if (r < 0 || c < 0 || r >= store_rows || c >= store_cols) continue;
-                const int32_t v = base[static_cast<size_t>(r) * store_cols + c];
-                const int32_t k = std::abs(v);
-                if (k == m_ClassIDX || k >= static_cast<int32_t>(background.size()) || background[k]) continue;
-                if (v < 0)
-                    ++d.m_Adjacency[static_cast<size_t>(k)].outside;
-                else
-                    ++d.m_Adjacency[static_cast<size_t>(k)].inside;
-            }
-        }
     }
-}
 
-void CClass::ComputeCircum() {
-    for (CPatch* p : m_Patches) {
-        int64_t d2 = 0;
-        if (p->EdgeCells.size() >= 2) {
-            // The farthest pair of edge cells under this measure lies on the
-            // corners of their convex hull: the measure is convex in the offset.
-            std::vector<Point> corners;
-            if (p->EdgeCells.size() > SMALL_HULL_INPUT) {
-                corners = RowEnds(*p);
-                if (corners.size() > SMALL_HULL_INPUT) corners = HullCorners(corners);
-            }
-            const std::vector<Point>& hull = p->EdgeCells.size() > SMALL_HULL_INPUT ? corners : p->EdgeCells;
-            for (size_t a = 0; a < hull.size(); ++a) {
-                for (size_t b = a + 1; b < hull.size(); ++b) {
-                    const int64_t dc = std::llabs(static_cast<int64_t>(hull[a].second) - hull[b].second) + 1;
-                    const int64_t dr = std::llabs(static_cast<int64_t>(hull[a].first) - hull[b].first) + 1;
-                    d2 = std::max(d2, dc * dc + dr * dr);
+    // The adjacency counts are whole numbers: blocks of patches count on
+    // their own and add their counts in any order.
+    auto count_sides = [&](size_t bgn, size_t end, std::vector<AdjacencyCount>& into) {
+        for (size_t i = bgn; i < end; ++i) {
+            for (const auto& cell : m_Patches[i]->EdgeCells) {
+                for (int32_t dir = 0; dir < 4; ++dir) {
+                    const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][dir];
+                    const int32_t c = cell.second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][dir];
+                    if (r < 0 || c < 0 || r >= store_rows || c >= store_cols) continue;
+                    const int32_t v = base[static_cast<size_t>(r) * store_cols + c];
+                    const int32_t k = std::abs(v);
+                    if (k == m_ClassIDX || k >= static_cast<int32_t>(background.size()) || background[k]) continue;
+                    if (v < 0)
+                        ++into[static_cast<size_t>(k)].outside;
+                    else
+                        ++into[static_cast<size_t>(k)].inside;
                 }
             }
         }
-        p->CIRCUM = d2 == 0 ? 0.0 : 1.0 - CIRCUM_FACTOR / static_cast<double>(d2) * p->CellCount;
+    };
+    if (!parallel) {
+        count_sides(0, m_Patches.size(), d.m_Adjacency);
+        return;
     }
+    std::mutex merge;
+    ParallelBlocks(m_Patches.size(), 512, [&](size_t bgn, size_t end) {
+        std::vector<AdjacencyCount> local(d.m_Adjacency.size());
+        count_sides(bgn, end, local);
+        std::lock_guard<std::mutex> lock(merge);
+        for (size_t k = 0; k < local.size(); ++k) {
+            d.m_Adjacency[k].inside += local[k].inside;
+            d.m_Adjacency[k].outside += local[k].outside;
+        }
+    });
 }
 
-void CClass::CountJoins(double threshold) {
+void CClass::ComputeCircum(bool parallel) {
+    auto circum = [this](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) {
+            CPatch* p = m_Patches[i];
+            int64_t d2 = 0;
+            if (p->EdgeCells.size() >= 2) {
+                // The farthest pair of edge cells under this measure lies on the
+                // corners of their convex hull: the measure is convex in the offset.
+                std::vector<Point> corners;
+                if (p->EdgeCells.size() > SMALL_HULL_INPUT) {
+                    corners = RowEnds(*p);
+                    if (corners.size() > SMALL_HULL_INPUT) corners = HullCorners(corners);
+                }
+                const std::vector<Point>& hull = p->EdgeCells.size() > SMALL_HULL_INPUT ? corners : p->EdgeCells;
+                for (size_t a = 0; a < hull.size(); ++a) {
+                    for (size_t b = a + 1; b < hull.size(); ++b) {
+                        const int64_t dc = std::llabs(static_cast<int64_t>(hull[a].second) - hull[b].second) + 1;
+                        const int64_t dr = std::llabs(static_cast<int64_t>(hull[a].first) - hull[b].first) + 1;
+                        d2 = std::max(d2, dc * dc + dr * dr);
+                    }
+                }
+            }
+            p->CIRCUM = d2 == 0 ? 0.0 : 1.0 - CIRCUM_FACTOR / static_cast<double>(d2) * p->CellCount;
+        }
+    };
+    if (parallel)
+        ParallelBlocks(m_Patches.size(), 256, circum);
+    else
+        circum(0, m_Patches.size());
+}
+
+void CClass::CountJoins(double threshold, bool parallel) {
     std::vector<PairPatchView> views;
     views.reserve(m_Patches.size());
     for (CPatch* p : m_Patches) {
@@ -188,7 +217,7 @@ void CClass::CountJoins(double threshold) {
         v.edgeCount = p->EdgeCells.size();
         views.push_back(v);
     }
-    m_Data.m_sumCONNECT += static_cast<double>(CountJoinedPairs(views, threshold));
+    m_Data.m_sumCONNECT += static_cast<double>(CountJoinedPairs(views, threshold, parallel));
 }
 
 }  // namespace vlm

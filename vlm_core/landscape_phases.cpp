@@ -1,9 +1,12 @@
 // Landscape phases I (patch level) and II (class level and landscape means).
 #include <boost/numeric/conversion/cast.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "class.h"
@@ -15,6 +18,7 @@
 #include "model_cat.h"
 #include "numerics.h"
 #include "pairpass.h"
+#include "parallel.h"
 #include "patch.h"
 #include "progress.h"
 #include "table_typed.h"
@@ -30,6 +34,14 @@ void ComputeGyrationAndCore(CPatch& p, const std::shared_ptr<ILayer_INT32>& laye
                             bool gyration, bool core, const ITable_SquareVLM* edge_depth);
 
 namespace {
+
+// Landscapes of fewer cells (sample windows, the moving window's cuts) are
+// computed on the calling thread: handing them to the pool costs more than
+// it saves, and those engines already run their windows on all cores.
+bool WorthParallel(const ILayer_INT32& layer) {
+    const int64_t cells = static_cast<int64_t>(layer.get_StoreRowCount()) * layer.get_StoreColCount();
+    return cells >= (int64_t(1) << 18) && get_ThreadCount() > 1;
+}
 
 int32_t ReadNeighbourRule(IModel_CAT& model) {
     const int32_t k = model.get_NumericInt(NEIGHBORHOOD_RULE);
@@ -74,40 +86,135 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
     std::unique_ptr<CPairPass> pairs;
     if (needs.any()) {
         std::vector<PairPatchView> views;
-        views.reserve(m_Patches.size());
-        for (const std::shared_ptr<CPatch>& sp : m_Patches) {
-            CPatch& p = *sp;
-            PairPatchView v;
-            v.classIdx = p.ClassIDX;
-            v.minX = p.MinX;
-            v.maxX = p.MaxX;
-            v.minY = p.MinY;
-            v.maxY = p.MaxY;
-            v.area = p.CellCount;
-            v.edgeCells = p.EdgeCells.data();
-            v.edgeCount = p.EdgeCells.size();
-            v.enn = &p.ENN;
-            v.prox = &p.PROX;
-            v.simi = &p.SIMI;
-            views.push_back(v);
-        }
+        views.resize(m_Patches.size());
+        auto make_views = [&](size_t bgn, size_t end) {
+            for (size_t i = bgn; i < end; ++i) {
+                CPatch& p = *m_Patches[i];
+                PairPatchView& v = views[i];
+                v.classIdx = p.ClassIDX;
+                v.minX = p.MinX;
+                v.maxX = p.MaxX;
+                v.minY = p.MinY;
+                v.maxY = p.MaxY;
+                v.area = p.CellCount;
+                v.edgeCells = p.EdgeCells.data();
+                v.edgeCount = p.EdgeCells.size();
+                v.enn = &p.ENN;
+                v.prox = &p.PROX;
+                v.simi = &p.SIMI;
+            }
+        };
+        if (WorthParallel(*layer_lnd))
+            ParallelBlocks(views.size(), 4096, make_views);
+        else
+            make_views(0, views.size());
         const ITable_SquareVLM* sim = tbl_similarity.get();
         SimilarityLookup lookup;
         if (needs.simi) lookup = [sim](int32_t row, int32_t col) { return sim->get_Value(row, col); };
-        pairs.reset(new CPairPass(std::move(views), needs, radius, lookup));
+        pairs.reset(new CPairPass(std::move(views), needs, radius, lookup, WorthParallel(*layer_lnd)));
     }
 
-    for (int32_t i = 0; i < n; ++i) {
-        m_Progress->SetPosition(i + 1);
-        CPatch& p = *m_Patches[static_cast<size_t>(i)];
+    // The computations of one patch: its fields, and the contrast part it
+    // adds to m_TotalContrastBorder.
+    auto patch_work = [&](CPatch& p) {
         if (sw.need_gyrate || sw.need_core)
             ComputeGyrationAndCore(p, layer_lnd, K, sw.need_gyrate, sw.need_core, tbl_depth.get());
-        if (sw.need_econ) {
-            m_TotalContrastBorder += p.ComputeEdgeContrast(layer_lnd, tbl_contrast.get(), b, m_ClassDistro);
-            m_Data.m_BackBackContrast = tbl_contrast->get_Value(2, 2);
+        return sw.need_econ ? p.ComputeEdgeContrast(layer_lnd, tbl_contrast.get(), b, m_ClassDistro) : 0.0;
+    };
+    auto add_contrast = [&](double part) {
+        if (!sw.need_econ) return;
+        m_TotalContrastBorder += part;
+        m_Data.m_BackBackContrast = tbl_contrast->get_Value(2, 2);
+    };
+
+    if (!WorthParallel(*layer_lnd)) {
+        for (int32_t i = 0; i < n; ++i) {
+            m_Progress->SetPosition(i + 1);
+            CPatch& p = *m_Patches[static_cast<size_t>(i)];
+            add_contrast(patch_work(p));
+            if (pairs) pairs->ProcessPatch(static_cast<size_t>(i));
         }
-        if (pairs) pairs->ProcessPatch(static_cast<size_t>(i));
+        if (pairs) pairs->FinishNearest(false);
+        return 1;
     }
+
+    // On all cores: the patches of a chunk are computed at once (each patch
+    // writes only its own fields, the pair search only reads), then their
+    // sums are added patch by patch in patch-list order, as above, on this
+    // thread while the pool computes the next chunk. A chunk holds fewer
+    // patches when the patches have many pairs, to bound the pair lists.
+    constexpr size_t kGrain = 32;
+    constexpr size_t kMaxChunk = 32768;
+    constexpr size_t kPairBudget = size_t(1) << 22;
+    struct Chunk {
+        size_t c0 = 0, len = 0, found = 0;
+        std::vector<double> contrast;
+        std::vector<std::exception_ptr> errors;
+        std::vector<CPairPass::PairList> lists;
+    };
+    auto compute = [&](Chunk& ch) {
+        ch.contrast.assign(ch.len, 0.0);
+        ch.errors.assign(ch.len, nullptr);
+        ch.lists.resize(std::max(ch.lists.size(), ch.len));
+        for (size_t k = 0; k < ch.len; ++k) ch.lists[k].count = 0;
+        const size_t c0 = ch.c0;
+        ParallelBlocks(ch.len, kGrain, [&](size_t bgn, size_t end) {
+            for (size_t k = bgn; k < end; ++k) {
+                try {
+                    ch.contrast[k] = patch_work(*m_Patches[c0 + k]);
+                } catch (...) {
+                    ch.errors[k] = std::current_exception();
+                }
+            }
+            if (pairs) pairs->FindPairs(c0 + bgn, c0 + end, ch.lists[bgn]);
+        });
+        ch.found = 0;
+        for (size_t k = 0; k < ch.len; ++k)
+            if (ch.lists[k].count > 0 && ch.lists[k].bgn == c0 + k) ch.found += ch.lists[k].pairs.size();
+    };
+    auto apply = [&](const Chunk& ch) {
+        const CPairPass::PairList* list = nullptr;
+        for (size_t k = 0; k < ch.len; ++k) {
+            m_Progress->SetPosition(boost::numeric_cast<int32_t>(ch.c0 + k + 1));
+            if (ch.errors[k]) std::rethrow_exception(ch.errors[k]);
+            add_contrast(ch.contrast[k]);
+            if (!pairs) continue;
+            if (ch.lists[k].count > 0 && ch.lists[k].bgn == ch.c0 + k) list = &ch.lists[k];
+            pairs->AddPairs(ch.c0 + k, *list);
+        }
+    };
+    const size_t count = m_Patches.size();
+    Chunk chunks[2];
+    chunks[0].c0 = 0;
+    chunks[0].len = std::min<size_t>(count, 1024);
+    compute(chunks[0]);
+    for (int cur = 0;; cur ^= 1) {
+        const Chunk& done = chunks[cur];
+        Chunk& next = chunks[cur ^ 1];
+        next.c0 = done.c0 + done.len;
+        next.len = std::min(count - next.c0,
+                            std::min(kMaxChunk, std::max<size_t>(256, kPairBudget / (done.found / std::max<size_t>(done.len, 1) + 1))));
+        std::exception_ptr failed;
+        std::thread worker;
+        if (next.len > 0)
+            worker = std::thread([&] {
+                try {
+                    compute(next);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+        try {
+            apply(done);
+        } catch (...) {
+            if (worker.joinable()) worker.join();
+            throw;
+        }
+        if (worker.joinable()) worker.join();
+        if (failed) std::rethrow_exception(failed);
+        if (next.len == 0) break;
+    }
+    if (pairs) pairs->FinishNearest(true);
     return 1;
 }
 
@@ -135,11 +242,28 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
     m_Progress->SetRange(0, boost::numeric_cast<int32_t>(m_Classes.size()));
     m_Progress->SetText1(L"Processing landscape: phase II (class level analysis).");
 
+    const double threshold = joins_wanted ? model.get_Numeric(clTHRESHOLD_DISTANCE) / cs : 0.0;
+    // The class passes touch only their own class record and patches: on a
+    // large landscape the classes run at once (each on all cores as well),
+    // before the landscape sums below are added class by class.
+    const bool parallel = WorthParallel(*layer_lnd);
+    auto class_passes = [&](CClass& c) {
+        if (circles_wanted) c.ComputeCircum(true);
+        c.AnalyseClass(layer_lnd, true);
+        if (joins_wanted && !c.m_Patches.empty()) c.CountJoins(threshold, true);
+    };
+    if (parallel) {
+        ParallelBlocks(m_Classes.size(), 1, [&](size_t bgn, size_t end) {
+            for (size_t k = bgn; k < end; ++k) class_passes(*m_Classes[k]);
+        });
+    }
     int32_t i = 0;
     for (const std::shared_ptr<CClass>& sc : m_Classes) {
         CClass& c = *sc;
-        if (circles_wanted) c.ComputeCircum();
-        c.AnalyseClass(layer_lnd);
+        if (!parallel) {
+            if (circles_wanted) c.ComputeCircum();
+            c.AnalyseClass(layer_lnd);
+        }
         c.m_Data.m_CellAreaHA = d.m_CellAreaHA;
         for (const CPatch* p : c.m_Patches) {
             const double A = p->CellCount;
@@ -157,7 +281,7 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
             d.m_amnECI += (p->ECON / p->PerimeterSurfaceCount * 100.0) * A;
         }
         AddClassSums(c);
-        if (joins_wanted && !c.m_Patches.empty()) c.CountJoins(model.get_Numeric(clTHRESHOLD_DISTANCE) / cs);
+        if (!parallel && joins_wanted && !c.m_Patches.empty()) c.CountJoins(threshold);
         m_Progress->SetPosition(++i);
     }
 

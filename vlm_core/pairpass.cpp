@@ -1,8 +1,17 @@
 #include "pairpass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "parallel.h"
 
 namespace vlm {
 
@@ -26,6 +35,7 @@ struct SourceCell {
 struct SourceGroup {
     int32_t r0, r1, c0, c1;  // bounding box of the cells
     size_t first, count;     // range in the row/column buffers
+    size_t pfirst, pcount;   // range in the packed buffer (whole blocks of four)
 };
 
 // The edge cells of the patch being processed, in groups of nearby cells.
@@ -33,11 +43,12 @@ struct SourceBuffers {
     std::vector<SourceCell> cells, sorted;
     std::vector<uint32_t> offsets;
     std::vector<int32_t> rows, cols;
+    std::vector<int32_t> packed;  // row << 16 | column, by group, each padded to whole blocks of four
     std::vector<SourceGroup> groups;
 };
 
 // Splits the edge cells of a patch into groups of nearby cells.
-void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
+void GroupSourceCellsUnpacked(const PairPatchView& p, SourceBuffers& sb) {
     std::vector<SourceCell>& buf = sb.cells;
     std::vector<int32_t>& rows = sb.rows;
     std::vector<int32_t>& cols = sb.cols;
@@ -50,7 +61,7 @@ void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
                           (p.minX >> GROUP_SHIFT) == (p.maxX >> GROUP_SHIFT);
     if (p.edgeCount <= SMALL_PATCH_EDGES || one_tile) {
         SourceGroup g{p.edgeCells[0].first, p.edgeCells[0].first, p.edgeCells[0].second, p.edgeCells[0].second, 0,
-                      p.edgeCount};
+                      p.edgeCount, 0, 0};
         for (size_t k = 0; k < p.edgeCount; ++k) {
             const int32_t r = p.edgeCells[k].first, c = p.edgeCells[k].second;
             g.r0 = std::min(g.r0, r);
@@ -87,7 +98,7 @@ void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
     int32_t current = -1;
     for (const SourceCell& sc : buf) {
         if (sc.tile != current) {
-            groups.push_back(SourceGroup{sc.row, sc.row, sc.col, sc.col, rows.size(), 0});
+            groups.push_back(SourceGroup{sc.row, sc.row, sc.col, sc.col, rows.size(), 0, 0, 0});
             current = sc.tile;
         }
         SourceGroup& g = groups.back();
@@ -101,23 +112,56 @@ void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
     }
 }
 
+// The cells of every group packed as row << 16 | column (both below 2^15),
+// the last cell of a group repeated up to a whole block of four.
+void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
+    GroupSourceCellsUnpacked(p, sb);
+    sb.packed.clear();
+    for (SourceGroup& g : sb.groups) {
+        g.pfirst = sb.packed.size();
+        for (size_t k = 0; k < g.count; ++k)
+            sb.packed.push_back(static_cast<int32_t>((static_cast<uint32_t>(sb.rows[g.first + k]) << 16) |
+                                                     static_cast<uint32_t>(sb.cols[g.first + k])));
+        while ((sb.packed.size() - g.pfirst) % 4 != 0) sb.packed.push_back(sb.packed.back());
+        g.pcount = sb.packed.size() - g.pfirst;
+    }
+}
+
+// Smallest squared distance from (er, ec) to the packed cells of a group:
+// with 16-bit differences, dr² + dc² of a cell is one multiply-add, four
+// cells at a time. Every difference lies within ±(2^15 - 1) and every sum
+// below 2^31, so the result is the exact integer minimum.
+inline int32_t MinSquarePacked(const int32_t* packed, size_t n, int32_t er, int32_t ec) {
+#if defined(__SSE2__)
+    const __m128i e = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(er) << 16) | static_cast<uint32_t>(ec)));
+    __m128i best = _mm_set1_epi32(std::numeric_limits<int32_t>::max());
+    for (size_t k = 0; k < n; k += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + k));
+        const __m128i d = _mm_sub_epi16(e, c);
+        const __m128i h = _mm_madd_epi16(d, d);
+        const __m128i lt = _mm_cmplt_epi32(h, best);
+        best = _mm_or_si128(_mm_and_si128(lt, h), _mm_andnot_si128(lt, best));
+    }
+    int32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), best);
+    return std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+#else
+    int32_t best = std::numeric_limits<int32_t>::max();
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t dr = er - (packed[k] >> 16);
+        const int32_t dc = ec - (packed[k] & 0xFFFF);
+        const int32_t h = dr * dr + dc * dc;
+        best = h < best ? h : best;
+    }
+    return best;
+#endif
+}
+
 // Squared gap between a cell and a box (0 inside it).
 inline int32_t GapToBox(int32_t r, int32_t c, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     const int32_t dr = r < r0 ? r0 - r : (r > r1 ? r - r1 : 0);
     const int32_t dc = c < c0 ? c0 - c : (c > c1 ? c - c1 : 0);
     return dr * dr + dc * dc;
-}
-
-// Smallest squared distance from (er, ec) to the cells of a group.
-inline int32_t MinSquare(const int32_t* rows, const int32_t* cols, size_t n, int32_t er, int32_t ec) {
-    int32_t best = std::numeric_limits<int32_t>::max();
-    for (size_t k = 0; k < n; ++k) {
-        const int32_t dr = er - rows[k];
-        const int32_t dc = ec - cols[k];
-        const int32_t h = dr * dr + dc * dc;
-        best = h < best ? h : best;
-    }
-    return best;
 }
 
 inline int64_t GapSquare(int32_t lo0, int32_t hi0, int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2, int32_t lo3,
@@ -155,7 +199,7 @@ int64_t LargestSquareWithin(double radius) {
 }
 
 void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vector<uint32_t>& members,
-                      int32_t max_row, int32_t max_col, int32_t min_shift) {
+                      int32_t max_row, int32_t max_col, int32_t min_shift, bool parallel) {
     size_t count = 0;
     for (uint32_t m : members) count += patches[m].edgeCount;
     const int64_t limit = std::max<int64_t>(4096, 2 * static_cast<int64_t>(count));
@@ -167,50 +211,161 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
     m_BucketRows = (std::max(max_row, 0) >> s) + 1;
     m_BucketCols = (std::max(max_col, 0) >> s) + 1;
     const size_t nb = static_cast<size_t>(m_BucketRows) * m_BucketCols;
-    std::vector<uint32_t> start(nb + 1, 0);
-    for (uint32_t m : members) {
-        const PairPatchView& p = patches[m];
-        for (size_t k = 0; k < p.edgeCount; ++k) {
-            const size_t b = static_cast<size_t>(p.edgeCells[k].first >> s) * m_BucketCols + (p.edgeCells[k].second >> s);
-            ++start[b + 1];
+
+    // The grid is made in bands of bucket rows, each on its own: a band
+    // walks the members in order and takes the edge cells of the patches
+    // that reach into it, so the cells of a bucket stay in member order.
+    const size_t bands = parallel ? std::min<size_t>(static_cast<size_t>(m_BucketRows), 64) : 1;
+    const int32_t rows_per_band = static_cast<int32_t>((static_cast<size_t>(m_BucketRows) + bands - 1) / bands);
+    auto for_each_band = [&](const std::function<void(size_t)>& work) {
+        if (bands == 1) {
+            work(0);
+            return;
         }
+        ParallelBlocks(bands, 1, [&](size_t bgn, size_t end) {
+            for (size_t k = bgn; k < end; ++k) work(k);
+        });
+    };
+    // The members reaching into each band, in member order.
+    std::vector<std::vector<uint32_t>> band_members(bands > 1 ? bands : 0);
+    for (uint32_t m : members) {
+        if (bands == 1) break;
+        const PairPatchView& p = patches[m];
+        const size_t k0 = static_cast<size_t>((std::max(p.minY, 0) >> s) / rows_per_band);
+        const size_t k1 = std::min(bands - 1, static_cast<size_t>((std::max(p.maxY, 0) >> s) / rows_per_band));
+        for (size_t k = k0; k <= k1; ++k) band_members[k].push_back(m);
     }
+    // Calls cell(r, c, patch) for the edge cells of band k, in member order.
+    auto band_cells = [&](size_t k, auto&& cell) {
+        const int32_t r0 = static_cast<int32_t>(k) * rows_per_band;
+        const int32_t r1 = std::min(r0 + rows_per_band, m_BucketRows) - 1;
+        for (uint32_t m : bands > 1 ? band_members[k] : members) {
+            const PairPatchView& p = patches[m];
+            for (size_t e = 0; e < p.edgeCount; ++e) {
+                const int32_t r = p.edgeCells[e].first;
+                if (bands > 1 && ((r >> s) < r0 || (r >> s) > r1)) continue;
+                cell(r, p.edgeCells[e].second, m);
+            }
+        }
+    };
+
+    std::vector<uint32_t> start(nb + 1, 0);
+    for_each_band([&](size_t k) {
+        band_cells(k, [&](int32_t r, int32_t c, uint32_t) {
+            ++start[static_cast<size_t>(r >> s) * m_BucketCols + (c >> s) + 1];
+        });
+    });
     for (size_t b = 0; b < nb; ++b) start[b + 1] += start[b];
     m_Entries.resize(count);
+    std::vector<uint32_t> owner(count);  // the patch of every entry, while the runs are made
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (uint32_t m : members) {
-        const PairPatchView& p = patches[m];
-        for (size_t k = 0; k < p.edgeCount; ++k) {
-            const int32_t r = p.edgeCells[k].first;
-            const int32_t c = p.edgeCells[k].second;
+    for_each_band([&](size_t k) {
+        band_cells(k, [&](int32_t r, int32_t c, uint32_t m) {
             const size_t b = static_cast<size_t>(r >> s) * m_BucketCols + (c >> s);
-            m_Entries[fill[b]++] = Entry{static_cast<int16_t>(r), static_cast<int16_t>(c), m};
-        }
-    }
-    // Runs: the entries of a bucket are ordered by patch.
-    m_Runs.clear();
-    m_Runs.reserve(count / 2 + 1);
+            owner[fill[b]] = m;
+            m_Entries[fill[b]++] = Entry{static_cast<int16_t>(r), static_cast<int16_t>(c)};
+        });
+    });
+
+    // Runs: the entries of a bucket are ordered by patch. Each band makes
+    // the runs of its buckets; they are then put one after the other.
+    std::vector<std::vector<Run>> band_runs(bands);
     m_RunStart.assign(nb + 1, 0);
-    for (size_t b = 0; b < nb; ++b) {
-        m_RunStart[b] = static_cast<uint32_t>(m_Runs.size());
-        for (uint32_t k = start[b]; k < start[b + 1]; ++k) {
-            const Entry& e = m_Entries[k];
-            if (k == start[b] || m_Runs.back().patch != e.patch) {
-                m_Runs.push_back(Run{e.patch, k, 0, e.row, e.row, e.col, e.col});
+    for_each_band([&](size_t k) {
+        const size_t b0 = std::min(nb, k * static_cast<size_t>(rows_per_band) * m_BucketCols);
+        const size_t b1 = std::min(nb, (k + 1) * static_cast<size_t>(rows_per_band) * m_BucketCols);
+        std::vector<Run>& runs = band_runs[k];
+        runs.reserve((start[b1] - start[b0]) / 2 + 1);
+        for (size_t b = b0; b < b1; ++b) {
+            m_RunStart[b] = static_cast<uint32_t>(runs.size());  // within the band, for now
+            for (uint32_t e = start[b]; e < start[b + 1]; ++e) {
+                const Entry& x = m_Entries[e];
+                if (e == start[b] || runs.back().patch != owner[e]) runs.push_back(Run{owner[e], e, 0, x.row, x.row, x.col, x.col});
+                Run& run = runs.back();
+                ++run.count;
+                run.r0 = std::min(run.r0, x.row);
+                run.r1 = std::max(run.r1, x.row);
+                run.c0 = std::min(run.c0, x.col);
+                run.c1 = std::max(run.c1, x.col);
             }
-            Run& run = m_Runs.back();
-            ++run.count;
-            run.r0 = std::min(run.r0, e.row);
-            run.r1 = std::max(run.r1, e.row);
-            run.c0 = std::min(run.c0, e.col);
-            run.c1 = std::max(run.c1, e.col);
         }
+    });
+    size_t total = 0;
+    std::vector<size_t> band_first(bands, 0);
+    for (size_t k = 0; k < bands; ++k) {
+        band_first[k] = total;
+        total += band_runs[k].size();
     }
-    m_RunStart[nb] = static_cast<uint32_t>(m_Runs.size());
-    m_Cursor.assign(m_RunStart.begin(), m_RunStart.end() - 1);
+    std::vector<uint32_t>().swap(owner);
+    m_Runs.resize(total);
+    for_each_band([&](size_t k) {
+        const size_t b0 = std::min(nb, k * static_cast<size_t>(rows_per_band) * m_BucketCols);
+        const size_t b1 = std::min(nb, (k + 1) * static_cast<size_t>(rows_per_band) * m_BucketCols);
+        for (size_t b = b0; b < b1; ++b) m_RunStart[b] += static_cast<uint32_t>(band_first[k]);
+        std::copy(band_runs[k].begin(), band_runs[k].end(), m_Runs.begin() + static_cast<std::ptrdiff_t>(band_first[k]));
+        std::vector<Run>().swap(band_runs[k]);
+    });
+    m_RunStart[nb] = static_cast<uint32_t>(total);
 }
 
+namespace {
+
+// What one thread needs while it searches the pairs of a patch.
+struct PairScratch {
+    std::vector<uint32_t> stamp;  // per patch: the mark of the source that met it last
+    std::vector<int32_t> pairH;   // per patch: the smallest squared distance so far
+    std::vector<uint32_t> touched;
+    SourceBuffers src;
+};
+
+// Scratch space handed to the threads, one object per thread at a time.
+class ScratchPool {
+public:
+    explicit ScratchPool(size_t patches) : m_Patches(patches) {}
+    std::unique_ptr<PairScratch> Take() {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Free.empty()) {
+                std::unique_ptr<PairScratch> s = std::move(m_Free.back());
+                m_Free.pop_back();
+                return s;
+            }
+        }
+        std::unique_ptr<PairScratch> s(new PairScratch);
+        s->stamp.assign(m_Patches, 0);
+        s->pairH.assign(m_Patches, 0);
+        return s;
+    }
+    void Give(std::unique_ptr<PairScratch> s) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Free.push_back(std::move(s));
+    }
+
+private:
+    size_t m_Patches;
+    std::mutex m_Mutex;
+    std::vector<std::unique_ptr<PairScratch>> m_Free;
+};
+
+// Takes a scratch object from the pool and gives it back at the end of the scope.
+class ScratchLease {
+public:
+    explicit ScratchLease(ScratchPool& pool) : m_Pool(pool), m_Scratch(pool.Take()) {}
+    ~ScratchLease() { m_Pool.Give(std::move(m_Scratch)); }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    PairScratch& operator*() { return *m_Scratch; }
+
+private:
+    ScratchPool& m_Pool;
+    std::unique_ptr<PairScratch> m_Scratch;
+};
+
+}  // namespace
+
 struct CPairPass::Impl {
+    explicit Impl(size_t n) : scratch(n) {}
+
     PairPassNeeds needs;
     double radius = 0.0;
     int64_t hmax = -1;   // largest squared distance within the radius
@@ -223,12 +378,11 @@ struct CPairPass::Impl {
     std::vector<unsigned char> classGridBuilt;
     std::vector<std::vector<uint32_t>> classMembers;
     int32_t maxRow = 0, maxCol = 0;
-    CEdgeGrid& ClassGrid(const std::vector<PairPatchView>& patches, int32_t slot) {
+    void BuildClassGrid(const std::vector<PairPatchView>& patches, int32_t slot, bool parallel) {
         if (!classGridBuilt[slot]) {
-            classGrids[slot].Build(patches, classMembers[slot], maxRow, maxCol, 4);
+            classGrids[slot].Build(patches, classMembers[slot], maxRow, maxCol, 4, parallel);
             classGridBuilt[slot] = 1;
         }
-        return classGrids[slot];
     }
     std::vector<uint32_t> classPatchCount;
     CEdgeGrid allGrid;
@@ -238,22 +392,22 @@ struct CPairPass::Impl {
     std::vector<double> similarity;  // classDim x classDim, row = earlier patch's class
 
     std::vector<int64_t> bestH;  // upper bounds of the squared nearest-neighbour distances
+    std::vector<int64_t> ennHint;  // per patch: a same-class pair distance met beyond the radius
     // PROX and SIMI of every patch while the pass runs (each patch's own
     // field receives its value once no later pair can add to it).
     std::vector<double> prox, simi;
 
-    std::vector<uint32_t> stamp;  // pair bookkeeping of the patch being processed
-    std::vector<int32_t> pairH;
-    std::vector<uint32_t> touched;
+    mutable ScratchPool scratch;
 
-    SourceBuffers src;
-
-    int64_t NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound);
+    void FindPairsOf(const std::vector<PairPatchView>& patches, uint32_t i, PairScratch& sc,
+                     std::vector<CPairPass::Pair>& out);
+    int64_t NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound,
+                         SourceBuffers& src) const;
 };
 
 CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& needs, double radius,
-                     const SimilarityLookup& similarity)
-    : m_Patches(std::move(patches)), m_Impl(new Impl) {
+                     const SimilarityLookup& similarity, bool parallel)
+    : m_Patches(std::move(patches)), m_Impl(new Impl(m_Patches.size())) {
     Impl& m = *m_Impl;
     m.needs = needs;
     m.radius = radius;
@@ -284,19 +438,20 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
 
     int32_t max_row = 0, max_col = 0;
     Extent(m_Patches, max_row, max_col);
-    // The class grids serve the nearest-neighbour search beyond the radius
-    // (built when first needed) and the proximity pass without similarity.
+    // The class grids serve the proximity pass without similarity and the
+    // nearest-neighbour search beyond the radius when there is no grid over
+    // all classes (built when first needed).
     m.classGrids.resize(members.size());
     m.classGridBuilt.assign(members.size(), 0);
     m.classMembers = std::move(members);
     m.maxRow = max_row;
     m.maxCol = max_col;
     if (m.windowPass && !m.useAll)
-        for (size_t k = 0; k < m.classGrids.size(); ++k) m.ClassGrid(m_Patches, static_cast<int32_t>(k));
+        for (size_t k = 0; k < m.classGrids.size(); ++k) m.BuildClassGrid(m_Patches, static_cast<int32_t>(k), parallel);
     if (m.windowPass && m.useAll) {
         std::vector<uint32_t> all(n);
         for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
-        m.allGrid.Build(m_Patches, all, max_row, max_col, 3);
+        m.allGrid.Build(m_Patches, all, max_row, max_col, 3, parallel);
     }
 
     if (needs.simi && similarity) {
@@ -310,26 +465,33 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
         }
     }
 
-    if (needs.enn) m.bestH.assign(n, H_NONE);
-    if (needs.prox) {
-        m.prox.resize(n);
-        for (size_t i = 0; i < n; ++i) m.prox[i] = *m_Patches[i].prox;
+    if (needs.enn) {
+        m.bestH.assign(n, H_NONE);
+        m.ennHint.assign(n, H_NONE);
     }
-    if (needs.simi) {
-        m.simi.resize(n);
-        for (size_t i = 0; i < n; ++i) m.simi[i] = *m_Patches[i].simi;
-    }
-    if (m.windowPass) {
-        m.stamp.assign(n, 0);
-        m.pairH.assign(n, 0);
-    }
+    if (needs.prox) m.prox.resize(n);
+    if (needs.simi) m.simi.resize(n);
+    auto start_values = [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) {
+            if (needs.prox) m.prox[i] = *m_Patches[i].prox;
+            if (needs.simi) m.simi[i] = *m_Patches[i].simi;
+        }
+    };
+    if (parallel)
+        ParallelBlocks(n, 4096, start_values);
+    else
+        start_values(0, n);
 }
 
 CPairPass::~CPairPass() = default;
 
-int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound) {
+int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound,
+                                      SourceBuffers& src) const {
     const PairPatchView& p = patches[self];
-    const CEdgeGrid& g = ClassGrid(patches, classSlot[p.classIdx]);
+    // The grid over all classes serves when there is one (its cells of other
+    // classes are passed over); else the class's own grid.
+    const bool all = windowPass && useAll;
+    const CEdgeGrid& g = all ? allGrid : classGrids[classSlot[p.classIdx]];
     const int32_t s = g.shift();
     const int32_t side = g.side();
     const int32_t nbr = g.bucketRows();
@@ -340,21 +502,18 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
     auto visit = [&](const SourceGroup& grp, int32_t rr, int32_t cc) {
         const int32_t top = rr << s, left = cc << s;
         if (GapSquare(grp.r0, grp.r1, top, top + side - 1, grp.c0, grp.c1, left, left + side - 1) >= best) return;
-        const int32_t* fr = src.rows.data() + grp.first;
-        const int32_t* fc = src.cols.data() + grp.first;
+        const int32_t* fp = src.packed.data() + grp.pfirst;
         const CEdgeGrid::Entry* entries = g.entries();
         for (const CEdgeGrid::Run* run = g.runsBegin(rr, cc); run != g.runsEnd(rr, cc); ++run) {
-            if (run->patch == self) continue;
+            if (run->patch == self || (all && patchClass[run->patch] != p.classIdx)) continue;
             if (GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0, run->c1) >= best) continue;
-            int64_t run_best = bestH[run->patch];
             for (const CEdgeGrid::Entry* x = entries + run->first; x != entries + run->first + run->count; ++x) {
                 const int32_t er = x->row, ec = x->col;
                 if (GapToBox(er, ec, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
-                const int64_t h = MinSquare(fr, fc, grp.count, er, ec);
-                if (h < run_best) run_best = h;
+                const int64_t h = MinSquarePacked(fp, grp.pcount, er, ec);
                 if (h < best) best = h;
+                if (best <= 1) return;  // nothing is closer
             }
-            bestH[run->patch] = run_best;
         }
     };
 
@@ -389,74 +548,101 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
     return best;
 }
 
-void CPairPass::ProcessPatch(size_t index) {
-    Impl& m = *m_Impl;
-    const uint32_t i = static_cast<uint32_t>(index);
-    const PairPatchView& p = m_Patches[i];
-    if (p.classIdx < 0 || p.edgeCount == 0) {
-        if (m.needs.prox) *p.prox = m.prox[i];
-        if (m.needs.simi) *p.simi = m.simi[i];
-        return;
-    }
-
-    if (m.windowPass) {
-        CEdgeGrid& g = m.useAll ? m.allGrid : m.ClassGrid(m_Patches, m.classSlot[p.classIdx]);
-        const int32_t s = g.shift();
-        const int32_t R = m.window;
-        const int32_t hmax = static_cast<int32_t>(std::min<int64_t>(m.hmax, std::numeric_limits<int32_t>::max()));
-        GroupSourceCells(p, m.src);
-        const uint32_t mark = i + 1;
-        m.touched.clear();
-        const bool ennSeeds = m.needs.enn;
-        for (const SourceGroup& grp : m.src.groups) {
-            const int32_t top = grp.r0 - R, bottom = grp.r1 + R, left = grp.c0 - R, right = grp.c1 + R;
-            const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
-            const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
-            const int32_t* fr = m.src.rows.data() + grp.first;
-            const int32_t* fc = m.src.cols.data() + grp.first;
-            const int32_t side = g.side();
-            const CEdgeGrid::Entry* entries = g.entries();
-            for (int32_t rr = br0; rr <= br1; ++rr) {
-                for (int32_t cc = bc0; cc <= bc1; ++cc) {
-                    if (GapSquare(grp.r0, grp.r1, rr << s, (rr << s) + side - 1, grp.c0, grp.c1, cc << s,
-                                  (cc << s) + side - 1) > hmax)
-                        continue;
-                    const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
-                    for (const CEdgeGrid::Run* run = g.firstRunAfter(rr, cc, i); run != rend; ++run) {
-                        const int32_t run_gap =
-                            static_cast<int32_t>(GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0, run->c1));
-                        if (run_gap > hmax) continue;
-                        const uint32_t j = run->patch;
-                        bool seen = m.stamp[j] == mark;
-                        if (seen && run_gap >= m.pairH[j]) continue;
-                        const bool same_class = ennSeeds && m.patchClass[j] == p.classIdx;
-                        int32_t best = seen ? m.pairH[j] : std::numeric_limits<int32_t>::max();
-                        const CEdgeGrid::Entry* x = entries + run->first;
-                        const CEdgeGrid::Entry* xe = x + run->count;
-                        for (; x != xe; ++x) {
-                            if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
-                            const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
-                            if (h < best) best = h;
+void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uint32_t i, PairScratch& sc,
+                                  std::vector<CPairPass::Pair>& out) {
+    const PairPatchView& p = patches[i];
+    if (!windowPass || p.classIdx < 0 || p.edgeCount == 0) return;
+    const CEdgeGrid& g = useAll ? allGrid : classGrids[classSlot[p.classIdx]];
+    const int32_t s = g.shift();
+    const int32_t R = window;
+    const int32_t hm = static_cast<int32_t>(std::min<int64_t>(hmax, std::numeric_limits<int32_t>::max()));
+    GroupSourceCells(p, sc.src);
+    const uint32_t mark = i + 1;
+    sc.touched.clear();
+    const bool ennSeeds = needs.enn;
+    int64_t hint = H_NONE;
+    for (const SourceGroup& grp : sc.src.groups) {
+        const int32_t top = grp.r0 - R, bottom = grp.r1 + R, left = grp.c0 - R, right = grp.c1 + R;
+        const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
+        const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
+        const int32_t* fp = sc.src.packed.data() + grp.pfirst;
+        const int32_t side = g.side();
+        const CEdgeGrid::Entry* entries = g.entries();
+        for (int32_t rr = br0; rr <= br1; ++rr) {
+            for (int32_t cc = bc0; cc <= bc1; ++cc) {
+                if (GapSquare(grp.r0, grp.r1, rr << s, (rr << s) + side - 1, grp.c0, grp.c1, cc << s,
+                              (cc << s) + side - 1) > hm)
+                    continue;
+                const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
+                for (const CEdgeGrid::Run* run = g.firstRunAfter(rr, cc, i); run != rend; ++run) {
+                    const int32_t run_gap =
+                        static_cast<int32_t>(GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0, run->c1));
+                    if (run_gap > hm) continue;
+                    const uint32_t j = run->patch;
+                    const bool seen = sc.stamp[j] == mark;
+                    // Cells of two patches are distinct, so 1 is the smallest
+                    // distance there is: once found, nothing is closer.
+                    if (seen && (run_gap >= sc.pairH[j] || sc.pairH[j] <= 1)) continue;
+                    const bool same_class = ennSeeds && patchClass[j] == p.classIdx;
+                    int32_t best = seen ? sc.pairH[j] : std::numeric_limits<int32_t>::max();
+                    const CEdgeGrid::Entry* x = entries + run->first;
+                    const CEdgeGrid::Entry* xe = x + run->count;
+                    for (; x != xe; ++x) {
+                        if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
+                        const int32_t h = MinSquarePacked(fp, grp.pcount, x->row, x->col);
+                        if (h < best) {
+                            best = h;
+                            if (best <= 1) break;
                         }
-                        if (best == std::numeric_limits<int32_t>::max()) continue;
-                        if (same_class) {
-                            if (best < m.bestH[i]) m.bestH[i] = best;
-                            if (best < m.bestH[j]) m.bestH[j] = best;
-                        }
-                        if (best > hmax) continue;
-                        if (!seen) {
-                            m.stamp[j] = mark;
-                            m.touched.push_back(j);
-                        }
-                        m.pairH[j] = best;
                     }
+                    if (best == std::numeric_limits<int32_t>::max()) continue;
+                    if (same_class && best < hint) hint = best;
+                    if (best > hm) continue;
+                    if (!seen) {
+                        sc.stamp[j] = mark;
+                        sc.touched.push_back(j);
+                    }
+                    sc.pairH[j] = best;
                 }
             }
         }
-        std::sort(m.touched.begin(), m.touched.end());
-        for (uint32_t j : m.touched) {
+    }
+    if (ennSeeds) ennHint[i] = hint;
+    std::sort(sc.touched.begin(), sc.touched.end());
+    for (uint32_t j : sc.touched) out.push_back(CPairPass::Pair{j, sc.pairH[j]});
+}
+
+void CPairPass::FindPairs(size_t bgn, size_t end, PairList& out) const {
+    Impl& m = *m_Impl;
+    out.bgn = bgn;
+    out.count = end - bgn;
+    out.offsets.clear();
+    out.pairs.clear();
+    out.offsets.reserve(out.count + 1);
+    ScratchLease lease(m.scratch);
+    for (size_t i = bgn; i < end; ++i) {
+        out.offsets.push_back(static_cast<uint32_t>(out.pairs.size()));
+        m.FindPairsOf(m_Patches, static_cast<uint32_t>(i), *lease, out.pairs);
+    }
+    out.offsets.push_back(static_cast<uint32_t>(out.pairs.size()));
+}
+
+void CPairPass::AddPairs(size_t index, const PairList& list) {
+    Impl& m = *m_Impl;
+    const uint32_t i = static_cast<uint32_t>(index);
+    const PairPatchView& p = m_Patches[i];
+    if (p.classIdx >= 0 && p.edgeCount > 0 && m.windowPass) {
+        const size_t k = index - list.bgn;
+        const Pair* first = list.pairs.data() + list.offsets[k];
+        const Pair* last = list.pairs.data() + list.offsets[k + 1];
+        for (const Pair* pr = first; pr != last; ++pr) {
+            const uint32_t j = pr->patch;
+            const int32_t h = pr->h;
             const PairPatchView& q = m_Patches[j];
-            const int32_t h = m.pairH[j];
+            if (m.needs.enn && m.patchClass[j] == p.classIdx) {
+                if (h < m.bestH[i]) m.bestH[i] = h;
+                if (h < m.bestH[j]) m.bestH[j] = h;
+            }
             const double D = h == 1 ? 1.0 : std::sqrt(static_cast<double>(h));
             if (!(D <= m.radius)) continue;
             const double weight = 1.0 / (D * D);
@@ -475,21 +661,47 @@ void CPairPass::ProcessPatch(size_t index) {
     }
     if (m.needs.prox) *p.prox = m.prox[i];
     if (m.needs.simi) *p.simi = m.simi[i];
-
-    if (m.needs.enn && m.classPatchCount[p.classIdx] >= 2) {
-        // Within the radius the pairs above have found the nearest neighbour
-        // already; beyond it the class grid is searched.
-        const bool found = m.windowPass && m.bestH[i] <= m.hmax;
-        const int64_t c = found ? m.bestH[i] : m.NearestOther(m_Patches, i, m.bestH[i]);
-        m.bestH[i] = c;
-        if (c != H_NONE) {
-            const double D = c == 1 ? 1.0 : std::sqrt(static_cast<double>(c));
-            if (*p.enn < 0.0 || *p.enn > D) *p.enn = D;
-        }
-    }
 }
 
-int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold) {
+void CPairPass::ProcessPatch(size_t i) {
+    FindPairs(i, i + 1, m_Single);
+    AddPairs(i, m_Single);
+}
+
+void CPairPass::FinishNearest(bool parallel) {
+    Impl& m = *m_Impl;
+    if (!m.needs.enn) return;
+    const size_t n = m_Patches.size();
+    // Within the radius the pairs have given the nearest neighbour already;
+    // beyond it the class grid is searched.
+    auto wanted = [&](size_t i) {
+        const PairPatchView& p = m_Patches[i];
+        return p.classIdx >= 0 && p.edgeCount > 0 && m.classPatchCount[p.classIdx] >= 2;
+    };
+    auto found = [&](size_t i) { return m.windowPass && m.bestH[i] <= m.hmax; };
+    if (!(m.windowPass && m.useAll))
+        for (size_t i = 0; i < n; ++i)
+            if (wanted(i) && !found(i)) m.BuildClassGrid(m_Patches, m.classSlot[m_Patches[i].classIdx], parallel);
+    auto body = [&](size_t bgn, size_t end) {
+        SourceBuffers src;
+        for (size_t i = bgn; i < end; ++i) {
+            if (!wanted(i)) continue;
+            const int64_t c = found(i) ? m.bestH[i]
+                                       : m.NearestOther(m_Patches, static_cast<uint32_t>(i),
+                                                        std::min(m.bestH[i], m.ennHint[i]), src);
+            if (c == H_NONE) continue;
+            const double D = c == 1 ? 1.0 : std::sqrt(static_cast<double>(c));
+            double& enn = *m_Patches[i].enn;
+            if (enn < 0.0 || enn > D) enn = D;
+        }
+    };
+    if (parallel)
+        ParallelBlocks(n, 256, body);
+    else
+        body(0, n);
+}
+
+int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold, bool parallel) {
     // A negative (or undefined) threshold joins nothing; squaring it would
     // join patches as if it were positive.
     if (patches.size() < 2 || !(threshold >= 0.0)) return 0;
@@ -503,45 +715,57 @@ int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double thres
     int32_t max_row = 0, max_col = 0;
     Extent(patches, max_row, max_col);
     CEdgeGrid g;
-    g.Build(patches, all, max_row, max_col, 4);
+    g.Build(patches, all, max_row, max_col, 4, parallel);
     const int32_t s = g.shift();
 
-    std::vector<uint32_t> stamp(n, 0);
-    SourceBuffers sb;
-    int64_t joined = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t mark = i + 1;
-        GroupSourceCells(patches[i], sb);
-        for (const SourceGroup& grp : sb.groups) {
-            const int32_t top = grp.r0 - X, bottom = grp.r1 + X, left = grp.c0 - X, right = grp.c1 + X;
-            const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
-            const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
-            const int32_t* fr = sb.rows.data() + grp.first;
-            const int32_t* fc = sb.cols.data() + grp.first;
-            for (int32_t rr = br0; rr <= br1; ++rr) {
-                for (int32_t cc = bc0; cc <= bc1; ++cc) {
-                    const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
-                    for (const CEdgeGrid::Run* run = g.firstRunAfter(rr, cc, i); run != rend; ++run) {
-                        if (stamp[run->patch] == mark) continue;
-                        if (static_cast<double>(GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1, run->c0,
-                                                          run->c1)) > x2)
-                            continue;
-                        const CEdgeGrid::Entry* x = g.entries() + run->first;
-                        const CEdgeGrid::Entry* xe = x + run->count;
-                        for (; x != xe; ++x) {
-                            const int32_t h = MinSquare(fr, fc, grp.count, x->row, x->col);
-                            if (static_cast<double>(h) <= x2) {
-                                stamp[run->patch] = mark;
-                                ++joined;
-                                break;
+    // Each pair is counted at its earlier patch; the count is a whole
+    // number, so the blocks may add theirs in any order.
+    ScratchPool pool(n);
+    std::atomic<int64_t> total(0);
+    auto body = [&](size_t bgn, size_t end) {
+        ScratchLease lease(pool);
+        std::vector<uint32_t>& stamp = (*lease).stamp;
+        SourceBuffers& sb = (*lease).src;
+        int64_t joined = 0;
+        for (size_t idx = bgn; idx < end; ++idx) {
+            const uint32_t i = static_cast<uint32_t>(idx);
+            const uint32_t mark = i + 1;
+            GroupSourceCells(patches[i], sb);
+            for (const SourceGroup& grp : sb.groups) {
+                const int32_t top = grp.r0 - X, bottom = grp.r1 + X, left = grp.c0 - X, right = grp.c1 + X;
+                const int32_t br0 = std::max(top, 0) >> s, br1 = std::min(bottom >> s, g.bucketRows() - 1);
+                const int32_t bc0 = std::max(left, 0) >> s, bc1 = std::min(right >> s, g.bucketCols() - 1);
+                const int32_t* fp = sb.packed.data() + grp.pfirst;
+                for (int32_t rr = br0; rr <= br1; ++rr) {
+                    for (int32_t cc = bc0; cc <= bc1; ++cc) {
+                        const CEdgeGrid::Run* rend = g.runsEnd(rr, cc);
+                        for (const CEdgeGrid::Run* run = g.firstRunAfter(rr, cc, i); run != rend; ++run) {
+                            if (stamp[run->patch] == mark) continue;
+                            if (static_cast<double>(GapSquare(grp.r0, grp.r1, run->r0, run->r1, grp.c0, grp.c1,
+                                                              run->c0, run->c1)) > x2)
+                                continue;
+                            const CEdgeGrid::Entry* x = g.entries() + run->first;
+                            const CEdgeGrid::Entry* xe = x + run->count;
+                            for (; x != xe; ++x) {
+                                const int32_t h = MinSquarePacked(fp, grp.pcount, x->row, x->col);
+                                if (static_cast<double>(h) <= x2) {
+                                    stamp[run->patch] = mark;
+                                    ++joined;
+                                    break;
+                                }
                             }
                         }
                     }
                 }
             }
         }
-    }
-    return joined;
+        total += joined;
+    };
+    if (parallel)
+        ParallelBlocks(n, 256, body);
+    else
+        body(0, n);
+    return total.load();
 }
 
 }  // namespace vlm

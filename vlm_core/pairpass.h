@@ -12,6 +12,7 @@
 // patch added in patch-list order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,20 +48,21 @@ using SimilarityLookup = std::function<double(int32_t, int32_t)>;
 int64_t LargestSquareWithin(double radius);
 
 // Edge cells of a set of patches sorted into square buckets; the cells of a
-// bucket are ordered by patch index.
+// bucket are ordered by patch index, and the runs of one patch's cells carry
+// the index.
 class CEdgeGrid {
 public:
     struct Entry {
         int16_t row;
         int16_t col;
-        uint32_t patch;
     };
 
     // `members` lists patch indices in ascending order. The bucket side is
     // 2^min_shift cells or larger, so that the bucket count stays in
-    // proportion to the number of edge cells.
+    // proportion to the number of edge cells. On all cores when `parallel`
+    // (the same grid).
     void Build(const std::vector<PairPatchView>& patches, const std::vector<uint32_t>& members,
-               int32_t max_row, int32_t max_col, int32_t min_shift);
+               int32_t max_row, int32_t max_col, int32_t min_shift, bool parallel = false);
 
     int32_t shift() const { return m_Shift; }
     int32_t side() const { return 1 << m_Shift; }
@@ -82,15 +84,11 @@ public:
     const Run* runsEnd(int32_t br, int32_t bc) const {
         return m_Runs.data() + m_RunStart[static_cast<size_t>(br) * m_BucketCols + bc + 1];
     }
-    // The first run of the bucket whose patch index exceeds `patch`. The
-    // indices asked for must not decrease from one call to the next.
-    const Run* firstRunAfter(int32_t br, int32_t bc, uint32_t patch) {
-        const size_t b = static_cast<size_t>(br) * m_BucketCols + bc;
-        uint32_t k = m_Cursor[b];
-        const uint32_t e = m_RunStart[b + 1];
-        while (k < e && m_Runs[k].patch <= patch) ++k;
-        m_Cursor[b] = k;
-        return m_Runs.data() + k;
+    // The first run of the bucket whose patch index exceeds `patch` (the runs
+    // of a bucket are ordered by patch index).
+    const Run* firstRunAfter(int32_t br, int32_t bc, uint32_t patch) const {
+        return std::upper_bound(runsBegin(br, bc), runsEnd(br, bc), patch,
+                                [](uint32_t v, const Run& r) { return v < r.patch; });
     }
 
 private:
@@ -98,26 +96,53 @@ private:
     int32_t m_BucketRows = 0;
     int32_t m_BucketCols = 0;
     std::vector<uint32_t> m_RunStart;  // per bucket, into m_Runs
-    std::vector<uint32_t> m_Cursor;    // per bucket, into m_Runs
     std::vector<Entry> m_Entries;
     std::vector<Run> m_Runs;
 };
 
-// The pair pass of phase I over the patch list.
+// The pair pass of phase I over the patch list. The search for the pairs of
+// a patch only reads the index, so it runs for many patches at once
+// (FindPairs, from several threads on disjoint ranges); the sums are then
+// added patch by patch in patch-list order (AddPairs), which keeps every
+// PROX and SIMI the same sum in the same order as the plain walk.
 class CPairPass {
 public:
+    // A later patch within the search radius, with the squared distance
+    // between the nearest edge cells.
+    struct Pair {
+        uint32_t patch;
+        int32_t h;
+    };
+    // The pairs found for the patches [bgn, bgn + count): those of patch
+    // bgn + k are pairs[offsets[k]] to pairs[offsets[k + 1]], by patch index.
+    struct PairList {
+        size_t bgn = 0;
+        size_t count = 0;
+        std::vector<uint32_t> offsets;
+        std::vector<Pair> pairs;
+    };
+
     // `radius` is the search radius in cells. The patches are those of the
-    // landscape in patch-list order.
+    // landscape in patch-list order. `parallel`: the index is made on all
+    // cores.
     CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& needs, double radius,
-              const SimilarityLookup& similarity);
+              const SimilarityLookup& similarity, bool parallel = false);
     ~CPairPass();
     CPairPass(const CPairPass&) = delete;
     CPairPass& operator=(const CPairPass&) = delete;
 
-    // The pair work of patch i: its PROX and SIMI contributions with every
-    // later patch (to both patches of each pair), and its final ENN. Call for
-    // i = 0, 1, 2, ... in order, once each.
+    // The pairs of the patches [bgn, end) with every later patch. Safe to call
+    // from several threads at once for disjoint ranges.
+    void FindPairs(size_t bgn, size_t end, PairList& out) const;
+    // The PROX and SIMI contributions of patch i's pairs (out of `list`, which
+    // holds them) to both patches of each pair; sets PROX and SIMI of patch
+    // i. Call for i = 0, 1, 2, ... in order, once each.
+    void AddPairs(size_t i, const PairList& list);
+    // Both of the above for patch i alone.
     void ProcessPatch(size_t i);
+    // The nearest-neighbour distances (ENN), once every patch's pairs are
+    // added; on all cores when `parallel`.
+    void FinishNearest(bool parallel);
 
     size_t size() const { return m_Patches.size(); }
 
@@ -125,11 +150,13 @@ private:
     struct Impl;
     std::vector<PairPatchView> m_Patches;
     std::unique_ptr<Impl> m_Impl;
+    PairList m_Single;  // ProcessPatch's list
 };
 
 // Number of unordered pairs of the given patches (all of one class) with at
 // least one pair of edge cells whose squared centre distance is at most
-// threshold² (threshold in cells); 0 for a negative threshold.
-int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold);
+// threshold² (threshold in cells); 0 for a negative threshold. On all cores
+// when `parallel`.
+int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold, bool parallel = false);
 
 }  // namespace vlm

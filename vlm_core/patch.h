@@ -104,7 +104,6 @@ public:
     double CORE;
     std::vector<double> CoreAreas;
     std::vector<std::pair<int32_t, int32_t>> EdgeCells;  // (row, column), seed first
-    vlm::PATCH_DATA PATCH_DATA;
     int32_t PerimeterSurfaceCount;
     double SHAPE, FRAC, PARA;
     double RofG;
@@ -114,6 +113,8 @@ public:
     double CONTIG;
     double CIRCUM;
     double intLikeAdj, intTrueAdj, intBackAdj, extLikeAdj, extTrueAdj, extBackAdj;
+    // Last, so that the values the phases walk share few cache lines.
+    vlm::PATCH_DATA PATCH_DATA;
 };
 
 }  // namespace vlm

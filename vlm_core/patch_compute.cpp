@@ -171,9 +171,11 @@ double CPatch::ComputeEdgeContrast(const std::shared_ptr<ILayer_INT32>& layer, c
     ECON = 0.0;
     double s = 0.0;
     const StoreReader rd(*layer);
-    // Weights by absolute neighbour index, read from the table once each.
+    // Weights (and whether the index is background) by absolute neighbour
+    // index, each asked once.
     std::vector<double> weight;
     std::vector<unsigned char> known;
+    std::vector<unsigned char> background;
     for (const auto& cell : EdgeCells) {
         for (int32_t d = 0; d < 4; ++d) {
             const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
@@ -189,14 +191,23 @@ double CPatch::ComputeEdgeContrast(const std::shared_ptr<ILayer_INT32>& layer, c
             if (a >= known.size()) {
                 known.resize(a + 1, 0);
                 weight.resize(a + 1, 0.0);
+                background.resize(a + 1, 0);
             }
-            if (!known[a]) {
+            if (!(known[a] & 1)) {
                 weight[a] = edge_contrast->get_Value(ClassIDX, n);
-                known[a] = 1;
+                known[a] |= 1;
             }
             const double w = weight[a];
             ECON += w;
-            if (n < 0 || distro->is_background(n)) s += w;
+            if (n < 0) {
+                s += w;
+                continue;
+            }
+            if (!(known[a] & 2)) {
+                background[a] = distro->is_background(n) ? 1 : 0;
+                known[a] |= 2;
+            }
+            if (background[a]) s += w;
         }
     }
     return s;
@@ -288,13 +299,16 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
         int32_t dy, dx0, dx1;  // a row of the disk: offsets from its centre
     };
     std::vector<Span> spans;
+    double disk_radius = -1.0;  // the radius the spans were made for
     auto make_disk = [&](int32_t cls) {
         double r = edge_depth->get_Value(ClassIDX, cls) / cell_size;
         if (!(r >= 0.0)) r = 0.0;  // no depth (negative, or a cell size of 0)
         // A disk reaching across the whole box from any bordering cell clears
         // as much as any wider one.
         r = std::min(r, static_cast<double>(w) + static_cast<double>(h) + 2.0);
+        if (r == disk_radius) return true;  // the same disk (one depth for several classes)
         if (!disk.MakeCircle(r)) return false;
+        disk_radius = r;
         spans.clear();
         if (disk.get_Width() == 0 || disk.get_Height() == 0) return true;
         const int32_t e = (disk.get_Height() - 1) / 2, f = (disk.get_Width() - 1) / 2;

@@ -10,6 +10,7 @@
 #include "landscape.h"
 #include "layer.h"
 #include "model_cat.h"
+#include "parallel.h"
 #include "patch.h"
 #include "patchscores.h"
 #include "resultsink.h"
@@ -54,6 +55,7 @@ void CVLM_Analyst::Reset(const std::wstring& layer_name, ILayer_INT32* layer, IR
                          CLandscape* landscape) {
     if (&layer_name != &m_LayerName) m_LayerName = layer_name;
     m_SelectedCache.clear();  // asked afresh in the next Run
+    m_Medians.clear();
     m_Layer = layer;
     m_Sink = sink;
     m_Model = model;
@@ -72,9 +74,53 @@ int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_lev
     m_SelectedCache.assign(kSelectedLevels * kSelectedIds, -1);
     const int32_t lid = m_Sink->RegisterName(m_LayerName);
     if (patch_level) AnalysePatches(lid);
+    PrepareMedians(class_level, landscape_level);
     if (class_level) AnalyseClasses(lid);
     if (landscape_level) AnalyseLandscape(lid);
+    m_Medians.clear();
     return vlmSuccess;
+}
+
+bool CVLM_Analyst::WorthParallel() const {
+    // As the landscape phases: sample windows and the moving window's cuts
+    // stay on the calling thread.
+    const int64_t cells = static_cast<int64_t>(m_Layer->get_StoreRowCount()) * m_Layer->get_StoreColCount();
+    return cells >= (int64_t(1) << 18) && get_ThreadCount() > 1;
+}
+
+void CVLM_Analyst::PrepareMedians(bool class_level, bool landscape_level) {
+    m_Medians.clear();
+    if (!WorthParallel()) return;
+    std::vector<const PatchMedianCache*> caches;
+    if (class_level)
+        for (const auto& cls : m_Landscape->m_Classes)
+            if (IsReportingClass(*cls)) caches.push_back(&cls->m_MedianCache);
+    if (landscape_level) caches.push_back(&m_Landscape->m_MedianCache);
+    for (const PatchMedianCache* c : caches)
+        for (int32_t code = pmCellCount; code <= pmCONTIG; ++code)
+            m_Medians.push_back(PreparedMedian{c, code, false, 0.0, 0.0});
+    // Each median on a cache of its own: the same sorted values, so the same
+    // median, minimum and maximum as the owner's cache would hold.
+    ParallelBlocks(m_Medians.size(), 1, [this](size_t bgn, size_t end) {
+        for (size_t k = bgn; k < end; ++k) {
+            PreparedMedian& m = m_Medians[k];
+            PatchMedianCache own(m.cache->m_List);
+            const double median = PatchMedian(own, m.code);
+            m.found = own.m_Code == m.code;
+            m.median = m.found ? median : 0.0;
+            m.range = m.found ? own.m_MedianMAX - own.m_MedianMIN : 0.0;
+        }
+    });
+}
+
+bool CVLM_Analyst::KnownMedian(const PatchMedianCache& cache, int32_t code, double& median, double& range) const {
+    for (const PreparedMedian& m : m_Medians) {
+        if (m.cache != &cache || m.code != code) continue;
+        median = m.median;
+        range = m.range;
+        return true;
+    }
+    return false;
 }
 
 bool CVLM_Analyst::Selected(int32_t metric_id, int32_t level) const {
@@ -136,18 +182,43 @@ std::wstring CVLM_Analyst::ClassName(const CClass& cls) const {
 void CVLM_Analyst::AnalysePatches(int32_t lid) {
     CLandscape& land = *m_Landscape;
 
-    // Class score passes, then landscape score passes.
+    // Class score passes, then landscape score passes. Each pass writes one
+    // score of its patches and reads only their values, so on a large
+    // landscape the passes run at once.
+    struct ScorePass {
+        CClass* cls;  // null: a landscape pass
+        int32_t id;
+        bool rank;    // percentiles, else standard scores
+    };
+    std::vector<ScorePass> passes;
     for (const auto& cls : land.m_Classes) {
         if (!IsReportingClass(*cls)) continue;
         for (const auto& f : kScoredFamilies) {
-            if (Selected(f.base + 1, kLevelPatch)) cls->StandardiseClass(f.base + 1);
-            if (Selected(f.base + 2, kLevelPatch)) cls->RankClass(f.base + 2);
+            if (Selected(f.base + 1, kLevelPatch)) passes.push_back(ScorePass{cls.get(), f.base + 1, false});
+            if (Selected(f.base + 2, kLevelPatch)) passes.push_back(ScorePass{cls.get(), f.base + 2, true});
         }
     }
     for (const auto& f : kScoredFamilies) {
-        if (Selected(f.base + 3, kLevelPatch)) land.StandardiseLandscape(f.base + 3);
-        if (Selected(f.base + 4, kLevelPatch)) land.RankLandscape(f.base + 4);
+        if (Selected(f.base + 3, kLevelPatch)) passes.push_back(ScorePass{nullptr, f.base + 3, false});
+        if (Selected(f.base + 4, kLevelPatch)) passes.push_back(ScorePass{nullptr, f.base + 4, true});
     }
+    auto run_passes = [&](size_t bgn, size_t end) {
+        for (size_t k = bgn; k < end; ++k) {
+            const ScorePass& sp = passes[k];
+            if (sp.cls && sp.rank)
+                sp.cls->RankClass(sp.id);
+            else if (sp.cls)
+                sp.cls->StandardiseClass(sp.id);
+            else if (sp.rank)
+                land.RankLandscape(sp.id);
+            else
+                land.StandardiseLandscape(sp.id);
+        }
+    };
+    if (WorthParallel())
+        ParallelBlocks(passes.size(), 1, run_passes);
+    else
+        run_passes(0, passes.size());
 
     // Rows.
     for (const auto& cls : land.m_Classes) {

@@ -18,6 +18,7 @@ class IModel_CAT;
 class CLandscape;
 class CClass;
 class CPatch;
+class PatchMedianCache;
 
 class IVLM_Analyst {
 public:
@@ -64,6 +65,15 @@ protected:
     void PutNotAvailable(int32_t class_key, int32_t patch_key, int32_t metric_id);
     // Raises vlm_exception when a pointer that Run needs is absent.
     void RequireTargets() const;
+    // On a large landscape, the medians of every attribute over the patches
+    // of the levels' median caches, worked out at once on all cores.
+    void PrepareMedians(bool class_level, bool landscape_level);
+    // A median and range from PrepareMedians (median and range as the
+    // cache would give them, both 0 when no patch gives a value); false when
+    // not prepared.
+    bool KnownMedian(const PatchMedianCache& cache, int32_t code, double& median, double& range) const;
+    // Whether the landscape is large enough to hand work to the pool.
+    bool WorthParallel() const;
 
     std::wstring m_LayerName;
     // Selection answers of the model during one Run, by level and metric id
@@ -75,6 +85,14 @@ protected:
     IResultSink* m_Sink;
     IModel_CAT* m_Model;
     CLandscape* m_Landscape;
+
+    struct PreparedMedian {
+        const PatchMedianCache* cache;
+        int32_t code;
+        bool found;
+        double median, range;
+    };
+    std::vector<PreparedMedian> m_Medians;
 };
 
 // A new analyst holding a copy of the name and plain pointers to the four

@@ -117,7 +117,7 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
         if (s.am) put(base + 1, am);
         if (s.md || s.ra) {
             double md = 0.0, ra = 0.0;
-            MedianAndRange(cls, cls.m_MedianCache, code, md, ra);
+            if (!KnownMedian(cls.m_MedianCache, code, md, ra)) MedianAndRange(cls, cls.m_MedianCache, code, md, ra);
             if (s.md) put(base + 2, md * factor);
             if (s.ra) put(base + 3, ra * factor);
         }
@@ -252,7 +252,8 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
             }
             if (s.md || s.ra) {
                 double md = 0.0, ra = 0.0;
-                MedianAndRange(cls, cls.m_MedianCache, pmENN, md, ra);
+                if (!KnownMedian(cls.m_MedianCache, pmENN, md, ra))
+                    MedianAndRange(cls, cls.m_MedianCache, pmENN, md, ra);
                 if (s.md) put(10206, md * cs);
                 if (s.ra) put(10207, ra * cs);
             }

@@ -90,12 +90,14 @@ void CVLM_Analyst::WriteLandscapeMetrics(int32_t lid) {
         if (s.mn) put(base, mn);
         if (s.am) put(base + 1, am);
         if (s.md || s.ra) {
-            double md = land.get_PatchMedian(code);
-            double ra = 0.0;
-            if (land.m_MedianCache.m_Code == code)
-                ra = land.m_MedianCache.m_MedianMAX - land.m_MedianCache.m_MedianMIN;
-            else
-                md = 0.0;
+            double md = 0.0, ra = 0.0;
+            if (!KnownMedian(land.m_MedianCache, code, md, ra)) {
+                md = land.get_PatchMedian(code);
+                if (land.m_MedianCache.m_Code == code)
+                    ra = land.m_MedianCache.m_MedianMAX - land.m_MedianCache.m_MedianMIN;
+                else
+                    md = 0.0;
+            }
             if (s.md) put(base + 2, md * factor);
             if (s.ra) put(base + 3, ra * factor);
         }
@@ -191,7 +193,7 @@ void CVLM_Analyst::WriteLandscapeMetrics(int32_t lid) {
             if (s.am) put(10337, d.m_amnENN / F * cs);
             if (s.md || s.ra) {
                 double md = 0.0, ra = 0.0;
-                if (!none) {
+                if (!none && !KnownMedian(land.m_MedianCache, pmENN, md, ra)) {
                     md = land.get_PatchMedian(pmENN);
                     if (land.m_MedianCache.m_Code == pmENN)
                         ra = land.m_MedianCache.m_MedianMAX - land.m_MedianCache.m_MedianMIN;

@@ -1,0 +1,128 @@
+// Phases I to III on a landscape large enough to be computed on all cores,
+// against the same phases on the calling thread alone (VLM_THREADS=1): every
+// patch, class and landscape value equal to the bit. The calling-thread path
+// is held against the plain references in test_phases_pairs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "test_phases_support.h"
+#include "vlm_core/metrics.h"
+#include "vlm_core/vlm_exception.h"
+
+using phasetest::Bits;
+using phasetest::Build;
+using phasetest::PairTable;
+
+namespace {
+
+// Sets VLM_THREADS for the scope.
+class ThreadCount {
+public:
+    explicit ThreadCount(const char* value) {
+        if (const char* old = std::getenv("VLM_THREADS")) m_Old = old, m_Had = true;
+        setenv("VLM_THREADS", value, 1);
+    }
+    ~ThreadCount() {
+        if (m_Had)
+            setenv("VLM_THREADS", m_Old.c_str(), 1);
+        else
+            unsetenv("VLM_THREADS");
+    }
+
+private:
+    std::string m_Old;
+    bool m_Had = false;
+};
+
+vlmgen::Grid LargeGrid(int seed) {
+    vlmgen::GenParams gp;
+    gp.rows = 560;
+    gp.cols = 600;  // above the 2^18 cells from which the phases use the pool
+    gp.classes = 6;
+    gp.seed = seed;
+    gp.feature = 6.0;
+    gp.background_share = 0.05;
+    gp.nodata_share = 0.02;
+    return vlmgen::GenerateLandscape(gp);
+}
+
+// Every phase quantity of the landscape, with every table set and radius r.
+phasetest::Built RunPhases(const vlmgen::Grid& grid, int32_t rule, double radius, const char* threads) {
+    ThreadCount tc(threads);
+    auto b = Build(grid, rule, [&](vlmtest::ModelStub& m) {
+        using namespace vlm::mid;
+        for (int32_t id : {pGYRATE, pCORE, pECON, pENN, pPROX, pSIMI, pCIRCLE, cCONNECT, lCONNECT, lCONTAG, lIJI,
+                           lSHDI, lSIDI, cAI, lAI})
+            m.Select(id);
+        m.numerics[30000] = 50.0;
+        m.numerics[30003] = radius;
+        m.numerics[30006] = radius;
+        auto depth = std::make_shared<PairTable>(2.0, 1.0);
+        depth->Set(3, 4, 3.5);
+        m.edge_depth = depth;
+        auto contrast = std::make_shared<PairTable>(0.3, 0.05);
+        contrast->Set(2, 4, 0.7);
+        m.edge_contrast = contrast;
+        auto sim = std::make_shared<PairTable>(0.25, 1.0);
+        sim->Set(3, 5, 0.6);
+        sim->Set(5, 3, 0.1);
+        m.similarity = sim;
+    });
+    b.lnd->AnalysePatchLevel(b.layer);
+    b.lnd->AnalyseClassAndLandscapeLevel(b.layer);
+    return b;
+}
+
+TEST(PhasesOnAllCores, SameAsOnOneThread) {
+    for (int32_t rule : {4, 8}) {
+        for (double radius : {3.0, 12.5}) {
+            const vlmgen::Grid grid = LargeGrid(rule * 10 + static_cast<int>(radius));
+            const phasetest::Built one = RunPhases(grid, rule, radius, "1");
+            const phasetest::Built all = RunPhases(grid, rule, radius, "4");
+            ASSERT_TRUE(one.lnd && all.lnd);
+            const std::string what = "rule " + std::to_string(rule) + " radius " + std::to_string(radius);
+            const size_t n = one.lnd->m_Patches.size();
+            ASSERT_EQ(all.lnd->m_Patches.size(), n);
+            ASSERT_GT(n, 1000u);
+            size_t with_core = 0, with_neighbour = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const vlm::CPatch& p = *one.lnd->m_Patches[i];
+                const vlm::CPatch& q = *all.lnd->m_Patches[i];
+                const double a[] = {p.RofG, p.CORE, p.ECON, p.ENN, p.PROX, p.SIMI, p.CIRCUM};
+                const double c[] = {q.RofG, q.CORE, q.ECON, q.ENN, q.PROX, q.SIMI, q.CIRCUM};
+                for (size_t k = 0; k < 7; ++k) ASSERT_EQ(Bits(a[k]), Bits(c[k])) << what << " patch " << i << " value " << k;
+                ASSERT_EQ(p.CoreAreas, q.CoreAreas) << what << " patch " << i;
+                with_core += p.CORE > 0.0;
+                with_neighbour += p.PROX > 0.0;
+            }
+            EXPECT_GT(with_core, 10u) << what;
+            EXPECT_GT(with_neighbour, 100u) << what;
+            ASSERT_EQ(one.lnd->m_Classes.size(), all.lnd->m_Classes.size());
+            for (size_t k = 0; k < one.lnd->m_Classes.size(); ++k)
+                EXPECT_EQ(one.lnd->m_Classes[k]->Dump(), all.lnd->m_Classes[k]->Dump()) << what;
+            EXPECT_EQ(std::memcmp(&one.lnd->m_Data, &all.lnd->m_Data, sizeof(vlm::CLandscapeDATA)), 0) << what;
+            EXPECT_EQ(Bits(one.lnd->m_TotalContrastBorder), Bits(all.lnd->m_TotalContrastBorder)) << what;
+            EXPECT_GT(one.lnd->m_Data.m_CONNECT, 0.0) << what;
+        }
+    }
+}
+
+TEST(PhasesOnAllCores, CancelStopsBetweenPatches) {
+    ThreadCount tc("4");
+    auto progress = vlm::MakeProgressReporter(false);
+    auto b = Build(LargeGrid(5), 8, [](vlmtest::ModelStub& m) {
+        m.Select(vlm::mid::pGYRATE);
+        m.Select(vlm::mid::pPROX);
+        m.numerics[30003] = 5.0;
+    }, progress);
+    ASSERT_TRUE(b.lnd);
+    progress->SetState(vlm::psCancelRequested);
+    EXPECT_THROW(b.lnd->AnalysePatchLevel(b.layer), user_interruption);
+}
+
+}  // namespace
