@@ -3,6 +3,8 @@
 // those of the same run on one thread (VLM_THREADS=1), under both rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <string>
 
@@ -66,6 +68,8 @@ TEST(WholeRunOnAllCores, FilesSameAsOnOneThread) {
         const std::string one = RunFiles(grid, rule, "1");
         const std::string all = RunFiles(grid, rule, "4");
         EXPECT_GT(one.size(), 1000000u) << "rule " << rule;
+        // Enough patch rows for the files to be printed in blocks on the pool.
+        EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 4 * 2048) << "rule " << rule;
         EXPECT_TRUE(one == all) << "rule " << rule;
     }
 }

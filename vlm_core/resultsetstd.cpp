@@ -3,12 +3,14 @@
 #include "resultsetstd.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 
 #include "adjmatrix.h"
 #include "metrics.h"
 #include "outputfiles.h"
+#include "parallel.h"
 #include "result_text.h"
 #include "textconv.h"
 #include "vlm_defs.h"
@@ -32,14 +34,27 @@ bool FitsWhole(double v) { return v > -2147483649.0 && v < 2147483648.0; }  // f
 class CFileBuffer {
 public:
     explicit CFileBuffer(std::ofstream* stream) : m_Stream(stream) {}
+    // A buffer of its own that only grows: the text of a block of rows
+    // printed on a worker thread, appended to the file's buffer in row order.
+    static CFileBuffer InMemory() {
+        CFileBuffer buffer(nullptr);
+        buffer.m_Grows = true;
+        return buffer;
+    }
     // Room for n more bytes; what is buffered goes to the stream first when full.
     char* Room(size_t n) {
         if (m_Used + n > m_Data.size()) {
+            if (m_Grows) {
+                m_Data.resize(std::max(m_Used + n, std::max(m_Data.size() * 2, size_t(1) << 16)));
+                return m_Data.data() + m_Used;
+            }
             Flush();
             if (n > m_Data.size()) m_Data.resize(std::max(n, size_t(1) << 20));
         }
         return m_Data.data() + m_Used;
     }
+    const char* data() const { return m_Data.data(); }
+    size_t size() const { return m_Used; }
     void Done(char* end) { m_Used = static_cast<size_t>(end - m_Data.data()); }
     void Put(const char* text, size_t n) {
         char* p = Room(n);
@@ -58,6 +73,7 @@ private:
     std::ofstream* m_Stream;
     std::vector<char> m_Data;
     size_t m_Used = 0;
+    bool m_Grows = false;
 };
 
 std::wstring ResultStringDecoder::DecodeIndex(int32_t index) const {
@@ -426,28 +442,66 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
 
     const std::vector<std::string> names = NamesUtf8();
     CFileBuffer patchText(patchOut), classText(classOut), landText(landOut);
+    CFileBuffer* const files[3] = {&patchText, &classText, &landText};
+
+    // The rows to print, in file order, each with its file; every sorted
+    // layout is made here, so that printing only reads.
+    struct Item {
+        const Row* row;
+        const std::vector<uint32_t>* slots;
+        uint8_t file;
+    };
+    std::vector<Item> items;
     uint32_t lastLayout = 0;
     const std::vector<uint32_t>* slots = nullptr;
     for (const auto& c : m_Classes) {
         for (const Row& r : c.second.rows) {
-            CFileBuffer* text;
-            if (r.patchKey == -1)
-                text = c.first == -1 ? &landText : &classText;
-            else
-                text = &patchText;
-            if (!text->open() || m_Layouts[r.layout].size == 0) continue;
-            if (r.layout != lastLayout) {
+            const uint8_t file = r.patchKey != -1 ? 0 : (c.first == -1 ? 2 : 1);
+            if (!files[file]->open() || m_Layouts[r.layout].size == 0) continue;
+            if (slots == nullptr || r.layout != lastLayout) {
                 lastLayout = r.layout;
                 slots = &SortedOf(r.layout).slots;
             }
-            bool first = true;
-            for (uint32_t s : *slots) {
-                if (!first) text->Put(kSeparator, 3);
-                first = false;
-                PutCell(*text, r.offset + s, names);
-            }
-            text->Put("\n", 1);
+            items.push_back(Item{&r, slots, file});
         }
+    }
+    const auto print = [&](CFileBuffer& text, const Item& item) {
+        bool first = true;
+        for (uint32_t slot : *item.slots) {
+            if (!first) text.Put(kSeparator, 3);
+            first = false;
+            PutCell(text, item.row->offset + slot, names);
+        }
+        text.Put("\n", 1);
+    };
+
+    // Large sets (a whole landscape's patches) are printed on all cores in
+    // blocks of rows, a wave of blocks at a time, and written in row order.
+    // Values held as result objects format themselves (and may keep their
+    // text), so a set holding any is printed on this thread.
+    constexpr size_t kBlockRows = 2048;
+    const size_t threads = static_cast<size_t>(get_ThreadCount());
+    if (threads > 1 && m_Objects.empty() && items.size() >= 4 * kBlockRows) {
+        const size_t wave_blocks = threads * 4;
+        std::vector<std::array<CFileBuffer, 3>> blocks;
+        for (size_t wave = 0; wave < items.size(); wave += wave_blocks * kBlockRows) {
+            const size_t wave_end = std::min(items.size(), wave + wave_blocks * kBlockRows);
+            const size_t count = (wave_end - wave + kBlockRows - 1) / kBlockRows;
+            blocks.clear();
+            for (size_t b = 0; b < count; ++b)
+                blocks.push_back({CFileBuffer::InMemory(), CFileBuffer::InMemory(), CFileBuffer::InMemory()});
+            ParallelBlocks(count, 1, [&](size_t bgn, size_t end) {
+                for (size_t b = bgn; b < end; ++b) {
+                    const size_t first = wave + b * kBlockRows, last = std::min(wave_end, first + kBlockRows);
+                    for (size_t i = first; i < last; ++i) print(blocks[b][items[i].file], items[i]);
+                }
+            });
+            for (auto& block : blocks)
+                for (int f = 0; f < 3; ++f)
+                    if (block[f].size() != 0) files[f]->Put(block[f].data(), block[f].size());
+        }
+    } else {
+        for (const Item& item : items) print(*files[item.file], item);
     }
     patchText.Flush();
     classText.Flush();
