@@ -83,6 +83,32 @@ int32_t CCensus::Add(int32_t value, bool identity) {
     return outside ? -index : index;
 }
 
+void CCensus::AddIndices(const int32_t* values, size_t count) {
+    // With a class limit every cell must be checked against it as it comes.
+    if (m_ClassLimit > 0) {
+        for (size_t i = 0; i < count; ++i) Add(values[i], true);
+        return;
+    }
+    const uint32_t end = static_cast<uint32_t>(m_CensusARR.size());
+    CensusEntry* const entries = m_CensusARR.data();
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t value = values[i];
+        const uint32_t index = static_cast<uint32_t>(CensusAbs(value));
+        if (index - 1u >= end - 1u) {
+            m_TotalCount += i;  // the cells before it stay counted
+            Add(value, true);   // not an index: Add reports and throws
+            continue;
+        }
+        CensusEntry& e = entries[index];
+        if (index >= CENSUS_IDX_BACKGROUND && e.cell_count == 0 && e.outside_count == 0) ++m_ClassCount;
+        if (value < 0)
+            ++e.outside_count;
+        else
+            ++e.cell_count;
+    }
+    m_TotalCount += count;
+}
+
 int32_t CCensus::get_ClassOf(int32_t index) const {
     const CensusEntry& e = get_Entry(index);
     // Wrapping negation: -2147483648 stays itself.

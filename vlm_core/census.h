@@ -78,6 +78,12 @@ public:
     std::shared_ptr<ICensus> Clone() const override;
     int32_t get_MaxCount() const override;
 
+    // Counts a run of stored (signed) census indices, as Add(value, true)
+    // for each in turn would (same counts, same errors), without the
+    // per-cell call: the window cuts of the moving window count every
+    // kernel cell of every window.
+    void AddIndices(const int32_t* values, size_t count);
+
 private:
     int32_t AddClass(int32_t abs_value);
     void CountCell(int32_t index, bool outside);

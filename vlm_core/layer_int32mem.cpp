@@ -256,15 +256,27 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
     int64_t outside = 0;
     for (int32_t i = 0; i < m_StoreRowCount; ++i) {
         int32_t* out = m_Rows[static_cast<size_t>(i)];
+        const uint8_t* kinds = stencil.get_Row(i);
         const int64_t sr = static_cast<int64_t>(top) + i;
         // The source row, or none when the window reaches past the source store.
         const int32_t* src_row =
             (sr >= 0 && sr < source_rows && source_cols > 0) ? source.get_CellPtr(static_cast<int32_t>(sr), 0) : nullptr;
+        // The row of source cells under the stencil row, where it lies wholly
+        // on the source store (every window but those reaching past its edge).
+        const int32_t* src =
+            (src_row != nullptr && left >= 0 && static_cast<int64_t>(left) + m_StoreColCount <= source_cols)
+                ? src_row + left
+                : nullptr;
         for (int32_t j = 0; j < m_StoreColCount; ++j) {
-            const int64_t sc = static_cast<int64_t>(left) + j;
-            // A window reaching past the source store sees outside background there.
-            const int32_t g = (src_row != nullptr && sc >= 0 && sc < source_cols) ? src_row[sc] : -CENSUS_IDX_BACKGROUND;
-            switch (stencil.get_Kind(i, j)) {
+            int32_t g;
+            if (src != nullptr) {
+                g = src[j];
+            } else {
+                const int64_t sc = static_cast<int64_t>(left) + j;
+                // A window reaching past the source store sees outside background there.
+                g = (src_row != nullptr && sc >= 0 && sc < source_cols) ? src_row[sc] : -CENSUS_IDX_BACKGROUND;
+            }
+            switch (kinds[j]) {
                 case CStencil::STENCIL_INSIDE:
                     ++inside;
                     if (g < 0) {
@@ -282,14 +294,16 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
             }
         }
     }
+    // The census of the data cells, row by row in one call each.
     ICensus& census = *m_Census;
     auto* fast = dynamic_cast<CCensus*>(&census);
     for (int32_t r = m_RowBgn; r < m_RowEnd; ++r) {
         const int32_t* in = m_Rows[static_cast<size_t>(r)];
-        if (fast != nullptr)
-            for (int32_t c = m_ColBgn; c < m_ColEnd; ++c) fast->Add(in[c], true);
-        else
+        if (fast != nullptr) {
+            if (m_ColEnd > m_ColBgn) fast->AddIndices(in + m_ColBgn, static_cast<size_t>(m_ColEnd - m_ColBgn));
+        } else {
             for (int32_t c = m_ColBgn; c < m_ColEnd; ++c) census.Add(in[c], true);
+        }
     }
     // A stencil without inside cells has nothing to analyse: treated as wholly outside.
     if (inside == 0) return 1.0;

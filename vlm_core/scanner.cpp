@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -165,6 +166,25 @@ struct CContiguityTable {
 };
 constexpr CContiguityTable kContiguity;
 
+// For each set of queued neighbours (bits N, E, S, W, NE, SE, SW, NW): the
+// stack slot, above the top, of each neighbour's entry (the number of queued
+// neighbours before it), and how many are queued.
+struct CQueueSlots {
+    uint8_t slot[256][8];
+    uint8_t count[256];
+    constexpr CQueueSlots() : slot(), count() {
+        for (int m = 0; m < 256; ++m) {
+            int n = 0;
+            for (int b = 0; b < 8; ++b) {
+                slot[m][b] = static_cast<uint8_t>(n);
+                if (m & (1 << b)) ++n;
+            }
+            count[m] = static_cast<uint8_t>(n);
+        }
+    }
+};
+constexpr CQueueSlots kQueueSlots;
+
 // Smallest perimeter, in cell sides, of `a` cells.
 double MinimumPerimeter(int64_t a) {
     int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(a)));
@@ -235,6 +255,8 @@ private:
     CPatchArena m_PatchArena;
     std::vector<int32_t> m_PatchClasses;  // class index of every patch, in registration order
     std::unique_ptr<uint16_t[]> m_Codes;  // cell codes of the store (data cells only)
+    size_t m_CodeCapacity = 0;
+    static constexpr size_t kKeptCodes = size_t(1) << 16;  // codes kept from scan to scan
     void MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end);
     struct EdgeCell {
         int32_t row, col;
@@ -346,12 +368,26 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
             m_Offsets[i] = NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i] * m_Stride + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i];
         }
 
-        // 5. The cell codes of the whole store.
-        m_Codes.reset(new uint16_t[static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols)]);
+        // 5. The cell codes of the whole store (and four more: the fill reads
+        // codes four at a time). A small buffer is kept for the next scan (the
+        // windows of a moving window, one after another); a large one goes
+        // when the scan ends, however it ends.
+        const size_t code_count = static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols) + 4;
+        if (code_count > m_CodeCapacity) {
+            m_Codes.reset();
+            m_CodeCapacity = 0;
+            m_Codes.reset(new uint16_t[code_count]);
+            m_CodeCapacity = code_count;
+        }
         struct CodesRelease {
-            std::unique_ptr<uint16_t[]>& codes;
-            ~CodesRelease() { codes.reset(); }
-        } codes_release{m_Codes};
+            CScanner& scanner;
+            ~CodesRelease() {
+                if (scanner.m_CodeCapacity > kKeptCodes) {
+                    scanner.m_Codes.reset();
+                    scanner.m_CodeCapacity = 0;
+                }
+            }
+        } codes_release{*this};
         MakeCellCodes(layer_lnd->get_RowBgn(), layer_lnd->get_RowEnd(), layer_lnd->get_ColBgn(),
                       layer_lnd->get_ColEnd());
 
@@ -583,6 +619,10 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     const int64_t stride = m_Stride;
     const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
     const uint64_t col_step = (uint64_t(1) << 32) + 1;
+    // Entry steps to the neighbours N, E, S, W, NE, SE, SW, NW (added modulo 2^64).
+    const uint64_t step[8] = {0 - row_step, col_step, row_step, 0 - col_step,
+                              0 - row_step + col_step, row_step + col_step, row_step - col_step,
+                              0 - row_step - col_step};
     uint64_t* stack = m_Stack.get();
     size_t sp = 0;
     EdgeCell* edges = m_Edges.get();
@@ -618,26 +658,46 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
         if (++packed_cells == CSideTable::kFlushCells) flush();
 
         // Neighbours still to fill are pushed in the order N, E, S, W, then
-        // NE, SE, SW, NW (the top of the stack is always written, and kept
-        // only when the neighbour is like and unmarked).
-        const auto queue = [&](unsigned like, int64_t npos, uint64_t next) {
-            uint16_t& mark = marks[npos];
-            const unsigned go = static_cast<unsigned>(like != 0) & static_cast<unsigned>((mark & kFilled) == 0);
-            mark = static_cast<uint16_t>(mark | (go << 15));
-            stack[sp] = next;
-            sp += go;
-        };
+        // NE, SE, SW, NW: those whose like bit is set and whose filled bit is
+        // not. The filled bits are gathered into the order of the like bits
+        // first, then set for the neighbours queued.
         const int64_t at = pos;
-        queue(code & 0x01u, at - stride, entry - row_step);
-        queue(code & 0x02u, at + 1, entry + col_step);
-        queue(code & 0x04u, at + stride, entry + row_step);
-        queue(code & 0x08u, at - 1, entry - col_step);
+        uint16_t* const n_at = marks + (at - stride);
+        uint16_t* const s_at = marks + (at + stride);
+        uint16_t* const w_at = marks + (at - 1);
+        uint16_t* const e_at = marks + (at + 1);
+        unsigned filled = (static_cast<unsigned>(*n_at) >> 15) | (static_cast<unsigned>(*e_at) >> 14 & 2u) |
+                          (static_cast<unsigned>(*s_at) >> 13 & 4u) | (static_cast<unsigned>(*w_at) >> 12 & 8u);
         if (K == 8) {
-            queue(code & 0x10u, at - stride + 1, entry - row_step + col_step);
-            queue(code & 0x20u, at + stride + 1, entry + row_step + col_step);
-            queue(code & 0x40u, at + stride - 1, entry + row_step - col_step);
-            queue(code & 0x80u, at - stride - 1, entry - row_step - col_step);
+            filled |= (static_cast<unsigned>(n_at[1]) >> 11 & 16u) | (static_cast<unsigned>(s_at[1]) >> 10 & 32u) |
+                      (static_cast<unsigned>(s_at[-1]) >> 9 & 64u) | (static_cast<unsigned>(n_at[-1]) >> 8 & 128u);
         }
+        const unsigned go = code & ~filled & (K == 8 ? 0xFFu : 0x0Fu);
+        *n_at = static_cast<uint16_t>(*n_at | (go & 1u) << 15);
+        *e_at = static_cast<uint16_t>(*e_at | (go & 2u) << 14);
+        *s_at = static_cast<uint16_t>(*s_at | (go & 4u) << 13);
+        *w_at = static_cast<uint16_t>(*w_at | (go & 8u) << 12);
+        if (K == 8) {
+            n_at[1] = static_cast<uint16_t>(n_at[1] | (go & 16u) << 11);
+            s_at[1] = static_cast<uint16_t>(s_at[1] | (go & 32u) << 10);
+            s_at[-1] = static_cast<uint16_t>(s_at[-1] | (go & 64u) << 9);
+            n_at[-1] = static_cast<uint16_t>(n_at[-1] | (go & 128u) << 8);
+        }
+        // Every neighbour's entry is written to the slot it takes when queued
+        // (a neighbour not queued writes the slot of the next one queued, or
+        // the free slot above the new top).
+        const uint8_t* const slot = kQueueSlots.slot[go];
+        stack[sp + slot[0]] = entry + step[0];
+        stack[sp + slot[1]] = entry + step[1];
+        stack[sp + slot[2]] = entry + step[2];
+        stack[sp + slot[3]] = entry + step[3];
+        if (K == 8) {
+            stack[sp + slot[4]] = entry + step[4];
+            stack[sp + slot[5]] = entry + step[5];
+            stack[sp + slot[6]] = entry + step[6];
+            stack[sp + slot[7]] = entry + step[7];
+        }
+        const size_t top = sp + kQueueSlots.count[go];
 
         min_x = cur_col < min_x ? cur_col : min_x;
         max_x = cur_col > max_x ? cur_col : max_x;
@@ -649,8 +709,11 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
         edges[edge_count] = EdgeCell{cur_row, cur_col};
         edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
 
-        if (sp == 0) break;
-        entry = stack[--sp];
+        if (top == 0) break;
+        // The next cell is the last one queued, found without waiting for
+        // the stack: the fill's pace is the chain from one cell to the next.
+        entry = go != 0 ? entry + step[31 - __builtin_clz(go)] : stack[sp - 1];
+        sp = top - 1;
     }
     flush();
 
