@@ -55,12 +55,29 @@ public:
     CPatchBlock(const CPatchBlock&) = delete;
     CPatchBlock& operator=(const CPatchBlock&) = delete;
     ~CPatchBlock() {
-        for (size_t i = 0; i < m_Used; ++i) m_First[i].~CPatch();
+        for (size_t i = 0; i < m_Built; ++i) m_First[i].~CPatch();
     }
     bool full() const { return m_Used == m_Capacity; }
     size_t capacity() const { return m_Capacity; }
+    // Hands the records out again from the first (only when nobody else
+    // holds the block): each is made anew in its place, its lists keeping
+    // their room.
+    void Rewind() { m_Used = 0; }
     CPatch* Make(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
-        CPatch* p = new (m_First + m_Used) CPatch(class_idx, patch_id, row, col);
+        CPatch* p = m_First + m_Used;
+        if (m_Used < m_Built) {
+            std::vector<double> core_areas = std::move(p->CoreAreas);
+            std::vector<std::pair<int32_t, int32_t>> edge_cells = std::move(p->EdgeCells);
+            p->~CPatch();
+            new (p) CPatch(class_idx, patch_id, row, col);
+            core_areas.clear();
+            edge_cells.clear();
+            p->CoreAreas = std::move(core_areas);
+            p->EdgeCells = std::move(edge_cells);
+        } else {
+            new (p) CPatch(class_idx, patch_id, row, col);
+            ++m_Built;
+        }
         ++m_Used;
         return p;
     }
@@ -69,29 +86,64 @@ private:
     std::unique_ptr<unsigned char[]> m_Storage;
     CPatch* m_First = nullptr;
     size_t m_Capacity;
-    size_t m_Used = 0;
+    size_t m_Used = 0;   // records handed out in this scan
+    size_t m_Built = 0;  // records alive in the block
 };
 
+// The blocks of every class index. After a scan whose patches are all gone
+// again (a moving window's), the next scan takes the same blocks and records
+// again; otherwise every scan starts with new blocks.
 class CPatchArena {
 public:
+    // Before a scan: the blocks kept from the last scan are taken again
+    // when nobody else holds any of them (its landscape is gone).
     void Reset(size_t class_slots) {
-        m_Blocks.clear();
+        if (!Reusable()) m_Blocks.clear();
         m_Blocks.resize(class_slots);
+        m_Records = 0;
+        for (auto& blocks : m_Blocks)
+            for (auto& block : blocks) {
+                block->Rewind();
+                m_Records += block->capacity();
+            }
+        m_Current.assign(class_slots, 0);
+    }
+    // After a scan: a few blocks are kept for the next one; many go, and
+    // the patches alone then own them.
+    void Release() {
+        if (m_Records > kKeptRecords) {
+            m_Blocks.clear();
+            m_Records = 0;
+        }
+        m_Current.clear();
     }
     std::shared_ptr<CPatch> Make(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
         if (class_idx < 0 || static_cast<size_t>(class_idx) >= m_Blocks.size())
             return std::make_shared<CPatch>(class_idx, patch_id, row, col);
-        std::shared_ptr<CPatchBlock>& block = m_Blocks[static_cast<size_t>(class_idx)];
-        if (!block || block->full()) {
+        std::vector<std::shared_ptr<CPatchBlock>>& blocks = m_Blocks[static_cast<size_t>(class_idx)];
+        size_t& current = m_Current[static_cast<size_t>(class_idx)];
+        while (current < blocks.size() && blocks[current]->full()) ++current;
+        if (current == blocks.size()) {
             // Blocks grow from 8 to 1024 records, so small landscapes stay small.
-            const size_t next = block ? std::min<size_t>(block->capacity() * 2, 1024) : 8;
-            block = std::make_shared<CPatchBlock>(next);
+            const size_t next = blocks.empty() ? 8 : std::min<size_t>(blocks.back()->capacity() * 2, 1024);
+            blocks.push_back(std::make_shared<CPatchBlock>(next));
+            m_Records += next;
         }
+        const std::shared_ptr<CPatchBlock>& block = blocks[current];
         return std::shared_ptr<CPatch>(block, block->Make(class_idx, patch_id, row, col));
     }
 
 private:
-    std::vector<std::shared_ptr<CPatchBlock>> m_Blocks;  // current block per class index
+    bool Reusable() const {
+        for (const auto& blocks : m_Blocks)
+            for (const auto& block : blocks)
+                if (block.use_count() != 1) return false;
+        return true;
+    }
+    static constexpr size_t kKeptRecords = 4096;
+    std::vector<std::vector<std::shared_ptr<CPatchBlock>>> m_Blocks;  // blocks per class index, in order
+    std::vector<size_t> m_Current;  // the block in use per class index
+    size_t m_Records = 0;           // records of all blocks
 };
 
 // Side kinds of an orthogonal neighbour, seen from a patch cell of value d:
@@ -195,6 +247,59 @@ double MinimumPerimeter(int64_t a) {
     return 4.0 * (m + 1);
 }
 
+// Logarithms of a value that a scan works out again and again from a small
+// whole number (a cell count, a perimeter) and the cell size: the same call
+// gives the same bits, so each is worked out once per cell size.
+class CLogCache {
+public:
+    void SetCellSize(double cell_size) {
+        if (std::memcmp(&cell_size, &m_CellSize, sizeof cell_size) != 0) {
+            m_CellSize = cell_size;
+            std::fill(m_Known.begin(), m_Known.end(), 0);
+        }
+    }
+    // std::log(value()), where value() depends only on n and the cell size.
+    template <class Value>
+    double Log(int64_t n, Value value) {
+        if (n < 0 || n >= kSize) return std::log(value());
+        const size_t i = static_cast<size_t>(n);
+        if (m_Known.empty()) {
+            m_Known.assign(kSize, 0);
+            m_Logs.assign(kSize, 0.0);
+        }
+        if (!m_Known[i]) {
+            m_Logs[i] = std::log(value());
+            m_Known[i] = 1;
+        }
+        return m_Logs[i];
+    }
+
+private:
+    static constexpr int64_t kSize = 4096;
+    double m_CellSize = 0.0;
+    std::vector<unsigned char> m_Known;
+    std::vector<double> m_Logs;
+};
+
+// The like bits of a row of cells (see the cell codes below), in a loop of
+// comparisons alone that the compiler runs several cells at a time.
+void LikeBits(const int32_t* __restrict p, const int32_t* __restrict up, const int32_t* __restrict down,
+              uint8_t* __restrict like, int32_t width) {
+    for (int32_t c = 0; c < width; ++c) {
+        const int32_t d = p[c];
+        like[c] = static_cast<uint8_t>((up[c] == d) | (p[c + 1] == d) << 1 | (down[c] == d) << 2 | (p[c - 1] == d) << 3 |
+                                       (up[c + 1] == d) << 4 | (down[c + 1] == d) << 5 | (down[c - 1] == d) << 6 |
+                                       (up[c - 1] == d) << 7);
+    }
+}
+
+// True when every value of a row, shifted by the bias, is below the count.
+bool IndicesWithin(const int32_t* __restrict values, int32_t count, int32_t bias, uint32_t end) {
+    unsigned outside = 0;
+    for (int32_t c = 0; c < count; ++c) outside |= static_cast<unsigned>(static_cast<uint32_t>(values[c] + bias) >= end);
+    return outside == 0;
+}
+
 class CScanner : public IScanner {
 public:
     CScanner(const std::shared_ptr<IModel_CAT>& model, const std::shared_ptr<IProgressReporter>& progress)
@@ -253,6 +358,8 @@ private:
     std::vector<unsigned char> m_InsideRegistered;
     std::vector<unsigned char> m_OutsideRegistered;
     CPatchArena m_PatchArena;
+    CLogCache m_LogPerimeter;  // log(0.25 * P * s) by the perimeter P
+    CLogCache m_LogArea;       // log(s * s * A) by the cell count A
     std::vector<int32_t> m_PatchClasses;  // class index of every patch, in registration order
     std::unique_ptr<uint16_t[]> m_Codes;  // cell codes of the store (data cells only)
     size_t m_CodeCapacity = 0;
@@ -355,12 +462,14 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
         // The patches alone own their blocks once the scan ends, however it ends.
         struct ArenaRelease {
             CPatchArena& arena;
-            ~ArenaRelease() { arena.Reset(0); }
+            ~ArenaRelease() { arena.Release(); }
         } arena_release{m_PatchArena};
         m_OutsideRegistered.assign(static_cast<size_t>(idx_end), 0);
 
         const int32_t store_rows = layer_lnd->get_StoreRowCount();
         const int32_t store_cols = layer_lnd->get_StoreColCount();
+        m_LogPerimeter.SetCellSize(layer_lnd->get_CellSize());
+        m_LogArea.SetCellSize(layer_lnd->get_CellSize());
         m_Cells = layer_lnd->get_CellPtr(0, 0);
         m_PidCells = write_ids ? layer_pid->get_CellPtr(0, 0) : nullptr;
         m_Stride = store_cols;
@@ -460,7 +569,11 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
             for (size_t i = 0; i < patches.size(); ++i)
                 sorted[start[static_cast<size_t>(m_PatchClasses[i])]++] = std::move(patches[i]);
             patches.swap(sorted);
-            m_PatchClasses = std::vector<int32_t>();
+            // A long list goes; a short one keeps its room for the next scan.
+            if (m_PatchClasses.capacity() > (size_t(1) << 16))
+                m_PatchClasses = std::vector<int32_t>();
+            else
+                m_PatchClasses.clear();
         }
 
         // 10.
@@ -508,15 +621,35 @@ void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, 
         }
     }
     const uint8_t* const pair_of = pair.data();
+    const int32_t width = col_end > col_bgn ? col_end - col_bgn : 0;
     const auto code_rows = [&](size_t bgn, size_t end) {
+        // The like bits of a row first, then the side kinds.
+        std::vector<uint8_t> likes(static_cast<size_t>(width));
+        uint8_t* const like = likes.data();
         for (size_t i = bgn; i < end; ++i) {
             const int64_t r = row_bgn + static_cast<int64_t>(i);
-            for (int32_t c = col_bgn; c < col_end; ++c) {
-                const int64_t pos = r * stride + c;
-                const int32_t* const p = cells + pos;
-                const int32_t* const up = p - stride;
-                const int32_t* const down = p + stride;
-                const int32_t d = *p;
+            const int32_t* const p = cells + r * stride + col_bgn;
+            const int32_t* const up = p - stride;
+            const int32_t* const down = p + stride;
+            LikeBits(p, up, down, like, width);
+            uint16_t* const out = codes + r * stride + col_bgn;
+            // Every index of the three rows in the census (the usual case):
+            // the kinds of all four sides by one table, without checks.
+            if (paired && IndicesWithin(up - 1, width + 2, kind_bias, kind_count) &&
+                IndicesWithin(p - 1, width + 2, kind_bias, kind_count) &&
+                IndicesWithin(down - 1, width + 2, kind_bias, kind_count)) {
+                for (int32_t c = 0; c < width; ++c) {
+                    const uint8_t* const sides = pair_of + static_cast<uint32_t>(p[c] + kind_bias) * kc;
+                    const uint8_t id = table.Id(sides[static_cast<uint32_t>(up[c] + kind_bias)],
+                                                sides[static_cast<uint32_t>(p[c + 1] + kind_bias)],
+                                                sides[static_cast<uint32_t>(down[c] + kind_bias)],
+                                                sides[static_cast<uint32_t>(p[c - 1] + kind_bias)]);
+                    out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
+                }
+                continue;
+            }
+            for (int32_t c = 0; c < width; ++c) {
+                const int32_t d = p[c];
                 // Without jumps: which kind a side is depends on the data alone.
                 const auto side_of = [&](int32_t n) -> int {
                     const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
@@ -526,23 +659,20 @@ void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, 
                     const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
                     return n == d ? static_cast<int>(skIntLike) : kind;
                 };
-                const unsigned mask = (up[0] == d) | (p[1] == d) << 1 | (down[0] == d) << 2 | (p[-1] == d) << 3 |
-                                      (up[1] == d) << 4 | (down[1] == d) << 5 | (down[-1] == d) << 6 |
-                                      (up[-1] == d) << 7;
                 const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
-                const uint32_t kN = static_cast<uint32_t>(up[0] + kind_bias);
-                const uint32_t kE = static_cast<uint32_t>(p[1] + kind_bias);
-                const uint32_t kS = static_cast<uint32_t>(down[0] + kind_bias);
-                const uint32_t kW = static_cast<uint32_t>(p[-1] + kind_bias);
+                const uint32_t kN = static_cast<uint32_t>(up[c] + kind_bias);
+                const uint32_t kE = static_cast<uint32_t>(p[c + 1] + kind_bias);
+                const uint32_t kS = static_cast<uint32_t>(down[c] + kind_bias);
+                const uint32_t kW = static_cast<uint32_t>(p[c - 1] + kind_bias);
                 uint8_t id;
                 if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
                                   (kW < kind_count)) {
                     const uint8_t* const sides = pair_of + kd * kc;
                     id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
                 } else {
-                    id = table.Id(side_of(up[0]), side_of(p[1]), side_of(down[0]), side_of(p[-1]));
+                    id = table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
                 }
-                codes[pos] = static_cast<uint16_t>(mask | static_cast<unsigned>(id) << 8);
+                out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
             }
         }
     };
@@ -742,7 +872,9 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     const double s = m_LayerLnd->get_CellSize();
     pt.SHAPE = P / MinimumPerimeter(static_cast<int64_t>(A));
     pt.PARA = P * 10000.0 / (s * A);
-    pt.FRAC = (s * s * A == 1.0) ? 1.0 : 2.0 * std::log(0.25 * P * s) / std::log(s * s * A);
+    pt.FRAC = (s * s * A == 1.0) ? 1.0
+                                  : 2.0 * m_LogPerimeter.Log(perimeter, [&] { return 0.25 * P * s; }) /
+                                        m_LogArea.Log(count, [&] { return s * s * A; });
     pt.CONTIG = (static_cast<double>(contiguity) / A - 1.0) / 12.0;
     return patch;
 }
