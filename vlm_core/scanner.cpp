@@ -19,6 +19,7 @@
 #include "parallel.h"
 #include "patch.h"
 #include "progress.h"
+#include "stencil.h"
 #include "table_classdescriptors.h"
 #include "textconv.h"
 #include "vlm_exception.h"
@@ -309,7 +310,14 @@ public:
           m_Progress(progress ? progress : MakeProgressReporter(true)) {}
 
     std::shared_ptr<CLandscape> ScanLandscape(const std::shared_ptr<ILayer_INT32>& layer_lnd,
-                                              const std::shared_ptr<ILayer_INT32>& layer_pid) override;
+                                              const std::shared_ptr<ILayer_INT32>& layer_pid) override {
+        return Scan(layer_lnd, layer_pid, nullptr, nullptr);
+    }
+    std::shared_ptr<CLandscape> ScanWindow(const std::shared_ptr<ILayer_INT32>& window, const ILayer_INT32& source,
+                                           const CStencil& stencil) override {
+        return Scan(window, nullptr, &source, &stencil);
+    }
+    void set_ReportProgress(bool on) override { m_ReportProgress = on; }
     void ReleaseScan() override {
         m_Landscape.reset();
         m_ClassDistro.reset();
@@ -364,7 +372,30 @@ private:
     std::unique_ptr<uint16_t[]> m_Codes;  // cell codes of the store (data cells only)
     size_t m_CodeCapacity = 0;
     static constexpr size_t kKeptCodes = size_t(1) << 16;  // codes kept from scan to scan
-    void MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end);
+    // The codes of the data cells [row_bgn, row_end) x [col_bgn, col_end)
+    // of a store of cells; where a window copy is given, the codes of the
+    // cells it names are copied from its source's codes instead.
+    struct WindowCopy;
+    void MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stride, int32_t row_bgn, int32_t row_end,
+                       int32_t col_bgn, int32_t col_end, const WindowCopy* copy);
+    std::shared_ptr<CLandscape> Scan(const std::shared_ptr<ILayer_INT32>& layer_lnd,
+                                     const std::shared_ptr<ILayer_INT32>& layer_pid, const ILayer_INT32* source,
+                                     const CStencil* stencil);
+    // Readies the codes of the window source and the copy runs of the
+    // stencil at its placement; false when the window cannot use them.
+    bool PrepareWindowCopy(const ILayer_INT32& window, const ILayer_INT32& source, const CStencil& stencil,
+                           WindowCopy& copy);
+    bool m_ReportProgress = true;
+    // Window scans: the codes of the source's data cells (made with the kinds
+    // kept beside them) and, per stencil row, the columns whose cell and
+    // eight neighbours are all kernel cells (their codes are the source's).
+    const ILayer_INT32* m_Source = nullptr;
+    const int32_t* m_SourceCells = nullptr;
+    std::vector<unsigned char> m_SourceKinds;
+    std::vector<uint16_t> m_SourceCodes;
+    std::vector<uint8_t> m_StencilKinds;
+    int32_t m_StencilWidth = 0;
+    std::vector<std::pair<int32_t, int32_t>> m_StencilRuns;
     struct EdgeCell {
         int32_t row, col;
     };
@@ -406,8 +437,83 @@ void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int
     }
 }
 
-std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer_INT32>& layer_lnd,
-                                                    const std::shared_ptr<ILayer_INT32>& layer_pid) {
+struct CScanner::WindowCopy {
+    const uint16_t* codes = nullptr;  // the source's codes at the window's store cell (0, 0)
+    int64_t stride = 0;               // the source's store columns
+    const std::pair<int32_t, int32_t>* runs = nullptr;  // per window store row
+};
+
+bool CScanner::PrepareWindowCopy(const ILayer_INT32& window, const ILayer_INT32& source, const CStencil& stencil,
+                                 WindowCopy& copy) {
+    const int32_t height = stencil.get_Height();
+    const int32_t width = stencil.get_Width();
+    if (height != window.get_StoreRowCount() || width != window.get_StoreColCount()) return false;
+    const int32_t src_rows = source.get_StoreRowCount();
+    const int32_t src_cols = source.get_StoreColCount();
+    // The source needs a frame: its data cells' codes read their neighbours.
+    if (source.get_RowBgn() < 1 || source.get_ColBgn() < 1 || source.get_RowEnd() > src_rows - 1 ||
+        source.get_ColEnd() > src_cols - 1 || src_cols > 32767 || src_rows > 32767)
+        return false;
+    // The source's codes, again when the source or the kinds are new.
+    const int32_t* src_cells = source.get_CellPtr(0, 0);
+    if (m_Source != &source || m_SourceCells != src_cells || m_SourceKinds != m_Kinds) {
+        m_Source = nullptr;
+        m_SourceCodes.assign(static_cast<size_t>(src_rows) * static_cast<size_t>(src_cols), 0);
+        MakeCellCodes(src_cells, m_SourceCodes.data(), src_cols, source.get_RowBgn(), source.get_RowEnd(),
+                      source.get_ColBgn(), source.get_ColEnd(), nullptr);
+        m_Source = &source;
+        m_SourceCells = src_cells;
+        m_SourceKinds = m_Kinds;
+    }
+    // The runs of the stencil, again when its grid is new.
+    const size_t grid = static_cast<size_t>(height) * static_cast<size_t>(width);
+    if (m_StencilWidth != width || m_StencilKinds.size() != grid ||
+        (grid > 0 && std::memcmp(m_StencilKinds.data(), stencil.get_Row(0), grid) != 0)) {
+        m_StencilKinds.assign(stencil.get_Row(0), stencil.get_Row(0) + grid);
+        m_StencilWidth = width;
+        m_StencilRuns.assign(static_cast<size_t>(height), {0, 0});
+        const auto inside = [&](int32_t i, int32_t j) {
+            return m_StencilKinds[static_cast<size_t>(i) * static_cast<size_t>(width) + static_cast<size_t>(j)] ==
+                   CStencil::STENCIL_INSIDE;
+        };
+        for (int32_t i = 1; i + 1 < height; ++i) {
+            // The longest run of cells whose 3 x 3 block is all inside.
+            int32_t best_a = 0, best_b = 0;
+            for (int32_t j = 1; j + 1 < width;) {
+                const auto ok = [&](int32_t c) {
+                    for (int32_t di = -1; di <= 1; ++di)
+                        for (int32_t dj = -1; dj <= 1; ++dj)
+                            if (!inside(i + di, c + dj)) return false;
+                    return true;
+                };
+                if (!ok(j)) {
+                    ++j;
+                    continue;
+                }
+                int32_t k = j;
+                while (k + 1 < width && ok(k)) ++k;
+                if (k - j > best_b - best_a) best_a = j, best_b = k;
+                j = k;
+            }
+            m_StencilRuns[static_cast<size_t>(i)] = {best_a, best_b};
+        }
+    }
+    // Only where the whole window lies on the source's data cells.
+    const int32_t top = stencil.get_RowOrigin();
+    const int32_t left = stencil.get_ColOrigin();
+    if (top < source.get_RowBgn() - 1 || left < source.get_ColBgn() - 1 ||
+        static_cast<int64_t>(top) + height > source.get_RowEnd() + 1 ||
+        static_cast<int64_t>(left) + width > source.get_ColEnd() + 1)
+        return false;
+    copy.codes = m_SourceCodes.data() + static_cast<int64_t>(top) * src_cols + left;
+    copy.stride = src_cols;
+    copy.runs = m_StencilRuns.data();
+    return true;
+}
+
+std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& layer_lnd,
+                                           const std::shared_ptr<ILayer_INT32>& layer_pid, const ILayer_INT32* source,
+                                           const CStencil* stencil) {
     assert(layer_lnd && "layer_lnd");
     if (!layer_lnd) throw vlm_exception(kDataError, L"no class layer to scan.");
 
@@ -497,8 +603,11 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
                 }
             }
         } codes_release{*this};
-        MakeCellCodes(layer_lnd->get_RowBgn(), layer_lnd->get_RowEnd(), layer_lnd->get_ColBgn(),
-                      layer_lnd->get_ColEnd());
+        WindowCopy copy;
+        const bool copying = source != nullptr && stencil != nullptr &&
+                             PrepareWindowCopy(*layer_lnd, *source, *stencil, copy);
+        MakeCellCodes(m_Cells, m_Codes.get(), m_Stride, layer_lnd->get_RowBgn(), layer_lnd->get_RowEnd(),
+                      layer_lnd->get_ColBgn(), layer_lnd->get_ColEnd(), copying ? &copy : nullptr);
 
         // 6. The background class is registered first.
         m_Landscape->FindOrAddClass(2, false);
@@ -508,14 +617,16 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
         const int32_t row_end = layer_lnd->get_RowEnd();
         const int32_t col_bgn = layer_lnd->get_ColBgn();
         const int32_t col_end = layer_lnd->get_ColEnd();
-        m_Progress->SetRange(row_bgn, row_end);
-        m_Progress->SetText1(L"Scanning landscape for patches.");
+        if (m_ReportProgress) {
+            m_Progress->SetRange(row_bgn, row_end);
+            m_Progress->SetText1(L"Scanning landscape for patches.");
+        }
 
         // 8. Row-major scan.
         CLandscapeDATA& data = m_Landscape->m_Data;
         const uint16_t* const codes = m_Codes.get();
         for (int32_t r = row_bgn; r < row_end; ++r) {
-            m_Progress->SetPosition(r);
+            if (m_ReportProgress) m_Progress->SetPosition(r);
             const int32_t* row_cells = m_Cells + r * m_Stride;
             const int64_t row_pos = r * m_Stride;
             for (int32_t c = col_bgn; c < col_end; ++c) {
@@ -585,11 +696,9 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
     return m_Landscape;
 }
 
-void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end) {
+void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stride, int32_t row_bgn, int32_t row_end,
+                             int32_t col_bgn, int32_t col_end, const WindowCopy* copy) {
     const CSideTable& table = SideTable();
-    const int32_t* const cells = m_Cells;
-    uint16_t* const codes = m_Codes.get();
-    const int64_t stride = m_Stride;
     const unsigned char* const kinds = m_Kinds.data();
     const int32_t kind_bias = m_KindBias;
     const uint32_t kind_count = m_KindCount;
@@ -621,59 +730,77 @@ void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, 
         }
     }
     const uint8_t* const pair_of = pair.data();
-    const int32_t width = col_end > col_bgn ? col_end - col_bgn : 0;
-    const auto code_rows = [&](size_t bgn, size_t end) {
-        // The like bits of a row first, then the side kinds.
-        std::vector<uint8_t> likes(static_cast<size_t>(width));
-        uint8_t* const like = likes.data();
-        for (size_t i = bgn; i < end; ++i) {
-            const int64_t r = row_bgn + static_cast<int64_t>(i);
-            const int32_t* const p = cells + r * stride + col_bgn;
-            const int32_t* const up = p - stride;
-            const int32_t* const down = p + stride;
-            LikeBits(p, up, down, like, width);
-            uint16_t* const out = codes + r * stride + col_bgn;
-            // Every index of the three rows in the census (the usual case):
-            // the kinds of all four sides by one table, without checks.
-            if (paired && IndicesWithin(up - 1, width + 2, kind_bias, kind_count) &&
-                IndicesWithin(p - 1, width + 2, kind_bias, kind_count) &&
-                IndicesWithin(down - 1, width + 2, kind_bias, kind_count)) {
-                for (int32_t c = 0; c < width; ++c) {
-                    const uint8_t* const sides = pair_of + static_cast<uint32_t>(p[c] + kind_bias) * kc;
-                    const uint8_t id = table.Id(sides[static_cast<uint32_t>(up[c] + kind_bias)],
-                                                sides[static_cast<uint32_t>(p[c + 1] + kind_bias)],
-                                                sides[static_cast<uint32_t>(down[c] + kind_bias)],
-                                                sides[static_cast<uint32_t>(p[c - 1] + kind_bias)]);
-                    out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
-                }
-                continue;
-            }
+    // The codes of the cells [c0, c1) of store row r (like bits first, then
+    // side kinds), into a buffer of like bits of at least c1 - c0 cells.
+    const auto code_span = [&](int64_t r, int32_t c0, int32_t c1, uint8_t* like) {
+        if (c1 <= c0) return;
+        const int32_t width = c1 - c0;
+        const int32_t* const p = cells + r * stride + c0;
+        const int32_t* const up = p - stride;
+        const int32_t* const down = p + stride;
+        LikeBits(p, up, down, like, width);
+        uint16_t* const out = codes + r * stride + c0;
+        // Every index of the three rows in the census (the usual case):
+        // the kinds of all four sides by one table, without checks.
+        if (paired && IndicesWithin(up - 1, width + 2, kind_bias, kind_count) &&
+            IndicesWithin(p - 1, width + 2, kind_bias, kind_count) &&
+            IndicesWithin(down - 1, width + 2, kind_bias, kind_count)) {
             for (int32_t c = 0; c < width; ++c) {
-                const int32_t d = p[c];
-                // Without jumps: which kind a side is depends on the data alone.
-                const auto side_of = [&](int32_t n) -> int {
-                    const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
-                    // Indices outside the census are classes outside the landscape.
-                    const int outside = n >= 0 ? skIntTrue : skExtTrue;
-                    const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
-                    const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
-                    return n == d ? static_cast<int>(skIntLike) : kind;
-                };
-                const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
-                const uint32_t kN = static_cast<uint32_t>(up[c] + kind_bias);
-                const uint32_t kE = static_cast<uint32_t>(p[c + 1] + kind_bias);
-                const uint32_t kS = static_cast<uint32_t>(down[c] + kind_bias);
-                const uint32_t kW = static_cast<uint32_t>(p[c - 1] + kind_bias);
-                uint8_t id;
-                if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
-                                  (kW < kind_count)) {
-                    const uint8_t* const sides = pair_of + kd * kc;
-                    id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
-                } else {
-                    id = table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
-                }
+                const uint8_t* const sides = pair_of + static_cast<uint32_t>(p[c] + kind_bias) * kc;
+                const uint8_t id = table.Id(sides[static_cast<uint32_t>(up[c] + kind_bias)],
+                                            sides[static_cast<uint32_t>(p[c + 1] + kind_bias)],
+                                            sides[static_cast<uint32_t>(down[c] + kind_bias)],
+                                            sides[static_cast<uint32_t>(p[c - 1] + kind_bias)]);
                 out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
             }
+            return;
+        }
+        for (int32_t c = 0; c < width; ++c) {
+            const int32_t d = p[c];
+            // Without jumps: which kind a side is depends on the data alone.
+            const auto side_of = [&](int32_t n) -> int {
+                const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
+                // Indices outside the census are classes outside the landscape.
+                const int outside = n >= 0 ? skIntTrue : skExtTrue;
+                const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
+                const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+                return n == d ? static_cast<int>(skIntLike) : kind;
+            };
+            const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
+            const uint32_t kN = static_cast<uint32_t>(up[c] + kind_bias);
+            const uint32_t kE = static_cast<uint32_t>(p[c + 1] + kind_bias);
+            const uint32_t kS = static_cast<uint32_t>(down[c] + kind_bias);
+            const uint32_t kW = static_cast<uint32_t>(p[c - 1] + kind_bias);
+            uint8_t id;
+            if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
+                              (kW < kind_count)) {
+                const uint8_t* const sides = pair_of + kd * kc;
+                id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
+            } else {
+                id = table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
+            }
+            out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
+        }
+    };
+    const int32_t width = col_end > col_bgn ? col_end - col_bgn : 0;
+    const auto code_rows = [&](size_t bgn, size_t end) {
+        std::vector<uint8_t> likes(static_cast<size_t>(width));
+        for (size_t i = bgn; i < end; ++i) {
+            const int64_t r = row_bgn + static_cast<int64_t>(i);
+            if (copy == nullptr) {
+                code_span(r, col_bgn, col_end, likes.data());
+                continue;
+            }
+            // A window row: the cells that see only kernel cells take the
+            // source's codes, the others are worked out.
+            const std::pair<int32_t, int32_t> run = copy->runs[r];
+            const int32_t a = std::max(col_bgn, std::min(run.first, col_end));
+            const int32_t b = std::max(a, std::min(run.second, col_end));
+            code_span(r, col_bgn, a, likes.data());
+            if (b > a)
+                std::memcpy(codes + r * stride + a, copy->codes + r * copy->stride + a,
+                            static_cast<size_t>(b - a) * sizeof(uint16_t));
+            code_span(r, b, col_end, likes.data());
         }
     };
     // Small layers (sample windows, the moving window's cuts) stay on the
