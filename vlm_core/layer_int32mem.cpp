@@ -267,15 +267,33 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
             (src_row != nullptr && left >= 0 && static_cast<int64_t>(left) + m_StoreColCount <= source_cols)
                 ? src_row + left
                 : nullptr;
-        for (int32_t j = 0; j < m_StoreColCount; ++j) {
-            int32_t g;
-            if (src != nullptr) {
-                g = src[j];
-            } else {
-                const int64_t sc = static_cast<int64_t>(left) + j;
-                // A window reaching past the source store sees outside background there.
-                g = (src_row != nullptr && sc >= 0 && sc < source_cols) ? src_row[sc] : -CENSUS_IDX_BACKGROUND;
+        if (src != nullptr) {
+            // The row lies on the source: every cell by its kind without
+            // jumps; a kernel cell outside the landscape refuses the window
+            // (unless allowed) once the row is done.
+            int64_t row_inside = 0;
+            int64_t row_outside = 0;
+            for (int32_t j = 0; j < m_StoreColCount; ++j) {
+                const int32_t g = src[j];
+                const uint8_t kind = kinds[j];
+                const int32_t ring = g < 0 ? g : -g;
+                const int32_t value = kind == CStencil::STENCIL_INSIDE ? g
+                                      : kind == CStencil::STENCIL_RING ? ring
+                                                                       : -CENSUS_IDX_BACKGROUND;
+                const int64_t is_inside = kind == CStencil::STENCIL_INSIDE;
+                row_inside += is_inside;
+                row_outside += is_inside & static_cast<int64_t>(g < 0);
+                out[j] = value;
             }
+            if (row_outside > 0 && !allow_outside) return 1.0;
+            inside += row_inside;
+            outside += row_outside;
+            continue;
+        }
+        for (int32_t j = 0; j < m_StoreColCount; ++j) {
+            const int64_t sc = static_cast<int64_t>(left) + j;
+            // A window reaching past the source store sees outside background there.
+            const int32_t g = (src_row != nullptr && sc >= 0 && sc < source_cols) ? src_row[sc] : -CENSUS_IDX_BACKGROUND;
             switch (kinds[j]) {
                 case CStencil::STENCIL_INSIDE:
                     ++inside;
@@ -294,14 +312,16 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
             }
         }
     }
-    // The census of the data cells, row by row in one call each.
+    // The census of the data cells, in one call.
     ICensus& census = *m_Census;
     auto* fast = dynamic_cast<CCensus*>(&census);
-    for (int32_t r = m_RowBgn; r < m_RowEnd; ++r) {
-        const int32_t* in = m_Rows[static_cast<size_t>(r)];
-        if (fast != nullptr) {
-            if (m_ColEnd > m_ColBgn) fast->AddIndices(in + m_ColBgn, static_cast<size_t>(m_ColEnd - m_ColBgn));
-        } else {
+    if (fast != nullptr) {
+        if (m_RowEnd > m_RowBgn && m_ColEnd > m_ColBgn)
+            fast->AddIndexRows(m_Rows[static_cast<size_t>(m_RowBgn)] + m_ColBgn, static_cast<size_t>(m_RowEnd - m_RowBgn),
+                               static_cast<size_t>(m_ColEnd - m_ColBgn), m_StoreColCount);
+    } else {
+        for (int32_t r = m_RowBgn; r < m_RowEnd; ++r) {
+            const int32_t* in = m_Rows[static_cast<size_t>(r)];
             for (int32_t c = m_ColBgn; c < m_ColEnd; ++c) census.Add(in[c], true);
         }
     }
