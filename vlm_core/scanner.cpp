@@ -328,7 +328,9 @@ public:
 private:
     // Fills, labels and measures the patch whose first cell in scan order is
     // (row, col), marking its cells as filled in their codes.
-    template <int K, bool WriteIds>
+    // Unchecked: the stack and the edge buffer hold a cell of the store
+    // each (and the stack eight more), so no fill can outgrow them.
+    template <int K, bool WriteIds, bool Unchecked = false>
     std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col);
     void ReserveStack(size_t n);
     void GrowStack();
@@ -543,6 +545,12 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
     // 4. No fill needs more stack than the largest class has cells.
     const int32_t max_count = census->get_MaxCount();
     if (m_StackCapacity < static_cast<size_t>(max_count) + 1) ReserveStack(static_cast<size_t>(max_count) + 1);
+    // A small store: room for every cell of it, and fills without checks.
+    const size_t store_cells =
+        static_cast<size_t>(layer_lnd->get_StoreRowCount()) * static_cast<size_t>(layer_lnd->get_StoreColCount());
+    if (store_cells <= kKeptCodes && (m_StackCapacity < store_cells + 8 || m_EdgeCapacity < store_cells))
+        ReserveStack(store_cells);
+    const bool unchecked = m_StackCapacity >= store_cells + 8 && m_EdgeCapacity >= store_cells;
 
     try {
         // Index kinds and the store of both layers.
@@ -654,7 +662,9 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
                         }
                     }
                     std::shared_ptr<CPatch> patch;
-                    if (neighbours == 8)
+                    if (neighbours == 8 && !write_ids && unchecked)
+                        patch = FloodFillPatch<8, false, true>(r, c);
+                    else if (neighbours == 8)
                         patch = write_ids ? FloodFillPatch<8, true>(r, c) : FloodFillPatch<8, false>(r, c);
                     else
                         patch = write_ids ? FloodFillPatch<4, true>(r, c) : FloodFillPatch<4, false>(r, c);
@@ -841,7 +851,7 @@ void CScanner::GrowStack() {
     m_StackCapacity = grown;
 }
 
-template <int K, bool WriteIds>
+template <int K, bool WriteIds, bool Unchecked>
 std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     const int64_t seed_pos = row * m_Stride + col;
     const int32_t d = m_Cells[seed_pos];
@@ -892,11 +902,11 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
                      static_cast<uint32_t>(seed_pos);
     for (;;) {
         // Room for every neighbour of this cell and for the cell as an edge cell.
-        if (sp + 8 > m_StackCapacity) {
+        if (!Unchecked && sp + 8 > m_StackCapacity) {
             GrowStack();
             stack = m_Stack.get();
         }
-        if (edge_count + 1 > m_EdgeCapacity) {
+        if (!Unchecked && edge_count + 1 > m_EdgeCapacity) {
             GrowEdges();
             edges = m_Edges.get();
         }
@@ -930,29 +940,33 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
                       (static_cast<unsigned>(s_at[-1]) >> 9 & 64u) | (static_cast<unsigned>(n_at[-1]) >> 8 & 128u);
         }
         const unsigned go = code & ~filled & (K == 8 ? 0xFFu : 0x0Fu);
-        *n_at = static_cast<uint16_t>(*n_at | (go & 1u) << 15);
-        *e_at = static_cast<uint16_t>(*e_at | (go & 2u) << 14);
-        *s_at = static_cast<uint16_t>(*s_at | (go & 4u) << 13);
-        *w_at = static_cast<uint16_t>(*w_at | (go & 8u) << 12);
-        if (K == 8) {
-            n_at[1] = static_cast<uint16_t>(n_at[1] | (go & 16u) << 11);
-            s_at[1] = static_cast<uint16_t>(s_at[1] | (go & 32u) << 10);
-            s_at[-1] = static_cast<uint16_t>(s_at[-1] | (go & 64u) << 9);
-            n_at[-1] = static_cast<uint16_t>(n_at[-1] | (go & 128u) << 8);
-        }
-        // Every neighbour's entry is written to the slot it takes when queued
-        // (a neighbour not queued writes the slot of the next one queued, or
-        // the free slot above the new top).
-        const uint8_t* const slot = kQueueSlots.slot[go];
-        stack[sp + slot[0]] = entry + step[0];
-        stack[sp + slot[1]] = entry + step[1];
-        stack[sp + slot[2]] = entry + step[2];
-        stack[sp + slot[3]] = entry + step[3];
-        if (K == 8) {
-            stack[sp + slot[4]] = entry + step[4];
-            stack[sp + slot[5]] = entry + step[5];
-            stack[sp + slot[6]] = entry + step[6];
-            stack[sp + slot[7]] = entry + step[7];
+        // A cell that queues nothing (most of a patch's inner cells, whose
+        // neighbours were queued before them) skips the writes.
+        if (go != 0) {
+            *n_at = static_cast<uint16_t>(*n_at | (go & 1u) << 15);
+            *e_at = static_cast<uint16_t>(*e_at | (go & 2u) << 14);
+            *s_at = static_cast<uint16_t>(*s_at | (go & 4u) << 13);
+            *w_at = static_cast<uint16_t>(*w_at | (go & 8u) << 12);
+            if (K == 8) {
+                n_at[1] = static_cast<uint16_t>(n_at[1] | (go & 16u) << 11);
+                s_at[1] = static_cast<uint16_t>(s_at[1] | (go & 32u) << 10);
+                s_at[-1] = static_cast<uint16_t>(s_at[-1] | (go & 64u) << 9);
+                n_at[-1] = static_cast<uint16_t>(n_at[-1] | (go & 128u) << 8);
+            }
+            // Every neighbour's entry is written to the slot it takes when queued
+            // (a neighbour not queued writes the slot of the next one queued, or
+            // the free slot above the new top).
+            const uint8_t* const slot = kQueueSlots.slot[go];
+            stack[sp + slot[0]] = entry + step[0];
+            stack[sp + slot[1]] = entry + step[1];
+            stack[sp + slot[2]] = entry + step[2];
+            stack[sp + slot[3]] = entry + step[3];
+            if (K == 8) {
+                stack[sp + slot[4]] = entry + step[4];
+                stack[sp + slot[5]] = entry + step[5];
+                stack[sp + slot[6]] = entry + step[6];
+                stack[sp + slot[7]] = entry + step[7];
+            }
         }
         const size_t top = sp + kQueueSlots.count[go];
 
