@@ -230,6 +230,30 @@ void CLayer_INT32MEM::GetRow(int32_t row, int32_t* values) const {
     for (int32_t i = 0; i < m_ColCount; ++i) values[i] = m_Census->get_ClassOf(in[i]);
 }
 
+namespace {
+
+// One stencil row of a window over a source row: kernel cells take the
+// source's value, ring cells its negated (outside) form, all others outside
+// background; counts the kernel cells and those outside the landscape.
+void CutRow(const int32_t* __restrict src, const uint8_t* __restrict kinds, int32_t* __restrict out, int32_t width,
+            int64_t& inside, int64_t& outside) {
+    int32_t in = 0;
+    int32_t out_of = 0;
+    for (int32_t j = 0; j < width; ++j) {
+        const int32_t g = src[j];
+        const uint8_t kind = kinds[j];
+        const int32_t ring = g < 0 ? g : -g;
+        const int32_t is_inside = kind == CStencil::STENCIL_INSIDE;
+        out[j] = is_inside ? g : kind == CStencil::STENCIL_RING ? ring : -CENSUS_IDX_BACKGROUND;
+        in += is_inside;
+        out_of += is_inside & static_cast<int32_t>(g < 0);
+    }
+    inside = in;
+    outside = out_of;
+}
+
+}  // namespace
+
 double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil& stencil, bool allow_outside) {
     dbg_Checkpoint(22);
     if (stencil.get_Height() != m_StoreRowCount || stencil.get_Width() != m_StoreColCount)
@@ -273,18 +297,7 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
             // (unless allowed) once the row is done.
             int64_t row_inside = 0;
             int64_t row_outside = 0;
-            for (int32_t j = 0; j < m_StoreColCount; ++j) {
-                const int32_t g = src[j];
-                const uint8_t kind = kinds[j];
-                const int32_t ring = g < 0 ? g : -g;
-                const int32_t value = kind == CStencil::STENCIL_INSIDE ? g
-                                      : kind == CStencil::STENCIL_RING ? ring
-                                                                       : -CENSUS_IDX_BACKGROUND;
-                const int64_t is_inside = kind == CStencil::STENCIL_INSIDE;
-                row_inside += is_inside;
-                row_outside += is_inside & static_cast<int64_t>(g < 0);
-                out[j] = value;
-            }
+            CutRow(src, kinds, out, m_StoreColCount, row_inside, row_outside);
             if (row_outside > 0 && !allow_outside) return 1.0;
             inside += row_inside;
             outside += row_outside;
