@@ -394,6 +394,10 @@ private:
     const ILayer_INT32* m_Source = nullptr;
     const int32_t* m_SourceCells = nullptr;
     std::vector<unsigned char> m_SourceKinds;
+    // The side tables of the cell codes and the kinds they were made for.
+    std::vector<unsigned char> m_TableKinds;
+    std::vector<uint8_t> m_Other;
+    std::vector<uint8_t> m_Pair;
     std::vector<uint16_t> m_SourceCodes;
     std::vector<uint8_t> m_StencilKinds;
     int32_t m_StencilWidth = 0;
@@ -637,8 +641,15 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
             if (m_ReportProgress) m_Progress->SetPosition(r);
             const int32_t* row_cells = m_Cells + r * m_Stride;
             const int64_t row_pos = r * m_Stride;
+            const uint16_t* const row_codes = codes + row_pos;
             for (int32_t c = col_bgn; c < col_end; ++c) {
-                if (codes[row_pos + c] & kFilled) continue;
+                // Cells already filled are passed over in a loop of their own.
+                {
+                    int32_t next = c;
+                    while (next < col_end && (row_codes[next] & kFilled)) ++next;
+                    c = next;
+                }
+                if (c >= col_end) break;
                 const int32_t v = row_cells[c];
                 const unsigned char kind = KindOf(v);
                 const int32_t* p = row_cells + c;
@@ -714,32 +725,40 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
     const uint32_t kind_count = m_KindCount;
     // The kind of a side towards value n of another value, unless n is the
     // negated value of the cell (then like outside, but for outside background).
-    std::vector<uint8_t> other(kind_count);
-    for (uint32_t ki = 0; ki < kind_count; ++ki) {
-        const int32_t n = static_cast<int32_t>(ki) - kind_bias;
-        const unsigned char kind = kinds[ki];
-        other[ki] = kind == ckOutsideBackground ? skExtBack
-                    : n >= 0                    ? (kind == ckInsideBackground ? skIntBack : skIntTrue)
-                                                : skExtTrue;
-    }
-    const uint8_t* const other_of = other.data();
     const size_t rows = static_cast<size_t>(row_end > row_bgn ? row_end - row_bgn : 0);
     const size_t area = rows * static_cast<size_t>(col_end > col_bgn ? col_end - col_bgn : 0);
     // With few indices, the kind of every side by the indices of both cells
     // comes from one table (the kind times its place in the multiset index).
     const size_t kc = kind_count;
     const bool paired = kc <= 64 || (kc <= 1024 && kc * kc <= area);
-    std::vector<uint8_t> pair(paired ? kc * kc : 0);
-    for (size_t kd = 0; paired && kd < kc; ++kd) {
-        const int32_t d = static_cast<int32_t>(kd) - kind_bias;
-        for (size_t kn = 0; kn < kc; ++kn) {
-            const int32_t n = static_cast<int32_t>(kn) - kind_bias;
-            const int other_kind = other_of[kn];
-            const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
-            pair[kd * kc + kn] = static_cast<uint8_t>(n == d ? static_cast<int>(skIntLike) : kind);
+    // Both tables depend on the kinds alone: kept from scan to scan (the
+    // windows of a moving window share their kinds).
+    if (m_TableKinds != m_Kinds || (paired && m_Pair.size() != kc * kc)) {
+        m_TableKinds.clear();
+        // The kind of a side towards value n of another value, unless n is the
+        // negated value of the cell (then like outside, but for outside background).
+        m_Other.assign(kind_count, 0);
+        for (uint32_t ki = 0; ki < kind_count; ++ki) {
+            const int32_t n = static_cast<int32_t>(ki) - kind_bias;
+            const unsigned char kind = kinds[ki];
+            m_Other[ki] = kind == ckOutsideBackground ? skExtBack
+                          : n >= 0                    ? (kind == ckInsideBackground ? skIntBack : skIntTrue)
+                                                      : skExtTrue;
         }
+        m_Pair.assign(paired ? kc * kc : 0, 0);
+        for (size_t kd = 0; paired && kd < kc; ++kd) {
+            const int32_t d = static_cast<int32_t>(kd) - kind_bias;
+            for (size_t kn = 0; kn < kc; ++kn) {
+                const int32_t n = static_cast<int32_t>(kn) - kind_bias;
+                const int other_kind = m_Other[kn];
+                const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+                m_Pair[kd * kc + kn] = static_cast<uint8_t>(n == d ? static_cast<int>(skIntLike) : kind);
+            }
+        }
+        m_TableKinds = m_Kinds;
     }
-    const uint8_t* const pair_of = pair.data();
+    const uint8_t* const other_of = m_Other.data();
+    const uint8_t* const pair_of = m_Pair.data();
     // The codes of the cells [c0, c1) of store row r (like bits first, then
     // side kinds), into a buffer of like bits of at least c1 - c0 cells.
     const auto code_span = [&](int64_t r, int32_t c0, int32_t c1, uint8_t* like) {
