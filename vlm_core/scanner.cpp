@@ -391,6 +391,7 @@ private:
     // Window scans: the codes of the source's data cells (made with the kinds
     // kept beside them) and, per stencil row, the columns whose cell and
     // eight neighbours are all kernel cells (their codes are the source's).
+    static constexpr int64_t kMaxSourceCells = int64_t(1) << 22;
     const ILayer_INT32* m_Source = nullptr;
     const int32_t* m_SourceCells = nullptr;
     std::vector<unsigned char> m_SourceKinds;
@@ -460,6 +461,10 @@ bool CScanner::PrepareWindowCopy(const ILayer_INT32& window, const ILayer_INT32&
     if (source.get_RowBgn() < 1 || source.get_ColBgn() < 1 || source.get_RowEnd() > src_rows - 1 ||
         source.get_ColEnd() > src_cols - 1 || src_cols > 32767 || src_rows > 32767)
         return false;
+    // Every thread's scanner keeps codes of its own: only for sources of up
+    // to kMaxSourceCells cells (8 MB of codes), larger ones are coded window
+    // by window.
+    if (static_cast<int64_t>(src_rows) * src_cols > kMaxSourceCells) return false;
     // The source's codes, again when the source or the kinds are new.
     const int32_t* src_cells = source.get_CellPtr(0, 0);
     if (m_Source != &source || m_SourceCells != src_cells || m_SourceKinds != m_Kinds) {
@@ -577,7 +582,8 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
         m_InsideRegistered.assign(static_cast<size_t>(idx_end), 0);
         m_PatchClasses.clear();
         m_PatchArena.Reset(static_cast<size_t>(idx_end));
-        // The patches alone own their blocks once the scan ends, however it ends.
+        // Once the scan ends, however it ends, the patches own their blocks
+        // (the arena keeps a few small ones for the next scan).
         struct ArenaRelease {
             CPatchArena& arena;
             ~ArenaRelease() { arena.Release(); }
