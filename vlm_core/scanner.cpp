@@ -378,8 +378,10 @@ private:
     // of a store of cells; where a window copy is given, the codes of the
     // cells it names are copied from its source's codes instead.
     struct WindowCopy;
+    // On one thread only when `serial` (a window source: every thread of the
+    // moving window codes its own, at once).
     void MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stride, int32_t row_bgn, int32_t row_end,
-                       int32_t col_bgn, int32_t col_end, const WindowCopy* copy);
+                       int32_t col_bgn, int32_t col_end, const WindowCopy* copy, bool serial = false);
     std::shared_ptr<CLandscape> Scan(const std::shared_ptr<ILayer_INT32>& layer_lnd,
                                      const std::shared_ptr<ILayer_INT32>& layer_pid, const ILayer_INT32* source,
                                      const CStencil* stencil);
@@ -471,7 +473,7 @@ bool CScanner::PrepareWindowCopy(const ILayer_INT32& window, const ILayer_INT32&
         m_Source = nullptr;
         m_SourceCodes.assign(static_cast<size_t>(src_rows) * static_cast<size_t>(src_cols), 0);
         MakeCellCodes(src_cells, m_SourceCodes.data(), src_cols, source.get_RowBgn(), source.get_RowEnd(),
-                      source.get_ColBgn(), source.get_ColEnd(), nullptr);
+                      source.get_ColBgn(), source.get_ColEnd(), nullptr, true);
         m_Source = &source;
         m_SourceCells = src_cells;
         m_SourceKinds = m_Kinds;
@@ -724,7 +726,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
 }
 
 void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stride, int32_t row_bgn, int32_t row_end,
-                             int32_t col_bgn, int32_t col_end, const WindowCopy* copy) {
+                             int32_t col_bgn, int32_t col_end, const WindowCopy* copy, bool serial) {
     const CSideTable& table = SideTable();
     const unsigned char* const kinds = m_Kinds.data();
     const int32_t kind_bias = m_KindBias;
@@ -840,7 +842,7 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
     };
     // Small layers (sample windows, the moving window's cuts) stay on the
     // calling thread: handing them to the pool costs more than it saves.
-    if (area < (size_t(1) << 18))
+    if (serial || area < (size_t(1) << 18))
         code_rows(0, rows);
     else
         ParallelBlocks(rows, 64, code_rows);
