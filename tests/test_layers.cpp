@@ -311,6 +311,61 @@ TEST(Census, ClassLimitAndProgrammingErrors) {
     EXPECT_TRUE(log.Contains(L"Erroneous cell value: 0 [idx: 0, a: 1]"));
 }
 
+TEST(Census, AddIndicesCountsAsAddOneByOne) {
+    // Stored indices of a census with classes 5 and 17 (indices 3 and 4).
+    struct Case {
+        const char* label;
+        std::vector<int32_t> values;
+        uint64_t cells;    // total afterwards
+        uint64_t classes;  // entries from index 2 on with a cell
+        int32_t inside3, outside3, inside2, outside2;
+    };
+    const Case cases[] = {
+        {"empty run", {}, 0, 0, 0, 0, 0, 0},
+        {"inside and outside of one class", {3, -3, 3}, 3, 1, 2, 1, 0, 0},
+        {"background, no-data and a class", {-2, 1, -1, 3, 2}, 5, 2, 1, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        CCensus bulk(0, 9999, 999);
+        CCensus one(0, 9999, 999);
+        for (CCensus* census : {&bulk, &one}) {
+            census->Add(5, false);
+            census->Add(17, false);
+            census->ResetCounts();
+        }
+        bulk.AddIndices(c.values.data(), c.values.size());
+        for (int32_t v : c.values) one.Add(v, true);
+        EXPECT_EQ(bulk.get_CellCount(), c.cells) << c.label;
+        EXPECT_EQ(bulk.get_ClassCount(), c.classes) << c.label;
+        EXPECT_EQ(bulk[3].cell_count, c.inside3) << c.label;
+        EXPECT_EQ(bulk[3].outside_count, c.outside3) << c.label;
+        EXPECT_EQ(bulk[2].cell_count, c.inside2) << c.label;
+        EXPECT_EQ(bulk[2].outside_count, c.outside2) << c.label;
+        for (int32_t i = 1; i < bulk.idx_end(); ++i) {
+            EXPECT_EQ(bulk[i].cell_count, one[i].cell_count) << c.label << " index " << i;
+            EXPECT_EQ(bulk[i].outside_count, one[i].outside_count) << c.label << " index " << i;
+        }
+        EXPECT_EQ(bulk.get_CellCount(), one.get_CellCount()) << c.label;
+        EXPECT_EQ(bulk.get_ClassCount(), one.get_ClassCount()) << c.label;
+    }
+    // A value that is no index is refused as by Add; the cells before it stay counted.
+    CCensus c(0, 9999, 999);
+    const int32_t bad[] = {2, -2, 7, 2};
+    vlmtest::LogCapture log;
+    EXPECT_THROW(c.AddIndices(bad, 4), std::logic_error);
+    EXPECT_TRUE(log.Contains(L"Erroneous cell value: 7 [idx: 7, a: 1]"));
+    EXPECT_EQ(c.get_CellCount(), 2u);
+    EXPECT_EQ(c[2].cell_count, 1);
+    EXPECT_EQ(c[2].outside_count, 1);
+    // With a class limit the limit is checked cell by cell, as by Add.
+    CCensus limited(1, 9999, 999);
+    limited.Add(5, false);
+    limited.ResetCounts();
+    const int32_t two_classes[] = {2, 3, 2};
+    EXPECT_THROW(limited.AddIndices(two_classes, 3), too_many_classes_in_layer);
+    EXPECT_EQ(limited.get_CellCount(), 2u);
+}
+
 // ---------------------------------------------------------------------------
 // Integer class layer
 

@@ -4,6 +4,7 @@
 // same order, to the bit, the same class records and the same patch ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,10 +16,12 @@
 #include "vlm_core/landscape.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
+#include "vlm_core/layer_int32mem.h"
 #include "vlm_core/layer_pidmem.h"
 #include "vlm_core/patch.h"
 #include "vlm_core/progress.h"
 #include "vlm_core/scanner.h"
+#include "vlm_core/stencil.h"
 #include "vlm_core/table_classdescriptors.h"
 
 namespace {
@@ -43,6 +46,30 @@ void ExpectSamePatch(const vlm::CPatch& a, const vlm::CPatch& b, const std::stri
                          b.ECON,       b.ENN,        b.PROX,       b.SIMI,       b.CONTIG,     b.CIRCUM,
                          b.intLikeAdj, b.intTrueAdj, b.intBackAdj, b.extLikeAdj, b.extTrueAdj, b.extBackAdj};
     for (size_t i = 0; i < sizeof fa / sizeof fa[0]; ++i) EXPECT_TRUE(SameBits(fa[i], fb[i])) << where << " field " << i;
+}
+
+// The same patches, classes and landscape sums, to the bit.
+void ExpectSameLandscape(const vlm::CLandscape& fast_ls, const vlm::CLandscape& plain_ls, const std::string& where) {
+    const vlm::CLandscape* fast = &fast_ls;
+    const vlm::CLandscape* plain = &plain_ls;
+    EXPECT_EQ(fast->m_Patches.size(), plain->m_Patches.size()) << where;
+    if (fast->m_Patches.size() != plain->m_Patches.size() || fast->m_Classes.size() != plain->m_Classes.size()) return;
+    for (size_t i = 0; i < fast->m_Patches.size(); ++i)
+        ExpectSamePatch(*fast->m_Patches[i], *plain->m_Patches[i], where + " patch " + std::to_string(i));
+    EXPECT_EQ(fast->m_Classes.size(), plain->m_Classes.size()) << where;
+    for (size_t i = 0; i < fast->m_Classes.size(); ++i) {
+        const vlm::CClass& a = *fast->m_Classes[i];
+        const vlm::CClass& b = *plain->m_Classes[i];
+        EXPECT_EQ(a.m_ClassIDX, b.m_ClassIDX) << where;
+        EXPECT_EQ(a.m_IsLandscape, b.m_IsLandscape) << where;
+        EXPECT_EQ(a.m_PatchSizeMAX, b.m_PatchSizeMAX) << where;
+        EXPECT_EQ(a.m_Patches.size(), b.m_Patches.size()) << where;
+        for (size_t k = 0; k < std::min(a.m_Patches.size(), b.m_Patches.size()); ++k)
+            EXPECT_EQ(a.m_Patches[k]->PatchID, b.m_Patches[k]->PatchID) << where;
+    }
+    EXPECT_EQ(fast->get_LandscapeClassCount(), plain->get_LandscapeClassCount()) << where;
+    EXPECT_TRUE(SameBits(fast->m_Data.m_BackBoundarySides, plain->m_Data.m_BackBoundarySides)) << where;
+    EXPECT_TRUE(SameBits(fast->m_Data.m_BoundaryPatchSeeds, plain->m_Data.m_BoundaryPatchSeeds)) << where;
 }
 
 struct TwinCase {
@@ -105,23 +132,7 @@ TEST_P(ScannerTwin, BuildsTheSameRecordsAsThePlainFill) {
                 vlm::CreatePlainScanner(model, vlm::MakeProgressReporter(true))->ScanLandscape(layer, pid_plain);
             ASSERT_TRUE(fast && plain) << where;
 
-            ASSERT_EQ(fast->m_Patches.size(), plain->m_Patches.size()) << where;
-            for (size_t i = 0; i < fast->m_Patches.size(); ++i)
-                ExpectSamePatch(*fast->m_Patches[i], *plain->m_Patches[i], where + " patch " + std::to_string(i));
-            ASSERT_EQ(fast->m_Classes.size(), plain->m_Classes.size()) << where;
-            for (size_t i = 0; i < fast->m_Classes.size(); ++i) {
-                const vlm::CClass& a = *fast->m_Classes[i];
-                const vlm::CClass& b = *plain->m_Classes[i];
-                EXPECT_EQ(a.m_ClassIDX, b.m_ClassIDX) << where;
-                EXPECT_EQ(a.m_IsLandscape, b.m_IsLandscape) << where;
-                EXPECT_EQ(a.m_PatchSizeMAX, b.m_PatchSizeMAX) << where;
-                ASSERT_EQ(a.m_Patches.size(), b.m_Patches.size()) << where;
-                for (size_t k = 0; k < a.m_Patches.size(); ++k)
-                    EXPECT_EQ(a.m_Patches[k]->PatchID, b.m_Patches[k]->PatchID) << where;
-            }
-            EXPECT_EQ(fast->get_LandscapeClassCount(), plain->get_LandscapeClassCount()) << where;
-            EXPECT_TRUE(SameBits(fast->m_Data.m_BackBoundarySides, plain->m_Data.m_BackBoundarySides)) << where;
-            EXPECT_TRUE(SameBits(fast->m_Data.m_BoundaryPatchSeeds, plain->m_Data.m_BoundaryPatchSeeds)) << where;
+            ExpectSameLandscape(*fast, *plain, where);
             if (ids) {
                 for (int32_t r = 0; r < pid_fast->get_StoreRowCount(); ++r)
                     for (int32_t col = 0; col < pid_fast->get_StoreColCount(); ++col)
@@ -145,5 +156,64 @@ const TwinCase kTwinCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Landscapes, ScannerTwin, ::testing::ValuesIn(kTwinCases),
                          [](const ::testing::TestParamInfo<TwinCase>& i) { return std::string(i.param.label); });
+
+// Windows cut window after window (square and round kernels, every
+// placement on the store, the frame and cells outside the landscape
+// included) and labelled by one scanner through ScanWindow build the same
+// records as the plain fill of each window; a window's landscape kept
+// while the next is scanned stays as it was.
+TEST_P(ScannerTwin, WindowScansBuildTheSameRecordsAsThePlainFill) {
+    const TwinCase& c = GetParam();
+    if (c.rows < 12 || c.cols < 12) return;  // room for the kernels below
+    const vlmgen::Grid grid = MakeGrid(c);
+    auto layer = vlmgen::MakeClassLayer(grid);
+    for (int rule : {4, 8}) {
+        auto model = std::make_shared<vlmtest::ModelStub>();
+        model->numerics[30010] = rule;
+        model->class_descriptors = vlm::CreateTable_ClassDescriptors(layer->get_Census(), grid.background_value, L"");
+        for (int32_t shape : {vlm::ksSquare, vlm::ksCircle}) {
+            const vlm::CStencil stencil_grid(0, shape, 3, 1);
+            vlm::CStencil stencil = stencil_grid;
+            const int32_t side = stencil.get_Height();
+            std::shared_ptr<vlm::ILayer_INFO<int32_t>> info(layer->get_LayerInfo().clone_INT32().release());
+            info->set_RowCount(side - 2);
+            info->set_ColCount(side - 2);
+            auto window = vlm::create_Layer_INT32MEM(info);
+            auto scanner = vlm::CreateScanner(model, vlm::MakeProgressReporter(false));
+            scanner->set_ReportProgress(false);
+            auto plain_scanner = vlm::CreatePlainScanner(model, vlm::MakeProgressReporter(false));
+            std::shared_ptr<vlm::CLandscape> kept, kept_plain;
+            int32_t scanned = 0;
+            for (int32_t row = 0; row + side <= layer->get_StoreRowCount(); row += 2) {
+                for (int32_t col = 0; col + side <= layer->get_StoreColCount(); col += 3) {
+                    const std::string where = std::string(c.label) + " rule " + std::to_string(rule) + " shape " +
+                                              std::to_string(shape) + " at " + std::to_string(row) + "," +
+                                              std::to_string(col);
+                    stencil.set_Origin(row, col);
+                    if (window->ApplyStencil(*layer, stencil, true) >= 1.0) continue;
+                    auto plain = plain_scanner->ScanLandscape(window, nullptr);
+                    auto fast = scanner->ScanWindow(window, *layer, stencil);
+                    ASSERT_EQ(static_cast<bool>(fast), static_cast<bool>(plain)) << where;
+                    if (!fast) continue;
+                    ExpectSameLandscape(*fast, *plain, where);
+                    ++scanned;
+                    // Every seventh window's landscape is kept over the next scan.
+                    if (kept) ExpectSameLandscape(*kept, *kept_plain, where + " (kept)");
+                    kept.reset();
+                    kept_plain.reset();
+                    if (scanned % 7 == 0) {
+                        kept = fast;
+                        kept_plain = plain;
+                    }
+                    fast.reset();
+                    plain.reset();
+                    scanner->ReleaseScan();
+                    plain_scanner->ReleaseScan();
+                }
+            }
+            EXPECT_GT(scanned, 0) << c.label;
+        }
+    }
+}
 
 }  // namespace

@@ -83,6 +83,61 @@ int32_t CCensus::Add(int32_t value, bool identity) {
     return outside ? -index : index;
 }
 
+void CCensus::AddIndices(const int32_t* values, size_t count) { AddIndexRows(values, 1, count, 0); }
+
+void CCensus::MergeCounts(const uint32_t* inside, const uint32_t* outside, size_t entries) {
+    for (size_t i = 1; i < entries; ++i) {
+        if (inside[i] == 0 && outside[i] == 0) continue;
+        CensusEntry& e = m_CensusARR[i];
+        if (i >= static_cast<size_t>(CENSUS_IDX_BACKGROUND) && e.cell_count == 0 && e.outside_count == 0)
+            ++m_ClassCount;
+        e.cell_count += static_cast<int32_t>(inside[i]);
+        e.outside_count += static_cast<int32_t>(outside[i]);
+        m_TotalCount += inside[i] + outside[i];
+    }
+}
+
+void CCensus::AddIndexRows(const int32_t* first, size_t rows, size_t count, ptrdiff_t stride) {
+    const size_t end = m_CensusARR.size();
+    // With a class limit every cell is checked against it as it comes; with
+    // many classes the entries are counted in place.
+    if (m_ClassLimit > 0 || end > kLocalEntries) {
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t i = 0; i < count; ++i) Add(first[static_cast<ptrdiff_t>(r) * stride + static_cast<ptrdiff_t>(i)], true);
+        return;
+    }
+    // Four sets of counters taken in turn: a run of cells of one class then
+    // adds to four counters instead of waiting on one.
+    uint32_t inside[4][kLocalEntries];
+    uint32_t outside[4][kLocalEntries];
+    for (int k = 0; k < 4; ++k)
+        for (size_t i = 0; i < end; ++i) inside[k][i] = outside[k][i] = 0;
+    const auto merge = [&] {
+        for (int k = 1; k < 4; ++k)
+            for (size_t i = 0; i < end; ++i) {
+                inside[0][i] += inside[k][i];
+                outside[0][i] += outside[k][i];
+            }
+        MergeCounts(inside[0], outside[0], end);
+    };
+    const uint32_t last = static_cast<uint32_t>(end) - 1u;
+    for (size_t r = 0; r < rows; ++r) {
+        const int32_t* values = first + static_cast<ptrdiff_t>(r) * stride;
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t value = values[i];
+            const uint32_t index = static_cast<uint32_t>(CensusAbs(value));
+            if (index - 1u >= last) {
+                merge();           // the cells before it stay counted
+                Add(value, true);  // not an index: Add reports and throws
+                return;
+            }
+            uint32_t* const counters = value < 0 ? outside[i & 3] : inside[i & 3];
+            ++counters[index];
+        }
+    }
+    merge();
+}
+
 int32_t CCensus::get_ClassOf(int32_t index) const {
     const CensusEntry& e = get_Entry(index);
     // Wrapping negation: -2147483648 stays itself.

@@ -4,6 +4,7 @@
 // landscape. Classes are recorded by absolute value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -78,10 +79,22 @@ public:
     std::shared_ptr<ICensus> Clone() const override;
     int32_t get_MaxCount() const override;
 
+    // Counts a run of stored (signed) census indices, as Add(value, true)
+    // for each in turn would (same counts, same errors), without the
+    // per-cell call: the window cuts of the moving window count every
+    // kernel cell of every window.
+    void AddIndices(const int32_t* values, size_t count);
+    // The same for `rows` runs of `count` indices, `stride` values apart.
+    void AddIndexRows(const int32_t* first, size_t rows, size_t count, ptrdiff_t stride);
+
 private:
     int32_t AddClass(int32_t abs_value);
+    // Adds counts gathered apart to the entries, and the entries that
+    // thereby get their first cell to the class count.
+    void MergeCounts(const uint32_t* inside, const uint32_t* outside, size_t entries);
     void CountCell(int32_t index, bool outside);
 
+    static constexpr size_t kLocalEntries = 64;  // entries counted apart in a run of cells
     std::vector<CensusEntry> m_CensusARR;
     // Fast lookup: absolute values below FAST_LIMIT address m_FastIdx directly.
     static constexpr uint32_t FAST_LIMIT = 1u << 16;

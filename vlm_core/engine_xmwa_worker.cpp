@@ -23,6 +23,7 @@ CWindowWorkerMWA::CWindowWorkerMWA(const std::shared_ptr<IModel_CAT>& model, con
     m_Window = create_Layer_INT32MEM(info);
     // The scanner reports to a reporter of its own that nobody reads.
     m_Scanner = CreateScanner(m_Model, MakeProgressReporter(false));
+    m_Scanner->set_ReportProgress(false);
     m_Analyst = create_VLM_Analyst(std::wstring(), std::shared_ptr<ILayer_INT32>(), std::shared_ptr<IResultSink>(),
                                    m_Model, std::shared_ptr<CLandscape>());
 }
@@ -35,7 +36,7 @@ void CWindowWorkerMWA::AnalyseWindow(const ILayer_INT32& layer, int32_t row, int
     const double share = m_Window->ApplyStencil(layer, m_Stencil, m_Run.border_percent > 0.0);
     if (!IsShareWithinAllowance(share, m_Run.border_percent) || share * 100.0 >= 100.0) return;
     m_Sink.SetWindowCell(row + m_Half, column + m_Half);
-    std::shared_ptr<CLandscape> landscape = m_Scanner->ScanLandscape(m_Window, nullptr);
+    std::shared_ptr<CLandscape> landscape = m_Scanner->ScanWindow(m_Window, layer, m_Stencil);
     if (!landscape) {
         m_Scanner->ReleaseScan();
         return;

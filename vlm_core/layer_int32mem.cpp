@@ -230,6 +230,30 @@ void CLayer_INT32MEM::GetRow(int32_t row, int32_t* values) const {
     for (int32_t i = 0; i < m_ColCount; ++i) values[i] = m_Census->get_ClassOf(in[i]);
 }
 
+namespace {
+
+// One stencil row of a window over a source row: kernel cells take the
+// source's value, ring cells its negated (outside) form, all others outside
+// background; counts the kernel cells and those outside the landscape.
+void CutRow(const int32_t* __restrict src, const uint8_t* __restrict kinds, int32_t* __restrict out, int32_t width,
+            int64_t& inside, int64_t& outside) {
+    int32_t in = 0;
+    int32_t out_of = 0;
+    for (int32_t j = 0; j < width; ++j) {
+        const int32_t g = src[j];
+        const uint8_t kind = kinds[j];
+        const int32_t ring = g < 0 ? g : -g;
+        const int32_t is_inside = kind == CStencil::STENCIL_INSIDE;
+        out[j] = is_inside ? g : kind == CStencil::STENCIL_RING ? ring : -CENSUS_IDX_BACKGROUND;
+        in += is_inside;
+        out_of += is_inside & static_cast<int32_t>(g < 0);
+    }
+    inside = in;
+    outside = out_of;
+}
+
+}  // namespace
+
 double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil& stencil, bool allow_outside) {
     dbg_Checkpoint(22);
     if (stencil.get_Height() != m_StoreRowCount || stencil.get_Width() != m_StoreColCount)
@@ -256,15 +280,34 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
     int64_t outside = 0;
     for (int32_t i = 0; i < m_StoreRowCount; ++i) {
         int32_t* out = m_Rows[static_cast<size_t>(i)];
+        const uint8_t* kinds = stencil.get_Row(i);
         const int64_t sr = static_cast<int64_t>(top) + i;
         // The source row, or none when the window reaches past the source store.
         const int32_t* src_row =
             (sr >= 0 && sr < source_rows && source_cols > 0) ? source.get_CellPtr(static_cast<int32_t>(sr), 0) : nullptr;
+        // The row of source cells under the stencil row, where it lies wholly
+        // on the source store (every window but those reaching past its edge).
+        const int32_t* src =
+            (src_row != nullptr && left >= 0 && static_cast<int64_t>(left) + m_StoreColCount <= source_cols)
+                ? src_row + left
+                : nullptr;
+        if (src != nullptr) {
+            // The row lies on the source: every cell by its kind without
+            // jumps; a kernel cell outside the landscape refuses the window
+            // (unless allowed) once the row is done.
+            int64_t row_inside = 0;
+            int64_t row_outside = 0;
+            CutRow(src, kinds, out, m_StoreColCount, row_inside, row_outside);
+            if (row_outside > 0 && !allow_outside) return 1.0;
+            inside += row_inside;
+            outside += row_outside;
+            continue;
+        }
         for (int32_t j = 0; j < m_StoreColCount; ++j) {
             const int64_t sc = static_cast<int64_t>(left) + j;
             // A window reaching past the source store sees outside background there.
             const int32_t g = (src_row != nullptr && sc >= 0 && sc < source_cols) ? src_row[sc] : -CENSUS_IDX_BACKGROUND;
-            switch (stencil.get_Kind(i, j)) {
+            switch (kinds[j]) {
                 case CStencil::STENCIL_INSIDE:
                     ++inside;
                     if (g < 0) {
@@ -282,14 +325,18 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
             }
         }
     }
+    // The census of the data cells, in one call.
     ICensus& census = *m_Census;
     auto* fast = dynamic_cast<CCensus*>(&census);
-    for (int32_t r = m_RowBgn; r < m_RowEnd; ++r) {
-        const int32_t* in = m_Rows[static_cast<size_t>(r)];
-        if (fast != nullptr)
-            for (int32_t c = m_ColBgn; c < m_ColEnd; ++c) fast->Add(in[c], true);
-        else
+    if (fast != nullptr) {
+        if (m_RowEnd > m_RowBgn && m_ColEnd > m_ColBgn)
+            fast->AddIndexRows(m_Rows[static_cast<size_t>(m_RowBgn)] + m_ColBgn, static_cast<size_t>(m_RowEnd - m_RowBgn),
+                               static_cast<size_t>(m_ColEnd - m_ColBgn), m_StoreColCount);
+    } else {
+        for (int32_t r = m_RowBgn; r < m_RowEnd; ++r) {
+            const int32_t* in = m_Rows[static_cast<size_t>(r)];
             for (int32_t c = m_ColBgn; c < m_ColEnd; ++c) census.Add(in[c], true);
+        }
     }
     // A stencil without inside cells has nothing to analyse: treated as wholly outside.
     if (inside == 0) return 1.0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "parallel.h"
 #include "patch.h"
 #include "progress.h"
+#include "stencil.h"
 #include "table_classdescriptors.h"
 #include "textconv.h"
 #include "vlm_exception.h"
@@ -54,12 +56,29 @@ public:
     CPatchBlock(const CPatchBlock&) = delete;
     CPatchBlock& operator=(const CPatchBlock&) = delete;
     ~CPatchBlock() {
-        for (size_t i = 0; i < m_Used; ++i) m_First[i].~CPatch();
+        for (size_t i = 0; i < m_Built; ++i) m_First[i].~CPatch();
     }
     bool full() const { return m_Used == m_Capacity; }
     size_t capacity() const { return m_Capacity; }
+    // Hands the records out again from the first (only when nobody else
+    // holds the block): each is made anew in its place, its lists keeping
+    // their room.
+    void Rewind() { m_Used = 0; }
     CPatch* Make(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
-        CPatch* p = new (m_First + m_Used) CPatch(class_idx, patch_id, row, col);
+        CPatch* p = m_First + m_Used;
+        if (m_Used < m_Built) {
+            std::vector<double> core_areas = std::move(p->CoreAreas);
+            std::vector<std::pair<int32_t, int32_t>> edge_cells = std::move(p->EdgeCells);
+            p->~CPatch();
+            new (p) CPatch(class_idx, patch_id, row, col);
+            core_areas.clear();
+            edge_cells.clear();
+            p->CoreAreas = std::move(core_areas);
+            p->EdgeCells = std::move(edge_cells);
+        } else {
+            new (p) CPatch(class_idx, patch_id, row, col);
+            ++m_Built;
+        }
         ++m_Used;
         return p;
     }
@@ -68,29 +87,64 @@ private:
     std::unique_ptr<unsigned char[]> m_Storage;
     CPatch* m_First = nullptr;
     size_t m_Capacity;
-    size_t m_Used = 0;
+    size_t m_Used = 0;   // records handed out in this scan
+    size_t m_Built = 0;  // records alive in the block
 };
 
+// The blocks of every class index. After a scan whose patches are all gone
+// again (a moving window's), the next scan takes the same blocks and records
+// again; otherwise every scan starts with new blocks.
 class CPatchArena {
 public:
+    // Before a scan: the blocks kept from the last scan are taken again
+    // when nobody else holds any of them (its landscape is gone).
     void Reset(size_t class_slots) {
-        m_Blocks.clear();
+        if (!Reusable()) m_Blocks.clear();
         m_Blocks.resize(class_slots);
+        m_Records = 0;
+        for (auto& blocks : m_Blocks)
+            for (auto& block : blocks) {
+                block->Rewind();
+                m_Records += block->capacity();
+            }
+        m_Current.assign(class_slots, 0);
+    }
+    // After a scan: a few blocks are kept for the next one; many go, and
+    // the patches alone then own them.
+    void Release() {
+        if (m_Records > kKeptRecords) {
+            m_Blocks.clear();
+            m_Records = 0;
+        }
+        m_Current.clear();
     }
     std::shared_ptr<CPatch> Make(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
         if (class_idx < 0 || static_cast<size_t>(class_idx) >= m_Blocks.size())
             return std::make_shared<CPatch>(class_idx, patch_id, row, col);
-        std::shared_ptr<CPatchBlock>& block = m_Blocks[static_cast<size_t>(class_idx)];
-        if (!block || block->full()) {
+        std::vector<std::shared_ptr<CPatchBlock>>& blocks = m_Blocks[static_cast<size_t>(class_idx)];
+        size_t& current = m_Current[static_cast<size_t>(class_idx)];
+        while (current < blocks.size() && blocks[current]->full()) ++current;
+        if (current == blocks.size()) {
             // Blocks grow from 8 to 1024 records, so small landscapes stay small.
-            const size_t next = block ? std::min<size_t>(block->capacity() * 2, 1024) : 8;
-            block = std::make_shared<CPatchBlock>(next);
+            const size_t next = blocks.empty() ? 8 : std::min<size_t>(blocks.back()->capacity() * 2, 1024);
+            blocks.push_back(std::make_shared<CPatchBlock>(next));
+            m_Records += next;
         }
+        const std::shared_ptr<CPatchBlock>& block = blocks[current];
         return std::shared_ptr<CPatch>(block, block->Make(class_idx, patch_id, row, col));
     }
 
 private:
-    std::vector<std::shared_ptr<CPatchBlock>> m_Blocks;  // current block per class index
+    bool Reusable() const {
+        for (const auto& blocks : m_Blocks)
+            for (const auto& block : blocks)
+                if (block.use_count() != 1) return false;
+        return true;
+    }
+    static constexpr size_t kKeptRecords = 4096;
+    std::vector<std::vector<std::shared_ptr<CPatchBlock>>> m_Blocks;  // blocks per class index, in order
+    std::vector<size_t> m_Current;  // the block in use per class index
+    size_t m_Records = 0;           // records of all blocks
 };
 
 // Side kinds of an orthogonal neighbour, seen from a patch cell of value d:
@@ -165,6 +219,25 @@ struct CContiguityTable {
 };
 constexpr CContiguityTable kContiguity;
 
+// For each set of queued neighbours (bits N, E, S, W, NE, SE, SW, NW): the
+// stack slot, above the top, of each neighbour's entry (the number of queued
+// neighbours before it), and how many are queued.
+struct CQueueSlots {
+    uint8_t slot[256][8];
+    uint8_t count[256];
+    constexpr CQueueSlots() : slot(), count() {
+        for (int m = 0; m < 256; ++m) {
+            int n = 0;
+            for (int b = 0; b < 8; ++b) {
+                slot[m][b] = static_cast<uint8_t>(n);
+                if (m & (1 << b)) ++n;
+            }
+            count[m] = static_cast<uint8_t>(n);
+        }
+    }
+};
+constexpr CQueueSlots kQueueSlots;
+
 // Smallest perimeter, in cell sides, of `a` cells.
 double MinimumPerimeter(int64_t a) {
     int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(a)));
@@ -173,6 +246,59 @@ double MinimumPerimeter(int64_t a) {
     if (a == m * m) return 4.0 * m;
     if (a <= m * (m + 1)) return 4.0 * m + 2.0;
     return 4.0 * (m + 1);
+}
+
+// Logarithms of a value that a scan works out again and again from a small
+// whole number (a cell count, a perimeter) and the cell size: the same call
+// gives the same bits, so each is worked out once per cell size.
+class CLogCache {
+public:
+    void SetCellSize(double cell_size) {
+        if (std::memcmp(&cell_size, &m_CellSize, sizeof cell_size) != 0) {
+            m_CellSize = cell_size;
+            std::fill(m_Known.begin(), m_Known.end(), 0);
+        }
+    }
+    // std::log(value()), where value() depends only on n and the cell size.
+    template <class Value>
+    double Log(int64_t n, Value value) {
+        if (n < 0 || n >= kSize) return std::log(value());
+        const size_t i = static_cast<size_t>(n);
+        if (m_Known.empty()) {
+            m_Known.assign(kSize, 0);
+            m_Logs.assign(kSize, 0.0);
+        }
+        if (!m_Known[i]) {
+            m_Logs[i] = std::log(value());
+            m_Known[i] = 1;
+        }
+        return m_Logs[i];
+    }
+
+private:
+    static constexpr int64_t kSize = 4096;
+    double m_CellSize = 0.0;
+    std::vector<unsigned char> m_Known;
+    std::vector<double> m_Logs;
+};
+
+// The like bits of a row of cells (see the cell codes below), in a loop of
+// comparisons alone that the compiler runs several cells at a time.
+void LikeBits(const int32_t* __restrict p, const int32_t* __restrict up, const int32_t* __restrict down,
+              uint8_t* __restrict like, int32_t width) {
+    for (int32_t c = 0; c < width; ++c) {
+        const int32_t d = p[c];
+        like[c] = static_cast<uint8_t>((up[c] == d) | (p[c + 1] == d) << 1 | (down[c] == d) << 2 | (p[c - 1] == d) << 3 |
+                                       (up[c + 1] == d) << 4 | (down[c + 1] == d) << 5 | (down[c - 1] == d) << 6 |
+                                       (up[c - 1] == d) << 7);
+    }
+}
+
+// True when every value of a row, shifted by the bias, is below the count.
+bool IndicesWithin(const int32_t* __restrict values, int32_t count, int32_t bias, uint32_t end) {
+    unsigned outside = 0;
+    for (int32_t c = 0; c < count; ++c) outside |= static_cast<unsigned>(static_cast<uint32_t>(values[c] + bias) >= end);
+    return outside == 0;
 }
 
 class CScanner : public IScanner {
@@ -184,7 +310,14 @@ public:
           m_Progress(progress ? progress : MakeProgressReporter(true)) {}
 
     std::shared_ptr<CLandscape> ScanLandscape(const std::shared_ptr<ILayer_INT32>& layer_lnd,
-                                              const std::shared_ptr<ILayer_INT32>& layer_pid) override;
+                                              const std::shared_ptr<ILayer_INT32>& layer_pid) override {
+        return Scan(layer_lnd, layer_pid, nullptr, nullptr);
+    }
+    std::shared_ptr<CLandscape> ScanWindow(const std::shared_ptr<ILayer_INT32>& window, const ILayer_INT32& source,
+                                           const CStencil& stencil) override {
+        return Scan(window, nullptr, &source, &stencil);
+    }
+    void set_ReportProgress(bool on) override { m_ReportProgress = on; }
     void ReleaseScan() override {
         m_Landscape.reset();
         m_ClassDistro.reset();
@@ -195,7 +328,9 @@ public:
 private:
     // Fills, labels and measures the patch whose first cell in scan order is
     // (row, col), marking its cells as filled in their codes.
-    template <int K, bool WriteIds>
+    // Unchecked: the stack and the edge buffer hold a cell of the store
+    // each (and the stack eight more), so no fill can outgrow them.
+    template <int K, bool WriteIds, bool Unchecked = false>
     std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col);
     void ReserveStack(size_t n);
     void GrowStack();
@@ -233,9 +368,43 @@ private:
     std::vector<unsigned char> m_InsideRegistered;
     std::vector<unsigned char> m_OutsideRegistered;
     CPatchArena m_PatchArena;
+    CLogCache m_LogPerimeter;  // log(0.25 * P * s) by the perimeter P
+    CLogCache m_LogArea;       // log(s * s * A) by the cell count A
     std::vector<int32_t> m_PatchClasses;  // class index of every patch, in registration order
     std::unique_ptr<uint16_t[]> m_Codes;  // cell codes of the store (data cells only)
-    void MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end);
+    size_t m_CodeCapacity = 0;
+    static constexpr size_t kKeptCodes = size_t(1) << 16;  // codes kept from scan to scan
+    // The codes of the data cells [row_bgn, row_end) x [col_bgn, col_end)
+    // of a store of cells; where a window copy is given, the codes of the
+    // cells it names are copied from its source's codes instead.
+    struct WindowCopy;
+    // On one thread only when `serial` (a window source: every thread of the
+    // moving window codes its own, at once).
+    void MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stride, int32_t row_bgn, int32_t row_end,
+                       int32_t col_bgn, int32_t col_end, const WindowCopy* copy, bool serial = false);
+    std::shared_ptr<CLandscape> Scan(const std::shared_ptr<ILayer_INT32>& layer_lnd,
+                                     const std::shared_ptr<ILayer_INT32>& layer_pid, const ILayer_INT32* source,
+                                     const CStencil* stencil);
+    // Readies the codes of the window source and the copy runs of the
+    // stencil at its placement; false when the window cannot use them.
+    bool PrepareWindowCopy(const ILayer_INT32& window, const ILayer_INT32& source, const CStencil& stencil,
+                           WindowCopy& copy);
+    bool m_ReportProgress = true;
+    // Window scans: the codes of the source's data cells (made with the kinds
+    // kept beside them) and, per stencil row, the columns whose cell and
+    // eight neighbours are all kernel cells (their codes are the source's).
+    static constexpr int64_t kMaxSourceCells = int64_t(1) << 22;
+    const ILayer_INT32* m_Source = nullptr;
+    const int32_t* m_SourceCells = nullptr;
+    std::vector<unsigned char> m_SourceKinds;
+    // The side tables of the cell codes and the kinds they were made for.
+    std::vector<unsigned char> m_TableKinds;
+    std::vector<uint8_t> m_Other;
+    std::vector<uint8_t> m_Pair;
+    std::vector<uint16_t> m_SourceCodes;
+    std::vector<uint8_t> m_StencilKinds;
+    int32_t m_StencilWidth = 0;
+    std::vector<std::pair<int32_t, int32_t>> m_StencilRuns;
     struct EdgeCell {
         int32_t row, col;
     };
@@ -277,8 +446,87 @@ void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int
     }
 }
 
-std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer_INT32>& layer_lnd,
-                                                    const std::shared_ptr<ILayer_INT32>& layer_pid) {
+struct CScanner::WindowCopy {
+    const uint16_t* codes = nullptr;  // the source's codes at the window's store cell (0, 0)
+    int64_t stride = 0;               // the source's store columns
+    const std::pair<int32_t, int32_t>* runs = nullptr;  // per window store row
+};
+
+bool CScanner::PrepareWindowCopy(const ILayer_INT32& window, const ILayer_INT32& source, const CStencil& stencil,
+                                 WindowCopy& copy) {
+    const int32_t height = stencil.get_Height();
+    const int32_t width = stencil.get_Width();
+    if (height != window.get_StoreRowCount() || width != window.get_StoreColCount()) return false;
+    const int32_t src_rows = source.get_StoreRowCount();
+    const int32_t src_cols = source.get_StoreColCount();
+    // The source needs a frame: its data cells' codes read their neighbours.
+    if (source.get_RowBgn() < 1 || source.get_ColBgn() < 1 || source.get_RowEnd() > src_rows - 1 ||
+        source.get_ColEnd() > src_cols - 1 || src_cols > 32767 || src_rows > 32767)
+        return false;
+    // Every thread's scanner keeps codes of its own: only for sources of up
+    // to kMaxSourceCells cells (8 MB of codes), larger ones are coded window
+    // by window.
+    if (static_cast<int64_t>(src_rows) * src_cols > kMaxSourceCells) return false;
+    // The source's codes, again when the source or the kinds are new.
+    const int32_t* src_cells = source.get_CellPtr(0, 0);
+    if (m_Source != &source || m_SourceCells != src_cells || m_SourceKinds != m_Kinds) {
+        m_Source = nullptr;
+        m_SourceCodes.assign(static_cast<size_t>(src_rows) * static_cast<size_t>(src_cols), 0);
+        MakeCellCodes(src_cells, m_SourceCodes.data(), src_cols, source.get_RowBgn(), source.get_RowEnd(),
+                      source.get_ColBgn(), source.get_ColEnd(), nullptr, true);
+        m_Source = &source;
+        m_SourceCells = src_cells;
+        m_SourceKinds = m_Kinds;
+    }
+    // The runs of the stencil, again when its grid is new.
+    const size_t grid = static_cast<size_t>(height) * static_cast<size_t>(width);
+    if (m_StencilWidth != width || m_StencilKinds.size() != grid ||
+        (grid > 0 && std::memcmp(m_StencilKinds.data(), stencil.get_Row(0), grid) != 0)) {
+        m_StencilKinds.assign(stencil.get_Row(0), stencil.get_Row(0) + grid);
+        m_StencilWidth = width;
+        m_StencilRuns.assign(static_cast<size_t>(height), {0, 0});
+        const auto inside = [&](int32_t i, int32_t j) {
+            return m_StencilKinds[static_cast<size_t>(i) * static_cast<size_t>(width) + static_cast<size_t>(j)] ==
+                   CStencil::STENCIL_INSIDE;
+        };
+        for (int32_t i = 1; i + 1 < height; ++i) {
+            // The longest run of cells whose 3 x 3 block is all inside.
+            int32_t best_a = 0, best_b = 0;
+            for (int32_t j = 1; j + 1 < width;) {
+                const auto ok = [&](int32_t c) {
+                    for (int32_t di = -1; di <= 1; ++di)
+                        for (int32_t dj = -1; dj <= 1; ++dj)
+                            if (!inside(i + di, c + dj)) return false;
+                    return true;
+                };
+                if (!ok(j)) {
+                    ++j;
+                    continue;
+                }
+                int32_t k = j;
+                while (k + 1 < width && ok(k)) ++k;
+                if (k - j > best_b - best_a) best_a = j, best_b = k;
+                j = k;
+            }
+            m_StencilRuns[static_cast<size_t>(i)] = {best_a, best_b};
+        }
+    }
+    // Only where the whole window lies on the source's data cells.
+    const int32_t top = stencil.get_RowOrigin();
+    const int32_t left = stencil.get_ColOrigin();
+    if (top < source.get_RowBgn() - 1 || left < source.get_ColBgn() - 1 ||
+        static_cast<int64_t>(top) + height > source.get_RowEnd() + 1 ||
+        static_cast<int64_t>(left) + width > source.get_ColEnd() + 1)
+        return false;
+    copy.codes = m_SourceCodes.data() + static_cast<int64_t>(top) * src_cols + left;
+    copy.stride = src_cols;
+    copy.runs = m_StencilRuns.data();
+    return true;
+}
+
+std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& layer_lnd,
+                                           const std::shared_ptr<ILayer_INT32>& layer_pid, const ILayer_INT32* source,
+                                           const CStencil* stencil) {
     assert(layer_lnd && "layer_lnd");
     if (!layer_lnd) throw vlm_exception(kDataError, L"no class layer to scan.");
 
@@ -308,6 +556,12 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
     // 4. No fill needs more stack than the largest class has cells.
     const int32_t max_count = census->get_MaxCount();
     if (m_StackCapacity < static_cast<size_t>(max_count) + 1) ReserveStack(static_cast<size_t>(max_count) + 1);
+    // A small store: room for every cell of it, and fills without checks.
+    const size_t store_cells =
+        static_cast<size_t>(layer_lnd->get_StoreRowCount()) * static_cast<size_t>(layer_lnd->get_StoreColCount());
+    if (store_cells <= kKeptCodes && (m_StackCapacity < store_cells + 8 || m_EdgeCapacity < store_cells))
+        ReserveStack(store_cells);
+    const bool unchecked = m_StackCapacity >= store_cells + 8 && m_EdgeCapacity >= store_cells;
 
     try {
         // Index kinds and the store of both layers.
@@ -330,15 +584,18 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
         m_InsideRegistered.assign(static_cast<size_t>(idx_end), 0);
         m_PatchClasses.clear();
         m_PatchArena.Reset(static_cast<size_t>(idx_end));
-        // The patches alone own their blocks once the scan ends, however it ends.
+        // Once the scan ends, however it ends, the patches own their blocks
+        // (the arena keeps a few small ones for the next scan).
         struct ArenaRelease {
             CPatchArena& arena;
-            ~ArenaRelease() { arena.Reset(0); }
+            ~ArenaRelease() { arena.Release(); }
         } arena_release{m_PatchArena};
         m_OutsideRegistered.assign(static_cast<size_t>(idx_end), 0);
 
         const int32_t store_rows = layer_lnd->get_StoreRowCount();
         const int32_t store_cols = layer_lnd->get_StoreColCount();
+        m_LogPerimeter.SetCellSize(layer_lnd->get_CellSize());
+        m_LogArea.SetCellSize(layer_lnd->get_CellSize());
         m_Cells = layer_lnd->get_CellPtr(0, 0);
         m_PidCells = write_ids ? layer_pid->get_CellPtr(0, 0) : nullptr;
         m_Stride = store_cols;
@@ -346,14 +603,31 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
             m_Offsets[i] = NEIGHBOR_OFFSETS[NEIGHBOR_ROW][i] * m_Stride + NEIGHBOR_OFFSETS[NEIGHBOR_COL][i];
         }
 
-        // 5. The cell codes of the whole store.
-        m_Codes.reset(new uint16_t[static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols)]);
+        // 5. The cell codes of the whole store (and four more: the fill reads
+        // codes four at a time). A small buffer is kept for the next scan (the
+        // windows of a moving window, one after another); a large one goes
+        // when the scan ends, however it ends.
+        const size_t code_count = static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols) + 4;
+        if (code_count > m_CodeCapacity) {
+            m_Codes.reset();
+            m_CodeCapacity = 0;
+            m_Codes.reset(new uint16_t[code_count]);
+            m_CodeCapacity = code_count;
+        }
         struct CodesRelease {
-            std::unique_ptr<uint16_t[]>& codes;
-            ~CodesRelease() { codes.reset(); }
-        } codes_release{m_Codes};
-        MakeCellCodes(layer_lnd->get_RowBgn(), layer_lnd->get_RowEnd(), layer_lnd->get_ColBgn(),
-                      layer_lnd->get_ColEnd());
+            CScanner& scanner;
+            ~CodesRelease() {
+                if (scanner.m_CodeCapacity > kKeptCodes) {
+                    scanner.m_Codes.reset();
+                    scanner.m_CodeCapacity = 0;
+                }
+            }
+        } codes_release{*this};
+        WindowCopy copy;
+        const bool copying = source != nullptr && stencil != nullptr &&
+                             PrepareWindowCopy(*layer_lnd, *source, *stencil, copy);
+        MakeCellCodes(m_Cells, m_Codes.get(), m_Stride, layer_lnd->get_RowBgn(), layer_lnd->get_RowEnd(),
+                      layer_lnd->get_ColBgn(), layer_lnd->get_ColEnd(), copying ? &copy : nullptr);
 
         // 6. The background class is registered first.
         m_Landscape->FindOrAddClass(2, false);
@@ -363,18 +637,27 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
         const int32_t row_end = layer_lnd->get_RowEnd();
         const int32_t col_bgn = layer_lnd->get_ColBgn();
         const int32_t col_end = layer_lnd->get_ColEnd();
-        m_Progress->SetRange(row_bgn, row_end);
-        m_Progress->SetText1(L"Scanning landscape for patches.");
+        if (m_ReportProgress) {
+            m_Progress->SetRange(row_bgn, row_end);
+            m_Progress->SetText1(L"Scanning landscape for patches.");
+        }
 
         // 8. Row-major scan.
         CLandscapeDATA& data = m_Landscape->m_Data;
         const uint16_t* const codes = m_Codes.get();
         for (int32_t r = row_bgn; r < row_end; ++r) {
-            m_Progress->SetPosition(r);
+            if (m_ReportProgress) m_Progress->SetPosition(r);
             const int32_t* row_cells = m_Cells + r * m_Stride;
             const int64_t row_pos = r * m_Stride;
+            const uint16_t* const row_codes = codes + row_pos;
             for (int32_t c = col_bgn; c < col_end; ++c) {
-                if (codes[row_pos + c] & kFilled) continue;
+                // Cells already filled are passed over in a loop of their own.
+                {
+                    int32_t next = c;
+                    while (next < col_end && (row_codes[next] & kFilled)) ++next;
+                    c = next;
+                }
+                if (c >= col_end) break;
                 const int32_t v = row_cells[c];
                 const unsigned char kind = KindOf(v);
                 const int32_t* p = row_cells + c;
@@ -398,7 +681,9 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
                         }
                     }
                     std::shared_ptr<CPatch> patch;
-                    if (neighbours == 8)
+                    if (neighbours == 8 && !write_ids && unchecked)
+                        patch = FloodFillPatch<8, false, true>(r, c);
+                    else if (neighbours == 8)
                         patch = write_ids ? FloodFillPatch<8, true>(r, c) : FloodFillPatch<8, false>(r, c);
                     else
                         patch = write_ids ? FloodFillPatch<4, true>(r, c) : FloodFillPatch<4, false>(r, c);
@@ -424,7 +709,11 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
             for (size_t i = 0; i < patches.size(); ++i)
                 sorted[start[static_cast<size_t>(m_PatchClasses[i])]++] = std::move(patches[i]);
             patches.swap(sorted);
-            m_PatchClasses = std::vector<int32_t>();
+            // A long list goes; a short one keeps its room for the next scan.
+            if (m_PatchClasses.capacity() > (size_t(1) << 16))
+                m_PatchClasses = std::vector<int32_t>();
+            else
+                m_PatchClasses.clear();
         }
 
         // 10.
@@ -436,83 +725,124 @@ std::shared_ptr<CLandscape> CScanner::ScanLandscape(const std::shared_ptr<ILayer
     return m_Landscape;
 }
 
-void CScanner::MakeCellCodes(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end) {
+void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stride, int32_t row_bgn, int32_t row_end,
+                             int32_t col_bgn, int32_t col_end, const WindowCopy* copy, bool serial) {
     const CSideTable& table = SideTable();
-    const int32_t* const cells = m_Cells;
-    uint16_t* const codes = m_Codes.get();
-    const int64_t stride = m_Stride;
     const unsigned char* const kinds = m_Kinds.data();
     const int32_t kind_bias = m_KindBias;
     const uint32_t kind_count = m_KindCount;
     // The kind of a side towards value n of another value, unless n is the
     // negated value of the cell (then like outside, but for outside background).
-    std::vector<uint8_t> other(kind_count);
-    for (uint32_t ki = 0; ki < kind_count; ++ki) {
-        const int32_t n = static_cast<int32_t>(ki) - kind_bias;
-        const unsigned char kind = kinds[ki];
-        other[ki] = kind == ckOutsideBackground ? skExtBack
-                    : n >= 0                    ? (kind == ckInsideBackground ? skIntBack : skIntTrue)
-                                                : skExtTrue;
-    }
-    const uint8_t* const other_of = other.data();
     const size_t rows = static_cast<size_t>(row_end > row_bgn ? row_end - row_bgn : 0);
     const size_t area = rows * static_cast<size_t>(col_end > col_bgn ? col_end - col_bgn : 0);
     // With few indices, the kind of every side by the indices of both cells
     // comes from one table (the kind times its place in the multiset index).
     const size_t kc = kind_count;
     const bool paired = kc <= 64 || (kc <= 1024 && kc * kc <= area);
-    std::vector<uint8_t> pair(paired ? kc * kc : 0);
-    for (size_t kd = 0; paired && kd < kc; ++kd) {
-        const int32_t d = static_cast<int32_t>(kd) - kind_bias;
-        for (size_t kn = 0; kn < kc; ++kn) {
-            const int32_t n = static_cast<int32_t>(kn) - kind_bias;
-            const int other_kind = other_of[kn];
-            const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
-            pair[kd * kc + kn] = static_cast<uint8_t>(n == d ? static_cast<int>(skIntLike) : kind);
+    // Both tables depend on the kinds alone: kept from scan to scan (the
+    // windows of a moving window share their kinds).
+    if (m_TableKinds != m_Kinds || (paired && m_Pair.size() != kc * kc)) {
+        m_TableKinds.clear();
+        // The kind of a side towards value n of another value, unless n is the
+        // negated value of the cell (then like outside, but for outside background).
+        m_Other.assign(kind_count, 0);
+        for (uint32_t ki = 0; ki < kind_count; ++ki) {
+            const int32_t n = static_cast<int32_t>(ki) - kind_bias;
+            const unsigned char kind = kinds[ki];
+            m_Other[ki] = kind == ckOutsideBackground ? skExtBack
+                          : n >= 0                    ? (kind == ckInsideBackground ? skIntBack : skIntTrue)
+                                                      : skExtTrue;
         }
+        m_Pair.assign(paired ? kc * kc : 0, 0);
+        for (size_t kd = 0; paired && kd < kc; ++kd) {
+            const int32_t d = static_cast<int32_t>(kd) - kind_bias;
+            for (size_t kn = 0; kn < kc; ++kn) {
+                const int32_t n = static_cast<int32_t>(kn) - kind_bias;
+                const int other_kind = m_Other[kn];
+                const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+                m_Pair[kd * kc + kn] = static_cast<uint8_t>(n == d ? static_cast<int>(skIntLike) : kind);
+            }
+        }
+        m_TableKinds = m_Kinds;
     }
-    const uint8_t* const pair_of = pair.data();
+    const uint8_t* const other_of = m_Other.data();
+    const uint8_t* const pair_of = m_Pair.data();
+    // The codes of the cells [c0, c1) of store row r (like bits first, then
+    // side kinds), into a buffer of like bits of at least c1 - c0 cells.
+    const auto code_span = [&](int64_t r, int32_t c0, int32_t c1, uint8_t* like) {
+        if (c1 <= c0) return;
+        const int32_t width = c1 - c0;
+        const int32_t* const p = cells + r * stride + c0;
+        const int32_t* const up = p - stride;
+        const int32_t* const down = p + stride;
+        LikeBits(p, up, down, like, width);
+        uint16_t* const out = codes + r * stride + c0;
+        // Every index of the three rows in the census (the usual case):
+        // the kinds of all four sides by one table, without checks.
+        if (paired && IndicesWithin(up - 1, width + 2, kind_bias, kind_count) &&
+            IndicesWithin(p - 1, width + 2, kind_bias, kind_count) &&
+            IndicesWithin(down - 1, width + 2, kind_bias, kind_count)) {
+            for (int32_t c = 0; c < width; ++c) {
+                const uint8_t* const sides = pair_of + static_cast<uint32_t>(p[c] + kind_bias) * kc;
+                const uint8_t id = table.Id(sides[static_cast<uint32_t>(up[c] + kind_bias)],
+                                            sides[static_cast<uint32_t>(p[c + 1] + kind_bias)],
+                                            sides[static_cast<uint32_t>(down[c] + kind_bias)],
+                                            sides[static_cast<uint32_t>(p[c - 1] + kind_bias)]);
+                out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
+            }
+            return;
+        }
+        for (int32_t c = 0; c < width; ++c) {
+            const int32_t d = p[c];
+            // Without jumps: which kind a side is depends on the data alone.
+            const auto side_of = [&](int32_t n) -> int {
+                const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
+                // Indices outside the census are classes outside the landscape.
+                const int outside = n >= 0 ? skIntTrue : skExtTrue;
+                const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
+                const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+                return n == d ? static_cast<int>(skIntLike) : kind;
+            };
+            const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
+            const uint32_t kN = static_cast<uint32_t>(up[c] + kind_bias);
+            const uint32_t kE = static_cast<uint32_t>(p[c + 1] + kind_bias);
+            const uint32_t kS = static_cast<uint32_t>(down[c] + kind_bias);
+            const uint32_t kW = static_cast<uint32_t>(p[c - 1] + kind_bias);
+            uint8_t id;
+            if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
+                              (kW < kind_count)) {
+                const uint8_t* const sides = pair_of + kd * kc;
+                id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
+            } else {
+                id = table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
+            }
+            out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
+        }
+    };
+    const int32_t width = col_end > col_bgn ? col_end - col_bgn : 0;
     const auto code_rows = [&](size_t bgn, size_t end) {
+        std::vector<uint8_t> likes(static_cast<size_t>(width));
         for (size_t i = bgn; i < end; ++i) {
             const int64_t r = row_bgn + static_cast<int64_t>(i);
-            for (int32_t c = col_bgn; c < col_end; ++c) {
-                const int64_t pos = r * stride + c;
-                const int32_t* const p = cells + pos;
-                const int32_t* const up = p - stride;
-                const int32_t* const down = p + stride;
-                const int32_t d = *p;
-                // Without jumps: which kind a side is depends on the data alone.
-                const auto side_of = [&](int32_t n) -> int {
-                    const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
-                    // Indices outside the census are classes outside the landscape.
-                    const int outside = n >= 0 ? skIntTrue : skExtTrue;
-                    const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
-                    const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
-                    return n == d ? static_cast<int>(skIntLike) : kind;
-                };
-                const unsigned mask = (up[0] == d) | (p[1] == d) << 1 | (down[0] == d) << 2 | (p[-1] == d) << 3 |
-                                      (up[1] == d) << 4 | (down[1] == d) << 5 | (down[-1] == d) << 6 |
-                                      (up[-1] == d) << 7;
-                const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
-                const uint32_t kN = static_cast<uint32_t>(up[0] + kind_bias);
-                const uint32_t kE = static_cast<uint32_t>(p[1] + kind_bias);
-                const uint32_t kS = static_cast<uint32_t>(down[0] + kind_bias);
-                const uint32_t kW = static_cast<uint32_t>(p[-1] + kind_bias);
-                uint8_t id;
-                if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
-                                  (kW < kind_count)) {
-                    const uint8_t* const sides = pair_of + kd * kc;
-                    id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
-                } else {
-                    id = table.Id(side_of(up[0]), side_of(p[1]), side_of(down[0]), side_of(p[-1]));
-                }
-                codes[pos] = static_cast<uint16_t>(mask | static_cast<unsigned>(id) << 8);
+            if (copy == nullptr) {
+                code_span(r, col_bgn, col_end, likes.data());
+                continue;
             }
+            // A window row: the cells that see only kernel cells take the
+            // source's codes, the others are worked out.
+            const std::pair<int32_t, int32_t> run = copy->runs[r];
+            const int32_t a = std::max(col_bgn, std::min(run.first, col_end));
+            const int32_t b = std::max(a, std::min(run.second, col_end));
+            code_span(r, col_bgn, a, likes.data());
+            if (b > a)
+                std::memcpy(codes + r * stride + a, copy->codes + r * copy->stride + a,
+                            static_cast<size_t>(b - a) * sizeof(uint16_t));
+            code_span(r, b, col_end, likes.data());
         }
     };
     // Small layers (sample windows, the moving window's cuts) stay on the
     // calling thread: handing them to the pool costs more than it saves.
-    if (area < (size_t(1) << 18))
+    if (serial || area < (size_t(1) << 18))
         code_rows(0, rows);
     else
         ParallelBlocks(rows, 64, code_rows);
@@ -548,7 +878,7 @@ void CScanner::GrowStack() {
     m_StackCapacity = grown;
 }
 
-template <int K, bool WriteIds>
+template <int K, bool WriteIds, bool Unchecked>
 std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     const int64_t seed_pos = row * m_Stride + col;
     const int32_t d = m_Cells[seed_pos];
@@ -583,6 +913,10 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     const int64_t stride = m_Stride;
     const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
     const uint64_t col_step = (uint64_t(1) << 32) + 1;
+    // Entry steps to the neighbours N, E, S, W, NE, SE, SW, NW (added modulo 2^64).
+    const uint64_t step[8] = {0 - row_step, col_step, row_step, 0 - col_step,
+                              0 - row_step + col_step, row_step + col_step, row_step - col_step,
+                              0 - row_step - col_step};
     uint64_t* stack = m_Stack.get();
     size_t sp = 0;
     EdgeCell* edges = m_Edges.get();
@@ -595,11 +929,11 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
                      static_cast<uint32_t>(seed_pos);
     for (;;) {
         // Room for every neighbour of this cell and for the cell as an edge cell.
-        if (sp + 8 > m_StackCapacity) {
+        if (!Unchecked && sp + 8 > m_StackCapacity) {
             GrowStack();
             stack = m_Stack.get();
         }
-        if (edge_count + 1 > m_EdgeCapacity) {
+        if (!Unchecked && edge_count + 1 > m_EdgeCapacity) {
             GrowEdges();
             edges = m_Edges.get();
         }
@@ -618,26 +952,50 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
         if (++packed_cells == CSideTable::kFlushCells) flush();
 
         // Neighbours still to fill are pushed in the order N, E, S, W, then
-        // NE, SE, SW, NW (the top of the stack is always written, and kept
-        // only when the neighbour is like and unmarked).
-        const auto queue = [&](unsigned like, int64_t npos, uint64_t next) {
-            uint16_t& mark = marks[npos];
-            const unsigned go = static_cast<unsigned>(like != 0) & static_cast<unsigned>((mark & kFilled) == 0);
-            mark = static_cast<uint16_t>(mark | (go << 15));
-            stack[sp] = next;
-            sp += go;
-        };
+        // NE, SE, SW, NW: those whose like bit is set and whose filled bit is
+        // not. The filled bits are gathered into the order of the like bits
+        // first, then set for the neighbours queued.
         const int64_t at = pos;
-        queue(code & 0x01u, at - stride, entry - row_step);
-        queue(code & 0x02u, at + 1, entry + col_step);
-        queue(code & 0x04u, at + stride, entry + row_step);
-        queue(code & 0x08u, at - 1, entry - col_step);
+        uint16_t* const n_at = marks + (at - stride);
+        uint16_t* const s_at = marks + (at + stride);
+        uint16_t* const w_at = marks + (at - 1);
+        uint16_t* const e_at = marks + (at + 1);
+        unsigned filled = (static_cast<unsigned>(*n_at) >> 15) | (static_cast<unsigned>(*e_at) >> 14 & 2u) |
+                          (static_cast<unsigned>(*s_at) >> 13 & 4u) | (static_cast<unsigned>(*w_at) >> 12 & 8u);
         if (K == 8) {
-            queue(code & 0x10u, at - stride + 1, entry - row_step + col_step);
-            queue(code & 0x20u, at + stride + 1, entry + row_step + col_step);
-            queue(code & 0x40u, at + stride - 1, entry + row_step - col_step);
-            queue(code & 0x80u, at - stride - 1, entry - row_step - col_step);
+            filled |= (static_cast<unsigned>(n_at[1]) >> 11 & 16u) | (static_cast<unsigned>(s_at[1]) >> 10 & 32u) |
+                      (static_cast<unsigned>(s_at[-1]) >> 9 & 64u) | (static_cast<unsigned>(n_at[-1]) >> 8 & 128u);
         }
+        const unsigned go = code & ~filled & (K == 8 ? 0xFFu : 0x0Fu);
+        // A cell that queues nothing (most of a patch's inner cells, whose
+        // neighbours were queued before them) skips the writes.
+        if (go != 0) {
+            *n_at = static_cast<uint16_t>(*n_at | (go & 1u) << 15);
+            *e_at = static_cast<uint16_t>(*e_at | (go & 2u) << 14);
+            *s_at = static_cast<uint16_t>(*s_at | (go & 4u) << 13);
+            *w_at = static_cast<uint16_t>(*w_at | (go & 8u) << 12);
+            if (K == 8) {
+                n_at[1] = static_cast<uint16_t>(n_at[1] | (go & 16u) << 11);
+                s_at[1] = static_cast<uint16_t>(s_at[1] | (go & 32u) << 10);
+                s_at[-1] = static_cast<uint16_t>(s_at[-1] | (go & 64u) << 9);
+                n_at[-1] = static_cast<uint16_t>(n_at[-1] | (go & 128u) << 8);
+            }
+            // Every neighbour's entry is written to the slot it takes when queued
+            // (a neighbour not queued writes the slot of the next one queued, or
+            // the free slot above the new top).
+            const uint8_t* const slot = kQueueSlots.slot[go];
+            stack[sp + slot[0]] = entry + step[0];
+            stack[sp + slot[1]] = entry + step[1];
+            stack[sp + slot[2]] = entry + step[2];
+            stack[sp + slot[3]] = entry + step[3];
+            if (K == 8) {
+                stack[sp + slot[4]] = entry + step[4];
+                stack[sp + slot[5]] = entry + step[5];
+                stack[sp + slot[6]] = entry + step[6];
+                stack[sp + slot[7]] = entry + step[7];
+            }
+        }
+        const size_t top = sp + kQueueSlots.count[go];
 
         min_x = cur_col < min_x ? cur_col : min_x;
         max_x = cur_col > max_x ? cur_col : max_x;
@@ -649,8 +1007,11 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
         edges[edge_count] = EdgeCell{cur_row, cur_col};
         edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
 
-        if (sp == 0) break;
-        entry = stack[--sp];
+        if (top == 0) break;
+        // The next cell is the last one queued, found without waiting for
+        // the stack: the fill's pace is the chain from one cell to the next.
+        entry = go != 0 ? entry + step[31 - __builtin_clz(go)] : stack[sp - 1];
+        sp = top - 1;
     }
     flush();
 
@@ -679,7 +1040,9 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     const double s = m_LayerLnd->get_CellSize();
     pt.SHAPE = P / MinimumPerimeter(static_cast<int64_t>(A));
     pt.PARA = P * 10000.0 / (s * A);
-    pt.FRAC = (s * s * A == 1.0) ? 1.0 : 2.0 * std::log(0.25 * P * s) / std::log(s * s * A);
+    pt.FRAC = (s * s * A == 1.0) ? 1.0
+                                  : 2.0 * m_LogPerimeter.Log(perimeter, [&] { return 0.25 * P * s; }) /
+                                        m_LogArea.Log(count, [&] { return s * s * A; });
     pt.CONTIG = (static_cast<double>(contiguity) / A - 1.0) / 12.0;
     return patch;
 }

@@ -9,6 +9,7 @@ class ILayer_INT32;
 class IModel_CAT;
 class IProgressReporter;
 class CLandscape;
+class CStencil;
 
 class IScanner {
 public:
@@ -20,6 +21,19 @@ public:
     // and user_interruption on a cancel request.
     virtual std::shared_ptr<CLandscape> ScanLandscape(const std::shared_ptr<ILayer_INT32>& layer_lnd,
                                                       const std::shared_ptr<ILayer_INT32>& layer_pid) = 0;
+    // Labels a window layer cut from the source with the stencil at its
+    // current placement (ILayer_INT32::ApplyStencil): the same landscape as
+    // ScanLandscape(window, nullptr). A scanner may keep work done on the
+    // source for the next window of it; the source must not change while
+    // windows of it are scanned.
+    virtual std::shared_ptr<CLandscape> ScanWindow(const std::shared_ptr<ILayer_INT32>& window,
+                                                   const ILayer_INT32& source, const CStencil& stencil) {
+        return ScanLandscape(window, nullptr);
+    }
+    // Whether a scan reports its rows to the progress reporter (on by
+    // default). A scanner whose reporter nobody reads (a window's) does
+    // without.
+    virtual void set_ReportProgress(bool on) {}
     // Drops the scanner's references to the last scan (landscape, class
     // distribution, layers), so that a caller scanning window after window
     // holds the only reference to its window's census and can reuse it.
