@@ -707,6 +707,34 @@ int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
     return vlmFailure;
 }
 
+// The layer record of a row of the layer table (columns 1 to 18 of the
+// model's layer query); file names keep bytes that are not UTF-8.
+std::shared_ptr<ILayer_INFO<int32_t>> ReadLayerInfoRow(sqlite3x::sqlite3_reader& r) {
+    auto info = CopyLayerInfo(LayerInfoINT32Ptr(), false);
+    // File names keep bytes that are not UTF-8 (see FromUtf8Name).
+    info->set_NameExternal(FromUtf8Name(r.get_string(1)));
+    info->set_NameInternal(r.get_string16(2));
+    info->set_NameCPF(FromUtf8Name(r.get_string(3)));
+    info->set_IOInfo(r.get_string16(4));
+    info->set_Description(r.get_string16(5));
+    info->set_DriverLib(r.get_string16(6));
+    info->set_DriverName(r.get_string16(7));
+    info->set_DriverID(r.get_string16(8));
+    info->set_XLL(r.get_double(9));
+    info->set_YLL(r.get_double(10));
+    info->set_XUR(r.get_double(11));
+    info->set_YUR(r.get_double(12));
+    info->set_CellSize(r.get_double(13));
+    info->set_RowCount(r.get_int(14));
+    info->set_ColCount(r.get_int(15));
+    info->set_AllowClassZero(r.get_int(16) != 0);
+    info->set_NoDataValue(r.get_int(17));
+    info->set_BackgroundValue(r.get_int(18));
+    info->set_FilePath(info->get_NameExternal());
+    info->set_Band(ParseBandSuffix(info->get_IOInfo()));
+    return info;
+}
+
 int32_t ParseBandSuffix(const std::wstring& io_info) {
     size_t i = 0;
     const size_t n = io_info.size();
@@ -747,28 +775,7 @@ void CDB_SQLite3::LoadLayers(IGrd_Batch& batch, int64_t model_id) {
         if (!std::isfinite(cell_size) || (cell_size < 0.0 && cell_size != LAYER_INFO_UNSET_DOUBLE))
             throw ModelReadError(wfmt(L"the layer %s has the cell size %g, which is not a positive number",
                                       Quoted(r.get_string16(1)), cell_size));
-        auto info = CopyLayerInfo(LayerInfoINT32Ptr(), false);
-        // File names keep bytes that are not UTF-8 (see FromUtf8Name).
-        info->set_NameExternal(FromUtf8Name(r.get_string(1)));
-        info->set_NameInternal(r.get_string16(2));
-        info->set_NameCPF(FromUtf8Name(r.get_string(3)));
-        info->set_IOInfo(r.get_string16(4));
-        info->set_Description(r.get_string16(5));
-        info->set_DriverLib(r.get_string16(6));
-        info->set_DriverName(r.get_string16(7));
-        info->set_DriverID(r.get_string16(8));
-        info->set_XLL(r.get_double(9));
-        info->set_YLL(r.get_double(10));
-        info->set_XUR(r.get_double(11));
-        info->set_YUR(r.get_double(12));
-        info->set_CellSize(r.get_double(13));
-        info->set_RowCount(r.get_int(14));
-        info->set_ColCount(r.get_int(15));
-        info->set_AllowClassZero(r.get_int(16) != 0);
-        info->set_NoDataValue(r.get_int(17));
-        info->set_BackgroundValue(r.get_int(18));
-        info->set_FilePath(info->get_NameExternal());
-        info->set_Band(ParseBandSuffix(info->get_IOInfo()));
+        auto info = ReadLayerInfoRow(r);
         batch.Add(info);
     }
 }

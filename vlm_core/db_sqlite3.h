@@ -7,6 +7,7 @@
 
 namespace sqlite3x {
 class sqlite3_connection;
+class sqlite3_reader;
 }
 
 namespace vlm {
@@ -19,6 +20,8 @@ class IMetrics;
 class IScenario;
 class IGrd_Batch;
 class ILayer_INT32;
+template <typename T>
+class ILayer_INFO;
 class ITables;
 class ITable_ClassDescriptors;
 class ITable_SquareVLM;
@@ -141,6 +144,10 @@ private:
 };
 
 std::shared_ptr<IDB_Proxy> create_DB_SQLite3();
+
+// The layer record of a row of the layer table (columns 1 to 18 of the
+// model's layer query); file names keep bytes that are not UTF-8.
+std::shared_ptr<ILayer_INFO<int32_t>> ReadLayerInfoRow(sqlite3x::sqlite3_reader& r);
 
 // The band of an io_info text "[BAND:n]"; 1 when none can be read.
 int32_t ParseBandSuffix(const std::wstring& io_info);

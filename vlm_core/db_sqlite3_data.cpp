@@ -165,28 +165,8 @@ int32_t CDB_SQLite3::LoadLayersINT32(IModel_CAT& model, int64_t model_id) {
             select.bind_int64(1, model_id);
             sqlite3_reader r = select.execute_reader();
             while (r.read()) {
-                info = CopyLayerInfo(LayerInfoINT32Ptr(), false);
+                info = ReadLayerInfoRow(r);
                 layer_id = r.get_int64(0);
-                info->set_NameExternal(r.get_string16(1));
-                info->set_NameInternal(r.get_string16(2));
-                info->set_NameCPF(r.get_string16(3));
-                info->set_IOInfo(r.get_string16(4));
-                info->set_Description(r.get_string16(5));
-                info->set_DriverLib(r.get_string16(6));
-                info->set_DriverName(r.get_string16(7));
-                info->set_DriverID(r.get_string16(8));
-                info->set_XLL(r.get_double(9));
-                info->set_YLL(r.get_double(10));
-                info->set_XUR(r.get_double(11));
-                info->set_YUR(r.get_double(12));
-                info->set_CellSize(r.get_double(13));
-                info->set_RowCount(r.get_int(14));
-                info->set_ColCount(r.get_int(15));
-                info->set_AllowClassZero(r.get_int(16) != 0);
-                info->set_NoDataValue(r.get_int(17));
-                info->set_BackgroundValue(r.get_int(18));
-                info->set_FilePath(info->get_NameExternal());
-                info->set_Band(ParseBandSuffix(info->get_IOInfo()));
             }
         }
         if (!info) {
