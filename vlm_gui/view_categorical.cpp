@@ -125,10 +125,10 @@ bool CVLM_ViewCategorical::OnCreate(wxDocument* doc, long /*flags*/)
         options->Create(mainSplitter, ID_NOTEBOOK_OPTIONS_CATEGORICAL, wxDefaultPosition, wxDefaultSize, 0);
         options->SetName(wxT("ID_NOTEBOOK_OPTIONS_CATEGORICAL"));
         m_Children.push_back(options);
-        m_OptionsWindow = options;
+        m_OptionsNotebook = options;
     }
 #else
-    m_OptionsWindow = new wxNotebook(mainSplitter, ID_NOTEBOOK_OPTIONS_CATEGORICAL, wxDefaultPosition, wxDefaultSize,
+    m_OptionsNotebook = new wxNotebook(mainSplitter, ID_NOTEBOOK_OPTIONS_CATEGORICAL, wxDefaultPosition, wxDefaultSize,
                                      0, wxT("ID_NOTEBOOK_OPTIONS_CATEGORICAL"));
 #endif
 
@@ -206,7 +206,7 @@ bool CVLM_ViewCategorical::OnCreate(wxDocument* doc, long /*flags*/)
     wxLog::SetTimestamp(wxT("%c"));
     vlm::LogAdd(4, L"Categorical analysis session started.");
 
-    mainSplitter->SplitVertically(m_OptionsWindow, rightSplitter, 475);
+    mainSplitter->SplitVertically(m_OptionsNotebook, rightSplitter, 475);
     rightSplitter->SplitHorizontally(m_MetricsToolbook, m_OutputsNotebook, -250);
     frameSizer->Add(mainSplitter, 1, wxGROW, 0);
 
@@ -227,7 +227,7 @@ bool CVLM_ViewCategorical::OnClose(bool /*deleteWindow*/)
     }
     // The windows are gone with the content window: forget them.
     m_Children.clear();
-    m_OptionsWindow = nullptr;
+    m_OptionsNotebook = nullptr;
     m_ResultsPage = nullptr;
     m_MetricsToolbook = nullptr;
     m_OutputsNotebook = nullptr;

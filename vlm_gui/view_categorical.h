@@ -78,7 +78,7 @@ public:
     wxToolbook* GetMetricsToolbook() const { return m_MetricsToolbook; }
     wxNotebook* GetOutputsNotebook() const { return m_OutputsNotebook; }
     wxTextCtrl* GetLogControl() const { return m_LogControl; }
-    wxWindow* GetOptionsWindow() const { return m_OptionsWindow; }
+    wxWindow* GetOptionsWindow() const { return m_OptionsNotebook; }
     vlm::CPNL_ResultsCategorical* GetResultsPage() const { return m_ResultsPage; }
     const std::vector<vlm::IUpdateableWND*>& GetChildren() const { return m_Children; }
 
@@ -91,7 +91,7 @@ private:
     CVLM_DocCategorical* m_Document = nullptr;
     wxLog* m_PreviousLogTarget = nullptr;
     wxLog* m_LogTarget = nullptr;
-    wxWindow* m_OptionsWindow = nullptr;  // the options notebook
+    wxWindow* m_OptionsNotebook = nullptr;  // the options notebook
     vlm::CPNL_ResultsCategorical* m_ResultsPage = nullptr;
     wxToolbook* m_MetricsToolbook = nullptr;
     wxNotebook* m_OutputsNotebook = nullptr;
