@@ -481,11 +481,13 @@ void CLayerPartitioner_XUNI::BeginIdGrid() {
     std::shared_ptr<ILayer_INT32> grid =
         create_Layer_INT32MEM(std::shared_ptr<ILayer_INFO<int32_t>>(m_Layer->get_LayerInfo().clone_INT32()));
     if (!SameStore(*grid, *m_Layer)) return;  // EndIdGrid writes it from the landscape as SaveIdGrid
-    PaintTiles(*grid, m_Tiles);
     IdGridWrite* w = write.get();
-    w->m_Thread = std::thread([w, grid] {
+    // The tiles outlive the thread: it is joined before the partitioner goes.
+    const std::vector<TileRecord>* tiles = &m_Tiles;
+    w->m_Thread = std::thread([w, grid, tiles] {
         CLogCapture capture(w->m_Lines);
         try {
+            PaintTiles(*grid, *tiles);
             SaveIdGridLayer(grid, w->m_Path, kTileGridSaved, kTileGridFailed);
         } catch (...) {
             w->m_Error = std::current_exception();
