@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -90,8 +92,18 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     const int32_t store_rows = layer_lnd->get_StoreRowCount();
     const int32_t store_cols = layer_lnd->get_StoreColCount();
     const int32_t* base = layer_lnd->get_CellPtr(0, 0);
-    std::vector<unsigned char> background(d.m_Adjacency.size(), 0);
-    for (int32_t k = 2; k < idx_end; ++k) background[static_cast<size_t>(k)] = m_ClassDistro->is_background(k) ? 1 : 0;
+    // counted[k]: whether a side against class index k is counted (another
+    // class, and not background; indices 0 and 1 are never background). One
+    // slot more stands for every index past the classes, never counted. Kept
+    // per thread, so a window costs no allocation here; the pool's threads
+    // read the caller's table through the pointer.
+    const size_t classes = d.m_Adjacency.size();
+    thread_local std::vector<uint32_t> counted_table;
+    counted_table.assign(classes + 1, 0);
+    for (int32_t k = 0; k < idx_end; ++k)
+        counted_table[static_cast<size_t>(k)] =
+            k != m_ClassIDX && !(k >= 2 && m_ClassDistro->is_background(k)) ? 1u : 0u;
+    const uint32_t* counted = counted_table.data();
 
     const double cs = layer_lnd->get_CellSize();
     for (CPatch* p : m_Patches) {
@@ -136,38 +148,60 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     }
 
     // The adjacency counts are whole numbers: blocks of patches count on
-    // their own and add their counts in any order.
+    // their own and add their counts in any order. `into` holds one slot
+    // more than the classes (indices past them land there, never counted).
+    const uint32_t past = static_cast<uint32_t>(classes);
+    const auto tally = [&](int32_t v, std::vector<AdjacencyCount>& into) {
+        // |v| without overflow; indices past the classes go to the spare slot.
+        const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+        const size_t k = std::min(m, past);
+        const int32_t w = static_cast<int32_t>(counted[k]);
+        into[k].outside += w & static_cast<int32_t>(v < 0);
+        into[k].inside += w & static_cast<int32_t>(v >= 0);
+    };
     auto count_sides = [&](size_t bgn, size_t end, std::vector<AdjacencyCount>& into) {
         for (size_t i = bgn; i < end; ++i) {
-            for (const auto& cell : m_Patches[i]->EdgeCells) {
+            const CPatch& p = *m_Patches[i];
+            if (p.MinY >= 1 && p.MaxY < store_rows - 1 && p.MinX >= 1 && p.MaxX < store_cols - 1) {
+                // All four neighbours of every cell lie in the store.
+                for (const auto& cell : p.EdgeCells) {
+                    const int32_t* at = base + static_cast<ptrdiff_t>(cell.first) * store_cols + cell.second;
+                    tally(at[-store_cols], into);
+                    tally(at[1], into);
+                    tally(at[store_cols], into);
+                    tally(at[-1], into);
+                }
+                continue;
+            }
+            for (const auto& cell : p.EdgeCells) {
                 for (int32_t dir = 0; dir < 4; ++dir) {
                     const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][dir];
                     const int32_t c = cell.second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][dir];
                     if (r < 0 || c < 0 || r >= store_rows || c >= store_cols) continue;
-                    const int32_t v = base[static_cast<size_t>(r) * store_cols + c];
-                    const int32_t k = std::abs(v);
-                    if (k == m_ClassIDX || k >= static_cast<int32_t>(background.size()) || background[k]) continue;
-                    if (v < 0)
-                        ++into[static_cast<size_t>(k)].outside;
-                    else
-                        ++into[static_cast<size_t>(k)].inside;
+                    tally(base[static_cast<size_t>(r) * store_cols + c], into);
                 }
             }
         }
     };
+    const auto add = [&d](const std::vector<AdjacencyCount>& local) {
+        for (size_t k = 0; k < d.m_Adjacency.size(); ++k) {
+            d.m_Adjacency[k].inside += local[k].inside;
+            d.m_Adjacency[k].outside += local[k].outside;
+        }
+    };
     if (!parallel) {
-        count_sides(0, m_Patches.size(), d.m_Adjacency);
+        thread_local std::vector<AdjacencyCount> local;
+        local.assign(classes + 1, AdjacencyCount());
+        count_sides(0, m_Patches.size(), local);
+        add(local);
         return;
     }
     std::mutex merge;
     ParallelBlocks(m_Patches.size(), 512, [&](size_t bgn, size_t end) {
-        std::vector<AdjacencyCount> local(d.m_Adjacency.size());
+        std::vector<AdjacencyCount> local(classes + 1);
         count_sides(bgn, end, local);
         std::lock_guard<std::mutex> lock(merge);
-        for (size_t k = 0; k < local.size(); ++k) {
-            d.m_Adjacency[k].inside += local[k].inside;
-            d.m_Adjacency[k].outside += local[k].outside;
-        }
+        add(local);
     });
 }
 
