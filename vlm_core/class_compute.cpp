@@ -92,18 +92,24 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     const int32_t store_rows = layer_lnd->get_StoreRowCount();
     const int32_t store_cols = layer_lnd->get_StoreColCount();
     const int32_t* base = layer_lnd->get_CellPtr(0, 0);
-    // counted[k]: whether a side against class index k is counted (another
-    // class, and not background; indices 0 and 1 are never background). One
-    // slot more stands for every index past the classes, never counted. Kept
-    // per thread, so a window costs no allocation here; the pool's threads
-    // read the caller's table through the pointer.
+    // slot_of[v] for a cell value v: the counter a side against that cell
+    // goes to. 0 when the side is not counted (the class itself, background,
+    // values beyond the classes; indices 0 and 1 are never background),
+    // 1 + 2k for class index k inside the landscape, 2 + 2k outside. Values
+    // are clamped to +-span, whose slots hold 0. Kept per thread, so a window
+    // costs no allocation here; the pool's threads read the caller's table
+    // through the pointer.
     const size_t classes = d.m_Adjacency.size();
-    thread_local std::vector<uint32_t> counted_table;
-    counted_table.assign(classes + 1, 0);
-    for (int32_t k = 0; k < idx_end; ++k)
-        counted_table[static_cast<size_t>(k)] =
-            k != m_ClassIDX && !(k >= 2 && m_ClassDistro->is_background(k)) ? 1u : 0u;
-    const uint32_t* counted = counted_table.data();
+    const int32_t span = static_cast<int32_t>(classes) + 1;
+    const size_t slots = 2 * classes + 1;
+    thread_local std::vector<uint32_t> slot_table;
+    slot_table.assign(2 * static_cast<size_t>(span) + 1, 0);
+    for (int32_t k = 0; k < idx_end; ++k) {
+        if (k == m_ClassIDX || (k >= 2 && m_ClassDistro->is_background(k))) continue;
+        slot_table[static_cast<size_t>(span + k)] = static_cast<uint32_t>(1 + 2 * k);
+        if (k > 0) slot_table[static_cast<size_t>(span - k)] = static_cast<uint32_t>(2 + 2 * k);
+    }
+    const uint32_t* slot_of = slot_table.data() + span;
 
     const double cs = layer_lnd->get_CellSize();
     for (CPatch* p : m_Patches) {
@@ -148,28 +154,25 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     }
 
     // The adjacency counts are whole numbers: blocks of patches count on
-    // their own and add their counts in any order. `into` holds one slot
-    // more than the classes (indices past them land there, never counted).
-    const uint32_t past = static_cast<uint32_t>(classes);
-    const auto tally = [&](int32_t v, std::vector<AdjacencyCount>& into) {
-        // |v| without overflow; indices past the classes go to the spare slot.
-        const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-        const size_t k = std::min(m, past);
-        const int32_t w = static_cast<int32_t>(counted[k]);
-        into[k].outside += w & static_cast<int32_t>(v < 0);
-        into[k].inside += w & static_cast<int32_t>(v >= 0);
-    };
-    auto count_sides = [&](size_t bgn, size_t end, std::vector<AdjacencyCount>& into) {
+    // their own and add their counts in any order. Each direction counts
+    // into its own row of `sides` (4 x slots), so the four sides of a cell
+    // add to different counters.
+    const auto slot = [slot_of, span](int32_t v) { return slot_of[std::clamp(v, -span, span)]; };
+    auto count_sides = [&](size_t bgn, size_t end, int32_t* sides) {
+        int32_t* north = sides;
+        int32_t* east = sides + slots;
+        int32_t* south = sides + 2 * slots;
+        int32_t* west = sides + 3 * slots;
         for (size_t i = bgn; i < end; ++i) {
             const CPatch& p = *m_Patches[i];
             if (p.MinY >= 1 && p.MaxY < store_rows - 1 && p.MinX >= 1 && p.MaxX < store_cols - 1) {
                 // All four neighbours of every cell lie in the store.
                 for (const auto& cell : p.EdgeCells) {
                     const int32_t* at = base + static_cast<ptrdiff_t>(cell.first) * store_cols + cell.second;
-                    tally(at[-store_cols], into);
-                    tally(at[1], into);
-                    tally(at[store_cols], into);
-                    tally(at[-1], into);
+                    ++north[slot(at[-store_cols])];
+                    ++east[slot(at[1])];
+                    ++south[slot(at[store_cols])];
+                    ++west[slot(at[-1])];
                 }
                 continue;
             }
@@ -178,30 +181,31 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
                     const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][dir];
                     const int32_t c = cell.second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][dir];
                     if (r < 0 || c < 0 || r >= store_rows || c >= store_cols) continue;
-                    tally(base[static_cast<size_t>(r) * store_cols + c], into);
+                    ++sides[static_cast<size_t>(dir) * slots + slot(base[static_cast<size_t>(r) * store_cols + c])];
                 }
             }
         }
     };
-    const auto add = [&d](const std::vector<AdjacencyCount>& local) {
-        for (size_t k = 0; k < d.m_Adjacency.size(); ++k) {
-            d.m_Adjacency[k].inside += local[k].inside;
-            d.m_Adjacency[k].outside += local[k].outside;
-        }
+    const auto add = [&d, slots](const int32_t* sides) {
+        for (size_t k = 0; k < d.m_Adjacency.size(); ++k)
+            for (size_t dir = 0; dir < 4; ++dir) {
+                d.m_Adjacency[k].inside += sides[dir * slots + 1 + 2 * k];
+                d.m_Adjacency[k].outside += sides[dir * slots + 2 + 2 * k];
+            }
     };
     if (!parallel) {
-        thread_local std::vector<AdjacencyCount> local;
-        local.assign(classes + 1, AdjacencyCount());
-        count_sides(0, m_Patches.size(), local);
-        add(local);
+        thread_local std::vector<int32_t> sides;
+        sides.assign(4 * slots, 0);
+        count_sides(0, m_Patches.size(), sides.data());
+        add(sides.data());
         return;
     }
     std::mutex merge;
     ParallelBlocks(m_Patches.size(), 512, [&](size_t bgn, size_t end) {
-        std::vector<AdjacencyCount> local(classes + 1);
-        count_sides(bgn, end, local);
+        std::vector<int32_t> sides(4 * slots, 0);
+        count_sides(bgn, end, sides.data());
         std::lock_guard<std::mutex> lock(merge);
-        add(local);
+        add(sides.data());
     });
 }
 
