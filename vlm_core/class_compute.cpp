@@ -157,8 +157,13 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     // their own and add their counts in any order. Each direction counts
     // into its own row of `sides` (4 x slots), so the four sides of a cell
     // add to different counters.
-    const auto slot = [slot_of, span](int32_t v) { return slot_of[std::clamp(v, -span, span)]; };
     auto count_sides = [&](size_t bgn, size_t end, int32_t* sides) {
+        // Locals, not captures: the counters are ints, and stores through
+        // them would otherwise make every captured int be read anew.
+        const uint32_t* const table = slot_of;
+        const int32_t top = span;
+        const ptrdiff_t cols = store_cols;
+        const auto slot = [table, top](int32_t v) { return table[std::clamp(v, -top, top)]; };
         int32_t* north = sides;
         int32_t* east = sides + slots;
         int32_t* south = sides + 2 * slots;
@@ -168,10 +173,10 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
             if (p.MinY >= 1 && p.MaxY < store_rows - 1 && p.MinX >= 1 && p.MaxX < store_cols - 1) {
                 // All four neighbours of every cell lie in the store.
                 for (const auto& cell : p.EdgeCells) {
-                    const int32_t* at = base + static_cast<ptrdiff_t>(cell.first) * store_cols + cell.second;
-                    ++north[slot(at[-store_cols])];
+                    const int32_t* at = base + cell.first * cols + cell.second;
+                    ++north[slot(at[-cols])];
                     ++east[slot(at[1])];
-                    ++south[slot(at[store_cols])];
+                    ++south[slot(at[cols])];
                     ++west[slot(at[-1])];
                 }
                 continue;
