@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -90,8 +92,24 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     const int32_t store_rows = layer_lnd->get_StoreRowCount();
     const int32_t store_cols = layer_lnd->get_StoreColCount();
     const int32_t* base = layer_lnd->get_CellPtr(0, 0);
-    std::vector<unsigned char> background(d.m_Adjacency.size(), 0);
-    for (int32_t k = 2; k < idx_end; ++k) background[static_cast<size_t>(k)] = m_ClassDistro->is_background(k) ? 1 : 0;
+    // slot_of[v] for a cell value v: the counter a side against that cell
+    // goes to. 0 when the side is not counted (the class itself, background,
+    // values beyond the classes; indices 0 and 1 are never background),
+    // 1 + 2k for class index k inside the landscape, 2 + 2k outside. Values
+    // are clamped to +-span, whose slots hold 0. Kept per thread, so a window
+    // costs no allocation here; the pool's threads read the caller's table
+    // through the pointer.
+    const size_t classes = d.m_Adjacency.size();
+    const int32_t span = static_cast<int32_t>(classes) + 1;
+    const size_t slots = 2 * classes + 1;
+    thread_local std::vector<uint32_t> slot_table;
+    slot_table.assign(2 * static_cast<size_t>(span) + 1, 0);
+    for (int32_t k = 0; k < idx_end; ++k) {
+        if (k == m_ClassIDX || (k >= 2 && m_ClassDistro->is_background(k))) continue;
+        slot_table[static_cast<size_t>(span + k)] = static_cast<uint32_t>(1 + 2 * k);
+        if (k > 0) slot_table[static_cast<size_t>(span - k)] = static_cast<uint32_t>(2 + 2 * k);
+    }
+    const uint32_t* slot_of = slot_table.data() + span;
 
     const double cs = layer_lnd->get_CellSize();
     for (CPatch* p : m_Patches) {
@@ -136,38 +154,63 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     }
 
     // The adjacency counts are whole numbers: blocks of patches count on
-    // their own and add their counts in any order.
-    auto count_sides = [&](size_t bgn, size_t end, std::vector<AdjacencyCount>& into) {
+    // their own and add their counts in any order. Each direction counts
+    // into its own row of `sides` (4 x slots), so the four sides of a cell
+    // add to different counters.
+    auto count_sides = [&](size_t bgn, size_t end, int32_t* sides) {
+        // Locals, not captures: the counters are ints, and stores through
+        // them would otherwise make every captured int be read anew.
+        const uint32_t* const table = slot_of;
+        const int32_t top = span;
+        const ptrdiff_t cols = store_cols;
+        const auto slot = [table, top](int32_t v) { return table[std::clamp(v, -top, top)]; };
+        int32_t* north = sides;
+        int32_t* east = sides + slots;
+        int32_t* south = sides + 2 * slots;
+        int32_t* west = sides + 3 * slots;
         for (size_t i = bgn; i < end; ++i) {
-            for (const auto& cell : m_Patches[i]->EdgeCells) {
+            const CPatch& p = *m_Patches[i];
+            if (p.MinY >= 1 && p.MaxY < store_rows - 1 && p.MinX >= 1 && p.MaxX < store_cols - 1) {
+                // All four neighbours of every cell lie in the store.
+                for (const auto& cell : p.EdgeCells) {
+                    const int32_t* at = base + cell.first * cols + cell.second;
+                    ++north[slot(at[-cols])];
+                    ++east[slot(at[1])];
+                    ++south[slot(at[cols])];
+                    ++west[slot(at[-1])];
+                }
+                continue;
+            }
+            for (const auto& cell : p.EdgeCells) {
                 for (int32_t dir = 0; dir < 4; ++dir) {
                     const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][dir];
                     const int32_t c = cell.second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][dir];
                     if (r < 0 || c < 0 || r >= store_rows || c >= store_cols) continue;
-                    const int32_t v = base[static_cast<size_t>(r) * store_cols + c];
-                    const int32_t k = std::abs(v);
-                    if (k == m_ClassIDX || k >= static_cast<int32_t>(background.size()) || background[k]) continue;
-                    if (v < 0)
-                        ++into[static_cast<size_t>(k)].outside;
-                    else
-                        ++into[static_cast<size_t>(k)].inside;
+                    ++sides[static_cast<size_t>(dir) * slots + slot(base[static_cast<size_t>(r) * store_cols + c])];
                 }
             }
         }
     };
+    const auto add = [&d, slots](const int32_t* sides) {
+        for (size_t k = 0; k < d.m_Adjacency.size(); ++k)
+            for (size_t dir = 0; dir < 4; ++dir) {
+                d.m_Adjacency[k].inside += sides[dir * slots + 1 + 2 * k];
+                d.m_Adjacency[k].outside += sides[dir * slots + 2 + 2 * k];
+            }
+    };
     if (!parallel) {
-        count_sides(0, m_Patches.size(), d.m_Adjacency);
+        thread_local std::vector<int32_t> sides;
+        sides.assign(4 * slots, 0);
+        count_sides(0, m_Patches.size(), sides.data());
+        add(sides.data());
         return;
     }
     std::mutex merge;
     ParallelBlocks(m_Patches.size(), 512, [&](size_t bgn, size_t end) {
-        std::vector<AdjacencyCount> local(d.m_Adjacency.size());
-        count_sides(bgn, end, local);
+        std::vector<int32_t> sides(4 * slots, 0);
+        count_sides(bgn, end, sides.data());
         std::lock_guard<std::mutex> lock(merge);
-        for (size_t k = 0; k < local.size(); ++k) {
-            d.m_Adjacency[k].inside += local[k].inside;
-            d.m_Adjacency[k].outside += local[k].outside;
-        }
+        add(sides.data());
     });
 }
 

@@ -47,6 +47,7 @@ int32_t CEngine_XUNI::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     std::shared_ptr<CLayerPartitioner_XUNI> partitioner =
         CreatePartitioner_XUNI(layer_lnd, side_cells, border_percent);
     const int32_t total = partitioner->GetCount();
+    partitioner->BeginIdGrid();
     CSampleRunner runner(*this, partitioner->get_Stencil(), total,
                          [total](int32_t n) { return wfmt(L"Processing tile %d of %d.", n, total); });
     runner.Run(0, static_cast<size_t>(total), [&partitioner](size_t index, CSampleWorker& worker) {
@@ -55,7 +56,7 @@ int32_t CEngine_XUNI::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     const int32_t valid = runner.get_Valid();
     LogAdd(lmtMessage, wfmt(L"SUMMARY: %d total number of tiles, %d valid tiles processed, and %d skipped.", total,
                             valid, total - valid));
-    partitioner->SaveIdGrid();
+    partitioner->EndIdGrid();
     return vlmSuccess;
 }
 

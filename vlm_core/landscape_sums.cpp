@@ -4,7 +4,9 @@
 
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "class.h"
 #include "classdistro.h"
@@ -22,6 +24,28 @@ void AnalyseLandscapeSums(CLandscape& landscape, const std::shared_ptr<ILayer_IN
 namespace {
 
 inline double sq(double v) { return v * v; }
+
+// log(factor * n) for whole counts n, kept per thread: the patches of a
+// window have few distinct areas and perimeters, and each log is worked out
+// once for a factor (the same expression, so the same value to the bit).
+class CLogOfCount {
+public:
+    double operator()(double factor, double n) {
+        if (!(n >= 0.0 && n < static_cast<double>(kKept)) || n != std::floor(n)) return std::log(factor * n);
+        if (factor != m_Factor || m_Values.empty()) {
+            m_Factor = factor;
+            m_Values.assign(kKept, std::numeric_limits<double>::quiet_NaN());
+        }
+        double& kept = m_Values[static_cast<size_t>(n)];
+        if (std::isnan(kept)) kept = std::log(factor * n);
+        return kept;
+    }
+
+private:
+    static constexpr size_t kKept = 4096;
+    double m_Factor = 0.0;
+    std::vector<double> m_Values;
+};
 
 // Edges between the classes a (inside the landscape) and b: the sides of a's
 // patches facing b, inside and in the border, and the sides of b's patches
@@ -68,6 +92,8 @@ void AnalyseLandscapeSums(CLandscape& landscape, const std::shared_ptr<ILayer_IN
     // Edges between two different foreground classes, before the halving below.
     const double E = d.m_sumIntTrueAdj * 0.5 + d.m_sumExtTrueAdj;
 
+    thread_local CLogOfCount log_of_perimeter;
+    thread_local CLogOfCount log_of_area;
     for (size_t ci = 0; ci < classes.size(); ++ci) {
         CClass& c = *classes[ci];
         if (!c.m_IsLandscape) continue;
@@ -77,8 +103,8 @@ void AnalyseLandscapeSums(CLandscape& landscape, const std::shared_ptr<ILayer_IN
         for (const CPatch* p : c.m_Patches) {
             const double A = p->CellCount;
             const double P = p->PerimeterSurfaceCount;
-            const double lnP = std::log(cs * P);
-            const double lnA = std::log(cs * cs * A);
+            const double lnP = log_of_perimeter(cs, P);
+            const double lnA = log_of_area(cs * cs, A);
             d.m_sumLnPERIM += lnP;
             d.m_sumLnAREA += lnA;
             d.m_sumLnAREAxLnPERIM += lnA * lnP;

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "census.h"
 #include "grd_batch.h"
@@ -412,18 +414,101 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_XUNI::NextPartition() {
                                                   m_Tiles[static_cast<size_t>(m_CurrentIndex)].m_Id);
 }
 
+namespace {
+
+constexpr const wchar_t* kTileGridTaken = L"Error(s) encountered while trying to create output tile grid.";
+constexpr const wchar_t* kTileGridSaved = L"Tile ID file saved as: %s";
+constexpr const wchar_t* kTileGridFailed = L"Failed to save Tile ID file as: %s";
+
+// Every stored cell -1, the cells of each tile its id.
+void PaintTiles(ILayer_INT32& grid, const std::vector<TileRecord>& tiles) {
+    grid.set_Raw(true);
+    FillLayer(grid, -1);
+    for (const TileRecord& tile : tiles)
+        for (int32_t r = tile.m_Row; r < tile.m_Row + tile.m_Side; ++r)
+            for (int32_t c = tile.m_Col; c < tile.m_Col + tile.m_Side; ++c) grid.set_Cell(r, c, tile.m_Id);
+}
+
+bool SameStore(const ILayer_INT32& a, const ILayer_INT32& b) {
+    return a.get_FrameWidth() == b.get_FrameWidth() && a.get_RowBgn() == b.get_RowBgn() &&
+           a.get_RowEnd() == b.get_RowEnd() && a.get_ColBgn() == b.get_ColBgn() && a.get_ColEnd() == b.get_ColEnd() &&
+           a.get_StoreRowCount() == b.get_StoreRowCount() && a.get_StoreColCount() == b.get_StoreColCount();
+}
+
+}  // namespace
+
+// A grid written on a thread of its own; its log lines wait in `lines`.
+struct CLayerPartitioner_XUNI::IdGridWrite {
+    std::wstring m_Path;
+    bool m_Taken = false;
+    std::thread m_Thread;
+    LogLines m_Lines;
+    std::exception_ptr m_Error;
+};
+
+CLayerPartitioner_XUNI::~CLayerPartitioner_XUNI() {
+    if (!m_IdGrid || !m_IdGrid->m_Thread.joinable()) return;
+    m_IdGrid->m_Thread.join();
+    // The name was free when the grid was begun (no entry bare or with an
+    // extension), so whatever bears it now is the driver's output.
+    const std::filesystem::path path = ToPath(m_IdGrid->m_Path);
+    const std::wstring stem = FromPath(path.filename());
+    std::error_code ec;
+    for (const std::wstring& name : FolderNames(path.parent_path()))
+        if (NameTaken({name}, stem)) std::filesystem::remove(path.parent_path() / ToPath(name), ec);
+}
+
 void CLayerPartitioner_XUNI::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"tiles%05d");
     if (IsIdGridNameTaken(path)) {
-        LogAdd(lmtError, L"Error(s) encountered while trying to create output tile grid.");
+        LogAdd(lmtError, kTileGridTaken);
         return;
     }
-    m_Layer->set_Raw(true);
-    FillLayer(*m_Layer, -1);
-    for (const TileRecord& tile : m_Tiles)
-        for (int32_t r = tile.m_Row; r < tile.m_Row + tile.m_Side; ++r)
-            for (int32_t c = tile.m_Col; c < tile.m_Col + tile.m_Side; ++c) m_Layer->set_Cell(r, c, tile.m_Id);
-    SaveIdGridLayer(m_Layer, path, L"Tile ID file saved as: %s", L"Failed to save Tile ID file as: %s");
+    PaintTiles(*m_Layer, m_Tiles);
+    SaveIdGridLayer(m_Layer, path, kTileGridSaved, kTileGridFailed);
+}
+
+void CLayerPartitioner_XUNI::BeginIdGrid() {
+    if (m_IdGrid) return;
+    auto write = std::make_unique<IdGridWrite>();
+    write->m_Path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"tiles%05d");
+    if (IsIdGridNameTaken(write->m_Path)) {
+        write->m_Taken = true;
+        m_IdGrid = std::move(write);
+        return;
+    }
+    // A layer of its own, as the landscape is still being read by the tiles.
+    std::shared_ptr<ILayer_INT32> grid =
+        create_Layer_INT32MEM(std::shared_ptr<ILayer_INFO<int32_t>>(m_Layer->get_LayerInfo().clone_INT32()));
+    if (!SameStore(*grid, *m_Layer)) return;  // EndIdGrid writes it from the landscape as SaveIdGrid
+    IdGridWrite* w = write.get();
+    // The tiles outlive the thread: it is joined before the partitioner goes.
+    const std::vector<TileRecord>* tiles = &m_Tiles;
+    w->m_Thread = std::thread([w, grid, tiles] {
+        CLogCapture capture(w->m_Lines);
+        try {
+            PaintTiles(*grid, *tiles);
+            SaveIdGridLayer(grid, w->m_Path, kTileGridSaved, kTileGridFailed);
+        } catch (...) {
+            w->m_Error = std::current_exception();
+        }
+    });
+    m_IdGrid = std::move(write);
+}
+
+void CLayerPartitioner_XUNI::EndIdGrid() {
+    if (!m_IdGrid) {
+        SaveIdGrid();
+        return;
+    }
+    const std::unique_ptr<IdGridWrite> write = std::move(m_IdGrid);
+    if (write->m_Taken) {
+        LogAdd(lmtError, kTileGridTaken);
+        return;
+    }
+    write->m_Thread.join();
+    LogAddLines(write->m_Lines);
+    if (write->m_Error) std::rethrow_exception(write->m_Error);
 }
 
 std::shared_ptr<CLayerPartitioner_XUNI> CreatePartitioner_XUNI(std::shared_ptr<ILayer_INT32> layer,

@@ -125,8 +125,19 @@ struct TileRecord {
 class CLayerPartitioner_XUNI : public ILayerPartitioner_INT32 {
 public:
     CLayerPartitioner_XUNI(std::shared_ptr<ILayer_INT32> layer, int32_t tile_side, double border_percent);
+    // Waits for a grid still being written and removes it: a layer that
+    // ends without EndIdGrid (a cancel, an error) leaves no grid behind.
+    ~CLayerPartitioner_XUNI() override;
     std::shared_ptr<ILayerPartition_INT32> NextPartition() override;
     void SaveIdGrid() override;
+    // The id grid depends on the tiling alone, so it is built here and written
+    // on a thread of its own while the tiles are analysed. Its log lines are
+    // held back until EndIdGrid, so the log reads as when SaveIdGrid runs
+    // after the tiles.
+    void BeginIdGrid();
+    // Waits for the grid begun by BeginIdGrid and adds its log lines (writes
+    // the grid now, as SaveIdGrid, when none was begun).
+    void EndIdGrid();
     int32_t GetCount() override { return static_cast<int32_t>(m_Tiles.size()); }
     int32_t GetCurrentIndex() override { return m_CurrentIndex; }
     const std::vector<TileRecord>& get_Tiles() const { return m_Tiles; }
@@ -144,6 +155,8 @@ private:
     double m_BorderPercent;
     std::vector<TileRecord> m_Tiles;
     std::unique_ptr<CSampleWorker> m_Own;  // NextPartition's worker
+    struct IdGridWrite;
+    std::unique_ptr<IdGridWrite> m_IdGrid;  // the grid begun by BeginIdGrid
 };
 
 // Point record: id and store row and column of the landscape.
