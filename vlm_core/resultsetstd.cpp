@@ -273,6 +273,49 @@ void CResultsetSTD::SetInt2(int32_t classKey, int32_t patchKey, int32_t metricId
     StoreCell(classKey, patchKey, metricId, rkWhole, static_cast<double>(value));
 }
 
+void CResultsetSTD::SetRow(int32_t classKey, int32_t patchKey, const SinkValue* values, size_t count) {
+    Row& row = FindOrAddRow(classKey, patchKey);
+    bool known = count != 0 && row.layout == 0 && row.offset == m_Values.size() && m_RowLayout != 0 &&
+                 m_RowIds.size() == count;
+    for (size_t i = 0; known && i < count; ++i) known = m_RowIds[i] == values[i].metricId;
+    if (known) {
+        // A new row at the end of the arena with the ids of the last one:
+        // the same steps lead to the same layout, so the values are appended.
+        row.layout = m_RowLayout;
+        const size_t at = m_Values.size();
+        m_Values.resize(at + count);
+        m_Kinds.resize(at + count);
+        double* v = m_Values.data() + at;
+        uint8_t* k = m_Kinds.data() + at;
+        for (size_t i = 0; i < count; ++i) {
+            v[i] = values[i].value;
+            k[i] = values[i].kind;
+        }
+        if (classKey > 0 && patchKey > 0) m_HasPatchRows = true;
+        if (classKey > 0 && patchKey < 0) m_HasClassRows = true;
+        if (classKey < 0 && patchKey < 0) m_HasLandscapeRows = true;
+        return;
+    }
+    const bool fresh = row.layout == 0 && row.offset == m_Values.size();
+    for (size_t i = 0; i < count; ++i) StoreCell(classKey, patchKey, values[i].metricId, values[i].kind, values[i].value);
+    // Remembered only when every id took a slot of its own in a row built from nothing.
+    const Row* stored = fresh && count != 0 ? FindRow(classKey, patchKey) : nullptr;
+    if (stored != nullptr && m_Layouts[stored->layout].size == count) {
+        m_RowIds.resize(count);
+        for (size_t i = 0; i < count; ++i) m_RowIds[i] = values[i].metricId;
+        m_RowLayout = stored->layout;
+    } else {
+        m_RowLayout = 0;
+    }
+}
+
+void CResultsetSTD::ReserveRowValues(size_t count) {
+    // Room at once rather than by doubling: no copying of the arena and no
+    // page touched twice while a whole landscape's patch rows come in.
+    m_Values.reserve(m_Values.size() + count);
+    m_Kinds.reserve(m_Kinds.size() + count);
+}
+
 int32_t CResultsetSTD::RegisterName(const std::wstring& name) {
     const int32_t index = static_cast<int32_t>(m_Names.size());
     m_Names[index] = name;
