@@ -326,9 +326,12 @@ void CResultsetSTD::SetRow(int32_t classKey, int32_t patchKey, const SinkValue* 
 
 void CResultsetSTD::ReserveRowValues(size_t count) {
     // Room at once rather than by doubling: no copying of the arena and no
-    // page touched twice while a whole landscape's patch rows come in.
-    m_Values.reserve(m_Values.size() + count);
-    m_Kinds.reserve(m_Kinds.size() + count);
+    // page touched twice while a whole landscape's patch rows come in. The
+    // rows after them (class and landscape rows) fit in the slack, so the
+    // full arena is never copied; room not written to costs no memory.
+    const size_t room = count + count / 8 + (size_t(1) << 16);
+    m_Values.reserve(m_Values.size() + room);
+    m_Kinds.reserve(m_Kinds.size() + room);
 }
 
 int32_t CResultsetSTD::RegisterName(const std::wstring& name) {

@@ -256,8 +256,8 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
             if (p != nullptr) items.push_back(Item{p, type});
     }
     if (items.empty()) return;
-    constexpr size_t kBlock = 1024;
-    const size_t batch = kBlock * 4 * static_cast<size_t>(get_ThreadCount());
+    constexpr size_t kBlock = 512;
+    const size_t batch = kBlock * 2 * static_cast<size_t>(get_ThreadCount());
     struct Block {
         std::vector<SinkValue> values;
         std::vector<uint32_t> ends;  // end of each row in values
