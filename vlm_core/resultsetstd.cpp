@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <future>
 
 #include "adjmatrix.h"
 #include "metrics.h"
@@ -68,6 +70,19 @@ public:
         m_Used = 0;
     }
     bool open() const { return m_Stream != nullptr; }
+    // Empties the buffer, keeping its room.
+    void Clear() { m_Used = 0; }
+    // The bytes of another buffer after these, written into the stream
+    // straight from there when they fill the room left.
+    void Write(const CFileBuffer& text) {
+        if (m_Stream == nullptr || m_Used + text.size() <= m_Data.size()) {
+            Put(text.data(), text.size());
+            return;
+        }
+        Flush();
+        if (m_Stream->is_open() && m_Stream->good())
+            m_Stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
 
 private:
     std::ofstream* m_Stream;
@@ -273,6 +288,52 @@ void CResultsetSTD::SetInt2(int32_t classKey, int32_t patchKey, int32_t metricId
     StoreCell(classKey, patchKey, metricId, rkWhole, static_cast<double>(value));
 }
 
+void CResultsetSTD::SetRow(int32_t classKey, int32_t patchKey, const SinkValue* values, size_t count) {
+    Row& row = FindOrAddRow(classKey, patchKey);
+    bool known = count != 0 && row.layout == 0 && row.offset == m_Values.size() && m_RowLayout != 0 &&
+                 m_RowIds.size() == count;
+    for (size_t i = 0; known && i < count; ++i) known = m_RowIds[i] == values[i].metricId;
+    if (known) {
+        // A new row at the end of the arena with the ids of the last one:
+        // the same steps lead to the same layout, so the values are appended.
+        row.layout = m_RowLayout;
+        const size_t at = m_Values.size();
+        m_Values.resize(at + count);
+        m_Kinds.resize(at + count);
+        double* v = m_Values.data() + at;
+        uint8_t* k = m_Kinds.data() + at;
+        for (size_t i = 0; i < count; ++i) {
+            v[i] = values[i].value;
+            k[i] = values[i].kind;
+        }
+        if (classKey > 0 && patchKey > 0) m_HasPatchRows = true;
+        if (classKey > 0 && patchKey < 0) m_HasClassRows = true;
+        if (classKey < 0 && patchKey < 0) m_HasLandscapeRows = true;
+        return;
+    }
+    const bool fresh = row.layout == 0 && row.offset == m_Values.size();
+    for (size_t i = 0; i < count; ++i) StoreCell(classKey, patchKey, values[i].metricId, values[i].kind, values[i].value);
+    // Remembered only when every id took a slot of its own in a row built from nothing.
+    const Row* stored = fresh && count != 0 ? FindRow(classKey, patchKey) : nullptr;
+    if (stored != nullptr && m_Layouts[stored->layout].size == count) {
+        m_RowIds.resize(count);
+        for (size_t i = 0; i < count; ++i) m_RowIds[i] = values[i].metricId;
+        m_RowLayout = stored->layout;
+    } else {
+        m_RowLayout = 0;
+    }
+}
+
+void CResultsetSTD::ReserveRowValues(size_t count) {
+    // Room at once rather than by doubling: no copying of the arena and no
+    // page touched twice while a whole landscape's patch rows come in. The
+    // rows after them (class and landscape rows) fit in the slack, so the
+    // full arena is never copied; room not written to costs no memory.
+    const size_t room = count + count / 8 + (size_t(1) << 16);
+    m_Values.reserve(m_Values.size() + room);
+    m_Kinds.reserve(m_Kinds.size() + room);
+}
+
 int32_t CResultsetSTD::RegisterName(const std::wstring& name) {
     const int32_t index = static_cast<int32_t>(m_Names.size());
     m_Names[index] = name;
@@ -476,29 +537,52 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
     };
 
     // Large sets (a whole landscape's patches) are printed on all cores in
-    // blocks of rows, a wave of blocks at a time, and written in row order.
-    // Values held as result objects format themselves (and may keep their
-    // text), so a set holding any is printed on this thread.
+    // blocks of rows, a wave of blocks at a time, and written in row order:
+    // while one wave is written, the next is printed. Values held as result
+    // objects format themselves (and may keep their text), so a set holding
+    // any is printed on this thread.
     constexpr size_t kBlockRows = 2048;
     const size_t threads = static_cast<size_t>(get_ThreadCount());
     if (threads > 1 && m_Objects.empty() && items.size() >= 4 * kBlockRows) {
-        const size_t wave_blocks = threads * 4;
-        std::vector<std::array<CFileBuffer, 3>> blocks;
-        for (size_t wave = 0; wave < items.size(); wave += wave_blocks * kBlockRows) {
-            const size_t wave_end = std::min(items.size(), wave + wave_blocks * kBlockRows);
+        // Two waves of blocks are held at a time, each half as large as one
+        // printed and written in turn would be: the same memory.
+        const size_t wave_blocks = threads * 2;
+        const size_t wave_rows = wave_blocks * kBlockRows;
+        typedef std::vector<std::array<CFileBuffer, 3>> Wave;
+        Wave waves[2];
+        for (Wave& w : waves)
+            for (size_t b = 0; b < wave_blocks; ++b)
+                w.push_back({CFileBuffer::InMemory(), CFileBuffer::InMemory(), CFileBuffer::InMemory()});
+        // The buffers of a wave are kept from wave to wave, only emptied.
+        const auto print_wave = [&](size_t wave, Wave& blocks) {
+            const size_t wave_end = std::min(items.size(), wave + wave_rows);
             const size_t count = (wave_end - wave + kBlockRows - 1) / kBlockRows;
-            blocks.clear();
-            for (size_t b = 0; b < count; ++b)
-                blocks.push_back({CFileBuffer::InMemory(), CFileBuffer::InMemory(), CFileBuffer::InMemory()});
             ParallelBlocks(count, 1, [&](size_t bgn, size_t end) {
                 for (size_t b = bgn; b < end; ++b) {
+                    for (CFileBuffer& text : blocks[b]) text.Clear();
                     const size_t first = wave + b * kBlockRows, last = std::min(wave_end, first + kBlockRows);
                     for (size_t i = first; i < last; ++i) print(blocks[b][items[i].file], items[i]);
                 }
             });
-            for (auto& block : blocks)
-                for (int f = 0; f < 3; ++f)
-                    if (block[f].size() != 0) files[f]->Put(block[f].data(), block[f].size());
+            return count;
+        };
+        size_t count = print_wave(0, waves[0]);
+        int current = 0;
+        for (size_t wave = 0; wave < items.size(); wave += wave_rows) {
+            const size_t next = wave + wave_rows;
+            std::future<size_t> printing;
+            if (next < items.size())
+                printing = std::async(std::launch::async, print_wave, next, std::ref(waves[1 - current]));
+            try {
+                for (size_t b = 0; b < count; ++b)
+                    for (int f = 0; f < 3; ++f)
+                        if (waves[current][b][f].size() != 0) files[f]->Write(waves[current][b][f]);
+            } catch (...) {
+                if (printing.valid()) printing.wait();
+                throw;
+            }
+            if (printing.valid()) count = printing.get();
+            current = 1 - current;
         }
     } else {
         for (const Item& item : items) print(*files[item.file], item);

@@ -64,6 +64,8 @@ public:
     void SetDouble(int32_t classKey, int32_t patchKey, int32_t metricId, double value) override;
     void SetInt2(int32_t classKey, int32_t patchKey, int32_t metricId, int32_t value) override;
     int32_t RegisterName(const std::wstring& name) override;
+    void SetRow(int32_t classKey, int32_t patchKey, const SinkValue* values, size_t count) override;
+    void ReserveRowValues(size_t count) override;
 
     // IResultsetSTD
     int32_t GetRunNumber() const override { return m_RunNumber; }
@@ -152,6 +154,10 @@ private:
     std::vector<uint8_t> m_Kinds;
     uint64_t m_Garbage = 0;         // arena slots no row refers to any more
     std::vector<IResultPtr> m_Objects;
+    // The metric ids of the last whole row stored value by value, and the
+    // layout they led to: the next row of the same ids takes it at once.
+    std::vector<int32_t> m_RowIds;
+    uint32_t m_RowLayout = 0;
     // The row last found: storing a row's values one after the other finds it at once.
     int32_t m_LastClassKey = 0;
     ClassRows* m_LastClass = nullptr;

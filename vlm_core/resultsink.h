@@ -4,10 +4,19 @@
 // row uses patch key -1; the landscape row uses class key -1 and patch key -1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace vlm {
+
+// One value of a row handed over whole: metric id, result kind (1 real,
+// 2 name index, 3 whole number, 4 not available) and the value.
+struct SinkValue {
+    int32_t metricId;
+    uint8_t kind;
+    double value;
+};
 
 class IResultSink {
 public:
@@ -24,6 +33,21 @@ public:
     // Adds a name to the sink's name table; answers its index (0, 1, 2 ... in
     // call order; the same name registered twice gets two indices).
     virtual int32_t RegisterName(const std::wstring& name) = 0;
+    // Stores the values of one row in order, as the setters one by one
+    // would; a sink that holds rows side by side takes them in one step.
+    virtual void SetRow(int32_t classKey, int32_t patchKey, const SinkValue* values, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const SinkValue& v = values[i];
+            switch (v.kind) {
+            case 1: SetDouble(classKey, patchKey, v.metricId, v.value); break;
+            case 2: SetInt(classKey, patchKey, v.metricId, static_cast<int32_t>(v.value)); break;
+            case 3: SetInt2(classKey, patchKey, v.metricId, static_cast<int32_t>(v.value)); break;
+            default: SetNotAvailable(classKey, patchKey, v.metricId); break;
+            }
+        }
+    }
+    // A hint: about count more values are coming as whole rows.
+    virtual void ReserveRowValues(size_t /*count*/) {}
     virtual ~IResultSink() = default;
 };
 

@@ -4,6 +4,7 @@
 #include "vlm_analyst.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "class.h"
@@ -13,6 +14,7 @@
 #include "parallel.h"
 #include "patch.h"
 #include "patchscores.h"
+#include "result.h"
 #include "resultsink.h"
 #include "table_classdescriptors.h"
 #include "vlm_defs.h"
@@ -37,6 +39,10 @@ const ScoredFamily kScoredFamilies[] = {
 
 constexpr int32_t kLevelPatch = 2;
 
+// The values of a patch row before its scores, in row order.
+const int32_t kPatchValueIds[] = {10004, 10009, 10014, 10019, 10024, 10029, 10039, 10044,
+                                  10049, 10054, 10059, 10074, 10084, 10079, 10094};
+
 }  // namespace
 
 // The selection cache covers levels 0 to 4 and metric ids 10000 to 10511.
@@ -55,6 +61,7 @@ void CVLM_Analyst::Reset(const std::wstring& layer_name, ILayer_INT32* layer, IR
                          CLandscape* landscape) {
     if (&layer_name != &m_LayerName) m_LayerName = layer_name;
     m_SelectedCache.clear();  // asked afresh in the next Run
+    m_PatchSelected.clear();
     m_Medians.clear();
     m_Layer = layer;
     m_Sink = sink;
@@ -72,6 +79,7 @@ void CVLM_Analyst::RequireTargets() const {
 int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_level) {
     RequireTargets();
     m_SelectedCache.assign(kSelectedLevels * kSelectedIds, -1);
+    m_PatchSelected.clear();
     const int32_t lid = m_Sink->RegisterName(m_LayerName);
     if (patch_level) AnalysePatches(lid);
     PrepareMedians(class_level, landscape_level);
@@ -221,11 +229,72 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
         run_passes(0, passes.size());
 
     // Rows.
+    SelectPatchMetrics();
+    if (!WorthParallel()) {
+        for (const auto& cls : land.m_Classes) {
+            if (!IsReportingClass(*cls)) continue;
+            const int32_t type = m_Sink->RegisterName(ClassName(*cls));
+            for (const CPatch* p : cls->m_Patches) {
+                if (p != nullptr) WritePatchMetrics(*p, lid, type);
+            }
+        }
+        return;
+    }
+    // A large landscape: the names first (the same indices as class by
+    // class), then the rows made on all cores a batch at a time and stored
+    // in patch order. Reading the patches is what costs; storing a made row
+    // is an append.
+    struct Item {
+        const CPatch* patch;
+        int32_t type;
+    };
+    std::vector<Item> items;
     for (const auto& cls : land.m_Classes) {
         if (!IsReportingClass(*cls)) continue;
         const int32_t type = m_Sink->RegisterName(ClassName(*cls));
-        for (const CPatch* p : cls->m_Patches) {
-            if (p != nullptr) WritePatchMetrics(*p, lid, type);
+        for (const CPatch* p : cls->m_Patches)
+            if (p != nullptr) items.push_back(Item{p, type});
+    }
+    if (items.empty()) return;
+    constexpr size_t kBlock = 512;
+    const size_t batch = kBlock * 2 * static_cast<size_t>(get_ThreadCount());
+    struct Block {
+        std::vector<SinkValue> values;
+        std::vector<uint32_t> ends;  // end of each row in values
+    };
+    std::vector<Block> blocks((std::min(batch, items.size()) + kBlock - 1) / kBlock);
+    bool reserved = false;
+    for (size_t first = 0; first < items.size(); first += batch) {
+        const size_t last = std::min(items.size(), first + batch);
+        const size_t count = (last - first + kBlock - 1) / kBlock;
+        ParallelBlocks(count, 1, [&](size_t bgn, size_t end) {
+            std::vector<SinkValue> row;
+            for (size_t b = bgn; b < end; ++b) {
+                Block& block = blocks[b];
+                block.values.clear();
+                block.ends.clear();
+                const size_t from = first + b * kBlock, to = std::min(last, from + kBlock);
+                for (size_t i = from; i < to; ++i) {
+                    MakePatchRow(*items[i].patch, lid, items[i].type, row);
+                    block.values.insert(block.values.end(), row.begin(), row.end());
+                    block.ends.push_back(static_cast<uint32_t>(block.values.size()));
+                }
+            }
+        });
+        for (size_t b = 0; b < count; ++b) {
+            const Block& block = blocks[b];
+            if (!reserved && !block.ends.empty()) {
+                // Every patch row holds as many values as the first.
+                m_Sink->ReserveRowValues(static_cast<size_t>(block.ends[0]) * items.size());
+                reserved = true;
+            }
+            const size_t from = first + b * kBlock;
+            uint32_t at = 0;
+            for (size_t r = 0; r < block.ends.size(); ++r) {
+                const CPatch& p = *items[from + r].patch;
+                m_Sink->SetRow(p.ClassIDX, p.PatchID, block.values.data() + at, block.ends[r] - at);
+                at = block.ends[r];
+            }
         }
     }
 }
@@ -239,38 +308,64 @@ void CVLM_Analyst::AnalyseClasses(int32_t lid) {
 
 void CVLM_Analyst::AnalyseLandscape(int32_t lid) { WriteLandscapeMetrics(lid); }
 
+void CVLM_Analyst::SelectPatchMetrics() {
+    // Only the metrics a patch row holds are asked, in the order of the row.
+    m_PatchSelected.assign(static_cast<size_t>(kSelectedIds), 0);
+    const auto ask = [this](int32_t id) { m_PatchSelected[static_cast<size_t>(id - 10000)] = Selected(id, kLevelPatch) ? 1 : 0; };
+    for (int32_t id : kPatchValueIds) ask(id);
+    for (int32_t group = pgCSD; group <= pgLPS; ++group)
+        for (const auto& f : kScoredFamilies) ask(f.base + 1 + group);
+}
+
 void CVLM_Analyst::WritePatchMetrics(const CPatch& p, int32_t lid, int32_t type) {
-    const int32_t ck = p.ClassIDX;
-    const int32_t pk = p.PatchID;
-    m_Sink->SetInt(ck, pk, 10001, lid);  // pLID
-    m_Sink->SetInt2(ck, pk, 10002, p.PatchID);  // pPID
-    m_Sink->SetInt(ck, pk, 10003, type);  // pTYPE
+    if (m_PatchSelected.size() != static_cast<size_t>(kSelectedIds)) SelectPatchMetrics();
+    MakePatchRow(p, lid, type, m_Row);
+    m_Sink->SetRow(p.ClassIDX, p.PatchID, m_Row.data(), m_Row.size());
+}
+
+void CVLM_Analyst::MakePatchRow(const CPatch& p, int32_t lid, int32_t type, std::vector<SinkValue>& row) const {
+    // The values in the order the setters would store them one by one.
+    row.clear();
+    row.push_back(SinkValue{10001, rkName, static_cast<double>(lid)});  // pLID
+    row.push_back(SinkValue{10002, rkWhole, static_cast<double>(p.PatchID)});  // pPID
+    row.push_back(SinkValue{10003, rkName, static_cast<double>(type)});  // pTYPE
+    const auto put_double = [&row](int32_t id, double value) {
+        // Not finite: not available; -0 as 0, so that no result file ever
+        // shows "nan", "inf" or "-0.0000" (as PutDouble).
+        if (!std::isfinite(value)) {
+            row.push_back(SinkValue{id, rkNotAvailable, 0.0});
+            return;
+        }
+        if (value == 0.0) value = 0.0;
+        row.push_back(SinkValue{id, rkReal, value});
+    };
 
     const double cs = m_Layer->get_CellSize();
     const double ha = m_Landscape->m_Data.m_CellAreaHA;
     const double perim_sides = p.intTrueAdj + p.intBackAdj + p.extLikeAdj + p.extTrueAdj + p.extBackAdj;
 
-    auto sel = [&](int32_t id) { return Selected(id, kLevelPatch); };
-    if (sel(10004)) PutDouble(ck, pk, 10004, p.CellCount * ha);
-    if (sel(10009)) PutDouble(ck, pk, 10009, cs * perim_sides);
-    if (sel(10014)) PutDouble(ck, pk, 10014, cs * p.RofG);
-    if (sel(10019)) PutDouble(ck, pk, 10019, p.PARA);
-    if (sel(10024)) PutDouble(ck, pk, 10024, p.SHAPE);
-    if (sel(10029)) PutDouble(ck, pk, 10029, p.FRAC);
-    if (sel(10039)) PutDouble(ck, pk, 10039, p.CIRCUM);
-    if (sel(10044)) PutDouble(ck, pk, 10044, p.CONTIG);
-    if (sel(10049)) PutDouble(ck, pk, 10049, p.CORE * ha);
-    if (sel(10054)) PutDouble(ck, pk, 10054, static_cast<double>(p.CoreAreas.size()));
-    if (sel(10059)) PutDouble(ck, pk, 10059, p.CORE / p.CellCount * 100.0);
-    if (sel(10074)) PutDouble(ck, pk, 10074, p.PROX);
+    const uint8_t* const selected = m_PatchSelected.data();
+    auto sel = [selected](int32_t id) { return selected[id - 10000] != 0; };
+    if (sel(10004)) put_double(10004, p.CellCount * ha);
+    if (sel(10009)) put_double(10009, cs * perim_sides);
+    if (sel(10014)) put_double(10014, cs * p.RofG);
+    if (sel(10019)) put_double(10019, p.PARA);
+    if (sel(10024)) put_double(10024, p.SHAPE);
+    if (sel(10029)) put_double(10029, p.FRAC);
+    if (sel(10039)) put_double(10039, p.CIRCUM);
+    if (sel(10044)) put_double(10044, p.CONTIG);
+    if (sel(10049)) put_double(10049, p.CORE * ha);
+    if (sel(10054)) put_double(10054, static_cast<double>(p.CoreAreas.size()));
+    if (sel(10059)) put_double(10059, p.CORE / p.CellCount * 100.0);
+    if (sel(10074)) put_double(10074, p.PROX);
     if (sel(10084)) {
         if (p.ENN < 0.0)
-            PutNotAvailable(ck, pk, 10084);
+            row.push_back(SinkValue{10084, rkNotAvailable, 0.0});
         else
-            PutDouble(ck, pk, 10084, cs * p.ENN);
+            put_double(10084, cs * p.ENN);
     }
-    if (sel(10079)) PutDouble(ck, pk, 10079, p.SIMI);
-    if (sel(10094)) PutDouble(ck, pk, 10094, p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0);
+    if (sel(10079)) put_double(10079, p.SIMI);
+    if (sel(10094)) put_double(10094, p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0);
 
     // Scores: the fifteen of each kind in family order, kind by kind.
     for (int32_t group = pgCSD; group <= pgLPS; ++group) {
@@ -280,9 +375,9 @@ void CVLM_Analyst::WritePatchMetrics(const CPatch& p, int32_t lid, int32_t type)
             if (!sel(id)) continue;
             const double v = p.PATCH_DATA.at(group, f.slot);
             if (zscore ? v > SCORE_UNDEFINED : v >= 0.0)
-                PutDouble(ck, pk, id, v);
+                put_double(id, v);
             else
-                PutNotAvailable(ck, pk, id);
+                row.push_back(SinkValue{id, rkNotAvailable, 0.0});
         }
     }
 }

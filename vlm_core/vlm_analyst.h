@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "resultsink.h"
+
 namespace vlm {
 
 class ILayer_INT32;
-class IResultSink;
 class IModel_CAT;
 class CLandscape;
 class CClass;
@@ -93,6 +94,14 @@ protected:
         double median, range;
     };
     std::vector<PreparedMedian> m_Medians;
+    // The values of the patch row being made, handed to the sink whole.
+    std::vector<SinkValue> m_Row;
+    // The patch-level selection by metric id - 10000, asked once before the
+    // patch rows are made (so that rows can be made on other threads).
+    std::vector<uint8_t> m_PatchSelected;
+    void SelectPatchMetrics();
+    // The values of one patch row, in the order they are stored.
+    void MakePatchRow(const CPatch& p, int32_t lid, int32_t type, std::vector<SinkValue>& row) const;
 };
 
 // A new analyst holding a copy of the name and plain pointers to the four
