@@ -102,6 +102,8 @@ public:
 
 private:
     vlm_io::spIODrv FindDriver(const std::wstring& id) const { return m_Registry ? m_Registry->Find(id) : nullptr; }
+    template <typename LayerPtr, typename Save>
+    int32_t SaveThroughDriver(const LayerPtr& layer, const std::wstring& path, Save save);
 
     std::shared_ptr<IUI> m_UI;
     int32_t m_RunCounter = 0;
@@ -141,58 +143,49 @@ std::shared_ptr<ILayer_INT32> CSession::LoadLayerINT32(std::shared_ptr<ILayer_IN
     return driver->LoadLayerINT32(record, shared_from_this());
 }
 
-int32_t CSession::SaveLayerINT32(std::shared_ptr<ILayer_INT32> layer, const std::wstring& path) {
-    dbg_Checkpoint(7103);
+// Finds the layer's driver and lets `save` write the layer to the path (the
+// record's own name when the path is empty).
+template <typename LayerPtr, typename Save>
+int32_t CSession::SaveThroughDriver(const LayerPtr& layer, const std::wstring& path, Save save) {
     if (!layer) return vlmFailure;
-    const ILayer_INFO<int32_t>& info = layer->get_LayerInfo();
+    const auto& info = layer->get_LayerInfo();
     auto driver = FindDriver(info.get_DriverID());
     if (!driver) {
         LogAdd(lmtError, kDriverNotFound);
         return vlmFailure;
     }
-    std::wstring target = path.empty() ? info.get_NameExternal() : path;
-    return driver->SaveLayerINT32(layer, target, 0) ? vlmSuccess : vlmFailure;
+    const std::wstring target = path.empty() ? info.get_NameExternal() : path;
+    return save(*driver, target) ? vlmSuccess : vlmFailure;
+}
+
+int32_t CSession::SaveLayerINT32(std::shared_ptr<ILayer_INT32> layer, const std::wstring& path) {
+    dbg_Checkpoint(7103);
+    return SaveThroughDriver(layer, path, [&](vlm_io::IIODrv& d, const std::wstring& t) {
+        return d.SaveLayerINT32(layer, t, 0);
+    });
 }
 
 int32_t CSession::SaveLayerFLT32(std::shared_ptr<ILayer_FLT32> layer, const std::wstring& path) {
     dbg_Checkpoint(7104);
-    if (!layer) return vlmFailure;
-    const ILayer_INFO<float>& info = layer->get_LayerInfo();
-    auto driver = FindDriver(info.get_DriverID());
-    if (!driver) {
-        LogAdd(lmtError, kDriverNotFound);
-        return vlmFailure;
-    }
-    std::wstring target = path.empty() ? info.get_NameExternal() : path;
-    return driver->SaveLayerFLT32(layer, target, 0) ? vlmSuccess : vlmFailure;
+    return SaveThroughDriver(layer, path, [&](vlm_io::IIODrv& d, const std::wstring& t) {
+        return d.SaveLayerFLT32(layer, t, 0);
+    });
 }
 
 int32_t CSession::SaveLayerINT32DeclaringNoData(std::shared_ptr<ILayer_INT32> layer, const std::wstring& path,
                                                 double nodata) {
     dbg_Checkpoint(7103);
-    if (!layer) return vlmFailure;
-    const ILayer_INFO<int32_t>& info = layer->get_LayerInfo();
-    auto driver = FindDriver(info.get_DriverID());
-    if (!driver) {
-        LogAdd(lmtError, kDriverNotFound);
-        return vlmFailure;
-    }
-    std::wstring target = path.empty() ? info.get_NameExternal() : path;
-    return driver->SaveLayerINT32DeclaringNoData(layer, target, nodata) ? vlmSuccess : vlmFailure;
+    return SaveThroughDriver(layer, path, [&](vlm_io::IIODrv& d, const std::wstring& t) {
+        return d.SaveLayerINT32DeclaringNoData(layer, t, nodata);
+    });
 }
 
 int32_t CSession::SaveLayerFLT32DeclaringNoData(std::shared_ptr<ILayer_FLT32> layer, const std::wstring& path,
                                                 double nodata) {
     dbg_Checkpoint(7104);
-    if (!layer) return vlmFailure;
-    const ILayer_INFO<float>& info = layer->get_LayerInfo();
-    auto driver = FindDriver(info.get_DriverID());
-    if (!driver) {
-        LogAdd(lmtError, kDriverNotFound);
-        return vlmFailure;
-    }
-    std::wstring target = path.empty() ? info.get_NameExternal() : path;
-    return driver->SaveLayerFLT32DeclaringNoData(layer, target, nodata) ? vlmSuccess : vlmFailure;
+    return SaveThroughDriver(layer, path, [&](vlm_io::IIODrv& d, const std::wstring& t) {
+        return d.SaveLayerFLT32DeclaringNoData(layer, t, nodata);
+    });
 }
 
 std::shared_ptr<ILayer_FLT32> CSession::CreateLayerFLT32From(const ILayer_INFO<int32_t>& record) {
