@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "grd_batch.h"
 #include "landscape.h"
@@ -49,6 +50,24 @@ bool FileIdOf(const std::wstring& path, std::pair<uint64_t, uint64_t>& id) {
 CEngine_NSTD::CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int32_t* run_counter)
     : CEngine_BASE(std::move(model), run_counter) {
     m_Progress = MakeProgressReporter(false);
+}
+
+CEngine_NSTD::~CEngine_NSTD() { WaitForRelease(); }
+
+void CEngine_NSTD::WaitForRelease() {
+    if (m_Release.joinable()) m_Release.join();
+}
+
+void CEngine_NSTD::Release(std::shared_ptr<CLandscape> landscape) {
+    WaitForRelease();
+    // Below this many patches freeing is quicker than starting a thread.
+    constexpr size_t kReleaseAside = 16384;
+    if (!landscape || landscape.use_count() > 1 || landscape->m_Patches.size() < kReleaseAside) return;
+    try {
+        m_Release = std::thread([doomed = std::move(landscape)]() mutable { doomed.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the landscape is freed here, as it goes.
+    }
 }
 
 int32_t CEngine_NSTD::GetCellSwitchId() { return DO_NSTD_CELL_LEVEL_STATS; }
@@ -139,6 +158,7 @@ void CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
 }
 
 int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
+    WaitForRelease();
     const ILayer_INFO<int32_t>& record = layer->get_LayerInfo();
     std::shared_ptr<ILayer_INT32> pid_layer = MakePatchIdLayer(record);
     // The patch ids would take the place of a raster still to be analysed (or
@@ -167,6 +187,8 @@ int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     std::shared_ptr<IVLM_Analyst> analyst = create_VLM_Analyst(name, layer, results, m_Model, landscape);
     analyst->Run(patch, cls, land);
     m_ResultSets.push_back(results);
+    analyst.reset();
+    Release(std::move(landscape));
     return vlmSuccess;
 }
 

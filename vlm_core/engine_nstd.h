@@ -4,15 +4,19 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "engine_base.h"
 
 namespace vlm {
 
+class CLandscape;
+
 class CEngine_NSTD : public CEngine_BASE {
 public:
     CEngine_NSTD(std::shared_ptr<IModel_CAT> model, int32_t* run_counter);
+    ~CEngine_NSTD() override;
 
     // The patch-id raster's path: "_id4" or "_id8" before the extension.
     static std::wstring MakePatchIdFileName(const std::wstring& path, int32_t rule);
@@ -30,11 +34,18 @@ protected:
     void SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer);
     // Whether the path names one of the files of the model's batch.
     bool IsBatchInput(const std::wstring& path);
+    // Frees an analysed landscape. The patch records of a large one take a
+    // while to free, so that happens on a thread of its own while the caller
+    // goes on storing and writing the results; it is waited for before the
+    // next layer is scanned and when the engine goes.
+    void Release(std::shared_ptr<CLandscape> landscape);
+    void WaitForRelease();
 
 private:
     bool m_BatchInputsListed = false;
     std::set<std::wstring> m_BatchInputPaths;                 // absolute, normalised
     std::set<std::pair<uint64_t, uint64_t>> m_BatchInputIds;  // device and file number of those that exist
+    std::thread m_Release;
 };
 
 }  // namespace vlm
