@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <gdal_priv.h>
 #include <gdal_vrt.h>
 
+#include "iodrv_savethread.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
@@ -80,6 +82,9 @@ DatasetHandle OpenReadOnly(const std::wstring& path) {
 bool EndsWith(const std::wstring& text, const std::wstring& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+// The progress of a save: it goes on unless the calling thread's save was abandoned.
+int CPL_STDCALL UnlessAbandoned(double, const char*, void*) { return CSaveOnThread::IsAbandoned() ? FALSE : TRUE; }
 
 template <typename Layer, typename Value>
 CPLErr PixelSource(void* data, int x_off, int y_off, int x_size, int y_size, void* dest) {
@@ -487,6 +492,11 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
         return false;
     }
     StringList options(CSLSetNameValue(nullptr, "COMPRESS", "LZW"));
+    // The GeoTIFF writer compresses its blocks on its own threads when asked,
+    // and writes them in order: the same file.
+    const int32_t threads = CSaveOnThread::get_Threads();
+    if (threads > 1 && m_GDALDriverName == "GTiff")
+        options.reset(CSLSetNameValue(options.release(), "NUM_THREADS", std::to_string(threads).c_str()));
 
     if (!driver) {
         vlm::LogAdd(vlm::lmtError,
@@ -495,7 +505,7 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     }
     CPLErrorReset();
     DatasetHandle copy(GDALCreateCopy(driver, vlm::NarrowString(destination).c_str(), vrt.get(), TRUE,
-                                      options.get(), GDALDummyProgress, nullptr));
+                                      options.get(), UnlessAbandoned, nullptr));
     if (!copy) {
         LogGDALError(L"Cannot create file: " + destination);
         return false;

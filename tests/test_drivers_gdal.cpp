@@ -1,6 +1,7 @@
 // The GDAL-backed drivers. Every fixture is written by the test through GDAL itself.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <gdal.h>
 
 #include "raster_io/iodrv_gdal.h"
+#include "raster_io/iodrv_savethread.h"
 #include "support/test_support.h"
 #include "test_drivers_double.h"
 #include "vlm_core/layer.h"
@@ -439,6 +441,41 @@ TEST(GdalDrivers, ParallelLoadReportsTheFirstUnreadableRow) {
     const Loaded cut_parallel = LoadWithThreads(drv, dir.wpath("cut.tif"), "8");
     EXPECT_FALSE(cut_parallel.loaded);
     EXPECT_EQ(cut_parallel.log, cut_serial.log);
+}
+
+// A GeoTIFF saved with its blocks compressed on several threads is the very
+// file of a save on one; a save abandoned on its thread fails and the
+// settings end with their scope.
+TEST(GdalDrivers, SavesCompressedOnSeveralThreadsAreTheSameFile) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    Fixture f;
+    f.rows = 777;
+    f.cols = 301;
+    for (int i = 0; i < f.rows * f.cols; ++i) f.values.push_back((i / 7) % 29 + (i % 301 == 0 ? 1000 : 0));
+    WriteTiff(dir.wpath("src.tif"), f);
+    auto layer = drv.LoadLayerINT32(Completed(drv, dir.wpath("src.tif")), nullptr);
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(drv.SaveLayerINT32DeclaringNoData(layer, dir.wpath("one"), -1.0));
+    {
+        const CSaveOnThread save(8, nullptr);
+        EXPECT_EQ(CSaveOnThread::get_Threads(), 8);
+        ASSERT_TRUE(drv.SaveLayerINT32DeclaringNoData(layer, dir.wpath("eight"), -1.0));
+    }
+    EXPECT_EQ(CSaveOnThread::get_Threads(), 1);
+    const std::string one = vlmtest::ReadFileBytes(dir / "one.tif");
+    EXPECT_GT(one.size(), 1000u);
+    EXPECT_TRUE(one == vlmtest::ReadFileBytes(dir / "eight.tif"));
+
+    std::atomic<bool> abandon{true};
+    {
+        LogCapture log;
+        const CSaveOnThread save(4, &abandon);
+        EXPECT_TRUE(CSaveOnThread::IsAbandoned());
+        EXPECT_FALSE(drv.SaveLayerINT32DeclaringNoData(layer, dir.wpath("gone"), -1.0));
+        EXPECT_FALSE(log.Texts().empty());
+    }
+    EXPECT_FALSE(CSaveOnThread::IsAbandoned());
 }
 
 TEST(GdalDrivers, RoundTripThroughEachFormat) {

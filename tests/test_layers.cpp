@@ -552,6 +552,23 @@ TEST(LayerINT32, TransformWithReclassBackground) {
     EXPECT_EQ((*layer->get_Census())[4].outside_count, 1);
     EXPECT_EQ(layer->get_Census()->get_CellCount(), before->get_CellCount());
 
+    // A store large enough to be transformed in blocks on several threads:
+    // every cell, frame included, as the transformer gives it one by one.
+    auto large = create_Layer_INT32MEM(MakeInfo(731, 509));
+    std::vector<int32_t> row(509);
+    for (int32_t r = 0; r < 731; ++r) {
+        for (int32_t c = 0; c < 509; ++c) row[c] = (r * 7 + c * 3) % 11 - 5;
+        large->PutRow(large->get_RowBgn() + r, row.data());
+    }
+    std::vector<int32_t> expected = StoreOf(*large);
+    auto many = create_ReclassBackground({3, 5, 6}, 2);
+    for (int32_t& v : expected) v = many->Transform(v);
+    {
+        ThreadCount threads("8");
+        large->Transform(*many);
+    }
+    EXPECT_EQ(StoreOf(*large), expected);
+
     CReclassBackground none({}, 2);
     EXPECT_EQ(none.Transform(-4), -4);
     CReclassBackground zero({0}, 7);

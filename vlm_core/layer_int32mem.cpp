@@ -441,9 +441,13 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
 }
 
 void CLayer_INT32MEM::Transform(const ITransformerINT32& transformer) {
+    // A transformer answers from the value alone, so a large store is
+    // transformed in blocks on all threads (a landscape's background recode).
+    constexpr size_t kBlockCells = size_t{1} << 18;
     int32_t* p = m_Cells.get();
-    const size_t count = StoreCellCount();
-    for (size_t i = 0; i < count; ++i) p[i] = transformer.Transform(p[i]);
+    ParallelBlocks(StoreCellCount(), kBlockCells, [p, &transformer](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) p[i] = transformer.Transform(p[i]);
+    });
 }
 
 void CLayer_INT32MEM::ApplyMask(const CCheckMap& mask, bool clear_outside) {
