@@ -112,6 +112,8 @@ struct RowReader {
     vlm::ILayer_INT32* layer = nullptr;
     int32_t first_row = 0;  // the store row of the dataset's row 0
     int32_t cols = 0;
+    int32_t block_rows = 1;     // rows of a block of the band
+    int32_t block_columns = 1;  // blocks across the band
     bool signed_bytes = false;
     bool float_band = false;
     int32_t nodata = 0;
@@ -166,6 +168,12 @@ RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, in
         }
         for (int32_t c = 0; c < cols; ++c)
             if (values[c] == reader.nodata) values[c] = -reader.background;
+        // A block row read is never read again: its blocks leave the cache,
+        // whose memory then serves the next ones instead of growing by the file.
+        if ((y + 1) % reader.block_rows == 0 || y + 1 == end) {
+            GDALRasterBand* blocks = GDALRasterBand::FromHandle(band);
+            for (int32_t x = 0; x < reader.block_columns; ++x) blocks->FlushBlock(x, y / reader.block_rows, FALSE);
+        }
     }
     return read;
 }
@@ -177,13 +185,17 @@ struct RowBand {
 };
 
 // Splits the rows into one band per thread, on block boundaries, when the
-// dataset is a GeoTIFF (whose reader is safe with one dataset per thread)
-// and each band holds enough cells to pay for opening the file again.
+// dataset is a GeoTIFF (whose reader is safe with one dataset per thread) of
+// one band or of bands stored apart, and each band holds enough cells to pay
+// for opening the file again.
 std::vector<RowBand> PlanBands(GDALDatasetH ds, GDALRasterBandH band, int32_t rows, int32_t cols) {
     constexpr int64_t kMinBandCells = 1 << 16;
     GDALDriverH driver = GDALGetDatasetDriver(ds);
     const char* name = driver ? GDALGetDriverShortName(driver) : nullptr;
     if (!name || std::string(name) != "GTiff") return {};
+    // Blocks that interleave several bands would be read whole by every thread.
+    const char* interleave = GDALGetMetadataItem(ds, "INTERLEAVE", "IMAGE_STRUCTURE");
+    if (GDALGetRasterCount(ds) > 1 && !(interleave && std::string(interleave) == "BAND")) return {};
     int block_cols = 0;
     int block_rows = 0;
     GDALGetBlockSize(band, &block_cols, &block_rows);
@@ -389,6 +401,11 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     const GDALDataType band_type = GDALGetRasterDataType(band);
     reader.float_band = band_type == GDT_Float32 || band_type == GDT_Float64 || band_type == GDT_CFloat32 ||
                         band_type == GDT_CFloat64;
+    int block_cols = 0;
+    int block_rows = 0;
+    GDALGetBlockSize(band, &block_cols, &block_rows);
+    reader.block_rows = std::max(block_rows, 1);
+    reader.block_columns = (ds_cols + std::max(block_cols, 1) - 1) / std::max(block_cols, 1);
     reader.nodata = info->get_NoDataValue();
     reader.background = info->get_BackgroundValue();
 

@@ -19,6 +19,7 @@
 #include "vlm_core/layer_flt32mem.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
+#include "vlm_core/layer_int32rows.h"
 #include "vlm_core/layer_pidmem.h"
 #include "vlm_core/session.h"
 #include "vlm_core/stencil.h"
@@ -516,6 +517,30 @@ TEST(LayerINT32, IndexRowsMatchesPutRowRowByRow) {
         EXPECT_EQ(a.get_CellCount(), b.get_CellCount());
         EXPECT_EQ(a.get_ClassCount(), b.get_ClassCount());
     }
+}
+
+// A row layer answers its rows from the row function (frame rows and frame
+// columns the frame value) and refuses whatever would store a cell.
+TEST(LayerINT32ROWS, RowsWorkedOutWhenAsked) {
+    auto layer = std::make_shared<CLayer_INT32ROWS>(MakeInfo(3, 4), 1, -1, [](int32_t row, int32_t* values) {
+        for (int32_t c = 0; c < 4; ++c) values[c] = row * 10 + c;
+    });
+    EXPECT_EQ(layer->get_StoreRowCount(), 5);
+    EXPECT_EQ(layer->get_StoreColCount(), 6);
+    std::vector<int32_t> row(4);
+    layer->GetRow(2, row.data());
+    EXPECT_EQ(row, (std::vector<int32_t>{20, 21, 22, 23}));
+    layer->GetRow(0, row.data());
+    EXPECT_EQ(row, (std::vector<int32_t>{-1, -1, -1, -1}));
+    EXPECT_EQ(layer->get_Cell(3, 4), 33);
+    EXPECT_EQ(layer->get_Cell(3, 0), -1);
+    EXPECT_EQ(layer->get_Cell(4, 2), -1);
+    EXPECT_THROW(layer->GetRow(5, row.data()), std::out_of_range);
+    EXPECT_THROW(layer->get_Cell(1, 6), std::out_of_range);
+    EXPECT_THROW(layer->set_Cell(1, 1, 5), std::logic_error);
+    EXPECT_THROW(layer->PutRow(1, row.data()), std::logic_error);
+    EXPECT_THROW(layer->get_CellPtr(1, 1), std::logic_error);
+    EXPECT_THROW(layer->get_Census(), std::logic_error);
 }
 
 TEST(LayerINT32, NoDataReadAtTheTimeOfTheCall) {

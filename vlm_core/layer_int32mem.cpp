@@ -291,6 +291,14 @@ void CLayer_INT32MEM::IndexRows(int32_t row_first, int32_t row_end) {
     // 3. Every cell becomes its signed index, counted by its run, the cells
     //    counted in 2 left out; the census (now only read) takes the counts run by run.
     const size_t entries = static_cast<size_t>(census->idx_end());
+    // The index of each small class value met, looked up once here.
+    std::vector<int32_t> small(kSmall, 0);
+    for (const Run& run : found)
+        for (const auto& [r, i] : run.firsts) {
+            const int32_t x = m_Rows[static_cast<size_t>(r)][m_ColBgn + i];
+            const uint32_t a = static_cast<uint32_t>(CensusAbs(x));
+            if (a < kSmall) small[a] = census->get_IndexOf(x);
+        }
     ParallelBlocks(runs, 1, [&](size_t bgn, size_t end) {
         for (size_t k = bgn; k < end; ++k) {
             Run& run = found[k];
@@ -300,7 +308,8 @@ void CLayer_INT32MEM::IndexRows(int32_t row_first, int32_t row_end) {
                 int32_t* out = m_Rows[r] + m_ColBgn;
                 for (size_t i = 0; i < cols; ++i) {
                     const int32_t x = out[i];
-                    const int32_t index = census->get_IndexOf(x);
+                    const uint32_t a = static_cast<uint32_t>(CensusAbs(x));
+                    const int32_t index = a < kSmall ? small[a] : census->get_IndexOf(x);
                     if (x < 0) {
                         out[i] = -index;
                         ++run.outside[static_cast<size_t>(index)];

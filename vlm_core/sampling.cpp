@@ -10,9 +10,12 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include "census.h"
 #include "grd_batch.h"
@@ -20,11 +23,12 @@
 #include "layer.h"
 #include "layer_info.h"
 #include "layer_int32mem.h"
+#include "layer_int32rows.h"
 #include "model_cat.h"
 #include "parallel.h"
 #include "pointtable.h"
-#include "raster_io/iodrv_savethread.h"
 #include "progress.h"
+#include "raster_io/iodrv_savethread.h"
 #include "resultsetstd.h"
 #include "scanner.h"
 #include "session.h"
@@ -443,10 +447,40 @@ constexpr CIdGridWrite::Texts kSampleGridTexts = {L"Error(s) encountered while t
                                                   L"Sample ID file saved as: %s",
                                                   L"Failed to save Sample ID file as: %s"};
 
-bool SameStore(const ILayer_INT32& a, const ILayer_INT32& b) {
-    return a.get_FrameWidth() == b.get_FrameWidth() && a.get_RowBgn() == b.get_RowBgn() &&
-           a.get_RowEnd() == b.get_RowEnd() && a.get_ColBgn() == b.get_ColBgn() && a.get_ColEnd() == b.get_ColEnd() &&
-           a.get_StoreRowCount() == b.get_StoreRowCount() && a.get_StoreColCount() == b.get_StoreColCount();
+// The rows of a tile grid, as PaintTiles leaves them: for each row of tiles
+// (tiles that share their first row, in order), the spans its rows hold.
+CIdGridWrite::RowFn TileRows(const std::vector<TileRecord>& tiles, int32_t col_bgn) {
+    struct Band {
+        int32_t row_end;
+        std::vector<TileRecord> tiles;
+    };
+    auto bands = std::make_shared<std::map<int32_t, Band>>();  // by first row
+    for (const TileRecord& tile : tiles) {
+        Band& band = (*bands)[tile.m_Row];
+        band.row_end = std::max(band.row_end, tile.m_Row + tile.m_Side);
+        band.tiles.push_back(tile);
+    }
+    return [bands, col_bgn](int32_t row, int32_t* values) {
+        // Tiles never overlap, but painting every band that reaches the row keeps PaintTiles' order.
+        for (auto it = bands->begin(); it != bands->end() && it->first <= row; ++it) {
+            if (row >= it->second.row_end) continue;
+            for (const TileRecord& tile : it->second.tiles)
+                if (row < tile.m_Row + tile.m_Side)
+                    std::fill_n(values + (tile.m_Col - col_bgn), tile.m_Side, tile.m_Id);
+        }
+    };
+}
+
+// The rows of a sample grid, as PaintIdGrid leaves them: a later sample on
+// the same centre overwrites an earlier one.
+CIdGridWrite::RowFn SampleRows(const std::vector<SamplePoint>& samples, int32_t col_bgn) {
+    auto by_row = std::make_shared<std::unordered_map<int32_t, std::vector<std::pair<int32_t, int32_t>>>>();
+    for (const SamplePoint& s : samples) (*by_row)[s.m_Row].emplace_back(s.m_Col, s.m_Id);
+    return [by_row, col_bgn](int32_t row, int32_t* values) {
+        const auto it = by_row->find(row);
+        if (it == by_row->end()) return;
+        for (const auto& [col, id] : it->second) values[col - col_bgn] = id;
+    };
 }
 
 // Removes whatever bears the stem of path (bare or with an extension) in its folder.
@@ -460,29 +494,28 @@ void RemoveIdGridFiles(const std::wstring& path) {
 
 }  // namespace
 
-CIdGridWrite::CIdGridWrite(const std::shared_ptr<ILayer_INT32>& landscape, const wchar_t* pattern,
-                           const Texts& texts, PaintFn paint)
-    : m_Landscape(landscape), m_Texts(texts), m_Paint(std::move(paint)) {
-    m_Path = MakeIdGridPath(m_Landscape->get_LayerInfo().get_NameExternal(), pattern);
+CIdGridWrite::CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern, const Texts& texts, RowFn row)
+    : m_Texts(texts) {
+    m_Path = MakeIdGridPath(landscape.get_LayerInfo().get_NameExternal(), pattern);
     if (IsIdGridNameTaken(m_Path)) {
         m_Taken = true;
         return;
     }
+    // The landscape's grid and record; its cells are still being read by the samples.
+    std::shared_ptr<ILayer_INFO<int32_t>> info(landscape.get_LayerInfo().clone_INT32());
+    const int32_t cols = landscape.get_ColEnd() - landscape.get_ColBgn();
+    auto grid = std::make_shared<CLayer_INT32ROWS>(
+        info, landscape.get_FrameWidth(), -1, [cols, row = std::move(row)](int32_t r, int32_t* values) {
+            std::fill_n(values, cols, -1);
+            row(r, values);
+        });
     // The compression may take every thread: the raster is often the last
     // thing the run waits for.
     const int32_t threads = get_ThreadCount();
-    std::shared_ptr<ILayer_INFO<int32_t>> info(m_Landscape->get_LayerInfo().clone_INT32());
-    m_Thread = std::thread([this, info, threads] {
+    m_Thread = std::thread([this, grid, threads] {
         CLogCapture capture(m_Lines);
         try {
-            // A layer of its own, as the landscape is still being read by the samples.
-            std::shared_ptr<ILayer_INT32> grid = create_Layer_INT32MEM(info);
-            if (!SameStore(*grid, *m_Landscape)) {
-                m_OnLandscape = true;  // End paints and writes the landscape itself
-                return;
-            }
             const vlm_io::CSaveOnThread save(threads, &m_Abandon);
-            m_Paint(*grid);
             SaveIdGridLayer(grid, m_Path, m_Texts.saved, m_Texts.failed);
         } catch (...) {
             m_Error = std::current_exception();
@@ -508,10 +541,6 @@ void CIdGridWrite::End() {
     m_Thread.join();
     LogAddLines(m_Lines);
     if (m_Error) std::rethrow_exception(m_Error);
-    if (!m_OnLandscape) return;
-    m_Paint(*m_Landscape);
-    const vlm_io::CSaveOnThread save(get_ThreadCount(), nullptr);
-    SaveIdGridLayer(m_Landscape, m_Path, m_Texts.saved, m_Texts.failed);
 }
 
 CLayerPartitioner_XUNI::~CLayerPartitioner_XUNI() = default;
@@ -528,10 +557,8 @@ void CLayerPartitioner_XUNI::SaveIdGrid() {
 
 void CLayerPartitioner_XUNI::BeginIdGrid() {
     if (m_IdGrid) return;
-    // The tiles outlive the thread: the partitioner ends the write before it goes.
-    const std::vector<TileRecord>* tiles = &m_Tiles;
-    m_IdGrid = std::make_unique<CIdGridWrite>(m_Layer, L"tiles%05d", kTileGridTexts,
-                                              [tiles](ILayer_INT32& grid) { PaintTiles(grid, *tiles); });
+    m_IdGrid = std::make_unique<CIdGridWrite>(*m_Layer, L"tiles%05d", kTileGridTexts,
+                                              TileRows(m_Tiles, m_Layer->get_ColBgn()));
 }
 
 void CLayerPartitioner_XUNI::EndIdGrid() {
@@ -811,8 +838,8 @@ void CLayerPartitioner_RAND::SaveIdGrid() {
 
 void CLayerPartitioner_RAND::BeginIdGrid() {
     if (m_IdGrid) return;
-    m_IdGrid = std::make_unique<CIdGridWrite>(m_Layer, L"points%05d", kSampleGridTexts,
-                                              [samples = m_Samples](ILayer_INT32& grid) { PaintIdGrid(grid, samples); });
+    m_IdGrid = std::make_unique<CIdGridWrite>(*m_Layer, L"points%05d", kSampleGridTexts,
+                                              SampleRows(m_Samples, m_Layer->get_ColBgn()));
 }
 
 void CLayerPartitioner_RAND::EndIdGrid() {

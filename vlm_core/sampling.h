@@ -117,12 +117,13 @@ public:
     virtual ~ILayerPartitioner_INT32() = default;
 };
 
-// An id raster painted and written on a thread of its own while the samples
-// are analysed: a layer of the landscape's store, every cell -1 but those
-// `paint` sets, saved beside the input file under the first free name of
-// `pattern`. Its log lines wait for End, so the log reads as when the raster
-// is written after the samples. One never ended (a cancel, an error) is
-// given up and leaves no file behind.
+// An id raster written on a thread of its own while the samples are
+// analysed: the landscape's grid, every cell -1 but those `row` sets (it
+// writes the C values of a data row, -1 already in place), saved beside the
+// input file under the first free name of `pattern`. The rows are worked out
+// as the driver reads them, never stored. Its log lines wait for End, so
+// the log reads as when the raster is written after the samples. One never
+// ended (a cancel, an error) is given up and leaves no file behind.
 class CIdGridWrite {
 public:
     struct Texts {
@@ -130,11 +131,8 @@ public:
         const wchar_t* saved;   // %s: the file written
         const wchar_t* failed;  // %s: the name tried
     };
-    using PaintFn = std::function<void(ILayer_INT32& grid)>;
-    // A landscape whose store cannot be copied is painted and saved itself
-    // at End (as SaveIdGrid would).
-    CIdGridWrite(const std::shared_ptr<ILayer_INT32>& landscape, const wchar_t* pattern, const Texts& texts,
-                 PaintFn paint);
+    using RowFn = std::function<void(int32_t store_row, int32_t* values)>;
+    CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern, const Texts& texts, RowFn row);
     ~CIdGridWrite();
     CIdGridWrite(const CIdGridWrite&) = delete;
     CIdGridWrite& operator=(const CIdGridWrite&) = delete;
@@ -142,13 +140,10 @@ public:
     void End();
 
 private:
-    std::shared_ptr<ILayer_INT32> m_Landscape;
     std::wstring m_Path;
     Texts m_Texts;
-    PaintFn m_Paint;
     bool m_Taken = false;
     bool m_Ended = false;
-    bool m_OnLandscape = false;  // the store could not be copied
     std::thread m_Thread;
     LogLines m_Lines;
     std::exception_ptr m_Error;
