@@ -193,7 +193,15 @@ CLayer_INT32MEM::CLayer_INT32MEM(std::shared_ptr<ILayer_INFO<int32_t>> info, int
     m_NoDataValue = m_LayerInfo->get_NoDataValue();
     m_BackgroundValue = m_LayerInfo->get_BackgroundValue();
 
-    layer_detail::AllocateStore<int32_t>(g, -CENSUS_IDX_BACKGROUND, m_Cells, m_Rows);
+    // As AllocateStore, but a landscape-sized store is filled (its pages first
+    // touched) on all threads: the loader waits for it.
+    constexpr size_t kBlockCells = size_t{1} << 20;
+    m_Cells.reset(new int32_t[g.cell_count > 0 ? g.cell_count : 1]);
+    int32_t* cells = m_Cells.get();
+    ParallelBlocks(g.cell_count, kBlockCells,
+                   [cells](size_t bgn, size_t end) { std::fill(cells + bgn, cells + end, -CENSUS_IDX_BACKGROUND); });
+    m_Rows.resize(static_cast<size_t>(g.store_rows));
+    for (size_t r = 0; r < m_Rows.size(); ++r) m_Rows[r] = cells + r * static_cast<size_t>(g.store_cols);
 }
 
 CLayer_INT32MEM::~CLayer_INT32MEM() { swap_Close(); }
