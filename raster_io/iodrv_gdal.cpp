@@ -1,9 +1,11 @@
 #include "iodrv_gdal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -14,10 +16,12 @@
 #include <gdal_priv.h>
 #include <gdal_vrt.h>
 
+#include "iodrv_savethread.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
+#include "vlm_core/parallel.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_defs.h"
 #include "vlm_core/vlm_services.h"
@@ -79,6 +83,9 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The progress of a save: it goes on unless the calling thread's save was abandoned.
+int CPL_STDCALL UnlessAbandoned(double, const char*, void*) { return CSaveOnThread::IsAbandoned() ? FALSE : TRUE; }
+
 template <typename Layer, typename Value>
 CPLErr PixelSource(void* data, int x_off, int y_off, int x_size, int y_size, void* dest) {
     try {
@@ -98,6 +105,112 @@ CPLErr PixelSource(void* data, int x_off, int y_off, int x_size, int y_size, voi
     } catch (...) {
         return CE_Failure;
     }
+}
+
+// How the loader takes the rows of a band into a layer's store.
+struct RowReader {
+    vlm::ILayer_INT32* layer = nullptr;
+    int32_t first_row = 0;  // the store row of the dataset's row 0
+    int32_t cols = 0;
+    int32_t block_rows = 1;     // rows of a block of the band
+    int32_t block_columns = 1;  // blocks across the band
+    bool signed_bytes = false;
+    bool float_band = false;
+    int32_t nodata = 0;
+    int32_t background = 0;
+};
+
+// What reading a run of rows gave: the first row that could not be read
+// (-1 when none) with the library's text, and the cells that held no number.
+struct RowsRead {
+    int32_t failed_row = -1;
+    std::wstring gdal_text;
+    int64_t not_finite = 0;
+};
+
+// Reads dataset rows [bgn, end) into the store as PutRow takes them (no-data
+// already the outside background). Stops at the first row that fails, or
+// once past `first_failed` (the lowest row any reader found failing).
+RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, int32_t end,
+                  std::atomic<int32_t>* first_failed) {
+    RowsRead read;
+    const int32_t cols = reader.cols;
+    std::vector<double> reals(reader.float_band ? static_cast<size_t>(cols) : 0, 0.0);
+    std::vector<signed char> bytes(reader.signed_bytes ? static_cast<size_t>(cols) : 0, 0);
+    for (int32_t y = bgn; y < end; ++y) {
+        if (first_failed && y > first_failed->load(std::memory_order_relaxed)) break;
+        int32_t* values = reader.layer->get_CellPtr(reader.first_row + y, reader.layer->get_ColBgn());
+        CPLErrorReset();
+        CPLErr err;
+        if (reader.signed_bytes) {
+            err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, bytes.data(), cols, 1, GDT_Byte, 0, 0);
+            for (int32_t c = 0; c < cols; ++c) values[c] = bytes[static_cast<size_t>(c)];
+        } else {
+            err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, values, cols, 1, GDT_Int32, 0, 0);
+        }
+        if (reader.float_band && err == CE_None)
+            err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, reals.data(), cols, 1, GDT_Float64, 0, 0);
+        if (err != CE_None) {
+            read.failed_row = y;
+            read.gdal_text = LastGDALError();
+            if (first_failed) {
+                int32_t known = first_failed->load();
+                while (y < known && !first_failed->compare_exchange_weak(known, y)) {
+                }
+            }
+            return read;
+        }
+        for (size_t c = 0; c < reals.size(); ++c) {
+            if (!std::isfinite(reals[c])) {
+                values[c] = reader.nodata;
+                ++read.not_finite;
+            }
+        }
+        for (int32_t c = 0; c < cols; ++c)
+            if (values[c] == reader.nodata) values[c] = -reader.background;
+        // A block row read is never read again: its blocks leave the cache,
+        // whose memory then serves the next ones instead of growing by the file.
+        if ((y + 1) % reader.block_rows == 0 || y + 1 == end) {
+            GDALRasterBand* blocks = GDALRasterBand::FromHandle(band);
+            for (int32_t x = 0; x < reader.block_columns; ++x) blocks->FlushBlock(x, y / reader.block_rows, FALSE);
+        }
+    }
+    return read;
+}
+
+// Rows [bgn, end) of the dataset that one thread reads.
+struct RowBand {
+    int32_t bgn;
+    int32_t end;
+};
+
+// Splits the rows into one band per thread, on block boundaries, when the
+// dataset is a GeoTIFF (whose reader is safe with one dataset per thread) of
+// one band or of bands stored apart, and each band holds enough cells to pay
+// for opening the file again.
+std::vector<RowBand> PlanBands(GDALDatasetH ds, GDALRasterBandH band, int32_t rows, int32_t cols) {
+    constexpr int64_t kMinBandCells = 1 << 16;
+    GDALDriverH driver = GDALGetDatasetDriver(ds);
+    const char* name = driver ? GDALGetDriverShortName(driver) : nullptr;
+    if (!name || std::string(name) != "GTiff") return {};
+    // Blocks that interleave several bands would be read whole by every thread.
+    const char* interleave = GDALGetMetadataItem(ds, "INTERLEAVE", "IMAGE_STRUCTURE");
+    if (GDALGetRasterCount(ds) > 1 && !(interleave && std::string(interleave) == "BAND")) return {};
+    int block_cols = 0;
+    int block_rows = 0;
+    GDALGetBlockSize(band, &block_cols, &block_rows);
+    const int64_t block_height = std::max(block_rows, 1);
+    const int64_t blocks = (rows + block_height - 1) / block_height;
+    const int64_t count = std::min<int64_t>(
+        {vlm::get_ThreadCount(), blocks, static_cast<int64_t>(rows) * cols / kMinBandCells});
+    std::vector<RowBand> bands;
+    if (count < 2) return bands;
+    for (int64_t k = 0; k < count; ++k) {
+        const int64_t bgn = std::min<int64_t>(rows, blocks * k / count * block_height);
+        const int64_t end = std::min<int64_t>(rows, blocks * (k + 1) / count * block_height);
+        if (end > bgn) bands.push_back({static_cast<int32_t>(bgn), static_cast<int32_t>(end)});
+    }
+    return bands;
 }
 
 }  // namespace
@@ -280,64 +393,78 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     }
 
     const char* pixel_type = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
-    const bool signed_bytes = pixel_type != nullptr && std::string(pixel_type) == "SIGNEDBYTE";
+    RowReader reader;
+    reader.cols = cols;
+    reader.signed_bytes = pixel_type != nullptr && std::string(pixel_type) == "SIGNEDBYTE";
+    // Cells of a floating-point band that hold no number (NaN, +inf, -inf)
+    // would convert to arbitrary classes: they are read as no-data instead.
+    const GDALDataType band_type = GDALGetRasterDataType(band);
+    reader.float_band = band_type == GDT_Float32 || band_type == GDT_Float64 || band_type == GDT_CFloat32 ||
+                        band_type == GDT_CFloat64;
+    int block_cols = 0;
+    int block_rows = 0;
+    GDALGetBlockSize(band, &block_cols, &block_rows);
+    reader.block_rows = std::max(block_rows, 1);
+    reader.block_columns = (ds_cols + std::max(block_cols, 1) - 1) / std::max(block_cols, 1);
+    reader.nodata = info->get_NoDataValue();
+    reader.background = info->get_BackgroundValue();
 
     spLayerINT32 layer = vlm::create_Layer_INT32MEM(info);
     if (!layer) {
         vlm::LogAdd(vlm::lmtError, L"Cannot allocate memory for the input dataset.");
         return spLayerINT32();
     }
+    reader.layer = layer.get();
+    reader.first_row = layer->get_RowBgn();
 
-    // Cells of a floating-point band that hold no number (NaN, +inf, -inf)
-    // would convert to arbitrary classes: they are read as no-data instead.
-    const GDALDataType band_type = GDALGetRasterDataType(band);
-    const bool float_band = band_type == GDT_Float32 || band_type == GDT_Float64 || band_type == GDT_CFloat32 ||
-                            band_type == GDT_CFloat64;
-    std::vector<double> reals(float_band ? static_cast<size_t>(cols) : 0, 0.0);
-    int64_t not_finite = 0;
-
-    std::vector<int32_t> values(static_cast<size_t>(cols), 0);
-    std::vector<signed char> bytes(signed_bytes ? static_cast<size_t>(cols) : 0, 0);
-    const int32_t nodata = info->get_NoDataValue();
-    const int32_t background = info->get_BackgroundValue();
-    const int32_t first_row = layer->get_RowBgn();
-    for (int32_t y = 0; y < rows; ++y) {
-        CPLErrorReset();
-        CPLErr err;
-        if (signed_bytes) {
-            err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, bytes.data(), cols, 1, GDT_Byte, 0, 0);
-            for (int32_t c = 0; c < cols; ++c) values[static_cast<size_t>(c)] = bytes[static_cast<size_t>(c)];
-        } else {
-            err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, values.data(), cols, 1, GDT_Int32, 0, 0);
-        }
-        if (err != CE_None) {
-            const std::wstring gdal_text = LastGDALError();
-            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot read row %d of file: %s", y, vlm::EscapeControls(path)));
-            if (!gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
-            return spLayerINT32();
-        }
-        if (float_band && err == CE_None)
-            err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, reals.data(), cols, 1, GDT_Float64, 0, 0);
-        if (err != CE_None) {
-            const std::wstring gdal_text = LastGDALError();
-            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot read row %d of file: %s", y, vlm::EscapeControls(path)));
-            if (!gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
-            return spLayerINT32();
-        }
-        for (size_t c = 0; c < reals.size(); ++c) {
-            if (!std::isfinite(reals[c])) {
-                values[c] = nodata;
-                ++not_finite;
+    // A GeoTIFF is read in bands of whole blocks of rows, each through a
+    // dataset of its own; other formats, and small rasters, row by row here.
+    std::vector<RowBand> bands = PlanBands(ds.get(), band, rows, cols);
+    RowsRead read;
+    if (bands.size() < 2) {
+        read = ReadRows(band, reader, 0, rows, nullptr);
+    } else {
+        std::vector<RowsRead> parts(bands.size());
+        std::atomic<int32_t> first_failed{rows};
+        vlm::ParallelBlocks(bands.size(), 1, [&](size_t bgn, size_t end) {
+            QuietGDALErrors quiet_here;  // the library's error state is the thread's own
+            for (size_t k = bgn; k < end; ++k) {
+                DatasetHandle own = OpenReadOnly(path);
+                GDALRasterBandH own_band = own ? GDALGetRasterBand(own.get(), band_no) : nullptr;
+                if (!own_band || GDALGetRasterYSize(own.get()) != ds_rows ||
+                    GDALGetRasterXSize(own.get()) != ds_cols) {
+                    parts[k].failed_row = bands[k].bgn;
+                    parts[k].gdal_text = LastGDALError();
+                    continue;
+                }
+                parts[k] = ReadRows(own_band, reader, bands[k].bgn, bands[k].end, &first_failed);
             }
+        });
+        // The first row that failed is the one the row-by-row read stops at.
+        for (RowsRead& part : parts) {
+            if (read.failed_row < 0 && part.failed_row >= 0) {
+                read.failed_row = part.failed_row;
+                read.gdal_text = std::move(part.gdal_text);
+            }
+            read.not_finite += part.not_finite;
         }
-        for (int32_t& v : values)
-            if (v == nodata) v = -background;
-        layer->PutRow(first_row + y, values.data());
     }
-    if (not_finite > 0)
+    if (read.failed_row >= 0) {
+        vlm::LogAdd(vlm::lmtError,
+                    vlm::wfmt(L"Cannot read row %d of file: %s", read.failed_row, vlm::EscapeControls(path)));
+        if (!read.gdal_text.empty()) vlm::LogAdd(vlm::lmtError, read.gdal_text);
+        return spLayerINT32();
+    }
+    if (auto* store = dynamic_cast<vlm::CLayer_INT32MEM*>(layer.get())) {
+        store->IndexRows(reader.first_row, reader.first_row + rows);
+    } else {
+        for (int32_t y = 0; y < rows; ++y)
+            layer->PutRow(reader.first_row + y, layer->get_CellPtr(reader.first_row + y, layer->get_ColBgn()));
+    }
+    if (read.not_finite > 0)
         vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"%d cells of the dataset hold no number (NaN or infinity) and were "
                                                L"read as no-data: %s",
-                                               not_finite, vlm::EscapeControls(path)));
+                                               read.not_finite, vlm::EscapeControls(path)));
     return layer;
 }
 
@@ -382,6 +509,11 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
         return false;
     }
     StringList options(CSLSetNameValue(nullptr, "COMPRESS", "LZW"));
+    // The GeoTIFF writer compresses its blocks on its own threads when asked,
+    // and writes them in order: the same file.
+    const int32_t threads = CSaveOnThread::get_Threads();
+    if (threads > 1 && m_GDALDriverName == "GTiff")
+        options.reset(CSLSetNameValue(options.release(), "NUM_THREADS", std::to_string(threads).c_str()));
 
     if (!driver) {
         vlm::LogAdd(vlm::lmtError,
@@ -390,7 +522,7 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     }
     CPLErrorReset();
     DatasetHandle copy(GDALCreateCopy(driver, vlm::NarrowString(destination).c_str(), vrt.get(), TRUE,
-                                      options.get(), GDALDummyProgress, nullptr));
+                                      options.get(), UnlessAbandoned, nullptr));
     if (!copy) {
         LogGDALError(L"Cannot create file: " + destination);
         return false;

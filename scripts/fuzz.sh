@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-5}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ascii raw classdescriptors squaretable batch pointtable model)
+[ ${#targets[@]} -gt 0 ] || targets=(ascii raw classdescriptors squaretable batch pointtable model geotiff)
 
 clang_cxx="$(command -v clang++ || command -v clang++-14 || true)"
 clang_c="$(command -v clang || command -v clang-14 || true)"

@@ -1,7 +1,10 @@
 // The GDAL-backed drivers. Every fixture is written by the test through GDAL itself.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <gdal.h>
 
 #include "raster_io/iodrv_gdal.h"
+#include "raster_io/iodrv_savethread.h"
 #include "support/test_support.h"
 #include "test_drivers_double.h"
 #include "vlm_core/layer.h"
@@ -76,6 +80,60 @@ spLayerInfoINT32 Completed(IIODrv& drv, const std::wstring& path) {
     info->set_NameExternal(path);
     info->set_FilePath(path);
     return drv.CompleteLayerInfo(info);
+}
+
+// Sets VLM_THREADS for one scope.
+class ThreadCount {
+public:
+    explicit ThreadCount(const char* value) {
+        const char* old = std::getenv("VLM_THREADS");
+        m_Had = old != nullptr;
+        if (m_Had) m_Old = old;
+        setenv("VLM_THREADS", value, 1);
+    }
+    ~ThreadCount() {
+        if (m_Had)
+            setenv("VLM_THREADS", m_Old.c_str(), 1);
+        else
+            unsetenv("VLM_THREADS");
+    }
+
+private:
+    bool m_Had = false;
+    std::string m_Old;
+};
+
+// Every stored cell (frame included), then the census: entries in order with
+// their counts, and the totals.
+std::vector<int64_t> StoreAndCensus(const spLayerINT32& layer) {
+    std::vector<int64_t> out;
+    for (int32_t r = 0; r < layer->get_StoreRowCount(); ++r)
+        for (int32_t c = 0; c < layer->get_StoreColCount(); ++c) out.push_back(layer->get_Cell(r, c));
+    const auto census = layer->get_Census();
+    for (int32_t i = 1; i < census->idx_end(); ++i)
+        out.insert(out.end(), {(*census)[i].class_id, (*census)[i].cell_count, (*census)[i].outside_count});
+    out.push_back(static_cast<int64_t>(census->get_CellCount()));
+    out.push_back(static_cast<int64_t>(census->get_ClassCount()));
+    return out;
+}
+
+// A load at the given thread count: the layer (empty when it failed) and the log.
+struct Loaded {
+    std::vector<int64_t> cells;
+    bool loaded = false;
+    std::vector<std::wstring> log;
+};
+
+Loaded LoadWithThreads(IIODrv& drv, const std::wstring& path, const char* threads) {
+    const ThreadCount count(threads);
+    auto info = Completed(drv, path);
+    LogCapture log;
+    Loaded out;
+    auto layer = drv.LoadLayerINT32(info, nullptr);
+    out.loaded = layer != nullptr;
+    if (layer) out.cells = StoreAndCensus(layer);
+    out.log = log.Texts();
+    return out;
 }
 
 }  // namespace
@@ -284,6 +342,140 @@ TEST(GdalDrivers, NonFiniteFloatCellsReadAsNoData) {
                                                          L"and were read as no-data: " +
                                                          dir.wpath("f.tif")});
     }
+}
+
+// A GeoTIFF large enough to be read in bands on several threads loads into
+// the very layer the row-by-row read gives (cells, census order and counts)
+// with the same log: blocks of an odd height, a last block cut short, tiles,
+// no-data cells of both signs, float cells that hold no number.
+TEST(GdalDrivers, ParallelLoadMatchesRowByRow) {
+    struct Case {
+        const char* label;
+        GDALDataType type;
+        std::vector<std::string> options;
+        std::vector<double> palette;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"int32, LZW strips of 7 rows", GDT_Int32, {"COMPRESS=LZW", "BLOCKYSIZE=7"},
+         {5, -5, 9999, -9999, 999, -999, 0, 70000, -2147483648.0, 12, 13, 14}},
+        {"float32, strips of 5 rows", GDT_Float32, {"BLOCKYSIZE=5"}, {1.5, -2.5, nan, 9999, 3, 4, 1e12}},
+        {"signed bytes, tiles of 48 x 64", GDT_Byte,
+         {"PIXELTYPE=SIGNEDBYTE", "TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=48"}, {200, 1, 2, 127, 128, 9}},
+    };
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Fixture f;
+        f.rows = 601;  // 4 bands of at least 64K cells on 4 threads and more
+        f.cols = 457;
+        f.type = c.type;
+        f.options = c.options;
+        f.has_nodata = true;
+        f.nodata = 9999;
+        uint32_t seed = 99;
+        for (int i = 0; i < f.rows * f.cols; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            // Later rows reach further into the palette: classes first appear in different bands.
+            const size_t reach = std::min(c.palette.size(), static_cast<size_t>(i / f.cols / 50 + 1));
+            f.values.push_back(c.palette[(seed >> 8) % reach]);
+        }
+        WriteTiff(dir.wpath("p.tif"), f);
+        const Loaded serial = LoadWithThreads(drv, dir.wpath("p.tif"), "1");
+        ASSERT_TRUE(serial.loaded);
+        for (const char* threads : {"3", "4", "8"}) {
+            SCOPED_TRACE(threads);
+            const Loaded parallel = LoadWithThreads(drv, dir.wpath("p.tif"), threads);
+            ASSERT_TRUE(parallel.loaded);
+            EXPECT_TRUE(parallel.cells == serial.cells);
+            EXPECT_EQ(parallel.log, serial.log);
+        }
+    }
+}
+
+// A row that cannot be read in any band fails the load with the message of
+// the row the row-by-row read stops at, whichever band meets it and whatever
+// the bands after it read.
+TEST(GdalDrivers, ParallelLoadReportsTheFirstUnreadableRow) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    Fixture f;
+    f.rows = 601;
+    f.cols = 457;
+    f.options = {"COMPRESS=LZW", "BLOCKYSIZE=7"};
+    for (int i = 0; i < f.rows * f.cols; ++i) f.values.push_back(i % 13);
+    WriteTiff(dir.wpath("bad.tif"), f);
+    {   // The strip of rows 161-167 (in the second of four bands) is garbage.
+        GDALDatasetH ds = GDALOpen(vlm::ToUtf8(dir.wpath("bad.tif")).c_str(), GA_ReadOnly);
+        ASSERT_NE(ds, nullptr);
+        GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+        const char* offset = GDALGetMetadataItem(band, "BLOCK_OFFSET_0_23", "TIFF");
+        const char* size = GDALGetMetadataItem(band, "BLOCK_SIZE_0_23", "TIFF");
+        ASSERT_TRUE(offset && size);
+        const long long at = std::atoll(offset);
+        const long long bytes = std::atoll(size);
+        GDALClose(ds);
+        std::fstream file(dir / "bad.tif", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(at);
+        file << std::string(static_cast<size_t>(bytes), '\xff');
+    }
+    const Loaded serial = LoadWithThreads(drv, dir.wpath("bad.tif"), "1");
+    EXPECT_FALSE(serial.loaded);
+    ASSERT_FALSE(serial.log.empty());
+    EXPECT_EQ(serial.log[0], L"Cannot read row 161 of file: " + dir.wpath("bad.tif"));
+    for (const char* threads : {"4", "8"}) {
+        SCOPED_TRACE(threads);
+        const Loaded parallel = LoadWithThreads(drv, dir.wpath("bad.tif"), threads);
+        EXPECT_FALSE(parallel.loaded);
+        EXPECT_EQ(parallel.log, serial.log);
+    }
+
+    // Cut short: the rows of the last bands are gone.
+    WriteTiff(dir.wpath("cut.tif"), f);
+    std::filesystem::resize_file(dir / "cut.tif", std::filesystem::file_size(dir / "cut.tif") * 3 / 5);
+    const Loaded cut_serial = LoadWithThreads(drv, dir.wpath("cut.tif"), "1");
+    EXPECT_FALSE(cut_serial.loaded);
+    ASSERT_FALSE(cut_serial.log.empty());
+    EXPECT_EQ(cut_serial.log[0].rfind(L"Cannot read row ", 0), 0u);
+    const Loaded cut_parallel = LoadWithThreads(drv, dir.wpath("cut.tif"), "8");
+    EXPECT_FALSE(cut_parallel.loaded);
+    EXPECT_EQ(cut_parallel.log, cut_serial.log);
+}
+
+// A GeoTIFF saved with its blocks compressed on several threads is the very
+// file of a save on one; a save abandoned on its thread fails and the
+// settings end with their scope.
+TEST(GdalDrivers, SavesCompressedOnSeveralThreadsAreTheSameFile) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    Fixture f;
+    f.rows = 777;
+    f.cols = 301;
+    for (int i = 0; i < f.rows * f.cols; ++i) f.values.push_back((i / 7) % 29 + (i % 301 == 0 ? 1000 : 0));
+    WriteTiff(dir.wpath("src.tif"), f);
+    auto layer = drv.LoadLayerINT32(Completed(drv, dir.wpath("src.tif")), nullptr);
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(drv.SaveLayerINT32DeclaringNoData(layer, dir.wpath("one"), -1.0));
+    {
+        const CSaveOnThread save(8, nullptr);
+        EXPECT_EQ(CSaveOnThread::get_Threads(), 8);
+        ASSERT_TRUE(drv.SaveLayerINT32DeclaringNoData(layer, dir.wpath("eight"), -1.0));
+    }
+    EXPECT_EQ(CSaveOnThread::get_Threads(), 1);
+    const std::string one = vlmtest::ReadFileBytes(dir / "one.tif");
+    EXPECT_GT(one.size(), 1000u);
+    EXPECT_TRUE(one == vlmtest::ReadFileBytes(dir / "eight.tif"));
+
+    std::atomic<bool> abandon{true};
+    {
+        LogCapture log;
+        const CSaveOnThread save(4, &abandon);
+        EXPECT_TRUE(CSaveOnThread::IsAbandoned());
+        EXPECT_FALSE(drv.SaveLayerINT32DeclaringNoData(layer, dir.wpath("gone"), -1.0));
+        EXPECT_FALSE(log.Texts().empty());
+    }
+    EXPECT_FALSE(CSaveOnThread::IsAbandoned());
 }
 
 TEST(GdalDrivers, RoundTripThroughEachFormat) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <boost/numeric/conversion/cast.hpp>
@@ -16,6 +19,7 @@
 #include "vlm_core/layer_flt32mem.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
+#include "vlm_core/layer_int32rows.h"
 #include "vlm_core/layer_pidmem.h"
 #include "vlm_core/session.h"
 #include "vlm_core/stencil.h"
@@ -48,6 +52,27 @@ std::vector<int32_t> StoreOf(const ILayer_INT32& layer) {
 void FillRows(ILayer_INT32& layer, const std::vector<std::vector<int32_t>>& rows) {
     for (size_t i = 0; i < rows.size(); ++i) layer.PutRow(layer.get_RowBgn() + static_cast<int32_t>(i), rows[i].data());
 }
+
+// Sets VLM_THREADS for one scope.
+class ThreadCount {
+public:
+    explicit ThreadCount(const char* value) {
+        const char* old = std::getenv("VLM_THREADS");
+        m_Had = old != nullptr;
+        if (m_Had) m_Old = old;
+        setenv("VLM_THREADS", value, 1);
+    }
+    ~ThreadCount() {
+        if (m_Had)
+            setenv("VLM_THREADS", m_Old.c_str(), 1);
+        else
+            unsetenv("VLM_THREADS");
+    }
+
+private:
+    bool m_Had = false;
+    std::string m_Old;
+};
 
 std::vector<fs::path> FilesIn(const fs::path& dir) {
     std::vector<fs::path> files;
@@ -429,6 +454,95 @@ TEST(LayerINT32, PutRowAndGetRow) {
     EXPECT_THROW(layer->GetRow(-1, out.data()), std::out_of_range);
 }
 
+// IndexRows on all threads against its plain twin, PutRow row after row:
+// the same store to the bit and the same census (entries in the same order,
+// counts, totals).
+TEST(LayerINT32, IndexRowsMatchesPutRowRowByRow) {
+    struct Case {
+        const char* label;
+        int32_t rows, cols;
+        std::vector<int32_t> palette;  // the values drawn from, a skewed draw so classes first appear late
+        int32_t nodata_after;          // the record's no-data value at the call (0: unchanged)
+    };
+    const int32_t lo = std::numeric_limits<int32_t>::min();
+    const int32_t hi = std::numeric_limits<int32_t>::max();
+    std::vector<int32_t> many;  // more classes than the census counts apart
+    for (int32_t v = 0; v < 300; ++v) many.push_back(v % 2 ? -3 * v : 7 * v);
+    const Case cases[] = {
+        {"few classes, no-data and background both signs", 97, 61, {5, -5, 9999, -9999, 999, -999, 0, 12}, 0},
+        {"large and extreme values", 64, 33, {70000, -70000, lo, hi, 65535, 65536, 3}, 0},
+        {"hundreds of classes", 150, 40, many, 0},
+        {"one row", 1, 500, {1, 2, -3, 9999}, 0},
+        {"no-data changed after the layer was made", 40, 40, {1, 9999, -1, 4}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        uint32_t seed = 12345;
+        std::vector<std::vector<int32_t>> table(static_cast<size_t>(c.rows), std::vector<int32_t>(c.cols));
+        for (size_t r = 0; r < table.size(); ++r)
+            for (int32_t& v : table[r]) {
+                seed = seed * 1664525u + 1013904223u;
+                // Row r draws from the first r * 4 + 1 values at most: new classes keep appearing down the rows.
+                const size_t reach = std::min(c.palette.size(), r * 4 + 1);
+                v = c.palette[(seed >> 8) % reach];
+            }
+        auto info_plain = MakeInfo(c.rows, c.cols);
+        auto info_fast = MakeInfo(c.rows, c.cols);
+        auto plain = create_Layer_INT32MEM(info_plain);
+        auto fast_layer = create_Layer_INT32MEM(info_fast);
+        if (c.nodata_after != 0) {
+            info_plain->set_NoDataValue(c.nodata_after);
+            info_fast->set_NoDataValue(c.nodata_after);
+        }
+        FillRows(*plain, table);
+        auto* fast = dynamic_cast<CLayer_INT32MEM*>(fast_layer.get());
+        ASSERT_NE(fast, nullptr);
+        for (size_t r = 0; r < table.size(); ++r) {
+            int32_t* row = fast->get_CellPtr(fast->get_RowBgn() + static_cast<int32_t>(r), fast->get_ColBgn());
+            std::copy(table[r].begin(), table[r].end(), row);
+        }
+        {
+            ThreadCount threads("8");
+            fast->IndexRows(fast->get_RowBgn(), fast->get_RowEnd());
+        }
+        EXPECT_EQ(StoreOf(*fast), StoreOf(*plain));
+        const ICensus& a = *fast->get_Census();
+        const ICensus& b = *plain->get_Census();
+        ASSERT_EQ(a.idx_end(), b.idx_end());
+        for (int32_t i = 1; i < a.idx_end(); ++i) {
+            EXPECT_EQ(a[i].class_id, b[i].class_id) << "index " << i;
+            EXPECT_EQ(a[i].cell_count, b[i].cell_count) << "index " << i;
+            EXPECT_EQ(a[i].outside_count, b[i].outside_count) << "index " << i;
+        }
+        EXPECT_EQ(a.get_CellCount(), b.get_CellCount());
+        EXPECT_EQ(a.get_ClassCount(), b.get_ClassCount());
+    }
+}
+
+// A row layer answers its rows from the row function (frame rows and frame
+// columns the frame value) and refuses whatever would store a cell.
+TEST(LayerINT32ROWS, RowsWorkedOutWhenAsked) {
+    auto layer = std::make_shared<CLayer_INT32ROWS>(MakeInfo(3, 4), 1, -1, [](int32_t row, int32_t* values) {
+        for (int32_t c = 0; c < 4; ++c) values[c] = row * 10 + c;
+    });
+    EXPECT_EQ(layer->get_StoreRowCount(), 5);
+    EXPECT_EQ(layer->get_StoreColCount(), 6);
+    std::vector<int32_t> row(4);
+    layer->GetRow(2, row.data());
+    EXPECT_EQ(row, (std::vector<int32_t>{20, 21, 22, 23}));
+    layer->GetRow(0, row.data());
+    EXPECT_EQ(row, (std::vector<int32_t>{-1, -1, -1, -1}));
+    EXPECT_EQ(layer->get_Cell(3, 4), 33);
+    EXPECT_EQ(layer->get_Cell(3, 0), -1);
+    EXPECT_EQ(layer->get_Cell(4, 2), -1);
+    EXPECT_THROW(layer->GetRow(5, row.data()), std::out_of_range);
+    EXPECT_THROW(layer->get_Cell(1, 6), std::out_of_range);
+    EXPECT_THROW(layer->set_Cell(1, 1, 5), std::logic_error);
+    EXPECT_THROW(layer->PutRow(1, row.data()), std::logic_error);
+    EXPECT_THROW(layer->get_CellPtr(1, 1), std::logic_error);
+    EXPECT_THROW(layer->get_Census(), std::logic_error);
+}
+
 TEST(LayerINT32, NoDataReadAtTheTimeOfTheCall) {
     auto info = MakeInfo(1, 3);
     auto layer = create_Layer_INT32MEM(info);
@@ -462,6 +576,23 @@ TEST(LayerINT32, TransformWithReclassBackground) {
     EXPECT_EQ((*layer->get_Census())[4].cell_count, 1);
     EXPECT_EQ((*layer->get_Census())[4].outside_count, 1);
     EXPECT_EQ(layer->get_Census()->get_CellCount(), before->get_CellCount());
+
+    // A store large enough to be transformed in blocks on several threads:
+    // every cell, frame included, as the transformer gives it one by one.
+    auto large = create_Layer_INT32MEM(MakeInfo(731, 509));
+    std::vector<int32_t> row(509);
+    for (int32_t r = 0; r < 731; ++r) {
+        for (int32_t c = 0; c < 509; ++c) row[c] = (r * 7 + c * 3) % 11 - 5;
+        large->PutRow(large->get_RowBgn() + r, row.data());
+    }
+    std::vector<int32_t> expected = StoreOf(*large);
+    auto many = create_ReclassBackground({3, 5, 6}, 2);
+    for (int32_t& v : expected) v = many->Transform(v);
+    {
+        ThreadCount threads("8");
+        large->Transform(*many);
+    }
+    EXPECT_EQ(StoreOf(*large), expected);
 
     CReclassBackground none({}, 2);
     EXPECT_EQ(none.Transform(-4), -4);

@@ -1052,6 +1052,33 @@ TEST_F(SamplingThreads, ACancelDuringAParallelRunStopsItAndKeepsTheSamplesDone) 
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
 }
 
+// Random windows: the id raster is begun once every centre is drawn, beside
+// the analysis of the last batch; a cancel then leaves no raster behind.
+TEST_F(SamplingThreads, ACancelOfRandomWindowsLeavesNoSampleIdRaster) {
+    ThreadCount threads("4");
+    vlmgen::GenParams p;
+    p.rows = 1200;
+    p.cols = 1200;
+    p.cell_size = 10.0;
+    model->get_InputBatch()->Clear();
+    AddAscii("big.asc", vlmgen::GenerateLandscape(p));
+    model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RWOV, 500);
+    model->set_Numeric(vlm::SAMPLE_COUNT_RWOV, 3000);
+    auto rwov = std::make_shared<vlm::CEngine_RWOV>(model, &counter, 4242u);
+    auto progress = rwov->GetProgressReporter();
+    Sets sets;
+    std::thread run([&] { sets = rwov->RunGuarded(); });
+    while (progress->GetState() != vlm::psFinished) {
+        if (progress->GetPosition() > 0) progress->SetState(vlm::psCancelRequested);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    run.join();
+    EXPECT_GE(Find(L"Model execution cancelled by user.", 4), 0) << Dump();
+    EXPECT_EQ(CountContaining(L"Sample ID file"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "points00001"));
+    EXPECT_LT(sets.size(), 3000u);
+}
+
 // Lines logged while work runs on several threads are held per piece of work
 // and reach the log in the order of the work; without a capture each line
 // still arrives whole.

@@ -86,12 +86,13 @@ public:
     void AddIndices(const int32_t* values, size_t count);
     // The same for `rows` runs of `count` indices, `stride` values apart.
     void AddIndexRows(const int32_t* first, size_t rows, size_t count, ptrdiff_t stride);
+    // Adds counts gathered apart to the entries (`entries` at most
+    // idx_end()), and the entries that thereby get their first cell to the
+    // class count: a layer counts its rows on several threads.
+    void MergeCounts(const uint32_t* inside, const uint32_t* outside, size_t entries);
 
 private:
     int32_t AddClass(int32_t abs_value);
-    // Adds counts gathered apart to the entries, and the entries that
-    // thereby get their first cell to the class count.
-    void MergeCounts(const uint32_t* inside, const uint32_t* outside, size_t entries);
     void CountCell(int32_t index, bool outside);
 
     static constexpr size_t kLocalEntries = 64;  // entries counted apart in a run of cells

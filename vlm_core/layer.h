@@ -57,7 +57,8 @@ public:
     virtual ~ILayer() = default;
 };
 
-// Replaces one stored cell value.
+// Replaces one stored cell value; the answer depends on the value alone
+// (a layer may transform its cells on several threads at once).
 class ITransformerINT32 {
 public:
     virtual int32_t Transform(int32_t value) const = 0;

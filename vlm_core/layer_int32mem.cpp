@@ -7,7 +7,12 @@
 #include <limits>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "census.h"
+#include "parallel.h"
 #include "session.h"
 #include "stencil.h"
 #include "textconv.h"
@@ -188,7 +193,15 @@ CLayer_INT32MEM::CLayer_INT32MEM(std::shared_ptr<ILayer_INFO<int32_t>> info, int
     m_NoDataValue = m_LayerInfo->get_NoDataValue();
     m_BackgroundValue = m_LayerInfo->get_BackgroundValue();
 
-    layer_detail::AllocateStore<int32_t>(g, -CENSUS_IDX_BACKGROUND, m_Cells, m_Rows);
+    // As AllocateStore, but a landscape-sized store is filled (its pages first
+    // touched) on all threads: the loader waits for it.
+    constexpr size_t kBlockCells = size_t{1} << 20;
+    m_Cells.reset(new int32_t[g.cell_count > 0 ? g.cell_count : 1]);
+    int32_t* cells = m_Cells.get();
+    ParallelBlocks(g.cell_count, kBlockCells,
+                   [cells](size_t bgn, size_t end) { std::fill(cells + bgn, cells + end, -CENSUS_IDX_BACKGROUND); });
+    m_Rows.resize(static_cast<size_t>(g.store_rows));
+    for (size_t r = 0; r < m_Rows.size(); ++r) m_Rows[r] = cells + r * static_cast<size_t>(g.store_cols);
 }
 
 CLayer_INT32MEM::~CLayer_INT32MEM() { swap_Close(); }
@@ -218,6 +231,107 @@ bool CLayer_INT32MEM::PutRow(int32_t row, const int32_t* values) {
         }
     }
     return true;
+}
+
+void CLayer_INT32MEM::IndexRows(int32_t row_first, int32_t row_end) {
+    if (row_end <= row_first) return;
+    CheckRow(row_first);
+    CheckRow(row_end - 1);
+    auto* census = dynamic_cast<CCensus*>(m_Census.get());
+    const size_t rows = static_cast<size_t>(row_end) - static_cast<size_t>(row_first);
+    const size_t cols = m_ColCount > 0 ? static_cast<size_t>(m_ColCount) : 0;
+    const int32_t threads = get_ThreadCount();
+    // A class limit stops the census at the cell past it, which only the
+    // row-by-row order finds.
+    if (!census || m_ClassLimit > 0 || threads == 1 || rows < 2 || cols == 0) {
+        for (int32_t r = row_first; r < row_end; ++r) PutRow(r, m_Rows[static_cast<size_t>(r)] + m_ColBgn);
+        return;
+    }
+    const int32_t n = CensusAbs(m_LayerInfo->get_NoDataValue());
+    const int32_t b = CensusAbs(m_LayerInfo->get_BackgroundValue());
+    const int32_t minus_b = static_cast<int32_t>(0u - static_cast<uint32_t>(b));
+
+    // Runs of whole rows, a few per thread, each small enough for 32-bit counters.
+    constexpr size_t kMaxRunCells = size_t{1} << 30;
+    size_t runs = std::min(rows, static_cast<size_t>(threads) * 4);
+    runs = std::max(runs, std::min(rows, (rows * cols + kMaxRunCells - 1) / kMaxRunCells));
+    const auto run_bgn = [&](size_t k) { return static_cast<size_t>(row_first) + rows * k / runs; };
+    struct Run {
+        std::vector<std::pair<int32_t, int32_t>> firsts;  // (row, column) of each class the run meets first
+        std::vector<uint32_t> inside;
+        std::vector<uint32_t> outside;
+    };
+    std::vector<Run> found(runs);
+
+    // 1. No-data becomes the outside background, and each run notes where it
+    //    meets each class for the first time.
+    constexpr uint32_t kSmall = 1u << 16;
+    ParallelBlocks(runs, 1, [&](size_t bgn, size_t end) {
+        std::vector<uint8_t> seen(kSmall, 0);
+        std::unordered_set<int32_t> seen_large;
+        for (size_t k = bgn; k < end; ++k) {
+            std::fill(seen.begin(), seen.end(), 0);
+            seen_large.clear();
+            for (size_t r = run_bgn(k); r < run_bgn(k + 1); ++r) {
+                int32_t* out = m_Rows[r] + m_ColBgn;
+                for (size_t i = 0; i < cols; ++i) {
+                    int32_t x = out[i];
+                    if (CensusAbs(x) == n) out[i] = x = minus_b;
+                    const uint32_t a = static_cast<uint32_t>(CensusAbs(x));
+                    const bool first = a < kSmall ? !seen[a] : seen_large.insert(static_cast<int32_t>(a)).second;
+                    if (!first) continue;
+                    if (a < kSmall) seen[a] = 1;
+                    found[k].firsts.emplace_back(static_cast<int32_t>(r), static_cast<int32_t>(i));
+                }
+            }
+        }
+    });
+    // 2. The classes enter the census in row order, each counting the cell
+    //    where it appears first, as PutRow would add them.
+    std::vector<std::vector<std::pair<int32_t, bool>>> counted(runs);  // (index, outside) of each
+    for (size_t k = 0; k < runs; ++k)
+        for (const auto& [r, i] : found[k].firsts) {
+            const int32_t x = m_Rows[static_cast<size_t>(r)][m_ColBgn + i];
+            if (census->get_IndexOf(x) != 0) continue;
+            const int32_t index = census->Add(x, false);
+            counted[k].emplace_back(CensusAbs(index), x < 0);
+        }
+    // 3. Every cell becomes its signed index, counted by its run, the cells
+    //    counted in 2 left out; the census (now only read) takes the counts run by run.
+    const size_t entries = static_cast<size_t>(census->idx_end());
+    // The index of each small class value met, looked up once here.
+    std::vector<int32_t> small(kSmall, 0);
+    for (const Run& run : found)
+        for (const auto& [r, i] : run.firsts) {
+            const int32_t x = m_Rows[static_cast<size_t>(r)][m_ColBgn + i];
+            const uint32_t a = static_cast<uint32_t>(CensusAbs(x));
+            if (a < kSmall) small[a] = census->get_IndexOf(x);
+        }
+    ParallelBlocks(runs, 1, [&](size_t bgn, size_t end) {
+        for (size_t k = bgn; k < end; ++k) {
+            Run& run = found[k];
+            run.inside.assign(entries, 0);
+            run.outside.assign(entries, 0);
+            for (size_t r = run_bgn(k); r < run_bgn(k + 1); ++r) {
+                int32_t* out = m_Rows[r] + m_ColBgn;
+                for (size_t i = 0; i < cols; ++i) {
+                    const int32_t x = out[i];
+                    const uint32_t a = static_cast<uint32_t>(CensusAbs(x));
+                    const int32_t index = a < kSmall ? small[a] : census->get_IndexOf(x);
+                    if (x < 0) {
+                        out[i] = -index;
+                        ++run.outside[static_cast<size_t>(index)];
+                    } else {
+                        out[i] = index;
+                        ++run.inside[static_cast<size_t>(index)];
+                    }
+                }
+            }
+            for (const auto& [index, outside] : counted[k])
+                --(outside ? run.outside : run.inside)[static_cast<size_t>(index)];
+        }
+    });
+    for (const Run& run : found) census->MergeCounts(run.inside.data(), run.outside.data(), entries);
 }
 
 void CLayer_INT32MEM::GetRow(int32_t row, int32_t* values) const {
@@ -344,9 +458,13 @@ double CLayer_INT32MEM::ApplyStencil(const ILayer_INT32& source, const CStencil&
 }
 
 void CLayer_INT32MEM::Transform(const ITransformerINT32& transformer) {
+    // A transformer answers from the value alone, so a large store is
+    // transformed in blocks on all threads (a landscape's background recode).
+    constexpr size_t kBlockCells = size_t{1} << 18;
     int32_t* p = m_Cells.get();
-    const size_t count = StoreCellCount();
-    for (size_t i = 0; i < count; ++i) p[i] = transformer.Transform(p[i]);
+    ParallelBlocks(StoreCellCount(), kBlockCells, [p, &transformer](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) p[i] = transformer.Transform(p[i]);
+    });
 }
 
 void CLayer_INT32MEM::ApplyMask(const CCheckMap& mask, bool clear_outside) {

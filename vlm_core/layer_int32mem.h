@@ -60,6 +60,13 @@ public:
     const int32_t* get_CellPtr(int32_t row, int32_t column) const override { return cell(row, column); }
     std::shared_ptr<ILayer_INFO<int32_t>> get_LayerInfoPtr() const override { return m_LayerInfo; }
 
+    // Turns rows [row_first, row_end) of the store, written with class
+    // values as PutRow takes them (through get_CellPtr), into census indices.
+    // Cells and census (classes in order of first appearance, counts) end as
+    // PutRow called on each row in turn leaves them; the rows are worked on
+    // all threads. A loader fills the store on several threads at once.
+    void IndexRows(int32_t row_first, int32_t row_end);
+
     bool get_Raw() const { return m_Raw; }
     // The temporary file's name (empty before the first swap_Out).
     const std::wstring& get_SwapFileName() const { return m_BufFileName; }

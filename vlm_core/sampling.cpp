@@ -10,9 +10,12 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include "census.h"
 #include "grd_batch.h"
@@ -20,10 +23,12 @@
 #include "layer.h"
 #include "layer_info.h"
 #include "layer_int32mem.h"
+#include "layer_int32rows.h"
 #include "model_cat.h"
 #include "parallel.h"
 #include "pointtable.h"
 #include "progress.h"
+#include "raster_io/iodrv_savethread.h"
 #include "resultsetstd.h"
 #include "scanner.h"
 #include "session.h"
@@ -360,10 +365,11 @@ int32_t CEngine_SAMPLING::AnalyseRandomDataset(const std::shared_ptr<ILayer_INT3
         const size_t first = partitioner->get_Samples().size();
         while (partitioner->get_Samples().size() < first + kBatch && (more = partitioner->DrawNext())) {
         }
+        if (!more) partitioner->BeginIdGrid();  // written beside the last batch
         runner.Run(first, partitioner->get_Samples().size(), cut);
     }
     LogAdd(lmtMessage, wfmt(end_line, runner.get_Analysed()));
-    partitioner->SaveIdGrid();
+    partitioner->EndIdGrid();
     if (runner.get_Empty() > 0)
         LogAdd(lmtMessage, wfmt(L"%d samples contained no landscape, please review the file content and the border "
                                 L"allowance.",
@@ -416,47 +422,128 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_XUNI::NextPartition() {
 
 namespace {
 
+// Every stored cell -1 (the layer raw), then each sample's centre its number.
+void PaintIdGrid(ILayer_INT32& grid, const std::vector<SamplePoint>& samples) {
+    grid.set_Raw(true);
+    const size_t cells = static_cast<size_t>(grid.get_StoreRowCount()) * static_cast<size_t>(grid.get_StoreColCount());
+    if (cells > 0) std::fill_n(grid.get_CellPtr(0, 0), cells, -1);
+    for (const SamplePoint& s : samples) grid.set_Cell(s.m_Row, s.m_Col, s.m_Id);
+}
+
 constexpr const wchar_t* kTileGridTaken = L"Error(s) encountered while trying to create output tile grid.";
 constexpr const wchar_t* kTileGridSaved = L"Tile ID file saved as: %s";
 constexpr const wchar_t* kTileGridFailed = L"Failed to save Tile ID file as: %s";
 
 // Every stored cell -1, the cells of each tile its id.
 void PaintTiles(ILayer_INT32& grid, const std::vector<TileRecord>& tiles) {
-    grid.set_Raw(true);
-    FillLayer(grid, -1);
+    PaintIdGrid(grid, {});
     for (const TileRecord& tile : tiles)
         for (int32_t r = tile.m_Row; r < tile.m_Row + tile.m_Side; ++r)
-            for (int32_t c = tile.m_Col; c < tile.m_Col + tile.m_Side; ++c) grid.set_Cell(r, c, tile.m_Id);
+            std::fill_n(grid.get_CellPtr(r, tile.m_Col), tile.m_Side, tile.m_Id);
 }
 
-bool SameStore(const ILayer_INT32& a, const ILayer_INT32& b) {
-    return a.get_FrameWidth() == b.get_FrameWidth() && a.get_RowBgn() == b.get_RowBgn() &&
-           a.get_RowEnd() == b.get_RowEnd() && a.get_ColBgn() == b.get_ColBgn() && a.get_ColEnd() == b.get_ColEnd() &&
-           a.get_StoreRowCount() == b.get_StoreRowCount() && a.get_StoreColCount() == b.get_StoreColCount();
+constexpr CIdGridWrite::Texts kTileGridTexts = {kTileGridTaken, kTileGridSaved, kTileGridFailed};
+constexpr CIdGridWrite::Texts kSampleGridTexts = {L"Error(s) encountered while trying to create output Sample ID grid.",
+                                                  L"Sample ID file saved as: %s",
+                                                  L"Failed to save Sample ID file as: %s"};
+
+// The rows of a tile grid, as PaintTiles leaves them: for each row of tiles
+// (tiles that share their first row, in order), the spans its rows hold.
+CIdGridWrite::RowFn TileRows(const std::vector<TileRecord>& tiles, int32_t col_bgn) {
+    struct Band {
+        int32_t row_end;
+        std::vector<TileRecord> tiles;
+    };
+    auto bands = std::make_shared<std::map<int32_t, Band>>();  // by first row
+    for (const TileRecord& tile : tiles) {
+        Band& band = (*bands)[tile.m_Row];
+        band.row_end = std::max(band.row_end, tile.m_Row + tile.m_Side);
+        band.tiles.push_back(tile);
+    }
+    return [bands, col_bgn](int32_t row, int32_t* values) {
+        // Tiles never overlap, but painting every band that reaches the row keeps PaintTiles' order.
+        for (auto it = bands->begin(); it != bands->end() && it->first <= row; ++it) {
+            if (row >= it->second.row_end) continue;
+            for (const TileRecord& tile : it->second.tiles)
+                if (row < tile.m_Row + tile.m_Side)
+                    std::fill_n(values + (tile.m_Col - col_bgn), tile.m_Side, tile.m_Id);
+        }
+    };
+}
+
+// The rows of a sample grid, as PaintIdGrid leaves them: a later sample on
+// the same centre overwrites an earlier one.
+CIdGridWrite::RowFn SampleRows(const std::vector<SamplePoint>& samples, int32_t col_bgn) {
+    auto by_row = std::make_shared<std::unordered_map<int32_t, std::vector<std::pair<int32_t, int32_t>>>>();
+    for (const SamplePoint& s : samples) (*by_row)[s.m_Row].emplace_back(s.m_Col, s.m_Id);
+    return [by_row, col_bgn](int32_t row, int32_t* values) {
+        const auto it = by_row->find(row);
+        if (it == by_row->end()) return;
+        for (const auto& [col, id] : it->second) values[col - col_bgn] = id;
+    };
+}
+
+// Removes whatever bears the stem of path (bare or with an extension) in its folder.
+void RemoveIdGridFiles(const std::wstring& path) {
+    const std::filesystem::path p = ToPath(path);
+    const std::wstring stem = FromPath(p.filename());
+    std::error_code ec;
+    for (const std::wstring& name : FolderNames(p.parent_path()))
+        if (NameTaken({name}, stem)) std::filesystem::remove(p.parent_path() / ToPath(name), ec);
 }
 
 }  // namespace
 
-// A grid written on a thread of its own; its log lines wait in `lines`.
-struct CLayerPartitioner_XUNI::IdGridWrite {
-    std::wstring m_Path;
-    bool m_Taken = false;
-    std::thread m_Thread;
-    LogLines m_Lines;
-    std::exception_ptr m_Error;
-};
+CIdGridWrite::CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern, const Texts& texts, RowFn row)
+    : m_Texts(texts) {
+    m_Path = MakeIdGridPath(landscape.get_LayerInfo().get_NameExternal(), pattern);
+    if (IsIdGridNameTaken(m_Path)) {
+        m_Taken = true;
+        return;
+    }
+    // The landscape's grid and record; its cells are still being read by the samples.
+    std::shared_ptr<ILayer_INFO<int32_t>> info(landscape.get_LayerInfo().clone_INT32());
+    const int32_t cols = landscape.get_ColEnd() - landscape.get_ColBgn();
+    auto grid = std::make_shared<CLayer_INT32ROWS>(
+        info, landscape.get_FrameWidth(), -1, [cols, row = std::move(row)](int32_t r, int32_t* values) {
+            std::fill_n(values, cols, -1);
+            row(r, values);
+        });
+    // The compression may take every thread: the raster is often the last
+    // thing the run waits for.
+    const int32_t threads = get_ThreadCount();
+    m_Thread = std::thread([this, grid, threads] {
+        CLogCapture capture(m_Lines);
+        try {
+            const vlm_io::CSaveOnThread save(threads, &m_Abandon);
+            SaveIdGridLayer(grid, m_Path, m_Texts.saved, m_Texts.failed);
+        } catch (...) {
+            m_Error = std::current_exception();
+        }
+    });
+}
 
-CLayerPartitioner_XUNI::~CLayerPartitioner_XUNI() {
-    if (!m_IdGrid || !m_IdGrid->m_Thread.joinable()) return;
-    m_IdGrid->m_Thread.join();
+CIdGridWrite::~CIdGridWrite() {
+    if (!m_Thread.joinable()) return;
+    m_Abandon = true;
+    m_Thread.join();
     // The name was free when the grid was begun (no entry bare or with an
     // extension), so whatever bears it now is the driver's output.
-    const std::filesystem::path path = ToPath(m_IdGrid->m_Path);
-    const std::wstring stem = FromPath(path.filename());
-    std::error_code ec;
-    for (const std::wstring& name : FolderNames(path.parent_path()))
-        if (NameTaken({name}, stem)) std::filesystem::remove(path.parent_path() / ToPath(name), ec);
+    if (!m_Ended) RemoveIdGridFiles(m_Path);
 }
+
+void CIdGridWrite::End() {
+    m_Ended = true;
+    if (m_Taken) {
+        LogAdd(lmtError, m_Texts.taken);
+        return;
+    }
+    m_Thread.join();
+    LogAddLines(m_Lines);
+    if (m_Error) std::rethrow_exception(m_Error);
+}
+
+CLayerPartitioner_XUNI::~CLayerPartitioner_XUNI() = default;
 
 void CLayerPartitioner_XUNI::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"tiles%05d");
@@ -470,30 +557,8 @@ void CLayerPartitioner_XUNI::SaveIdGrid() {
 
 void CLayerPartitioner_XUNI::BeginIdGrid() {
     if (m_IdGrid) return;
-    auto write = std::make_unique<IdGridWrite>();
-    write->m_Path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"tiles%05d");
-    if (IsIdGridNameTaken(write->m_Path)) {
-        write->m_Taken = true;
-        m_IdGrid = std::move(write);
-        return;
-    }
-    // A layer of its own, as the landscape is still being read by the tiles.
-    std::shared_ptr<ILayer_INT32> grid =
-        create_Layer_INT32MEM(std::shared_ptr<ILayer_INFO<int32_t>>(m_Layer->get_LayerInfo().clone_INT32()));
-    if (!SameStore(*grid, *m_Layer)) return;  // EndIdGrid writes it from the landscape as SaveIdGrid
-    IdGridWrite* w = write.get();
-    // The tiles outlive the thread: it is joined before the partitioner goes.
-    const std::vector<TileRecord>* tiles = &m_Tiles;
-    w->m_Thread = std::thread([w, grid, tiles] {
-        CLogCapture capture(w->m_Lines);
-        try {
-            PaintTiles(*grid, *tiles);
-            SaveIdGridLayer(grid, w->m_Path, kTileGridSaved, kTileGridFailed);
-        } catch (...) {
-            w->m_Error = std::current_exception();
-        }
-    });
-    m_IdGrid = std::move(write);
+    m_IdGrid = std::make_unique<CIdGridWrite>(*m_Layer, L"tiles%05d", kTileGridTexts,
+                                              TileRows(m_Tiles, m_Layer->get_ColBgn()));
 }
 
 void CLayerPartitioner_XUNI::EndIdGrid() {
@@ -501,14 +566,8 @@ void CLayerPartitioner_XUNI::EndIdGrid() {
         SaveIdGrid();
         return;
     }
-    const std::unique_ptr<IdGridWrite> write = std::move(m_IdGrid);
-    if (write->m_Taken) {
-        LogAdd(lmtError, kTileGridTaken);
-        return;
-    }
-    write->m_Thread.join();
-    LogAddLines(write->m_Lines);
-    if (write->m_Error) std::rethrow_exception(write->m_Error);
+    const std::unique_ptr<CIdGridWrite> write = std::move(m_IdGrid);
+    write->End();
 }
 
 std::shared_ptr<CLayerPartitioner_XUNI> CreatePartitioner_XUNI(std::shared_ptr<ILayer_INT32> layer,
@@ -765,16 +824,31 @@ bool CLayerPartitioner_RAND::AcceptsCentre(int32_t row, int32_t col) { return Is
 
 bool CLayerPartitioner_RAND::IsClearOfOthers(int32_t row, int32_t col) { return m_Centres.IsClear(row, col); }
 
+CLayerPartitioner_RAND::~CLayerPartitioner_RAND() = default;
+
 void CLayerPartitioner_RAND::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"points%05d");
     if (IsIdGridNameTaken(path)) {
-        LogAdd(lmtError, L"Error(s) encountered while trying to create output Sample ID grid.");
+        LogAdd(lmtError, kSampleGridTexts.taken);
         return;
     }
-    m_Layer->set_Raw(true);
-    FillLayer(*m_Layer, -1);
-    for (const SamplePoint& s : m_Samples) m_Layer->set_Cell(s.m_Row, s.m_Col, s.m_Id);
-    SaveIdGridLayer(m_Layer, path, L"Sample ID file saved as: %s", L"Failed to save Sample ID file as: %s");
+    PaintIdGrid(*m_Layer, m_Samples);
+    SaveIdGridLayer(m_Layer, path, kSampleGridTexts.saved, kSampleGridTexts.failed);
+}
+
+void CLayerPartitioner_RAND::BeginIdGrid() {
+    if (m_IdGrid) return;
+    m_IdGrid = std::make_unique<CIdGridWrite>(*m_Layer, L"points%05d", kSampleGridTexts,
+                                              SampleRows(m_Samples, m_Layer->get_ColBgn()));
+}
+
+void CLayerPartitioner_RAND::EndIdGrid() {
+    if (!m_IdGrid) {
+        SaveIdGrid();
+        return;
+    }
+    const std::unique_ptr<CIdGridWrite> write = std::move(m_IdGrid);
+    write->End();
 }
 
 std::shared_ptr<CLayerPartitioner_RAND> CreatePartitioner_RAND(std::shared_ptr<ILayer_INT32> layer,

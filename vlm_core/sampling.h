@@ -3,11 +3,14 @@
 // by one, and the analysis of one sample as a landscape of its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "engine_base.h"
 #include "stencil.h"
 #include "stenciltraits.h"
+#include "vlm_services.h"
 
 namespace vlm {
 
@@ -113,6 +117,39 @@ public:
     virtual ~ILayerPartitioner_INT32() = default;
 };
 
+// An id raster written on a thread of its own while the samples are
+// analysed: the landscape's grid, every cell -1 but those `row` sets (it
+// writes the C values of a data row, -1 already in place), saved beside the
+// input file under the first free name of `pattern`. The rows are worked out
+// as the driver reads them, never stored. Its log lines wait for End, so
+// the log reads as when the raster is written after the samples. One never
+// ended (a cancel, an error) is given up and leaves no file behind.
+class CIdGridWrite {
+public:
+    struct Texts {
+        const wchar_t* taken;   // the name is taken: nothing is written
+        const wchar_t* saved;   // %s: the file written
+        const wchar_t* failed;  // %s: the name tried
+    };
+    using RowFn = std::function<void(int32_t store_row, int32_t* values)>;
+    CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern, const Texts& texts, RowFn row);
+    ~CIdGridWrite();
+    CIdGridWrite(const CIdGridWrite&) = delete;
+    CIdGridWrite& operator=(const CIdGridWrite&) = delete;
+    // Waits for the raster, adds its log lines and rethrows what its thread threw.
+    void End();
+
+private:
+    std::wstring m_Path;
+    Texts m_Texts;
+    bool m_Taken = false;
+    bool m_Ended = false;
+    std::thread m_Thread;
+    LogLines m_Lines;
+    std::exception_ptr m_Error;
+    std::atomic<bool> m_Abandon{false};
+};
+
 // Tile record of the uniform tiles (store coordinates of the top left cell).
 struct TileRecord {
     int32_t m_Id = 0;
@@ -125,7 +162,7 @@ struct TileRecord {
 class CLayerPartitioner_XUNI : public ILayerPartitioner_INT32 {
 public:
     CLayerPartitioner_XUNI(std::shared_ptr<ILayer_INT32> layer, int32_t tile_side, double border_percent);
-    // Waits for a grid still being written and removes it: a layer that
+    // A grid begun and never ended is given up and removed: a layer that
     // ends without EndIdGrid (a cancel, an error) leaves no grid behind.
     ~CLayerPartitioner_XUNI() override;
     std::shared_ptr<ILayerPartition_INT32> NextPartition() override;
@@ -155,8 +192,7 @@ private:
     double m_BorderPercent;
     std::vector<TileRecord> m_Tiles;
     std::unique_ptr<CSampleWorker> m_Own;  // NextPartition's worker
-    struct IdGridWrite;
-    std::unique_ptr<IdGridWrite> m_IdGrid;  // the grid begun by BeginIdGrid
+    std::unique_ptr<CIdGridWrite> m_IdGrid;  // the grid begun by BeginIdGrid
 };
 
 // Point record: id and store row and column of the landscape.
@@ -246,8 +282,14 @@ class CLayerPartitioner_RAND : public ILayerPartitioner_INT32 {
 public:
     CLayerPartitioner_RAND(std::shared_ptr<ILayer_INT32> layer, std::shared_ptr<CStencil> stencil, int32_t count,
                            double border_percent, bool allow_overlap);
+    ~CLayerPartitioner_RAND() override;
     std::shared_ptr<ILayerPartition_INT32> NextPartition() override;
     void SaveIdGrid() override;
+    // Once every centre is drawn the id grid is known: it is written on a
+    // thread of its own while the last samples are analysed, and EndIdGrid
+    // waits for it (writes it now, as SaveIdGrid, when none was begun).
+    void BeginIdGrid();
+    void EndIdGrid();
     int32_t GetCount() override { return m_Count; }
     int32_t GetCurrentIndex() override { return static_cast<int32_t>(m_Samples.size()); }
     virtual bool AcceptsCentre(int32_t row, int32_t col);
@@ -286,6 +328,7 @@ private:
     std::shared_ptr<ILayer_INT32> m_LastWindow;  // window of the last accepted draw
     std::function<void()> m_BetweenDraws;
     int64_t m_Draws = 0;
+    std::unique_ptr<CIdGridWrite> m_IdGrid;  // the grid begun by BeginIdGrid
 };
 
 std::shared_ptr<CLayerPartitioner_XUNI> CreatePartitioner_XUNI(std::shared_ptr<ILayer_INT32> layer,

@@ -1,0 +1,35 @@
+// Fuzz target of the GeoTIFF reader (the record completed from the file, then
+// the load). The first byte picks the thread count (1..8): a raster of enough
+// cells is read in row bands on several threads. The rest is the file.
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_support.h"
+#include "raster_io/iodrv_gdal.h"
+#include "vlm_core/layer.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/session.h"
+#include "vlm_core/vlm_exception.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vlmfuzz::Prepare();
+    if (size < 1) return 0;
+    setenv("VLM_THREADS", std::to_string(1 + data[0] % 8).c_str(), 1);
+    static vlm_io::CIODrv_GDAL_GeoTIFF driver;
+    auto info = driver.NewLayerInfoINT32();
+    const std::wstring path = vlmfuzz::ScratchFile(".tif", data + 1, size - 1);
+    info->set_NameExternal(path);
+    info->set_FilePath(path);
+    driver.CompleteLayerInfo(info);
+    // A header may declare any size, and blocks of thousands of interleaved
+    // bands, which the library caches whole: the load stays within the fuzzer's memory.
+    if (static_cast<int64_t>(info->get_RowCount()) * info->get_ColCount() > (int64_t{1} << 22)) return 0;
+    if (info->get_BandCount() > 16) return 0;
+    try {
+        driver.LoadLayerINT32(info, vlm::get_Session());
+    } catch (const vlm_exception&) {
+        // A file whose no-data value is the background's: the layer's census
+        // refuses it with its message, and the run that loads it halts cleanly.
+    }
+    return 0;
+}
