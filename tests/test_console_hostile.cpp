@@ -208,6 +208,7 @@ vlmexample::ExampleFiles ConsoleHostileTest::s_Files;
 
 // What a row sets up: the arguments, and whatever must live while the program runs.
 struct RunSetup {
+    RunSetup(std::vector<std::string> a, std::shared_ptr<void> h = nullptr) : args(std::move(a)), hold(std::move(h)) {}
     std::vector<std::string> args;
     std::shared_ptr<void> hold;
 };
@@ -382,7 +383,9 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
         setup.hold.reset();
         EXPECT_EQ(r.code, row.code) << r.out;
         EXPECT_TRUE(r.Has(row.message)) << r.out;
-        if (row.absent) EXPECT_FALSE(r.Has(row.absent)) << r.out;
+        if (row.absent) {
+            EXPECT_FALSE(r.Has(row.absent)) << r.out;
+        }
         EXPECT_LT(r.seconds, kSecondsBound);
         EXPECT_TRUE(after == before) << "an input file changed";
         // Whatever came from the files, the output holds no control character but the line ends.
