@@ -223,12 +223,18 @@ double PatchMedian(PatchMedianCache& cache, int32_t code) {
     }
     const size_t n = v.size();
     if (n == 0) return 0.0;
-    std::sort(v.begin(), v.end(), LessNaNLast);
+    // Only the middle, the smallest and the largest values of the sorted
+    // list are read, so selecting them gives the values a full sort would
+    // (equal values may trade places, which changes no value read).
     const size_t h = n / 2;
-    const double median = (n % 2 == 0) ? (v[h] + v[h - 1]) / 2.0 : v[h];
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), v.end(), LessNaNLast);
+    const double upper = v[h];
+    const double lower =
+        (n % 2 == 0) ? *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), LessNaNLast) : upper;
+    const double median = (n % 2 == 0) ? (upper + lower) / 2.0 : upper;
     cache.m_Code = code;
-    cache.m_MedianMIN = v[0];
-    cache.m_MedianMAX = v[n - 1];
+    cache.m_MedianMIN = *std::min_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h + 1), LessNaNLast);
+    cache.m_MedianMAX = *std::max_element(v.begin() + static_cast<std::ptrdiff_t>(h), v.end(), LessNaNLast);
     cache.m_MedianValue = std::max(0.0, median);
     return cache.m_MedianValue;
 }

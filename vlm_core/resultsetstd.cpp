@@ -227,8 +227,8 @@ uint64_t CResultsetSTD::SlotOf(Row& row, int32_t metricId) {
 }
 
 void CResultsetSTD::CompactArena() {
-    std::vector<double> values;
-    std::vector<uint8_t> kinds;
+    ValueArena values;
+    KindArena kinds;
     values.reserve(m_Values.size() - m_Garbage + 1);
     kinds.reserve(m_Values.size() - m_Garbage + 1);
     for (auto& c : m_Classes) {
@@ -322,6 +322,72 @@ void CResultsetSTD::SetRow(int32_t classKey, int32_t patchKey, const SinkValue* 
     } else {
         m_RowLayout = 0;
     }
+}
+
+void CResultsetSTD::SetRows(size_t rows, const int32_t* classKeys, const int32_t* patchKeys, const SinkValue* values,
+                            size_t count) {
+    // Rows new at the end of the arena with the ids of the last whole row
+    // take that row's layout at once: their room is given here in row order
+    // and filled on all cores. Any other row is stored as SetRow stores it,
+    // after the rows before it.
+    m_Pending.clear();
+    // Every row holds the ids of the first.
+    const auto ids_known = [&]() {
+        bool known = rows != 0 && count != 0 && m_RowLayout != 0 && m_RowIds.size() == count;
+        for (size_t i = 0; known && i < count; ++i) known = m_RowIds[i] == values[i].metricId;
+        return known;
+    };
+    bool known = ids_known();
+    uint64_t end = m_Values.size();
+    for (size_t r = 0; r < rows; ++r) {
+        const SinkValue* row_values = values + r * count;
+        if (known) {
+            // FindOrAddRow gives a new row the arena's end, which the pending rows move on.
+            Row& row = FindOrAddRow(classKeys[r], patchKeys[r]);
+            if (row.layout == 0 && row.offset == m_Values.size()) {
+                row.offset = end;
+                row.layout = m_RowLayout;
+                m_Pending.push_back(PendingRow{r, end});
+                end += count;
+                const int32_t ck = classKeys[r], pk = patchKeys[r];
+                if (ck > 0 && pk > 0) m_HasPatchRows = true;
+                if (ck > 0 && pk < 0) m_HasClassRows = true;
+                if (ck < 0 && pk < 0) m_HasLandscapeRows = true;
+                continue;
+            }
+        }
+        StorePendingRows(values, count);
+        SetRow(classKeys[r], patchKeys[r], row_values, count);
+        end = m_Values.size();
+        known = ids_known();
+    }
+    StorePendingRows(values, count);
+}
+
+void CResultsetSTD::StorePendingRows(const SinkValue* values, size_t count) {
+    if (m_Pending.empty()) return;
+    const size_t at = m_Values.size();
+    const size_t total = m_Pending.size() * count;
+    m_Values.resize(at + total);
+    m_Kinds.resize(at + total);
+    double* const v = m_Values.data();
+    uint8_t* const k = m_Kinds.data();
+    const auto copy = [&](size_t bgn, size_t end) {
+        for (size_t p = bgn; p < end; ++p) {
+            const SinkValue* from = values + m_Pending[p].source * count;
+            double* to_v = v + m_Pending[p].offset;
+            uint8_t* to_k = k + m_Pending[p].offset;
+            for (size_t i = 0; i < count; ++i) {
+                to_v[i] = from[i].value;
+                to_k[i] = from[i].kind;
+            }
+        }
+    };
+    if (total >= (size_t(1) << 16) && get_ThreadCount() > 1)
+        ParallelBlocks(m_Pending.size(), 256, copy);
+    else
+        copy(0, m_Pending.size());
+    m_Pending.clear();
 }
 
 void CResultsetSTD::ReserveRowValues(size_t count) {
