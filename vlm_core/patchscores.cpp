@@ -6,12 +6,14 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 #include <boost/numeric/conversion/cast.hpp>
 
 #include "class.h"
 #include "landscape.h"
+#include "parallel.h"
 #include "patch.h"
 #include "vlm_defs.h"
 
@@ -334,6 +336,19 @@ void WriteConstant(const std::vector<CPatch*>& list, int32_t group, int32_t fami
     }
 }
 
+// Standard scores of the n values x within their class, into out (which may be x).
+void ClassZScores(const double* x, int32_t n, double* out) {
+    double S = 0.0, Q = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        S += x[i];
+        Q += x[i] * x[i];
+    }
+    const double variance = (n * Q - S * S) / (static_cast<double>(n) * n);
+    const double sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
+    const double mean = S / n;
+    for (int32_t i = 0; i < n; ++i) out[i] = (x[i] - mean) / sd;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -353,15 +368,7 @@ void CClass::StandardiseClass(int32_t metric_id) {
     std::vector<double> x;
     x.reserve(m_Patches.size());
     GatherValues(m_Patches, family, false, x);
-    double S = 0.0, Q = 0.0;
-    for (double v : x) {
-        S += v;
-        Q += v * v;
-    }
-    const double variance = (n * Q - S * S) / (static_cast<double>(n) * n);
-    const double sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
-    const double mean = S / n;
-    for (double& v : x) v = (v - mean) / sd;
+    ClassZScores(x.data(), n, x.data());
     WriteScores(m_Patches, pgCSD, family, x.data());
 }
 
@@ -387,29 +394,24 @@ void CClass::RankClass(int32_t metric_id) {
 
 double CLandscape::get_PatchMedian(int32_t code) { return PatchMedian(m_MedianCache, code); }
 
-void CLandscape::StandardiseLandscape(int32_t metric_id) {
-    int32_t family = 0, group = 0;
-    if (!ScoreFamilyOf(metric_id, family, group) || group != pgLSD) return;
-    const bool enn = family == pfENN;
-    const int32_t n = enn ? boost::numeric_cast<int32_t>(m_Data.m_cntENN)
-                          : boost::numeric_cast<int32_t>(m_Patches.size());
-    if (n < 1) {
-        for (auto& c : m_Classes) WriteConstant(c->m_Patches, pgLSD, family, SCORE_UNDEFINED);
-        return;
-    }
-    // Values of every class's patches, in class order; for the ENN family
-    // the lone patch of a class takes no part.
-    std::vector<double> x;
-    x.reserve(m_Patches.size());
-    std::vector<size_t> first(m_Classes.size() + 1, 0);
-    for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
-        first[ci] = x.size();
-        GatherValues(m_Classes[ci]->m_Patches, family, false, x);
-    }
-    first[m_Classes.size()] = x.size();
+namespace {
+
+// The first index of every class's values in the landscape's class order,
+// and the end after the last class.
+std::vector<size_t> ClassStarts(const CLandscape& land) {
+    std::vector<size_t> first(land.m_Classes.size() + 1, 0);
+    for (size_t ci = 0; ci < land.m_Classes.size(); ++ci) first[ci + 1] = first[ci] + land.m_Classes[ci]->m_Patches.size();
+    return first;
+}
+
+// Standard scores within the landscape of the values x of every class (class
+// ci at first[ci] to first[ci + 1]), in place; n values take part. For the
+// ENN family the lone patch of a class takes no part and gets no score.
+void LandscapeZScores(double* x, const std::vector<size_t>& first, bool enn, int32_t n) {
+    const size_t classes = first.size() - 1;
     double S = 0.0, Q = 0.0;
-    for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
-        if (enn && m_Classes[ci]->m_Patches.size() <= 1) continue;
+    for (size_t ci = 0; ci < classes; ++ci) {
+        if (enn && first[ci + 1] - first[ci] <= 1) continue;
         for (size_t i = first[ci]; i < first[ci + 1]; ++i) {
             S += x[i];
             Q += x[i] * x[i];
@@ -418,43 +420,204 @@ void CLandscape::StandardiseLandscape(int32_t metric_id) {
     double sd = std::sqrt((n * Q - S * S) / (static_cast<double>(n) * n));
     if (sd == 0.0 || std::isnan(sd)) sd = 1.0;
     const double mean = S / n;
-    for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
-        const bool undefined = enn && m_Classes[ci]->m_Patches.size() == 1;
+    for (size_t ci = 0; ci < classes; ++ci) {
+        const bool undefined = enn && first[ci + 1] - first[ci] == 1;
         for (size_t i = first[ci]; i < first[ci + 1]; ++i) x[i] = undefined ? SCORE_UNDEFINED : (x[i] - mean) / sd;
-        WriteScores(m_Classes[ci]->m_Patches, pgLSD, family, x.data() + first[ci]);
     }
+}
+
+// Percentiles within the landscape of the values x laid out as for
+// LandscapeZScores, into out; for the ENN family only the patches of classes
+// with more than one patch are ranked, the others read -1.
+void LandscapeRanks(const double* x, const std::vector<size_t>& first, bool enn, double* out) {
+    const size_t classes = first.size() - 1;
+    std::vector<double> values;
+    values.reserve(first.back());
+    for (size_t ci = 0; ci < classes; ++ci) {
+        if (enn && first[ci + 1] - first[ci] <= 1) continue;
+        values.insert(values.end(), x + first[ci], x + first[ci + 1]);
+    }
+    std::vector<double> pct;
+    RankValues(values, pct);
+    size_t k = 0;
+    for (size_t ci = 0; ci < classes; ++ci) {
+        const size_t size = first[ci + 1] - first[ci];
+        if (enn && size <= 1) {
+            std::fill(out + first[ci], out + first[ci + 1], -1.0);
+            continue;
+        }
+        std::copy(pct.begin() + static_cast<std::ptrdiff_t>(k), pct.begin() + static_cast<std::ptrdiff_t>(k + size),
+                  out + first[ci]);
+        k += size;
+    }
+}
+
+// The number of values a landscape pass of the family scores.
+int32_t LandscapeScoreCount(const CLandscape& land, bool enn) {
+    return enn ? boost::numeric_cast<int32_t>(land.m_Data.m_cntENN) : boost::numeric_cast<int32_t>(land.m_Patches.size());
+}
+
+}  // namespace
+
+void CLandscape::StandardiseLandscape(int32_t metric_id) {
+    int32_t family = 0, group = 0;
+    if (!ScoreFamilyOf(metric_id, family, group) || group != pgLSD) return;
+    const bool enn = family == pfENN;
+    const int32_t n = LandscapeScoreCount(*this, enn);
+    if (n < 1) {
+        for (auto& c : m_Classes) WriteConstant(c->m_Patches, pgLSD, family, SCORE_UNDEFINED);
+        return;
+    }
+    // Values of every class's patches, in class order.
+    const std::vector<size_t> first = ClassStarts(*this);
+    std::vector<double> x;
+    x.reserve(first.back());
+    for (auto& c : m_Classes) GatherValues(c->m_Patches, family, false, x);
+    LandscapeZScores(x.data(), first, enn, n);
+    for (size_t ci = 0; ci < m_Classes.size(); ++ci)
+        WriteScores(m_Classes[ci]->m_Patches, pgLSD, family, x.data() + first[ci]);
 }
 
 void CLandscape::RankLandscape(int32_t metric_id) {
     int32_t family = 0, group = 0;
     if (!ScoreFamilyOf(metric_id, family, group) || group != pgLPS) return;
     const bool enn = family == pfENN;
-    const int32_t n = enn ? boost::numeric_cast<int32_t>(m_Data.m_cntENN)
-                          : boost::numeric_cast<int32_t>(m_Patches.size());
+    const int32_t n = LandscapeScoreCount(*this, enn);
     if (n < 1) {
         for (auto& c : m_Classes) WriteConstant(c->m_Patches, pgLPS, family, -1.0);
         return;
     }
-    // The ranked values in class order; for the ENN family only the
-    // patches of classes with more than one patch are ranked, the others
-    // read -1.
-    std::vector<double> values;
-    values.reserve(m_Patches.size());
-    for (auto& c : m_Classes) {
-        if (enn && c->m_Patches.size() <= 1) continue;
-        GatherValues(c->m_Patches, family, true, values);
-    }
-    std::vector<double> pct;
-    RankValues(values, pct);
-    size_t k = 0;
-    for (auto& c : m_Classes) {
-        if (enn && c->m_Patches.size() <= 1) {
-            WriteConstant(c->m_Patches, pgLPS, family, -1.0);
-            continue;
+    const std::vector<size_t> first = ClassStarts(*this);
+    std::vector<double> x;
+    x.reserve(first.back());
+    for (auto& c : m_Classes) GatherValues(c->m_Patches, family, true, x);
+    std::vector<double> pct(first.back());
+    LandscapeRanks(x.data(), first, enn, pct.data());
+    for (size_t ci = 0; ci < m_Classes.size(); ++ci)
+        WriteScores(m_Classes[ci]->m_Patches, pgLPS, family, pct.data() + first[ci]);
+}
+
+// ---------------------------------------------------------------------------
+// All passes at once
+
+void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
+    const std::vector<size_t> first = ClassStarts(land);
+    const size_t classes = land.m_Classes.size();
+    const size_t count = first.back();
+    std::vector<CPatch*> all;
+    all.reserve(count);
+    for (auto& c : land.m_Classes) all.insert(all.end(), c->m_Patches.begin(), c->m_Patches.end());
+
+    // What each pass is: its class (or classes for the landscape), group and family.
+    struct Task {
+        size_t cls;  // class index; classes for a landscape pass
+        int32_t group, family;
+    };
+    std::vector<Task> tasks;
+    for (const ScorePass& p : passes) {
+        int32_t family = 0, group = 0;
+        if (!ScoreFamilyOf(p.metric_id, family, group)) continue;
+        const bool class_pass = p.cls != nullptr;
+        if (class_pass != (group == pgCSD || group == pgCPS)) continue;  // the pass stores nothing
+        size_t ci = classes;
+        if (class_pass) {
+            for (size_t k = 0; k < classes; ++k)
+                if (land.m_Classes[k].get() == p.cls) ci = k;
+            if (ci == classes) continue;  // not a class of the landscape: scored on its own below
         }
-        WriteScores(c->m_Patches, pgLPS, family, pct.data() + k);
-        k += c->m_Patches.size();
+        bool twice = false;  // a pass asked for again stores the same
+        for (const Task& t : tasks) twice = twice || (t.cls == ci && t.group == group && t.family == family);
+        if (!twice) tasks.push_back(Task{ci, group, family});
     }
+    // Classes outside the landscape's list (not expected) are scored one by one.
+    for (const ScorePass& p : passes) {
+        if (p.cls == nullptr) continue;
+        bool listed = false;
+        for (const auto& c : land.m_Classes) listed = listed || c.get() == p.cls;
+        if (listed) continue;
+        p.cls->StandardiseClass(p.metric_id);
+        p.cls->RankClass(p.metric_id);
+    }
+    if (tasks.empty()) return;
+
+    // The values: one column per family and purpose (standard scores or percentiles).
+    // Columns are written first where they are filled, on the pool.
+    typedef std::unique_ptr<double[]> Column;
+    std::vector<Column> values(pfCount * 2);
+    std::vector<int32_t> columns;  // family * 2 + percentile
+    for (const Task& t : tasks) {
+        const int32_t col = t.family * 2 + ((t.group == pgCPS || t.group == pgLPS) ? 1 : 0);
+        if (!values[col]) {
+            values[col].reset(new double[count + 1]);
+            columns.push_back(col);
+        }
+    }
+    ParallelBlocks(count, 4096, [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i)
+            for (int32_t col : columns) values[col][i] = PatchScoreValue(*all[i], col / 2, (col % 2) != 0);
+    });
+
+    // The scores: one column per group and family; a class pass fills its
+    // class's part and marks it done, a landscape pass fills all.
+    std::vector<Column> scores(4 * pfCount);
+    std::vector<uint8_t> done(classes * 4 * pfCount, 0);
+    for (const Task& t : tasks) {
+        const int32_t at = t.group * pfCount + t.family;
+        if (!scores[at]) scores[at].reset(new double[count + 1]);
+    }
+    ParallelBlocks(tasks.size(), 1, [&](size_t bgn, size_t end) {
+        for (size_t k = bgn; k < end; ++k) {
+            const Task& t = tasks[k];
+            const int32_t at = t.group * pfCount + t.family;
+            const bool pct = t.group == pgCPS || t.group == pgLPS;
+            const bool enn = t.family == pfENN;
+            const double* x = values[t.family * 2 + (pct ? 1 : 0)].get();
+            double* out = scores[at].get();
+            if (t.cls < classes) {
+                const size_t from = first[t.cls], size = first[t.cls + 1] - from;
+                const int32_t n = boost::numeric_cast<int32_t>(size);
+                if (n < 1) continue;
+                if (enn && n == 1) {
+                    out[from] = pct ? -1.0 : SCORE_UNDEFINED;
+                } else if (!pct) {
+                    ClassZScores(x + from, n, out + from);
+                } else {
+                    std::vector<double> v(x + from, x + from + size);
+                    std::vector<double> r;
+                    RankValues(v, r);
+                    std::copy(r.begin(), r.end(), out + from);
+                }
+                done[(t.cls * 4 + static_cast<size_t>(t.group)) * pfCount + static_cast<size_t>(t.family)] = 1;
+                continue;
+            }
+            const int32_t n = LandscapeScoreCount(land, enn);
+            if (n < 1) {
+                std::fill(out, out + count, pct ? -1.0 : SCORE_UNDEFINED);
+            } else if (!pct) {
+                std::copy(x, x + count, out);
+                LandscapeZScores(out, first, enn, n);
+            } else {
+                LandscapeRanks(x, first, enn, out);
+            }
+            for (size_t ci = 0; ci < classes; ++ci)
+                done[(ci * 4 + static_cast<size_t>(t.group)) * pfCount + static_cast<size_t>(t.family)] = 1;
+        }
+    });
+    values.clear();
+
+    // Every patch receives its scores at once.
+    std::vector<int32_t> filled;
+    for (int32_t at = 0; at < 4 * pfCount; ++at)
+        if (scores[at]) filled.push_back(at);
+    ParallelBlocks(count, 4096, [&](size_t bgn, size_t end) {
+        size_t ci = static_cast<size_t>(std::upper_bound(first.begin(), first.end(), bgn) - first.begin()) - 1;
+        for (size_t i = bgn; i < end; ++i) {
+            while (i >= first[ci + 1]) ++ci;
+            PATCH_DATA& data = all[i]->PATCH_DATA;
+            for (int32_t at : filled)
+                if (done[ci * 4 * pfCount + static_cast<size_t>(at)]) data.at(at / pfCount, at % pfCount) = scores[at][i];
+        }
+    });
 }
 
 }  // namespace vlm

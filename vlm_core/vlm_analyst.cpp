@@ -171,40 +171,32 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
     // Class score passes, then landscape score passes. Each pass writes one
     // score of its patches and reads only their values, so on a large
     // landscape the passes run at once.
-    struct ScorePass {
-        CClass* cls;  // null: a landscape pass
-        int32_t id;
-        bool rank;    // percentiles, else standard scores
-    };
     std::vector<ScorePass> passes;
     for (const auto& cls : land.m_Classes) {
         if (!IsReportingClass(*cls)) continue;
         for (const auto& f : kScoredFamilies) {
-            if (Selected(f.base + 1, kLevelPatch)) passes.push_back(ScorePass{cls.get(), f.base + 1, false});
-            if (Selected(f.base + 2, kLevelPatch)) passes.push_back(ScorePass{cls.get(), f.base + 2, true});
+            if (Selected(f.base + 1, kLevelPatch)) passes.push_back(ScorePass{cls.get(), f.base + 1});
+            if (Selected(f.base + 2, kLevelPatch)) passes.push_back(ScorePass{cls.get(), f.base + 2});
         }
     }
     for (const auto& f : kScoredFamilies) {
-        if (Selected(f.base + 3, kLevelPatch)) passes.push_back(ScorePass{nullptr, f.base + 3, false});
-        if (Selected(f.base + 4, kLevelPatch)) passes.push_back(ScorePass{nullptr, f.base + 4, true});
+        if (Selected(f.base + 3, kLevelPatch)) passes.push_back(ScorePass{nullptr, f.base + 3});
+        if (Selected(f.base + 4, kLevelPatch)) passes.push_back(ScorePass{nullptr, f.base + 4});
     }
-    auto run_passes = [&](size_t bgn, size_t end) {
-        for (size_t k = bgn; k < end; ++k) {
-            const ScorePass& sp = passes[k];
-            if (sp.cls && sp.rank)
-                sp.cls->RankClass(sp.id);
-            else if (sp.cls)
-                sp.cls->StandardiseClass(sp.id);
-            else if (sp.rank)
-                land.RankLandscape(sp.id);
-            else
-                land.StandardiseLandscape(sp.id);
+    if (WorthParallel()) {
+        RunScorePasses(land, passes);
+    } else {
+        // Each operation leaves an id of another kind of score alone.
+        for (const ScorePass& sp : passes) {
+            if (sp.cls != nullptr) {
+                sp.cls->StandardiseClass(sp.metric_id);
+                sp.cls->RankClass(sp.metric_id);
+            } else {
+                land.StandardiseLandscape(sp.metric_id);
+                land.RankLandscape(sp.metric_id);
+            }
         }
-    };
-    if (WorthParallel())
-        ParallelBlocks(passes.size(), 1, run_passes);
-    else
-        run_passes(0, passes.size());
+    }
 
     // Rows.
     SelectPatchMetrics();
