@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -225,6 +226,79 @@ TEST(PatchScores, ValuesScoredPerFamily) {
     for (int g = 0; g < 4; ++g)
         for (int fam : {vlm::pfLINEAR, vlm::pfADEPTH, vlm::pfMDEPTH, vlm::pfFNN})
             EXPECT_EQ(a.PATCH_DATA.at(g, fam), 0.0);
+}
+
+// The score passes all at once give every patch the bits that the passes
+// one by one give: classes of many, one and no scored patches, equal and
+// close values, patches without a neighbour, and a class left out of the
+// class passes (its class scores stay untouched).
+TEST(PatchScores, AllPassesAtOnceMatchThePassesOneByOne) {
+    const int32_t families[] = {10004, 10009, 10014, 10019, 10024, 10029, 10039, 10044,
+                                10049, 10054, 10059, 10074, 10079, 10084, 10094};
+    auto build = [&families](Fixture& f) {
+        std::mt19937 rng(20261212);
+        std::uniform_int_distribution<int> cells(1, 40), pick(0, 9);
+        const int32_t sizes[][2] = {{3, 300}, {4, 1}, {5, 57}, {6, 2}, {7, 120}};
+        int32_t with_neighbour = 0;
+        for (const auto& cs : sizes) {
+            for (int32_t i = 0; i < cs[1]; ++i) {
+                vlm::CPatch& p = f.Add(cs[0], cells(rng));
+                p.PerimeterSurfaceCount = 4 + pick(rng) * 2;
+                p.RofG = 0.5 * pick(rng);
+                p.SHAPE = 1.0 + 0.00003 * pick(rng);  // ties closer than 0.0001
+                p.FRAC = 1.0;                        // all equal
+                p.PARA = p.PerimeterSurfaceCount / p.CellCount;
+                p.CIRCUM = 0.1 * pick(rng);
+                p.CONTIG = 0.01 * cells(rng);
+                p.CORE = std::max(0.0, p.CellCount - 6.0);
+                p.CoreAreas.assign(static_cast<size_t>(pick(rng) % 3), 1.0);
+                p.PROX = 3.0 * pick(rng);
+                p.SIMI = 0.7 * pick(rng);
+                p.ENN = cs[1] > 1 && pick(rng) > 0 ? 1.5 * cells(rng) : -1.0;
+                p.ECON = 0.25 * pick(rng);
+                if (p.ENN > 0.0) ++with_neighbour;
+                for (int32_t g = 0; g < 4; ++g)
+                    for (int32_t fam = 0; fam < vlm::pfCount; ++fam) p.PATCH_DATA.at(g, fam) = 7.0;  // untouched
+            }
+        }
+        f.land.m_Data.m_cntENN = with_neighbour;
+        // Every pass except the class passes of class 5.
+        std::vector<vlm::ScorePass> passes;
+        for (auto& c : f.land.m_Classes)
+            for (int32_t base : families)
+                if (c->m_ClassIDX != 5)
+                    for (int32_t k : {1, 2}) passes.push_back(vlm::ScorePass{c.get(), base + k});
+        for (int32_t base : families)
+            for (int32_t k : {3, 4}) passes.push_back(vlm::ScorePass{nullptr, base + k});
+        // A class pass of a landscape id and a landscape pass of a class id store nothing.
+        passes.push_back(vlm::ScorePass{f.land.m_Classes[0].get(), kAREA + 3});
+        passes.push_back(vlm::ScorePass{nullptr, kAREA + 1});
+        return passes;
+    };
+    Fixture one, all;
+    const std::vector<vlm::ScorePass> passes = build(one);
+    for (const vlm::ScorePass& sp : passes) {
+        if (sp.cls != nullptr) {
+            sp.cls->StandardiseClass(sp.metric_id);
+            sp.cls->RankClass(sp.metric_id);
+        } else {
+            one.land.StandardiseLandscape(sp.metric_id);
+            one.land.RankLandscape(sp.metric_id);
+        }
+    }
+    std::vector<vlm::ScorePass> same = build(all);
+    vlm::RunScorePasses(all.land, same);
+    ASSERT_EQ(one.patches.size(), all.patches.size());
+    size_t undefined = 0;
+    for (size_t i = 0; i < one.patches.size(); ++i)
+        for (int32_t g = 0; g < 4; ++g)
+            for (int32_t fam = 0; fam < vlm::pfCount; ++fam) {
+                const double a = one.patches[i]->PATCH_DATA.at(g, fam), b = all.patches[i]->PATCH_DATA.at(g, fam);
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "patch " << i << " group " << g << " family " << fam;
+                if (a == vlm::SCORE_UNDEFINED) ++undefined;
+            }
+    EXPECT_GT(undefined, 0u);  // the lone patch's ENN scores
+    EXPECT_EQ(all.Class(5).m_Patches[0]->PATCH_DATA.CSD_AREA, 7.0);
 }
 
 TEST(PatchMedians, MedianMinimumAndMaximumWithTheCache) {
