@@ -319,6 +319,47 @@ TEST_F(ResultsetTwin, RandomWritesGiveTheSameAnswersAndBytes) {
     }
 }
 
+// Whole rows handed over in batches (as the analyst hands over patch rows)
+// against the same values stored one by one: batches large enough to be
+// stored on the pool, keys ascending, descending and repeated within a
+// batch, rows that already hold values, and single stores in between.
+TEST_F(ResultsetTwin, RowsInBatchesGiveTheSameAnswersAndBytes) {
+    std::mt19937_64 rng(2026);
+    const std::vector<double> reals = HardReals();
+    auto fastSet = std::make_shared<CResultsetSTD>(5, L"set");
+    PlainResultset plainSet(5, L"set");
+    for (const wchar_t* n : {L"demo", L"forest"}) ASSERT_EQ(fastSet->RegisterName(n), plainSet.RegisterName(n));
+    fastSet->SetDouble(2, 40, 10004, 1.5);  // a row that holds a value before its batch
+    plainSet.SetDouble(2, 40, 10004, 1.5);
+    const size_t count = 60;
+    std::vector<SinkValue> row(count);
+    for (size_t i = 0; i < count; ++i) row[i].metricId = 10001 + static_cast<int32_t>(i < 3 ? i : 3 + 2 * i);
+    for (int32_t batch = 0; batch < 4; ++batch) {
+        const size_t rows = batch == 3 ? 5 : 1500;
+        std::vector<int32_t> classKeys(rows), patchKeys(rows);
+        std::vector<SinkValue> values;
+        for (size_t r = 0; r < rows; ++r) {
+            classKeys[r] = 1 + static_cast<int32_t>(r * 3 / rows);
+            const int32_t p = static_cast<int32_t>(r) + 1 + batch * 2000;
+            patchKeys[r] = batch == 1 ? 5000 - p : (batch == 2 && r % 100 == 7) ? patchKeys[r - 1] : p;
+            if (batch == 0 && r == 700) classKeys[r] = 2, patchKeys[r] = 40;
+            for (size_t i = 0; i < count; ++i) {
+                row[i].kind = static_cast<uint8_t>(i == 0 || i == 2 ? rkName : i == 1 ? rkWhole : 1 + rng() % 4);
+                row[i].value = row[i].kind == rkReal ? reals[rng() % reals.size()]
+                                                     : static_cast<double>(static_cast<int32_t>(rng() % 3));
+            }
+            values.insert(values.end(), row.begin(), row.end());
+        }
+        fastSet->SetRows(rows, classKeys.data(), patchKeys.data(), values.data(), count);
+        plainSet.SetRows(rows, classKeys.data(), patchKeys.data(), values.data(), count);
+        // A single store into a row of the batch moves it in the arena.
+        fastSet->SetDouble(classKeys[rows / 2], patchKeys[rows / 2], 10400, 2.25);
+        plainSet.SetDouble(classKeys[rows / 2], patchKeys[rows / 2], 10400, 2.25);
+    }
+    ExpectSameAnswers(*fastSet, plainSet, rng);
+    EXPECT_EQ(Written(*fastSet, "fast_rows"), Written(plainSet, "plain_rows"));
+}
+
 TEST_F(ResultsetTwin, AnEmptySetWritesNothingInBoth) {
     CResultsetSTD fast(1, L"e");
     PlainResultset plain(1, L"e");
