@@ -301,6 +301,39 @@ TEST(PatchScores, AllPassesAtOnceMatchThePassesOneByOne) {
     EXPECT_EQ(all.Class(5).m_Patches[0]->PATCH_DATA.CSD_AREA, 7.0);
 }
 
+// The median by selection against the median of the fully sorted values
+// (NaN after every number): odd and even counts, ties, NaNs, negatives.
+TEST(PatchMedians, SelectionGivesTheValuesOfTheFullSort) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pick(-20, 20);
+    for (size_t n : {1u, 2u, 3u, 4u, 7u, 10u, 31u, 64u, 1001u, 1002u}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<double> v(n);
+            for (double& x : v) {
+                const int k = pick(rng);
+                x = k == 20 ? std::nan("") : k * 0.25;
+            }
+            std::vector<double> sorted = v;
+            std::sort(sorted.begin(), sorted.end(), [](double a, double b) {
+                return std::isnan(a) ? false : std::isnan(b) ? true : a < b;
+            });
+            const size_t h = n / 2;
+            const double middle = n % 2 == 0 ? (sorted[h] + sorted[h - 1]) / 2.0 : sorted[h];
+            double median = 1.0, minimum = 1.0, maximum = 1.0;
+            ASSERT_TRUE(vlm::MedianOfValues(v, median, minimum, maximum));
+            const double want[3] = {std::max(0.0, middle), sorted.front(), sorted.back()};
+            const double got[3] = {median, minimum, maximum};
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(std::memcmp(&want[i], &got[i], sizeof(double)) == 0 ||
+                            (std::isnan(want[i]) && std::isnan(got[i])))
+                    << "n " << n << " value " << i << ": " << want[i] << " vs " << got[i];
+        }
+    }
+    std::vector<double> none;
+    double m = 0.0, lo = 0.0, hi = 0.0;
+    EXPECT_FALSE(vlm::MedianOfValues(none, m, lo, hi));
+}
+
 TEST(PatchMedians, MedianMinimumAndMaximumWithTheCache) {
     Fixture f;
     for (double v : {10.0, 1.0, 3.0, 2.0}) f.Add(3, v);

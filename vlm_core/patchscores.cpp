@@ -212,6 +212,25 @@ double ShiftedPopulationSD(double sum_d, double ssq_d, double n) {
     return q > 0.0 ? std::sqrt(q) : 0.0;
 }
 
+bool MedianOfValues(std::vector<double>& v, double& median, double& minimum, double& maximum) {
+    const size_t n = v.size();
+    if (n == 0) return false;
+    // Only the middle, the smallest and the largest values of the sorted
+    // list are read, so selecting them gives the values a full sort would
+    // (equal values may trade places, which changes no value read).
+    const size_t h = n / 2;
+    const auto less = [](double a, double b) { return LessNaNLast(a, b); };  // inlined where a pointer is not
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), v.end(), less);
+    const double upper = v[h];
+    const double lower =
+        (n % 2 == 0) ? *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), less) : upper;
+    const double middle = (n % 2 == 0) ? (upper + lower) / 2.0 : upper;
+    minimum = *std::min_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h + 1), less);
+    maximum = *std::max_element(v.begin() + static_cast<std::ptrdiff_t>(h), v.end(), less);
+    median = std::max(0.0, middle);
+    return true;
+}
+
 double PatchMedian(PatchMedianCache& cache, int32_t code) {
     if (cache.m_List == nullptr || cache.m_List->empty()) return 0.0;
     if (code == cache.m_Code) return cache.m_MedianValue;
@@ -223,21 +242,12 @@ double PatchMedian(PatchMedianCache& cache, int32_t code) {
             v.push_back(MedianAttribute(*p, code));
         }
     }
-    const size_t n = v.size();
-    if (n == 0) return 0.0;
-    // Only the middle, the smallest and the largest values of the sorted
-    // list are read, so selecting them gives the values a full sort would
-    // (equal values may trade places, which changes no value read).
-    const size_t h = n / 2;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), v.end(), LessNaNLast);
-    const double upper = v[h];
-    const double lower =
-        (n % 2 == 0) ? *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), LessNaNLast) : upper;
-    const double median = (n % 2 == 0) ? (upper + lower) / 2.0 : upper;
+    double median = 0.0, minimum = 0.0, maximum = 0.0;
+    if (!MedianOfValues(v, median, minimum, maximum)) return 0.0;
     cache.m_Code = code;
-    cache.m_MedianMIN = *std::min_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h + 1), LessNaNLast);
-    cache.m_MedianMAX = *std::max_element(v.begin() + static_cast<std::ptrdiff_t>(h), v.end(), LessNaNLast);
-    cache.m_MedianValue = std::max(0.0, median);
+    cache.m_MedianMIN = minimum;
+    cache.m_MedianMAX = maximum;
+    cache.m_MedianValue = median;
     return cache.m_MedianValue;
 }
 

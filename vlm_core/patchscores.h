@@ -75,6 +75,11 @@ public:
 // fills the cache's minimum, maximum and median.
 double PatchMedian(PatchMedianCache& cache, int32_t code);
 
+// The median (never below 0), minimum and maximum of the values (NaN above
+// every number), as PatchMedian takes them; reorders the values. False, and
+// nothing set, when there are none.
+bool MedianOfValues(std::vector<double>& values, double& median, double& minimum, double& maximum);
+
 // Percentile of x among the ascending `values` whose tie ordinals are
 // `ranks`; -1 when it cannot be computed.
 double PercentileRank(double x, const std::vector<double>& values, const std::vector<int32_t>& ranks);

@@ -100,15 +100,6 @@ protected:
     std::vector<PreparedMedian> m_Medians;
 
     // A sum over the patches of a class (cls) or of the landscape (cls null).
-    enum WalkKind : int32_t {
-        wkSD,          // PatchAttributeSD of attribute `code` times factor
-        wkAreaMean,    // Σ area share × attribute × factor (class: of the class area; landscape: of the foreground)
-        wkSquares,     // Σ (attribute × factor)²
-        wkEnnMean,     // Σ area share × ENN over the patches with a neighbour
-        wkEnnSquares,  // Σ (cell size × ENN)² over the same
-        wkLogSums,     // the four log sums of the fractal dimension
-        wkCoreAreas,   // mean, median, range and deviation of the core areas (code 1: sorted first)
-    };
     struct PatchWalk {
         const CClass* cls;
         int32_t kind;
@@ -118,6 +109,32 @@ protected:
         double values[4];
     };
     std::vector<PatchWalk> m_Walks;
+
+public:
+    // The kinds of sums over the patches that the class and landscape rows need.
+    enum WalkKind : int32_t {
+        wkSD,          // PatchAttributeSD of attribute `code` times factor
+        wkAreaMean,    // Σ area share × attribute × factor (class: of the class area; landscape: of the foreground)
+        wkSquares,     // Σ (attribute × factor)²
+        wkEnnMean,     // Σ area share × ENN over the patches with a neighbour
+        wkEnnSquares,  // Σ (cell size × ENN)² over the same
+        wkLogSums,     // the four log sums of the fractal dimension
+        wkCoreAreas,   // mean, median, range and deviation of the core areas (code 1: sorted first)
+    };
+    // The attributes of a list of patches (a class's or the landscape's), read
+    // once for the sums and medians of a large landscape: column[code] for
+    // the median codes, column[kSidesColumn] the perimeter in cell sides.
+    static const int32_t kSidesColumn = 14;
+    struct PatchColumns {
+        const void* list = nullptr;   // the list read
+        const void* alias = nullptr;  // another list of the same patches in the same order
+        size_t size = 0;
+        std::unique_ptr<double[]> column[kSidesColumn + 1];
+    };
+
+protected:
+    std::vector<PatchColumns> m_Columns;
+    const PatchColumns* ColumnsOf(const void* list) const;
     void ComputeWalk(PatchWalk& walk) const;
     // The values of a sum: prepared, else worked out now.
     std::array<double, 4> Walk(const CClass* cls, int32_t kind, int32_t code, double factor) const;

@@ -25,22 +25,119 @@ namespace {
 constexpr int32_t kLevelClass = 3;
 constexpr int32_t kLevelLandscape = 4;
 
-// Σ CellCount / divisor * (factor * attribute) over the patches.
+// The patches a sum runs over, read from the patches themselves.
 template <class PatchList>
-double AreaWeightedSum(const PatchList& patches, double divisor, int32_t code, double factor) {
+class PatchSource {
+public:
+    explicit PatchSource(const PatchList& patches) : m_Patches(patches) {}
+    size_t size() const { return m_Patches.size(); }
+    double attribute(size_t i, int32_t code) const { return PatchAttribute(*m_Patches[i], code); }
+    double cells(size_t i) const { return m_Patches[i]->CellCount; }
+    double enn(size_t i) const { return m_Patches[i]->ENN; }
+    double sides(size_t i) const { return static_cast<double>(m_Patches[i]->PerimeterSurfaceCount); }
+
+private:
+    const PatchList& m_Patches;
+};
+
+// The same from columns read before (see CVLM_Analyst::PatchColumns).
+class ColumnSource {
+public:
+    explicit ColumnSource(const CVLM_Analyst::PatchColumns& columns) : m_Columns(columns) {}
+    size_t size() const { return m_Columns.size; }
+    double attribute(size_t i, int32_t code) const { return m_Columns.column[code][i]; }
+    double cells(size_t i) const { return m_Columns.column[pmCellCount][i]; }
+    double enn(size_t i) const { return m_Columns.column[pmENN][i]; }
+    double sides(size_t i) const { return m_Columns.column[CVLM_Analyst::kSidesColumn][i]; }
+
+private:
+    const CVLM_Analyst::PatchColumns& m_Columns;
+};
+
+// Population standard deviation of factor * attribute about the first
+// patch's value (as PatchAttributeSD).
+template <class Source>
+double AttributeSD(const Source& src, int32_t code, double factor) {
+    const size_t n = src.size();
+    if (n == 0) return 0.0;
+    const double r = factor * src.attribute(0, code);
+    double sum_d = 0.0, ssq_d = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = factor * src.attribute(i, code) - r;
+        sum_d += d;
+        ssq_d += d * d;
+    }
+    return ShiftedPopulationSD(sum_d, ssq_d, static_cast<double>(n));
+}
+
+// Σ CellCount / divisor * (attribute * factor) over the patches.
+template <class Source>
+double AreaWeightedSum(const Source& src, double divisor, int32_t code, double factor) {
     double t = 0.0;
-    for (const auto& p : patches) t += p->CellCount / divisor * (PatchAttribute(*p, code) * factor);
+    for (size_t i = 0; i < src.size(); ++i) t += src.cells(i) / divisor * (src.attribute(i, code) * factor);
     return t;
 }
 
-// Σ (factor * attribute)² over the patches.
-double SquaresSum(const std::vector<CPatch*>& patches, int32_t code, double factor) {
+// Σ (attribute * factor)² over the patches.
+template <class Source>
+double SquaresSum(const Source& src, int32_t code, double factor) {
     double t = 0.0;
-    for (const CPatch* p : patches) {
-        const double x = PatchAttribute(*p, code) * factor;
+    for (size_t i = 0; i < src.size(); ++i) {
+        const double x = src.attribute(i, code) * factor;
         t += x * x;
     }
     return t;
+}
+
+// The sums of a class's patches over a source.
+template <class Source>
+void ClassSums(const Source& src, int32_t kind, int32_t code, double factor, double A, double cs, double* out) {
+    switch (kind) {
+    case CVLM_Analyst::wkSD: out[0] = AttributeSD(src, code, factor); break;
+    case CVLM_Analyst::wkAreaMean: out[0] = AreaWeightedSum(src, A, code, factor); break;
+    case CVLM_Analyst::wkSquares: out[0] = SquaresSum(src, code, factor); break;
+    case CVLM_Analyst::wkEnnMean: {
+        double t = 0.0;
+        for (size_t i = 0; i < src.size(); ++i)
+            if (src.enn(i) > 0.0) t += src.cells(i) / A * src.enn(i);
+        out[0] = t;
+        break;
+    }
+    case CVLM_Analyst::wkEnnSquares: {
+        double S = 0.0;
+        for (size_t i = 0; i < src.size(); ++i)
+            if (src.enn(i) > 0.0) S += (cs * src.enn(i)) * (cs * src.enn(i));
+        out[0] = S;
+        break;
+    }
+    case CVLM_Analyst::wkLogSums: {
+        double sumLnPERIM = 0.0, sumLnAREA = 0.0, ssqLnPERIM = 0.0, sumLnAREAxLnPERIM = 0.0;
+        for (size_t i = 0; i < src.size(); ++i) {
+            const double lp = std::log(cs * src.sides(i));
+            const double la = std::log(cs * cs * src.cells(i));
+            sumLnPERIM += lp;
+            sumLnAREA += la;
+            ssqLnPERIM += lp * lp;
+            sumLnAREAxLnPERIM += la * lp;
+        }
+        out[0] = sumLnPERIM;
+        out[1] = sumLnAREA;
+        out[2] = ssqLnPERIM;
+        out[3] = sumLnAREAxLnPERIM;
+        break;
+    }
+    default: break;
+    }
+}
+
+// The sums of all patches of the landscape over a source.
+template <class Source>
+void LandscapeSums(const Source& src, int32_t kind, int32_t code, double factor, double F, double* out) {
+    switch (kind) {
+    case CVLM_Analyst::wkSD: out[0] = AttributeSD(src, code, factor); break;
+    case CVLM_Analyst::wkAreaMean: out[0] = AreaWeightedSum(src, F, code, factor); break;
+    default: break;
+    }
 }
 
 // The statistics of the core areas of a class's patches, as put: area-weighted
@@ -107,62 +204,38 @@ double CVLM_Analyst::ClassCellAreaHA(const CClass& cls) const {
     return own > 0.0 ? own : m_Landscape->m_Data.m_CellAreaHA;
 }
 
+const CVLM_Analyst::PatchColumns* CVLM_Analyst::ColumnsOf(const void* list) const {
+    for (const PatchColumns& c : m_Columns)
+        if (c.list == list || (c.alias != nullptr && c.alias == list)) return &c;
+    return nullptr;
+}
+
 void CVLM_Analyst::ComputeWalk(PatchWalk& w) const {
     const double cs = m_Layer->get_CellSize();
     if (w.cls != nullptr) {
         const CClass& cls = *w.cls;
-        const std::vector<CPatch*>& patches = cls.m_Patches;
+        if (w.kind == wkCoreAreas) {
+            ClassCoreAreaStats(cls, w.factor, w.code != 0, w.values);
+            return;
+        }
         const double A = cls.m_Data.m_sumAREA;
-        switch (w.kind) {
-        case wkSD: w.values[0] = PatchAttributeSD(patches, w.code, w.factor); break;
-        case wkAreaMean: w.values[0] = AreaWeightedSum(patches, A, w.code, w.factor); break;
-        case wkSquares: w.values[0] = SquaresSum(patches, w.code, w.factor); break;
-        case wkEnnMean: {
-            double t = 0.0;
-            for (const CPatch* p : patches)
-                if (p->ENN > 0.0) t += p->CellCount / A * p->ENN;
-            w.values[0] = t;
-            break;
-        }
-        case wkEnnSquares: {
-            double S = 0.0;
-            for (const CPatch* p : patches)
-                if (p->ENN > 0.0) S += (cs * p->ENN) * (cs * p->ENN);
-            w.values[0] = S;
-            break;
-        }
-        case wkLogSums: {
-            double sumLnPERIM = 0.0, sumLnAREA = 0.0, ssqLnPERIM = 0.0, sumLnAREAxLnPERIM = 0.0;
-            for (const CPatch* p : patches) {
-                const double lp = std::log(cs * static_cast<double>(p->PerimeterSurfaceCount));
-                const double la = std::log(cs * cs * p->CellCount);
-                sumLnPERIM += lp;
-                sumLnAREA += la;
-                ssqLnPERIM += lp * lp;
-                sumLnAREAxLnPERIM += la * lp;
-            }
-            w.values[0] = sumLnPERIM;
-            w.values[1] = sumLnAREA;
-            w.values[2] = ssqLnPERIM;
-            w.values[3] = sumLnAREAxLnPERIM;
-            break;
-        }
-        case wkCoreAreas: ClassCoreAreaStats(cls, w.factor, w.code != 0, w.values); break;
-        default: break;
-        }
+        if (const PatchColumns* c = ColumnsOf(&cls.m_Patches))
+            ClassSums(ColumnSource(*c), w.kind, w.code, w.factor, A, cs, w.values);
+        else
+            ClassSums(PatchSource<std::vector<CPatch*>>(cls.m_Patches), w.kind, w.code, w.factor, A, cs, w.values);
         return;
     }
     const CLandscape& land = *m_Landscape;
-    switch (w.kind) {
-    case wkSD: w.values[0] = PatchAttributeSD(land.m_Patches, w.code, w.factor); break;
-    case wkAreaMean: {
-        const double F = land.m_ClassDistro ? land.m_ClassDistro->get_ForegroundCellCount() : 0.0;
-        w.values[0] = AreaWeightedSum(land.m_Patches, F, w.code, w.factor);
-        break;
+    if (w.kind == wkCoreAreas) {
+        LandscapeCoreAreaStats(land, w.factor, w.code != 0, w.values);
+        return;
     }
-    case wkCoreAreas: LandscapeCoreAreaStats(land, w.factor, w.code != 0, w.values); break;
-    default: break;
-    }
+    const double F = land.m_ClassDistro ? land.m_ClassDistro->get_ForegroundCellCount() : 0.0;
+    if (const PatchColumns* c = ColumnsOf(&land.m_Patches))
+        LandscapeSums(ColumnSource(*c), w.kind, w.code, w.factor, F, w.values);
+    else
+        LandscapeSums(PatchSource<std::vector<std::shared_ptr<CPatch>>>(land.m_Patches), w.kind, w.code, w.factor, F,
+                      w.values);
 }
 
 std::array<double, 4> CVLM_Analyst::Walk(const CClass* cls, int32_t kind, int32_t code, double factor) const {
@@ -252,35 +325,102 @@ void CVLM_Analyst::PlanLandscapeWalks() {
 void CVLM_Analyst::PrepareRowSums(bool class_level, bool landscape_level) {
     m_Medians.clear();
     m_Walks.clear();
+    m_Columns.clear();
     if (!WorthParallel() || !(class_level || landscape_level)) return;
+    CLandscape& land = *m_Landscape;
     std::vector<const PatchMedianCache*> caches;
-    if (landscape_level) caches.push_back(&m_Landscape->m_MedianCache);
+    if (landscape_level) caches.push_back(&land.m_MedianCache);
     if (class_level)
-        for (const auto& cls : m_Landscape->m_Classes)
+        for (const auto& cls : land.m_Classes)
             if (IsReportingClass(*cls)) caches.push_back(&cls->m_MedianCache);
     for (const PatchMedianCache* c : caches)
         for (int32_t code = pmCellCount; code <= pmCONTIG; ++code)
             m_Medians.push_back(PreparedMedian{c, code, false, 0.0, 0.0});
     if (landscape_level) PlanLandscapeWalks();
     if (class_level)
-        for (const auto& cls : m_Landscape->m_Classes)
+        for (const auto& cls : land.m_Classes)
             if (IsReportingClass(*cls)) PlanClassWalks(*cls);
+
+    // Every list of patches is read once, into columns: the landscape's
+    // patches (also those of its median cache when it lists the same
+    // patches in the same order) and each reporting class's patches.
+    std::vector<const std::vector<CPatch*>*> lists;
+    std::vector<CPatch*> land_patches;
+    if (landscape_level) {
+        land_patches.reserve(land.m_Patches.size());
+        for (const auto& p : land.m_Patches) land_patches.push_back(p.get());
+        m_Columns.emplace_back();
+        m_Columns.back().list = &land.m_Patches;
+        if (land.m_PatchRefs == land_patches) m_Columns.back().alias = &land.m_PatchRefs;
+        lists.push_back(&land_patches);
+    }
+    if (class_level)
+        for (const auto& cls : land.m_Classes) {
+            if (!IsReportingClass(*cls)) continue;
+            m_Columns.emplace_back();
+            m_Columns.back().list = &cls->m_Patches;
+            lists.push_back(&cls->m_Patches);
+        }
+    constexpr size_t kBlock = 4096;
+    std::vector<std::pair<size_t, size_t>> blocks;  // (list, first patch)
+    for (size_t l = 0; l < lists.size(); ++l) {
+        PatchColumns& c = m_Columns[l];
+        c.size = lists[l]->size();
+        for (int32_t k = pmCellCount; k <= kSidesColumn; ++k) c.column[k].reset(new double[c.size + 1]);
+        for (size_t i = 0; i < c.size; i += kBlock) blocks.emplace_back(l, i);
+    }
+    ParallelBlocks(blocks.size(), 1, [&](size_t bgn, size_t end) {
+        for (size_t b = bgn; b < end; ++b) {
+            const std::vector<CPatch*>& list = *lists[blocks[b].first];
+            PatchColumns& c = m_Columns[blocks[b].first];
+            const size_t last = std::min(list.size(), blocks[b].second + kBlock);
+            for (size_t i = blocks[b].second; i < last; ++i) {
+                const CPatch& p = *list[i];
+                for (int32_t k = pmCellCount; k <= pmCONTIG; ++k) c.column[k][i] = PatchAttribute(p, k);
+                c.column[kSidesColumn][i] = static_cast<double>(p.PerimeterSurfaceCount);
+            }
+        }
+    });
 
     // One task per median and per sum, each with its own result; the rows
     // then read them in their own order. A task that fails leaves its sum
     // to the row, which meets the same failure where it would have.
+    // The core areas are gathered from every patch and sorted, the longest
+    // tasks: they start first.
     const size_t medians = m_Medians.size();
-    ParallelBlocks(medians + m_Walks.size(), 1, [this, medians](size_t bgn, size_t end) {
-        for (size_t k = bgn; k < end; ++k) {
+    std::vector<size_t> order;
+    for (size_t k = 0; k < m_Walks.size(); ++k)
+        if (m_Walks[k].kind == wkCoreAreas) order.push_back(medians + k);
+    for (size_t k = 0; k < medians; ++k) order.push_back(k);
+    for (size_t k = 0; k < m_Walks.size(); ++k)
+        if (m_Walks[k].kind != wkCoreAreas) order.push_back(medians + k);
+    ParallelBlocks(order.size(), 1, [this, medians, &order](size_t bgn, size_t end) {
+        for (size_t t = bgn; t < end; ++t) {
+            const size_t k = order[t];
             if (k < medians) {
-                // Each median on a cache of its own: the same values, so the
-                // same median, minimum and maximum as the owner's cache would hold.
+                // The same values as the owner's cache takes, so the same
+                // median, minimum and maximum as it would hold.
                 PreparedMedian& m = m_Medians[k];
-                PatchMedianCache own(m.cache->m_List);
-                const double median = PatchMedian(own, m.code);
-                m.found = own.m_Code == m.code;
+                double median = 0.0, minimum = 0.0, maximum = 0.0;
+                if (const PatchColumns* c = ColumnsOf(m.cache->m_List)) {
+                    const double* x = c->column[m.code].get();
+                    std::vector<double> v;
+                    if (m.code == pmENN) {
+                        for (size_t i = 0; i < c->size; ++i)
+                            if (x[i] > 0.0) v.push_back(x[i]);
+                    } else {
+                        v.assign(x, x + c->size);
+                    }
+                    m.found = MedianOfValues(v, median, minimum, maximum);
+                } else {
+                    PatchMedianCache own(m.cache->m_List);
+                    median = PatchMedian(own, m.code);
+                    m.found = own.m_Code == m.code;
+                    minimum = own.m_MedianMIN;
+                    maximum = own.m_MedianMAX;
+                }
                 m.median = m.found ? median : 0.0;
-                m.range = m.found ? own.m_MedianMAX - own.m_MedianMIN : 0.0;
+                m.range = m.found ? maximum - minimum : 0.0;
                 continue;
             }
             PatchWalk& w = m_Walks[k - medians];
@@ -292,6 +432,7 @@ void CVLM_Analyst::PrepareRowSums(bool class_level, bool landscape_level) {
             }
         }
     });
+    m_Columns.clear();
 }
 
 }  // namespace vlm
