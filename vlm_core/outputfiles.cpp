@@ -286,6 +286,7 @@ OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool pa
             continue;
         }
         stream.open(ToPath(entry.m_FileName), std::ios::out | std::ios::trunc | std::ios::binary);
+        if (level == rflPatch && stream.is_open()) streams.m_PatchPath = entry.m_FileName;
     }
     return streams;
 }
@@ -418,6 +419,7 @@ OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, 
             continue;
         }
         stream.open(ToPath(entry.m_TempName), std::ios::out | std::ios::trunc | std::ios::binary);
+        if (level == rflPatch && stream.is_open()) streams.m_PatchPath = entry.m_TempName;
     }
     return streams;
 }

@@ -90,6 +90,7 @@ struct OutputStreamSet {
     OutputStreamPtr m_Class;
     OutputStreamPtr m_Land;
     bool m_AdjacencyRequested = false;
+    std::wstring m_PatchPath;  // the file the patch stream writes; empty when not known
 
     OutputStreamSet();
     // True when every stream is in a good state (requested files opened and

@@ -13,6 +13,7 @@
 #include "metrics.h"
 #include "outputfiles.h"
 #include "parallel.h"
+#include "result_mapped.h"
 #include "result_text.h"
 #include "textconv.h"
 #include "vlm_defs.h"
@@ -560,6 +561,11 @@ void CResultsetSTD::WriteHeader(std::ofstream& stream, int32_t level) const {
 
 bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*cell*/, std::ofstream& patch,
                                     std::ofstream& cls, std::ofstream& land) {
+    return WriteRows(adjacency, patch, cls, land, std::wstring());
+}
+
+bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, std::ofstream& cls, std::ofstream& land,
+                              const std::wstring& patchPath) {
     if (Writable(adjacency) && m_Adjacency) WriteResultText(adjacency, m_Adjacency->get_Text());
 
     std::ofstream* const patchOut = Writable(patch) ? &patch : nullptr;
@@ -632,6 +638,11 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
             });
             return count;
         };
+        // The patch file, the large one, is extended through a mapping
+        // where it can be; else (or from a wave it cannot take on) through
+        // its stream.
+        CMappedAppend mapped;
+        if (patchOut != nullptr) mapped.Begin(*patchOut, patchPath);
         size_t count = print_wave(0, waves[0]);
         int current = 0;
         for (size_t wave = 0; wave < items.size(); wave += wave_rows) {
@@ -640,8 +651,18 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
             if (next < items.size())
                 printing = std::async(std::launch::async, print_wave, next, std::ref(waves[1 - current]));
             try {
+                int from_file = 0;
+                if (mapped.active()) {
+                    std::vector<std::pair<const char*, size_t>> parts;
+                    for (size_t b = 0; b < count; ++b)
+                        parts.emplace_back(waves[current][b][0].data(), waves[current][b][0].size());
+                    if (mapped.Append(parts))
+                        from_file = 1;
+                    else
+                        mapped.End();
+                }
                 for (size_t b = 0; b < count; ++b)
-                    for (int f = 0; f < 3; ++f)
+                    for (int f = from_file; f < 3; ++f)
                         if (waves[current][b][f].size() != 0) files[f]->Write(waves[current][b][f]);
             } catch (...) {
                 if (printing.valid()) printing.wait();
@@ -650,6 +671,7 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
             if (printing.valid()) count = printing.get();
             current = 1 - current;
         }
+        mapped.End();
     } else {
         for (const Item& item : items) print(*files[item.file], item);
     }
@@ -667,7 +689,7 @@ bool CResultsetSTD::WriteToStreams(OutputStreamSet& streams, bool writeAdjacency
     }
     std::ofstream closed;
     std::ofstream& adjacency = (writeAdjacency && m_Adjacency) ? *streams.m_Adjacency : closed;
-    return WriteResultRows(adjacency, *streams.m_Cell, *streams.m_Patch, *streams.m_Class, *streams.m_Land);
+    return WriteRows(adjacency, *streams.m_Patch, *streams.m_Class, *streams.m_Land, streams.m_PatchPath);
 }
 
 }  // namespace vlm

@@ -97,6 +97,11 @@ public:
     IResultPtr GetResult(int32_t classKey, int32_t patchKey, int32_t metricId) const;
 
 private:
+    // WriteResultRows; a large patch file whose name is known (patchPath) is
+    // extended through a mapping, copied on all cores.
+    bool WriteRows(std::ofstream& adjacency, std::ofstream& patch, std::ofstream& cls, std::ofstream& land,
+                   const std::wstring& patchPath);
+
     // Values are held in columns rather than as one object each: a row keeps
     // its values side by side in one arena (a real and a kind byte per value)
     // and refers to a shared layout, the metric ids of the row in the order
