@@ -238,7 +238,7 @@ TEST(PatchScores, AllPassesAtOnceMatchThePassesOneByOne) {
     auto build = [&families](Fixture& f) {
         std::mt19937 rng(20261212);
         std::uniform_int_distribution<int> cells(1, 40), pick(0, 9);
-        const int32_t sizes[][2] = {{3, 300}, {4, 1}, {5, 57}, {6, 2}, {7, 120}};
+        const int32_t sizes[][2] = {{3, 300}, {4, 1}, {5, 57}, {6, 2}, {7, 120}, {8, 1}};
         int32_t with_neighbour = 0;
         for (const auto& cs : sizes) {
             for (int32_t i = 0; i < cs[1]; ++i) {
@@ -252,7 +252,7 @@ TEST(PatchScores, AllPassesAtOnceMatchThePassesOneByOne) {
                 p.CONTIG = 0.01 * cells(rng);
                 p.CORE = std::max(0.0, p.CellCount - 6.0);
                 p.CoreAreas.assign(static_cast<size_t>(pick(rng) % 3), 1.0);
-                p.PROX = 3.0 * pick(rng);
+                p.PROX = pick(rng) == 9 ? std::nan("") : 3.0 * pick(rng);  // a value without order now and then
                 p.SIMI = 0.7 * pick(rng);
                 p.ENN = cs[1] > 1 && pick(rng) > 0 ? 1.5 * cells(rng) : -1.0;
                 p.ECON = 0.25 * pick(rng);

@@ -42,14 +42,14 @@ bool LessNaNLast(double a, double b) {
 
 // Ascending sort of the values that are numbers, each with its position:
 // a radix sort over order-preserving 64-bit keys.
-void SortWithPositions(const std::vector<double>& values, std::vector<std::pair<double, uint32_t>>& out) {
+void SortWithPositions(const double* values, size_t count, std::vector<std::pair<double, uint32_t>>& out) {
     struct Item {
         uint64_t key;
         uint32_t pos;
     };
     std::vector<Item> a;
-    a.reserve(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
+    a.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
         const double v = values[i];
         if (std::isnan(v)) continue;
         uint64_t bits;
@@ -112,7 +112,7 @@ void RankValues(const std::vector<double>& values, std::vector<double>& out) {
     // (value, position) pairs in ascending value order; a NaN equals
     // nothing, so it keeps -1 and stays out of the sort.
     std::vector<std::pair<double, uint32_t>> sorted;
-    SortWithPositions(values, sorted);
+    SortWithPositions(values.data(), values.size(), sorted);
     // Ordinals: r[i] = i unless the value lies within 0.0001 of its
     // predecessor, when it takes the predecessor's ordinal. Exactly equal
     // values always share an ordinal, so each value's percentile is the
@@ -575,42 +575,147 @@ void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
         const int32_t at = t.group * pfCount + t.family;
         if (!scores[at]) scores[at].reset(new double[count + 1]);
     }
-    ParallelBlocks(tasks.size(), 1, [&](size_t bgn, size_t end) {
+    // Percentiles: one job per family sorts the family's values once. A
+    // class's values in ascending order are the landscape's order with the
+    // other classes left out, so the percentiles within every class and
+    // within the landscape follow from one walk along it.
+    struct RankJob {
+        std::vector<uint8_t> in_class;  // class passes by class index
+        bool landscape = false;
+    };
+    std::vector<RankJob> jobs(pfCount);
+    std::vector<int32_t> ranked;  // families with a job
+    std::vector<size_t> standard;  // the standard score tasks
+    for (size_t k = 0; k < tasks.size(); ++k) {
+        const Task& t = tasks[k];
+        if (t.group != pgCPS && t.group != pgLPS) {
+            standard.push_back(k);
+            continue;
+        }
+        RankJob& job = jobs[t.family];
+        if (job.in_class.empty()) {
+            job.in_class.assign(classes, 0);
+            ranked.push_back(t.family);
+        }
+        if (t.cls < classes)
+            job.in_class[t.cls] = 1;
+        else
+            job.landscape = true;
+    }
+    std::vector<uint32_t> class_of;
+    if (!ranked.empty()) {
+        class_of.resize(count);
+        for (size_t ci = 0; ci < classes; ++ci)
+            std::fill(class_of.begin() + static_cast<std::ptrdiff_t>(first[ci]),
+                      class_of.begin() + static_cast<std::ptrdiff_t>(first[ci + 1]), static_cast<uint32_t>(ci));
+    }
+    const auto mark = [&](size_t ci, int32_t group, int32_t family) {
+        done[(ci * 4 + static_cast<size_t>(group)) * pfCount + static_cast<size_t>(family)] = 1;
+    };
+    const auto rank_family = [&](int32_t family) {
+        const RankJob& job = jobs[family];
+        const bool enn = family == pfENN;
+        const double* x = values[family * 2 + 1].get();
+        double* const in_class = scores[pgCPS * pfCount + family].get();
+        double* const in_land = scores[pgLPS * pfCount + family].get();
+        // What RankClass stores without ranking, and which classes are ranked.
+        std::vector<uint8_t> walk_class(classes, 0);
+        for (size_t ci = 0; ci < classes; ++ci) {
+            if (!job.in_class[ci]) continue;
+            const size_t from = first[ci], size = first[ci + 1] - from;
+            const int32_t n = boost::numeric_cast<int32_t>(size);
+            if (n < 1) continue;
+            mark(ci, pgCPS, family);
+            if (enn && n == 1) {
+                in_class[from] = -1.0;
+            } else if (n == 1) {
+                in_class[from] = std::isnan(x[from]) ? -1.0 : 0.0;
+            } else {
+                std::fill(in_class + from, in_class + from + size, -1.0);  // a NaN stays unranked
+                walk_class[ci] = 1;
+            }
+        }
+        // The same for RankLandscape: the ranked values are those of every
+        // class, for the ENN family of classes with more than one patch.
+        std::vector<uint8_t> walk_land(classes, 0);
+        size_t ranked_values = 0;
+        if (job.landscape) {
+            for (size_t ci = 0; ci < classes; ++ci) mark(ci, pgLPS, family);
+            std::fill(in_land, in_land + count, -1.0);
+            if (LandscapeScoreCount(land, enn) >= 1) {
+                for (size_t ci = 0; ci < classes; ++ci) {
+                    const size_t size = first[ci + 1] - first[ci];
+                    if (enn && size <= 1) continue;
+                    walk_land[ci] = 1;
+                    ranked_values += size;
+                }
+                if (ranked_values == 1) {
+                    for (size_t ci = 0; ci < classes; ++ci)
+                        if (walk_land[ci] && first[ci + 1] > first[ci])
+                            in_land[first[ci]] = std::isnan(x[first[ci]]) ? -1.0 : 0.0;
+                    std::fill(walk_land.begin(), walk_land.end(), 0);
+                }
+            }
+        }
+        bool any = false;
+        for (size_t ci = 0; ci < classes; ++ci) any = any || walk_class[ci] || walk_land[ci];
+        if (!any) return;
+        std::vector<std::pair<double, uint32_t>> sorted;
+        SortWithPositions(x, count, sorted);
+        // Per class and for the landscape: place in the ranked sequence,
+        // ordinal of the tie group, previous value, and n - 1.
+        struct Walk {
+            int32_t index = 0, rank = 0;
+            double previous = 0.0, denom = 0.0;
+        };
+        std::vector<Walk> walks(classes);
+        for (size_t ci = 0; ci < classes; ++ci) walks[ci].denom = static_cast<double>(first[ci + 1] - first[ci] - 1);
+        Walk whole;
+        whole.denom = static_cast<double>(ranked_values - 1);
+        const auto step = [](Walk& w, double v) {
+            const int32_t i = w.index++;
+            if (i > 0 && std::fabs(v - w.previous) >= 0.0001) w.rank = i;
+            w.previous = v;
+            return w.rank / w.denom * 100.0;
+        };
+        for (const auto& item : sorted) {
+            const uint32_t pos = item.second;
+            const uint32_t ci = class_of[pos];
+            if (walk_class[ci]) in_class[pos] = step(walks[ci], item.first);
+            if (walk_land[ci]) in_land[pos] = step(whole, item.first);
+        }
+    };
+
+    ParallelBlocks(ranked.size() + standard.size(), 1, [&](size_t bgn, size_t end) {
         for (size_t k = bgn; k < end; ++k) {
-            const Task& t = tasks[k];
+            if (k < ranked.size()) {
+                rank_family(ranked[k]);
+                continue;
+            }
+            const Task& t = tasks[standard[k - ranked.size()]];
             const int32_t at = t.group * pfCount + t.family;
-            const bool pct = t.group == pgCPS || t.group == pgLPS;
             const bool enn = t.family == pfENN;
-            const double* x = values[t.family * 2 + (pct ? 1 : 0)].get();
+            const double* x = values[t.family * 2].get();
             double* out = scores[at].get();
             if (t.cls < classes) {
                 const size_t from = first[t.cls], size = first[t.cls + 1] - from;
                 const int32_t n = boost::numeric_cast<int32_t>(size);
                 if (n < 1) continue;
-                if (enn && n == 1) {
-                    out[from] = pct ? -1.0 : SCORE_UNDEFINED;
-                } else if (!pct) {
+                if (enn && n == 1)
+                    out[from] = SCORE_UNDEFINED;
+                else
                     ClassZScores(x + from, n, out + from);
-                } else {
-                    std::vector<double> v(x + from, x + from + size);
-                    std::vector<double> r;
-                    RankValues(v, r);
-                    std::copy(r.begin(), r.end(), out + from);
-                }
-                done[(t.cls * 4 + static_cast<size_t>(t.group)) * pfCount + static_cast<size_t>(t.family)] = 1;
+                mark(t.cls, t.group, t.family);
                 continue;
             }
             const int32_t n = LandscapeScoreCount(land, enn);
             if (n < 1) {
-                std::fill(out, out + count, pct ? -1.0 : SCORE_UNDEFINED);
-            } else if (!pct) {
+                std::fill(out, out + count, SCORE_UNDEFINED);
+            } else {
                 std::copy(x, x + count, out);
                 LandscapeZScores(out, first, enn, n);
-            } else {
-                LandscapeRanks(x, first, enn, out);
             }
-            for (size_t ci = 0; ci < classes; ++ci)
-                done[(ci * 4 + static_cast<size_t>(t.group)) * pfCount + static_cast<size_t>(t.family)] = 1;
+            for (size_t ci = 0; ci < classes; ++ci) mark(ci, t.group, t.family);
         }
     });
     values.clear();
