@@ -73,7 +73,7 @@ protected:
     void PrepareRowSums(bool class_level, bool landscape_level);
     void PlanClassWalks(const CClass& cls);
     void PlanLandscapeWalks();
-    // A median and range from PrepareMedians (median and range as the
+    // A median and range from PrepareRowSums (median and range as the
     // cache would give them, both 0 when no patch gives a value); false when
     // not prepared.
     bool KnownMedian(const PatchMedianCache& cache, int32_t code, double& median, double& range) const;
