@@ -550,31 +550,33 @@ void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
     }
     if (tasks.empty()) return;
 
-    // The values: one column per family and purpose (standard scores or percentiles).
-    // Columns are written first where they are filled, on the pool.
-    typedef std::unique_ptr<double[]> Column;
-    std::vector<Column> values(pfCount * 2);
+    // Columns of values (one per family and purpose: standard scores or
+    // percentiles) and of scores (one per group and family). They lie in
+    // one block, written first where they are filled, on the pool, and
+    // given back to the system as a whole.
+    std::vector<double*> values(pfCount * 2, nullptr), scores(4 * pfCount, nullptr);
     std::vector<int32_t> columns;  // family * 2 + percentile
+    std::vector<int32_t> score_columns;
     for (const Task& t : tasks) {
         const int32_t col = t.family * 2 + ((t.group == pgCPS || t.group == pgLPS) ? 1 : 0);
-        if (!values[col]) {
-            values[col].reset(new double[count + 1]);
-            columns.push_back(col);
-        }
+        if (std::find(columns.begin(), columns.end(), col) == columns.end()) columns.push_back(col);
+        const int32_t at = t.group * pfCount + t.family;
+        if (std::find(score_columns.begin(), score_columns.end(), at) == score_columns.end())
+            score_columns.push_back(at);
     }
+    const size_t height = count + 1;
+    std::unique_ptr<double[]> block(new double[(columns.size() + score_columns.size()) * height]);
+    double* next = block.get();
+    for (int32_t col : columns) values[col] = next, next += height;
+    for (int32_t at : score_columns) scores[at] = next, next += height;
     ParallelBlocks(count, 4096, [&](size_t bgn, size_t end) {
         for (size_t i = bgn; i < end; ++i)
             for (int32_t col : columns) values[col][i] = PatchScoreValue(*all[i], col / 2, (col % 2) != 0);
     });
 
-    // The scores: one column per group and family; a class pass fills its
-    // class's part and marks it done, a landscape pass fills all.
-    std::vector<Column> scores(4 * pfCount);
+    // A class pass fills its class's part of a score column and marks it
+    // done, a landscape pass fills all.
     std::vector<uint8_t> done(classes * 4 * pfCount, 0);
-    for (const Task& t : tasks) {
-        const int32_t at = t.group * pfCount + t.family;
-        if (!scores[at]) scores[at].reset(new double[count + 1]);
-    }
     // Percentiles: one job per family sorts the family's values once. A
     // class's values in ascending order are the landscape's order with the
     // other classes left out, so the percentiles within every class and
@@ -615,9 +617,9 @@ void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
     const auto rank_family = [&](int32_t family) {
         const RankJob& job = jobs[family];
         const bool enn = family == pfENN;
-        const double* x = values[family * 2 + 1].get();
-        double* const in_class = scores[pgCPS * pfCount + family].get();
-        double* const in_land = scores[pgLPS * pfCount + family].get();
+        const double* x = values[family * 2 + 1];
+        double* const in_class = scores[pgCPS * pfCount + family];
+        double* const in_land = scores[pgLPS * pfCount + family];
         // What RankClass stores without ranking, and which classes are ranked.
         std::vector<uint8_t> walk_class(classes, 0);
         for (size_t ci = 0; ci < classes; ++ci) {
@@ -695,8 +697,8 @@ void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
             const Task& t = tasks[standard[k - ranked.size()]];
             const int32_t at = t.group * pfCount + t.family;
             const bool enn = t.family == pfENN;
-            const double* x = values[t.family * 2].get();
-            double* out = scores[at].get();
+            const double* x = values[t.family * 2];
+            double* out = scores[at];
             if (t.cls < classes) {
                 const size_t from = first[t.cls], size = first[t.cls + 1] - from;
                 const int32_t n = boost::numeric_cast<int32_t>(size);
@@ -718,7 +720,6 @@ void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
             for (size_t ci = 0; ci < classes; ++ci) mark(ci, t.group, t.family);
         }
     });
-    values.clear();
 
     // Every patch receives its scores at once.
     std::vector<int32_t> filled;

@@ -83,8 +83,11 @@ int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_lev
     m_SelectedCache.assign(kSelectedLevels * kSelectedIds, -1);
     m_PatchSelected.clear();
     const int32_t lid = m_Sink->RegisterName(m_LayerName);
-    if (patch_level) AnalysePatches(lid);
+    // The sums of the class and landscape rows read only the patches'
+    // attributes, which the patch level leaves as they are; made first, they
+    // do not add to the memory the patch rows hold.
     PrepareRowSums(class_level, landscape_level);
+    if (patch_level) AnalysePatches(lid);
     if (class_level) AnalyseClasses(lid);
     if (landscape_level) AnalyseLandscape(lid);
     m_Medians.clear();

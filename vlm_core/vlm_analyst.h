@@ -129,11 +129,12 @@ public:
         const void* list = nullptr;   // the list read
         const void* alias = nullptr;  // another list of the same patches in the same order
         size_t size = 0;
-        std::unique_ptr<double[]> column[kSidesColumn + 1];
+        double* column[kSidesColumn + 1] = {};
     };
 
 protected:
     std::vector<PatchColumns> m_Columns;
+    std::unique_ptr<double[]> m_ColumnBlock;  // the room of every column, given back as a whole
     const PatchColumns* ColumnsOf(const void* list) const;
     void ComputeWalk(PatchWalk& walk) const;
     // The values of a sum: prepared, else worked out now.

@@ -326,6 +326,7 @@ void CVLM_Analyst::PrepareRowSums(bool class_level, bool landscape_level) {
     m_Medians.clear();
     m_Walks.clear();
     m_Columns.clear();
+    m_ColumnBlock.reset();
     if (!WorthParallel() || !(class_level || landscape_level)) return;
     CLandscape& land = *m_Landscape;
     std::vector<const PatchMedianCache*> caches;
@@ -363,10 +364,14 @@ void CVLM_Analyst::PrepareRowSums(bool class_level, bool landscape_level) {
         }
     constexpr size_t kBlock = 4096;
     std::vector<std::pair<size_t, size_t>> blocks;  // (list, first patch)
+    size_t room = 0;
+    for (const auto* list : lists) room += (list->size() + 1) * kSidesColumn;
+    m_ColumnBlock.reset(new double[room]);
+    double* next = m_ColumnBlock.get();
     for (size_t l = 0; l < lists.size(); ++l) {
         PatchColumns& c = m_Columns[l];
         c.size = lists[l]->size();
-        for (int32_t k = pmCellCount; k <= kSidesColumn; ++k) c.column[k].reset(new double[c.size + 1]);
+        for (int32_t k = pmCellCount; k <= kSidesColumn; ++k) c.column[k] = next, next += c.size + 1;
         for (size_t i = 0; i < c.size; i += kBlock) blocks.emplace_back(l, i);
     }
     ParallelBlocks(blocks.size(), 1, [&](size_t bgn, size_t end) {
@@ -403,7 +408,7 @@ void CVLM_Analyst::PrepareRowSums(bool class_level, bool landscape_level) {
                 PreparedMedian& m = m_Medians[k];
                 double median = 0.0, minimum = 0.0, maximum = 0.0;
                 if (const PatchColumns* c = ColumnsOf(m.cache->m_List)) {
-                    const double* x = c->column[m.code].get();
+                    const double* x = c->column[m.code];
                     std::vector<double> v;
                     if (m.code == pmENN) {
                         for (size_t i = 0; i < c->size; ++i)
@@ -433,6 +438,7 @@ void CVLM_Analyst::PrepareRowSums(bool class_level, bool landscape_level) {
         }
     });
     m_Columns.clear();
+    m_ColumnBlock.reset();
 }
 
 }  // namespace vlm
