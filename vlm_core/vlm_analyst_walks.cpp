@@ -344,99 +344,111 @@ void CVLM_Analyst::PrepareRowSums(bool class_level, bool landscape_level) {
 
     // Every list of patches is read once, into columns: the landscape's
     // patches (also those of its median cache when it lists the same
-    // patches in the same order) and each reporting class's patches.
-    std::vector<const std::vector<CPatch*>*> lists;
+    // patches in the same order) and each reporting class's patches. The
+    // landscape's columns and the classes' are held one after the other,
+    // each with the medians and sums that read them; the core areas, read
+    // from the patches, go with the first.
     std::vector<CPatch*> land_patches;
-    if (landscape_level) {
-        land_patches.reserve(land.m_Patches.size());
-        for (const auto& p : land.m_Patches) land_patches.push_back(p.get());
-        m_Columns.emplace_back();
-        m_Columns.back().list = &land.m_Patches;
-        if (land.m_PatchRefs == land_patches) m_Columns.back().alias = &land.m_PatchRefs;
-        lists.push_back(&land_patches);
-    }
-    if (class_level)
-        for (const auto& cls : land.m_Classes) {
-            if (!IsReportingClass(*cls)) continue;
+    const auto run_phase = [&](bool landscape_phase, bool first_phase) {
+        m_Columns.clear();
+        m_ColumnBlock.reset();
+        std::vector<const std::vector<CPatch*>*> lists;
+        if (landscape_phase) {
+            land_patches.reserve(land.m_Patches.size());
+            for (const auto& p : land.m_Patches) land_patches.push_back(p.get());
             m_Columns.emplace_back();
-            m_Columns.back().list = &cls->m_Patches;
-            lists.push_back(&cls->m_Patches);
-        }
-    constexpr size_t kBlock = 4096;
-    std::vector<std::pair<size_t, size_t>> blocks;  // (list, first patch)
-    size_t room = 0;
-    for (const auto* list : lists) room += (list->size() + 1) * kSidesColumn;
-    m_ColumnBlock.reset(new double[room]);
-    double* next = m_ColumnBlock.get();
-    for (size_t l = 0; l < lists.size(); ++l) {
-        PatchColumns& c = m_Columns[l];
-        c.size = lists[l]->size();
-        for (int32_t k = pmCellCount; k <= kSidesColumn; ++k) c.column[k] = next, next += c.size + 1;
-        for (size_t i = 0; i < c.size; i += kBlock) blocks.emplace_back(l, i);
-    }
-    ParallelBlocks(blocks.size(), 1, [&](size_t bgn, size_t end) {
-        for (size_t b = bgn; b < end; ++b) {
-            const std::vector<CPatch*>& list = *lists[blocks[b].first];
-            PatchColumns& c = m_Columns[blocks[b].first];
-            const size_t last = std::min(list.size(), blocks[b].second + kBlock);
-            for (size_t i = blocks[b].second; i < last; ++i) {
-                const CPatch& p = *list[i];
-                for (int32_t k = pmCellCount; k <= pmCONTIG; ++k) c.column[k][i] = PatchAttribute(p, k);
-                c.column[kSidesColumn][i] = static_cast<double>(p.PerimeterSurfaceCount);
+            m_Columns.back().list = &land.m_Patches;
+            if (land.m_PatchRefs == land_patches) m_Columns.back().alias = &land.m_PatchRefs;
+            lists.push_back(&land_patches);
+        } else {
+            for (const auto& cls : land.m_Classes) {
+                if (!IsReportingClass(*cls)) continue;
+                m_Columns.emplace_back();
+                m_Columns.back().list = &cls->m_Patches;
+                lists.push_back(&cls->m_Patches);
             }
         }
-    });
-
-    // One task per median and per sum, each with its own result; the rows
-    // then read them in their own order. A task that fails leaves its sum
-    // to the row, which meets the same failure where it would have.
-    // The core areas are gathered from every patch and sorted, the longest
-    // tasks: they start first.
-    const size_t medians = m_Medians.size();
-    std::vector<size_t> order;
-    for (size_t k = 0; k < m_Walks.size(); ++k)
-        if (m_Walks[k].kind == wkCoreAreas) order.push_back(medians + k);
-    for (size_t k = 0; k < medians; ++k) order.push_back(k);
-    for (size_t k = 0; k < m_Walks.size(); ++k)
-        if (m_Walks[k].kind != wkCoreAreas) order.push_back(medians + k);
-    ParallelBlocks(order.size(), 1, [this, medians, &order](size_t bgn, size_t end) {
-        for (size_t t = bgn; t < end; ++t) {
-            const size_t k = order[t];
-            if (k < medians) {
-                // The same values as the owner's cache takes, so the same
-                // median, minimum and maximum as it would hold.
-                PreparedMedian& m = m_Medians[k];
-                double median = 0.0, minimum = 0.0, maximum = 0.0;
-                if (const PatchColumns* c = ColumnsOf(m.cache->m_List)) {
-                    const double* x = c->column[m.code];
-                    std::vector<double> v;
-                    if (m.code == pmENN) {
-                        for (size_t i = 0; i < c->size; ++i)
-                            if (x[i] > 0.0) v.push_back(x[i]);
-                    } else {
-                        v.assign(x, x + c->size);
-                    }
-                    m.found = MedianOfValues(v, median, minimum, maximum);
-                } else {
-                    PatchMedianCache own(m.cache->m_List);
-                    median = PatchMedian(own, m.code);
-                    m.found = own.m_Code == m.code;
-                    minimum = own.m_MedianMIN;
-                    maximum = own.m_MedianMAX;
+        constexpr size_t kBlock = 4096;
+        std::vector<std::pair<size_t, size_t>> blocks;  // (list, first patch)
+        size_t room = 0;
+        for (const auto* list : lists) room += (list->size() + 1) * kSidesColumn;
+        m_ColumnBlock.reset(new double[room]);
+        double* next = m_ColumnBlock.get();
+        for (size_t l = 0; l < lists.size(); ++l) {
+            PatchColumns& c = m_Columns[l];
+            c.size = lists[l]->size();
+            for (int32_t k = pmCellCount; k <= kSidesColumn; ++k) c.column[k] = next, next += c.size + 1;
+            for (size_t i = 0; i < c.size; i += kBlock) blocks.emplace_back(l, i);
+        }
+        ParallelBlocks(blocks.size(), 1, [&](size_t bgn, size_t end) {
+            for (size_t b = bgn; b < end; ++b) {
+                const std::vector<CPatch*>& list = *lists[blocks[b].first];
+                PatchColumns& c = m_Columns[blocks[b].first];
+                const size_t last = std::min(list.size(), blocks[b].second + kBlock);
+                for (size_t i = blocks[b].second; i < last; ++i) {
+                    const CPatch& p = *list[i];
+                    for (int32_t k = pmCellCount; k <= pmCONTIG; ++k) c.column[k][i] = PatchAttribute(p, k);
+                    c.column[kSidesColumn][i] = static_cast<double>(p.PerimeterSurfaceCount);
                 }
-                m.median = m.found ? median : 0.0;
-                m.range = m.found ? maximum - minimum : 0.0;
-                continue;
             }
-            PatchWalk& w = m_Walks[k - medians];
-            try {
-                ComputeWalk(w);
-                w.found = true;
-            } catch (const std::exception&) {
-                w.found = false;
+        });
+
+        // One task per median and per sum, each with its own result; the
+        // rows then read them in their own order. A task that fails leaves
+        // its sum to the row, which meets the same failure where it would
+        // have. The core areas are gathered from every patch and sorted,
+        // the longest tasks: they start first.
+        const size_t medians = m_Medians.size();
+        std::vector<size_t> order;
+        if (first_phase)
+            for (size_t k = 0; k < m_Walks.size(); ++k)
+                if (m_Walks[k].kind == wkCoreAreas) order.push_back(medians + k);
+        for (size_t k = 0; k < medians; ++k)
+            if ((m_Medians[k].cache == &land.m_MedianCache) == landscape_phase) order.push_back(k);
+        for (size_t k = 0; k < m_Walks.size(); ++k)
+            if (m_Walks[k].kind != wkCoreAreas && (m_Walks[k].cls == nullptr) == landscape_phase)
+                order.push_back(medians + k);
+        ParallelBlocks(order.size(), 1, [this, medians, &order](size_t bgn, size_t end) {
+            for (size_t t = bgn; t < end; ++t) {
+                const size_t k = order[t];
+                if (k < medians) {
+                    // The same values as the owner's cache takes, so the same
+                    // median, minimum and maximum as it would hold.
+                    PreparedMedian& m = m_Medians[k];
+                    double median = 0.0, minimum = 0.0, maximum = 0.0;
+                    if (const PatchColumns* c = ColumnsOf(m.cache->m_List)) {
+                        const double* x = c->column[m.code];
+                        std::vector<double> v;
+                        if (m.code == pmENN) {
+                            for (size_t i = 0; i < c->size; ++i)
+                                if (x[i] > 0.0) v.push_back(x[i]);
+                        } else {
+                            v.assign(x, x + c->size);
+                        }
+                        m.found = MedianOfValues(v, median, minimum, maximum);
+                    } else {
+                        PatchMedianCache own(m.cache->m_List);
+                        median = PatchMedian(own, m.code);
+                        m.found = own.m_Code == m.code;
+                        minimum = own.m_MedianMIN;
+                        maximum = own.m_MedianMAX;
+                    }
+                    m.median = m.found ? median : 0.0;
+                    m.range = m.found ? maximum - minimum : 0.0;
+                    continue;
+                }
+                PatchWalk& w = m_Walks[k - medians];
+                try {
+                    ComputeWalk(w);
+                    w.found = true;
+                } catch (const std::exception&) {
+                    w.found = false;
+                }
             }
-        }
-    });
+        });
+    };
+    if (landscape_level) run_phase(true, true);
+    if (class_level) run_phase(false, !landscape_level);
     m_Columns.clear();
     m_ColumnBlock.reset();
 }
