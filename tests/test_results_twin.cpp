@@ -21,6 +21,7 @@
 #include "vlm_core/result.h"
 #include "vlm_core/result_text.h"
 #include "vlm_core/resultsetstd.h"
+#include "vlm_core/resultstore.h"
 #include "vlm_core/textconv.h"
 
 using namespace vlm;
@@ -317,6 +318,101 @@ TEST_F(ResultsetTwin, RandomWritesGiveTheSameAnswersAndBytes) {
                     }
                 }
     }
+}
+
+// Whole rows handed over in batches (as the analyst hands over patch rows)
+// against the same values stored one by one: batches large enough to be
+// stored on the pool, keys ascending, descending and repeated within a
+// batch, rows that already hold values, and single stores in between.
+TEST_F(ResultsetTwin, RowsInBatchesGiveTheSameAnswersAndBytes) {
+    std::mt19937_64 rng(2026);
+    const std::vector<double> reals = HardReals();
+    auto fastSet = std::make_shared<CResultsetSTD>(5, L"set");
+    PlainResultset plainSet(5, L"set");
+    for (const wchar_t* n : {L"demo", L"forest"}) ASSERT_EQ(fastSet->RegisterName(n), plainSet.RegisterName(n));
+    fastSet->SetDouble(2, 40, 10004, 1.5);  // a row that holds a value before its batch
+    plainSet.SetDouble(2, 40, 10004, 1.5);
+    const size_t count = 60;
+    std::vector<SinkValue> row(count);
+    for (size_t i = 0; i < count; ++i) row[i].metricId = 10001 + static_cast<int32_t>(i < 3 ? i : 3 + 2 * i);
+    for (int32_t batch = 0; batch < 4; ++batch) {
+        const size_t rows = batch == 3 ? 5 : 1500;
+        std::vector<int32_t> classKeys(rows), patchKeys(rows);
+        std::vector<SinkValue> values;
+        for (size_t r = 0; r < rows; ++r) {
+            classKeys[r] = 1 + static_cast<int32_t>(r * 3 / rows);
+            const int32_t p = static_cast<int32_t>(r) + 1 + batch * 2000;
+            patchKeys[r] = batch == 1 ? 5000 - p : (batch == 2 && r % 100 == 7) ? patchKeys[r - 1] : p;
+            if (batch == 0 && r == 700) classKeys[r] = 2, patchKeys[r] = 40;
+            for (size_t i = 0; i < count; ++i) {
+                row[i].kind = static_cast<uint8_t>(i == 0 || i == 2 ? int(rkName) : i == 1 ? int(rkWhole) : int(1 + rng() % 4));
+                row[i].value = row[i].kind == rkReal ? reals[rng() % reals.size()]
+                                                     : static_cast<double>(static_cast<int32_t>(rng() % 3));
+            }
+            values.insert(values.end(), row.begin(), row.end());
+        }
+        fastSet->SetRows(rows, classKeys.data(), patchKeys.data(), values.data(), count);
+        plainSet.SetRows(rows, classKeys.data(), patchKeys.data(), values.data(), count);
+        // A single store into a row of the batch moves it in the arena.
+        fastSet->SetDouble(classKeys[rows / 2], patchKeys[rows / 2], 10400, 2.25);
+        plainSet.SetDouble(classKeys[rows / 2], patchKeys[rows / 2], 10400, 2.25);
+    }
+    ExpectSameAnswers(*fastSet, plainSet, rng);
+    EXPECT_EQ(Written(*fastSet, "fast_rows"), Written(plainSet, "plain_rows"));
+}
+
+// A run of two large sets and a small one written into one set of files:
+// the large patch rows are printed on the pool and extended into the file
+// through a mapping, each set after the one before, the header once.
+TEST_F(ResultsetTwin, LargeSetsOfOneRunWrittenOneAfterTheOther) {
+    auto fill = [](IResultsetSTD& set, int32_t rows, int32_t seed) {
+        const int32_t lid = set.RegisterName(L"layer" + std::to_wstring(seed));
+        const int32_t type = set.RegisterName(L"forest");
+        std::mt19937_64 rng(static_cast<uint64_t>(seed));
+        for (int32_t r = 1; r <= rows; ++r) {
+            const int32_t cls = 1 + r * 3 / (rows + 1);
+            set.SetInt(cls, r, 10001, lid);
+            set.SetInt2(cls, r, 10002, r);
+            set.SetInt(cls, r, 10003, type);
+            set.SetDouble(cls, r, 10004, static_cast<double>(rng() % 100000) / 7.0);
+            if (r % 11 == 0)
+                set.SetNotAvailable(cls, r, 10009);
+            else
+                set.SetDouble(cls, r, 10009, static_cast<double>(rng() % 1000) * 0.25);
+        }
+        for (int32_t cls = 1; cls <= 3; ++cls) {
+            set.SetInt(cls, -1, 10099, lid);
+            set.SetDouble(cls, -1, 10101, cls * 1.5);
+        }
+        set.SetInt(-1, -1, 10233, lid);
+    };
+    auto written = [&](IResultStore& store, const std::string& name) {
+        const std::wstring base = dir.wpath(name);
+        OutputFileSet files = make_OutputFiles(base);
+        OutputStreamSet streams = OpenOutputStreams(files, false, true, true, true, false);
+        EXPECT_TRUE(streams.AllGood());
+        EXPECT_FALSE(streams.m_PatchPath.empty());
+        store.WriteRun(streams, 4);
+        EXPECT_TRUE(streams.Close());
+        std::string bytes;
+        for (const char* suffix : {".patch", ".class", ".land"})
+            bytes += std::string("[") + suffix + "]" + vlmtest::ReadFileBytes(ToPath(base + FromUtf8(suffix)));
+        return bytes;
+    };
+    auto fast = create_ResultStore();
+    auto plain = create_ResultStore();
+    const int32_t sizes[] = {20000, 9000, 40};
+    for (int32_t k = 0; k < 3; ++k) {
+        auto f = std::make_shared<CResultsetSTD>(4, L"set");
+        auto p = std::make_shared<PlainResultset>(4, L"set");
+        fill(*f, sizes[k], k + 1);
+        fill(*p, sizes[k], k + 1);
+        fast->Add(f);
+        plain->Add(p);
+    }
+    const std::string a = written(*fast, "fast_run"), b = written(*plain, "plain_run");
+    EXPECT_GT(a.size(), 1000000u);
+    EXPECT_TRUE(a == b);
 }
 
 TEST_F(ResultsetTwin, AnEmptySetWritesNothingInBoth) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -225,6 +226,112 @@ TEST(PatchScores, ValuesScoredPerFamily) {
     for (int g = 0; g < 4; ++g)
         for (int fam : {vlm::pfLINEAR, vlm::pfADEPTH, vlm::pfMDEPTH, vlm::pfFNN})
             EXPECT_EQ(a.PATCH_DATA.at(g, fam), 0.0);
+}
+
+// The score passes all at once give every patch the bits that the passes
+// one by one give: classes of many, one and no scored patches, equal and
+// close values, patches without a neighbour, and a class left out of the
+// class passes (its class scores stay untouched).
+TEST(PatchScores, AllPassesAtOnceMatchThePassesOneByOne) {
+    const int32_t families[] = {10004, 10009, 10014, 10019, 10024, 10029, 10039, 10044,
+                                10049, 10054, 10059, 10074, 10079, 10084, 10094};
+    auto build = [&families](Fixture& f) {
+        std::mt19937 rng(20261212);
+        std::uniform_int_distribution<int> cells(1, 40), pick(0, 9);
+        const int32_t sizes[][2] = {{3, 300}, {4, 1}, {5, 57}, {6, 2}, {7, 120}, {8, 1}};
+        int32_t with_neighbour = 0;
+        for (const auto& cs : sizes) {
+            for (int32_t i = 0; i < cs[1]; ++i) {
+                vlm::CPatch& p = f.Add(cs[0], cells(rng));
+                p.PerimeterSurfaceCount = 4 + pick(rng) * 2;
+                p.RofG = 0.5 * pick(rng);
+                p.SHAPE = 1.0 + 0.00003 * pick(rng);  // ties closer than 0.0001
+                p.FRAC = 1.0;                        // all equal
+                p.PARA = p.PerimeterSurfaceCount / p.CellCount;
+                p.CIRCUM = 0.1 * pick(rng);
+                p.CONTIG = 0.01 * cells(rng);
+                p.CORE = std::max(0.0, p.CellCount - 6.0);
+                p.CoreAreas.assign(static_cast<size_t>(pick(rng) % 3), 1.0);
+                p.PROX = pick(rng) == 9 ? std::nan("") : 3.0 * pick(rng);  // a value without order now and then
+                p.SIMI = 0.7 * pick(rng);
+                p.ENN = cs[1] > 1 && pick(rng) > 0 ? 1.5 * cells(rng) : -1.0;
+                p.ECON = 0.25 * pick(rng);
+                if (p.ENN > 0.0) ++with_neighbour;
+                for (int32_t g = 0; g < 4; ++g)
+                    for (int32_t fam = 0; fam < vlm::pfCount; ++fam) p.PATCH_DATA.at(g, fam) = 7.0;  // untouched
+            }
+        }
+        f.land.m_Data.m_cntENN = with_neighbour;
+        // Every pass except the class passes of class 5.
+        std::vector<vlm::ScorePass> passes;
+        for (auto& c : f.land.m_Classes)
+            for (int32_t base : families)
+                if (c->m_ClassIDX != 5)
+                    for (int32_t k : {1, 2}) passes.push_back(vlm::ScorePass{c.get(), base + k});
+        for (int32_t base : families)
+            for (int32_t k : {3, 4}) passes.push_back(vlm::ScorePass{nullptr, base + k});
+        // A class pass of a landscape id and a landscape pass of a class id store nothing.
+        passes.push_back(vlm::ScorePass{f.land.m_Classes[0].get(), kAREA + 3});
+        passes.push_back(vlm::ScorePass{nullptr, kAREA + 1});
+        return passes;
+    };
+    Fixture one, all;
+    const std::vector<vlm::ScorePass> passes = build(one);
+    for (const vlm::ScorePass& sp : passes) {
+        if (sp.cls != nullptr) {
+            sp.cls->StandardiseClass(sp.metric_id);
+            sp.cls->RankClass(sp.metric_id);
+        } else {
+            one.land.StandardiseLandscape(sp.metric_id);
+            one.land.RankLandscape(sp.metric_id);
+        }
+    }
+    std::vector<vlm::ScorePass> same = build(all);
+    vlm::RunScorePasses(all.land, same);
+    ASSERT_EQ(one.patches.size(), all.patches.size());
+    size_t undefined = 0;
+    for (size_t i = 0; i < one.patches.size(); ++i)
+        for (int32_t g = 0; g < 4; ++g)
+            for (int32_t fam = 0; fam < vlm::pfCount; ++fam) {
+                const double a = one.patches[i]->PATCH_DATA.at(g, fam), b = all.patches[i]->PATCH_DATA.at(g, fam);
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "patch " << i << " group " << g << " family " << fam;
+                if (a == vlm::SCORE_UNDEFINED) ++undefined;
+            }
+    EXPECT_GT(undefined, 0u);  // the lone patch's ENN scores
+    EXPECT_EQ(all.Class(5).m_Patches[0]->PATCH_DATA.CSD_AREA, 7.0);
+}
+
+// The median by selection against the median of the fully sorted values
+// (NaN after every number): odd and even counts, ties, NaNs, negatives.
+TEST(PatchMedians, SelectionGivesTheValuesOfTheFullSort) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pick(-20, 20);
+    for (size_t n : {1u, 2u, 3u, 4u, 7u, 10u, 31u, 64u, 1001u, 1002u}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<double> v(n);
+            for (double& x : v) {
+                const int k = pick(rng);
+                x = k == 20 ? std::nan("") : k * 0.25;
+            }
+            std::vector<double> sorted = v;
+            std::sort(sorted.begin(), sorted.end(), [](double a, double b) {
+                return std::isnan(a) ? false : std::isnan(b) ? true : a < b;
+            });
+            const size_t h = n / 2;
+            const double middle = n % 2 == 0 ? (sorted[h] + sorted[h - 1]) / 2.0 : sorted[h];
+            double median = 1.0, minimum = 1.0, maximum = 1.0;
+            ASSERT_TRUE(vlm::MedianOfValues(v, median, minimum, maximum));
+            const double want[3] = {std::max(0.0, middle), sorted.front(), sorted.back()};
+            const double got[3] = {median, minimum, maximum};
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(std::memcmp(&want[i], &got[i], sizeof(double)) == 0 ||
+                            (std::isnan(want[i]) && std::isnan(got[i])))
+                    << "n " << n << " value " << i << ": " << want[i] << " vs " << got[i];
+        }
+    }
+    std::vector<double> none;
+    double m = 0.0, lo = 0.0, hi = 0.0;
+    EXPECT_FALSE(vlm::MedianOfValues(none, m, lo, hi));
 }
 
 TEST(PatchMedians, MedianMinimumAndMaximumWithTheCache) {

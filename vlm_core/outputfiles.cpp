@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "textconv.h"
 
@@ -282,6 +286,7 @@ OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool pa
             continue;
         }
         stream.open(ToPath(entry.m_FileName), std::ios::out | std::ios::trunc | std::ios::binary);
+        if (level == rflPatch && stream.is_open()) streams.m_PatchPath = entry.m_FileName;
     }
     return streams;
 }
@@ -414,6 +419,7 @@ OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, 
             continue;
         }
         stream.open(ToPath(entry.m_TempName), std::ios::out | std::ios::trunc | std::ios::binary);
+        if (level == rflPatch && stream.is_open()) streams.m_PatchPath = entry.m_TempName;
     }
     return streams;
 }
@@ -432,6 +438,65 @@ void DiscardPendingFiles(OutputFileSet& files) {
         fs::remove(ToPath(entry.m_TempName), ec);
         entry.m_TempName.clear();
     }
+}
+
+namespace {
+const off_t kWritebackStep = off_t(1) << 20;
+}  // namespace
+
+struct PendingWriteback::State {
+    std::vector<int> fds;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+
+PendingWriteback::PendingWriteback(const OutputFileSet& files) {
+#if defined(__linux__)
+    std::unique_ptr<State> state(new State);
+    for (const auto& entry : files.m_Entries) {
+        if (entry.m_TempName.empty()) continue;
+        const int fd = ::open(ToPath(entry.m_TempName).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) state->fds.push_back(fd);
+    }
+    if (state->fds.empty()) return;
+    State* st = state.get();
+    try {
+        st->thread = std::thread([st]() {
+            std::unique_lock<std::mutex> lock(st->mutex);
+            while (!st->wake.wait_for(lock, std::chrono::milliseconds(10), [st]() { return st->stop; })) {
+                // Starts the write of the dirty pages and returns; a failure
+                // here is met again, and reported, by the sync on closing.
+                // The last megabyte or two are left alone: a page still being
+                // filled would make the writer wait for the disk.
+                for (int fd : st->fds) {
+                    struct stat info;
+                    if (::fstat(fd, &info) != 0) continue;
+                    const off_t done = (info.st_size / kWritebackStep - 1) * kWritebackStep;
+                    if (done > 0) ::sync_file_range(fd, 0, done, SYNC_FILE_RANGE_WRITE);
+                }
+            }
+        });
+    } catch (const std::system_error&) {
+        for (int fd : st->fds) ::close(fd);
+        return;  // no thread to be had: the sync on closing does it all
+    }
+    m_State = std::move(state);
+#else
+    (void)files;
+#endif
+}
+
+PendingWriteback::~PendingWriteback() {
+    if (!m_State) return;
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->stop = true;
+    }
+    m_State->wake.notify_all();
+    m_State->thread.join();
+    for (int fd : m_State->fds) ::close(fd);
 }
 
 bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::function<void()>& whilePlaced) {

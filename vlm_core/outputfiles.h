@@ -90,6 +90,7 @@ struct OutputStreamSet {
     OutputStreamPtr m_Class;
     OutputStreamPtr m_Land;
     bool m_AdjacencyRequested = false;
+    std::wstring m_PatchPath;  // the file the patch stream writes; empty when not known
 
     OutputStreamSet();
     // True when every stream is in a good state (requested files opened and
@@ -112,6 +113,21 @@ OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, 
 // Closes the streams of a pending save and makes their data durable; true
 // when every write succeeded.
 bool ClosePendingStreams(OutputFileSet& files, OutputStreamSet& streams);
+
+// While it lives, hands what has been written into the temporary files of a
+// pending save to the disk now and then, so that the sync on closing waits
+// only for the last part. Does nothing where the system offers no such step.
+class PendingWriteback {
+public:
+    explicit PendingWriteback(const OutputFileSet& files);
+    ~PendingWriteback();
+    PendingWriteback(const PendingWriteback&) = delete;
+    PendingWriteback& operator=(const PendingWriteback&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_State;
+};
 
 // Puts every temporary file of the set under its name, as one step for the
 // whole set: other saves into the same folder wait meanwhile, and

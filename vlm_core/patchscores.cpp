@@ -6,12 +6,14 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 #include <boost/numeric/conversion/cast.hpp>
 
 #include "class.h"
 #include "landscape.h"
+#include "parallel.h"
 #include "patch.h"
 #include "vlm_defs.h"
 
@@ -40,14 +42,14 @@ bool LessNaNLast(double a, double b) {
 
 // Ascending sort of the values that are numbers, each with its position:
 // a radix sort over order-preserving 64-bit keys.
-void SortWithPositions(const std::vector<double>& values, std::vector<std::pair<double, uint32_t>>& out) {
+void SortWithPositions(const double* values, size_t count, std::vector<std::pair<double, uint32_t>>& out) {
     struct Item {
         uint64_t key;
         uint32_t pos;
     };
     std::vector<Item> a;
-    a.reserve(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
+    a.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
         const double v = values[i];
         if (std::isnan(v)) continue;
         uint64_t bits;
@@ -110,7 +112,7 @@ void RankValues(const std::vector<double>& values, std::vector<double>& out) {
     // (value, position) pairs in ascending value order; a NaN equals
     // nothing, so it keeps -1 and stays out of the sort.
     std::vector<std::pair<double, uint32_t>> sorted;
-    SortWithPositions(values, sorted);
+    SortWithPositions(values.data(), values.size(), sorted);
     // Ordinals: r[i] = i unless the value lies within 0.0001 of its
     // predecessor, when it takes the predecessor's ordinal. Exactly equal
     // values always share an ordinal, so each value's percentile is the
@@ -210,6 +212,25 @@ double ShiftedPopulationSD(double sum_d, double ssq_d, double n) {
     return q > 0.0 ? std::sqrt(q) : 0.0;
 }
 
+bool MedianOfValues(std::vector<double>& v, double& median, double& minimum, double& maximum) {
+    const size_t n = v.size();
+    if (n == 0) return false;
+    // Only the middle, the smallest and the largest values of the sorted
+    // list are read, so selecting them gives the values a full sort would
+    // (equal values may trade places, which changes no value read).
+    const size_t h = n / 2;
+    const auto less = [](double a, double b) { return LessNaNLast(a, b); };  // inlined where a pointer is not
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), v.end(), less);
+    const double upper = v[h];
+    const double lower =
+        (n % 2 == 0) ? *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), less) : upper;
+    const double middle = (n % 2 == 0) ? (upper + lower) / 2.0 : upper;
+    minimum = *std::min_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h + 1), less);
+    maximum = *std::max_element(v.begin() + static_cast<std::ptrdiff_t>(h), v.end(), less);
+    median = std::max(0.0, middle);
+    return true;
+}
+
 double PatchMedian(PatchMedianCache& cache, int32_t code) {
     if (cache.m_List == nullptr || cache.m_List->empty()) return 0.0;
     if (code == cache.m_Code) return cache.m_MedianValue;
@@ -221,15 +242,12 @@ double PatchMedian(PatchMedianCache& cache, int32_t code) {
             v.push_back(MedianAttribute(*p, code));
         }
     }
-    const size_t n = v.size();
-    if (n == 0) return 0.0;
-    std::sort(v.begin(), v.end(), LessNaNLast);
-    const size_t h = n / 2;
-    const double median = (n % 2 == 0) ? (v[h] + v[h - 1]) / 2.0 : v[h];
+    double median = 0.0, minimum = 0.0, maximum = 0.0;
+    if (!MedianOfValues(v, median, minimum, maximum)) return 0.0;
     cache.m_Code = code;
-    cache.m_MedianMIN = v[0];
-    cache.m_MedianMAX = v[n - 1];
-    cache.m_MedianValue = std::max(0.0, median);
+    cache.m_MedianMIN = minimum;
+    cache.m_MedianMAX = maximum;
+    cache.m_MedianValue = median;
     return cache.m_MedianValue;
 }
 
@@ -328,6 +346,19 @@ void WriteConstant(const std::vector<CPatch*>& list, int32_t group, int32_t fami
     }
 }
 
+// Standard scores of the n values x within their class, into out (which may be x).
+void ClassZScores(const double* x, int32_t n, double* out) {
+    double S = 0.0, Q = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        S += x[i];
+        Q += x[i] * x[i];
+    }
+    const double variance = (n * Q - S * S) / (static_cast<double>(n) * n);
+    const double sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
+    const double mean = S / n;
+    for (int32_t i = 0; i < n; ++i) out[i] = (x[i] - mean) / sd;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -347,15 +378,7 @@ void CClass::StandardiseClass(int32_t metric_id) {
     std::vector<double> x;
     x.reserve(m_Patches.size());
     GatherValues(m_Patches, family, false, x);
-    double S = 0.0, Q = 0.0;
-    for (double v : x) {
-        S += v;
-        Q += v * v;
-    }
-    const double variance = (n * Q - S * S) / (static_cast<double>(n) * n);
-    const double sd = variance > 0.0 ? std::sqrt(variance) : 1.0;
-    const double mean = S / n;
-    for (double& v : x) v = (v - mean) / sd;
+    ClassZScores(x.data(), n, x.data());
     WriteScores(m_Patches, pgCSD, family, x.data());
 }
 
@@ -381,29 +404,24 @@ void CClass::RankClass(int32_t metric_id) {
 
 double CLandscape::get_PatchMedian(int32_t code) { return PatchMedian(m_MedianCache, code); }
 
-void CLandscape::StandardiseLandscape(int32_t metric_id) {
-    int32_t family = 0, group = 0;
-    if (!ScoreFamilyOf(metric_id, family, group) || group != pgLSD) return;
-    const bool enn = family == pfENN;
-    const int32_t n = enn ? boost::numeric_cast<int32_t>(m_Data.m_cntENN)
-                          : boost::numeric_cast<int32_t>(m_Patches.size());
-    if (n < 1) {
-        for (auto& c : m_Classes) WriteConstant(c->m_Patches, pgLSD, family, SCORE_UNDEFINED);
-        return;
-    }
-    // Values of every class's patches, in class order; for the ENN family
-    // the lone patch of a class takes no part.
-    std::vector<double> x;
-    x.reserve(m_Patches.size());
-    std::vector<size_t> first(m_Classes.size() + 1, 0);
-    for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
-        first[ci] = x.size();
-        GatherValues(m_Classes[ci]->m_Patches, family, false, x);
-    }
-    first[m_Classes.size()] = x.size();
+namespace {
+
+// The first index of every class's values in the landscape's class order,
+// and the end after the last class.
+std::vector<size_t> ClassStarts(const CLandscape& land) {
+    std::vector<size_t> first(land.m_Classes.size() + 1, 0);
+    for (size_t ci = 0; ci < land.m_Classes.size(); ++ci) first[ci + 1] = first[ci] + land.m_Classes[ci]->m_Patches.size();
+    return first;
+}
+
+// Standard scores within the landscape of the values x of every class (class
+// ci at first[ci] to first[ci + 1]), in place; n values take part. For the
+// ENN family the lone patch of a class takes no part and gets no score.
+void LandscapeZScores(double* x, const std::vector<size_t>& first, bool enn, int32_t n) {
+    const size_t classes = first.size() - 1;
     double S = 0.0, Q = 0.0;
-    for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
-        if (enn && m_Classes[ci]->m_Patches.size() <= 1) continue;
+    for (size_t ci = 0; ci < classes; ++ci) {
+        if (enn && first[ci + 1] - first[ci] <= 1) continue;
         for (size_t i = first[ci]; i < first[ci + 1]; ++i) {
             S += x[i];
             Q += x[i] * x[i];
@@ -412,43 +430,310 @@ void CLandscape::StandardiseLandscape(int32_t metric_id) {
     double sd = std::sqrt((n * Q - S * S) / (static_cast<double>(n) * n));
     if (sd == 0.0 || std::isnan(sd)) sd = 1.0;
     const double mean = S / n;
-    for (size_t ci = 0; ci < m_Classes.size(); ++ci) {
-        const bool undefined = enn && m_Classes[ci]->m_Patches.size() == 1;
+    for (size_t ci = 0; ci < classes; ++ci) {
+        const bool undefined = enn && first[ci + 1] - first[ci] == 1;
         for (size_t i = first[ci]; i < first[ci + 1]; ++i) x[i] = undefined ? SCORE_UNDEFINED : (x[i] - mean) / sd;
-        WriteScores(m_Classes[ci]->m_Patches, pgLSD, family, x.data() + first[ci]);
     }
+}
+
+// Percentiles within the landscape of the values x laid out as for
+// LandscapeZScores, into out; for the ENN family only the patches of classes
+// with more than one patch are ranked, the others read -1.
+void LandscapeRanks(const double* x, const std::vector<size_t>& first, bool enn, double* out) {
+    const size_t classes = first.size() - 1;
+    std::vector<double> values;
+    values.reserve(first.back());
+    for (size_t ci = 0; ci < classes; ++ci) {
+        if (enn && first[ci + 1] - first[ci] <= 1) continue;
+        values.insert(values.end(), x + first[ci], x + first[ci + 1]);
+    }
+    std::vector<double> pct;
+    RankValues(values, pct);
+    size_t k = 0;
+    for (size_t ci = 0; ci < classes; ++ci) {
+        const size_t size = first[ci + 1] - first[ci];
+        if (enn && size <= 1) {
+            std::fill(out + first[ci], out + first[ci + 1], -1.0);
+            continue;
+        }
+        std::copy(pct.begin() + static_cast<std::ptrdiff_t>(k), pct.begin() + static_cast<std::ptrdiff_t>(k + size),
+                  out + first[ci]);
+        k += size;
+    }
+}
+
+// The number of values a landscape pass of the family scores.
+int32_t LandscapeScoreCount(const CLandscape& land, bool enn) {
+    return enn ? boost::numeric_cast<int32_t>(land.m_Data.m_cntENN) : boost::numeric_cast<int32_t>(land.m_Patches.size());
+}
+
+}  // namespace
+
+void CLandscape::StandardiseLandscape(int32_t metric_id) {
+    int32_t family = 0, group = 0;
+    if (!ScoreFamilyOf(metric_id, family, group) || group != pgLSD) return;
+    const bool enn = family == pfENN;
+    const int32_t n = LandscapeScoreCount(*this, enn);
+    if (n < 1) {
+        for (auto& c : m_Classes) WriteConstant(c->m_Patches, pgLSD, family, SCORE_UNDEFINED);
+        return;
+    }
+    // Values of every class's patches, in class order.
+    const std::vector<size_t> first = ClassStarts(*this);
+    std::vector<double> x;
+    x.reserve(first.back());
+    for (auto& c : m_Classes) GatherValues(c->m_Patches, family, false, x);
+    LandscapeZScores(x.data(), first, enn, n);
+    for (size_t ci = 0; ci < m_Classes.size(); ++ci)
+        WriteScores(m_Classes[ci]->m_Patches, pgLSD, family, x.data() + first[ci]);
 }
 
 void CLandscape::RankLandscape(int32_t metric_id) {
     int32_t family = 0, group = 0;
     if (!ScoreFamilyOf(metric_id, family, group) || group != pgLPS) return;
     const bool enn = family == pfENN;
-    const int32_t n = enn ? boost::numeric_cast<int32_t>(m_Data.m_cntENN)
-                          : boost::numeric_cast<int32_t>(m_Patches.size());
+    const int32_t n = LandscapeScoreCount(*this, enn);
     if (n < 1) {
         for (auto& c : m_Classes) WriteConstant(c->m_Patches, pgLPS, family, -1.0);
         return;
     }
-    // The ranked values in class order; for the ENN family only the
-    // patches of classes with more than one patch are ranked, the others
-    // read -1.
-    std::vector<double> values;
-    values.reserve(m_Patches.size());
-    for (auto& c : m_Classes) {
-        if (enn && c->m_Patches.size() <= 1) continue;
-        GatherValues(c->m_Patches, family, true, values);
+    const std::vector<size_t> first = ClassStarts(*this);
+    std::vector<double> x;
+    x.reserve(first.back());
+    for (auto& c : m_Classes) GatherValues(c->m_Patches, family, true, x);
+    std::vector<double> pct(first.back());
+    LandscapeRanks(x.data(), first, enn, pct.data());
+    for (size_t ci = 0; ci < m_Classes.size(); ++ci)
+        WriteScores(m_Classes[ci]->m_Patches, pgLPS, family, pct.data() + first[ci]);
+}
+
+// ---------------------------------------------------------------------------
+// All passes at once
+
+void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
+    const std::vector<size_t> first = ClassStarts(land);
+    const size_t classes = land.m_Classes.size();
+    const size_t count = first.back();
+    std::vector<CPatch*> all;
+    all.reserve(count);
+    for (auto& c : land.m_Classes) all.insert(all.end(), c->m_Patches.begin(), c->m_Patches.end());
+
+    // What each pass is: its class (or classes for the landscape), group and family.
+    struct Task {
+        size_t cls;  // class index; classes for a landscape pass
+        int32_t group, family;
+    };
+    std::vector<Task> tasks;
+    for (const ScorePass& p : passes) {
+        int32_t family = 0, group = 0;
+        if (!ScoreFamilyOf(p.metric_id, family, group)) continue;
+        const bool class_pass = p.cls != nullptr;
+        if (class_pass != (group == pgCSD || group == pgCPS)) continue;  // the pass stores nothing
+        size_t ci = classes;
+        if (class_pass) {
+            for (size_t k = 0; k < classes; ++k)
+                if (land.m_Classes[k].get() == p.cls) ci = k;
+            if (ci == classes) continue;  // not a class of the landscape: scored on its own below
+        }
+        bool twice = false;  // a pass asked for again stores the same
+        for (const Task& t : tasks) twice = twice || (t.cls == ci && t.group == group && t.family == family);
+        if (!twice) tasks.push_back(Task{ci, group, family});
     }
-    std::vector<double> pct;
-    RankValues(values, pct);
-    size_t k = 0;
-    for (auto& c : m_Classes) {
-        if (enn && c->m_Patches.size() <= 1) {
-            WriteConstant(c->m_Patches, pgLPS, family, -1.0);
+    // Classes outside the landscape's list (not expected) are scored one by one.
+    for (const ScorePass& p : passes) {
+        if (p.cls == nullptr) continue;
+        bool listed = false;
+        for (const auto& c : land.m_Classes) listed = listed || c.get() == p.cls;
+        if (listed) continue;
+        p.cls->StandardiseClass(p.metric_id);
+        p.cls->RankClass(p.metric_id);
+    }
+    if (tasks.empty()) return;
+
+    // Columns of values (one per family and purpose: standard scores or
+    // percentiles) and of scores (one per group and family). They lie in
+    // one block, written first where they are filled, on the pool, and
+    // given back to the system as a whole.
+    std::vector<double*> values(pfCount * 2, nullptr), scores(4 * pfCount, nullptr);
+    std::vector<int32_t> columns;  // family * 2 + percentile
+    std::vector<int32_t> score_columns;
+    for (const Task& t : tasks) {
+        const int32_t col = t.family * 2 + ((t.group == pgCPS || t.group == pgLPS) ? 1 : 0);
+        if (std::find(columns.begin(), columns.end(), col) == columns.end()) columns.push_back(col);
+        const int32_t at = t.group * pfCount + t.family;
+        if (std::find(score_columns.begin(), score_columns.end(), at) == score_columns.end())
+            score_columns.push_back(at);
+    }
+    const size_t height = count + 1;
+    std::unique_ptr<double[]> block(new double[(columns.size() + score_columns.size()) * height]);
+    double* next = block.get();
+    for (int32_t col : columns) values[col] = next, next += height;
+    for (int32_t at : score_columns) scores[at] = next, next += height;
+    ParallelBlocks(count, 4096, [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i)
+            for (int32_t col : columns) values[col][i] = PatchScoreValue(*all[i], col / 2, (col % 2) != 0);
+    });
+
+    // A class pass fills its class's part of a score column and marks it
+    // done, a landscape pass fills all.
+    std::vector<uint8_t> done(classes * 4 * pfCount, 0);
+    // Percentiles: one job per family sorts the family's values once. A
+    // class's values in ascending order are the landscape's order with the
+    // other classes left out, so the percentiles within every class and
+    // within the landscape follow from one walk along it.
+    struct RankJob {
+        std::vector<uint8_t> in_class;  // class passes by class index
+        bool landscape = false;
+    };
+    std::vector<RankJob> jobs(pfCount);
+    std::vector<int32_t> ranked;  // families with a job
+    std::vector<size_t> standard;  // the standard score tasks
+    for (size_t k = 0; k < tasks.size(); ++k) {
+        const Task& t = tasks[k];
+        if (t.group != pgCPS && t.group != pgLPS) {
+            standard.push_back(k);
             continue;
         }
-        WriteScores(c->m_Patches, pgLPS, family, pct.data() + k);
-        k += c->m_Patches.size();
+        RankJob& job = jobs[t.family];
+        if (job.in_class.empty()) {
+            job.in_class.assign(classes, 0);
+            ranked.push_back(t.family);
+        }
+        if (t.cls < classes)
+            job.in_class[t.cls] = 1;
+        else
+            job.landscape = true;
     }
+    std::vector<uint32_t> class_of;
+    if (!ranked.empty()) {
+        class_of.resize(count);
+        for (size_t ci = 0; ci < classes; ++ci)
+            std::fill(class_of.begin() + static_cast<std::ptrdiff_t>(first[ci]),
+                      class_of.begin() + static_cast<std::ptrdiff_t>(first[ci + 1]), static_cast<uint32_t>(ci));
+    }
+    const auto mark = [&](size_t ci, int32_t group, int32_t family) {
+        done[(ci * 4 + static_cast<size_t>(group)) * pfCount + static_cast<size_t>(family)] = 1;
+    };
+    const auto rank_family = [&](int32_t family) {
+        const RankJob& job = jobs[family];
+        const bool enn = family == pfENN;
+        const double* x = values[family * 2 + 1];
+        double* const in_class = scores[pgCPS * pfCount + family];
+        double* const in_land = scores[pgLPS * pfCount + family];
+        // What RankClass stores without ranking, and which classes are ranked.
+        std::vector<uint8_t> walk_class(classes, 0);
+        for (size_t ci = 0; ci < classes; ++ci) {
+            if (!job.in_class[ci]) continue;
+            const size_t from = first[ci], size = first[ci + 1] - from;
+            const int32_t n = boost::numeric_cast<int32_t>(size);
+            if (n < 1) continue;
+            mark(ci, pgCPS, family);
+            if (enn && n == 1) {
+                in_class[from] = -1.0;
+            } else if (n == 1) {
+                in_class[from] = std::isnan(x[from]) ? -1.0 : 0.0;
+            } else {
+                std::fill(in_class + from, in_class + from + size, -1.0);  // a NaN stays unranked
+                walk_class[ci] = 1;
+            }
+        }
+        // The same for RankLandscape: the ranked values are those of every
+        // class, for the ENN family of classes with more than one patch.
+        std::vector<uint8_t> walk_land(classes, 0);
+        size_t ranked_values = 0;
+        if (job.landscape) {
+            for (size_t ci = 0; ci < classes; ++ci) mark(ci, pgLPS, family);
+            std::fill(in_land, in_land + count, -1.0);
+            if (LandscapeScoreCount(land, enn) >= 1) {
+                for (size_t ci = 0; ci < classes; ++ci) {
+                    const size_t size = first[ci + 1] - first[ci];
+                    if (enn && size <= 1) continue;
+                    walk_land[ci] = 1;
+                    ranked_values += size;
+                }
+                if (ranked_values == 1) {
+                    for (size_t ci = 0; ci < classes; ++ci)
+                        if (walk_land[ci] && first[ci + 1] > first[ci])
+                            in_land[first[ci]] = std::isnan(x[first[ci]]) ? -1.0 : 0.0;
+                    std::fill(walk_land.begin(), walk_land.end(), 0);
+                }
+            }
+        }
+        bool any = false;
+        for (size_t ci = 0; ci < classes; ++ci) any = any || walk_class[ci] || walk_land[ci];
+        if (!any) return;
+        std::vector<std::pair<double, uint32_t>> sorted;
+        SortWithPositions(x, count, sorted);
+        // Per class and for the landscape: place in the ranked sequence,
+        // ordinal of the tie group, previous value, and n - 1.
+        struct Walk {
+            int32_t index = 0, rank = 0;
+            double previous = 0.0, denom = 0.0;
+        };
+        std::vector<Walk> walks(classes);
+        for (size_t ci = 0; ci < classes; ++ci) walks[ci].denom = static_cast<double>(first[ci + 1] - first[ci] - 1);
+        Walk whole;
+        whole.denom = static_cast<double>(ranked_values - 1);
+        const auto step = [](Walk& w, double v) {
+            const int32_t i = w.index++;
+            if (i > 0 && std::fabs(v - w.previous) >= 0.0001) w.rank = i;
+            w.previous = v;
+            return w.rank / w.denom * 100.0;
+        };
+        for (const auto& item : sorted) {
+            const uint32_t pos = item.second;
+            const uint32_t ci = class_of[pos];
+            if (walk_class[ci]) in_class[pos] = step(walks[ci], item.first);
+            if (walk_land[ci]) in_land[pos] = step(whole, item.first);
+        }
+    };
+
+    ParallelBlocks(ranked.size() + standard.size(), 1, [&](size_t bgn, size_t end) {
+        for (size_t k = bgn; k < end; ++k) {
+            if (k < ranked.size()) {
+                rank_family(ranked[k]);
+                continue;
+            }
+            const Task& t = tasks[standard[k - ranked.size()]];
+            const int32_t at = t.group * pfCount + t.family;
+            const bool enn = t.family == pfENN;
+            const double* x = values[t.family * 2];
+            double* out = scores[at];
+            if (t.cls < classes) {
+                const size_t from = first[t.cls], size = first[t.cls + 1] - from;
+                const int32_t n = boost::numeric_cast<int32_t>(size);
+                if (n < 1) continue;
+                if (enn && n == 1)
+                    out[from] = SCORE_UNDEFINED;
+                else
+                    ClassZScores(x + from, n, out + from);
+                mark(t.cls, t.group, t.family);
+                continue;
+            }
+            const int32_t n = LandscapeScoreCount(land, enn);
+            if (n < 1) {
+                std::fill(out, out + count, SCORE_UNDEFINED);
+            } else {
+                std::copy(x, x + count, out);
+                LandscapeZScores(out, first, enn, n);
+            }
+            for (size_t ci = 0; ci < classes; ++ci) mark(ci, t.group, t.family);
+        }
+    });
+
+    // Every patch receives its scores at once.
+    std::vector<int32_t> filled;
+    for (int32_t at = 0; at < 4 * pfCount; ++at)
+        if (scores[at]) filled.push_back(at);
+    ParallelBlocks(count, 4096, [&](size_t bgn, size_t end) {
+        size_t ci = static_cast<size_t>(std::upper_bound(first.begin(), first.end(), bgn) - first.begin()) - 1;
+        for (size_t i = bgn; i < end; ++i) {
+            while (i >= first[ci + 1]) ++ci;
+            PATCH_DATA& data = all[i]->PATCH_DATA;
+            for (int32_t at : filled)
+                if (done[ci * 4 * pfCount + static_cast<size_t>(at)]) data.at(at / pfCount, at % pfCount) = scores[at][i];
+        }
+    });
 }
 
 }  // namespace vlm

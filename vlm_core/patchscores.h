@@ -7,6 +7,8 @@
 namespace vlm {
 
 class CPatch;
+class CClass;
+class CLandscape;
 
 // Attribute codes of the patch medians.
 enum PatchMedianCode : int32_t {
@@ -73,6 +75,11 @@ public:
 // fills the cache's minimum, maximum and median.
 double PatchMedian(PatchMedianCache& cache, int32_t code);
 
+// The median (never below 0), minimum and maximum of the values (NaN above
+// every number), as PatchMedian takes them; reorders the values. False, and
+// nothing set, when there are none.
+bool MedianOfValues(std::vector<double>& values, double& median, double& minimum, double& maximum);
+
 // Percentile of x among the ascending `values` whose tie ordinals are
 // `ranks`; -1 when it cannot be computed.
 double PercentileRank(double x, const std::vector<double>& values, const std::vector<int32_t>& ranks);
@@ -104,5 +111,18 @@ bool ScoreFamilyOf(int32_t metric_id, int32_t& family, int32_t& group);
 // Value of a patch scored by the standard scores (for_percentile false) or
 // by the percentiles (for_percentile true) of a family.
 double PatchScoreValue(const CPatch& patch, int32_t family, bool for_percentile);
+
+// One score pass: StandardiseClass, RankClass, StandardiseLandscape or
+// RankLandscape of a score metric id, on a class or (cls null) the landscape.
+struct ScorePass {
+    CClass* cls;
+    int32_t metric_id;
+};
+
+// Runs the passes on all cores, with the values and scores every pass would
+// give and store on its own: the patches' values are read once into
+// columns, every pass works on those, and each patch then receives all its
+// scores at once. Passes of ids without a score of their kind store nothing.
+void RunScorePasses(CLandscape& landscape, const std::vector<ScorePass>& passes);
 
 }  // namespace vlm

@@ -13,6 +13,7 @@
 #include "metrics.h"
 #include "outputfiles.h"
 #include "parallel.h"
+#include "result_mapped.h"
 #include "result_text.h"
 #include "textconv.h"
 #include "vlm_defs.h"
@@ -227,8 +228,8 @@ uint64_t CResultsetSTD::SlotOf(Row& row, int32_t metricId) {
 }
 
 void CResultsetSTD::CompactArena() {
-    std::vector<double> values;
-    std::vector<uint8_t> kinds;
+    ValueArena values;
+    KindArena kinds;
     values.reserve(m_Values.size() - m_Garbage + 1);
     kinds.reserve(m_Values.size() - m_Garbage + 1);
     for (auto& c : m_Classes) {
@@ -322,6 +323,72 @@ void CResultsetSTD::SetRow(int32_t classKey, int32_t patchKey, const SinkValue* 
     } else {
         m_RowLayout = 0;
     }
+}
+
+void CResultsetSTD::SetRows(size_t rows, const int32_t* classKeys, const int32_t* patchKeys, const SinkValue* values,
+                            size_t count) {
+    // Rows new at the end of the arena with the ids of the last whole row
+    // take that row's layout at once: their room is given here in row order
+    // and filled on all cores. Any other row is stored as SetRow stores it,
+    // after the rows before it.
+    m_Pending.clear();
+    // Every row holds the ids of the first.
+    const auto ids_known = [&]() {
+        bool known = rows != 0 && count != 0 && m_RowLayout != 0 && m_RowIds.size() == count;
+        for (size_t i = 0; known && i < count; ++i) known = m_RowIds[i] == values[i].metricId;
+        return known;
+    };
+    bool known = ids_known();
+    uint64_t end = m_Values.size();
+    for (size_t r = 0; r < rows; ++r) {
+        const SinkValue* row_values = values + r * count;
+        if (known) {
+            // FindOrAddRow gives a new row the arena's end, which the pending rows move on.
+            Row& row = FindOrAddRow(classKeys[r], patchKeys[r]);
+            if (row.layout == 0 && row.offset == m_Values.size()) {
+                row.offset = end;
+                row.layout = m_RowLayout;
+                m_Pending.push_back(PendingRow{r, end});
+                end += count;
+                const int32_t ck = classKeys[r], pk = patchKeys[r];
+                if (ck > 0 && pk > 0) m_HasPatchRows = true;
+                if (ck > 0 && pk < 0) m_HasClassRows = true;
+                if (ck < 0 && pk < 0) m_HasLandscapeRows = true;
+                continue;
+            }
+        }
+        StorePendingRows(values, count);
+        SetRow(classKeys[r], patchKeys[r], row_values, count);
+        end = m_Values.size();
+        known = ids_known();
+    }
+    StorePendingRows(values, count);
+}
+
+void CResultsetSTD::StorePendingRows(const SinkValue* values, size_t count) {
+    if (m_Pending.empty()) return;
+    const size_t at = m_Values.size();
+    const size_t total = m_Pending.size() * count;
+    m_Values.resize(at + total);
+    m_Kinds.resize(at + total);
+    double* const v = m_Values.data();
+    uint8_t* const k = m_Kinds.data();
+    const auto copy = [&](size_t bgn, size_t end) {
+        for (size_t p = bgn; p < end; ++p) {
+            const SinkValue* from = values + m_Pending[p].source * count;
+            double* to_v = v + m_Pending[p].offset;
+            uint8_t* to_k = k + m_Pending[p].offset;
+            for (size_t i = 0; i < count; ++i) {
+                to_v[i] = from[i].value;
+                to_k[i] = from[i].kind;
+            }
+        }
+    };
+    if (total >= (size_t(1) << 16) && get_ThreadCount() > 1)
+        ParallelBlocks(m_Pending.size(), 256, copy);
+    else
+        copy(0, m_Pending.size());
+    m_Pending.clear();
 }
 
 void CResultsetSTD::ReserveRowValues(size_t count) {
@@ -494,6 +561,11 @@ void CResultsetSTD::WriteHeader(std::ofstream& stream, int32_t level) const {
 
 bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*cell*/, std::ofstream& patch,
                                     std::ofstream& cls, std::ofstream& land) {
+    return WriteRows(adjacency, patch, cls, land, std::wstring());
+}
+
+bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, std::ofstream& cls, std::ofstream& land,
+                              const std::wstring& patchPath) {
     if (Writable(adjacency) && m_Adjacency) WriteResultText(adjacency, m_Adjacency->get_Text());
 
     std::ofstream* const patchOut = Writable(patch) ? &patch : nullptr;
@@ -566,6 +638,11 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
             });
             return count;
         };
+        // The patch file, the large one, is extended through a mapping
+        // where it can be; else (or from a wave it cannot take on) through
+        // its stream.
+        CMappedAppend mapped;
+        if (patchOut != nullptr) mapped.Begin(*patchOut, patchPath);
         size_t count = print_wave(0, waves[0]);
         int current = 0;
         for (size_t wave = 0; wave < items.size(); wave += wave_rows) {
@@ -574,8 +651,18 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
             if (next < items.size())
                 printing = std::async(std::launch::async, print_wave, next, std::ref(waves[1 - current]));
             try {
+                int from_file = 0;
+                if (mapped.active()) {
+                    std::vector<std::pair<const char*, size_t>> parts;
+                    for (size_t b = 0; b < count; ++b)
+                        parts.emplace_back(waves[current][b][0].data(), waves[current][b][0].size());
+                    if (mapped.Append(parts))
+                        from_file = 1;
+                    else
+                        mapped.End();
+                }
                 for (size_t b = 0; b < count; ++b)
-                    for (int f = 0; f < 3; ++f)
+                    for (int f = from_file; f < 3; ++f)
                         if (waves[current][b][f].size() != 0) files[f]->Write(waves[current][b][f]);
             } catch (...) {
                 if (printing.valid()) printing.wait();
@@ -584,6 +671,7 @@ bool CResultsetSTD::WriteResultRows(std::ofstream& adjacency, std::ofstream& /*c
             if (printing.valid()) count = printing.get();
             current = 1 - current;
         }
+        mapped.End();
     } else {
         for (const Item& item : items) print(*files[item.file], item);
     }
@@ -601,7 +689,7 @@ bool CResultsetSTD::WriteToStreams(OutputStreamSet& streams, bool writeAdjacency
     }
     std::ofstream closed;
     std::ofstream& adjacency = (writeAdjacency && m_Adjacency) ? *streams.m_Adjacency : closed;
-    return WriteResultRows(adjacency, *streams.m_Cell, *streams.m_Patch, *streams.m_Class, *streams.m_Land);
+    return WriteRows(adjacency, *streams.m_Patch, *streams.m_Class, *streams.m_Land, streams.m_PatchPath);
 }
 
 }  // namespace vlm

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "result.h"
@@ -65,6 +66,8 @@ public:
     void SetInt2(int32_t classKey, int32_t patchKey, int32_t metricId, int32_t value) override;
     int32_t RegisterName(const std::wstring& name) override;
     void SetRow(int32_t classKey, int32_t patchKey, const SinkValue* values, size_t count) override;
+    void SetRows(size_t rows, const int32_t* classKeys, const int32_t* patchKeys, const SinkValue* values,
+                 size_t count) override;
     void ReserveRowValues(size_t count) override;
 
     // IResultsetSTD
@@ -94,6 +97,11 @@ public:
     IResultPtr GetResult(int32_t classKey, int32_t patchKey, int32_t metricId) const;
 
 private:
+    // WriteResultRows; a large patch file whose name is known (patchPath) is
+    // extended through a mapping, copied on all cores.
+    bool WriteRows(std::ofstream& adjacency, std::ofstream& patch, std::ofstream& cls, std::ofstream& land,
+                   const std::wstring& patchPath);
+
     // Values are held in columns rather than as one object each: a row keeps
     // its values side by side in one arena (a real and a kind byte per value)
     // and refers to a shared layout, the metric ids of the row in the order
@@ -150,8 +158,38 @@ private:
     std::vector<Layout> m_Layouts;  // layout 0: the empty row
     mutable std::unordered_map<uint32_t, SortedLayout> m_Sorted;
     std::unordered_map<uint64_t, uint32_t> m_Steps;  // (layout, metric id) -> layout with the metric added
-    std::vector<double> m_Values;   // the arena
-    std::vector<uint8_t> m_Kinds;
+    // Grows without writing the new room first: rows appended whole are
+    // written once, on all cores, and touch their pages there.
+    template <class T>
+    struct UninitAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            typedef UninitAllocator<U> other;
+        };
+        UninitAllocator() = default;
+        template <class U>
+        UninitAllocator(const UninitAllocator<U>&) {}
+        template <class U>
+        void construct(U* p) {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    typedef std::vector<double, UninitAllocator<double>> ValueArena;
+    typedef std::vector<uint8_t, UninitAllocator<uint8_t>> KindArena;
+    // Appends the fresh rows of SetRows kept in m_Pending (offsets already given).
+    void StorePendingRows(const SinkValue* values, size_t count);
+    struct PendingRow {
+        size_t source;    // row index in the values handed over
+        uint64_t offset;  // first slot in the arena
+    };
+    std::vector<PendingRow> m_Pending;
+
+    ValueArena m_Values;   // the arena
+    KindArena m_Kinds;
     uint64_t m_Garbage = 0;         // arena slots no row refers to any more
     std::vector<IResultPtr> m_Objects;
     // The metric ids of the last whole row stored value by value, and the

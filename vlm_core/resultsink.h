@@ -46,6 +46,14 @@ public:
             }
         }
     }
+    // Stores `rows` rows of `count` values each, as SetRow row by row: row r
+    // has the keys classKeys[r], patchKeys[r] and the values
+    // values[r * count] to values[r * count + count - 1]. Every row holds the
+    // same metric ids in the same order.
+    virtual void SetRows(size_t rows, const int32_t* classKeys, const int32_t* patchKeys, const SinkValue* values,
+                         size_t count) {
+        for (size_t r = 0; r < rows; ++r) SetRow(classKeys[r], patchKeys[r], values + r * count, count);
+    }
     // A hint: about count more values are coming as whole rows.
     virtual void ReserveRowValues(size_t /*count*/) {}
     virtual ~IResultSink() = default;

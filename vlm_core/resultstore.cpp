@@ -83,7 +83,10 @@ bool WritePendingFiles(IResultStore& store, int32_t runNumber, OutputFileSet& fi
     OutputStreamSet streams = OpenPendingStreams(files, cell, patch, cls, land, adj);
     bool written = streams.AllGood();
     if (written) {
-        store.WriteRun(streams, runNumber);
+        {
+            PendingWriteback writeback(files);
+            store.WriteRun(streams, runNumber);
+        }
         written = streams.AllGood();
     }
     if (!ClosePendingStreams(files, streams) || !written) {

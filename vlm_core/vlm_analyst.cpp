@@ -3,6 +3,7 @@
 // the landscape row in vlm_analyst_landscape.cpp.
 #include "vlm_analyst.h"
 
+#include <atomic>
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
@@ -63,6 +64,7 @@ void CVLM_Analyst::Reset(const std::wstring& layer_name, ILayer_INT32* layer, IR
     m_SelectedCache.clear();  // asked afresh in the next Run
     m_PatchSelected.clear();
     m_Medians.clear();
+    m_Walks.clear();
     m_Layer = layer;
     m_Sink = sink;
     m_Model = model;
@@ -81,11 +83,15 @@ int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_lev
     m_SelectedCache.assign(kSelectedLevels * kSelectedIds, -1);
     m_PatchSelected.clear();
     const int32_t lid = m_Sink->RegisterName(m_LayerName);
+    // The sums of the class and landscape rows read only the patches'
+    // attributes, which the patch level leaves as they are; made first, they
+    // do not add to the memory the patch rows hold.
+    PrepareRowSums(class_level, landscape_level);
     if (patch_level) AnalysePatches(lid);
-    PrepareMedians(class_level, landscape_level);
     if (class_level) AnalyseClasses(lid);
     if (landscape_level) AnalyseLandscape(lid);
     m_Medians.clear();
+    m_Walks.clear();
     return vlmSuccess;
 }
 
@@ -94,31 +100,6 @@ bool CVLM_Analyst::WorthParallel() const {
     // stay on the calling thread.
     const int64_t cells = static_cast<int64_t>(m_Layer->get_StoreRowCount()) * m_Layer->get_StoreColCount();
     return cells >= (int64_t(1) << 18) && get_ThreadCount() > 1;
-}
-
-void CVLM_Analyst::PrepareMedians(bool class_level, bool landscape_level) {
-    m_Medians.clear();
-    if (!WorthParallel()) return;
-    std::vector<const PatchMedianCache*> caches;
-    if (class_level)
-        for (const auto& cls : m_Landscape->m_Classes)
-            if (IsReportingClass(*cls)) caches.push_back(&cls->m_MedianCache);
-    if (landscape_level) caches.push_back(&m_Landscape->m_MedianCache);
-    for (const PatchMedianCache* c : caches)
-        for (int32_t code = pmCellCount; code <= pmCONTIG; ++code)
-            m_Medians.push_back(PreparedMedian{c, code, false, 0.0, 0.0});
-    // Each median on a cache of its own: the same sorted values, so the same
-    // median, minimum and maximum as the owner's cache would hold.
-    ParallelBlocks(m_Medians.size(), 1, [this](size_t bgn, size_t end) {
-        for (size_t k = bgn; k < end; ++k) {
-            PreparedMedian& m = m_Medians[k];
-            PatchMedianCache own(m.cache->m_List);
-            const double median = PatchMedian(own, m.code);
-            m.found = own.m_Code == m.code;
-            m.median = m.found ? median : 0.0;
-            m.range = m.found ? own.m_MedianMAX - own.m_MedianMIN : 0.0;
-        }
-    });
 }
 
 bool CVLM_Analyst::KnownMedian(const PatchMedianCache& cache, int32_t code, double& median, double& range) const {
@@ -193,40 +174,32 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
     // Class score passes, then landscape score passes. Each pass writes one
     // score of its patches and reads only their values, so on a large
     // landscape the passes run at once.
-    struct ScorePass {
-        CClass* cls;  // null: a landscape pass
-        int32_t id;
-        bool rank;    // percentiles, else standard scores
-    };
     std::vector<ScorePass> passes;
     for (const auto& cls : land.m_Classes) {
         if (!IsReportingClass(*cls)) continue;
         for (const auto& f : kScoredFamilies) {
-            if (Selected(f.base + 1, kLevelPatch)) passes.push_back(ScorePass{cls.get(), f.base + 1, false});
-            if (Selected(f.base + 2, kLevelPatch)) passes.push_back(ScorePass{cls.get(), f.base + 2, true});
+            if (Selected(f.base + 1, kLevelPatch)) passes.push_back(ScorePass{cls.get(), f.base + 1});
+            if (Selected(f.base + 2, kLevelPatch)) passes.push_back(ScorePass{cls.get(), f.base + 2});
         }
     }
     for (const auto& f : kScoredFamilies) {
-        if (Selected(f.base + 3, kLevelPatch)) passes.push_back(ScorePass{nullptr, f.base + 3, false});
-        if (Selected(f.base + 4, kLevelPatch)) passes.push_back(ScorePass{nullptr, f.base + 4, true});
+        if (Selected(f.base + 3, kLevelPatch)) passes.push_back(ScorePass{nullptr, f.base + 3});
+        if (Selected(f.base + 4, kLevelPatch)) passes.push_back(ScorePass{nullptr, f.base + 4});
     }
-    auto run_passes = [&](size_t bgn, size_t end) {
-        for (size_t k = bgn; k < end; ++k) {
-            const ScorePass& sp = passes[k];
-            if (sp.cls && sp.rank)
-                sp.cls->RankClass(sp.id);
-            else if (sp.cls)
-                sp.cls->StandardiseClass(sp.id);
-            else if (sp.rank)
-                land.RankLandscape(sp.id);
-            else
-                land.StandardiseLandscape(sp.id);
+    if (WorthParallel()) {
+        RunScorePasses(land, passes);
+    } else {
+        // Each operation leaves an id of another kind of score alone.
+        for (const ScorePass& sp : passes) {
+            if (sp.cls != nullptr) {
+                sp.cls->StandardiseClass(sp.metric_id);
+                sp.cls->RankClass(sp.metric_id);
+            } else {
+                land.StandardiseLandscape(sp.metric_id);
+                land.RankLandscape(sp.metric_id);
+            }
         }
-    };
-    if (WorthParallel())
-        ParallelBlocks(passes.size(), 1, run_passes);
-    else
-        run_passes(0, passes.size());
+    }
 
     // Rows.
     SelectPatchMetrics();
@@ -256,46 +229,43 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
             if (p != nullptr) items.push_back(Item{p, type});
     }
     if (items.empty()) return;
+    // Every patch row holds the ids of the first (a value the data do not
+    // define is stored as not available under its id), so the rows of a
+    // batch lie side by side, each at its own place.
+    std::vector<SinkValue> row;
+    MakePatchRow(*items[0].patch, lid, items[0].type, row);
+    const size_t count = row.size();
+    const std::vector<SinkValue> first_row = row;
+    m_Sink->ReserveRowValues(count * items.size());
     constexpr size_t kBlock = 512;
-    const size_t batch = kBlock * 2 * static_cast<size_t>(get_ThreadCount());
-    struct Block {
-        std::vector<SinkValue> values;
-        std::vector<uint32_t> ends;  // end of each row in values
-    };
-    std::vector<Block> blocks((std::min(batch, items.size()) + kBlock - 1) / kBlock);
-    bool reserved = false;
+    const size_t batch = std::min(items.size(), kBlock * 2 * static_cast<size_t>(get_ThreadCount()));
+    std::vector<SinkValue> values(batch * count);
+    std::vector<int32_t> class_keys(batch), patch_keys(batch);
     for (size_t first = 0; first < items.size(); first += batch) {
-        const size_t last = std::min(items.size(), first + batch);
-        const size_t count = (last - first + kBlock - 1) / kBlock;
-        ParallelBlocks(count, 1, [&](size_t bgn, size_t end) {
-            std::vector<SinkValue> row;
-            for (size_t b = bgn; b < end; ++b) {
-                Block& block = blocks[b];
-                block.values.clear();
-                block.ends.clear();
-                const size_t from = first + b * kBlock, to = std::min(last, from + kBlock);
-                for (size_t i = from; i < to; ++i) {
-                    MakePatchRow(*items[i].patch, lid, items[i].type, row);
-                    block.values.insert(block.values.end(), row.begin(), row.end());
-                    block.ends.push_back(static_cast<uint32_t>(block.values.size()));
+        const size_t rows = std::min(items.size() - first, batch);
+        std::atomic<bool> same{true};
+        ParallelBlocks(rows, kBlock, [&](size_t bgn, size_t end) {
+            std::vector<SinkValue> made;
+            for (size_t r = bgn; r < end; ++r) {
+                const CPatch& p = *items[first + r].patch;
+                MakePatchRow(p, lid, items[first + r].type, made);
+                class_keys[r] = p.ClassIDX;
+                patch_keys[r] = p.PatchID;
+                bool ok = made.size() == count;
+                for (size_t i = 0; ok && i < count; ++i) ok = made[i].metricId == first_row[i].metricId;
+                if (!ok) {
+                    same = false;
+                    continue;
                 }
+                std::copy(made.begin(), made.end(), values.begin() + static_cast<std::ptrdiff_t>(r * count));
             }
         });
-        for (size_t b = 0; b < count; ++b) {
-            const Block& block = blocks[b];
-            if (!reserved && !block.ends.empty()) {
-                // Every patch row holds as many values as the first.
-                m_Sink->ReserveRowValues(static_cast<size_t>(block.ends[0]) * items.size());
-                reserved = true;
-            }
-            const size_t from = first + b * kBlock;
-            uint32_t at = 0;
-            for (size_t r = 0; r < block.ends.size(); ++r) {
-                const CPatch& p = *items[from + r].patch;
-                m_Sink->SetRow(p.ClassIDX, p.PatchID, block.values.data() + at, block.ends[r] - at);
-                at = block.ends[r];
-            }
+        if (same) {
+            m_Sink->SetRows(rows, class_keys.data(), patch_keys.data(), values.data(), count);
+            continue;
         }
+        // Not expected: rows of other ids are stored one by one.
+        for (size_t r = 0; r < rows; ++r) WritePatchMetrics(*items[first + r].patch, lid, items[first + r].type);
     }
 }
 

@@ -5,6 +5,7 @@
 // the model and the landscape that its caller keeps alive while it runs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,9 +68,12 @@ protected:
     // Raises vlm_exception when a pointer that Run needs is absent.
     void RequireTargets() const;
     // On a large landscape, the medians of every attribute over the patches
-    // of the levels' median caches, worked out at once on all cores.
-    void PrepareMedians(bool class_level, bool landscape_level);
-    // A median and range from PrepareMedians (median and range as the
+    // of the levels' median caches and the sums over patches that the class
+    // and landscape rows ask for, worked out at once on all cores.
+    void PrepareRowSums(bool class_level, bool landscape_level);
+    void PlanClassWalks(const CClass& cls);
+    void PlanLandscapeWalks();
+    // A median and range from PrepareRowSums (median and range as the
     // cache would give them, both 0 when no patch gives a value); false when
     // not prepared.
     bool KnownMedian(const PatchMedianCache& cache, int32_t code, double& median, double& range) const;
@@ -94,6 +98,49 @@ protected:
         double median, range;
     };
     std::vector<PreparedMedian> m_Medians;
+
+    // A sum over the patches of a class (cls) or of the landscape (cls null).
+    struct PatchWalk {
+        const CClass* cls;
+        int32_t kind;
+        int32_t code;
+        double factor;
+        bool found;
+        double values[4];
+    };
+    std::vector<PatchWalk> m_Walks;
+
+public:
+    // The kinds of sums over the patches that the class and landscape rows need.
+    enum WalkKind : int32_t {
+        wkSD,          // PatchAttributeSD of attribute `code` times factor
+        wkAreaMean,    // Σ area share × attribute × factor (class: of the class area; landscape: of the foreground)
+        wkSquares,     // Σ (attribute × factor)²
+        wkEnnMean,     // Σ area share × ENN over the patches with a neighbour
+        wkEnnSquares,  // Σ (cell size × ENN)² over the same
+        wkLogSums,     // the four log sums of the fractal dimension
+        wkCoreAreas,   // mean, median, range and deviation of the core areas (code 1: sorted first)
+    };
+    // The attributes of a list of patches (a class's or the landscape's), read
+    // once for the sums and medians of a large landscape: column[code] for
+    // the median codes, column[kSidesColumn] the perimeter in cell sides.
+    static const int32_t kSidesColumn = 14;
+    struct PatchColumns {
+        const void* list = nullptr;   // the list read
+        const void* alias = nullptr;  // another list of the same patches in the same order
+        size_t size = 0;
+        double* column[kSidesColumn + 1] = {};
+    };
+
+protected:
+    std::vector<PatchColumns> m_Columns;
+    std::unique_ptr<double[]> m_ColumnBlock;  // the room of every column, given back as a whole
+    const PatchColumns* ColumnsOf(const void* list) const;
+    void ComputeWalk(PatchWalk& walk) const;
+    // The values of a sum: prepared, else worked out now.
+    std::array<double, 4> Walk(const CClass* cls, int32_t kind, int32_t code, double factor) const;
+    // The cell area of a class's rows (hectares).
+    double ClassCellAreaHA(const CClass& cls) const;
     // The values of the patch row being made, handed to the sink whole.
     std::vector<SinkValue> m_Row;
     // The patch-level selection by metric id - 10000, asked once before the

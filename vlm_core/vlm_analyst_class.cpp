@@ -1,6 +1,7 @@
 // The analyst's class rows: area and edge, distributions of patch values,
 // fractal dimension, core areas, contrast and aggregation of one class.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -123,25 +124,15 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
         }
         if (s.sd || s.cv) {
             // About a patch's own value: equal values give exactly 0 (see PatchAttributeSD).
-            const double sd = (sd_zero_when_ssq_zero && ssq == 0.0) ? 0.0 : PatchAttributeSD(patches, code, factor);
+            const double sd = (sd_zero_when_ssq_zero && ssq == 0.0) ? 0.0 : Walk(&cls, wkSD, code, factor)[0];
             if (s.sd) put(base + 4, sd);
             if (s.cv) put(base + 5, (cv_zero_when_sum_zero && sum == 0.0) ? 0.0 : n * sd / sum * 100.0);
         }
     };
-    // Walks over the class's patches: Σ (a_p / A) x_p and Σ x_p².
-    auto walk_am = [&](auto value_of) {
-        double t = 0.0;
-        for (const CPatch* p : patches) t += p->CellCount / A * value_of(*p);
-        return t;
-    };
-    auto walk_ssq = [&](auto value_of) {
-        double t = 0.0;
-        for (const CPatch* p : patches) {
-            const double x = value_of(*p);
-            t += x * x;
-        }
-        return t;
-    };
+    // Sums over the class's patches of an attribute x times its unit
+    // factor: Σ (a_p / A) x_p and Σ x_p².
+    auto walk_am = [&](int32_t code, double factor) { return Walk(&cls, wkAreaMean, code, factor)[0]; };
+    auto walk_ssq = [&](int32_t code, double factor) { return Walk(&cls, wkSquares, code, factor)[0]; };
 
     // AREA (hectares)
     {
@@ -175,14 +166,14 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
     {
         const Six s = six(10145);
         if (s.any()) {
-            const double am = s.am ? walk_am([](const CPatch& p) { return p.CIRCUM; }) : 0.0;
+            const double am = s.am ? walk_am(pmCIRCUM, 1.0) : 0.0;
             family(10145, s, pmCIRCUM, 1.0, d.m_sumCIRCUM / n, am, d.m_sumCIRCUM, d.m_ssqCIRCUM, true, false);
         }
     }
     {
         const Six s = six(10151);
         if (s.any()) {
-            const double am = s.am ? walk_am([](const CPatch& p) { return p.CONTIG; }) : 0.0;
+            const double am = s.am ? walk_am(pmCONTIG, 1.0) : 0.0;
             family(10151, s, pmCONTIG, 1.0, d.m_sumCONTIG / n, am, d.m_sumCONTIG, d.m_ssqCONTIG, true, false);
         }
     }
@@ -190,9 +181,8 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
     {
         const Six s = six(10162);
         if (s.any()) {
-            auto core = [&](const CPatch& p) { return p.CORE * ha; };
-            const double am = s.am ? walk_am(core) : 0.0;
-            const double ssq = (s.sd || s.cv) ? walk_ssq(core) : 0.0;
+            const double am = s.am ? walk_am(pmCORE, ha) : 0.0;
+            const double ssq = (s.sd || s.cv) ? walk_ssq(pmCORE, ha) : 0.0;
             family(10162, s, pmCORE, ha, d.m_sumCORE / n * ha, am, d.m_sumCORE * ha, ssq, true, false);
         }
     }
@@ -200,8 +190,7 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
     {
         const Six s = six(10174);
         if (s.any()) {
-            const double ssq =
-                (s.sd || s.cv) ? walk_ssq([](const CPatch& p) { return p.CORE / p.CellCount * 100.0; }) : 0.0;
+            const double ssq = (s.sd || s.cv) ? walk_ssq(pmCAI, 100.0) : 0.0;
             family(10174, s, pmCAI, 100.0, d.m_sumCAI / n, d.m_sumCORE / A * 100.0, d.m_sumCAI, ssq, true, true);
         }
     }
@@ -209,18 +198,16 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
     {
         const Six s = six(10192);
         if (s.any()) {
-            auto prox = [](const CPatch& p) { return p.PROX; };
-            const double am = s.am ? walk_am(prox) : 0.0;
-            const double ssq = (s.sd || s.cv) ? walk_ssq(prox) : 0.0;
+            const double am = s.am ? walk_am(pmPROX, 1.0) : 0.0;
+            const double ssq = (s.sd || s.cv) ? walk_ssq(pmPROX, 1.0) : 0.0;
             family(10192, s, pmPROX, 1.0, d.m_sumPROX / n, am, d.m_sumPROX, ssq, true, true);
         }
     }
     {
         const Six s = six(10198);
         if (s.any()) {
-            auto simi = [](const CPatch& p) { return p.SIMI; };
-            const double am = s.am ? walk_am(simi) : 0.0;
-            const double ssq = (s.sd || s.cv) ? walk_ssq(simi) : 0.0;
+            const double am = s.am ? walk_am(pmSIMI, 1.0) : 0.0;
+            const double ssq = (s.sd || s.cv) ? walk_ssq(pmSIMI, 1.0) : 0.0;
             family(10198, s, pmSIMI, 1.0, d.m_sumSIMI / n, am, d.m_sumSIMI, ssq, true, true);
         }
     }
@@ -228,9 +215,8 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
     {
         const Six s = six(10218);
         if (s.any()) {
-            auto eci = [](const CPatch& p) { return p.ECON / static_cast<double>(p.PerimeterSurfaceCount) * 100.0; };
-            const double am = s.am ? walk_am(eci) : 0.0;
-            const double ssq = (s.sd || s.cv) ? walk_ssq(eci) : 0.0;
+            const double am = s.am ? walk_am(pmECON, 100.0) : 0.0;
+            const double ssq = (s.sd || s.cv) ? walk_ssq(pmECON, 100.0) : 0.0;
             family(10218, s, pmECON, 100.0, d.m_sumECI / n, am, d.m_sumECI, ssq, true, true);
         }
     }
@@ -244,12 +230,7 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
                 if (flags[i]) na(10204 + i);
         } else if (s.any()) {
             if (s.mn) put(10204, std::max(0.0, d.m_sumENN) / n * cs);
-            if (s.am) {
-                double t = 0.0;
-                for (const CPatch* p : patches)
-                    if (p->ENN > 0.0) t += p->CellCount / A * p->ENN;
-                put(10205, cs * t);
-            }
+            if (s.am) put(10205, cs * Walk(&cls, wkEnnMean, pmENN, 1.0)[0]);
             if (s.md || s.ra) {
                 double md = 0.0, ra = 0.0;
                 if (!KnownMedian(cls.m_MedianCache, pmENN, md, ra))
@@ -258,9 +239,7 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
                 if (s.ra) put(10207, ra * cs);
             }
             if (s.sd || s.cv) {
-                double S = 0.0;
-                for (const CPatch* p : patches)
-                    if (p->ENN > 0.0) S += (cs * p->ENN) * (cs * p->ENN);
+                const double S = Walk(&cls, wkEnnSquares, pmENN, 1.0)[0];
                 double sd = 0.0;
                 if (S != 0.0) {
                     const double q = (S - cs * cs * d.m_sumENN * d.m_sumENN / n) / n;
@@ -278,16 +257,13 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
         if (k <= 9) {
             na(10157);
         } else {
+            // The sums stay with the class.
             CClassDATA& w = cls.m_Data;
-            w.m_sumLnPERIM = w.m_sumLnAREA = w.m_ssqLnPERIM = w.m_sumLnAREAxLnPERIM = 0.0;
-            for (const CPatch* p : patches) {
-                const double lp = std::log(cs * static_cast<double>(p->PerimeterSurfaceCount));
-                const double la = std::log(cs * cs * p->CellCount);
-                w.m_sumLnPERIM += lp;
-                w.m_sumLnAREA += la;
-                w.m_ssqLnPERIM += lp * lp;
-                w.m_sumLnAREAxLnPERIM += la * lp;
-            }
+            const std::array<double, 4> sums = Walk(&cls, wkLogSums, 0, 1.0);
+            w.m_sumLnPERIM = sums[0];
+            w.m_sumLnAREA = sums[1];
+            w.m_ssqLnPERIM = sums[2];
+            w.m_sumLnAREAxLnPERIM = sums[3];
             const double num = n * w.m_sumLnAREAxLnPERIM - w.m_sumLnPERIM * w.m_sumLnAREA;
             const double den = n * w.m_ssqLnPERIM - w.m_sumLnPERIM * w.m_sumLnPERIM;
             if (num == 0.0 || den == 0.0) {
@@ -311,34 +287,13 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
     {
         const bool s_am = sel(10169), s_md = sel(10170), s_ra = sel(10171), s_sd = sel(10172), s_cv = sel(10173);
         if (s_am || s_md || s_ra || s_sd || s_cv) {
-            std::vector<double> v;
-            for (const CPatch* p : patches) v.insert(v.end(), p->CoreAreas.begin(), p->CoreAreas.end());
+            const std::array<double, 4> core = Walk(&cls, wkCoreAreas, (s_md || s_ra) ? 1 : 0, ha);
             const double K = d.m_sumNCORE;
-            const size_t k = std::min(v.size(), static_cast<size_t>(boost::numeric_cast<int32_t>(K)));
-            const double C = d.m_sumCORE;
-            if (s_am) {
-                double s = 0.0;
-                for (size_t i = 0; i < k; ++i) s += v[i] * v[i] / C;
-                put(10169, s * ha);
-            }
-            if (!v.empty() && (s_md || s_ra)) std::sort(v.begin(), v.end());
-            if (s_md) {
-                double md = 0.0;
-                if (k > 0) md = (k % 2 == 1) ? v[k / 2] : (v[k / 2 - 1] + v[k / 2]) * 0.5;
-                put(10170, md * ha);
-            }
-            if (s_ra) put(10171, k > 0 ? (v[k - 1] - v[0]) * ha : 0.0);
-            if (s_sd || s_cv) {
-                double sd = 0.0;
-                if (K != 0.0) {
-                    double S = 0.0;
-                    for (double x : v) S += (ha * x) * (ha * x);
-                    const double q = (S - (C * ha) * (C * ha) / K) / K;
-                    sd = q > 0.0 ? std::sqrt(q) : 0.0;
-                }
-                if (s_sd) put(10172, sd);
-                if (s_cv) put(10173, K == 0.0 ? 0.0 : K * sd / (C * ha) * 100.0);
-            }
+            if (s_am) put(10169, core[0]);
+            if (s_md) put(10170, core[1]);
+            if (s_ra) put(10171, core[2]);
+            if (s_sd) put(10172, core[3]);
+            if (s_cv) put(10173, K == 0.0 ? 0.0 : K * core[3] / (d.m_sumCORE * ha) * 100.0);
         }
     }
 

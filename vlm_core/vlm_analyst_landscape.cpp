@@ -2,6 +2,7 @@
 // patches, fractal dimension, core areas, contrast, aggregation and
 // diversity of the whole landscape.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -110,78 +111,75 @@ void CVLM_Analyst::WriteLandscapeMetrics(int32_t lid) {
             put(base + 5, cv);
         }
     };
-    auto walk_am = [&](auto value_of) {
-        double t = 0.0;
-        for (const auto& p : patches) t += p->CellCount / F * value_of(*p);
-        return t;
-    };
+    // Σ (a_p / F) x_p over all patches.
+    auto walk_am = [&](int32_t code) { return Walk(nullptr, wkAreaMean, code, 1.0)[0]; };
 
     {
         const Six s = six(10241);
         if (s.any())
-            family(10241, s, pmCellCount, ha, d.m_mnAREA, d.m_ssqAREA / F * ha, PatchAttributeSD(patches, pmCellCount, ha), cvPlain);
+            family(10241, s, pmCellCount, ha, d.m_mnAREA, d.m_ssqAREA / F * ha, Walk(nullptr, wkSD, pmCellCount, ha)[0], cvPlain);
     }
     {
         const Six s = six(10247);
         if (s.any())
-            family(10247, s, pmRofG, cs, d.m_mnGYRATE, d.m_amnGYRATE / F, PatchAttributeSD(patches, pmRofG, cs),
+            family(10247, s, pmRofG, cs, d.m_mnGYRATE, d.m_amnGYRATE / F, Walk(nullptr, wkSD, pmRofG, cs)[0],
                    cvZeroWhenMeanZero);
     }
     {
         const Six s = six(10253);
         if (s.any())
-            family(10253, s, pmSHAPE, 1.0, d.m_mnSHAPE, d.m_amnSHAPE / F, PatchAttributeSD(patches, pmSHAPE, 1.0), cvPlain);
+            family(10253, s, pmSHAPE, 1.0, d.m_mnSHAPE, d.m_amnSHAPE / F, Walk(nullptr, wkSD, pmSHAPE, 1.0)[0], cvPlain);
     }
     {
         const Six s = six(10259);
-        if (s.any()) family(10259, s, pmFRAC, 1.0, d.m_mnFRAC, d.m_amnFRAC / F, PatchAttributeSD(patches, pmFRAC, 1.0), cvPlain);
+        if (s.any()) family(10259, s, pmFRAC, 1.0, d.m_mnFRAC, d.m_amnFRAC / F, Walk(nullptr, wkSD, pmFRAC, 1.0)[0], cvPlain);
     }
     {
         const Six s = six(10265);
-        if (s.any()) family(10265, s, pmPARA, 1.0, d.m_mnPARA, d.m_amnPARA / F, PatchAttributeSD(patches, pmPARA, 1.0), cvPlain);
+        if (s.any()) family(10265, s, pmPARA, 1.0, d.m_mnPARA, d.m_amnPARA / F, Walk(nullptr, wkSD, pmPARA, 1.0)[0], cvPlain);
     }
     {
         const Six s = six(10277);
         if (s.any()) {
-            const double am = s.am ? walk_am([](const CPatch& p) { return p.CIRCUM; }) : 0.0;
-            const double sd = PatchAttributeSD(patches, pmCIRCUM, 1.0);
+            const double am = s.am ? walk_am(pmCIRCUM) : 0.0;
+            const double sd = Walk(nullptr, wkSD, pmCIRCUM, 1.0)[0];
             family(10277, s, pmCIRCUM, 1.0, d.m_sumCIRCUM / N, am, sd, cvPlain);
         }
     }
     {
         const Six s = six(10283);
         if (s.any()) {
-            const double am = s.am ? walk_am([](const CPatch& p) { return p.CONTIG; }) : 0.0;
-            const double sd = PatchAttributeSD(patches, pmCONTIG, 1.0);
+            const double am = s.am ? walk_am(pmCONTIG) : 0.0;
+            const double sd = Walk(nullptr, wkSD, pmCONTIG, 1.0)[0];
             family(10283, s, pmCONTIG, 1.0, d.m_sumCONTIG / N, am, sd, cvPlain);
         }
     }
     {
         const Six s = six(10294);
         if (s.any())
-            family(10294, s, pmCORE, ha, d.m_mnCORE, d.m_amnCORE / F * ha, PatchAttributeSD(patches, pmCORE, ha),
+            family(10294, s, pmCORE, ha, d.m_mnCORE, d.m_amnCORE / F * ha, Walk(nullptr, wkSD, pmCORE, ha)[0],
                    cvZeroWhenMeanNotPositive);
     }
     {
         const Six s = six(10306);
         if (s.any())
-            family(10306, s, pmCAI, 100.0, d.m_mnCAI, d.m_sumCORE / F * 100.0, PatchAttributeSD(patches, pmCAI, 100.0),
+            family(10306, s, pmCAI, 100.0, d.m_mnCAI, d.m_sumCORE / F * 100.0, Walk(nullptr, wkSD, pmCAI, 100.0)[0],
                    cvZeroWhenMeanZero);
     }
     {
         const Six s = six(10324);
         if (s.any())
-            family(10324, s, pmPROX, 1.0, d.m_mnPROX, d.m_amnPROX / F, PatchAttributeSD(patches, pmPROX, 1.0), cvZeroWhenMeanZero);
+            family(10324, s, pmPROX, 1.0, d.m_mnPROX, d.m_amnPROX / F, Walk(nullptr, wkSD, pmPROX, 1.0)[0], cvZeroWhenMeanZero);
     }
     {
         const Six s = six(10330);
         if (s.any())
-            family(10330, s, pmSIMI, 1.0, d.m_mnSIMI, d.m_amnSIMI / F, PatchAttributeSD(patches, pmSIMI, 1.0), cvZeroWhenMeanZero);
+            family(10330, s, pmSIMI, 1.0, d.m_mnSIMI, d.m_amnSIMI / F, Walk(nullptr, wkSD, pmSIMI, 1.0)[0], cvZeroWhenMeanZero);
     }
     {
         const Six s = six(10350);
         if (s.any())
-            family(10350, s, pmECON, 100.0, d.m_mnECI, d.m_amnECI / F, PatchAttributeSD(patches, pmECON, 100.0), cvZeroWhenMeanZero);
+            family(10350, s, pmECON, 100.0, d.m_mnECI, d.m_amnECI / F, Walk(nullptr, wkSD, pmECON, 100.0)[0], cvZeroWhenMeanZero);
     }
 
     // ---- nearest neighbour: only patches with a neighbour of their class
@@ -229,34 +227,12 @@ void CVLM_Analyst::WriteLandscapeMetrics(int32_t lid) {
     {
         const bool s_am = sel(10301), s_md = sel(10302), s_ra = sel(10303), s_sd = sel(10304), s_cv = sel(10305);
         if (s_am || s_md || s_ra || s_sd || s_cv) {
-            std::vector<double> v;
-            for (const auto& p : patches) v.insert(v.end(), p->CoreAreas.begin(), p->CoreAreas.end());
-            const size_t k = std::min(v.size(), static_cast<size_t>(boost::numeric_cast<uint64_t>(K)));
-            if (s_am) {
-                double t = 0.0;
-                for (size_t i = 0; i < k; ++i) t += v[i] / C * v[i];
-                put(10301, t * ha);
-            }
-            if (!v.empty() && (s_md || s_ra)) std::sort(v.begin(), v.end());
-            if (s_md) {
-                double md = 0.0;
-                if (k > 0) md = (k % 2 == 1) ? v[k / 2] : (v[k / 2] + v[k / 2 - 1]) * 0.5;
-                put(10302, md * ha);
-            }
-            if (s_ra) put(10303, k > 0 ? (v[k - 1] - v[0]) * ha : 0.0);
-            if (s_sd || s_cv) {
-                double sd = 0.0;
-                if (K != 0.0) {
-                    double S = 0.0;
-                    for (size_t i = 0; i < k; ++i) {
-                        const double dv = (v[i] - C / K) * ha;
-                        S += dv * dv;
-                    }
-                    sd = S == 0.0 ? 0.0 : std::sqrt(S / K);
-                }
-                if (s_sd) put(10304, sd);
-                if (s_cv) put(10305, K == 0.0 ? 0.0 : sd / (C / K * ha) * 100.0);
-            }
+            const std::array<double, 4> core = Walk(nullptr, wkCoreAreas, (s_md || s_ra) ? 1 : 0, ha);
+            if (s_am) put(10301, core[0]);
+            if (s_md) put(10302, core[1]);
+            if (s_ra) put(10303, core[2]);
+            if (s_sd) put(10304, core[3]);
+            if (s_cv) put(10305, K == 0.0 ? 0.0 : core[3] / (C / K * ha) * 100.0);
         }
     }
 
