@@ -215,11 +215,13 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
     // The grid is made in bands of bucket rows, each on its own: a band
     // walks the members in order and takes the edge cells of the patches
     // that reach into it, so the cells of a bucket stay in member order.
-    const size_t bands = parallel ? std::min<size_t>(static_cast<size_t>(m_BucketRows), 64) : 1;
-    const int32_t rows_per_band = static_cast<int32_t>((static_cast<size_t>(m_BucketRows) + bands - 1) / bands);
+    // Narrow bands also keep the buckets being written few enough to stay
+    // in the cache (on one thread too).
+    const int32_t rows_per_band = std::min<int32_t>(m_BucketRows, 8);
+    const size_t bands = (static_cast<size_t>(m_BucketRows) + rows_per_band - 1) / rows_per_band;
     auto for_each_band = [&](const std::function<void(size_t)>& work) {
-        if (bands == 1) {
-            work(0);
+        if (bands == 1 || !parallel) {
+            for (size_t k = 0; k < bands; ++k) work(k);
             return;
         }
         ParallelBlocks(bands, 1, [&](size_t bgn, size_t end) {
@@ -249,63 +251,54 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
         }
     };
 
+    // First pass: the entries and the runs of every bucket. A bucket lies in
+    // one band, so the bands count into disjoint slots.
     std::vector<uint32_t> start(nb + 1, 0);
-    for_each_band([&](size_t k) {
-        band_cells(k, [&](int32_t r, int32_t c, uint32_t) {
-            ++start[static_cast<size_t>(r >> s) * m_BucketCols + (c >> s) + 1];
+    m_RunStart.assign(nb + 1, 0);
+    {
+        std::vector<uint32_t> last(nb, UINT32_MAX);  // per bucket: the patch of its last entry
+        for_each_band([&](size_t k) {
+            band_cells(k, [&](int32_t r, int32_t c, uint32_t m) {
+                const size_t b = static_cast<size_t>(r >> s) * m_BucketCols + (c >> s);
+                ++start[b + 1];
+                if (last[b] != m) {
+                    last[b] = m;
+                    ++m_RunStart[b + 1];
+                }
+            });
         });
-    });
-    for (size_t b = 0; b < nb; ++b) start[b + 1] += start[b];
-    m_Entries.resize(count);
-    std::vector<uint32_t> owner(count);  // the patch of every entry, while the runs are made
+    }
+    for (size_t b = 0; b < nb; ++b) {
+        start[b + 1] += start[b];
+        m_RunStart[b + 1] += m_RunStart[b];
+    }
+    // Second pass: the entries and the runs themselves, straight into place
+    // (written before they are read, so the arrays start uninitialised).
+    m_Size = count;
+    m_Entries.reset(new Entry[count > 0 ? count : 1]);
+    m_Runs.reset(new Run[m_RunStart[nb] > 0 ? m_RunStart[nb] : 1]);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<uint32_t> run_fill(m_RunStart.begin(), m_RunStart.end() - 1);
     for_each_band([&](size_t k) {
         band_cells(k, [&](int32_t r, int32_t c, uint32_t m) {
             const size_t b = static_cast<size_t>(r >> s) * m_BucketCols + (c >> s);
-            owner[fill[b]] = m;
-            m_Entries[fill[b]++] = Entry{static_cast<int16_t>(r), static_cast<int16_t>(c)};
+            const uint32_t e = fill[b]++;
+            const int16_t row = static_cast<int16_t>(r), col = static_cast<int16_t>(c);
+            m_Entries[e] = Entry{row, col};
+            const uint32_t rb = m_RunStart[b];
+            uint32_t& rf = run_fill[b];
+            if (rf == rb || m_Runs[rf - 1].patch != m) {
+                m_Runs[rf++] = Run{m, e, 1, row, row, col, col};
+                return;
+            }
+            Run& run = m_Runs[rf - 1];
+            ++run.count;
+            run.r0 = std::min(run.r0, row);
+            run.r1 = std::max(run.r1, row);
+            run.c0 = std::min(run.c0, col);
+            run.c1 = std::max(run.c1, col);
         });
     });
-
-    // Runs: the entries of a bucket are ordered by patch. Each band makes
-    // the runs of its buckets; they are then put one after the other.
-    std::vector<std::vector<Run>> band_runs(bands);
-    m_RunStart.assign(nb + 1, 0);
-    for_each_band([&](size_t k) {
-        const size_t b0 = std::min(nb, k * static_cast<size_t>(rows_per_band) * m_BucketCols);
-        const size_t b1 = std::min(nb, (k + 1) * static_cast<size_t>(rows_per_band) * m_BucketCols);
-        std::vector<Run>& runs = band_runs[k];
-        runs.reserve((start[b1] - start[b0]) / 2 + 1);
-        for (size_t b = b0; b < b1; ++b) {
-            m_RunStart[b] = static_cast<uint32_t>(runs.size());  // within the band, for now
-            for (uint32_t e = start[b]; e < start[b + 1]; ++e) {
-                const Entry& x = m_Entries[e];
-                if (e == start[b] || runs.back().patch != owner[e]) runs.push_back(Run{owner[e], e, 0, x.row, x.row, x.col, x.col});
-                Run& run = runs.back();
-                ++run.count;
-                run.r0 = std::min(run.r0, x.row);
-                run.r1 = std::max(run.r1, x.row);
-                run.c0 = std::min(run.c0, x.col);
-                run.c1 = std::max(run.c1, x.col);
-            }
-        }
-    });
-    size_t total = 0;
-    std::vector<size_t> band_first(bands, 0);
-    for (size_t k = 0; k < bands; ++k) {
-        band_first[k] = total;
-        total += band_runs[k].size();
-    }
-    std::vector<uint32_t>().swap(owner);
-    m_Runs.resize(total);
-    for_each_band([&](size_t k) {
-        const size_t b0 = std::min(nb, k * static_cast<size_t>(rows_per_band) * m_BucketCols);
-        const size_t b1 = std::min(nb, (k + 1) * static_cast<size_t>(rows_per_band) * m_BucketCols);
-        for (size_t b = b0; b < b1; ++b) m_RunStart[b] += static_cast<uint32_t>(band_first[k]);
-        std::copy(band_runs[k].begin(), band_runs[k].end(), m_Runs.begin() + static_cast<std::ptrdiff_t>(band_first[k]));
-        std::vector<Run>().swap(band_runs[k]);
-    });
-    m_RunStart[nb] = static_cast<uint32_t>(total);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "cellstack.h"
@@ -45,6 +46,54 @@ int32_t Directions(int32_t neighbours) { return neighbours >= 8 ? 8 : 4; }
 constexpr uint8_t IN_PATCH = 1;  // a cell of the patch (still in the mask)
 constexpr uint8_t QUEUED = 2;    // pushed by the fill
 
+// The cells bordering a patch (row, column, index).
+struct BorderCell {
+    int32_t row, col, value;
+};
+
+// A row of a disk: offsets from its centre.
+struct Span {
+    int32_t dy, dx0, dx1;
+};
+
+// Working memory of the patch computations, kept by each thread from patch
+// to patch: most patches are small, and allocating their maps anew made the
+// computations spend much of their time in the allocator and in page faults.
+// Every computation sets up the parts it reads before reading them.
+struct PatchScratch {
+    std::vector<uint8_t> state;  // the mask, bounding-box sized
+    std::vector<uint8_t> vert;   // GatherBorderCells' widened box
+    std::vector<BorderCell> border, sorted;
+    std::vector<uint32_t> offsets;
+    std::vector<int32_t> perCol, perRow;
+    CCellStack stack;
+    // The last disk made, by radius (most landscapes use one edge depth).
+    CCheckMap disk;
+    std::vector<Span> spans;
+    double diskRadius = -1.0;
+    // Edge-contrast weights and background flags by absolute neighbour
+    // index, valid where the stamp equals the current patch's mark.
+    std::vector<uint32_t> weightStamp, backStamp;
+    std::vector<double> weight;
+    std::vector<uint8_t> background;
+    uint32_t mark = 0;
+
+    // A stack holding `n` pairs without growing, empty.
+    CCellStack& Stack(double n) {
+        stack.Clear();
+        if (static_cast<double>(stack.get_Capacity()) < n) {
+            stack.Free();  // nothing to keep: no copy of the old pairs
+            if (!stack.Reserve(static_cast<int64_t>(n))) throw std::bad_alloc();
+        }
+        return stack;
+    }
+};
+
+PatchScratch& Scratch() {
+    thread_local PatchScratch scratch;
+    return scratch;
+}
+
 // Fills the cells of the patch inside its bounding box (cells whose index is
 // the patch's class, connected through the first k directions) from the
 // seed, marking them IN_PATCH and QUEUED in `state` (w x h, origin MinY,
@@ -79,15 +128,16 @@ bool FillPatch(const CPatch& p, const StoreReader& rd, int32_t k, std::vector<ui
     return true;
 }
 
-// The patch's cells as IN_PATCH | QUEUED in a byte map of its bounding box.
-// When the box holds no other cell of the patch's class, a scan of the box
-// finds them; otherwise they are filled from the seed. Answers false when a
-// push of the fill fails; `stack_size` is then the stack's size.
-bool BuildPatchMask(const CPatch& p, const StoreReader& rd, int32_t k, std::vector<uint8_t>& state,
-                    CCellStack& stack, size_t& stack_size) {
+// The patch's cells as IN_PATCH | QUEUED in sc.state, a byte map of its
+// bounding box. When the box holds no other cell of the patch's class, a scan
+// of the box finds them; otherwise they are filled from the seed, with sc's
+// stack reserved to the patch's cell count. Answers false when a push of the
+// fill fails; `stack_size` is then the stack's size.
+bool BuildPatchMask(const CPatch& p, const StoreReader& rd, int32_t k, PatchScratch& sc, size_t& stack_size) {
     const int32_t w = p.MaxX - p.MinX + 1;
     const int32_t h = p.MaxY - p.MinY + 1;
-    state.assign(static_cast<size_t>(w) * h, 0);
+    std::vector<uint8_t>& state = sc.state;
+    state.resize(static_cast<size_t>(w) * h);  // every cell is written below
     double count = 0.0;
     for (int32_t y = 0; y < h; ++y) {
         const int32_t* src = &rd.ref(p.MinY + y, p.MinX);
@@ -102,24 +152,20 @@ bool BuildPatchMask(const CPatch& p, const StoreReader& rd, int32_t k, std::vect
     }
     if (count == p.CellCount) return true;
     std::fill(state.begin(), state.end(), 0);
-    stack.Clear();
-    return FillPatch(p, rd, k, state, stack, stack_size, [](int32_t, int32_t) {});
+    return FillPatch(p, rd, k, state, sc.Stack(p.CellCount), stack_size, [](int32_t, int32_t) {});
 }
 
 // The cells bordering a patch (row, column, index), each once, row by row and
 // within a row by column, then ordered by index: the cells of another index
 // among the eight neighbours of the patch's cells (those of its edge cells).
-struct BorderCell {
-    int32_t row, col, value;
-};
-
 void GatherBorderCells(const CPatch& p, const StoreReader& rd, const std::vector<uint8_t>& state,
-                       std::vector<BorderCell>& out) {
+                       std::vector<BorderCell>& out, PatchScratch& scratch) {
     const int32_t w = p.MaxX - p.MinX + 1, h = p.MaxY - p.MinY + 1;
     const int32_t W = w + 2, H = h + 2;  // the box widened by one cell
     // Rows of the widened box touched by a patch cell in the row above, the
     // row itself or the row below, then widened by one column each way.
-    std::vector<uint8_t> vert(static_cast<size_t>(W) * H, 0);
+    std::vector<uint8_t>& vert = scratch.vert;
+    vert.assign(static_cast<size_t>(W) * H, 0);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* line = state.data() + static_cast<size_t>(y) * w;
         for (int32_t dy = 0; dy < 3; ++dy) {
@@ -150,10 +196,12 @@ void GatherBorderCells(const CPatch& p, const StoreReader& rd, const std::vector
     // Counting sort by index; equal indices keep the row order.
     const size_t range = static_cast<size_t>(static_cast<int64_t>(max_value) - min_value) + 1;
     if (range <= 4 * out.size() + 64) {
-        std::vector<uint32_t> offsets(range + 1, 0);
+        std::vector<uint32_t>& offsets = scratch.offsets;
+        offsets.assign(range + 1, 0);
         for (const BorderCell& b : out) ++offsets[static_cast<size_t>(b.value - min_value) + 1];
         for (size_t k = 0; k < range; ++k) offsets[k + 1] += offsets[k];
-        std::vector<BorderCell> sorted(out.size());
+        std::vector<BorderCell>& sorted = scratch.sorted;
+        sorted.resize(out.size());
         for (const BorderCell& b : out) sorted[offsets[static_cast<size_t>(b.value - min_value)]++] = b;
         out.swap(sorted);
     } else {
@@ -172,10 +220,14 @@ double CPatch::ComputeEdgeContrast(const std::shared_ptr<ILayer_INT32>& layer, c
     double s = 0.0;
     const StoreReader rd(*layer);
     // Weights (and whether the index is background) by absolute neighbour
-    // index, each asked once.
-    std::vector<double> weight;
-    std::vector<unsigned char> known;
-    std::vector<unsigned char> background;
+    // index, each asked once per patch.
+    PatchScratch& sc = Scratch();
+    if (++sc.mark == 0) {  // the stamps wrapped: forget them all
+        std::fill(sc.weightStamp.begin(), sc.weightStamp.end(), 0);
+        std::fill(sc.backStamp.begin(), sc.backStamp.end(), 0);
+        sc.mark = 1;
+    }
+    const uint32_t mark = sc.mark;
     for (const auto& cell : EdgeCells) {
         for (int32_t d = 0; d < 4; ++d) {
             const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
@@ -188,26 +240,27 @@ double CPatch::ComputeEdgeContrast(const std::shared_ptr<ILayer_INT32>& layer, c
             const int32_t n = rd.at(r, c);
             if (n == ClassIDX) continue;
             const size_t a = static_cast<size_t>(n < 0 ? -static_cast<int64_t>(n) : n);
-            if (a >= known.size()) {
-                known.resize(a + 1, 0);
-                weight.resize(a + 1, 0.0);
-                background.resize(a + 1, 0);
+            if (a >= sc.weightStamp.size()) {
+                sc.weightStamp.resize(a + 1, 0);
+                sc.backStamp.resize(a + 1, 0);
+                sc.weight.resize(a + 1, 0.0);
+                sc.background.resize(a + 1, 0);
             }
-            if (!(known[a] & 1)) {
-                weight[a] = edge_contrast->get_Value(ClassIDX, n);
-                known[a] |= 1;
+            if (sc.weightStamp[a] != mark) {
+                sc.weight[a] = edge_contrast->get_Value(ClassIDX, n);
+                sc.weightStamp[a] = mark;
             }
-            const double w = weight[a];
+            const double w = sc.weight[a];
             ECON += w;
             if (n < 0) {
                 s += w;
                 continue;
             }
-            if (!(known[a] & 2)) {
-                background[a] = distro->is_background(n) ? 1 : 0;
-                known[a] |= 2;
+            if (sc.backStamp[a] != mark) {
+                sc.background[a] = distro->is_background(n) ? 1 : 0;
+                sc.backStamp[a] = mark;
             }
-            if (background[a]) s += w;
+            if (sc.background[a]) s += w;
         }
     }
     return s;
@@ -218,12 +271,14 @@ bool CPatch::CollectBorderCells(const std::shared_ptr<ILayer_INT32>& layer, std:
     if (EdgeCells.empty()) return !cells.empty();
     // The neighbours of the inner cells add nothing to those of the edge
     // cells, so a map of the edge cells serves.
+    PatchScratch& sc = Scratch();
     const int32_t w = MaxX - MinX + 1, h = MaxY - MinY + 1;
-    std::vector<uint8_t> state(static_cast<size_t>(w) * h, 0);
+    std::vector<uint8_t>& state = sc.state;
+    state.assign(static_cast<size_t>(w) * h, 0);
     for (const auto& cell : EdgeCells)
         state[static_cast<size_t>(cell.first - MinY) * w + (cell.second - MinX)] = IN_PATCH;
-    std::vector<BorderCell> found;
-    GatherBorderCells(*this, StoreReader(*layer), state, found);
+    std::vector<BorderCell>& found = sc.border;
+    GatherBorderCells(*this, StoreReader(*layer), state, found, sc);
     cells.reserve(cells.size() + found.size());
     for (const BorderCell& b : found) cells.emplace_back(b.row, b.col, static_cast<float>(b.value));
     return !cells.empty();
@@ -232,12 +287,15 @@ bool CPatch::CollectBorderCells(const std::shared_ptr<ILayer_INT32>& layer, std:
 namespace {
 
 // Radius of gyration of a patch of two or more cells from its mask.
-double GyrationFromMask(const CPatch& p, const std::vector<uint8_t>& state) {
+double GyrationFromMask(const CPatch& p, const std::vector<uint8_t>& state, PatchScratch& sc) {
     const double A = p.CellCount;
     const int32_t w = p.MaxX - p.MinX + 1;
     const int32_t h = p.MaxY - p.MinY + 1;
     // Cells per column and per row of the box.
-    std::vector<int32_t> per_col(static_cast<size_t>(w), 0), per_row(static_cast<size_t>(h), 0);
+    std::vector<int32_t>& per_col = sc.perCol;
+    std::vector<int32_t>& per_row = sc.perRow;
+    per_col.assign(static_cast<size_t>(w), 0);
+    per_row.assign(static_cast<size_t>(h), 0);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* line = state.data() + static_cast<size_t>(y) * w;
         int32_t n = 0;
@@ -277,40 +335,16 @@ double GyrationFromMask(const CPatch& p, const std::vector<uint8_t>& state) {
     return sum / A;
 }
 
-// Core areas of a patch from its mask (which this consumes).
-void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable_SquareVLM* edge_depth,
-                       double cell_size, std::vector<uint8_t>& state, CCellStack& stack) {
-    const int32_t w = p.MaxX - p.MinX + 1;
-    const int32_t h = p.MaxY - p.MinY + 1;
-    const int32_t ClassIDX = p.ClassIDX;
-    const int32_t MinX = p.MinX, MinY = p.MinY;
-    std::vector<double>& CoreAreas = p.CoreAreas;
-    double& CORE = p.CORE;
-    const double CellCount = p.CellCount;
-    // 2. The cells around it, by class.
-    std::vector<BorderCell> border;
-    GatherBorderCells(p, rd, state, border);
-    if (border.empty()) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
-
-    // 3, 4. Stamp a disk of the edge depth out of the mask around every
-    // bordering cell; the disk is rebuilt when the neighbouring class changes.
-    CCheckMap disk;
-    struct Span {
-        int32_t dy, dx0, dx1;  // a row of the disk: offsets from its centre
-    };
-    std::vector<Span> spans;
-    double disk_radius = -1.0;  // the radius the spans were made for
-    auto make_disk = [&](int32_t cls) {
-        double r = edge_depth->get_Value(ClassIDX, cls) / cell_size;
-        if (!(r >= 0.0)) r = 0.0;  // no depth (negative, or a cell size of 0)
-        // A disk reaching across the whole box from any bordering cell clears
-        // as much as any wider one.
-        r = std::min(r, static_cast<double>(w) + static_cast<double>(h) + 2.0);
-        if (r == disk_radius) return true;  // the same disk (one depth for several classes)
-        if (!disk.MakeCircle(r)) return false;
-        disk_radius = r;
-        spans.clear();
-        if (disk.get_Width() == 0 || disk.get_Height() == 0) return true;
+// Makes the rows of the disk of radius r (in cells) in sc.spans; false when
+// the disk cannot be made. The last disk is kept, so a thread makes a disk
+// again only when the radius changes.
+bool MakeDisk(double r, PatchScratch& sc) {
+    if (r == sc.diskRadius) return true;
+    sc.diskRadius = -1.0;
+    if (!sc.disk.MakeCircle(r)) return false;
+    sc.spans.clear();
+    CCheckMap& disk = sc.disk;
+    if (disk.get_Width() > 0 && disk.get_Height() > 0) {
         const int32_t e = (disk.get_Height() - 1) / 2, f = (disk.get_Width() - 1) / 2;
         for (int32_t j = 0; j <= 2 * e; ++j) {
             // The cells of a disk's row are contiguous.
@@ -320,9 +354,37 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
                 if (lo < 0) lo = l;
                 hi = l;
             }
-            if (lo >= 0) spans.push_back(Span{j - e, lo - f, hi - f});
+            if (lo >= 0) sc.spans.push_back(Span{j - e, lo - f, hi - f});
         }
-        return true;
+    }
+    sc.diskRadius = r;
+    return true;
+}
+
+// Core areas of a patch from its mask (which this consumes).
+void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable_SquareVLM* edge_depth,
+                       double cell_size, std::vector<uint8_t>& state, PatchScratch& sc) {
+    const int32_t w = p.MaxX - p.MinX + 1;
+    const int32_t h = p.MaxY - p.MinY + 1;
+    const int32_t ClassIDX = p.ClassIDX;
+    const int32_t MinX = p.MinX, MinY = p.MinY;
+    std::vector<double>& CoreAreas = p.CoreAreas;
+    double& CORE = p.CORE;
+    const double CellCount = p.CellCount;
+    // 2. The cells around it, by class.
+    std::vector<BorderCell>& border = sc.border;
+    GatherBorderCells(p, rd, state, border, sc);
+    if (border.empty()) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
+
+    // 3, 4. Stamp a disk of the edge depth out of the mask around every
+    // bordering cell; the disk is rebuilt when the neighbouring class changes.
+    auto make_disk = [&](int32_t cls) {
+        double r = edge_depth->get_Value(ClassIDX, cls) / cell_size;
+        if (!(r >= 0.0)) r = 0.0;  // no depth (negative, or a cell size of 0)
+        // A disk reaching across the whole box from any bordering cell clears
+        // as much as any wider one.
+        r = std::min(r, static_cast<double>(w) + static_cast<double>(h) + 2.0);
+        return MakeDisk(r, sc);
     };
     int32_t c = border.front().value;
     if (!make_disk(c)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (C)");
@@ -333,7 +395,7 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
             if (!make_disk(c)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (D)");
         }
         const int32_t by = b.row - MinY, bx = b.col - MinX;
-        for (const Span& sp : spans) {
+        for (const Span& sp : sc.spans) {
             const int32_t ty = by + sp.dy;
             if (ty < 0 || ty >= h) continue;
             const int32_t x0 = std::max(bx + sp.dx0, 0), x1 = std::min(bx + sp.dx1, w - 1);
@@ -343,11 +405,13 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     }
 
     // 5. The connected parts of what is left, in row order of their first cell.
+    CCellStack* stack = nullptr;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
             if (!(state[static_cast<size_t>(y) * w + x] & IN_PATCH)) continue;
+            if (!stack) stack = &sc.Stack(CellCount);
             double count = 0.0;
-            stack.Clear();
+            stack->Clear();
             state[static_cast<size_t>(y) * w + x] &= static_cast<uint8_t>(~QUEUED);
             int32_t cx = x, cy = y;
             do {
@@ -362,14 +426,25 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
                     uint8_t& ns = state[static_cast<size_t>(ny) * w + nx];
                     if ((ns & (IN_PATCH | QUEUED)) != (IN_PATCH | QUEUED)) continue;
                     ns &= static_cast<uint8_t>(~QUEUED);
-                    if (!stack.Push(nx, ny)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (E)");
+                    if (!stack->Push(nx, ny)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (E)");
                 }
-            } while (stack.Pop(cx, cy));
+            } while (stack->Pop(cx, cy));
             CoreAreas.push_back(count);
             CORE += count;
             if (CORE > CellCount) throw vlm_exception(L"", L"Unexpected error in CORE routine");
         }
     }
+}
+
+// The patch's mask in sc.state (the stack reserved for the patch only when
+// the box must be filled); throws `error` (with the stack's size when
+// `with_size`) when a push fails.
+void MaskOrThrow(const CPatch& p, const StoreReader& rd, int32_t k, PatchScratch& sc, bool core) {
+    size_t stack_size = 0;
+    if (BuildPatchMask(p, rd, k, sc, stack_size)) return;
+    if (core)
+        throw vlm_exception(L"", wfmt(L"Memory allocation error in CORE routine (A : %d)", static_cast<int>(stack_size)));
+    throw vlm_exception(L"", L"Memory allocation error in GYRATE routine");
 }
 
 }  // namespace
@@ -381,12 +456,9 @@ bool CPatch::ComputeCoreAreas(const std::shared_ptr<ILayer_INT32>& layer, int32_
         throw vlm_exception(L"", L"The metric selection require the Edge Depth table but the table is not loaded.");
     if (EdgeCells.empty()) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
     const StoreReader rd(*layer);
-    std::vector<uint8_t> state;
-    CCellStack stack(static_cast<int64_t>(CellCount));
-    size_t stack_size = 0;
-    if (!BuildPatchMask(*this, rd, Directions(neighbours), state, stack, stack_size))
-        throw vlm_exception(L"", wfmt(L"Memory allocation error in CORE routine (A : %d)", static_cast<int>(stack_size)));
-    CoreAreasFromMask(*this, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), state, stack);
+    PatchScratch& sc = Scratch();
+    MaskOrThrow(*this, rd, Directions(neighbours), sc, true);
+    CoreAreasFromMask(*this, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), sc.state, sc);
     return true;
 }
 
@@ -394,12 +466,9 @@ double CPatch::ComputeGyration(const std::shared_ptr<ILayer_INT32>& layer, int32
     RequireLayer(layer);
     if (CellCount < 1.9 || EdgeCells.empty()) return 0.5;
     const StoreReader rd(*layer);
-    std::vector<uint8_t> state;
-    CCellStack stack(static_cast<int64_t>(CellCount));
-    size_t stack_size = 0;
-    if (!BuildPatchMask(*this, rd, Directions(neighbours), state, stack, stack_size))
-        throw vlm_exception(L"", L"Memory allocation error in GYRATE routine");
-    return GyrationFromMask(*this, state);
+    PatchScratch& sc = Scratch();
+    MaskOrThrow(*this, rd, Directions(neighbours), sc, false);
+    return GyrationFromMask(*this, sc.state, sc);
 }
 
 // Gyration and core areas of one patch with one mask, as phase I runs them:
@@ -420,13 +489,10 @@ void ComputeGyrationAndCore(CPatch& p, const std::shared_ptr<ILayer_INT32>& laye
     if (!edge_depth)
         throw vlm_exception(L"", L"The metric selection require the Edge Depth table but the table is not loaded.");
     const StoreReader rd(*layer);
-    std::vector<uint8_t> state;
-    CCellStack stack(static_cast<int64_t>(p.CellCount));
-    size_t stack_size = 0;
-    if (!BuildPatchMask(p, rd, Directions(neighbours), state, stack, stack_size))
-        throw vlm_exception(L"", L"Memory allocation error in GYRATE routine");
-    p.RofG = GyrationFromMask(p, state);
-    CoreAreasFromMask(p, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), state, stack);
+    PatchScratch& sc = Scratch();
+    MaskOrThrow(p, rd, Directions(neighbours), sc, false);
+    p.RofG = GyrationFromMask(p, sc.state, sc);
+    CoreAreasFromMask(p, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), sc.state, sc);
 }
 
 }  // namespace vlm
