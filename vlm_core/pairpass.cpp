@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VLM_PAIRPASS_AVX2 1
+#endif
 
 #include "parallel.h"
 
@@ -162,6 +166,76 @@ inline int32_t GapToBox(int32_t r, int32_t c, int32_t r0, int32_t r1, int32_t c0
     const int32_t dr = r < r0 ? r0 - r : (r > r1 ? r - r1 : 0);
     const int32_t dc = c < c0 ? c0 - c : (c > c1 ? c - c1 : 0);
     return dr * dr + dc * dc;
+}
+
+// The smallest squared distance between the cells `x` of a run and the
+// packed cells of a group, when below `bound`; else `bound`. Cells of a run
+// whose gap to the group's box reaches the bound are passed over. The
+// minimum is kept per lane over the whole run and reduced once; 1 (two
+// cells side by side) ends the search, since distinct cells lie at least 1
+// apart. The result is the exact integer minimum, as MinSquarePacked's.
+using MinSquareRunFn = int32_t (*)(const int32_t* packed, size_t n, const CEdgeGrid::Entry* x, size_t count,
+                                   const SourceGroup& grp, int32_t bound);
+
+int32_t MinSquareRunPlain(const int32_t* packed, size_t n, const CEdgeGrid::Entry* x, size_t count,
+                          const SourceGroup& grp, int32_t bound) {
+    int32_t best = bound;
+    for (const CEdgeGrid::Entry* xe = x + count; x != xe; ++x) {
+        if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= bound) continue;
+        const int32_t h = MinSquarePacked(packed, n, x->row, x->col);
+        if (h < best) {
+            best = h;
+            if (best <= 1) break;
+        }
+    }
+    return best;
+}
+
+#ifdef VLM_PAIRPASS_AVX2
+
+// MinSquareRunPlain on eight cells at a time (the groups are padded to
+// whole blocks of four: a last block of four takes the narrow path).
+__attribute__((target("avx2"))) int32_t MinSquareRunAvx2(const int32_t* packed, size_t n,
+                                                          const CEdgeGrid::Entry* x, size_t count,
+                                                          const SourceGroup& grp, int32_t bound) {
+    const size_t wide = n & ~size_t(7);
+    const bool tail = (n & 4) != 0;
+    __m256i best8 = _mm256_set1_epi32(bound);
+    __m128i best4 = _mm_set1_epi32(bound);
+    const __m256i two8 = _mm256_set1_epi32(2);
+    const __m128i two4 = _mm_set1_epi32(2);
+    for (const CEdgeGrid::Entry* xe = x + count; x != xe; ++x) {
+        if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= bound) continue;
+        const int32_t packed_e =
+            static_cast<int32_t>((static_cast<uint32_t>(x->row) << 16) | static_cast<uint32_t>(static_cast<uint16_t>(x->col)));
+        const __m256i e8 = _mm256_set1_epi32(packed_e);
+        for (size_t k = 0; k < wide; k += 8) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(packed + k));
+            const __m256i d = _mm256_sub_epi16(e8, c);
+            best8 = _mm256_min_epi32(best8, _mm256_madd_epi16(d, d));
+        }
+        if (tail) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + wide));
+            const __m128i d = _mm_sub_epi16(_mm_set1_epi32(packed_e), c);
+            best4 = _mm_min_epi32(best4, _mm_madd_epi16(d, d));
+        }
+        const int hit = _mm256_movemask_epi8(_mm256_cmpgt_epi32(two8, best8)) |
+                        _mm_movemask_epi8(_mm_cmpgt_epi32(two4, best4));
+        if (hit) return 1;
+    }
+    __m128i m = _mm_min_epi32(best4, _mm_min_epi32(_mm256_castsi256_si128(best8), _mm256_extracti128_si256(best8, 1)));
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(m);
+}
+#endif
+
+// The widest form the processor runs.
+MinSquareRunFn ChooseMinSquareRun() {
+#ifdef VLM_PAIRPASS_AVX2
+    if (__builtin_cpu_supports("avx2")) return MinSquareRunAvx2;
+#endif
+    return MinSquareRunPlain;
 }
 
 inline int64_t GapSquare(int32_t lo0, int32_t hi0, int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2, int32_t lo3,
@@ -391,6 +465,7 @@ struct CPairPass::Impl {
     std::vector<double> prox, simi;
 
     mutable ScratchPool scratch;
+    MinSquareRunFn minSquareRun = ChooseMinSquareRun();
 
     void FindPairsOf(const std::vector<PairPatchView>& patches, uint32_t i, PairScratch& sc,
                      std::vector<CPairPass::Pair>& out);
@@ -549,6 +624,7 @@ void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uin
     const int32_t s = g.shift();
     const int32_t R = window;
     const int32_t hm = static_cast<int32_t>(std::min<int64_t>(hmax, std::numeric_limits<int32_t>::max()));
+    const int32_t hm1 = hm < std::numeric_limits<int32_t>::max() ? hm + 1 : hm;
     GroupSourceCells(p, sc.src);
     const uint32_t mark = i + 1;
     sc.touched.clear();
@@ -577,17 +653,11 @@ void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uin
                     // distance there is: once found, nothing is closer.
                     if (seen && (run_gap >= sc.pairH[j] || sc.pairH[j] <= 1)) continue;
                     const bool same_class = ennSeeds && patchClass[j] == p.classIdx;
-                    int32_t best = seen ? sc.pairH[j] : std::numeric_limits<int32_t>::max();
-                    const CEdgeGrid::Entry* x = entries + run->first;
-                    const CEdgeGrid::Entry* xe = x + run->count;
-                    for (; x != xe; ++x) {
-                        if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
-                        const int32_t h = MinSquarePacked(fp, grp.pcount, x->row, x->col);
-                        if (h < best) {
-                            best = h;
-                            if (best <= 1) break;
-                        }
-                    }
+                    // A pair of another class counts only within the radius;
+                    // one of the same class also seeds the nearest-neighbour
+                    // search beyond it.
+                    const int32_t bound = seen ? sc.pairH[j] : same_class ? std::numeric_limits<int32_t>::max() : hm1;
+                    const int32_t best = minSquareRun(fp, grp.pcount, entries + run->first, run->count, grp, bound);
                     if (best == std::numeric_limits<int32_t>::max()) continue;
                     if (same_class && best < hint) hint = best;
                     if (best > hm) continue;

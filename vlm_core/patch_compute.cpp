@@ -2,6 +2,7 @@
 // contrast-weighted edge, bordering cells, core areas and radius of gyration.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -51,6 +52,12 @@ struct BorderCell {
     int32_t row, col, value;
 };
 
+// A run of marked cells in a row of a patch's box.
+struct RowRun {
+    int32_t y, x0, x1;
+    int32_t reached;
+};
+
 // A row of a disk: offsets from its centre.
 struct Span {
     int32_t dy, dx0, dx1;
@@ -66,6 +73,8 @@ struct PatchScratch {
     std::vector<BorderCell> border, sorted;
     std::vector<uint32_t> offsets;
     std::vector<int32_t> perCol, perRow;
+    std::vector<RowRun> runs;
+    std::vector<uint32_t> rowStart, todo;
     CCellStack stack;
     // The last disk made, by radius (most landscapes use one edge depth).
     CCheckMap disk;
@@ -94,45 +103,78 @@ PatchScratch& Scratch() {
     return scratch;
 }
 
-// Fills the cells of the patch inside its bounding box (cells whose index is
-// the patch's class, connected through the first k directions) from the
-// seed, marking them IN_PATCH and QUEUED in `state` (w x h, origin MinY,
-// MinX). Answers false when a push fails; `stack_size` is then the stack's size.
-template <typename Visit>
-bool FillPatch(const CPatch& p, const StoreReader& rd, int32_t k, std::vector<uint8_t>& state, CCellStack& stack,
-               size_t& stack_size, Visit visit) {
+// Keeps in `state` (w x h, origin MinY, MinX; the cells of the patch's
+// class marked IN_PATCH | QUEUED, the others 0) only the cells connected to
+// the seed through the first k directions, as a fill from the seed would.
+// It works on the row runs of marked cells: two runs of neighbouring rows
+// touch when their columns overlap (widened by one for the diagonals), so
+// the walk visits runs, not cells. Answers false when memory runs out;
+// `stack_size` is then the number of runs waiting.
+bool KeepSeedComponent(const CPatch& p, int32_t k, PatchScratch& sc, size_t& stack_size) {
     const int32_t w = p.MaxX - p.MinX + 1;
     const int32_t h = p.MaxY - p.MinY + 1;
-    int32_t x = p.EdgeCells.front().second - p.MinX;
-    int32_t y = p.EdgeCells.front().first - p.MinY;
-    state[static_cast<size_t>(y) * w + x] |= QUEUED;
-    do {
-        uint8_t& cur = state[static_cast<size_t>(y) * w + x];
-        if (cur & IN_PATCH) continue;
-        cur |= IN_PATCH;
-        visit(x, y);
-        for (int32_t d = 0; d < k; ++d) {
-            const int32_t nx = x + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
-            const int32_t ny = y + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-            uint8_t& ns = state[static_cast<size_t>(ny) * w + nx];
-            if (ns & QUEUED) continue;
-            if (rd.at(ny + p.MinY, nx + p.MinX) != p.ClassIDX) continue;
-            ns |= QUEUED;
-            if (!stack.Push(nx, ny)) {
-                stack_size = stack.get_Size();
-                return false;
+    std::vector<uint8_t>& state = sc.state;
+    std::vector<RowRun>& runs = sc.runs;
+    std::vector<uint32_t>& row_start = sc.rowStart;
+    std::vector<uint32_t>& todo = sc.todo;
+    try {
+        runs.clear();
+        row_start.resize(static_cast<size_t>(h) + 1);
+        for (int32_t y = 0; y < h; ++y) {
+            row_start[static_cast<size_t>(y)] = static_cast<uint32_t>(runs.size());
+            const uint8_t* line = state.data() + static_cast<size_t>(y) * w;
+            for (int32_t x = 0; x < w;) {
+                if (!line[x]) {
+                    ++x;
+                    continue;
+                }
+                const int32_t x0 = x;
+                while (x < w && line[x]) ++x;
+                runs.push_back(RowRun{y, x0, x - 1, 0});
             }
         }
-    } while (stack.Pop(x, y));
+        row_start[static_cast<size_t>(h)] = static_cast<uint32_t>(runs.size());
+
+        const int32_t sy = p.EdgeCells.front().first - p.MinY;
+        const int32_t sx = p.EdgeCells.front().second - p.MinX;
+        const int32_t e = k == 8 ? 1 : 0;
+        todo.clear();
+        for (uint32_t r = row_start[static_cast<size_t>(sy)]; r < row_start[static_cast<size_t>(sy) + 1]; ++r)
+            if (runs[r].x0 <= sx && sx <= runs[r].x1) {
+                runs[r].reached = 1;
+                todo.push_back(r);
+            }
+        while (!todo.empty()) {
+            const RowRun cur = runs[todo.back()];
+            todo.pop_back();
+            for (int32_t ny = cur.y - 1; ny <= cur.y + 1; ny += 2) {
+                if (ny < 0 || ny >= h) continue;
+                RowRun* first = runs.data() + row_start[static_cast<size_t>(ny)];
+                RowRun* last = runs.data() + row_start[static_cast<size_t>(ny) + 1];
+                // The first run of the row reaching the current one's left end.
+                RowRun* q = std::lower_bound(first, last, cur.x0 - e,
+                                                   [](const RowRun& r, int32_t v) { return r.x1 < v; });
+                for (; q != last && q->x0 <= cur.x1 + e; ++q) {
+                    if (q->reached) continue;
+                    q->reached = 1;
+                    todo.push_back(static_cast<uint32_t>(q - runs.data()));
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        stack_size = todo.size();
+        return false;
+    }
+    for (const RowRun& r : runs)
+        if (!r.reached) std::memset(state.data() + static_cast<size_t>(r.y) * w + r.x0, 0, static_cast<size_t>(r.x1 - r.x0 + 1));
     return true;
 }
 
 // The patch's cells as IN_PATCH | QUEUED in sc.state, a byte map of its
 // bounding box. When the box holds no other cell of the patch's class, a scan
-// of the box finds them; otherwise they are filled from the seed, with sc's
-// stack reserved to the patch's cell count. Answers false when a push of the
-// fill fails; `stack_size` is then the stack's size.
+// of the box finds them; otherwise the part connected to the seed is kept.
+// Answers false when memory runs out; `stack_size` then tells how much work
+// was waiting.
 bool BuildPatchMask(const CPatch& p, const StoreReader& rd, int32_t k, PatchScratch& sc, size_t& stack_size) {
     const int32_t w = p.MaxX - p.MinX + 1;
     const int32_t h = p.MaxY - p.MinY + 1;
@@ -151,8 +193,7 @@ bool BuildPatchMask(const CPatch& p, const StoreReader& rd, int32_t k, PatchScra
         count += n;
     }
     if (count == p.CellCount) return true;
-    std::fill(state.begin(), state.end(), 0);
-    return FillPatch(p, rd, k, state, sc.Stack(p.CellCount), stack_size, [](int32_t, int32_t) {});
+    return KeepSeedComponent(p, k, sc, stack_size);
 }
 
 // The cells bordering a patch (row, column, index), each once, row by row and
