@@ -519,7 +519,7 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     if (m.windowPass && m.useAll) {
         std::vector<uint32_t> all(n);
         for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
-        m.allGrid.Build(m_Patches, all, max_row, max_col, 3, parallel);
+        m.allGrid.Build(m_Patches, all, max_row, max_col, 4, parallel);
     }
 
     if (needs.simi && similarity) {

@@ -76,10 +76,9 @@ struct PatchScratch {
     std::vector<RowRun> runs;
     std::vector<uint32_t> rowStart, todo;
     CCellStack stack;
-    // The last disk made, by radius (most landscapes use one edge depth).
+    // The disks made, by radius, with the map they are drawn on.
     CCheckMap disk;
-    std::vector<Span> spans;
-    double diskRadius = -1.0;
+    std::vector<std::pair<double, std::vector<Span>>> disks;
     // Edge-contrast weights and background flags by absolute neighbour
     // index, valid where the stamp equals the current patch's mark.
     std::vector<uint32_t> weightStamp, backStamp;
@@ -199,40 +198,51 @@ bool BuildPatchMask(const CPatch& p, const StoreReader& rd, int32_t k, PatchScra
 // The cells bordering a patch (row, column, index), each once, row by row and
 // within a row by column, then ordered by index: the cells of another index
 // among the eight neighbours of the patch's cells (those of its edge cells).
-void GatherBorderCells(const CPatch& p, const StoreReader& rd, const std::vector<uint8_t>& state,
-                       std::vector<BorderCell>& out, PatchScratch& scratch) {
+// Calls f(row, column, index) for each cell bordering the patch whose cells
+// are IN_PATCH in `state`, row by row and within a row by column.
+template <typename F>
+void ForEachBorderCell(const CPatch& p, const StoreReader& rd, const std::vector<uint8_t>& state,
+                       PatchScratch& scratch, F f) {
     const int32_t w = p.MaxX - p.MinX + 1, h = p.MaxY - p.MinY + 1;
     const int32_t W = w + 2, H = h + 2;  // the box widened by one cell
     // Rows of the widened box touched by a patch cell in the row above, the
-    // row itself or the row below, then widened by one column each way.
+    // row itself or the row below (a row of W + 2 with one spare column on
+    // each side, so that widening by a column needs no test at the ends).
+    const int32_t VW = W + 2;
     std::vector<uint8_t>& vert = scratch.vert;
-    vert.assign(static_cast<size_t>(W) * H, 0);
+    vert.assign(static_cast<size_t>(VW) * H, 0);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* line = state.data() + static_cast<size_t>(y) * w;
         for (int32_t dy = 0; dy < 3; ++dy) {
-            uint8_t* dst = vert.data() + static_cast<size_t>(y + dy) * W + 1;
+            uint8_t* dst = vert.data() + static_cast<size_t>(y + dy) * VW + 2;
             for (int32_t x = 0; x < w; ++x) dst[x] |= line[x] & IN_PATCH;
         }
     }
-    int32_t min_value = std::numeric_limits<int32_t>::max(), max_value = std::numeric_limits<int32_t>::min();
-    out.clear();
     const int32_t top = p.MinY - 1, left = p.MinX - 1;
+    const int32_t X0 = std::max(0, -left), X1 = std::min(W, rd.cols() - left);  // columns inside the store
     for (int32_t Y = 0; Y < H; ++Y) {
         const int32_t r = Y + top;
         if (r < 0 || r >= rd.rows()) continue;
-        const uint8_t* v = vert.data() + static_cast<size_t>(Y) * W;
-        for (int32_t X = 0; X < W; ++X) {
-            const bool near = v[X] | (X > 0 ? v[X - 1] : 0) | (X + 1 < W ? v[X + 1] : 0);
-            if (!near) continue;
-            const int32_t c = X + left;
-            if (c < 0 || c >= rd.cols()) continue;
-            const int32_t value = rd.at(r, c);
+        const uint8_t* v = vert.data() + static_cast<size_t>(Y) * VW;
+        const int32_t* row = &rd.ref(r, 0);
+        for (int32_t X = X0; X < X1; ++X) {
+            if (!(v[X] | v[X + 1] | v[X + 2])) continue;
+            const int32_t value = row[X + left];
             if (value == p.ClassIDX) continue;
-            out.push_back(BorderCell{r, c, value});
-            min_value = std::min(min_value, value);
-            max_value = std::max(max_value, value);
+            f(r, X + left, value);
         }
     }
+}
+
+void GatherBorderCells(const CPatch& p, const StoreReader& rd, const std::vector<uint8_t>& state,
+                       std::vector<BorderCell>& out, PatchScratch& scratch) {
+    int32_t min_value = std::numeric_limits<int32_t>::max(), max_value = std::numeric_limits<int32_t>::min();
+    out.clear();
+    ForEachBorderCell(p, rd, state, scratch, [&](int32_t r, int32_t c, int32_t value) {
+        out.push_back(BorderCell{r, c, value});
+        min_value = std::min(min_value, value);
+        max_value = std::max(max_value, value);
+    });
     if (out.empty() || min_value == max_value) return;
     // Counting sort by index; equal indices keep the row order.
     const size_t range = static_cast<size_t>(static_cast<int64_t>(max_value) - min_value) + 1;
@@ -376,15 +386,16 @@ double GyrationFromMask(const CPatch& p, const std::vector<uint8_t>& state, Patc
     return sum / A;
 }
 
-// Makes the rows of the disk of radius r (in cells) in sc.spans; false when
-// the disk cannot be made. The last disk is kept, so a thread makes a disk
-// again only when the radius changes.
-bool MakeDisk(double r, PatchScratch& sc) {
-    if (r == sc.diskRadius) return true;
-    sc.diskRadius = -1.0;
-    if (!sc.disk.MakeCircle(r)) return false;
-    sc.spans.clear();
+// The rows of the disk of radius r (in cells), as MakeCircle draws it; null
+// when the disk cannot be made. A thread keeps the disks it made, by radius
+// (most landscapes use one edge depth or a few).
+const std::vector<Span>* DiskFor(double r, PatchScratch& sc) {
+    for (const auto& d : sc.disks)
+        if (d.first == r) return &d.second;
     CCheckMap& disk = sc.disk;
+    if (!disk.MakeCircle(r)) return nullptr;
+    std::vector<Span> spans;
+    try {
     if (disk.get_Width() > 0 && disk.get_Height() > 0) {
         const int32_t e = (disk.get_Height() - 1) / 2, f = (disk.get_Width() - 1) / 2;
         for (int32_t j = 0; j <= 2 * e; ++j) {
@@ -395,11 +406,15 @@ bool MakeDisk(double r, PatchScratch& sc) {
                 if (lo < 0) lo = l;
                 hi = l;
             }
-            if (lo >= 0) sc.spans.push_back(Span{j - e, lo - f, hi - f});
+            if (lo >= 0) spans.push_back(Span{j - e, lo - f, hi - f});
         }
     }
-    sc.diskRadius = r;
-    return true;
+    if (sc.disks.size() >= 16) sc.disks.erase(sc.disks.begin());  // many depths: keep the latest
+    sc.disks.emplace_back(r, std::move(spans));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return &sc.disks.back().second;
 }
 
 // Core areas of a patch from its mask (which this consumes).
@@ -412,38 +427,59 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     std::vector<double>& CoreAreas = p.CoreAreas;
     double& CORE = p.CORE;
     const double CellCount = p.CellCount;
-    // 2. The cells around it, by class.
-    std::vector<BorderCell>& border = sc.border;
-    GatherBorderCells(p, rd, state, border, sc);
-    if (border.empty()) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
-
-    // 3, 4. Stamp a disk of the edge depth out of the mask around every
-    // bordering cell; the disk is rebuilt when the neighbouring class changes.
-    auto make_disk = [&](int32_t cls) {
+    // 2-4. Stamp a disk of the edge depth out of the mask around every cell
+    // bordering the patch. The mask keeps what no disk covers, whatever the
+    // order of the stamps, so the cells are taken as they are found; the
+    // disk of a neighbouring class is looked up when the class changes.
+    auto radius_of = [&](int32_t cls) {
         double r = edge_depth->get_Value(ClassIDX, cls) / cell_size;
         if (!(r >= 0.0)) r = 0.0;  // no depth (negative, or a cell size of 0)
         // A disk reaching across the whole box from any bordering cell clears
         // as much as any wider one.
-        r = std::min(r, static_cast<double>(w) + static_cast<double>(h) + 2.0);
-        return MakeDisk(r, sc);
+        return std::min(r, static_cast<double>(w) + static_cast<double>(h) + 2.0);
     };
-    int32_t c = border.front().value;
-    if (!make_disk(c)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (C)");
     const uint8_t keep = static_cast<uint8_t>(~IN_PATCH);
-    for (const BorderCell& b : border) {
-        if (b.value != c) {
-            c = b.value;
-            if (!make_disk(c)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (D)");
+    size_t found = 0;
+    int32_t last_class = 0;
+    const std::vector<Span>* spans = nullptr;
+    // The disks of the classes met so far (a patch borders few classes).
+    constexpr int kClassCache = 8;
+    int32_t cached_class[kClassCache];
+    const std::vector<Span>* cached_spans[kClassCache];
+    int cached = 0;
+    ForEachBorderCell(p, rd, state, sc, [&](int32_t row, int32_t col, int32_t value) {
+        if (found == 0 || value != last_class) {
+            spans = nullptr;
+            for (int q = 0; q < cached; ++q)
+                if (cached_class[q] == value) spans = cached_spans[q];
+            if (!spans) {
+                const size_t made = sc.disks.size();
+                const auto* first = sc.disks.empty() ? nullptr : &sc.disks.front();
+                spans = DiskFor(radius_of(value), sc);
+                if (!spans) {
+                    if (found == 0) throw vlm_exception(L"", L"Memory allocation error in CORE routine (C)");
+                    throw vlm_exception(L"", L"Memory allocation error in CORE routine (D)");
+                }
+                // A new disk may have moved the others: forget their places.
+                if (sc.disks.size() != made || (first && first != &sc.disks.front())) cached = 0;
+                if (cached == kClassCache) cached = 0;
+                cached_class[cached] = value;
+                cached_spans[cached] = spans;
+                ++cached;
+            }
+            last_class = value;
         }
-        const int32_t by = b.row - MinY, bx = b.col - MinX;
-        for (const Span& sp : sc.spans) {
+        ++found;
+        const int32_t by = row - MinY, bx = col - MinX;
+        for (const Span& sp : *spans) {
             const int32_t ty = by + sp.dy;
             if (ty < 0 || ty >= h) continue;
             const int32_t x0 = std::max(bx + sp.dx0, 0), x1 = std::min(bx + sp.dx1, w - 1);
             uint8_t* line = state.data() + static_cast<size_t>(ty) * w;
             for (int32_t x = x0; x <= x1; ++x) line[x] &= keep;
         }
-    }
+    });
+    if (found == 0) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
 
     // 5. The connected parts of what is left, in row order of their first cell.
     CCellStack* stack = nullptr;
