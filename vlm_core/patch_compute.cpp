@@ -46,16 +46,17 @@ int32_t Directions(int32_t neighbours) { return neighbours >= 8 ? 8 : 4; }
 // Cell states of the patch computations, one byte per cell of the bounding box.
 constexpr uint8_t IN_PATCH = 1;  // a cell of the patch (still in the mask)
 constexpr uint8_t QUEUED = 2;    // pushed by the fill
+constexpr uint8_t PATCH = 4;     // a cell of the patch (for good)
+constexpr uint8_t SEEN = 8;      // a cell looked at as a bordering cell
 
 // The cells bordering a patch (row, column, index).
 struct BorderCell {
     int32_t row, col, value;
 };
 
-// A run of marked cells in a row of a patch's box.
+// A run of cells of a patch in a row of its box (box coordinates).
 struct RowRun {
     int32_t y, x0, x1;
-    int32_t reached;
 };
 
 // A row of a disk: offsets from its centre.
@@ -74,7 +75,7 @@ struct PatchScratch {
     std::vector<uint32_t> offsets;
     std::vector<int32_t> perCol, perRow;
     std::vector<RowRun> runs;
-    std::vector<uint32_t> rowStart, todo;
+    std::vector<std::pair<int32_t, int32_t>> seeds;
     CCellStack stack;
     // The disks made, by radius, with the map they are drawn on.
     CCheckMap disk;
@@ -102,97 +103,64 @@ PatchScratch& Scratch() {
     return scratch;
 }
 
-// Keeps in `state` (w x h, origin MinY, MinX; the cells of the patch's
-// class marked IN_PATCH | QUEUED, the others 0) only the cells connected to
-// the seed through the first k directions, as a fill from the seed would.
-// It works on the row runs of marked cells: two runs of neighbouring rows
-// touch when their columns overlap (widened by one for the diagonals), so
-// the walk visits runs, not cells. Answers false when memory runs out;
-// `stack_size` is then the number of runs waiting.
-bool KeepSeedComponent(const CPatch& p, int32_t k, PatchScratch& sc, size_t& stack_size) {
+// The patch's cells, found again from the seed, as row runs in sc.runs
+// (row by row, each row from the left; box coordinates) and in sc.state, a
+// byte map of the bounding box widened by one cell on every side (origin
+// MinY - 1, MinX - 1), where they are marked PATCH | IN_PATCH | QUEUED. The
+// fill walks runs: it widens a cell to the run of its class in its row,
+// then looks for runs of the class next to it in the rows above and below
+// (widened by one column for the diagonals of the 8-cell rule). So it reads
+// the patch's cells and their neighbours, not its whole box, and reaches
+// the same cells as a fill cell by cell. Answers false when memory runs
+// out; `waiting` is then the number of runs still to visit.
+bool FindPatchRuns(const CPatch& p, const StoreReader& rd, int32_t k, PatchScratch& sc, size_t& waiting) {
     const int32_t w = p.MaxX - p.MinX + 1;
     const int32_t h = p.MaxY - p.MinY + 1;
-    std::vector<uint8_t>& state = sc.state;
+    const int32_t WW = w + 2;
+    const int32_t cls = p.ClassIDX;
+    const int32_t e = k == 8 ? 1 : 0;
     std::vector<RowRun>& runs = sc.runs;
-    std::vector<uint32_t>& row_start = sc.rowStart;
-    std::vector<uint32_t>& todo = sc.todo;
+    std::vector<std::pair<int32_t, int32_t>>& seeds = sc.seeds;
     try {
+        sc.state.assign(static_cast<size_t>(WW) * (h + 2), 0);
+        uint8_t* const base = sc.state.data() + WW + 1;  // box cell (0, 0)
         runs.clear();
-        row_start.resize(static_cast<size_t>(h) + 1);
-        for (int32_t y = 0; y < h; ++y) {
-            row_start[static_cast<size_t>(y)] = static_cast<uint32_t>(runs.size());
-            const uint8_t* line = state.data() + static_cast<size_t>(y) * w;
-            for (int32_t x = 0; x < w;) {
-                if (!line[x]) {
-                    ++x;
-                    continue;
-                }
-                const int32_t x0 = x;
-                while (x < w && line[x]) ++x;
-                runs.push_back(RowRun{y, x0, x - 1, 0});
-            }
-        }
-        row_start[static_cast<size_t>(h)] = static_cast<uint32_t>(runs.size());
-
-        const int32_t sy = p.EdgeCells.front().first - p.MinY;
-        const int32_t sx = p.EdgeCells.front().second - p.MinX;
-        const int32_t e = k == 8 ? 1 : 0;
-        todo.clear();
-        for (uint32_t r = row_start[static_cast<size_t>(sy)]; r < row_start[static_cast<size_t>(sy) + 1]; ++r)
-            if (runs[r].x0 <= sx && sx <= runs[r].x1) {
-                runs[r].reached = 1;
-                todo.push_back(r);
-            }
-        while (!todo.empty()) {
-            const RowRun cur = runs[todo.back()];
-            todo.pop_back();
-            for (int32_t ny = cur.y - 1; ny <= cur.y + 1; ny += 2) {
+        seeds.clear();
+        seeds.emplace_back(p.EdgeCells.front().first - p.MinY, p.EdgeCells.front().second - p.MinX);
+        while (!seeds.empty()) {
+            const int32_t y = seeds.back().first, x = seeds.back().second;
+            seeds.pop_back();
+            uint8_t* const mrow = base + static_cast<size_t>(y) * WW;
+            if (mrow[x] & PATCH) continue;
+            const int32_t* const lrow = &rd.ref(p.MinY + y, p.MinX);
+            int32_t x0 = x, x1 = x;
+            while (x0 > 0 && lrow[x0 - 1] == cls) --x0;
+            while (x1 + 1 < w && lrow[x1 + 1] == cls) ++x1;
+            std::memset(mrow + x0, PATCH | IN_PATCH | QUEUED, static_cast<size_t>(x1 - x0 + 1));
+            runs.push_back(RowRun{y, x0, x1});
+            const int32_t a = std::max(x0 - e, 0), b = std::min(x1 + e, w - 1);
+            for (int32_t ny = y - 1; ny <= y + 1; ny += 2) {
                 if (ny < 0 || ny >= h) continue;
-                RowRun* first = runs.data() + row_start[static_cast<size_t>(ny)];
-                RowRun* last = runs.data() + row_start[static_cast<size_t>(ny) + 1];
-                // The first run of the row reaching the current one's left end.
-                RowRun* q = std::lower_bound(first, last, cur.x0 - e,
-                                                   [](const RowRun& r, int32_t v) { return r.x1 < v; });
-                for (; q != last && q->x0 <= cur.x1 + e; ++q) {
-                    if (q->reached) continue;
-                    q->reached = 1;
-                    todo.push_back(static_cast<uint32_t>(q - runs.data()));
+                const int32_t* const nrow = &rd.ref(p.MinY + ny, p.MinX);
+                const uint8_t* const nm = base + static_cast<size_t>(ny) * WW;
+                for (int32_t nx = a; nx <= b;) {
+                    if (nrow[nx] != cls) {
+                        ++nx;
+                        continue;
+                    }
+                    // A run of the class: painted whole, or not at all yet.
+                    if (!(nm[nx] & PATCH)) seeds.emplace_back(ny, nx);
+                    while (nx <= b && nrow[nx] == cls) ++nx;
                 }
             }
         }
     } catch (const std::bad_alloc&) {
-        stack_size = todo.size();
+        waiting = seeds.size();
         return false;
     }
-    for (const RowRun& r : runs)
-        if (!r.reached) std::memset(state.data() + static_cast<size_t>(r.y) * w + r.x0, 0, static_cast<size_t>(r.x1 - r.x0 + 1));
+    std::sort(runs.begin(), runs.end(),
+              [](const RowRun& l, const RowRun& r) { return l.y != r.y ? l.y < r.y : l.x0 < r.x0; });
     return true;
-}
-
-// The patch's cells as IN_PATCH | QUEUED in sc.state, a byte map of its
-// bounding box. When the box holds no other cell of the patch's class, a scan
-// of the box finds them; otherwise the part connected to the seed is kept.
-// Answers false when memory runs out; `stack_size` then tells how much work
-// was waiting.
-bool BuildPatchMask(const CPatch& p, const StoreReader& rd, int32_t k, PatchScratch& sc, size_t& stack_size) {
-    const int32_t w = p.MaxX - p.MinX + 1;
-    const int32_t h = p.MaxY - p.MinY + 1;
-    std::vector<uint8_t>& state = sc.state;
-    state.resize(static_cast<size_t>(w) * h);  // every cell is written below
-    double count = 0.0;
-    for (int32_t y = 0; y < h; ++y) {
-        const int32_t* src = &rd.ref(p.MinY + y, p.MinX);
-        uint8_t* line = state.data() + static_cast<size_t>(y) * w;
-        int32_t n = 0;
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t hit = src[x] == p.ClassIDX ? 1 : 0;
-            line[x] = static_cast<uint8_t>(hit * (IN_PATCH | QUEUED));
-            n += hit;
-        }
-        count += n;
-    }
-    if (count == p.CellCount) return true;
-    return KeepSeedComponent(p, k, sc, stack_size);
 }
 
 // The cells bordering a patch (row, column, index), each once, row by row and
@@ -337,8 +305,10 @@ bool CPatch::CollectBorderCells(const std::shared_ptr<ILayer_INT32>& layer, std:
 
 namespace {
 
-// Radius of gyration of a patch of two or more cells from its mask.
-double GyrationFromMask(const CPatch& p, const std::vector<uint8_t>& state, PatchScratch& sc) {
+// Radius of gyration of a patch of two or more cells from its runs. The
+// cells are visited row by row and, within a row, from the left, as a scan
+// of the box would visit them, so the sum is the same to the bit.
+double GyrationFromRuns(const CPatch& p, PatchScratch& sc) {
     const double A = p.CellCount;
     const int32_t w = p.MaxX - p.MinX + 1;
     const int32_t h = p.MaxY - p.MinY + 1;
@@ -347,15 +317,9 @@ double GyrationFromMask(const CPatch& p, const std::vector<uint8_t>& state, Patc
     std::vector<int32_t>& per_row = sc.perRow;
     per_col.assign(static_cast<size_t>(w), 0);
     per_row.assign(static_cast<size_t>(h), 0);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* line = state.data() + static_cast<size_t>(y) * w;
-        int32_t n = 0;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t in = line[x] & IN_PATCH;
-            per_col[static_cast<size_t>(x)] += in;
-            n += in;
-        }
-        per_row[static_cast<size_t>(y)] = n;
+    for (const RowRun& r : sc.runs) {
+        per_row[static_cast<size_t>(r.y)] += r.x1 - r.x0 + 1;
+        for (int32_t x = r.x0; x <= r.x1; ++x) ++per_col[static_cast<size_t>(x)];
     }
 
     const double half = A / 2.0;
@@ -372,11 +336,9 @@ double GyrationFromMask(const CPatch& p, const std::vector<uint8_t>& state, Patc
     const double mr = median(per_row);
 
     double sum = 0.0;
-    for (int32_t y = 0; y < h; ++y) {
-        const double dy = y + 0.5 - mr;
-        const uint8_t* line = state.data() + static_cast<size_t>(y) * w;
-        for (int32_t x = 0; x < w; ++x) {
-            if (!(line[x] & IN_PATCH)) continue;
+    for (const RowRun& r : sc.runs) {
+        const double dy = r.y + 0.5 - mr;
+        for (int32_t x = r.x0; x <= r.x1; ++x) {
             const double dx = x + 0.5 - mc;
             const double d2 = dx * dx + dy * dy;
             if (d2 < 0.0001) continue;
@@ -417,20 +379,25 @@ const std::vector<Span>* DiskFor(double r, PatchScratch& sc) {
     return &sc.disks.back().second;
 }
 
-// Core areas of a patch from its mask (which this consumes).
-void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable_SquareVLM* edge_depth,
-                       double cell_size, std::vector<uint8_t>& state, PatchScratch& sc) {
+// Core areas of a patch from its runs and widened map (which this consumes).
+void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable_SquareVLM* edge_depth,
+                       double cell_size, PatchScratch& sc) {
     const int32_t w = p.MaxX - p.MinX + 1;
     const int32_t h = p.MaxY - p.MinY + 1;
+    const int32_t WW = w + 2;
     const int32_t ClassIDX = p.ClassIDX;
     const int32_t MinX = p.MinX, MinY = p.MinY;
     std::vector<double>& CoreAreas = p.CoreAreas;
     double& CORE = p.CORE;
     const double CellCount = p.CellCount;
+    uint8_t* const base = sc.state.data() + WW + 1;  // box cell (0, 0)
+
     // 2-4. Stamp a disk of the edge depth out of the mask around every cell
-    // bordering the patch. The mask keeps what no disk covers, whatever the
-    // order of the stamps, so the cells are taken as they are found; the
-    // disk of a neighbouring class is looked up when the class changes.
+    // bordering the patch (a cell of another index among the eight
+    // neighbours of a patch cell). The mask keeps what no disk covers,
+    // whatever the order of the stamps, so the cells are taken as the runs
+    // meet them; the disk of a neighbouring class is looked up when the
+    // class changes.
     auto radius_of = [&](int32_t cls) {
         double r = edge_depth->get_Value(ClassIDX, cls) / cell_size;
         if (!(r >= 0.0)) r = 0.0;  // no depth (negative, or a cell size of 0)
@@ -447,7 +414,14 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     int32_t cached_class[kClassCache];
     const std::vector<Span>* cached_spans[kClassCache];
     int cached = 0;
-    ForEachBorderCell(p, rd, state, sc, [&](int32_t row, int32_t col, int32_t value) {
+    const int32_t store_rows = rd.rows(), store_cols = rd.cols();
+    // (by, bx): a neighbour of a patch cell met for the first time, in box
+    // coordinates (-1 to h, -1 to w).
+    auto border = [&](int32_t by, int32_t bx) {
+        const int32_t row = MinY + by, col = MinX + bx;
+        if (row < 0 || col < 0 || row >= store_rows || col >= store_cols) return;
+        const int32_t value = rd.at(row, col);
+        if (value == ClassIDX) return;
         if (found == 0 || value != last_class) {
             spans = nullptr;
             for (int q = 0; q < cached; ++q)
@@ -470,40 +444,59 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
             last_class = value;
         }
         ++found;
-        const int32_t by = row - MinY, bx = col - MinX;
         for (const Span& sp : *spans) {
             const int32_t ty = by + sp.dy;
             if (ty < 0 || ty >= h) continue;
             const int32_t x0 = std::max(bx + sp.dx0, 0), x1 = std::min(bx + sp.dx1, w - 1);
-            uint8_t* line = state.data() + static_cast<size_t>(ty) * w;
+            uint8_t* line = base + static_cast<size_t>(ty) * WW;
             for (int32_t x = x0; x <= x1; ++x) line[x] &= keep;
         }
-    });
+    };
+    for (const RowRun& r : sc.runs) {
+        for (int32_t by = r.y - 1; by <= r.y + 1; by += 2) {
+            uint8_t* const line = base + static_cast<ptrdiff_t>(by) * WW;
+            for (int32_t x = r.x0 - 1; x <= r.x1 + 1; ++x) {
+                if (line[x] & (PATCH | SEEN)) continue;
+                line[x] |= SEEN;
+                border(by, x);
+            }
+        }
+        uint8_t* const line = base + static_cast<ptrdiff_t>(r.y) * WW;
+        for (int32_t x : {r.x0 - 1, r.x1 + 1}) {
+            if (line[x] & (PATCH | SEEN)) continue;
+            line[x] |= SEEN;
+            border(r.y, x);
+        }
+    }
     if (found == 0) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
 
-    // 5. The connected parts of what is left, in row order of their first cell.
+    // 5. The connected parts of what is left, in row order of their first
+    // cell (the runs list the patch's cells in that order). A patch cell's
+    // neighbours all lie in the widened map, so the fill needs no bounds.
+    ptrdiff_t step[8];
+    for (int32_t d = 0; d < 8; ++d)
+        step[d] = static_cast<ptrdiff_t>(NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d]) * WW + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
     CCellStack* stack = nullptr;
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            if (!(state[static_cast<size_t>(y) * w + x] & IN_PATCH)) continue;
+    for (const RowRun& r : sc.runs) {
+        uint8_t* const line = base + static_cast<size_t>(r.y) * WW;
+        for (int32_t x = r.x0; x <= r.x1; ++x) {
+            if (!(line[x] & IN_PATCH)) continue;
             if (!stack) stack = &sc.Stack(CellCount);
             double count = 0.0;
             stack->Clear();
-            state[static_cast<size_t>(y) * w + x] &= static_cast<uint8_t>(~QUEUED);
-            int32_t cx = x, cy = y;
+            line[x] &= static_cast<uint8_t>(~QUEUED);
+            int32_t cx = x, cy = r.y;
             do {
-                uint8_t& cur = state[static_cast<size_t>(cy) * w + cx];
-                if (!(cur & IN_PATCH)) continue;
-                cur &= static_cast<uint8_t>(~IN_PATCH);
+                uint8_t* const cur = base + static_cast<ptrdiff_t>(cy) * WW + cx;
+                if (!(*cur & IN_PATCH)) continue;
+                *cur &= static_cast<uint8_t>(~IN_PATCH);
                 count += 1.0;
                 for (int32_t d = 0; d < k; ++d) {
-                    const int32_t nx = cx + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
-                    const int32_t ny = cy + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    uint8_t& ns = state[static_cast<size_t>(ny) * w + nx];
+                    uint8_t& ns = cur[step[d]];
                     if ((ns & (IN_PATCH | QUEUED)) != (IN_PATCH | QUEUED)) continue;
                     ns &= static_cast<uint8_t>(~QUEUED);
-                    if (!stack->Push(nx, ny)) throw vlm_exception(L"", L"Memory allocation error in CORE routine (E)");
+                    if (!stack->Push(cx + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d], cy + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d]))
+                        throw vlm_exception(L"", L"Memory allocation error in CORE routine (E)");
                 }
             } while (stack->Pop(cx, cy));
             CoreAreas.push_back(count);
@@ -513,14 +506,13 @@ void CoreAreasFromMask(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     }
 }
 
-// The patch's mask in sc.state (the stack reserved for the patch only when
-// the box must be filled); throws `error` (with the stack's size when
-// `with_size`) when a push fails.
-void MaskOrThrow(const CPatch& p, const StoreReader& rd, int32_t k, PatchScratch& sc, bool core) {
-    size_t stack_size = 0;
-    if (BuildPatchMask(p, rd, k, sc, stack_size)) return;
+// The patch's runs and map in sc; throws the routine's allocation error when
+// memory runs out.
+void RunsOrThrow(const CPatch& p, const StoreReader& rd, int32_t k, PatchScratch& sc, bool core) {
+    size_t waiting = 0;
+    if (FindPatchRuns(p, rd, k, sc, waiting)) return;
     if (core)
-        throw vlm_exception(L"", wfmt(L"Memory allocation error in CORE routine (A : %d)", static_cast<int>(stack_size)));
+        throw vlm_exception(L"", wfmt(L"Memory allocation error in CORE routine (A : %d)", static_cast<int>(waiting)));
     throw vlm_exception(L"", L"Memory allocation error in GYRATE routine");
 }
 
@@ -534,8 +526,8 @@ bool CPatch::ComputeCoreAreas(const std::shared_ptr<ILayer_INT32>& layer, int32_
     if (EdgeCells.empty()) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
     const StoreReader rd(*layer);
     PatchScratch& sc = Scratch();
-    MaskOrThrow(*this, rd, Directions(neighbours), sc, true);
-    CoreAreasFromMask(*this, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), sc.state, sc);
+    RunsOrThrow(*this, rd, Directions(neighbours), sc, true);
+    CoreAreasFromRuns(*this, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), sc);
     return true;
 }
 
@@ -544,8 +536,8 @@ double CPatch::ComputeGyration(const std::shared_ptr<ILayer_INT32>& layer, int32
     if (CellCount < 1.9 || EdgeCells.empty()) return 0.5;
     const StoreReader rd(*layer);
     PatchScratch& sc = Scratch();
-    MaskOrThrow(*this, rd, Directions(neighbours), sc, false);
-    return GyrationFromMask(*this, sc.state, sc);
+    RunsOrThrow(*this, rd, Directions(neighbours), sc, false);
+    return GyrationFromRuns(*this, sc);
 }
 
 // Gyration and core areas of one patch with one mask, as phase I runs them:
@@ -567,9 +559,9 @@ void ComputeGyrationAndCore(CPatch& p, const std::shared_ptr<ILayer_INT32>& laye
         throw vlm_exception(L"", L"The metric selection require the Edge Depth table but the table is not loaded.");
     const StoreReader rd(*layer);
     PatchScratch& sc = Scratch();
-    MaskOrThrow(p, rd, Directions(neighbours), sc, false);
-    p.RofG = GyrationFromMask(p, sc.state, sc);
-    CoreAreasFromMask(p, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), sc.state, sc);
+    RunsOrThrow(p, rd, Directions(neighbours), sc, false);
+    p.RofG = GyrationFromRuns(p, sc);
+    CoreAreasFromRuns(p, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), sc);
 }
 
 }  // namespace vlm
