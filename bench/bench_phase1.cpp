@@ -1,5 +1,6 @@
 // Phase I (patch level: gyration, core areas, edge contrast and the pair
-// pass) alone on the 4000 x 4000, 6-class benchmark landscape, every patch
+// pass) alone on the 4000 x 4000, 6-class benchmark landscape (size:
+// VLM_PHASE1_SIZE), every patch
 // computation selected, search radius 10 cells, edge depth 2 cells. Reports
 // the wall time and the process CPU time of the phase, so that the parallel
 // efficiency shows (VLM_THREADS sets the thread count). One case:
@@ -9,6 +10,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "gen_landscape.h"
@@ -24,11 +26,19 @@
 
 namespace {
 
+// VLM_PHASE1_SIZE: rows = columns (default 4000), e.g. smaller for a run
+// under an instruction-counting profiler.
+int32_t Size() {
+    const char* s = std::getenv("VLM_PHASE1_SIZE");
+    const int v = s ? std::atoi(s) : 0;
+    return v > 0 ? v : 4000;
+}
+
 std::shared_ptr<vlm::ILayer_INT32> BenchLayer() {
     static std::shared_ptr<vlm::ILayer_INT32> layer = [] {
         vlmgen::GenParams p;
-        p.rows = 4000;
-        p.cols = 4000;
+        p.rows = Size();
+        p.cols = Size();
         p.classes = 6;
         p.seed = 20261212;
         p.feature = 12.0;

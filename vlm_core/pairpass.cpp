@@ -38,7 +38,7 @@ struct SourceCell {
 // A group of edge cells of the patch being processed.
 struct SourceGroup {
     int32_t r0, r1, c0, c1;  // bounding box of the cells
-    size_t first, count;     // range in the row/column buffers
+    size_t first, count;     // the group's cells in tile order (count without padding)
     size_t pfirst, pcount;   // range in the packed buffer (whole blocks of four)
 };
 
@@ -46,38 +46,47 @@ struct SourceGroup {
 struct SourceBuffers {
     std::vector<SourceCell> cells, sorted;
     std::vector<uint32_t> offsets;
-    std::vector<int32_t> rows, cols;
     std::vector<int32_t> packed;  // row << 16 | column, by group, each padded to whole blocks of four
     std::vector<SourceGroup> groups;
 };
 
-// Splits the edge cells of a patch into groups of nearby cells.
-void GroupSourceCellsUnpacked(const PairPatchView& p, SourceBuffers& sb) {
-    std::vector<SourceCell>& buf = sb.cells;
-    std::vector<int32_t>& rows = sb.rows;
-    std::vector<int32_t>& cols = sb.cols;
+inline int32_t PackCell(int32_t r, int32_t c) {
+    return static_cast<int32_t>((static_cast<uint32_t>(r) << 16) | static_cast<uint32_t>(c));
+}
+
+// Splits the edge cells of a patch into groups of nearby cells, packed as
+// row << 16 | column (both below 2^15), the last cell of a group repeated up
+// to a whole block of four.
+void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
+    std::vector<int32_t>& packed = sb.packed;
     std::vector<SourceGroup>& groups = sb.groups;
-    rows.clear();
-    cols.clear();
     groups.clear();
-    if (p.edgeCount == 0) return;
+    if (p.edgeCount == 0) {
+        packed.clear();
+        return;
+    }
     const bool one_tile = (p.minY >> GROUP_SHIFT) == (p.maxY >> GROUP_SHIFT) &&
                           (p.minX >> GROUP_SHIFT) == (p.maxX >> GROUP_SHIFT);
     if (p.edgeCount <= SMALL_PATCH_EDGES || one_tile) {
-        SourceGroup g{p.edgeCells[0].first, p.edgeCells[0].first, p.edgeCells[0].second, p.edgeCells[0].second, 0,
-                      p.edgeCount, 0, 0};
-        for (size_t k = 0; k < p.edgeCount; ++k) {
-            const int32_t r = p.edgeCells[k].first, c = p.edgeCells[k].second;
-            g.r0 = std::min(g.r0, r);
-            g.r1 = std::max(g.r1, r);
-            g.c0 = std::min(g.c0, c);
-            g.c1 = std::max(g.c1, c);
-            rows.push_back(r);
-            cols.push_back(c);
+        const size_t n = p.edgeCount;
+        const size_t padded = (n + 3) & ~size_t(3);
+        packed.resize(padded);
+        int32_t* out = packed.data();
+        const std::pair<int32_t, int32_t>* cells = p.edgeCells;
+        int32_t r0 = cells[0].first, r1 = r0, c0 = cells[0].second, c1 = c0;
+        for (size_t k = 0; k < n; ++k) {
+            const int32_t r = cells[k].first, c = cells[k].second;
+            r0 = std::min(r0, r);
+            r1 = std::max(r1, r);
+            c0 = std::min(c0, c);
+            c1 = std::max(c1, c);
+            out[k] = PackCell(r, c);
         }
-        groups.push_back(g);
+        for (size_t k = n; k < padded; ++k) out[k] = out[n - 1];
+        groups.push_back(SourceGroup{r0, r1, c0, c1, 0, n, 0, padded});
         return;
     }
+    std::vector<SourceCell>& buf = sb.cells;
     buf.clear();
     buf.reserve(p.edgeCount);
     const int32_t tile_cols = (p.maxX >> GROUP_SHIFT) - (p.minX >> GROUP_SHIFT) + 1;
@@ -99,11 +108,12 @@ void GroupSourceCellsUnpacked(const PairPatchView& p, SourceBuffers& sb) {
     sorted.resize(buf.size());
     for (const SourceCell& sc : buf) sorted[offsets[static_cast<size_t>(sc.tile)]++] = sc;
     buf.swap(sorted);
-    int32_t current = -1;
-    for (const SourceCell& sc : buf) {
-        if (sc.tile != current) {
-            groups.push_back(SourceGroup{sc.row, sc.row, sc.col, sc.col, rows.size(), 0, 0, 0});
-            current = sc.tile;
+    packed.clear();
+    size_t first = 0;
+    for (size_t k = 0; k < buf.size(); ++k) {
+        const SourceCell& sc = buf[k];
+        if (k == 0 || sc.tile != buf[k - 1].tile) {
+            groups.push_back(SourceGroup{sc.row, sc.row, sc.col, sc.col, first, 0, packed.size(), 0});
         }
         SourceGroup& g = groups.back();
         g.r0 = std::min(g.r0, sc.row);
@@ -111,23 +121,12 @@ void GroupSourceCellsUnpacked(const PairPatchView& p, SourceBuffers& sb) {
         g.c0 = std::min(g.c0, sc.col);
         g.c1 = std::max(g.c1, sc.col);
         ++g.count;
-        rows.push_back(sc.row);
-        cols.push_back(sc.col);
-    }
-}
-
-// The cells of every group packed as row << 16 | column (both below 2^15),
-// the last cell of a group repeated up to a whole block of four.
-void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
-    GroupSourceCellsUnpacked(p, sb);
-    sb.packed.clear();
-    for (SourceGroup& g : sb.groups) {
-        g.pfirst = sb.packed.size();
-        for (size_t k = 0; k < g.count; ++k)
-            sb.packed.push_back(static_cast<int32_t>((static_cast<uint32_t>(sb.rows[g.first + k]) << 16) |
-                                                     static_cast<uint32_t>(sb.cols[g.first + k])));
-        while ((sb.packed.size() - g.pfirst) % 4 != 0) sb.packed.push_back(sb.packed.back());
-        g.pcount = sb.packed.size() - g.pfirst;
+        ++first;
+        packed.push_back(PackCell(sc.row, sc.col));
+        if (k + 1 == buf.size() || buf[k + 1].tile != sc.tile) {
+            while ((packed.size() - g.pfirst) % 4 != 0) packed.push_back(packed.back());
+            g.pcount = packed.size() - g.pfirst;
+        }
     }
 }
 

@@ -122,7 +122,8 @@ bool FindPatchRuns(const CPatch& p, const StoreReader& rd, int32_t k, PatchScrat
     std::vector<RowRun>& runs = sc.runs;
     std::vector<std::pair<int32_t, int32_t>>& seeds = sc.seeds;
     try {
-        sc.state.assign(static_cast<size_t>(WW) * (h + 2), 0);
+        // Eight spare bytes at the end: ClearInPatch reads and writes whole words.
+        sc.state.assign(static_cast<size_t>(WW) * (h + 2) + 8, 0);
         uint8_t* const base = sc.state.data() + WW + 1;  // box cell (0, 0)
         runs.clear();
         seeds.clear();
@@ -379,6 +380,23 @@ const std::vector<Span>* DiskFor(double r, PatchScratch& sc) {
     return &sc.disks.back().second;
 }
 
+// Clears IN_PATCH in the `len` (at least 1) bytes from `p`, eight at a time:
+// the spans of a disk are short, and a byte loop costs more in set-up than
+// in work. Reads and writes up to seven bytes past the span, unchanged.
+inline void ClearInPatch(uint8_t* p, int32_t len) {
+    constexpr uint64_t kLow = 0x0101010101010101ULL * IN_PATCH;
+    uint64_t v;
+    for (; len >= 8; len -= 8, p += 8) {
+        std::memcpy(&v, p, 8);
+        v &= ~kLow;
+        std::memcpy(p, &v, 8);
+    }
+    if (len == 0) return;
+    std::memcpy(&v, p, 8);
+    v &= ~(kLow & ((uint64_t(1) << (8 * len)) - 1));
+    std::memcpy(p, &v, 8);
+}
+
 // Core areas of a patch from its runs and widened map (which this consumes).
 void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable_SquareVLM* edge_depth,
                        double cell_size, PatchScratch& sc) {
@@ -405,7 +423,6 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
         // as much as any wider one.
         return std::min(r, static_cast<double>(w) + static_cast<double>(h) + 2.0);
     };
-    const uint8_t keep = static_cast<uint8_t>(~IN_PATCH);
     size_t found = 0;
     int32_t last_class = 0;
     const std::vector<Span>* spans = nullptr;
@@ -417,6 +434,21 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     const int32_t store_rows = rd.rows(), store_cols = rd.cols();
     // (by, bx): a neighbour of a patch cell met for the first time, in box
     // coordinates (-1 to h, -1 to w).
+    // Bordering cells side by side in a row with the same disk are stamped
+    // at once: the disks of cells a to b cover, in each of their rows, the
+    // span from a's left end to b's right end.
+    int32_t seg_y = 0, seg_x0 = 0, seg_x1 = 0;
+    const std::vector<Span>* seg_spans = nullptr;
+    auto flush = [&] {
+        if (!seg_spans) return;
+        for (const Span& sp : *seg_spans) {
+            const int32_t ty = seg_y + sp.dy;
+            if (ty < 0 || ty >= h) continue;
+            const int32_t x0 = std::max(seg_x0 + sp.dx0, 0), x1 = std::min(seg_x1 + sp.dx1, w - 1);
+            if (x0 <= x1) ClearInPatch(base + static_cast<size_t>(ty) * WW + x0, x1 - x0 + 1);
+        }
+        seg_spans = nullptr;
+    };
     auto border = [&](int32_t by, int32_t bx) {
         const int32_t row = MinY + by, col = MinX + bx;
         if (row < 0 || col < 0 || row >= store_rows || col >= store_cols) return;
@@ -427,6 +459,7 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
             for (int q = 0; q < cached; ++q)
                 if (cached_class[q] == value) spans = cached_spans[q];
             if (!spans) {
+                flush();  // a new disk may move the others
                 const size_t made = sc.disks.size();
                 const auto* first = sc.disks.empty() ? nullptr : &sc.disks.front();
                 spans = DiskFor(radius_of(value), sc);
@@ -444,13 +477,14 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
             last_class = value;
         }
         ++found;
-        for (const Span& sp : *spans) {
-            const int32_t ty = by + sp.dy;
-            if (ty < 0 || ty >= h) continue;
-            const int32_t x0 = std::max(bx + sp.dx0, 0), x1 = std::min(bx + sp.dx1, w - 1);
-            uint8_t* line = base + static_cast<size_t>(ty) * WW;
-            for (int32_t x = x0; x <= x1; ++x) line[x] &= keep;
+        if (seg_spans == spans && seg_y == by && seg_x1 + 1 == bx) {
+            seg_x1 = bx;
+            return;
         }
+        flush();
+        seg_spans = spans;
+        seg_y = by;
+        seg_x0 = seg_x1 = bx;
     };
     for (const RowRun& r : sc.runs) {
         for (int32_t by = r.y - 1; by <= r.y + 1; by += 2) {
@@ -468,6 +502,7 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
             border(r.y, x);
         }
     }
+    flush();
     if (found == 0) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
 
     // 5. The connected parts of what is left, in row order of their first
