@@ -248,17 +248,15 @@ double CPatch::ComputeEdgeContrast(const std::shared_ptr<ILayer_INT32>& layer, c
         sc.mark = 1;
     }
     const uint32_t mark = sc.mark;
-    for (const auto& cell : EdgeCells) {
-        for (int32_t d = 0; d < 4; ++d) {
-            const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
-            const int32_t c = cell.second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
-            if (!rd.inside(r, c)) {
-                s += bgnd_share;
-                ECON += 1.0;
-                continue;
-            }
-            const int32_t n = rd.at(r, c);
-            if (n == ClassIDX) continue;
+    // The weight of a neighbour index n, and whether it counts in the answer
+    // (n negative, or background); the last index asked is kept, since the
+    // sides of neighbouring edge cells mostly face the same class.
+    int32_t last_n = ClassIDX;  // never asked: the sides along the patch add nothing
+    double last_w = 0.0;
+    bool last_s = false;
+    auto side = [&](int32_t n) {
+        if (n == ClassIDX) return;
+        if (n != last_n) {
             const size_t a = static_cast<size_t>(n < 0 ? -static_cast<int64_t>(n) : n);
             if (a >= sc.weightStamp.size()) {
                 sc.weightStamp.resize(a + 1, 0);
@@ -270,17 +268,44 @@ double CPatch::ComputeEdgeContrast(const std::shared_ptr<ILayer_INT32>& layer, c
                 sc.weight[a] = edge_contrast->get_Value(ClassIDX, n);
                 sc.weightStamp[a] = mark;
             }
-            const double w = sc.weight[a];
-            ECON += w;
+            last_w = sc.weight[a];
             if (n < 0) {
-                s += w;
+                last_s = true;
+            } else {
+                if (sc.backStamp[a] != mark) {
+                    sc.background[a] = distro->is_background(n) ? 1 : 0;
+                    sc.backStamp[a] = mark;
+                }
+                last_s = sc.background[a] != 0;
+            }
+            last_n = n;
+        }
+        ECON += last_w;
+        if (last_s) s += last_w;
+    };
+    const int32_t cols = rd.cols();
+    if (MinY >= 1 && MinX >= 1 && MaxY + 1 < rd.rows() && MaxX + 1 < cols) {
+        // Every neighbour lies in the store (the frame of a class layer sees
+        // to that): N, E, S, W straight from the cell's place.
+        for (const auto& cell : EdgeCells) {
+            const int32_t* at = &rd.ref(cell.first, cell.second);
+            side(at[-cols]);
+            side(at[1]);
+            side(at[cols]);
+            side(at[-1]);
+        }
+        return s;
+    }
+    for (const auto& cell : EdgeCells) {
+        for (int32_t d = 0; d < 4; ++d) {
+            const int32_t r = cell.first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][d];
+            const int32_t c = cell.second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][d];
+            if (!rd.inside(r, c)) {
+                s += bgnd_share;
+                ECON += 1.0;
                 continue;
             }
-            if (sc.backStamp[a] != mark) {
-                sc.background[a] = distro->is_background(n) ? 1 : 0;
-                sc.backStamp[a] = mark;
-            }
-            if (sc.background[a]) s += w;
+            side(rd.at(r, c));
         }
     }
     return s;
