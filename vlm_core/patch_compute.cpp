@@ -87,6 +87,16 @@ struct PatchScratch {
     std::vector<uint8_t> background;
     uint32_t mark = 0;
 
+    // Gives back what one very large patch made the buffers grow to, so that
+    // a thread does not hold it for the rest of the program.
+    void Trim() {
+        constexpr size_t kKeepBytes = size_t(4) << 20;
+        if (state.capacity() > kKeepBytes) std::vector<uint8_t>().swap(state);
+        if (vert.capacity() > kKeepBytes) std::vector<uint8_t>().swap(vert);
+        if (stack.get_Capacity() * sizeof(CCellStack::Pair) > kKeepBytes) stack.Free();
+        if (runs.capacity() * sizeof(RowRun) > kKeepBytes) std::vector<RowRun>().swap(runs);
+    }
+
     // A stack holding `n` pairs without growing, empty.
     CCellStack& Stack(double n) {
         stack.Clear();
@@ -326,6 +336,7 @@ bool CPatch::CollectBorderCells(const std::shared_ptr<ILayer_INT32>& layer, std:
     GatherBorderCells(*this, StoreReader(*layer), state, found, sc);
     cells.reserve(cells.size() + found.size());
     for (const BorderCell& b : found) cells.emplace_back(b.row, b.col, static_cast<float>(b.value));
+    sc.Trim();
     return !cells.empty();
 }
 
@@ -588,6 +599,7 @@ bool CPatch::ComputeCoreAreas(const std::shared_ptr<ILayer_INT32>& layer, int32_
     PatchScratch& sc = Scratch();
     RunsOrThrow(*this, rd, Directions(neighbours), sc, true);
     CoreAreasFromRuns(*this, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), sc);
+    sc.Trim();
     return true;
 }
 
@@ -597,7 +609,9 @@ double CPatch::ComputeGyration(const std::shared_ptr<ILayer_INT32>& layer, int32
     const StoreReader rd(*layer);
     PatchScratch& sc = Scratch();
     RunsOrThrow(*this, rd, Directions(neighbours), sc, false);
-    return GyrationFromRuns(*this, sc);
+    const double rofg = GyrationFromRuns(*this, sc);
+    sc.Trim();
+    return rofg;
 }
 
 // Gyration and core areas of one patch with one mask, as phase I runs them:
@@ -622,6 +636,7 @@ void ComputeGyrationAndCore(CPatch& p, const std::shared_ptr<ILayer_INT32>& laye
     RunsOrThrow(p, rd, Directions(neighbours), sc, false);
     p.RofG = GyrationFromRuns(p, sc);
     CoreAreasFromRuns(p, rd, Directions(neighbours), edge_depth, layer->get_CellSize(), sc);
+    sc.Trim();
 }
 
 }  // namespace vlm
