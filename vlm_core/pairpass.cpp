@@ -461,7 +461,17 @@ struct CPairPass::Impl {
     std::vector<int64_t> ennHint;  // per patch: a same-class pair distance met beyond the radius
     // PROX and SIMI of every patch while the pass runs (each patch's own
     // field receives its value once no later pair can add to it).
-    std::vector<double> prox, simi;
+    // Together per patch, with what the sums read of it, so that adding a
+    // pair touches one place for each of its patches.
+    struct Sums {
+        double prox, simi, area;
+        int32_t classIdx;
+    };
+    std::vector<Sums> sums;
+    // 1 / D² and whether D lies within the radius, by squared distance H,
+    // for the H that pairs can have (D = √H, 1 for H = 1).
+    std::vector<double> weightOf;
+    std::vector<unsigned char> withinOf;
 
     mutable ScratchPool scratch;
     MinSquareRunFn minSquareRun = ChooseMinSquareRun();
@@ -536,12 +546,24 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
         m.bestH.assign(n, H_NONE);
         m.ennHint.assign(n, H_NONE);
     }
-    if (needs.prox) m.prox.resize(n);
-    if (needs.simi) m.simi.resize(n);
+    m.sums.resize(n);
+    if (m.windowPass && m.hmax >= 0) {
+        const size_t table = static_cast<size_t>(std::min<int64_t>(m.hmax, int64_t(1) << 16)) + 1;
+        m.weightOf.resize(table);
+        m.withinOf.resize(table);
+        for (size_t h = 0; h < table; ++h) {
+            const double D = h == 1 ? 1.0 : std::sqrt(static_cast<double>(h));
+            m.withinOf[h] = D <= m.radius ? 1 : 0;
+            m.weightOf[h] = 1.0 / (D * D);
+        }
+    }
     auto start_values = [&](size_t bgn, size_t end) {
         for (size_t i = bgn; i < end; ++i) {
-            if (needs.prox) m.prox[i] = *m_Patches[i].prox;
-            if (needs.simi) m.simi[i] = *m_Patches[i].simi;
+            Impl::Sums& su = m.sums[i];
+            su.prox = needs.prox ? *m_Patches[i].prox : 0.0;
+            su.simi = needs.simi ? *m_Patches[i].simi : 0.0;
+            su.area = m_Patches[i].area;
+            su.classIdx = m_Patches[i].classIdx;
         }
     };
     if (parallel)
@@ -697,32 +719,39 @@ void CPairPass::AddPairs(size_t index, const PairList& list) {
         const size_t k = index - list.bgn;
         const Pair* first = list.pairs.data() + list.offsets[k];
         const Pair* last = list.pairs.data() + list.offsets[k + 1];
+        Impl::Sums& si = m.sums[i];
+        const double* sim_row =
+            m.similarity.empty() ? nullptr : m.similarity.data() + static_cast<size_t>(p.classIdx) * m.classDim;
         for (const Pair* pr = first; pr != last; ++pr) {
             const uint32_t j = pr->patch;
             const int32_t h = pr->h;
-            const PairPatchView& q = m_Patches[j];
-            if (m.needs.enn && m.patchClass[j] == p.classIdx) {
+            Impl::Sums& sj = m.sums[j];
+            if (m.needs.enn && sj.classIdx == p.classIdx) {
                 if (h < m.bestH[i]) m.bestH[i] = h;
                 if (h < m.bestH[j]) m.bestH[j] = h;
             }
-            const double D = h == 1 ? 1.0 : std::sqrt(static_cast<double>(h));
-            if (!(D <= m.radius)) continue;
-            const double weight = 1.0 / (D * D);
-            if (m.needs.prox && q.classIdx == p.classIdx) {
-                m.prox[i] += q.area * weight;
-                m.prox[j] += p.area * weight;
+            double weight;
+            if (static_cast<size_t>(h) < m.weightOf.size()) {
+                if (!m.withinOf[static_cast<size_t>(h)]) continue;
+                weight = m.weightOf[static_cast<size_t>(h)];
+            } else {
+                const double D = h == 1 ? 1.0 : std::sqrt(static_cast<double>(h));
+                if (!(D <= m.radius)) continue;
+                weight = 1.0 / (D * D);
+            }
+            if (m.needs.prox && sj.classIdx == p.classIdx) {
+                si.prox += sj.area * weight;
+                sj.prox += p.area * weight;
             }
             if (m.needs.simi) {
-                const double sv = m.similarity.empty()
-                                      ? 0.0
-                                      : m.similarity[static_cast<size_t>(p.classIdx) * m.classDim + q.classIdx];
-                m.simi[i] += q.area * sv * weight;
-                m.simi[j] += p.area * sv * weight;
+                const double sv = sim_row ? sim_row[sj.classIdx] : 0.0;
+                si.simi += sj.area * sv * weight;
+                sj.simi += p.area * sv * weight;
             }
         }
     }
-    if (m.needs.prox) *p.prox = m.prox[i];
-    if (m.needs.simi) *p.simi = m.simi[i];
+    if (m.needs.prox) *p.prox = m.sums[i].prox;
+    if (m.needs.simi) *p.simi = m.sums[i].simi;
 }
 
 void CPairPass::ProcessPatch(size_t i) {
