@@ -25,6 +25,7 @@ constexpr int64_t H_NONE = std::numeric_limits<int64_t>::max();
 constexpr int32_t MAX_SHIFT = 15;
 constexpr int32_t MAX_WINDOW = 65535;
 
+constexpr size_t kEntryPadding = 8;    // spare grid entries after the last
 constexpr int32_t GROUP_SHIFT = 4;        // source cells are grouped in tiles of 16 x 16 cells
 constexpr size_t SMALL_PATCH_EDGES = 64;  // up to this many edge cells: one group
 
@@ -192,8 +193,12 @@ int32_t MinSquareRunPlain(const int32_t* packed, size_t n, const CEdgeGrid::Entr
 
 #ifdef VLM_PAIRPASS_AVX2
 
-// MinSquareRunPlain on eight cells at a time (the groups are padded to
-// whole blocks of four: a last block of four takes the narrow path).
+// MinSquareRunPlain on eight cells at a time: the gaps of eight cells of the
+// run to the group's box at once, then, for each cell that passes, the
+// group's cells eight at a time (the groups are padded to whole blocks of
+// four: a last block of four takes the narrow path). Reads up to seven
+// entries past the run (the grid keeps spare entries at its end); their
+// lanes are left out.
 __attribute__((target("avx2"))) int32_t MinSquareRunAvx2(const int32_t* packed, size_t n,
                                                           const CEdgeGrid::Entry* x, size_t count,
                                                           const SourceGroup& grp, int32_t bound) {
@@ -203,24 +208,43 @@ __attribute__((target("avx2"))) int32_t MinSquareRunAvx2(const int32_t* packed, 
     __m128i best4 = _mm_set1_epi32(bound);
     const __m256i two8 = _mm256_set1_epi32(2);
     const __m128i two4 = _mm_set1_epi32(2);
-    for (const CEdgeGrid::Entry* xe = x + count; x != xe; ++x) {
-        if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= bound) continue;
-        const int32_t packed_e =
-            static_cast<int32_t>((static_cast<uint32_t>(x->row) << 16) | static_cast<uint32_t>(static_cast<uint16_t>(x->col)));
-        const __m256i e8 = _mm256_set1_epi32(packed_e);
-        for (size_t k = 0; k < wide; k += 8) {
-            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(packed + k));
-            const __m256i d = _mm256_sub_epi16(e8, c);
-            best8 = _mm256_min_epi32(best8, _mm256_madd_epi16(d, d));
+    // An entry in memory is (row, column) in two 16-bit lanes, row first.
+    auto lanes = [](int32_t row, int32_t col) {
+        return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(col)) << 16) |
+                                    static_cast<uint32_t>(static_cast<uint16_t>(row)));
+    };
+    const __m256i lo = _mm256_set1_epi32(lanes(grp.r0, grp.c0));
+    const __m256i hi = _mm256_set1_epi32(lanes(grp.r1, grp.c1));
+    const __m256i bnd = _mm256_set1_epi32(bound);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lane_no = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (size_t b = 0; b < count; b += 8) {
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + b));
+        const __m256i d = _mm256_max_epi16(_mm256_max_epi16(_mm256_sub_epi16(lo, e), _mm256_sub_epi16(e, hi)), zero);
+        const __m256i gap = _mm256_madd_epi16(d, d);
+        const __m256i left = _mm256_set1_epi32(static_cast<int32_t>(std::min<size_t>(count - b, 8)));
+        const __m256i pass = _mm256_and_si256(_mm256_cmpgt_epi32(bnd, gap), _mm256_cmpgt_epi32(left, lane_no));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+        while (mask != 0) {
+            const CEdgeGrid::Entry* c = x + b + static_cast<size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            const int32_t packed_e = static_cast<int32_t>((static_cast<uint32_t>(c->row) << 16) |
+                                                          static_cast<uint32_t>(static_cast<uint16_t>(c->col)));
+            const __m256i e8 = _mm256_set1_epi32(packed_e);
+            for (size_t k = 0; k < wide; k += 8) {
+                const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(packed + k));
+                const __m256i dd = _mm256_sub_epi16(e8, s);
+                best8 = _mm256_min_epi32(best8, _mm256_madd_epi16(dd, dd));
+            }
+            if (tail) {
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + wide));
+                const __m128i dd = _mm_sub_epi16(_mm_set1_epi32(packed_e), s);
+                best4 = _mm_min_epi32(best4, _mm_madd_epi16(dd, dd));
+            }
+            const int hit = _mm256_movemask_epi8(_mm256_cmpgt_epi32(two8, best8)) |
+                            _mm_movemask_epi8(_mm_cmpgt_epi32(two4, best4));
+            if (hit) return 1;
         }
-        if (tail) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + wide));
-            const __m128i d = _mm_sub_epi16(_mm_set1_epi32(packed_e), c);
-            best4 = _mm_min_epi32(best4, _mm_madd_epi16(d, d));
-        }
-        const int hit = _mm256_movemask_epi8(_mm256_cmpgt_epi32(two8, best8)) |
-                        _mm_movemask_epi8(_mm_cmpgt_epi32(two4, best4));
-        if (hit) return 1;
     }
     __m128i m = _mm_min_epi32(best4, _mm_min_epi32(_mm256_castsi256_si128(best8), _mm256_extracti128_si256(best8, 1)));
     m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -348,7 +372,9 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
     // Second pass: the entries and the runs themselves, straight into place
     // (written before they are read, so the arrays start uninitialised).
     m_Size = count;
-    m_Entries.reset(new Entry[count > 0 ? count : 1]);
+    // Spare entries at the end, for reads of whole blocks of eight.
+    m_Entries.reset(new Entry[count + kEntryPadding]);
+    std::fill(m_Entries.get() + count, m_Entries.get() + count + kEntryPadding, Entry{0, 0});
     m_Runs.reset(new Run[m_RunStart[nb] > 0 ? m_RunStart[nb] : 1]);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     std::vector<uint32_t> run_fill(m_RunStart.begin(), m_RunStart.end() - 1);
