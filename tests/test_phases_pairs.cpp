@@ -262,9 +262,11 @@ TEST(PatchFills, CoreAreasAndGyrationSameAsPlainReference) {
         for (int rule : {4, 8}) {
             auto depth = std::make_shared<PairTable>(1.0, 0.0);
             std::mt19937 rng(rule);
-            const double depths[] = {0.0, 0.3, 1.0, 1.5, 2.0, 2.5};
+            // Up to two cells the disks are stamped unclipped into the map's
+            // margin; 3.5 takes the clipped way.
+            const double depths[] = {0.0, 0.3, 1.0, 1.5, 2.0, 2.5, 3.5};
             for (int r = 2; r < 12; ++r)
-                for (int c = 2; c < 12; ++c) depth->Set(r, c, depths[rng() % 6]);
+                for (int c = 2; c < 12; ++c) depth->Set(r, c, depths[rng() % 7]);
             auto b = Build(l.grid, rule, [](vlmtest::ModelStub& m) {
                 m.Select(vlm::mid::pCORE);
                 m.Select(vlm::mid::pGYRATE);

@@ -2,6 +2,7 @@
 // contrast-weighted edge, bordering cells, core areas and radius of gyration.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -64,6 +65,18 @@ struct Span {
     int32_t dy, dx0, dx1;
 };
 
+// A disk as rows of cells, with how far it reaches from its centre.
+struct DiskRows {
+    double radius;
+    std::vector<Span> spans;
+    int32_t reach;
+};
+
+// The map of a patch's cells is its bounding box widened by this many cells
+// on every side: one for the bordering cells, and room for the disks of up
+// to two cells around them, which are then stamped without clipping.
+constexpr int32_t kMargin = 3;
+
 // Working memory of the patch computations, kept by each thread from patch
 // to patch: most patches are small, and allocating their maps anew made the
 // computations spend much of their time in the allocator and in page faults.
@@ -79,7 +92,7 @@ struct PatchScratch {
     CCellStack stack;
     // The disks made, by radius, with the map they are drawn on.
     CCheckMap disk;
-    std::vector<std::pair<double, std::vector<Span>>> disks;
+    std::vector<DiskRows> disks;
     // Edge-contrast weights and background flags by absolute neighbour
     // index, valid where the stamp equals the current patch's mark.
     std::vector<uint32_t> weightStamp, backStamp;
@@ -126,15 +139,15 @@ PatchScratch& Scratch() {
 bool FindPatchRuns(const CPatch& p, const StoreReader& rd, int32_t k, PatchScratch& sc, size_t& waiting) {
     const int32_t w = p.MaxX - p.MinX + 1;
     const int32_t h = p.MaxY - p.MinY + 1;
-    const int32_t WW = w + 2;
+    const int32_t WW = w + 2 * kMargin;
     const int32_t cls = p.ClassIDX;
     const int32_t e = k == 8 ? 1 : 0;
     std::vector<RowRun>& runs = sc.runs;
     std::vector<std::pair<int32_t, int32_t>>& seeds = sc.seeds;
     try {
         // Eight spare bytes at the end: ClearInPatch reads and writes whole words.
-        sc.state.assign(static_cast<size_t>(WW) * (h + 2) + 8, 0);
-        uint8_t* const base = sc.state.data() + WW + 1;  // box cell (0, 0)
+        sc.state.assign(static_cast<size_t>(WW) * (h + 2 * kMargin) + 8, 0);
+        uint8_t* const base = sc.state.data() + kMargin * WW + kMargin;  // box cell (0, 0)
         runs.clear();
         seeds.clear();
         seeds.emplace_back(p.EdgeCells.front().first - p.MinY, p.EdgeCells.front().second - p.MinX);
@@ -388,32 +401,34 @@ double GyrationFromRuns(const CPatch& p, PatchScratch& sc) {
 // The rows of the disk of radius r (in cells), as MakeCircle draws it; null
 // when the disk cannot be made. A thread keeps the disks it made, by radius
 // (most landscapes use one edge depth or a few).
-const std::vector<Span>* DiskFor(double r, PatchScratch& sc) {
-    for (const auto& d : sc.disks)
-        if (d.first == r) return &d.second;
+const DiskRows* DiskFor(double r, PatchScratch& sc) {
+    for (const DiskRows& d : sc.disks)
+        if (d.radius == r) return &d;
     CCheckMap& disk = sc.disk;
     if (!disk.MakeCircle(r)) return nullptr;
-    std::vector<Span> spans;
     try {
-    if (disk.get_Width() > 0 && disk.get_Height() > 0) {
-        const int32_t e = (disk.get_Height() - 1) / 2, f = (disk.get_Width() - 1) / 2;
-        for (int32_t j = 0; j <= 2 * e; ++j) {
-            // The cells of a disk's row are contiguous.
-            int32_t lo = -1, hi = -1;
-            for (int32_t l = 0; l <= 2 * f; ++l) {
-                if (!disk.Test(l, j)) continue;
-                if (lo < 0) lo = l;
-                hi = l;
+        DiskRows made{r, {}, 0};
+        if (disk.get_Width() > 0 && disk.get_Height() > 0) {
+            const int32_t e = (disk.get_Height() - 1) / 2, f = (disk.get_Width() - 1) / 2;
+            for (int32_t j = 0; j <= 2 * e; ++j) {
+                // The cells of a disk's row are contiguous.
+                int32_t lo = -1, hi = -1;
+                for (int32_t l = 0; l <= 2 * f; ++l) {
+                    if (!disk.Test(l, j)) continue;
+                    if (lo < 0) lo = l;
+                    hi = l;
+                }
+                if (lo < 0) continue;
+                made.spans.push_back(Span{j - e, lo - f, hi - f});
+                made.reach = std::max({made.reach, std::abs(j - e), std::abs(lo - f), std::abs(hi - f)});
             }
-            if (lo >= 0) spans.push_back(Span{j - e, lo - f, hi - f});
         }
-    }
-    if (sc.disks.size() >= 16) sc.disks.erase(sc.disks.begin());  // many depths: keep the latest
-    sc.disks.emplace_back(r, std::move(spans));
+        if (sc.disks.size() >= 16) sc.disks.erase(sc.disks.begin());  // many depths: keep the latest
+        sc.disks.push_back(std::move(made));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return &sc.disks.back().second;
+    return &sc.disks.back();
 }
 
 // Clears IN_PATCH in the `len` (at least 1) bytes from `p`, eight at a time:
@@ -438,13 +453,13 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
                        double cell_size, PatchScratch& sc) {
     const int32_t w = p.MaxX - p.MinX + 1;
     const int32_t h = p.MaxY - p.MinY + 1;
-    const int32_t WW = w + 2;
+    const int32_t WW = w + 2 * kMargin;
     const int32_t ClassIDX = p.ClassIDX;
     const int32_t MinX = p.MinX, MinY = p.MinY;
     std::vector<double>& CoreAreas = p.CoreAreas;
     double& CORE = p.CORE;
     const double CellCount = p.CellCount;
-    uint8_t* const base = sc.state.data() + WW + 1;  // box cell (0, 0)
+    uint8_t* const base = sc.state.data() + kMargin * WW + kMargin;  // box cell (0, 0)
 
     // 2-4. Stamp a disk of the edge depth out of the mask around every cell
     // bordering the patch (a cell of another index among the eight
@@ -461,11 +476,11 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     };
     size_t found = 0;
     int32_t last_class = 0;
-    const std::vector<Span>* spans = nullptr;
+    const DiskRows* spans = nullptr;
     // The disks of the classes met so far (a patch borders few classes).
     constexpr int kClassCache = 8;
     int32_t cached_class[kClassCache];
-    const std::vector<Span>* cached_spans[kClassCache];
+    const DiskRows* cached_spans[kClassCache];
     int cached = 0;
     const int32_t store_rows = rd.rows(), store_cols = rd.cols();
     // (by, bx): a neighbour of a patch cell met for the first time, in box
@@ -474,10 +489,19 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     // at once: the disks of cells a to b cover, in each of their rows, the
     // span from a's left end to b's right end.
     int32_t seg_y = 0, seg_x0 = 0, seg_x1 = 0;
-    const std::vector<Span>* seg_spans = nullptr;
+    const DiskRows* seg_spans = nullptr;
     auto flush = [&] {
         if (!seg_spans) return;
-        for (const Span& sp : *seg_spans) {
+        if (seg_spans->reach < kMargin) {
+            // Within the map's margin: nothing to clip.
+            const int32_t len = seg_x1 - seg_x0 + 1;
+            for (const Span& sp : seg_spans->spans)
+                ClearInPatch(base + static_cast<ptrdiff_t>(seg_y + sp.dy) * WW + (seg_x0 + sp.dx0),
+                             len + sp.dx1 - sp.dx0);
+            seg_spans = nullptr;
+            return;
+        }
+        for (const Span& sp : seg_spans->spans) {
             const int32_t ty = seg_y + sp.dy;
             if (ty < 0 || ty >= h) continue;
             const int32_t x0 = std::max(seg_x0 + sp.dx0, 0), x1 = std::min(seg_x1 + sp.dx1, w - 1);
