@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
 #include <vector>
@@ -89,10 +90,11 @@ struct PatchScratch {
     std::vector<int32_t> perCol, perRow;
     std::vector<RowRun> runs;
     std::vector<std::pair<int32_t, int32_t>> seeds;
+    std::vector<uint64_t> bitRows, bitLost;  // the core areas' bordering cells and lost cells, as bits
     CCellStack stack;
     // The disks made, by radius, with the map they are drawn on.
     CCheckMap disk;
-    std::vector<DiskRows> disks;
+    std::deque<DiskRows> disks;  // a deque: a disk stays in place while others are added
     // Edge-contrast weights and background flags by absolute neighbour
     // index, valid where the stamp equals the current patch's mark.
     std::vector<uint32_t> weightStamp, backStamp;
@@ -423,7 +425,6 @@ const DiskRows* DiskFor(double r, PatchScratch& sc) {
                 made.reach = std::max({made.reach, std::abs(j - e), std::abs(lo - f), std::abs(hi - f)});
             }
         }
-        if (sc.disks.size() >= 16) sc.disks.erase(sc.disks.begin());  // many depths: keep the latest
         sc.disks.push_back(std::move(made));
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -460,6 +461,9 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     double& CORE = p.CORE;
     const double CellCount = p.CellCount;
     uint8_t* const base = sc.state.data() + kMargin * WW + kMargin;  // box cell (0, 0)
+    // Many edge depths: start again from the disks this patch makes (the
+    // disks a patch uses stay in place until it is done).
+    if (sc.disks.size() > 16) sc.disks.clear();
 
     // 2-4. Stamp a disk of the edge depth out of the mask around every cell
     // bordering the patch (a cell of another index among the eight
@@ -509,6 +513,20 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
         }
         seg_spans = nullptr;
     };
+    // A map no wider than 64 cells keeps its bordering cells as bit rows,
+    // one set per disk; a disk then covers, in each row, the bordering cells
+    // of a few rows shifted by its spans, a few word operations per row
+    // instead of a stamp per cell.
+    const int32_t HH = h + 2 * kMargin;
+    const bool narrow = WW <= 64;
+    constexpr int kBitDisks = 4;
+    constexpr int32_t kMaxBitReach = 8;
+    const DiskRows* bit_disk[kBitDisks];
+    int bit_disks = 0;
+    std::vector<uint64_t>& bit_store = sc.bitRows;
+    if (narrow) bit_store.resize(static_cast<size_t>(kBitDisks) * HH);
+    uint64_t* bit_rows[kBitDisks];
+    for (int k = 0; k < kBitDisks; ++k) bit_rows[k] = narrow ? bit_store.data() + static_cast<size_t>(k) * HH : nullptr;
     auto border = [&](int32_t by, int32_t bx) {
         const int32_t row = MinY + by, col = MinX + bx;
         if (row < 0 || col < 0 || row >= store_rows || col >= store_cols) return;
@@ -519,16 +537,11 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
             for (int q = 0; q < cached; ++q)
                 if (cached_class[q] == value) spans = cached_spans[q];
             if (!spans) {
-                flush();  // a new disk may move the others
-                const size_t made = sc.disks.size();
-                const auto* first = sc.disks.empty() ? nullptr : &sc.disks.front();
                 spans = DiskFor(radius_of(value), sc);
                 if (!spans) {
                     if (found == 0) throw vlm_exception(L"", L"Memory allocation error in CORE routine (C)");
                     throw vlm_exception(L"", L"Memory allocation error in CORE routine (D)");
                 }
-                // A new disk may have moved the others: forget their places.
-                if (sc.disks.size() != made || (first && first != &sc.disks.front())) cached = 0;
                 if (cached == kClassCache) cached = 0;
                 cached_class[cached] = value;
                 cached_spans[cached] = spans;
@@ -537,6 +550,20 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
             last_class = value;
         }
         ++found;
+        if (narrow && spans->reach <= kMaxBitReach) {
+            // Noted in the bit rows of its disk, stamped below.
+            int k = 0;
+            while (k < bit_disks && bit_disk[k] != spans) ++k;
+            if (k < kBitDisks) {
+                if (k == bit_disks) {
+                    bit_disk[k] = spans;
+                    std::fill(bit_rows[k], bit_rows[k] + HH, uint64_t(0));
+                    ++bit_disks;
+                }
+                bit_rows[k][by + kMargin] |= uint64_t(1) << (bx + kMargin);
+                return;
+            }
+        }
         if (seg_spans == spans && seg_y == by && seg_x1 + 1 == bx) {
             seg_x1 = bx;
             return;
@@ -564,6 +591,36 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     }
     flush();
     if (found == 0) throw vlm_exception(L"", L"Memory allocation error in CORE routine (B)");
+    if (bit_disks > 0) {
+        // The cells each box row loses, then cleared cell by cell along the runs.
+        std::vector<uint64_t>& lost = sc.bitLost;
+        lost.assign(static_cast<size_t>(h), 0);
+        for (int k = 0; k < bit_disks; ++k) {
+            const uint64_t* rows = bit_rows[k];
+            for (int32_t y = 0; y < h; ++y) {
+                uint64_t cut = 0;
+                for (const Span& sp : bit_disk[k]->spans) {
+                    const int32_t src = y + kMargin - sp.dy;
+                    if (src < 0 || src >= HH) continue;
+                    const uint64_t b = rows[src];
+                    if (!b) continue;
+                    for (int32_t dx = sp.dx0; dx <= sp.dx1; ++dx) cut |= dx >= 0 ? b << dx : b >> -dx;
+                }
+                lost[static_cast<size_t>(y)] |= cut;
+            }
+        }
+        for (const RowRun& r : sc.runs) {
+            uint64_t cut = lost[static_cast<size_t>(r.y)] >> (r.x0 + kMargin);
+            if (!cut) continue;
+            const int32_t len = r.x1 - r.x0 + 1;
+            if (len < 64) cut &= (uint64_t(1) << len) - 1;
+            uint8_t* const line = base + static_cast<size_t>(r.y) * WW + r.x0;
+            while (cut) {
+                line[__builtin_ctzll(cut)] &= static_cast<uint8_t>(~IN_PATCH);
+                cut &= cut - 1;
+            }
+        }
+    }
 
     // 5. The connected parts of what is left, in row order of their first
     // cell (the runs list the patch's cells in that order). A patch cell's
