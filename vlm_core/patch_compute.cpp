@@ -45,6 +45,13 @@ void RequireLayer(const std::shared_ptr<ILayer_INT32>& layer) {
 
 int32_t Directions(int32_t neighbours) { return neighbours >= 8 ? 8 : 4; }
 
+// For small helpers in the innermost loops that the compiler would rather call.
+#if defined(__GNUC__)
+#define VLM_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define VLM_ALWAYS_INLINE
+#endif
+
 // Cell states of the patch computations, one byte per cell of the bounding box.
 constexpr uint8_t IN_PATCH = 1;  // a cell of the patch (still in the mask)
 constexpr uint8_t QUEUED = 2;    // pushed by the fill
@@ -527,9 +534,12 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
     if (narrow) bit_store.resize(static_cast<size_t>(kBitDisks) * HH);
     uint64_t* bit_rows[kBitDisks];
     for (int k = 0; k < kBitDisks; ++k) bit_rows[k] = narrow ? bit_store.data() + static_cast<size_t>(k) * HH : nullptr;
-    auto border = [&](int32_t by, int32_t bx) {
+    // A box whose widened frame lies in the store needs no test per cell.
+    const bool framed = MinY >= 1 && MinX >= 1 && p.MaxY + 1 < store_rows && p.MaxX + 1 < store_cols;
+    uint64_t* cur_bits = nullptr;  // the bit rows of the current disk, when it has them
+    auto border = [&](int32_t by, int32_t bx) VLM_ALWAYS_INLINE {
         const int32_t row = MinY + by, col = MinX + bx;
-        if (row < 0 || col < 0 || row >= store_rows || col >= store_cols) return;
+        if (!framed && (row < 0 || col < 0 || row >= store_rows || col >= store_cols)) return;
         const int32_t value = rd.at(row, col);
         if (value == ClassIDX) return;
         if (found == 0 || value != last_class) {
@@ -548,21 +558,25 @@ void CoreAreasFromRuns(CPatch& p, const StoreReader& rd, int32_t k, const ITable
                 ++cached;
             }
             last_class = value;
+            cur_bits = nullptr;
+            if (narrow && spans->reach <= kMaxBitReach) {
+                int k = 0;
+                while (k < bit_disks && bit_disk[k] != spans) ++k;
+                if (k < kBitDisks) {
+                    if (k == bit_disks) {
+                        bit_disk[k] = spans;
+                        std::fill(bit_rows[k], bit_rows[k] + HH, uint64_t(0));
+                        ++bit_disks;
+                    }
+                    cur_bits = bit_rows[k];
+                }
+            }
         }
         ++found;
-        if (narrow && spans->reach <= kMaxBitReach) {
+        if (cur_bits) {
             // Noted in the bit rows of its disk, stamped below.
-            int k = 0;
-            while (k < bit_disks && bit_disk[k] != spans) ++k;
-            if (k < kBitDisks) {
-                if (k == bit_disks) {
-                    bit_disk[k] = spans;
-                    std::fill(bit_rows[k], bit_rows[k] + HH, uint64_t(0));
-                    ++bit_disks;
-                }
-                bit_rows[k][by + kMargin] |= uint64_t(1) << (bx + kMargin);
-                return;
-            }
+            cur_bits[by + kMargin] |= uint64_t(1) << (bx + kMargin);
+            return;
         }
         if (seg_spans == spans && seg_y == by && seg_x1 + 1 == bx) {
             seg_x1 = bx;
