@@ -702,8 +702,13 @@ void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uin
                     const bool same_class = ennSeeds && patchClass[j] == p.classIdx;
                     // A pair of another class counts only within the radius;
                     // one of the same class also seeds the nearest-neighbour
-                    // search beyond it.
-                    const int32_t bound = seen ? sc.pairH[j] : same_class ? std::numeric_limits<int32_t>::max() : hm1;
+                    // search beyond it, and only when closer than the seeds
+                    // so far (a distance at the bound changes neither).
+                    const int32_t bound =
+                        seen ? sc.pairH[j]
+                             : same_class ? std::max(hm1, static_cast<int32_t>(std::min<int64_t>(
+                                                              hint, std::numeric_limits<int32_t>::max())))
+                                          : hm1;
                     const int32_t best = minSquareRun(fp, grp.pcount, entries + run->first, run->count, grp, bound);
                     if (best == std::numeric_limits<int32_t>::max()) continue;
                     if (same_class && best < hint) hint = best;
