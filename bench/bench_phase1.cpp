@@ -1,10 +1,9 @@
 // Phase I (patch level: gyration, core areas, edge contrast and the pair
 // pass) alone on the 4000 x 4000, 6-class benchmark landscape (size:
-// VLM_PHASE1_SIZE), every patch
-// computation selected, search radius 10 cells, edge depth 2 cells. Reports
-// the wall time and the process CPU time of the phase, so that the parallel
-// efficiency shows (VLM_THREADS sets the thread count). One case:
-// --benchmark_filter='rule:4'.
+// VLM_PHASE1_SIZE), every patch computation selected, search radius 10
+// cells, edge depth 2 cells. Reports the wall time and the process CPU time
+// of the phase, so that the parallel efficiency shows (VLM_THREADS sets the
+// thread count). One case: --benchmark_filter='rule:4'.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
