@@ -262,9 +262,11 @@ TEST(PatchFills, CoreAreasAndGyrationSameAsPlainReference) {
         for (int rule : {4, 8}) {
             auto depth = std::make_shared<PairTable>(1.0, 0.0);
             std::mt19937 rng(rule);
-            const double depths[] = {0.0, 0.3, 1.0, 1.5, 2.0, 2.5};
+            // Up to two cells the disks are stamped unclipped into the map's
+            // margin; 3.5 takes the clipped way.
+            const double depths[] = {0.0, 0.3, 1.0, 1.5, 2.0, 2.5, 3.5};
             for (int r = 2; r < 12; ++r)
-                for (int c = 2; c < 12; ++c) depth->Set(r, c, depths[rng() % 6]);
+                for (int c = 2; c < 12; ++c) depth->Set(r, c, depths[rng() % 7]);
             auto b = Build(l.grid, rule, [](vlmtest::ModelStub& m) {
                 m.Select(vlm::mid::pCORE);
                 m.Select(vlm::mid::pGYRATE);
@@ -307,6 +309,39 @@ TEST(PatchFills, BorderCellsSameAsPlainReference) {
                 EXPECT_EQ(cells[k].Row, r.second.first);
                 EXPECT_EQ(cells[k].Col, r.second.second);
                 ++k;
+            }
+        }
+    }
+}
+
+TEST(PatchFills, EdgeContrastSameAsPlainWalk) {
+    // Every side of every edge cell, in list order (N, E, S, W), as written
+    // out plainly; weights differ per class pair, so a side counted twice,
+    // missed or added in another order shows in the bits.
+    static const int dr[4] = {-1, 0, 1, 0}, dc[4] = {0, 1, 0, -1};
+    for (const Landscape& l : RandomLandscapes()) {
+        for (int rule : {4, 8}) {
+            auto b = Build(l.grid, rule);
+            auto contrast = RandomSimilarity(rule + 40);
+            for (auto& p : b.lnd->m_Patches) {
+                double econ = 0.0, s = 0.0;
+                for (const Cell& e : p->EdgeCells)
+                    for (int d = 0; d < 4; ++d) {
+                        const int32_t r = e.first + dr[d], c = e.second + dc[d];
+                        if (!b.layer->is_Inside(r, c)) {
+                            s += 0.3;
+                            econ += 1.0;
+                            continue;
+                        }
+                        const int32_t n = b.layer->get_Cell(r, c);
+                        if (n == p->ClassIDX) continue;
+                        const double w = contrast->get_Value(p->ClassIDX, n);
+                        econ += w;
+                        if (n < 0 || b.lnd->m_ClassDistro->is_background(n)) s += w;
+                    }
+                const double answer = p->ComputeEdgeContrast(b.layer, contrast.get(), 0.3, b.lnd->m_ClassDistro);
+                ASSERT_EQ(Bits(p->ECON), Bits(econ)) << l.name << " rule " << rule << " patch " << p->PatchID;
+                ASSERT_EQ(Bits(answer), Bits(s)) << l.name << " rule " << rule << " patch " << p->PatchID;
             }
         }
     }

@@ -43,6 +43,14 @@ bool WorthParallel(const ILayer_INT32& layer) {
     return cells >= (int64_t(1) << 18) && get_ThreadCount() > 1;
 }
 
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 int32_t ReadNeighbourRule(IModel_CAT& model) {
     const int32_t k = model.get_NumericInt(NEIGHBORHOOD_RULE);
     if (k != 4 && k != 8)
@@ -160,6 +168,10 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
         const size_t c0 = ch.c0;
         ParallelBlocks(ch.len, kGrain, [&](size_t bgn, size_t end) {
             for (size_t k = bgn; k < end; ++k) {
+                // The records of the next patches are scattered on the heap:
+                // ask for them while this one is computed.
+                if (k + 2 < end) Prefetch(m_Patches[c0 + k + 2].get());
+                if (k + 1 < end) Prefetch(m_Patches[c0 + k + 1]->EdgeCells.data());
                 try {
                     ch.contrast[k] = patch_work(*m_Patches[c0 + k]);
                 } catch (...) {

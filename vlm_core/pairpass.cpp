@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VLM_PAIRPASS_AVX2 1
+#endif
 
 #include "parallel.h"
 
@@ -21,6 +25,7 @@ constexpr int64_t H_NONE = std::numeric_limits<int64_t>::max();
 constexpr int32_t MAX_SHIFT = 15;
 constexpr int32_t MAX_WINDOW = 65535;
 
+constexpr size_t kEntryPadding = 8;    // spare grid entries after the last
 constexpr int32_t GROUP_SHIFT = 4;        // source cells are grouped in tiles of 16 x 16 cells
 constexpr size_t SMALL_PATCH_EDGES = 64;  // up to this many edge cells: one group
 
@@ -34,7 +39,7 @@ struct SourceCell {
 // A group of edge cells of the patch being processed.
 struct SourceGroup {
     int32_t r0, r1, c0, c1;  // bounding box of the cells
-    size_t first, count;     // range in the row/column buffers
+    size_t first, count;     // the group's cells in tile order (count without padding)
     size_t pfirst, pcount;   // range in the packed buffer (whole blocks of four)
 };
 
@@ -42,38 +47,47 @@ struct SourceGroup {
 struct SourceBuffers {
     std::vector<SourceCell> cells, sorted;
     std::vector<uint32_t> offsets;
-    std::vector<int32_t> rows, cols;
     std::vector<int32_t> packed;  // row << 16 | column, by group, each padded to whole blocks of four
     std::vector<SourceGroup> groups;
 };
 
-// Splits the edge cells of a patch into groups of nearby cells.
-void GroupSourceCellsUnpacked(const PairPatchView& p, SourceBuffers& sb) {
-    std::vector<SourceCell>& buf = sb.cells;
-    std::vector<int32_t>& rows = sb.rows;
-    std::vector<int32_t>& cols = sb.cols;
+inline int32_t PackCell(int32_t r, int32_t c) {
+    return static_cast<int32_t>((static_cast<uint32_t>(r) << 16) | static_cast<uint32_t>(c));
+}
+
+// Splits the edge cells of a patch into groups of nearby cells, packed as
+// row << 16 | column (both below 2^15), the last cell of a group repeated up
+// to a whole block of four.
+void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
+    std::vector<int32_t>& packed = sb.packed;
     std::vector<SourceGroup>& groups = sb.groups;
-    rows.clear();
-    cols.clear();
     groups.clear();
-    if (p.edgeCount == 0) return;
+    if (p.edgeCount == 0) {
+        packed.clear();
+        return;
+    }
     const bool one_tile = (p.minY >> GROUP_SHIFT) == (p.maxY >> GROUP_SHIFT) &&
                           (p.minX >> GROUP_SHIFT) == (p.maxX >> GROUP_SHIFT);
     if (p.edgeCount <= SMALL_PATCH_EDGES || one_tile) {
-        SourceGroup g{p.edgeCells[0].first, p.edgeCells[0].first, p.edgeCells[0].second, p.edgeCells[0].second, 0,
-                      p.edgeCount, 0, 0};
-        for (size_t k = 0; k < p.edgeCount; ++k) {
-            const int32_t r = p.edgeCells[k].first, c = p.edgeCells[k].second;
-            g.r0 = std::min(g.r0, r);
-            g.r1 = std::max(g.r1, r);
-            g.c0 = std::min(g.c0, c);
-            g.c1 = std::max(g.c1, c);
-            rows.push_back(r);
-            cols.push_back(c);
+        const size_t n = p.edgeCount;
+        const size_t padded = (n + 3) & ~size_t(3);
+        packed.resize(padded);
+        int32_t* out = packed.data();
+        const std::pair<int32_t, int32_t>* cells = p.edgeCells;
+        int32_t r0 = cells[0].first, r1 = r0, c0 = cells[0].second, c1 = c0;
+        for (size_t k = 0; k < n; ++k) {
+            const int32_t r = cells[k].first, c = cells[k].second;
+            r0 = std::min(r0, r);
+            r1 = std::max(r1, r);
+            c0 = std::min(c0, c);
+            c1 = std::max(c1, c);
+            out[k] = PackCell(r, c);
         }
-        groups.push_back(g);
+        for (size_t k = n; k < padded; ++k) out[k] = out[n - 1];
+        groups.push_back(SourceGroup{r0, r1, c0, c1, 0, n, 0, padded});
         return;
     }
+    std::vector<SourceCell>& buf = sb.cells;
     buf.clear();
     buf.reserve(p.edgeCount);
     const int32_t tile_cols = (p.maxX >> GROUP_SHIFT) - (p.minX >> GROUP_SHIFT) + 1;
@@ -95,11 +109,12 @@ void GroupSourceCellsUnpacked(const PairPatchView& p, SourceBuffers& sb) {
     sorted.resize(buf.size());
     for (const SourceCell& sc : buf) sorted[offsets[static_cast<size_t>(sc.tile)]++] = sc;
     buf.swap(sorted);
-    int32_t current = -1;
-    for (const SourceCell& sc : buf) {
-        if (sc.tile != current) {
-            groups.push_back(SourceGroup{sc.row, sc.row, sc.col, sc.col, rows.size(), 0, 0, 0});
-            current = sc.tile;
+    packed.clear();
+    size_t first = 0;
+    for (size_t k = 0; k < buf.size(); ++k) {
+        const SourceCell& sc = buf[k];
+        if (k == 0 || sc.tile != buf[k - 1].tile) {
+            groups.push_back(SourceGroup{sc.row, sc.row, sc.col, sc.col, first, 0, packed.size(), 0});
         }
         SourceGroup& g = groups.back();
         g.r0 = std::min(g.r0, sc.row);
@@ -107,23 +122,12 @@ void GroupSourceCellsUnpacked(const PairPatchView& p, SourceBuffers& sb) {
         g.c0 = std::min(g.c0, sc.col);
         g.c1 = std::max(g.c1, sc.col);
         ++g.count;
-        rows.push_back(sc.row);
-        cols.push_back(sc.col);
-    }
-}
-
-// The cells of every group packed as row << 16 | column (both below 2^15),
-// the last cell of a group repeated up to a whole block of four.
-void GroupSourceCells(const PairPatchView& p, SourceBuffers& sb) {
-    GroupSourceCellsUnpacked(p, sb);
-    sb.packed.clear();
-    for (SourceGroup& g : sb.groups) {
-        g.pfirst = sb.packed.size();
-        for (size_t k = 0; k < g.count; ++k)
-            sb.packed.push_back(static_cast<int32_t>((static_cast<uint32_t>(sb.rows[g.first + k]) << 16) |
-                                                     static_cast<uint32_t>(sb.cols[g.first + k])));
-        while ((sb.packed.size() - g.pfirst) % 4 != 0) sb.packed.push_back(sb.packed.back());
-        g.pcount = sb.packed.size() - g.pfirst;
+        ++first;
+        packed.push_back(PackCell(sc.row, sc.col));
+        if (k + 1 == buf.size() || buf[k + 1].tile != sc.tile) {
+            while ((packed.size() - g.pfirst) % 4 != 0) packed.push_back(packed.back());
+            g.pcount = packed.size() - g.pfirst;
+        }
     }
 }
 
@@ -162,6 +166,99 @@ inline int32_t GapToBox(int32_t r, int32_t c, int32_t r0, int32_t r1, int32_t c0
     const int32_t dr = r < r0 ? r0 - r : (r > r1 ? r - r1 : 0);
     const int32_t dc = c < c0 ? c0 - c : (c > c1 ? c - c1 : 0);
     return dr * dr + dc * dc;
+}
+
+// The smallest squared distance between the cells `x` of a run and the
+// packed cells of a group, when below `bound`; else `bound`. Cells of a run
+// whose gap to the group's box reaches the bound are passed over. The
+// minimum is kept per lane over the whole run and reduced once; 1 (two
+// cells side by side) ends the search, since distinct cells lie at least 1
+// apart. The result is the exact integer minimum, as MinSquarePacked's.
+using MinSquareRunFn = int32_t (*)(const int32_t* packed, size_t n, const CEdgeGrid::Entry* x, size_t count,
+                                   const SourceGroup& grp, int32_t bound);
+
+int32_t MinSquareRunPlain(const int32_t* packed, size_t n, const CEdgeGrid::Entry* x, size_t count,
+                          const SourceGroup& grp, int32_t bound) {
+    int32_t best = bound;
+    for (const CEdgeGrid::Entry* xe = x + count; x != xe; ++x) {
+        if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= bound) continue;
+        const int32_t h = MinSquarePacked(packed, n, x->row, x->col);
+        if (h < best) {
+            best = h;
+            if (best <= 1) break;
+        }
+    }
+    return best;
+}
+
+#ifdef VLM_PAIRPASS_AVX2
+
+// MinSquareRunPlain on eight cells at a time: the gaps of eight cells of the
+// run to the group's box at once, then, for each cell that passes, the
+// group's cells eight at a time (the groups are padded to whole blocks of
+// four: a last block of four takes the narrow path). Reads up to seven
+// entries past the run (the grid keeps spare entries at its end); their
+// lanes are left out.
+__attribute__((target("avx2"))) int32_t MinSquareRunAvx2(const int32_t* packed, size_t n,
+                                                          const CEdgeGrid::Entry* x, size_t count,
+                                                          const SourceGroup& grp, int32_t bound) {
+    const size_t wide = n & ~size_t(7);
+    const bool tail = (n & 4) != 0;
+    __m256i best8 = _mm256_set1_epi32(bound);
+    __m128i best4 = _mm_set1_epi32(bound);
+    const __m256i two8 = _mm256_set1_epi32(2);
+    const __m128i two4 = _mm_set1_epi32(2);
+    // An entry in memory is (row, column) in two 16-bit lanes, row first.
+    auto lanes = [](int32_t row, int32_t col) {
+        return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(col)) << 16) |
+                                    static_cast<uint32_t>(static_cast<uint16_t>(row)));
+    };
+    const __m256i lo = _mm256_set1_epi32(lanes(grp.r0, grp.c0));
+    const __m256i hi = _mm256_set1_epi32(lanes(grp.r1, grp.c1));
+    const __m256i bnd = _mm256_set1_epi32(bound);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lane_no = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (size_t b = 0; b < count; b += 8) {
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + b));
+        const __m256i d = _mm256_max_epi16(_mm256_max_epi16(_mm256_sub_epi16(lo, e), _mm256_sub_epi16(e, hi)), zero);
+        const __m256i gap = _mm256_madd_epi16(d, d);
+        const __m256i left = _mm256_set1_epi32(static_cast<int32_t>(std::min<size_t>(count - b, 8)));
+        const __m256i pass = _mm256_and_si256(_mm256_cmpgt_epi32(bnd, gap), _mm256_cmpgt_epi32(left, lane_no));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+        while (mask != 0) {
+            const CEdgeGrid::Entry* c = x + b + static_cast<size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            const int32_t packed_e = static_cast<int32_t>((static_cast<uint32_t>(c->row) << 16) |
+                                                          static_cast<uint32_t>(static_cast<uint16_t>(c->col)));
+            const __m256i e8 = _mm256_set1_epi32(packed_e);
+            for (size_t k = 0; k < wide; k += 8) {
+                const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(packed + k));
+                const __m256i dd = _mm256_sub_epi16(e8, s);
+                best8 = _mm256_min_epi32(best8, _mm256_madd_epi16(dd, dd));
+            }
+            if (tail) {
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + wide));
+                const __m128i dd = _mm_sub_epi16(_mm_set1_epi32(packed_e), s);
+                best4 = _mm_min_epi32(best4, _mm_madd_epi16(dd, dd));
+            }
+            const int hit = _mm256_movemask_epi8(_mm256_cmpgt_epi32(two8, best8)) |
+                            _mm_movemask_epi8(_mm_cmpgt_epi32(two4, best4));
+            if (hit) return 1;
+        }
+    }
+    __m128i m = _mm_min_epi32(best4, _mm_min_epi32(_mm256_castsi256_si128(best8), _mm256_extracti128_si256(best8, 1)));
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(m);
+}
+#endif
+
+// The widest form the processor runs.
+MinSquareRunFn ChooseMinSquareRun() {
+#ifdef VLM_PAIRPASS_AVX2
+    if (__builtin_cpu_supports("avx2")) return MinSquareRunAvx2;
+#endif
+    return MinSquareRunPlain;
 }
 
 inline int64_t GapSquare(int32_t lo0, int32_t hi0, int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2, int32_t lo3,
@@ -215,11 +312,13 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
     // The grid is made in bands of bucket rows, each on its own: a band
     // walks the members in order and takes the edge cells of the patches
     // that reach into it, so the cells of a bucket stay in member order.
-    const size_t bands = parallel ? std::min<size_t>(static_cast<size_t>(m_BucketRows), 64) : 1;
-    const int32_t rows_per_band = static_cast<int32_t>((static_cast<size_t>(m_BucketRows) + bands - 1) / bands);
+    // Narrow bands also keep the buckets being written few enough to stay
+    // in the cache (on one thread too).
+    const int32_t rows_per_band = std::min<int32_t>(m_BucketRows, 8);
+    const size_t bands = (static_cast<size_t>(m_BucketRows) + rows_per_band - 1) / rows_per_band;
     auto for_each_band = [&](const std::function<void(size_t)>& work) {
-        if (bands == 1) {
-            work(0);
+        if (bands == 1 || !parallel) {
+            for (size_t k = 0; k < bands; ++k) work(k);
             return;
         }
         ParallelBlocks(bands, 1, [&](size_t bgn, size_t end) {
@@ -249,63 +348,56 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
         }
     };
 
+    // First pass: the entries and the runs of every bucket. A bucket lies in
+    // one band, so the bands count into disjoint slots.
     std::vector<uint32_t> start(nb + 1, 0);
-    for_each_band([&](size_t k) {
-        band_cells(k, [&](int32_t r, int32_t c, uint32_t) {
-            ++start[static_cast<size_t>(r >> s) * m_BucketCols + (c >> s) + 1];
+    m_RunStart.assign(nb + 1, 0);
+    {
+        std::vector<uint32_t> last(nb, UINT32_MAX);  // per bucket: the patch of its last entry
+        for_each_band([&](size_t k) {
+            band_cells(k, [&](int32_t r, int32_t c, uint32_t m) {
+                const size_t b = static_cast<size_t>(r >> s) * m_BucketCols + (c >> s);
+                ++start[b + 1];
+                if (last[b] != m) {
+                    last[b] = m;
+                    ++m_RunStart[b + 1];
+                }
+            });
         });
-    });
-    for (size_t b = 0; b < nb; ++b) start[b + 1] += start[b];
-    m_Entries.resize(count);
-    std::vector<uint32_t> owner(count);  // the patch of every entry, while the runs are made
+    }
+    for (size_t b = 0; b < nb; ++b) {
+        start[b + 1] += start[b];
+        m_RunStart[b + 1] += m_RunStart[b];
+    }
+    // Second pass: the entries and the runs themselves, straight into place
+    // (written before they are read, so the arrays start uninitialised).
+    m_Size = count;
+    // Spare entries at the end, for reads of whole blocks of eight.
+    m_Entries.reset(new Entry[count + kEntryPadding]);
+    std::fill(m_Entries.get() + count, m_Entries.get() + count + kEntryPadding, Entry{0, 0});
+    m_Runs.reset(new Run[m_RunStart[nb] > 0 ? m_RunStart[nb] : 1]);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<uint32_t> run_fill(m_RunStart.begin(), m_RunStart.end() - 1);
     for_each_band([&](size_t k) {
         band_cells(k, [&](int32_t r, int32_t c, uint32_t m) {
             const size_t b = static_cast<size_t>(r >> s) * m_BucketCols + (c >> s);
-            owner[fill[b]] = m;
-            m_Entries[fill[b]++] = Entry{static_cast<int16_t>(r), static_cast<int16_t>(c)};
+            const uint32_t e = fill[b]++;
+            const int16_t row = static_cast<int16_t>(r), col = static_cast<int16_t>(c);
+            m_Entries[e] = Entry{row, col};
+            const uint32_t rb = m_RunStart[b];
+            uint32_t& rf = run_fill[b];
+            if (rf == rb || m_Runs[rf - 1].patch != m) {
+                m_Runs[rf++] = Run{m, e, 1, row, row, col, col};
+                return;
+            }
+            Run& run = m_Runs[rf - 1];
+            ++run.count;
+            run.r0 = std::min(run.r0, row);
+            run.r1 = std::max(run.r1, row);
+            run.c0 = std::min(run.c0, col);
+            run.c1 = std::max(run.c1, col);
         });
     });
-
-    // Runs: the entries of a bucket are ordered by patch. Each band makes
-    // the runs of its buckets; they are then put one after the other.
-    std::vector<std::vector<Run>> band_runs(bands);
-    m_RunStart.assign(nb + 1, 0);
-    for_each_band([&](size_t k) {
-        const size_t b0 = std::min(nb, k * static_cast<size_t>(rows_per_band) * m_BucketCols);
-        const size_t b1 = std::min(nb, (k + 1) * static_cast<size_t>(rows_per_band) * m_BucketCols);
-        std::vector<Run>& runs = band_runs[k];
-        runs.reserve((start[b1] - start[b0]) / 2 + 1);
-        for (size_t b = b0; b < b1; ++b) {
-            m_RunStart[b] = static_cast<uint32_t>(runs.size());  // within the band, for now
-            for (uint32_t e = start[b]; e < start[b + 1]; ++e) {
-                const Entry& x = m_Entries[e];
-                if (e == start[b] || runs.back().patch != owner[e]) runs.push_back(Run{owner[e], e, 0, x.row, x.row, x.col, x.col});
-                Run& run = runs.back();
-                ++run.count;
-                run.r0 = std::min(run.r0, x.row);
-                run.r1 = std::max(run.r1, x.row);
-                run.c0 = std::min(run.c0, x.col);
-                run.c1 = std::max(run.c1, x.col);
-            }
-        }
-    });
-    size_t total = 0;
-    std::vector<size_t> band_first(bands, 0);
-    for (size_t k = 0; k < bands; ++k) {
-        band_first[k] = total;
-        total += band_runs[k].size();
-    }
-    std::vector<uint32_t>().swap(owner);
-    m_Runs.resize(total);
-    for_each_band([&](size_t k) {
-        const size_t b0 = std::min(nb, k * static_cast<size_t>(rows_per_band) * m_BucketCols);
-        const size_t b1 = std::min(nb, (k + 1) * static_cast<size_t>(rows_per_band) * m_BucketCols);
-        for (size_t b = b0; b < b1; ++b) m_RunStart[b] += static_cast<uint32_t>(band_first[k]);
-        std::copy(band_runs[k].begin(), band_runs[k].end(), m_Runs.begin() + static_cast<std::ptrdiff_t>(band_first[k]));
-        std::vector<Run>().swap(band_runs[k]);
-    });
-    m_RunStart[nb] = static_cast<uint32_t>(total);
 }
 
 namespace {
@@ -395,9 +487,20 @@ struct CPairPass::Impl {
     std::vector<int64_t> ennHint;  // per patch: a same-class pair distance met beyond the radius
     // PROX and SIMI of every patch while the pass runs (each patch's own
     // field receives its value once no later pair can add to it).
-    std::vector<double> prox, simi;
+    // Together per patch, with what the sums read of it, so that adding a
+    // pair touches one place for each of its patches.
+    struct Sums {
+        double prox, simi, area;
+        int32_t classIdx;
+    };
+    std::vector<Sums> sums;
+    // 1 / D² and whether D lies within the radius, by squared distance H,
+    // for the H that pairs can have (D = √H, 1 for H = 1).
+    std::vector<double> weightOf;
+    std::vector<unsigned char> withinOf;
 
     mutable ScratchPool scratch;
+    MinSquareRunFn minSquareRun = ChooseMinSquareRun();
 
     void FindPairsOf(const std::vector<PairPatchView>& patches, uint32_t i, PairScratch& sc,
                      std::vector<CPairPass::Pair>& out);
@@ -451,7 +554,7 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     if (m.windowPass && m.useAll) {
         std::vector<uint32_t> all(n);
         for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
-        m.allGrid.Build(m_Patches, all, max_row, max_col, 3, parallel);
+        m.allGrid.Build(m_Patches, all, max_row, max_col, 4, parallel);
     }
 
     if (needs.simi && similarity) {
@@ -469,12 +572,24 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
         m.bestH.assign(n, H_NONE);
         m.ennHint.assign(n, H_NONE);
     }
-    if (needs.prox) m.prox.resize(n);
-    if (needs.simi) m.simi.resize(n);
+    m.sums.resize(n);
+    if (m.windowPass && m.hmax >= 0) {
+        const size_t table = static_cast<size_t>(std::min<int64_t>(m.hmax, int64_t(1) << 16)) + 1;
+        m.weightOf.resize(table);
+        m.withinOf.resize(table);
+        for (size_t h = 0; h < table; ++h) {
+            const double D = h == 1 ? 1.0 : std::sqrt(static_cast<double>(h));
+            m.withinOf[h] = D <= m.radius ? 1 : 0;
+            m.weightOf[h] = 1.0 / (D * D);
+        }
+    }
     auto start_values = [&](size_t bgn, size_t end) {
         for (size_t i = bgn; i < end; ++i) {
-            if (needs.prox) m.prox[i] = *m_Patches[i].prox;
-            if (needs.simi) m.simi[i] = *m_Patches[i].simi;
+            Impl::Sums& su = m.sums[i];
+            su.prox = needs.prox ? *m_Patches[i].prox : 0.0;
+            su.simi = needs.simi ? *m_Patches[i].simi : 0.0;
+            su.area = m_Patches[i].area;
+            su.classIdx = m_Patches[i].classIdx;
         }
     };
     if (parallel)
@@ -556,6 +671,7 @@ void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uin
     const int32_t s = g.shift();
     const int32_t R = window;
     const int32_t hm = static_cast<int32_t>(std::min<int64_t>(hmax, std::numeric_limits<int32_t>::max()));
+    const int32_t hm1 = hm < std::numeric_limits<int32_t>::max() ? hm + 1 : hm;
     GroupSourceCells(p, sc.src);
     const uint32_t mark = i + 1;
     sc.touched.clear();
@@ -584,17 +700,16 @@ void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uin
                     // distance there is: once found, nothing is closer.
                     if (seen && (run_gap >= sc.pairH[j] || sc.pairH[j] <= 1)) continue;
                     const bool same_class = ennSeeds && patchClass[j] == p.classIdx;
-                    int32_t best = seen ? sc.pairH[j] : std::numeric_limits<int32_t>::max();
-                    const CEdgeGrid::Entry* x = entries + run->first;
-                    const CEdgeGrid::Entry* xe = x + run->count;
-                    for (; x != xe; ++x) {
-                        if (GapToBox(x->row, x->col, grp.r0, grp.r1, grp.c0, grp.c1) >= best) continue;
-                        const int32_t h = MinSquarePacked(fp, grp.pcount, x->row, x->col);
-                        if (h < best) {
-                            best = h;
-                            if (best <= 1) break;
-                        }
-                    }
+                    // A pair of another class counts only within the radius;
+                    // one of the same class also seeds the nearest-neighbour
+                    // search beyond it, and only when closer than the seeds
+                    // so far (a distance at the bound changes neither).
+                    const int32_t bound =
+                        seen ? sc.pairH[j]
+                             : same_class ? std::max(hm1, static_cast<int32_t>(std::min<int64_t>(
+                                                              hint, std::numeric_limits<int32_t>::max())))
+                                          : hm1;
+                    const int32_t best = minSquareRun(fp, grp.pcount, entries + run->first, run->count, grp, bound);
                     if (best == std::numeric_limits<int32_t>::max()) continue;
                     if (same_class && best < hint) hint = best;
                     if (best > hm) continue;
@@ -635,32 +750,39 @@ void CPairPass::AddPairs(size_t index, const PairList& list) {
         const size_t k = index - list.bgn;
         const Pair* first = list.pairs.data() + list.offsets[k];
         const Pair* last = list.pairs.data() + list.offsets[k + 1];
+        Impl::Sums& si = m.sums[i];
+        const double* sim_row =
+            m.similarity.empty() ? nullptr : m.similarity.data() + static_cast<size_t>(p.classIdx) * m.classDim;
         for (const Pair* pr = first; pr != last; ++pr) {
             const uint32_t j = pr->patch;
             const int32_t h = pr->h;
-            const PairPatchView& q = m_Patches[j];
-            if (m.needs.enn && m.patchClass[j] == p.classIdx) {
+            Impl::Sums& sj = m.sums[j];
+            if (m.needs.enn && sj.classIdx == p.classIdx) {
                 if (h < m.bestH[i]) m.bestH[i] = h;
                 if (h < m.bestH[j]) m.bestH[j] = h;
             }
-            const double D = h == 1 ? 1.0 : std::sqrt(static_cast<double>(h));
-            if (!(D <= m.radius)) continue;
-            const double weight = 1.0 / (D * D);
-            if (m.needs.prox && q.classIdx == p.classIdx) {
-                m.prox[i] += q.area * weight;
-                m.prox[j] += p.area * weight;
+            double weight;
+            if (static_cast<size_t>(h) < m.weightOf.size()) {
+                if (!m.withinOf[static_cast<size_t>(h)]) continue;
+                weight = m.weightOf[static_cast<size_t>(h)];
+            } else {
+                const double D = h == 1 ? 1.0 : std::sqrt(static_cast<double>(h));
+                if (!(D <= m.radius)) continue;
+                weight = 1.0 / (D * D);
+            }
+            if (m.needs.prox && sj.classIdx == p.classIdx) {
+                si.prox += sj.area * weight;
+                sj.prox += p.area * weight;
             }
             if (m.needs.simi) {
-                const double sv = m.similarity.empty()
-                                      ? 0.0
-                                      : m.similarity[static_cast<size_t>(p.classIdx) * m.classDim + q.classIdx];
-                m.simi[i] += q.area * sv * weight;
-                m.simi[j] += p.area * sv * weight;
+                const double sv = sim_row ? sim_row[sj.classIdx] : 0.0;
+                si.simi += sj.area * sv * weight;
+                sj.simi += p.area * sv * weight;
             }
         }
     }
-    if (m.needs.prox) *p.prox = m.prox[i];
-    if (m.needs.simi) *p.simi = m.simi[i];
+    if (m.needs.prox) *p.prox = m.sums[i].prox;
+    if (m.needs.simi) *p.simi = m.sums[i].simi;
 }
 
 void CPairPass::ProcessPatch(size_t i) {

@@ -68,7 +68,7 @@ public:
     int32_t side() const { return 1 << m_Shift; }
     int32_t bucketRows() const { return m_BucketRows; }
     int32_t bucketCols() const { return m_BucketCols; }
-    size_t size() const { return m_Entries.size(); }
+    size_t size() const { return m_Size; }
     // The cells of one patch in one bucket, with their box.
     struct Run {
         uint32_t patch;
@@ -77,12 +77,12 @@ public:
         int16_t r0, r1, c0, c1;
     };
 
-    const Entry* entries() const { return m_Entries.data(); }
+    const Entry* entries() const { return m_Entries.get(); }
     const Run* runsBegin(int32_t br, int32_t bc) const {
-        return m_Runs.data() + m_RunStart[static_cast<size_t>(br) * m_BucketCols + bc];
+        return m_Runs.get() + m_RunStart[static_cast<size_t>(br) * m_BucketCols + bc];
     }
     const Run* runsEnd(int32_t br, int32_t bc) const {
-        return m_Runs.data() + m_RunStart[static_cast<size_t>(br) * m_BucketCols + bc + 1];
+        return m_Runs.get() + m_RunStart[static_cast<size_t>(br) * m_BucketCols + bc + 1];
     }
     // The first run of the bucket whose patch index exceeds `patch` (the runs
     // of a bucket are ordered by patch index).
@@ -96,8 +96,10 @@ private:
     int32_t m_BucketRows = 0;
     int32_t m_BucketCols = 0;
     std::vector<uint32_t> m_RunStart;  // per bucket, into m_Runs
-    std::vector<Entry> m_Entries;
-    std::vector<Run> m_Runs;
+    size_t m_Size = 0;
+    // Plain arrays: filled once, entry by entry, with no pass to zero them first.
+    std::unique_ptr<Entry[]> m_Entries;
+    std::unique_ptr<Run[]> m_Runs;
 };
 
 // The pair pass of phase I over the patch list. The search for the pairs of
