@@ -71,39 +71,47 @@ TEST(PairPassIndex, SameAsPairByPairWalk) {
                                 {false, true, true}};
     int compared = 0;
     size_t largest_edge = 0;
-    for (const Landscape& l : RandomLandscapes()) {
-        for (int rule : {4, 8}) {
-            for (double radius : {0.5, 1.0, 1.5, 2.3, 5.0, 10.0, 40.0}) {
-                for (const Needs& nd : needs_list) {
-                    auto sim = RandomSimilarity(rule * 100 + static_cast<int>(radius));
-                    auto b = Build(l.grid, rule, [&](vlmtest::ModelStub& m) {
-                        if (nd.enn) m.Select(vlm::mid::pENN);
-                        if (nd.prox) m.Select(vlm::mid::pPROX);
-                        if (nd.simi) m.Select(vlm::mid::pSIMI);
-                        m.numerics[30003] = radius;
-                    });
-                    b.model->similarity = sim;
-                    ASSERT_TRUE(b.lnd);
-                    const size_t n = b.lnd->m_Patches.size();
-                    ASSERT_GT(n, 30u) << l.name;
-                    for (auto& p : b.lnd->m_Patches) largest_edge = std::max(largest_edge, p->EdgeCells.size());
-                    const auto ref = phasetest::LiteralPairPass(*b.lnd, nd.enn, nd.prox, nd.simi, radius, sim.get());
-                    b.lnd->AnalysePatchLevel(b.layer);
-                    for (size_t i = 0; i < n; ++i) {
-                        const vlm::CPatch& p = *b.lnd->m_Patches[i];
-                        ASSERT_EQ(Bits(p.ENN), Bits(ref.enn[i]))
-                            << l.name << " rule " << rule << " radius " << radius << " patch " << i;
-                        ASSERT_EQ(Bits(p.PROX), Bits(ref.prox[i]))
-                            << l.name << " rule " << rule << " radius " << radius << " patch " << i;
-                        ASSERT_EQ(Bits(p.SIMI), Bits(ref.simi[i]))
-                            << l.name << " rule " << rule << " radius " << radius << " patch " << i;
+    // The widest vector forms of this processor, then the narrow ones.
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide forms" : "narrow forms");
+        struct Restore {
+            bool before;
+            ~Restore() { vlm::SetPairPassWideForms(before); }
+        } restore{vlm::SetPairPassWideForms(wide)};
+        for (const Landscape& l : RandomLandscapes()) {
+            for (int rule : {4, 8}) {
+                for (double radius : {0.5, 1.0, 1.5, 2.3, 5.0, 10.0, 40.0}) {
+                    for (const Needs& nd : needs_list) {
+                        auto sim = RandomSimilarity(rule * 100 + static_cast<int>(radius));
+                        auto b = Build(l.grid, rule, [&](vlmtest::ModelStub& m) {
+                            if (nd.enn) m.Select(vlm::mid::pENN);
+                            if (nd.prox) m.Select(vlm::mid::pPROX);
+                            if (nd.simi) m.Select(vlm::mid::pSIMI);
+                            m.numerics[30003] = radius;
+                        });
+                        b.model->similarity = sim;
+                        ASSERT_TRUE(b.lnd);
+                        const size_t n = b.lnd->m_Patches.size();
+                        ASSERT_GT(n, 30u) << l.name;
+                        for (auto& p : b.lnd->m_Patches) largest_edge = std::max(largest_edge, p->EdgeCells.size());
+                        const auto ref = phasetest::LiteralPairPass(*b.lnd, nd.enn, nd.prox, nd.simi, radius, sim.get());
+                        b.lnd->AnalysePatchLevel(b.layer);
+                        for (size_t i = 0; i < n; ++i) {
+                            const vlm::CPatch& p = *b.lnd->m_Patches[i];
+                            ASSERT_EQ(Bits(p.ENN), Bits(ref.enn[i]))
+                                << l.name << " rule " << rule << " radius " << radius << " patch " << i;
+                            ASSERT_EQ(Bits(p.PROX), Bits(ref.prox[i]))
+                                << l.name << " rule " << rule << " radius " << radius << " patch " << i;
+                            ASSERT_EQ(Bits(p.SIMI), Bits(ref.simi[i]))
+                                << l.name << " rule " << rule << " radius " << radius << " patch " << i;
+                        }
+                        ++compared;
                     }
-                    ++compared;
                 }
             }
         }
     }
-    EXPECT_EQ(compared, 4 * 2 * 7 * 5);
+    EXPECT_EQ(compared, 2 * 4 * 2 * 7 * 5);
     EXPECT_GT(largest_edge, 300u);  // patches spread over many buckets are among them
 }
 

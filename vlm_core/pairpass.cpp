@@ -253,10 +253,12 @@ __attribute__((target("avx2"))) int32_t MinSquareRunAvx2(const int32_t* packed, 
 }
 #endif
 
-// The widest form the processor runs.
+std::atomic<bool> g_WideForms{true};
+
+// The widest form the processor runs (unless the wide forms are off).
 MinSquareRunFn ChooseMinSquareRun() {
 #ifdef VLM_PAIRPASS_AVX2
-    if (__builtin_cpu_supports("avx2")) return MinSquareRunAvx2;
+    if (g_WideForms.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2")) return MinSquareRunAvx2;
 #endif
     return MinSquareRunPlain;
 }
@@ -285,6 +287,8 @@ int32_t ClampWindow(double v) {
 }
 
 }  // namespace
+
+bool SetPairPassWideForms(bool on) { return g_WideForms.exchange(on); }
 
 int64_t LargestSquareWithin(double radius) {
     if (!(radius >= 0.0)) return -1;

@@ -43,6 +43,11 @@ struct PairPassNeeds {
 // The value of the similarity table for (row class index, column class index).
 using SimilarityLookup = std::function<double(int32_t, int32_t)>;
 
+// Whether pair passes made from now on take the widest vector forms the
+// processor has (on by default; the narrower forms give the same values, and
+// the tests run both). Returns the former setting.
+bool SetPairPassWideForms(bool on);
+
 // Largest integer squared distance H whose square root is at most `radius`
 // (-1 when even 0 is out, or when the radius is not a number).
 int64_t LargestSquareWithin(double radius);
