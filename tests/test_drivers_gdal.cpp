@@ -82,26 +82,7 @@ spLayerInfoINT32 Completed(IIODrv& drv, const std::wstring& path) {
     return drv.CompleteLayerInfo(info);
 }
 
-// Sets VLM_THREADS for one scope.
-class ThreadCount {
-public:
-    explicit ThreadCount(const char* value) {
-        const char* old = std::getenv("VLM_THREADS");
-        m_Had = old != nullptr;
-        if (m_Had) m_Old = old;
-        setenv("VLM_THREADS", value, 1);
-    }
-    ~ThreadCount() {
-        if (m_Had)
-            setenv("VLM_THREADS", m_Old.c_str(), 1);
-        else
-            unsetenv("VLM_THREADS");
-    }
-
-private:
-    bool m_Had = false;
-    std::string m_Old;
-};
+using vlmtest::ThreadCount;
 
 // Every stored cell (frame included), then the census: entries in order with
 // their counts, and the totals.

@@ -53,26 +53,7 @@ void FillRows(ILayer_INT32& layer, const std::vector<std::vector<int32_t>>& rows
     for (size_t i = 0; i < rows.size(); ++i) layer.PutRow(layer.get_RowBgn() + static_cast<int32_t>(i), rows[i].data());
 }
 
-// Sets VLM_THREADS for one scope.
-class ThreadCount {
-public:
-    explicit ThreadCount(const char* value) {
-        const char* old = std::getenv("VLM_THREADS");
-        m_Had = old != nullptr;
-        if (m_Had) m_Old = old;
-        setenv("VLM_THREADS", value, 1);
-    }
-    ~ThreadCount() {
-        if (m_Had)
-            setenv("VLM_THREADS", m_Old.c_str(), 1);
-        else
-            unsetenv("VLM_THREADS");
-    }
-
-private:
-    bool m_Had = false;
-    std::string m_Old;
-};
+using vlmtest::ThreadCount;
 
 std::vector<fs::path> FilesIn(const fs::path& dir) {
     std::vector<fs::path> files;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
 #include "test_phases_support.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/vlm_exception.h"
@@ -20,24 +21,7 @@ using phasetest::PairTable;
 
 namespace {
 
-// Sets VLM_THREADS for the scope.
-class ThreadCount {
-public:
-    explicit ThreadCount(const char* value) {
-        if (const char* old = std::getenv("VLM_THREADS")) m_Old = old, m_Had = true;
-        setenv("VLM_THREADS", value, 1);
-    }
-    ~ThreadCount() {
-        if (m_Had)
-            setenv("VLM_THREADS", m_Old.c_str(), 1);
-        else
-            unsetenv("VLM_THREADS");
-    }
-
-private:
-    std::string m_Old;
-    bool m_Had = false;
-};
+using vlmtest::ThreadCount;
 
 vlmgen::Grid LargeGrid(int seed) {
     vlmgen::GenParams gp;

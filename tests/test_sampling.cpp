@@ -874,26 +874,7 @@ TEST(SamplingNoOverlap, NoCellLiesInTwoWindowsAndTheCentreGridDecidesAsTheScan) 
 // ---------------------------------------------------------------------------
 // Threads: the same outputs at one thread and at several; cancel mid-run
 
-// Sets VLM_THREADS for one scope.
-class ThreadCount {
-public:
-    explicit ThreadCount(const char* value) {
-        const char* old = std::getenv("VLM_THREADS");
-        m_Had = old != nullptr;
-        if (m_Had) m_Old = old;
-        setenv("VLM_THREADS", value, 1);
-    }
-    ~ThreadCount() {
-        if (m_Had)
-            setenv("VLM_THREADS", m_Old.c_str(), 1);
-        else
-            unsetenv("VLM_THREADS");
-    }
-
-private:
-    bool m_Had = false;
-    std::string m_Old;
-};
+using vlmtest::ThreadCount;
 
 // Every value of every result set, in order, as text.
 std::string DumpSets(const Sets& sets) {

@@ -13,24 +13,7 @@
 
 namespace {
 
-// Sets VLM_THREADS for the scope.
-class ThreadCount {
-public:
-    explicit ThreadCount(const char* value) {
-        if (const char* old = std::getenv("VLM_THREADS")) m_Old = old, m_Had = true;
-        setenv("VLM_THREADS", value, 1);
-    }
-    ~ThreadCount() {
-        if (m_Had)
-            setenv("VLM_THREADS", m_Old.c_str(), 1);
-        else
-            unsetenv("VLM_THREADS");
-    }
-
-private:
-    std::string m_Old;
-    bool m_Had = false;
-};
+using vlmtest::ThreadCount;
 
 // The four files of a run, the folder in the dataset's name replaced.
 std::string RunFiles(const vlmgen::Grid& grid, int32_t rule, const char* threads) {

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -10,6 +11,21 @@
 #include "vlm_core/textconv.h"
 
 namespace vlmtest {
+
+ThreadCount::ThreadCount(const char* value) {
+    if (const char* old = std::getenv("VLM_THREADS")) {
+        m_Had = true;
+        m_Old = old;
+    }
+    ::setenv("VLM_THREADS", value, 1);
+}
+
+ThreadCount::~ThreadCount() {
+    if (m_Had)
+        ::setenv("VLM_THREADS", m_Old.c_str(), 1);
+    else
+        ::unsetenv("VLM_THREADS");
+}
 
 std::vector<std::wstring> MemoryLog::Texts() const {
     std::vector<std::wstring> texts;

@@ -11,6 +11,21 @@
 
 namespace vlmtest {
 
+// Sets VLM_THREADS for one scope and puts the previous value back (or
+// removes it when there was none).
+class ThreadCount {
+public:
+    explicit ThreadCount(const char* value);
+    explicit ThreadCount(int threads) : ThreadCount(std::to_string(threads).c_str()) {}
+    ~ThreadCount();
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    bool m_Had = false;
+    std::string m_Old;
+};
+
 // A log that keeps every message; installed for the lifetime of a
 // LogCapture and replaced by the previous log afterwards.
 class MemoryLog : public vlm::ILog {
