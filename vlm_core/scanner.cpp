@@ -332,6 +332,13 @@ private:
     // each (and the stack eight more), so no fill can outgrow them.
     template <int K, bool WriteIds, bool Unchecked = false>
     std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col);
+    // The same fill (same cells, same order, same edge cells in the same
+    // order) for the small stores of a moving window's cuts: unchecked, no
+    // identifiers, fewer values carried from cell to cell (the bounds come
+    // from the edge cells afterwards) and no jump on the choice of the next
+    // cell, so that the fill keeps its registers and its pace.
+    template <int K>
+    std::shared_ptr<CPatch> FloodFillWindowPatch(int32_t row, int32_t col);
     void ReserveStack(size_t n);
     void GrowStack();
     void GrowEdges();
@@ -420,6 +427,9 @@ private:
     // The edge cells of the patch being filled, likewise uninitialised.
     std::unique_ptr<EdgeCell[]> m_Edges;
     size_t m_EdgeCapacity = 0;
+    // The window fill's edge cells as row * 65536 + column (the high half of
+    // a stack entry), one per cell of the store.
+    std::vector<uint32_t> m_WindowEdges;
 };
 
 void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const {
@@ -642,7 +652,9 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
             m_Progress->SetText1(L"Scanning landscape for patches.");
         }
 
-        // 8. Row-major scan.
+        // 8. Row-major scan. A window's patches take the window's own fill.
+        const bool window_fill = source != nullptr && !write_ids && unchecked;
+        if (window_fill && m_WindowEdges.size() < store_cells) m_WindowEdges.resize(store_cells);
         CLandscapeDATA& data = m_Landscape->m_Data;
         const uint16_t* const codes = m_Codes.get();
         for (int32_t r = row_bgn; r < row_end; ++r) {
@@ -681,7 +693,9 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
                         }
                     }
                     std::shared_ptr<CPatch> patch;
-                    if (neighbours == 8 && !write_ids && unchecked)
+                    if (window_fill)
+                        patch = neighbours == 8 ? FloodFillWindowPatch<8>(r, c) : FloodFillWindowPatch<4>(r, c);
+                    else if (neighbours == 8 && !write_ids && unchecked)
                         patch = FloodFillPatch<8, false, true>(r, c);
                     else if (neighbours == 8)
                         patch = write_ids ? FloodFillPatch<8, true>(r, c) : FloodFillPatch<8, false>(r, c);
@@ -1027,6 +1041,139 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     pt.CellCount = static_cast<double>(count);
     pt.EdgeCells.resize(edge_count);
     for (size_t i = 0; i < edge_count; ++i) pt.EdgeCells[i] = {edges[i].row, edges[i].col};
+    pt.intLikeAdj = int_like;
+    pt.intTrueAdj = int_true;
+    pt.intBackAdj = int_back;
+    pt.extLikeAdj = ext_like;
+    pt.extTrueAdj = ext_true;
+    pt.extBackAdj = ext_back;
+    const int32_t perimeter = int_true + int_back + ext_like + ext_true + ext_back;
+    pt.PerimeterSurfaceCount = perimeter;
+    const double A = pt.CellCount;
+    const double P = perimeter;
+    const double s = m_LayerLnd->get_CellSize();
+    pt.SHAPE = P / MinimumPerimeter(static_cast<int64_t>(A));
+    pt.PARA = P * 10000.0 / (s * A);
+    pt.FRAC = (s * s * A == 1.0) ? 1.0
+                                  : 2.0 * m_LogPerimeter.Log(perimeter, [&] { return 0.25 * P * s; }) /
+                                        m_LogArea.Log(count, [&] { return s * s * A; });
+    pt.CONTIG = (static_cast<double>(contiguity) / A - 1.0) / 12.0;
+    return patch;
+}
+
+template <int K>
+std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col) {
+    const int64_t seed_pos = row * m_Stride + col;
+    const int32_t d = m_Cells[seed_pos];
+    if (static_cast<size_t>(d) >= m_InsideRegistered.size() || !m_InsideRegistered[d]) {
+        m_Landscape->FindOrAddClass(d, true);
+        if (static_cast<size_t>(d) < m_InsideRegistered.size()) m_InsideRegistered[d] = 1;
+    }
+    const int32_t patch_id = m_PatchCounter++;
+    std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
+    m_Codes[static_cast<size_t>(seed_pos)] |= kFilled;
+
+    const CSideTable& table = SideTable();
+    int64_t contiguity = 0;
+    int64_t count = 0;
+    int64_t sides[skCount] = {0, 0, 0, 0, 0, 0};
+    uint64_t packed = 0;
+    // Fields of kFieldBits bits hold 4 sides of 255 cells: flushed every 128.
+    const auto flush = [&] {
+        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
+        for (int k = 0; k < skCount; ++k) sides[k] += static_cast<int64_t>((packed >> (CSideTable::kFieldBits * k)) & field);
+        packed = 0;
+    };
+    uint16_t* const codes = m_Codes.get();
+    const int64_t stride = m_Stride;
+    const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
+    const uint64_t col_step = (uint64_t(1) << 32) + 1;
+    const uint64_t step[8] = {0 - row_step, col_step, row_step, 0 - col_step,
+                              0 - row_step + col_step, row_step + col_step, row_step - col_step,
+                              0 - row_step - col_step};
+    uint64_t* const stack = m_Stack.get();
+    size_t sp = 0;
+    uint32_t* const edges = m_WindowEdges.data();
+    size_t edge_count = 0;
+
+    uint64_t entry = (static_cast<uint64_t>(static_cast<uint32_t>(row) * 65536u + static_cast<uint32_t>(col)) << 32) |
+                     static_cast<uint32_t>(seed_pos);
+    for (;;) {
+        const uint32_t pos = static_cast<uint32_t>(entry);
+        const unsigned code = codes[pos];
+        contiguity += kContiguity[code & 0xFFu];
+        packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
+
+        uint16_t* const n_at = codes + (pos - stride);
+        uint16_t* const s_at = codes + (pos + stride);
+        uint16_t* const w_at = codes + (pos - 1);
+        uint16_t* const e_at = codes + (pos + 1);
+        unsigned filled = (static_cast<unsigned>(*n_at) >> 15) | (static_cast<unsigned>(*e_at) >> 14 & 2u) |
+                          (static_cast<unsigned>(*s_at) >> 13 & 4u) | (static_cast<unsigned>(*w_at) >> 12 & 8u);
+        if (K == 8) {
+            filled |= (static_cast<unsigned>(n_at[1]) >> 11 & 16u) | (static_cast<unsigned>(s_at[1]) >> 10 & 32u) |
+                      (static_cast<unsigned>(s_at[-1]) >> 9 & 64u) | (static_cast<unsigned>(n_at[-1]) >> 8 & 128u);
+        }
+        const unsigned go = code & ~filled & (K == 8 ? 0xFFu : 0x0Fu);
+        if (go != 0) {
+            *n_at = static_cast<uint16_t>(*n_at | (go & 1u) << 15);
+            *e_at = static_cast<uint16_t>(*e_at | (go & 2u) << 14);
+            *s_at = static_cast<uint16_t>(*s_at | (go & 4u) << 13);
+            *w_at = static_cast<uint16_t>(*w_at | (go & 8u) << 12);
+            if (K == 8) {
+                n_at[1] = static_cast<uint16_t>(n_at[1] | (go & 16u) << 11);
+                s_at[1] = static_cast<uint16_t>(s_at[1] | (go & 32u) << 10);
+                s_at[-1] = static_cast<uint16_t>(s_at[-1] | (go & 64u) << 9);
+                n_at[-1] = static_cast<uint16_t>(n_at[-1] | (go & 128u) << 8);
+            }
+            const uint8_t* const slot = kQueueSlots.slot[go];
+            stack[sp + slot[0]] = entry + step[0];
+            stack[sp + slot[1]] = entry + step[1];
+            stack[sp + slot[2]] = entry + step[2];
+            stack[sp + slot[3]] = entry + step[3];
+            if (K == 8) {
+                stack[sp + slot[4]] = entry + step[4];
+                stack[sp + slot[5]] = entry + step[5];
+                stack[sp + slot[6]] = entry + step[6];
+                stack[sp + slot[7]] = entry + step[7];
+            }
+        }
+        const size_t top = sp + kQueueSlots.count[go];
+        ++count;
+        if ((count & 127) == 0) flush();
+        edges[edge_count] = static_cast<uint32_t>(entry >> 32);
+        edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
+
+        if (top == 0) break;
+        // The next cell is the last one queued, found without waiting for
+        // the stack: the fill's pace is the chain from one cell to the next.
+        entry = go != 0 ? entry + step[31 - __builtin_clz(go)] : stack[sp - 1];
+        sp = top - 1;
+    }
+    flush();
+
+    // The bounds: the cells of a patch farthest in any direction have no
+    // like neighbour on that side, so they are edge cells (the seed is one).
+    CPatch& pt = *patch;
+    pt.EdgeCells.resize(edge_count);
+    int32_t min_x = col, max_x = col, min_y = row, max_y = row;
+    for (size_t i = 0; i < edge_count; ++i) {
+        const int32_t r = static_cast<int32_t>(edges[i] >> 16);
+        const int32_t c = static_cast<int32_t>(edges[i] & 0xFFFFu);
+        min_x = std::min(min_x, c);
+        max_x = std::max(max_x, c);
+        min_y = std::min(min_y, r);
+        max_y = std::max(max_y, r);
+        pt.EdgeCells[i] = {r, c};
+    }
+    const int32_t int_like = static_cast<int32_t>(sides[skIntLike]), int_true = static_cast<int32_t>(sides[skIntTrue]);
+    const int32_t int_back = static_cast<int32_t>(sides[skIntBack]), ext_like = static_cast<int32_t>(sides[skExtLike]);
+    const int32_t ext_true = static_cast<int32_t>(sides[skExtTrue]), ext_back = static_cast<int32_t>(sides[skExtBack]);
+    pt.MinX = min_x;
+    pt.MaxX = max_x;
+    pt.MinY = min_y;
+    pt.MaxY = max_y;
+    pt.CellCount = static_cast<double>(count);
     pt.intLikeAdj = int_like;
     pt.intTrueAdj = int_true;
     pt.intBackAdj = int_back;
