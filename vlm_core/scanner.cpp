@@ -238,6 +238,33 @@ struct CQueueSlots {
 };
 constexpr CQueueSlots kQueueSlots;
 
+// The eight neighbours N, E, S, W, NE, SE, SW, NW in a 3 x 3 block of
+// bits: bit 3 * (row offset + 1) + (column offset + 1).
+constexpr int kBlockBit[8] = {1, 5, 7, 3, 2, 8, 6, 0};
+
+// From the filled bits of a 3 x 3 block around a cell to the filled bits of
+// its neighbours in the order N, E, S, W, NE, SE, SW, NW, and back from
+// neighbours to the block.
+struct CBlockTables {
+    uint8_t gather[512];
+    uint16_t scatter[256];
+    constexpr CBlockTables() : gather(), scatter() {
+        for (int b = 0; b < 512; ++b) {
+            int m = 0;
+            for (int k = 0; k < 8; ++k)
+                if (b & (1 << kBlockBit[k])) m |= 1 << k;
+            gather[b] = static_cast<uint8_t>(m);
+        }
+        for (int m = 0; m < 256; ++m) {
+            int b = 0;
+            for (int k = 0; k < 8; ++k)
+                if (m & (1 << k)) b |= 1 << kBlockBit[k];
+            scatter[m] = static_cast<uint16_t>(b);
+        }
+    }
+};
+constexpr CBlockTables kBlocks;
+
 // Smallest perimeter, in cell sides, of `a` cells.
 double MinimumPerimeter(int64_t a) {
     int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(a)));
@@ -337,8 +364,14 @@ private:
     // identifiers, fewer values carried from cell to cell (the bounds come
     // from the edge cells afterwards) and no jump on the choice of the next
     // cell, so that the fill keeps its registers and its pace.
-    template <int K>
+    // Bits: the filled cells are kept in m_FilledRows (a bit per column)
+    // instead of the codes' filled bits.
+    template <int K, bool Bits>
     std::shared_ptr<CPatch> FloodFillWindowPatch(int32_t row, int32_t col);
+    // The row-major scan of a window's data cells (as in Scan) with the
+    // window fill.
+    template <int K, bool Bits>
+    void ScanWindowRows(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end);
     void ReserveStack(size_t n);
     void GrowStack();
     void GrowEdges();
@@ -430,6 +463,8 @@ private:
     // The window fill's edge cells as row * 65536 + column (the high half of
     // a stack entry), one per cell of the store.
     std::vector<uint32_t> m_WindowEdges;
+    // The window fill's filled cells, a word per store row, bit c for column c.
+    std::vector<uint64_t> m_FilledRows;
 };
 
 void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const {
@@ -652,12 +687,23 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
             m_Progress->SetText1(L"Scanning landscape for patches.");
         }
 
-        // 8. Row-major scan. A window's patches take the window's own fill.
+        // 8. Row-major scan. A window's cells take the window's own scan and fill.
         const bool window_fill = source != nullptr && !write_ids && unchecked;
-        if (window_fill && m_WindowEdges.size() < store_cells) m_WindowEdges.resize(store_cells);
         CLandscapeDATA& data = m_Landscape->m_Data;
         const uint16_t* const codes = m_Codes.get();
-        for (int32_t r = row_bgn; r < row_end; ++r) {
+        if (window_fill) {
+            if (m_WindowEdges.size() < store_cells) m_WindowEdges.resize(store_cells);
+            // Stores of up to 64 columns keep their filled cells as a bit per column.
+            const bool rows_as_bits = store_cols <= 64;
+            if (rows_as_bits) m_FilledRows.assign(static_cast<size_t>(store_rows), 0);
+            if (neighbours == 8)
+                rows_as_bits ? ScanWindowRows<8, true>(row_bgn, row_end, col_bgn, col_end)
+                             : ScanWindowRows<8, false>(row_bgn, row_end, col_bgn, col_end);
+            else
+                rows_as_bits ? ScanWindowRows<4, true>(row_bgn, row_end, col_bgn, col_end)
+                             : ScanWindowRows<4, false>(row_bgn, row_end, col_bgn, col_end);
+        }
+        for (int32_t r = window_fill ? row_end : row_bgn; r < row_end; ++r) {
             if (m_ReportProgress) m_Progress->SetPosition(r);
             const int32_t* row_cells = m_Cells + r * m_Stride;
             const int64_t row_pos = r * m_Stride;
@@ -693,9 +739,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
                         }
                     }
                     std::shared_ptr<CPatch> patch;
-                    if (window_fill)
-                        patch = neighbours == 8 ? FloodFillWindowPatch<8>(r, c) : FloodFillWindowPatch<4>(r, c);
-                    else if (neighbours == 8 && !write_ids && unchecked)
+                    if (neighbours == 8 && !write_ids && unchecked)
                         patch = FloodFillPatch<8, false, true>(r, c);
                     else if (neighbours == 8)
                         patch = write_ids ? FloodFillPatch<8, true>(r, c) : FloodFillPatch<8, false>(r, c);
@@ -1061,7 +1105,55 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     return patch;
 }
 
-template <int K>
+template <int K, bool Bits>
+void CScanner::ScanWindowRows(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end) {
+    CLandscapeDATA& data = m_Landscape->m_Data;
+    const uint16_t* const codes = m_Codes.get();
+    const uint64_t* const filled_rows = m_FilledRows.data();
+    for (int32_t r = row_bgn; r < row_end; ++r) {
+        if (m_ReportProgress) m_Progress->SetPosition(r);
+        const int32_t* row_cells = m_Cells + r * m_Stride;
+        const uint16_t* const row_codes = codes + r * m_Stride;
+        for (int32_t c = col_bgn; c < col_end; ++c) {
+            // Cells already filled are passed over.
+            if (Bits) {
+                const uint64_t open = ~filled_rows[r] & (~uint64_t(0) << c);
+                c = open != 0 ? __builtin_ctzll(open) : col_end;
+            } else {
+                while (c < col_end && (row_codes[c] & kFilled)) ++c;
+            }
+            if (c >= col_end) break;
+            const int32_t v = row_cells[c];
+            const unsigned char kind = KindOf(v);
+            const int32_t* p = row_cells + c;
+            if (kind == ckInsideBackground || kind == ckOutsideBackground) {
+                if (v >= 0) {
+                    for (int i = 0; i < 4; ++i) {
+                        if (p[m_Offsets[i]] < 0) data.m_BackBoundarySides += 1.0;
+                    }
+                }
+            } else if (v < 0) {
+                const int32_t cls = -v;
+                if (static_cast<size_t>(cls) >= m_OutsideRegistered.size() || !m_OutsideRegistered[cls]) {
+                    m_Landscape->FindOrAddClass(cls, false);
+                    if (static_cast<size_t>(cls) < m_OutsideRegistered.size()) m_OutsideRegistered[cls] = 1;
+                }
+            } else {
+                for (int i = 0; i < 4; ++i) {
+                    if (p[m_Offsets[i]] < 0) {
+                        data.m_BoundaryPatchSeeds += 1.0;
+                        break;
+                    }
+                }
+                std::shared_ptr<CPatch> patch = FloodFillWindowPatch<K, Bits>(r, c);
+                m_PatchClasses.push_back(patch->ClassIDX);
+                m_Landscape->AddPatch(patch);
+            }
+        }
+    }
+}
+
+template <int K, bool Bits>
 std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col) {
     const int64_t seed_pos = row * m_Stride + col;
     const int32_t d = m_Cells[seed_pos];
@@ -1071,7 +1163,11 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
     }
     const int32_t patch_id = m_PatchCounter++;
     std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
-    m_Codes[static_cast<size_t>(seed_pos)] |= kFilled;
+    uint64_t* const filled_rows = m_FilledRows.data();
+    if (Bits)
+        filled_rows[row] |= uint64_t(1) << col;
+    else
+        m_Codes[static_cast<size_t>(seed_pos)] |= kFilled;
 
     const CSideTable& table = SideTable();
     int64_t contiguity = 0;
@@ -1104,6 +1200,42 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
         contiguity += kContiguity[code & 0xFFu];
         packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
 
+        if (Bits) {
+            // The filled bits of the 3 x 3 block around the cell, from three row words.
+            const uint32_t rc = static_cast<uint32_t>(entry >> 32);
+            uint64_t* const at_row = filled_rows + (rc >> 16);
+            const unsigned shift = (rc & 0xFFFFu) - 1u;
+            const unsigned block = static_cast<unsigned>(at_row[-1] >> shift & 7u) |
+                                   static_cast<unsigned>(at_row[0] >> shift & 7u) << 3 |
+                                   static_cast<unsigned>(at_row[1] >> shift & 7u) << 6;
+            const unsigned go = code & ~static_cast<unsigned>(kBlocks.gather[block]) & (K == 8 ? 0xFFu : 0x0Fu);
+            if (go != 0) {
+                const unsigned mark = kBlocks.scatter[go];
+                at_row[-1] |= static_cast<uint64_t>(mark & 7u) << shift;
+                at_row[0] |= static_cast<uint64_t>(mark >> 3 & 7u) << shift;
+                at_row[1] |= static_cast<uint64_t>(mark >> 6) << shift;
+                const uint8_t* const slot = kQueueSlots.slot[go];
+                stack[sp + slot[0]] = entry + step[0];
+                stack[sp + slot[1]] = entry + step[1];
+                stack[sp + slot[2]] = entry + step[2];
+                stack[sp + slot[3]] = entry + step[3];
+                if (K == 8) {
+                    stack[sp + slot[4]] = entry + step[4];
+                    stack[sp + slot[5]] = entry + step[5];
+                    stack[sp + slot[6]] = entry + step[6];
+                    stack[sp + slot[7]] = entry + step[7];
+                }
+            }
+            const size_t top = sp + kQueueSlots.count[go];
+            ++count;
+            if ((count & 127) == 0) flush();
+            edges[edge_count] = rc;
+            edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
+            if (top == 0) break;
+            entry = go != 0 ? entry + step[31 - __builtin_clz(go)] : stack[sp - 1];
+            sp = top - 1;
+            continue;
+        }
         uint16_t* const n_at = codes + (pos - stride);
         uint16_t* const s_at = codes + (pos + stride);
         uint16_t* const w_at = codes + (pos - 1);
