@@ -320,6 +320,56 @@ TEST(ClassPass, AdjacencyCounts) {
     EXPECT_EQ(c2.m_Data.m_sumExtLikeAdj, 1.0);
 }
 
+// A small store's class pass on one thread (the slots of its cells worked
+// out once per landscape) counts the same adjacencies as the pass on the
+// pool (a table per class), and the same sums: on generated landscapes with
+// background, no-data and classes outside the landscape, both rules, the
+// classes of two landscapes taken in turn on one thread.
+TEST(ClassPass, SmallStoresCountAsThePoolPass) {
+    for (int32_t rule : {4, 8}) {
+        for (uint64_t seed : {5u, 6u}) {
+            vlmgen::GenParams gp;
+            gp.rows = 60 + static_cast<int32_t>(seed);
+            gp.cols = 70;
+            gp.classes = 5;
+            gp.seed = seed;
+            gp.feature = 5.0;
+            gp.background_share = 0.1;
+            gp.nodata_share = 0.05;
+            vlmgen::Grid grid = vlmgen::GenerateLandscape(gp);
+            for (int32_t r = 0; r < grid.rows; ++r)
+                for (int32_t c = 0; c < 6; ++c) {
+                    int32_t& v = grid.at(r, c);
+                    if (v != grid.nodata_value && v != grid.background_value) v = -v;
+                }
+            vlmgen::GenParams other = gp;
+            other.seed = seed + 100;
+            other.classes = 3;
+            const vlmgen::Grid grid2 = vlmgen::GenerateLandscape(other);
+            auto slot = Build(grid, rule), slot2 = Build(grid2, rule);
+            auto pool = Build(grid, rule), pool2 = Build(grid2, rule);
+            ASSERT_TRUE(slot.lnd && slot2.lnd && pool.lnd && pool2.lnd);
+            const size_t n = std::max(slot.lnd->m_Classes.size(), slot2.lnd->m_Classes.size());
+            for (size_t k = 0; k < n; ++k) {
+                if (k < slot.lnd->m_Classes.size()) slot.lnd->m_Classes[k]->AnalyseClass(slot.layer, false);
+                if (k < slot2.lnd->m_Classes.size()) slot2.lnd->m_Classes[k]->AnalyseClass(slot2.layer, false);
+            }
+            for (auto& c : pool.lnd->m_Classes) c->AnalyseClass(pool.layer, true);
+            for (auto& c : pool2.lnd->m_Classes) c->AnalyseClass(pool2.layer, true);
+            const std::string what = "rule " + std::to_string(rule) + " seed " + std::to_string(seed);
+            for (const auto& [a, b] : {std::make_pair(&slot, &pool), std::make_pair(&slot2, &pool2)}) {
+                ASSERT_EQ(a->lnd->m_Classes.size(), b->lnd->m_Classes.size()) << what;
+                size_t counted = 0;
+                for (size_t k = 0; k < a->lnd->m_Classes.size(); ++k) {
+                    EXPECT_EQ(a->lnd->m_Classes[k]->Dump(), b->lnd->m_Classes[k]->Dump()) << what << " class " << k;
+                    for (const auto& adj : a->lnd->m_Classes[k]->m_Data.m_Adjacency) counted += adj.inside + adj.outside;
+                }
+                EXPECT_GT(counted, 100u) << what;
+            }
+        }
+    }
+}
+
 // ---- landscape sums on one two-class fixture ---------------------------------
 //
 //   A 1 2 1 B      A = class 1 outside the landscape, B = class 2 outside

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@ namespace {
 constexpr double CIRCUM_FACTOR = 1.273277096928219;
 constexpr size_t SMALL_HULL_INPUT = 12;  // fewer edge cells: every pair is compared
 constexpr size_t kSideRows = 8;          // counter rows of the adjacency counts: 2 sets x 4 directions
+constexpr size_t kSlotLayerCells = size_t(1) << 16;  // stores whose cells' slots are worked out once
 
 using Point = std::pair<int32_t, int32_t>;  // (row, column)
 
@@ -93,25 +95,6 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     const int32_t store_rows = layer_lnd->get_StoreRowCount();
     const int32_t store_cols = layer_lnd->get_StoreColCount();
     const int32_t* base = layer_lnd->get_CellPtr(0, 0);
-    // slot_of[v] for a cell value v: the counter a side against that cell
-    // goes to. 0 when the side is not counted (the class itself, background,
-    // values beyond the classes; indices 0 and 1 are never background),
-    // 1 + 2k for class index k inside the landscape, 2 + 2k outside. Values
-    // are clamped to +-span, whose slots hold 0. Kept per thread, so a window
-    // costs no allocation here; the pool's threads read the caller's table
-    // through the pointer.
-    const size_t classes = d.m_Adjacency.size();
-    const int32_t span = static_cast<int32_t>(classes) + 1;
-    const size_t slots = 2 * classes + 1;
-    thread_local std::vector<uint32_t> slot_table;
-    slot_table.assign(2 * static_cast<size_t>(span) + 1, 0);
-    for (int32_t k = 0; k < idx_end; ++k) {
-        if (k == m_ClassIDX || (k >= 2 && m_ClassDistro->is_background(k))) continue;
-        slot_table[static_cast<size_t>(span + k)] = static_cast<uint32_t>(1 + 2 * k);
-        if (k > 0) slot_table[static_cast<size_t>(span - k)] = static_cast<uint32_t>(2 + 2 * k);
-    }
-    const uint32_t* slot_of = slot_table.data() + span;
-
     const double cs = layer_lnd->get_CellSize();
     for (CPatch* p : m_Patches) {
         const double A = p->CellCount;
@@ -153,6 +136,30 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
         d.m_sumCAI += p->CORE / A * 100.0;
         d.m_sumENN += p->ENN;
     }
+
+    const size_t classes = d.m_Adjacency.size();
+    const int32_t span = static_cast<int32_t>(classes) + 1;
+    const size_t slots = 2 * classes + 1;
+    const size_t store_cells = static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols);
+    if (!parallel && store_cells <= kSlotLayerCells && slots <= 0xFFFF) {
+        CountAdjacencyBySlotLayer(base, store_rows, store_cols);
+        return;
+    }
+    // slot_of[v] for a cell value v: the counter a side against that cell
+    // goes to. 0 when the side is not counted (the class itself, background,
+    // values beyond the classes; indices 0 and 1 are never background),
+    // 1 + 2k for class index k inside the landscape, 2 + 2k outside. Values
+    // are clamped to +-span, whose slots hold 0. Kept per thread, so a window
+    // costs no allocation here; the pool's threads read the caller's table
+    // through the pointer.
+    thread_local std::vector<uint32_t> slot_table;
+    slot_table.assign(2 * static_cast<size_t>(span) + 1, 0);
+    for (int32_t k = 0; k < idx_end; ++k) {
+        if (k == m_ClassIDX || (k >= 2 && m_ClassDistro->is_background(k))) continue;
+        slot_table[static_cast<size_t>(span + k)] = static_cast<uint32_t>(1 + 2 * k);
+        if (k > 0) slot_table[static_cast<size_t>(span - k)] = static_cast<uint32_t>(2 + 2 * k);
+    }
+    const uint32_t* slot_of = slot_table.data() + span;
 
     // The adjacency counts are whole numbers: blocks of patches count on
     // their own and add their counts in any order. Each direction counts
@@ -234,6 +241,107 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
         std::lock_guard<std::mutex> lock(merge);
         add(sides.data());
     });
+}
+
+void CClass::CountAdjacencyBySlotLayer(const int32_t* base, int32_t store_rows, int32_t store_cols) {
+    CClassDATA& d = m_Data;
+    const size_t classes = d.m_Adjacency.size();
+    const int32_t span = static_cast<int32_t>(classes) + 1;
+    const size_t slots = 2 * classes + 1;
+    const size_t store_cells = static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols);
+    // The slot of every store cell, as in AnalyseClass's table but with the
+    // class's own index counted too (its counts are left out when added):
+    // the same for every class of the landscape, so it is worked out once
+    // per landscape and thread. A landscape is known by its class
+    // distribution (each scan makes its own; the weak reference keeps the
+    // old one's place from being taken by a new one) and its store.
+    struct SlotLayer {
+        std::weak_ptr<IClassDISTRO> distro;
+        const int32_t* base = nullptr;
+        int32_t rows = 0, cols = 0;
+        size_t classes = 0;
+        std::vector<uint16_t> table;
+        std::vector<uint16_t> slots;
+    };
+    thread_local SlotLayer layer;
+    const bool same_distro = !layer.distro.owner_before(m_ClassDistro) && !m_ClassDistro.owner_before(layer.distro) &&
+                             !layer.distro.expired();
+    if (!same_distro || layer.base != base || layer.rows != store_rows || layer.cols != store_cols ||
+        layer.classes != classes) {
+        layer.distro = m_ClassDistro;
+        layer.base = base;
+        layer.rows = store_rows;
+        layer.cols = store_cols;
+        layer.classes = classes;
+        layer.table.assign(2 * static_cast<size_t>(span) + 1, 0);
+        const int32_t idx_end = static_cast<int32_t>(classes);
+        for (int32_t k = 0; k < idx_end; ++k) {
+            if (k >= 2 && m_ClassDistro->is_background(k)) continue;
+            layer.table[static_cast<size_t>(span + k)] = static_cast<uint16_t>(1 + 2 * k);
+            if (k > 0) layer.table[static_cast<size_t>(span - k)] = static_cast<uint16_t>(2 + 2 * k);
+        }
+        const uint16_t* const table = layer.table.data() + span;
+        layer.slots.resize(store_cells);
+        for (size_t i = 0; i < store_cells; ++i) layer.slots[i] = table[std::clamp(base[i], -span, span)];
+    }
+    const uint16_t* const slot_at = layer.slots.data();
+
+    // Cells taken in turn count into two sets of rows (see AnalyseClass).
+    thread_local std::vector<int32_t> sides;
+    sides.assign(kSideRows * slots, 0);
+    int32_t* const north = sides.data();
+    int32_t* const east = north + slots;
+    int32_t* const south = north + 2 * slots;
+    int32_t* const west = north + 3 * slots;
+    int32_t* const north2 = north + 4 * slots;
+    int32_t* const east2 = north + 5 * slots;
+    int32_t* const south2 = north + 6 * slots;
+    int32_t* const west2 = north + 7 * slots;
+    const ptrdiff_t cols = store_cols;
+    for (const CPatch* pp : m_Patches) {
+        const CPatch& p = *pp;
+        const std::pair<int32_t, int32_t>* cell = p.EdgeCells.data();
+        const std::pair<int32_t, int32_t>* const cells_end = cell + p.EdgeCells.size();
+        if (p.MinY >= 1 && p.MaxY < store_rows - 1 && p.MinX >= 1 && p.MaxX < store_cols - 1) {
+            // All four neighbours of every cell lie in the store.
+            for (; cells_end - cell >= 2; cell += 2) {
+                const uint16_t* at = slot_at + cell[0].first * cols + cell[0].second;
+                const uint16_t* at2 = slot_at + cell[1].first * cols + cell[1].second;
+                ++north[at[-cols]];
+                ++east[at[1]];
+                ++south[at[cols]];
+                ++west[at[-1]];
+                ++north2[at2[-cols]];
+                ++east2[at2[1]];
+                ++south2[at2[cols]];
+                ++west2[at2[-1]];
+            }
+            if (cell != cells_end) {
+                const uint16_t* at = slot_at + cell->first * cols + cell->second;
+                ++north[at[-cols]];
+                ++east[at[1]];
+                ++south[at[cols]];
+                ++west[at[-1]];
+            }
+            continue;
+        }
+        for (; cell != cells_end; ++cell) {
+            for (int32_t dir = 0; dir < 4; ++dir) {
+                const int32_t r = cell->first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][dir];
+                const int32_t c = cell->second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][dir];
+                if (r < 0 || c < 0 || r >= store_rows || c >= store_cols) continue;
+                ++sides[static_cast<size_t>(dir) * slots + slot_at[static_cast<size_t>(r) * store_cols + c]];
+            }
+        }
+    }
+    const int32_t* const counts = sides.data();
+    for (size_t k = 0; k < classes; ++k) {
+        if (static_cast<int32_t>(k) == m_ClassIDX) continue;  // the class's own sides
+        for (size_t dir = 0; dir < kSideRows; ++dir) {
+            d.m_Adjacency[k].inside += counts[dir * slots + 1 + 2 * k];
+            d.m_Adjacency[k].outside += counts[dir * slots + 2 + 2 * k];
+        }
+    }
 }
 
 void CClass::ComputeCircum(bool parallel) {
