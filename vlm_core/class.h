@@ -89,6 +89,10 @@ public:
     void StandardiseClass(int32_t metric_id);
     void RankClass(int32_t metric_id);
 
+    // Makes the record as new for another class and landscape, its lists
+    // keeping their room (a record taken again from the thread's pool).
+    void Renew(int32_t class_idx, const std::shared_ptr<IClassDISTRO>& distro);
+
     // A readable listing of the record (class index, patch count, every
     // accumulator and the adjacency counts), for checking a run by hand.
     std::wstring Dump() const;
@@ -103,6 +107,10 @@ public:
     PatchMedianCache m_MedianCache;
 };
 
+// A new class record. Records let go of on a thread go to a small pool of
+// that thread, and the next records made there are taken from it with their
+// lists' room (a moving window makes a landscape, and so its class records,
+// for every window).
 std::shared_ptr<CClass> CreateClassRecord(int32_t class_idx, const std::shared_ptr<IClassDISTRO>& distro);
 
 }  // namespace vlm

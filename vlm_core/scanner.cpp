@@ -411,6 +411,9 @@ private:
     CLogCache m_LogPerimeter;  // log(0.25 * P * s) by the perimeter P
     CLogCache m_LogArea;       // log(s * s * A) by the cell count A
     std::vector<int32_t> m_PatchClasses;  // class index of every patch, in registration order
+    std::vector<size_t> m_ClassStart;     // the sort's first place of every class index
+    std::vector<std::shared_ptr<CPatch>> m_SortedRoom;  // an empty list's room for a window's sort
+    static constexpr size_t kKeptSortedRoom = size_t(1) << 14;
     std::unique_ptr<uint16_t[]> m_Codes;  // cell codes of the store (data cells only)
     size_t m_CodeCapacity = 0;
     static constexpr size_t kKeptCodes = size_t(1) << 16;  // codes kept from scan to scan
@@ -758,15 +761,26 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
             std::vector<std::shared_ptr<CPatch>>& patches = m_Landscape->m_Patches;
             int32_t top = idx_end;
             for (int32_t c : m_PatchClasses) top = std::max(top, c + 1);  // indices are never negative
-            std::vector<size_t> start(static_cast<size_t>(top) + 1, 0);
+            std::vector<size_t>& start = m_ClassStart;
+            start.assign(static_cast<size_t>(top) + 1, 0);
             for (int32_t c : m_PatchClasses) ++start[static_cast<size_t>(c) + 1];
             for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+            // The sorted list is made in the room of the last scan's list
+            // when it has enough (the windows of a moving window).
             std::vector<std::shared_ptr<CPatch>> sorted;
+            if (m_SortedRoom.capacity() >= patches.capacity() && m_SortedRoom.capacity() <= kKeptSortedRoom)
+                sorted.swap(m_SortedRoom);
+            sorted.clear();
             sorted.reserve(patches.capacity());  // the list keeps its room
             sorted.resize(patches.size());
             for (size_t i = 0; i < patches.size(); ++i)
                 sorted[start[static_cast<size_t>(m_PatchClasses[i])]++] = std::move(patches[i]);
             patches.swap(sorted);
+            // The unsorted list, emptied by the moves, is kept when small.
+            if (source != nullptr && sorted.capacity() <= kKeptSortedRoom) {
+                sorted.clear();
+                m_SortedRoom.swap(sorted);
+            }
             // A long list goes; a short one keeps its room for the next scan.
             if (m_PatchClasses.capacity() > (size_t(1) << 16))
                 m_PatchClasses = std::vector<int32_t>();
