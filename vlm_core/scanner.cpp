@@ -247,13 +247,15 @@ constexpr int kBlockBit[8] = {1, 5, 7, 3, 2, 8, 6, 0};
 // neighbours to the block.
 struct CBlockTables {
     uint8_t gather[512];
+    uint8_t count[512];  // neighbours in a block (its centre left out)
     uint16_t scatter[256];
-    constexpr CBlockTables() : gather(), scatter() {
+    constexpr CBlockTables() : gather(), count(), scatter() {
         for (int b = 0; b < 512; ++b) {
-            int m = 0;
+            int m = 0, n = 0;
             for (int k = 0; k < 8; ++k)
-                if (b & (1 << kBlockBit[k])) m |= 1 << k;
+                if (b & (1 << kBlockBit[k])) m |= 1 << k, ++n;
             gather[b] = static_cast<uint8_t>(m);
+            count[b] = static_cast<uint8_t>(n);
         }
         for (int m = 0; m < 256; ++m) {
             int b = 0;
@@ -468,6 +470,10 @@ private:
     std::vector<uint32_t> m_WindowEdges;
     // The window fill's filled cells, a word per store row, bit c for column c.
     std::vector<uint64_t> m_FilledRows;
+    // The step of a stack entry to the last neighbour queued, by the 3 x 3
+    // block of the neighbours queued, for stores of m_NextStepStride columns.
+    uint64_t m_NextStep[512] = {};
+    int64_t m_NextStepStride = -1;
 };
 
 void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const {
@@ -1201,6 +1207,15 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
     const uint64_t step[8] = {0 - row_step, col_step, row_step, 0 - col_step,
                               0 - row_step + col_step, row_step + col_step, row_step - col_step,
                               0 - row_step - col_step};
+    if (Bits && m_NextStepStride != stride) {
+        // The step to the last neighbour queued, by the block of those queued.
+        for (unsigned b = 0; b < 512; ++b) {
+            const unsigned m = kBlocks.gather[b];
+            m_NextStep[b] = m != 0 ? step[31 - __builtin_clz(m)] : 0;
+        }
+        m_NextStepStride = stride;
+    }
+    const uint64_t* const next_step = m_NextStep;
     uint64_t* const stack = m_Stack.get();
     size_t sp = 0;
     uint32_t* const edges = m_WindowEdges.data();
@@ -1215,19 +1230,24 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
         packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
 
         if (Bits) {
-            // The filled bits of the 3 x 3 block around the cell, from three row words.
+            // Everything in 3 x 3 blocks of bits: the like neighbours (by a
+            // table from the code), the filled ones (from three row words)
+            // and so the neighbours to queue, whose block also marks them and
+            // names the next cell's step, without a detour through the order
+            // N, E, S, W, NE, SE, SW, NW on the way from one cell to the next.
             const uint32_t rc = static_cast<uint32_t>(entry >> 32);
             uint64_t* const at_row = filled_rows + (rc >> 16);
             const unsigned shift = (rc & 0xFFFFu) - 1u;
-            const unsigned block = static_cast<unsigned>(at_row[-1] >> shift & 7u) |
-                                   static_cast<unsigned>(at_row[0] >> shift & 7u) << 3 |
-                                   static_cast<unsigned>(at_row[1] >> shift & 7u) << 6;
-            const unsigned go = code & ~static_cast<unsigned>(kBlocks.gather[block]) & (K == 8 ? 0xFFu : 0x0Fu);
-            if (go != 0) {
-                const unsigned mark = kBlocks.scatter[go];
-                at_row[-1] |= static_cast<uint64_t>(mark & 7u) << shift;
-                at_row[0] |= static_cast<uint64_t>(mark >> 3 & 7u) << shift;
-                at_row[1] |= static_cast<uint64_t>(mark >> 6) << shift;
+            const unsigned like = kBlocks.scatter[code & (K == 8 ? 0xFFu : 0x0Fu)];
+            const unsigned filled = static_cast<unsigned>(at_row[-1] >> shift & 7u) |
+                                    static_cast<unsigned>(at_row[0] >> shift & 7u) << 3 |
+                                    static_cast<unsigned>(at_row[1] >> shift & 7u) << 6;
+            const unsigned go_block = like & ~filled;
+            const unsigned go = kBlocks.gather[go_block];
+            if (go_block != 0) {
+                at_row[-1] |= static_cast<uint64_t>(go_block & 7u) << shift;
+                at_row[0] |= static_cast<uint64_t>(go_block >> 3 & 7u) << shift;
+                at_row[1] |= static_cast<uint64_t>(go_block >> 6) << shift;
                 const uint8_t* const slot = kQueueSlots.slot[go];
                 stack[sp + slot[0]] = entry + step[0];
                 stack[sp + slot[1]] = entry + step[1];
@@ -1240,13 +1260,13 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
                     stack[sp + slot[7]] = entry + step[7];
                 }
             }
-            const size_t top = sp + kQueueSlots.count[go];
+            const size_t top = sp + kBlocks.count[go_block];
             ++count;
             if ((count & 127) == 0) flush();
             edges[edge_count] = rc;
             edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
             if (top == 0) break;
-            entry = go != 0 ? entry + step[31 - __builtin_clz(go)] : stack[sp - 1];
+            entry = go_block != 0 ? entry + next_step[go_block] : stack[sp - 1];
             sp = top - 1;
             continue;
         }
