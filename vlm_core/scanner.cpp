@@ -374,6 +374,14 @@ private:
     // window fill.
     template <int K, bool Bits>
     void ScanWindowRows(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end);
+    // The window fill with its filled cells in m_FilledRows.
+    template <int K>
+    std::shared_ptr<CPatch> FloodFillBitsPatch(int32_t row, int32_t col);
+    // Edge cells (the first m_WindowEdgeCount of m_WindowEdges), bounds and
+    // shape values of a patch of a window fill.
+    void FinishWindowPatch(CPatch& pt, int32_t row, int32_t col, int64_t count, int64_t contiguity,
+                           const int64_t* sides);
+    size_t m_WindowEdgeCount = 0;
     void ReserveStack(size_t n);
     void GrowStack();
     void GrowEdges();
@@ -697,7 +705,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
         }
 
         // 8. Row-major scan. A window's cells take the window's own scan and fill.
-        const bool window_fill = source != nullptr && !write_ids && unchecked;
+        const bool window_fill = source != nullptr && !write_ids && unchecked && store_cells <= (size_t(1) << 19);
         CLandscapeDATA& data = m_Landscape->m_Data;
         const uint16_t* const codes = m_Codes.get();
         if (window_fill) {
@@ -1175,6 +1183,7 @@ void CScanner::ScanWindowRows(int32_t row_bgn, int32_t row_end, int32_t col_bgn,
 
 template <int K, bool Bits>
 std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col) {
+    if constexpr (Bits) return FloodFillBitsPatch<K>(row, col);
     const int64_t seed_pos = row * m_Stride + col;
     const int32_t d = m_Cells[seed_pos];
     if (static_cast<size_t>(d) >= m_InsideRegistered.size() || !m_InsideRegistered[d]) {
@@ -1183,11 +1192,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
     }
     const int32_t patch_id = m_PatchCounter++;
     std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
-    uint64_t* const filled_rows = m_FilledRows.data();
-    if (Bits)
-        filled_rows[row] |= uint64_t(1) << col;
-    else
-        m_Codes[static_cast<size_t>(seed_pos)] |= kFilled;
+    m_Codes[static_cast<size_t>(seed_pos)] |= kFilled;
 
     const CSideTable& table = SideTable();
     int64_t contiguity = 0;
@@ -1207,15 +1212,6 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
     const uint64_t step[8] = {0 - row_step, col_step, row_step, 0 - col_step,
                               0 - row_step + col_step, row_step + col_step, row_step - col_step,
                               0 - row_step - col_step};
-    if (Bits && m_NextStepStride != stride) {
-        // The step to the last neighbour queued, by the block of those queued.
-        for (unsigned b = 0; b < 512; ++b) {
-            const unsigned m = kBlocks.gather[b];
-            m_NextStep[b] = m != 0 ? step[31 - __builtin_clz(m)] : 0;
-        }
-        m_NextStepStride = stride;
-    }
-    const uint64_t* const next_step = m_NextStep;
     uint64_t* const stack = m_Stack.get();
     size_t sp = 0;
     uint32_t* const edges = m_WindowEdges.data();
@@ -1229,47 +1225,6 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
         contiguity += kContiguity[code & 0xFFu];
         packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
 
-        if (Bits) {
-            // Everything in 3 x 3 blocks of bits: the like neighbours (by a
-            // table from the code), the filled ones (from three row words)
-            // and so the neighbours to queue, whose block also marks them and
-            // names the next cell's step, without a detour through the order
-            // N, E, S, W, NE, SE, SW, NW on the way from one cell to the next.
-            const uint32_t rc = static_cast<uint32_t>(entry >> 32);
-            uint64_t* const at_row = filled_rows + (rc >> 16);
-            const unsigned shift = (rc & 0xFFFFu) - 1u;
-            const unsigned like = kBlocks.scatter[code & (K == 8 ? 0xFFu : 0x0Fu)];
-            const unsigned filled = static_cast<unsigned>(at_row[-1] >> shift & 7u) |
-                                    static_cast<unsigned>(at_row[0] >> shift & 7u) << 3 |
-                                    static_cast<unsigned>(at_row[1] >> shift & 7u) << 6;
-            const unsigned go_block = like & ~filled;
-            const unsigned go = kBlocks.gather[go_block];
-            if (go_block != 0) {
-                at_row[-1] |= static_cast<uint64_t>(go_block & 7u) << shift;
-                at_row[0] |= static_cast<uint64_t>(go_block >> 3 & 7u) << shift;
-                at_row[1] |= static_cast<uint64_t>(go_block >> 6) << shift;
-                const uint8_t* const slot = kQueueSlots.slot[go];
-                stack[sp + slot[0]] = entry + step[0];
-                stack[sp + slot[1]] = entry + step[1];
-                stack[sp + slot[2]] = entry + step[2];
-                stack[sp + slot[3]] = entry + step[3];
-                if (K == 8) {
-                    stack[sp + slot[4]] = entry + step[4];
-                    stack[sp + slot[5]] = entry + step[5];
-                    stack[sp + slot[6]] = entry + step[6];
-                    stack[sp + slot[7]] = entry + step[7];
-                }
-            }
-            const size_t top = sp + kBlocks.count[go_block];
-            ++count;
-            if ((count & 127) == 0) flush();
-            edges[edge_count] = rc;
-            edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
-            if (top == 0) break;
-            entry = go_block != 0 ? entry + next_step[go_block] : stack[sp - 1];
-            sp = top - 1;
-            continue;
-        }
         uint16_t* const n_at = codes + (pos - stride);
         uint16_t* const s_at = codes + (pos + stride);
         uint16_t* const w_at = codes + (pos - 1);
@@ -1317,11 +1272,19 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
         sp = top - 1;
     }
     flush();
+    m_WindowEdgeCount = edge_count;
+    FinishWindowPatch(*patch, row, col, count, contiguity, sides);
+    return patch;
+}
 
+void CScanner::FinishWindowPatch(CPatch& pt, int32_t row, int32_t col, int64_t count, int64_t contiguity,
+                                 const int64_t* sides) {
+    const uint32_t* const edges = m_WindowEdges.data();
+    const size_t edge_count = m_WindowEdgeCount;
     // The bounds: the cells of a patch farthest in any direction have no
     // like neighbour on that side, so they are edge cells (the seed is one).
-    CPatch& pt = *patch;
-    pt.EdgeCells.resize(edge_count);
+    pt.EdgeCells.clear();
+    pt.EdgeCells.reserve(edge_count);
     int32_t min_x = col, max_x = col, min_y = row, max_y = row;
     for (size_t i = 0; i < edge_count; ++i) {
         const int32_t r = static_cast<int32_t>(edges[i] >> 16);
@@ -1330,7 +1293,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
         max_x = std::max(max_x, c);
         min_y = std::min(min_y, r);
         max_y = std::max(max_y, r);
-        pt.EdgeCells[i] = {r, c};
+        pt.EdgeCells.emplace_back(r, c);
     }
     const int32_t int_like = static_cast<int32_t>(sides[skIntLike]), int_true = static_cast<int32_t>(sides[skIntTrue]);
     const int32_t int_back = static_cast<int32_t>(sides[skIntBack]), ext_like = static_cast<int32_t>(sides[skExtLike]);
@@ -1357,6 +1320,129 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
                                   : 2.0 * m_LogPerimeter.Log(perimeter, [&] { return 0.25 * P * s; }) /
                                         m_LogArea.Log(count, [&] { return s * s * A; });
     pt.CONTIG = (static_cast<double>(contiguity) / A - 1.0) / 12.0;
+}
+
+// Side counts of a window fill: the six kinds in two words of three fields
+// of 21 bits, which take the four sides of 2^19 cells without overflowing.
+struct CWideSideTable {
+    uint64_t low[128];   // kinds 0-2
+    uint64_t high[128];  // kinds 3-5
+    CWideSideTable() : low(), high() {
+        const CSideTable& table = SideTable();
+        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
+        for (int id = 0; id < 128; ++id) {
+            const uint64_t packed = table.Packed(static_cast<uint8_t>(id));
+            for (int k = 0; k < skCount; ++k) {
+                const uint64_t n = (packed >> (CSideTable::kFieldBits * k)) & field;
+                (k < 3 ? low : high)[id] |= n << (kWideBits * (k % 3));
+            }
+        }
+    }
+    static constexpr int kWideBits = 21;
+};
+
+const CWideSideTable& WideSideTable() {
+    static const CWideSideTable table;
+    return table;
+}
+
+template <int K>
+std::shared_ptr<CPatch> CScanner::FloodFillBitsPatch(int32_t row, int32_t col) {
+    const int64_t seed_pos = row * m_Stride + col;
+    const int32_t d = m_Cells[seed_pos];
+    if (static_cast<size_t>(d) >= m_InsideRegistered.size() || !m_InsideRegistered[d]) {
+        m_Landscape->FindOrAddClass(d, true);
+        if (static_cast<size_t>(d) < m_InsideRegistered.size()) m_InsideRegistered[d] = 1;
+    }
+    const int32_t patch_id = m_PatchCounter++;
+    std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
+    uint64_t* const filled_rows = m_FilledRows.data();
+    filled_rows[row] |= uint64_t(1) << col;
+
+    const CWideSideTable& wide = WideSideTable();
+    const uint16_t* const codes = m_Codes.get();
+    const int64_t stride = m_Stride;
+    // Entry steps: a row (and its store row) and a column (and its cell).
+    const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
+    const uint64_t col_step = (uint64_t(1) << 32) + 1;
+    if (m_NextStepStride != stride) {
+        // The step to the last neighbour queued, by the block of those queued.
+        const uint64_t step[8] = {0 - row_step, col_step, row_step, 0 - col_step,
+                                  0 - row_step + col_step, row_step + col_step, row_step - col_step,
+                                  0 - row_step - col_step};
+        for (unsigned b = 0; b < 512; ++b) {
+            const unsigned m = kBlocks.gather[b];
+            m_NextStep[b] = m != 0 ? step[31 - __builtin_clz(m)] : 0;
+        }
+        m_NextStepStride = stride;
+    }
+    const uint64_t* const next_step = m_NextStep;
+    uint64_t* const stack = m_Stack.get();
+    size_t sp = 0;
+    uint32_t* const edges = m_WindowEdges.data();
+    size_t edge_count = 0;
+    int64_t contiguity = 0;
+    uint64_t sides_low = 0, sides_high = 0;
+
+    uint64_t entry = (static_cast<uint64_t>(static_cast<uint32_t>(row) * 65536u + static_cast<uint32_t>(col)) << 32) |
+                     static_cast<uint32_t>(seed_pos);
+    for (;;) {
+        const unsigned code = codes[static_cast<uint32_t>(entry)];
+        contiguity += kContiguity[code & 0xFFu];
+        const unsigned id = (code >> 8) & 0x7Fu;
+        sides_low += wide.low[id];
+        sides_high += wide.high[id];
+        // Everything in 3 x 3 blocks of bits: the like neighbours (by a
+        // table from the code), the filled ones (from three row words) and
+        // so the neighbours to queue, whose block also marks them and names
+        // the next cell's step, without a detour through the order N, E, S,
+        // W, NE, SE, SW, NW on the way from one cell to the next.
+        const uint32_t rc = static_cast<uint32_t>(entry >> 32);
+        uint64_t* const at_row = filled_rows + (rc >> 16);
+        const unsigned shift = (rc & 0xFFFFu) - 1u;
+        const unsigned like = kBlocks.scatter[code & (K == 8 ? 0xFFu : 0x0Fu)];
+        const unsigned filled = static_cast<unsigned>(at_row[-1] >> shift & 7u) |
+                                static_cast<unsigned>(at_row[0] >> shift & 7u) << 3 |
+                                static_cast<unsigned>(at_row[1] >> shift & 7u) << 6;
+        const unsigned go_block = like & ~filled;
+        if (go_block != 0) {
+            at_row[-1] |= static_cast<uint64_t>(go_block & 7u) << shift;
+            at_row[0] |= static_cast<uint64_t>(go_block >> 3 & 7u) << shift;
+            at_row[1] |= static_cast<uint64_t>(go_block >> 6) << shift;
+            // Every neighbour's entry goes to the slot it takes when queued
+            // (one not queued to the slot of the next one queued, or above
+            // the new top), in the order N, E, S, W, NE, SE, SW, NW.
+            const uint8_t* const slot = kQueueSlots.slot[kBlocks.gather[go_block]];
+            const uint64_t north = entry - row_step, south = entry + row_step;
+            uint64_t* const base = stack + sp;
+            base[slot[0]] = north;
+            base[slot[1]] = entry + col_step;
+            base[slot[2]] = south;
+            base[slot[3]] = entry - col_step;
+            if (K == 8) {
+                base[slot[4]] = north + col_step;
+                base[slot[5]] = south + col_step;
+                base[slot[6]] = south - col_step;
+                base[slot[7]] = north - col_step;
+            }
+        }
+        const size_t top = sp + kBlocks.count[go_block];
+        edges[edge_count] = rc;
+        edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
+        if (top == 0) break;
+        // The next cell is the last one queued, found without waiting for
+        // the stack: the fill's pace is the chain from one cell to the next.
+        entry = go_block != 0 ? entry + next_step[go_block] : stack[sp - 1];
+        sp = top - 1;
+    }
+    constexpr uint64_t field = (uint64_t(1) << CWideSideTable::kWideBits) - 1;
+    int64_t sides[skCount];
+    for (int k = 0; k < skCount; ++k)
+        sides[k] = static_cast<int64_t>(((k < 3 ? sides_low : sides_high) >> (CWideSideTable::kWideBits * (k % 3))) & field);
+    // Every cell has four sides.
+    const int64_t count = (sides[0] + sides[1] + sides[2] + sides[3] + sides[4] + sides[5]) / 4;
+    m_WindowEdgeCount = edge_count;
+    FinishWindowPatch(*patch, row, col, count, contiguity, sides);
     return patch;
 }
 
