@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "cellstack.h"
@@ -247,15 +248,17 @@ constexpr int kBlockBit[8] = {1, 5, 7, 3, 2, 8, 6, 0};
 // neighbours to the block.
 struct CBlockTables {
     uint8_t gather[512];
-    uint8_t count[512];  // neighbours in a block (its centre left out)
+    uint8_t count[512];       // neighbours in a block (its centre left out)
+    uint8_t contiguity[512];  // as kContiguity, by the block of like neighbours
     uint16_t scatter[256];
-    constexpr CBlockTables() : gather(), count(), scatter() {
+    constexpr CBlockTables() : gather(), count(), contiguity(), scatter() {
         for (int b = 0; b < 512; ++b) {
-            int m = 0, n = 0;
+            int m = 0, n = 0, v = 1;
             for (int k = 0; k < 8; ++k)
-                if (b & (1 << kBlockBit[k])) m |= 1 << k, ++n;
+                if (b & (1 << kBlockBit[k])) m |= 1 << k, ++n, v += k < 4 ? 2 : 1;
             gather[b] = static_cast<uint8_t>(m);
             count[b] = static_cast<uint8_t>(n);
+            contiguity[b] = static_cast<uint8_t>(v);
         }
         for (int m = 0; m < 256; ++m) {
             int b = 0;
@@ -266,6 +269,7 @@ struct CBlockTables {
     }
 };
 constexpr CBlockTables kBlocks;
+constexpr unsigned kOrthogonalBlock = 0xAAu;  // N, W, E, S in a block
 
 // Smallest perimeter, in cell sides, of `a` cells.
 double MinimumPerimeter(int64_t a) {
@@ -382,6 +386,11 @@ private:
     void FinishWindowPatch(CPatch& pt, int32_t row, int32_t col, int64_t count, int64_t contiguity,
                            const int64_t* sides);
     size_t m_WindowEdgeCount = 0;
+    // Codes whose like bits lie in a 3 x 3 block (bit 3 * (row offset + 1) +
+    // column offset + 1, the centre clear) and whose side multiset id fills
+    // bits 9-15, for the window fill on bits; else as described above.
+    bool m_BlockCodes = false;
+    bool m_SourceBlockCodes = false;  // the layout of m_SourceCodes
     void ReserveStack(size_t n);
     void GrowStack();
     void GrowEdges();
@@ -531,8 +540,10 @@ bool CScanner::PrepareWindowCopy(const ILayer_INT32& window, const ILayer_INT32&
     if (static_cast<int64_t>(src_rows) * src_cols > kMaxSourceCells) return false;
     // The source's codes, again when the source or the kinds are new.
     const int32_t* src_cells = source.get_CellPtr(0, 0);
-    if (m_Source != &source || m_SourceCells != src_cells || m_SourceKinds != m_Kinds) {
+    if (m_Source != &source || m_SourceCells != src_cells || m_SourceKinds != m_Kinds ||
+        m_SourceBlockCodes != m_BlockCodes) {
         m_Source = nullptr;
+        m_SourceBlockCodes = m_BlockCodes;
         m_SourceCodes.assign(static_cast<size_t>(src_rows) * static_cast<size_t>(src_cols), 0);
         MakeCellCodes(src_cells, m_SourceCodes.data(), src_cols, source.get_RowBgn(), source.get_RowEnd(),
                       source.get_ColBgn(), source.get_ColEnd(), nullptr, true);
@@ -685,6 +696,11 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
                 }
             }
         } codes_release{*this};
+        // A window's cells take the window's own scan and fill (on bits for
+        // stores of up to 64 columns, with block codes).
+        const bool window_fill = source != nullptr && !write_ids && unchecked && store_cells <= (size_t(1) << 19);
+        const bool rows_as_bits = window_fill && store_cols <= 64;
+        m_BlockCodes = rows_as_bits;
         WindowCopy copy;
         const bool copying = source != nullptr && stencil != nullptr &&
                              PrepareWindowCopy(*layer_lnd, *source, *stencil, copy);
@@ -705,13 +721,11 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
         }
 
         // 8. Row-major scan. A window's cells take the window's own scan and fill.
-        const bool window_fill = source != nullptr && !write_ids && unchecked && store_cells <= (size_t(1) << 19);
         CLandscapeDATA& data = m_Landscape->m_Data;
         const uint16_t* const codes = m_Codes.get();
         if (window_fill) {
             if (m_WindowEdges.size() < store_cells) m_WindowEdges.resize(store_cells);
             // Stores of up to 64 columns keep their filled cells as a bit per column.
-            const bool rows_as_bits = store_cols <= 64;
             if (rows_as_bits) m_FilledRows.assign(static_cast<size_t>(store_rows), 0);
             if (neighbours == 8)
                 rows_as_bits ? ScanWindowRows<8, true>(row_bgn, row_end, col_bgn, col_end)
@@ -855,7 +869,13 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
     const uint8_t* const pair_of = m_Pair.data();
     // The codes of the cells [c0, c1) of store row r (like bits first, then
     // side kinds), into a buffer of like bits of at least c1 - c0 cells.
-    const auto code_span = [&](int64_t r, int32_t c0, int32_t c1, uint8_t* like) {
+    // Block codes (see m_BlockCodes): the like bits in a 3 x 3 block.
+    const auto code_span = [&](auto block_codes, int64_t r, int32_t c0, int32_t c1, uint8_t* like) {
+        constexpr bool block = decltype(block_codes)::value;
+        const auto code_of = [&](int32_t c, uint8_t id) {
+            if (block) return static_cast<uint16_t>(kBlocks.scatter[like[c]] | static_cast<unsigned>(id) << 9);
+            return static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
+        };
         if (c1 <= c0) return;
         const int32_t width = c1 - c0;
         const int32_t* const p = cells + r * stride + c0;
@@ -874,7 +894,7 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
                                             sides[static_cast<uint32_t>(p[c + 1] + kind_bias)],
                                             sides[static_cast<uint32_t>(down[c] + kind_bias)],
                                             sides[static_cast<uint32_t>(p[c - 1] + kind_bias)]);
-                out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
+                out[c] = code_of(c, id);
             }
             return;
         }
@@ -902,16 +922,23 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
             } else {
                 id = table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
             }
-            out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
+            out[c] = code_of(c, id);
         }
     };
     const int32_t width = col_end > col_bgn ? col_end - col_bgn : 0;
+    const bool block_codes = m_BlockCodes;
+    const auto code_span_of = [&](int64_t r, int32_t c0, int32_t c1, uint8_t* like) {
+        if (block_codes)
+            code_span(std::true_type{}, r, c0, c1, like);
+        else
+            code_span(std::false_type{}, r, c0, c1, like);
+    };
     const auto code_rows = [&](size_t bgn, size_t end) {
         std::vector<uint8_t> likes(static_cast<size_t>(width));
         for (size_t i = bgn; i < end; ++i) {
             const int64_t r = row_bgn + static_cast<int64_t>(i);
             if (copy == nullptr) {
-                code_span(r, col_bgn, col_end, likes.data());
+                code_span_of(r, col_bgn, col_end, likes.data());
                 continue;
             }
             // A window row: the cells that see only kernel cells take the
@@ -919,11 +946,11 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
             const std::pair<int32_t, int32_t> run = copy->runs[r];
             const int32_t a = std::max(col_bgn, std::min(run.first, col_end));
             const int32_t b = std::max(a, std::min(run.second, col_end));
-            code_span(r, col_bgn, a, likes.data());
+            code_span_of(r, col_bgn, a, likes.data());
             if (b > a)
                 std::memcpy(codes + r * stride + a, copy->codes + r * copy->stride + a,
                             static_cast<size_t>(b - a) * sizeof(uint16_t));
-            code_span(r, b, col_end, likes.data());
+            code_span_of(r, b, col_end, likes.data());
         }
     };
     // Small layers (sample windows, the moving window's cuts) stay on the
@@ -1387,9 +1414,9 @@ std::shared_ptr<CPatch> CScanner::FloodFillBitsPatch(int32_t row, int32_t col) {
     uint64_t entry = (static_cast<uint64_t>(static_cast<uint32_t>(row) * 65536u + static_cast<uint32_t>(col)) << 32) |
                      static_cast<uint32_t>(seed_pos);
     for (;;) {
-        const unsigned code = codes[static_cast<uint32_t>(entry)];
-        contiguity += kContiguity[code & 0xFFu];
-        const unsigned id = (code >> 8) & 0x7Fu;
+        const unsigned code = codes[static_cast<uint32_t>(entry)];  // block codes
+        contiguity += kBlocks.contiguity[code & 0x1FFu];
+        const unsigned id = code >> 9;
         sides_low += wide.low[id];
         sides_high += wide.high[id];
         // Everything in 3 x 3 blocks of bits: the like neighbours (by a
@@ -1400,7 +1427,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillBitsPatch(int32_t row, int32_t col) {
         const uint32_t rc = static_cast<uint32_t>(entry >> 32);
         uint64_t* const at_row = filled_rows + (rc >> 16);
         const unsigned shift = (rc & 0xFFFFu) - 1u;
-        const unsigned like = kBlocks.scatter[code & (K == 8 ? 0xFFu : 0x0Fu)];
+        const unsigned like = code & (K == 8 ? 0x1FFu : kOrthogonalBlock);
         const unsigned filled = static_cast<unsigned>(at_row[-1] >> shift & 7u) |
                                 static_cast<unsigned>(at_row[0] >> shift & 7u) << 3 |
                                 static_cast<unsigned>(at_row[1] >> shift & 7u) << 6;
@@ -1428,7 +1455,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillBitsPatch(int32_t row, int32_t col) {
         }
         const size_t top = sp + kBlocks.count[go_block];
         edges[edge_count] = rc;
-        edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
+        edge_count += static_cast<size_t>((code & kOrthogonalBlock) != kOrthogonalBlock);
         if (top == 0) break;
         // The next cell is the last one queued, found without waiting for
         // the stack: the fill's pace is the chain from one cell to the next.
