@@ -76,8 +76,9 @@ public:
     // `parallel`: the per-patch parts on all cores (same results).
     void AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool parallel = false);
     // The adjacency counts of AnalyseClass on one thread for a small store
-    // (a moving window's), through the slots of its cells kept per thread.
-    void CountAdjacencyBySlotLayer(const int32_t* base, int32_t store_rows, int32_t store_cols);
+    // (a moving window's) through a slot table kept per landscape and thread;
+    // false, counting nothing, when a cell value lies beyond the table.
+    bool CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, int32_t store_cols);
     // CIRCUM of every patch of the class.
     void ComputeCircum(bool parallel = false);
     // Adds the joined patch pairs within `threshold` cells to m_sumCONNECT.

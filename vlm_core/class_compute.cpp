@@ -29,7 +29,7 @@ namespace {
 constexpr double CIRCUM_FACTOR = 1.273277096928219;
 constexpr size_t SMALL_HULL_INPUT = 12;  // fewer edge cells: every pair is compared
 constexpr size_t kSideRows = 8;          // counter rows of the adjacency counts: 2 sets x 4 directions
-constexpr size_t kSlotLayerCells = size_t(1) << 16;  // stores whose cells' slots are worked out once
+constexpr size_t kSmallStoreCells = size_t(1) << 16;  // stores whose slot table is kept per landscape
 
 using Point = std::pair<int32_t, int32_t>;  // (row, column)
 
@@ -141,10 +141,7 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     const int32_t span = static_cast<int32_t>(classes) + 1;
     const size_t slots = 2 * classes + 1;
     const size_t store_cells = static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols);
-    if (!parallel && store_cells <= kSlotLayerCells && slots <= 0xFFFF) {
-        CountAdjacencyBySlotLayer(base, store_rows, store_cols);
-        return;
-    }
+    if (!parallel && store_cells <= kSmallStoreCells && CountSmallStoreAdjacency(base, store_rows, store_cols)) return;
     // slot_of[v] for a cell value v: the counter a side against that cell
     // goes to. 0 when the side is not counted (the class itself, background,
     // values beyond the classes; indices 0 and 1 are never background),
@@ -243,48 +240,53 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     });
 }
 
-void CClass::CountAdjacencyBySlotLayer(const int32_t* base, int32_t store_rows, int32_t store_cols) {
+bool CClass::CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, int32_t store_cols) {
     CClassDATA& d = m_Data;
     const size_t classes = d.m_Adjacency.size();
     const int32_t span = static_cast<int32_t>(classes) + 1;
     const size_t slots = 2 * classes + 1;
     const size_t store_cells = static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols);
-    // The slot of every store cell, as in AnalyseClass's table but with the
+    // The slots of the cell values, as in AnalyseClass's table but with the
     // class's own index counted too (its counts are left out when added):
-    // the same for every class of the landscape, so it is worked out once
-    // per landscape and thread. A landscape is known by its class
-    // distribution (each scan makes its own; the weak reference keeps the
-    // old one's place from being taken by a new one) and its store.
-    struct SlotLayer {
+    // the same for every class of the landscape, so the table and whether
+    // every cell of the store lies in its range are worked out once per
+    // landscape and thread. A landscape is known by its class distribution
+    // (each scan makes its own; the weak reference keeps the old one's place
+    // from being taken by a new one) and its store.
+    struct SlotTable {
         std::weak_ptr<IClassDISTRO> distro;
         const int32_t* base = nullptr;
         int32_t rows = 0, cols = 0;
         size_t classes = 0;
-        std::vector<uint16_t> table;
-        std::vector<uint16_t> slots;
+        bool in_range = false;  // every cell value within +-span
+        std::vector<uint32_t> table;
     };
-    thread_local SlotLayer layer;
-    const bool same_distro = !layer.distro.owner_before(m_ClassDistro) && !m_ClassDistro.owner_before(layer.distro) &&
-                             !layer.distro.expired();
-    if (!same_distro || layer.base != base || layer.rows != store_rows || layer.cols != store_cols ||
-        layer.classes != classes) {
-        layer.distro = m_ClassDistro;
-        layer.base = base;
-        layer.rows = store_rows;
-        layer.cols = store_cols;
-        layer.classes = classes;
-        layer.table.assign(2 * static_cast<size_t>(span) + 1, 0);
+    thread_local SlotTable known;
+    const bool same_distro = !known.distro.owner_before(m_ClassDistro) && !m_ClassDistro.owner_before(known.distro) &&
+                             !known.distro.expired();
+    if (!same_distro || known.base != base || known.rows != store_rows || known.cols != store_cols ||
+        known.classes != classes) {
+        known.distro = m_ClassDistro;
+        known.base = base;
+        known.rows = store_rows;
+        known.cols = store_cols;
+        known.classes = classes;
+        known.table.assign(2 * static_cast<size_t>(span) + 1, 0);
         const int32_t idx_end = static_cast<int32_t>(classes);
         for (int32_t k = 0; k < idx_end; ++k) {
             if (k >= 2 && m_ClassDistro->is_background(k)) continue;
-            layer.table[static_cast<size_t>(span + k)] = static_cast<uint16_t>(1 + 2 * k);
-            if (k > 0) layer.table[static_cast<size_t>(span - k)] = static_cast<uint16_t>(2 + 2 * k);
+            known.table[static_cast<size_t>(span + k)] = static_cast<uint32_t>(1 + 2 * k);
+            if (k > 0) known.table[static_cast<size_t>(span - k)] = static_cast<uint32_t>(2 + 2 * k);
         }
-        const uint16_t* const table = layer.table.data() + span;
-        layer.slots.resize(store_cells);
-        for (size_t i = 0; i < store_cells; ++i) layer.slots[i] = table[std::clamp(base[i], -span, span)];
+        int32_t lowest = 0, highest = 0;
+        for (size_t i = 0; i < store_cells; ++i) {
+            lowest = std::min(lowest, base[i]);
+            highest = std::max(highest, base[i]);
+        }
+        known.in_range = lowest >= -span && highest <= span;
     }
-    const uint16_t* const slot_at = layer.slots.data();
+    const uint32_t* const slot_of = known.table.data() + span;
+    if (!known.in_range) return false;  // the table of AnalyseClass, with its clamps
 
     // Cells taken in turn count into two sets of rows (see AnalyseClass).
     thread_local std::vector<int32_t> sides;
@@ -305,23 +307,23 @@ void CClass::CountAdjacencyBySlotLayer(const int32_t* base, int32_t store_rows, 
         if (p.MinY >= 1 && p.MaxY < store_rows - 1 && p.MinX >= 1 && p.MaxX < store_cols - 1) {
             // All four neighbours of every cell lie in the store.
             for (; cells_end - cell >= 2; cell += 2) {
-                const uint16_t* at = slot_at + cell[0].first * cols + cell[0].second;
-                const uint16_t* at2 = slot_at + cell[1].first * cols + cell[1].second;
-                ++north[at[-cols]];
-                ++east[at[1]];
-                ++south[at[cols]];
-                ++west[at[-1]];
-                ++north2[at2[-cols]];
-                ++east2[at2[1]];
-                ++south2[at2[cols]];
-                ++west2[at2[-1]];
+                const int32_t* at = base + cell[0].first * cols + cell[0].second;
+                const int32_t* at2 = base + cell[1].first * cols + cell[1].second;
+                ++north[slot_of[at[-cols]]];
+                ++east[slot_of[at[1]]];
+                ++south[slot_of[at[cols]]];
+                ++west[slot_of[at[-1]]];
+                ++north2[slot_of[at2[-cols]]];
+                ++east2[slot_of[at2[1]]];
+                ++south2[slot_of[at2[cols]]];
+                ++west2[slot_of[at2[-1]]];
             }
             if (cell != cells_end) {
-                const uint16_t* at = slot_at + cell->first * cols + cell->second;
-                ++north[at[-cols]];
-                ++east[at[1]];
-                ++south[at[cols]];
-                ++west[at[-1]];
+                const int32_t* at = base + cell->first * cols + cell->second;
+                ++north[slot_of[at[-cols]]];
+                ++east[slot_of[at[1]]];
+                ++south[slot_of[at[cols]]];
+                ++west[slot_of[at[-1]]];
             }
             continue;
         }
@@ -330,7 +332,7 @@ void CClass::CountAdjacencyBySlotLayer(const int32_t* base, int32_t store_rows, 
                 const int32_t r = cell->first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][dir];
                 const int32_t c = cell->second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][dir];
                 if (r < 0 || c < 0 || r >= store_rows || c >= store_cols) continue;
-                ++sides[static_cast<size_t>(dir) * slots + slot_at[static_cast<size_t>(r) * store_cols + c]];
+                ++sides[static_cast<size_t>(dir) * slots + slot_of[base[static_cast<size_t>(r) * store_cols + c]]];
             }
         }
     }
@@ -342,6 +344,7 @@ void CClass::CountAdjacencyBySlotLayer(const int32_t* base, int32_t store_rows, 
             d.m_Adjacency[k].outside += counts[dir * slots + 2 + 2 * k];
         }
     }
+    return true;
 }
 
 void CClass::ComputeCircum(bool parallel) {
