@@ -336,13 +336,17 @@ bool CClass::CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, i
             }
         }
     }
-    const int32_t* const counts = sides.data();
+    // The rows added up into the first, slot by slot (whole numbers: in
+    // any order), then into the class's counts.
+    int32_t* const total = sides.data();
+    for (size_t dir = 1; dir < kSideRows; ++dir) {
+        const int32_t* const row = total + dir * slots;
+        for (size_t i = 0; i < slots; ++i) total[i] += row[i];
+    }
     for (size_t k = 0; k < classes; ++k) {
         if (static_cast<int32_t>(k) == m_ClassIDX) continue;  // the class's own sides
-        for (size_t dir = 0; dir < kSideRows; ++dir) {
-            d.m_Adjacency[k].inside += counts[dir * slots + 1 + 2 * k];
-            d.m_Adjacency[k].outside += counts[dir * slots + 2 + 2 * k];
-        }
+        d.m_Adjacency[k].inside += total[1 + 2 * k];
+        d.m_Adjacency[k].outside += total[2 + 2 * k];
     }
     return true;
 }
