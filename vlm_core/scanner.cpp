@@ -383,7 +383,7 @@ private:
     std::shared_ptr<CPatch> FloodFillBitsPatch(int32_t row, int32_t col);
     // Edge cells (the first m_WindowEdgeCount of m_WindowEdges), bounds and
     // shape values of a patch of a window fill.
-    void FinishWindowPatch(CPatch& pt, int32_t row, int32_t col, int64_t count, int64_t contiguity,
+    void FinishWindowPatch(CPatch& pt, int64_t count, int64_t contiguity,
                            const int64_t* sides);
     size_t m_WindowEdgeCount = 0;
     // Codes whose like bits lie in a 3 x 3 block (bit 3 * (row offset + 1) +
@@ -1300,28 +1300,33 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
     }
     flush();
     m_WindowEdgeCount = edge_count;
-    FinishWindowPatch(*patch, row, col, count, contiguity, sides);
+    FinishWindowPatch(*patch, count, contiguity, sides);
     return patch;
 }
 
-void CScanner::FinishWindowPatch(CPatch& pt, int32_t row, int32_t col, int64_t count, int64_t contiguity,
+void CScanner::FinishWindowPatch(CPatch& pt, int64_t count, int64_t contiguity,
                                  const int64_t* sides) {
     const uint32_t* const edges = m_WindowEdges.data();
     const size_t edge_count = m_WindowEdgeCount;
     // The bounds: the cells of a patch farthest in any direction have no
     // like neighbour on that side, so they are edge cells (the seed is one).
-    pt.EdgeCells.clear();
-    pt.EdgeCells.reserve(edge_count);
-    int32_t min_x = col, max_x = col, min_y = row, max_y = row;
-    for (size_t i = 0; i < edge_count; ++i) {
-        const int32_t r = static_cast<int32_t>(edges[i] >> 16);
-        const int32_t c = static_cast<int32_t>(edges[i] & 0xFFFFu);
-        min_x = std::min(min_x, c);
-        max_x = std::max(max_x, c);
-        min_y = std::min(min_y, r);
-        max_y = std::max(max_y, r);
-        pt.EdgeCells.emplace_back(r, c);
+    // An edge cell is row * 65536 + column: the least and greatest of them
+    // lie on the first and last row.
+    uint32_t least = edges[0], greatest = edges[0];
+    uint32_t min_col = edges[0] & 0xFFFFu, max_col = min_col;
+    for (size_t i = 1; i < edge_count; ++i) {
+        const uint32_t e = edges[i];
+        least = std::min(least, e);
+        greatest = std::max(greatest, e);
+        min_col = std::min(min_col, e & 0xFFFFu);
+        max_col = std::max(max_col, e & 0xFFFFu);
     }
+    pt.EdgeCells.resize(edge_count);
+    std::pair<int32_t, int32_t>* const out = pt.EdgeCells.data();
+    for (size_t i = 0; i < edge_count; ++i)
+        out[i] = {static_cast<int32_t>(edges[i] >> 16), static_cast<int32_t>(edges[i] & 0xFFFFu)};
+    const int32_t min_x = static_cast<int32_t>(min_col), max_x = static_cast<int32_t>(max_col);
+    const int32_t min_y = static_cast<int32_t>(least >> 16), max_y = static_cast<int32_t>(greatest >> 16);
     const int32_t int_like = static_cast<int32_t>(sides[skIntLike]), int_true = static_cast<int32_t>(sides[skIntTrue]);
     const int32_t int_back = static_cast<int32_t>(sides[skIntBack]), ext_like = static_cast<int32_t>(sides[skExtLike]);
     const int32_t ext_true = static_cast<int32_t>(sides[skExtTrue]), ext_back = static_cast<int32_t>(sides[skExtBack]);
@@ -1469,7 +1474,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillBitsPatch(int32_t row, int32_t col) {
     // Every cell has four sides.
     const int64_t count = (sides[0] + sides[1] + sides[2] + sides[3] + sides[4] + sides[5]) / 4;
     m_WindowEdgeCount = edge_count;
-    FinishWindowPatch(*patch, row, col, count, contiguity, sides);
+    FinishWindowPatch(*patch, count, contiguity, sides);
     return patch;
 }
 
