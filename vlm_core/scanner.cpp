@@ -352,6 +352,14 @@ public:
     }
     void set_ReportProgress(bool on) override { m_ReportProgress = on; }
     void ReleaseScan() override {
+        // A window's landscape that nobody else holds leaves the room of its
+        // lists to the next window's (emptied here: its patches go back to
+        // their blocks, its class records to their pool).
+        if (m_Landscape && m_LastScanWasWindow && m_Landscape.use_count() == 1) {
+            KeepRoom(m_Landscape->m_Patches, m_RoomPatches);
+            KeepRoom(m_Landscape->m_PatchRefs, m_RoomPatchRefs);
+            KeepRoom(m_Landscape->m_Classes, m_RoomClasses);
+        }
         m_Landscape.reset();
         m_ClassDistro.reset();
         m_LayerLnd.reset();
@@ -359,6 +367,22 @@ public:
     }
 
 private:
+    template <class T>
+    static void KeepRoom(std::vector<T>& list, std::vector<T>& room) {
+        list.clear();
+        room.clear();
+        if (list.capacity() <= kKeptRoom) room.swap(list);
+    }
+    template <class T>
+    static void LendRoom(std::vector<T>& room, std::vector<T>& list) {
+        if (list.empty() && room.capacity() > list.capacity()) list.swap(room);
+    }
+    static constexpr size_t kKeptRoom = size_t(1) << 14;
+    bool m_LastScanWasWindow = false;
+    std::vector<std::shared_ptr<CPatch>> m_RoomPatches;
+    std::vector<CPatch*> m_RoomPatchRefs;
+    std::vector<std::shared_ptr<CClass>> m_RoomClasses;
+
     // Fills, labels and measures the patch whose first cell in scan order is
     // (row, col), marking its cells as filled in their codes.
     // Unchecked: the stack and the edge buffer hold a cell of the store
@@ -625,6 +649,12 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
     m_LayerLnd = layer_lnd;
     m_LayerPid = layer_pid;
     m_Landscape = CreateLandscape(m_Model, m_ClassDistro, m_Progress);
+    m_LastScanWasWindow = source != nullptr;
+    if (m_LastScanWasWindow) {
+        LendRoom(m_RoomPatches, m_Landscape->m_Patches);
+        LendRoom(m_RoomPatchRefs, m_Landscape->m_PatchRefs);
+        LendRoom(m_RoomClasses, m_Landscape->m_Classes);
+    }
 
     // 4. No fill needs more stack than the largest class has cells.
     const int32_t max_count = census->get_MaxCount();
