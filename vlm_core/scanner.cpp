@@ -911,8 +911,45 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
         const int32_t* const p = cells + r * stride + c0;
         const int32_t* const up = p - stride;
         const int32_t* const down = p + stride;
-        LikeBits(p, up, down, like, width);
         uint16_t* const out = codes + r * stride + c0;
+        if constexpr (block) {
+            // A few cells (a window's cells beside its ring): one by one,
+            // the like bits straight into their block.
+            if (width <= 4) {
+                for (int32_t c = 0; c < width; ++c) {
+                    const int32_t d = p[c];
+                    const unsigned like_block =
+                        static_cast<unsigned>(up[c - 1] == d) | static_cast<unsigned>(up[c] == d) << 1 |
+                        static_cast<unsigned>(up[c + 1] == d) << 2 | static_cast<unsigned>(p[c - 1] == d) << 3 |
+                        static_cast<unsigned>(p[c + 1] == d) << 5 | static_cast<unsigned>(down[c - 1] == d) << 6 |
+                        static_cast<unsigned>(down[c] == d) << 7 | static_cast<unsigned>(down[c + 1] == d) << 8;
+                    const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
+                    const uint32_t kN = static_cast<uint32_t>(up[c] + kind_bias);
+                    const uint32_t kE = static_cast<uint32_t>(p[c + 1] + kind_bias);
+                    const uint32_t kS = static_cast<uint32_t>(down[c] + kind_bias);
+                    const uint32_t kW = static_cast<uint32_t>(p[c - 1] + kind_bias);
+                    uint8_t id;
+                    if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
+                                      (kW < kind_count)) {
+                        const uint8_t* const sides = pair_of + kd * kc;
+                        id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
+                    } else {
+                        const auto side_of = [&](int32_t n) -> int {
+                            const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
+                            const int outside = n >= 0 ? skIntTrue : skExtTrue;
+                            const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
+                            const int kind =
+                                (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+                            return n == d ? static_cast<int>(skIntLike) : kind;
+                        };
+                        id = table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
+                    }
+                    out[c] = static_cast<uint16_t>(like_block | static_cast<unsigned>(id) << 9);
+                }
+                return;
+            }
+        }
+        LikeBits(p, up, down, like, width);
         // Every index of the three rows in the census (the usual case):
         // the kinds of all four sides by one table, without checks.
         if (paired && IndicesWithin(up - 1, width + 2, kind_bias, kind_count) &&
@@ -964,11 +1001,14 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
             code_span(std::false_type{}, r, c0, c1, like);
     };
     const auto code_rows = [&](size_t bgn, size_t end) {
-        std::vector<uint8_t> likes(static_cast<size_t>(width));
+        // Like bits of a row: on the stack for a narrow store (a window).
+        uint8_t narrow[256];
+        std::vector<uint8_t> wide(width > 256 ? static_cast<size_t>(width) : 0);
+        uint8_t* const like_row = width > 256 ? wide.data() : narrow;
         for (size_t i = bgn; i < end; ++i) {
             const int64_t r = row_bgn + static_cast<int64_t>(i);
             if (copy == nullptr) {
-                code_span_of(r, col_bgn, col_end, likes.data());
+                code_span_of(r, col_bgn, col_end, like_row);
                 continue;
             }
             // A window row: the cells that see only kernel cells take the
@@ -976,11 +1016,11 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
             const std::pair<int32_t, int32_t> run = copy->runs[r];
             const int32_t a = std::max(col_bgn, std::min(run.first, col_end));
             const int32_t b = std::max(a, std::min(run.second, col_end));
-            code_span_of(r, col_bgn, a, likes.data());
+            code_span_of(r, col_bgn, a, like_row);
             if (b > a)
                 std::memcpy(codes + r * stride + a, copy->codes + r * copy->stride + a,
                             static_cast<size_t>(b - a) * sizeof(uint16_t));
-            code_span_of(r, b, col_end, likes.data());
+            code_span_of(r, b, col_end, like_row);
         }
     };
     // Small layers (sample windows, the moving window's cuts) stay on the
