@@ -1272,7 +1272,7 @@ void CScanner::ScanWindowRows(int32_t row_bgn, int32_t row_end, int32_t col_bgn,
                 }
                 std::shared_ptr<CPatch> patch = FloodFillWindowPatch<K, Bits>(r, c);
                 m_PatchClasses.push_back(patch->ClassIDX);
-                m_Landscape->AddPatch(patch);
+                m_Landscape->AddPatch(std::move(patch));
             }
         }
     }
