@@ -410,6 +410,9 @@ private:
     void FinishWindowPatch(CPatch& pt, int64_t count, int64_t contiguity,
                            const int64_t* sides);
     size_t m_WindowEdgeCount = 0;
+    double m_WindowCellSize = 0.0;       // the window layer's, read once per scan
+    std::vector<double> m_MinPerimeters;  // MinimumPerimeter(a) for a below kMinPerimeterTable
+    static constexpr size_t kMinPerimeterTable = 4096;
     // Codes whose like bits lie in a 3 x 3 block (bit 3 * (row offset + 1) +
     // column offset + 1, the centre clear) and whose side multiset id fills
     // bits 9-15, for the window fill on bits; else as described above.
@@ -698,6 +701,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
         const int32_t store_rows = layer_lnd->get_StoreRowCount();
         const int32_t store_cols = layer_lnd->get_StoreColCount();
         m_LogPerimeter.SetCellSize(layer_lnd->get_CellSize());
+        m_WindowCellSize = layer_lnd->get_CellSize();
         m_LogArea.SetCellSize(layer_lnd->get_CellSize());
         m_Cells = layer_lnd->get_CellPtr(0, 0);
         m_PidCells = write_ids ? layer_pid->get_CellPtr(0, 0) : nullptr;
@@ -1415,8 +1419,14 @@ void CScanner::FinishWindowPatch(CPatch& pt, int64_t count, int64_t contiguity,
     pt.PerimeterSurfaceCount = perimeter;
     const double A = pt.CellCount;
     const double P = perimeter;
-    const double s = m_LayerLnd->get_CellSize();
-    pt.SHAPE = P / MinimumPerimeter(static_cast<int64_t>(A));
+    const double s = m_WindowCellSize;
+    // The least perimeter of a small patch from a table (worked out once).
+    if (m_MinPerimeters.empty()) {
+        m_MinPerimeters.resize(kMinPerimeterTable);
+        for (size_t a = 0; a < kMinPerimeterTable; ++a) m_MinPerimeters[a] = MinimumPerimeter(static_cast<int64_t>(a));
+    }
+    const size_t cells = static_cast<size_t>(count);
+    pt.SHAPE = P / (cells < kMinPerimeterTable ? m_MinPerimeters[cells] : MinimumPerimeter(count));
     pt.PARA = P * 10000.0 / (s * A);
     pt.FRAC = (s * s * A == 1.0) ? 1.0
                                   : 2.0 * m_LogPerimeter.Log(perimeter, [&] { return 0.25 * P * s; }) /
