@@ -49,7 +49,12 @@ namespace {
 constexpr size_t kPooledRecords = 64;   // idle records kept per thread
 constexpr size_t kPooledRoom = 4096;    // records whose lists hold more room are freed
 
-// Set once the thread's pool is gone (records let go of later are freed).
+struct ClassRecordPool;
+
+// The thread's pool once made (records are made on the thread), and whether
+// it is gone again (records let go of later are freed). Plain values: they
+// stay readable while the thread ends.
+thread_local ClassRecordPool* t_Pool = nullptr;
 thread_local bool t_PoolClosed = false;
 
 struct ClassRecordPool {
@@ -62,6 +67,7 @@ struct ClassRecordPool {
 
 ClassRecordPool& ThreadPool() {
     thread_local ClassRecordPool pool;
+    t_Pool = &pool;
     return pool;
 }
 
@@ -69,8 +75,9 @@ ClassRecordPool& ThreadPool() {
 // it, without its references to the landscape's patches and tables.
 struct ReturnClassRecord {
     void operator()(CClass* c) const noexcept {
-        if (!t_PoolClosed && c->m_Patches.capacity() <= kPooledRoom && c->m_Data.m_Adjacency.capacity() <= kPooledRoom) {
-            ClassRecordPool& pool = ThreadPool();
+        if (t_Pool != nullptr && !t_PoolClosed && c->m_Patches.capacity() <= kPooledRoom &&
+            c->m_Data.m_Adjacency.capacity() <= kPooledRoom) {
+            ClassRecordPool& pool = *t_Pool;
             if (pool.idle.size() < kPooledRecords) {
                 c->m_Patches.clear();
                 c->m_ClassDescriptor.reset();
