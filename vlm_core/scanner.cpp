@@ -392,10 +392,9 @@ private:
     // The same fill (same cells, same order, same edge cells in the same
     // order) for the small stores of a moving window's cuts: unchecked, no
     // identifiers, fewer values carried from cell to cell (the bounds come
-    // from the edge cells afterwards) and no jump on the choice of the next
-    // cell, so that the fill keeps its registers and its pace.
-    // Bits: the filled cells are kept in m_FilledRows (a bit per column)
-    // instead of the codes' filled bits.
+    // from the edge cells afterwards), so that the fill keeps its registers
+    // and its pace. Bits: the fill on bits (FloodFillBitsPatch), for stores
+    // of up to 64 columns.
     template <int K, bool Bits>
     std::shared_ptr<CPatch> FloodFillWindowPatch(int32_t row, int32_t col);
     // The row-major scan of a window's data cells (as in Scan) with the
@@ -1504,8 +1503,8 @@ std::shared_ptr<CPatch> CScanner::FloodFillBitsPatch(int32_t row, int32_t col) {
         const unsigned id = code >> 9;
         sides_low += wide.low[id];
         sides_high += wide.high[id];
-        // Everything in 3 x 3 blocks of bits: the like neighbours (by a
-        // table from the code), the filled ones (from three row words) and
+        // Everything in 3 x 3 blocks of bits: the like neighbours (the
+        // block code's low bits), the filled ones (from three row words) and
         // so the neighbours to queue, whose block also marks them and names
         // the next cell's step, without a detour through the order N, E, S,
         // W, NE, SE, SW, NW on the way from one cell to the next.
