@@ -370,6 +370,42 @@ TEST(ClassPass, SmallStoresCountAsThePoolPass) {
     }
 }
 
+// A class record let go of goes back to its thread's pool; taken again for
+// another class it is as a new record of that class, whatever it held.
+TEST(ClassPass, ARecordTakenAgainIsAsNew) {
+    auto b = BuildText({"A12B", "A21B"}, 4);
+    b.lnd->AnalysePatchLevel(b.layer);
+    b.lnd->AnalyseClassAndLandscapeLevel(b.layer);
+    const std::shared_ptr<vlm::IClassDISTRO> distro = b.lnd->m_ClassDistro;
+    const vlm::CClass* used = nullptr;
+    {
+        auto c = vlm::CreateClassRecord(b.idx(1), distro);
+        used = c.get();
+        const vlm::CClass& filled = *b.cls(1);
+        c->m_Data = filled.m_Data;  // accumulators and adjacency counts of a real pass
+        c->m_Patches = filled.m_Patches;
+        c->m_IsLandscape = true;
+        c->m_PatchSizeMAX = 7;
+        c->m_ClassDescriptor = filled.m_ClassDescriptor;
+        ASSERT_GT(c->get_PatchMedian(vlm::pmCellCount), 0.0);  // cached in the record
+        ASSERT_NE(c->Dump(), vlm::CClass(b.idx(2), distro).Dump());
+    }
+    auto again = vlm::CreateClassRecord(b.idx(2), distro);
+    EXPECT_EQ(again.get(), used);  // taken from the pool
+    const vlm::CClass fresh(b.idx(2), distro);
+    EXPECT_EQ(again->Dump(), fresh.Dump());
+    EXPECT_EQ(again->get_ClassIDX(), b.idx(2));
+    EXPECT_TRUE(again->m_Patches.empty());
+    EXPECT_TRUE(again->m_Data.m_Adjacency.empty());
+    EXPECT_FALSE(again->m_IsLandscape);
+    EXPECT_EQ(again->m_PatchSizeMAX, 0);
+    EXPECT_FALSE(again->m_ClassDescriptor);
+    EXPECT_EQ(again->m_ClassDistro, distro);
+    EXPECT_EQ(again->m_MedianCache.m_List, &again->m_Patches);
+    EXPECT_EQ(again->m_MedianCache.m_Code, vlm::pmNone);
+    EXPECT_EQ(again->m_MedianCache.m_MedianValue, 0.0);
+}
+
 // ---- landscape sums on one two-class fixture ---------------------------------
 //
 //   A 1 2 1 B      A = class 1 outside the landscape, B = class 2 outside
