@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "cellstack.h"
@@ -508,9 +509,9 @@ private:
     // The edge cells of the patch being filled, likewise uninitialised.
     std::unique_ptr<EdgeCell[]> m_Edges;
     size_t m_EdgeCapacity = 0;
-    // The window fill's edge cells as row * 65536 + column (the high half of
-    // a stack entry), one per cell of the store.
-    std::vector<uint32_t> m_WindowEdges;
+    // The window fill's edge cells (row, column), one per cell of the store:
+    // they go to their patch in one copy.
+    std::vector<std::pair<int32_t, int32_t>> m_WindowEdges;
     // The window fill's filled cells, a word per store row, bit c for column c.
     std::vector<uint64_t> m_FilledRows;
     // The step of a stack entry to the last neighbour queued, by the 3 x 3
@@ -1314,7 +1315,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
                               0 - row_step - col_step};
     uint64_t* const stack = m_Stack.get();
     size_t sp = 0;
-    uint32_t* const edges = m_WindowEdges.data();
+    std::pair<int32_t, int32_t>* const edges = m_WindowEdges.data();
     size_t edge_count = 0;
 
     uint64_t entry = (static_cast<uint64_t>(static_cast<uint32_t>(row) * 65536u + static_cast<uint32_t>(col)) << 32) |
@@ -1362,7 +1363,8 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
         const size_t top = sp + kQueueSlots.count[go];
         ++count;
         if ((count & 127) == 0) flush();
-        edges[edge_count] = static_cast<uint32_t>(entry >> 32);
+        const uint32_t rc = static_cast<uint32_t>(entry >> 32);
+        edges[edge_count] = {static_cast<int32_t>(rc >> 16), static_cast<int32_t>(rc & 0xFFFFu)};
         edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
 
         if (top == 0) break;
@@ -1379,27 +1381,18 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
 
 void CScanner::FinishWindowPatch(CPatch& pt, int64_t count, int64_t contiguity,
                                  const int64_t* sides) {
-    const uint32_t* const edges = m_WindowEdges.data();
+    const std::pair<int32_t, int32_t>* const edges = m_WindowEdges.data();
     const size_t edge_count = m_WindowEdgeCount;
     // The bounds: the cells of a patch farthest in any direction have no
     // like neighbour on that side, so they are edge cells (the seed is one).
-    // An edge cell is row * 65536 + column: the least and greatest of them
-    // lie on the first and last row.
-    uint32_t least = edges[0], greatest = edges[0];
-    uint32_t min_col = edges[0] & 0xFFFFu, max_col = min_col;
+    int32_t min_y = edges[0].first, max_y = min_y, min_x = edges[0].second, max_x = min_x;
     for (size_t i = 1; i < edge_count; ++i) {
-        const uint32_t e = edges[i];
-        least = std::min(least, e);
-        greatest = std::max(greatest, e);
-        min_col = std::min(min_col, e & 0xFFFFu);
-        max_col = std::max(max_col, e & 0xFFFFu);
+        min_y = std::min(min_y, edges[i].first);
+        max_y = std::max(max_y, edges[i].first);
+        min_x = std::min(min_x, edges[i].second);
+        max_x = std::max(max_x, edges[i].second);
     }
-    pt.EdgeCells.resize(edge_count);
-    std::pair<int32_t, int32_t>* const out = pt.EdgeCells.data();
-    for (size_t i = 0; i < edge_count; ++i)
-        out[i] = {static_cast<int32_t>(edges[i] >> 16), static_cast<int32_t>(edges[i] & 0xFFFFu)};
-    const int32_t min_x = static_cast<int32_t>(min_col), max_x = static_cast<int32_t>(max_col);
-    const int32_t min_y = static_cast<int32_t>(least >> 16), max_y = static_cast<int32_t>(greatest >> 16);
+    pt.EdgeCells.assign(edges, edges + edge_count);
     const int32_t int_like = static_cast<int32_t>(sides[skIntLike]), int_true = static_cast<int32_t>(sides[skIntTrue]);
     const int32_t int_back = static_cast<int32_t>(sides[skIntBack]), ext_like = static_cast<int32_t>(sides[skExtLike]);
     const int32_t ext_true = static_cast<int32_t>(sides[skExtTrue]), ext_back = static_cast<int32_t>(sides[skExtBack]);
@@ -1490,7 +1483,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillBitsPatch(int32_t row, int32_t col) {
     const uint64_t* const next_step = m_NextStep;
     uint64_t* const stack = m_Stack.get();
     size_t sp = 0;
-    uint32_t* const edges = m_WindowEdges.data();
+    std::pair<int32_t, int32_t>* const edges = m_WindowEdges.data();
     size_t edge_count = 0;
     int64_t contiguity = 0;
     uint64_t sides_low = 0, sides_high = 0;
@@ -1538,7 +1531,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillBitsPatch(int32_t row, int32_t col) {
             }
         }
         const size_t top = sp + kBlocks.count[go_block];
-        edges[edge_count] = rc;
+        edges[edge_count] = {static_cast<int32_t>(rc >> 16), static_cast<int32_t>(rc & 0xFFFFu)};
         edge_count += static_cast<size_t>((code & kOrthogonalBlock) != kOrthogonalBlock);
         if (top == 0) break;
         // The next cell is the last one queued, found without waiting for
