@@ -290,7 +290,10 @@ bool CClass::CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, i
 
     // Cells taken in turn count into two sets of rows (see AnalyseClass).
     thread_local std::vector<int32_t> sides;
-    sides.assign(kSideRows * slots, 0);
+    if (sides.size() != kSideRows * slots)
+        sides.assign(kSideRows * slots, 0);
+    else
+        std::fill(sides.begin(), sides.end(), 0);
     int32_t* const north = sides.data();
     int32_t* const east = north + slots;
     int32_t* const south = north + 2 * slots;
@@ -338,9 +341,9 @@ bool CClass::CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, i
     }
     // The rows added up into the first, slot by slot (whole numbers: in
     // any order), then into the class's counts.
-    int32_t* const total = sides.data();
+    int32_t* __restrict const total = sides.data();
     for (size_t dir = 1; dir < kSideRows; ++dir) {
-        const int32_t* const row = total + dir * slots;
+        const int32_t* __restrict const row = sides.data() + dir * slots;
         for (size_t i = 0; i < slots; ++i) total[i] += row[i];
     }
     for (size_t k = 0; k < classes; ++k) {
