@@ -160,11 +160,8 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
 
     // The adjacency counts are whole numbers: blocks of patches count on
     // their own and add their counts in any order. Each direction counts
-    // into its own rows of `sides` (kSideRows x slots), so the four sides of
-    // a cell add to different counters, and cells taken in turn count into
-    // two sets of rows: most sides of an edge cell go to one counter (its
-    // own class's), and one set alone would make each cell wait for the
-    // last one's increments.
+    // into its own row of `sides` (4 x slots), so the four sides of a cell
+    // add to different counters.
     auto count_sides = [&](size_t bgn, size_t end, int32_t* sides) {
         // Locals, not captures: the counters are ints, and stores through
         // them would otherwise make every captured int be read anew.
@@ -172,34 +169,16 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
         const int32_t top = span;
         const ptrdiff_t cols = store_cols;
         const auto slot = [table, top](int32_t v) { return table[std::clamp(v, -top, top)]; };
-        int32_t* const north = sides;
-        int32_t* const east = sides + slots;
-        int32_t* const south = sides + 2 * slots;
-        int32_t* const west = sides + 3 * slots;
-        int32_t* const north2 = sides + 4 * slots;
-        int32_t* const east2 = sides + 5 * slots;
-        int32_t* const south2 = sides + 6 * slots;
-        int32_t* const west2 = sides + 7 * slots;
+        int32_t* north = sides;
+        int32_t* east = sides + slots;
+        int32_t* south = sides + 2 * slots;
+        int32_t* west = sides + 3 * slots;
         for (size_t i = bgn; i < end; ++i) {
             const CPatch& p = *m_Patches[i];
             if (p.MinY >= 1 && p.MaxY < store_rows - 1 && p.MinX >= 1 && p.MaxX < store_cols - 1) {
                 // All four neighbours of every cell lie in the store.
-                const std::pair<int32_t, int32_t>* cell = p.EdgeCells.data();
-                const std::pair<int32_t, int32_t>* const cells_end = cell + p.EdgeCells.size();
-                for (; cells_end - cell >= 2; cell += 2) {
-                    const int32_t* at = base + cell[0].first * cols + cell[0].second;
-                    const int32_t* at2 = base + cell[1].first * cols + cell[1].second;
-                    ++north[slot(at[-cols])];
-                    ++east[slot(at[1])];
-                    ++south[slot(at[cols])];
-                    ++west[slot(at[-1])];
-                    ++north2[slot(at2[-cols])];
-                    ++east2[slot(at2[1])];
-                    ++south2[slot(at2[cols])];
-                    ++west2[slot(at2[-1])];
-                }
-                if (cell != cells_end) {
-                    const int32_t* at = base + cell->first * cols + cell->second;
+                for (const auto& cell : p.EdgeCells) {
+                    const int32_t* at = base + cell.first * cols + cell.second;
                     ++north[slot(at[-cols])];
                     ++east[slot(at[1])];
                     ++south[slot(at[cols])];
@@ -219,21 +198,21 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     };
     const auto add = [&d, slots](const int32_t* sides) {
         for (size_t k = 0; k < d.m_Adjacency.size(); ++k)
-            for (size_t dir = 0; dir < kSideRows; ++dir) {
+            for (size_t dir = 0; dir < 4; ++dir) {
                 d.m_Adjacency[k].inside += sides[dir * slots + 1 + 2 * k];
                 d.m_Adjacency[k].outside += sides[dir * slots + 2 + 2 * k];
             }
     };
     if (!parallel) {
         thread_local std::vector<int32_t> sides;
-        sides.assign(kSideRows * slots, 0);
+        sides.assign(4 * slots, 0);
         count_sides(0, m_Patches.size(), sides.data());
         add(sides.data());
         return;
     }
     std::mutex merge;
     ParallelBlocks(m_Patches.size(), 512, [&](size_t bgn, size_t end) {
-        std::vector<int32_t> sides(kSideRows * slots, 0);
+        std::vector<int32_t> sides(4 * slots, 0);
         count_sides(bgn, end, sides.data());
         std::lock_guard<std::mutex> lock(merge);
         add(sides.data());
@@ -288,7 +267,10 @@ bool CClass::CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, i
     const uint32_t* const slot_of = known.table.data() + span;
     if (!known.in_range) return false;  // the table of AnalyseClass, with its clamps
 
-    // Cells taken in turn count into two sets of rows (see AnalyseClass).
+    // Each direction counts into its own row, and cells taken in turn into
+    // two sets of rows: most sides of an edge cell go to one counter (its
+    // own class's), and one set alone would make each cell wait for the last
+    // one's increments.
     thread_local std::vector<int32_t> sides;
     if (sides.size() != kSideRows * slots)
         sides.assign(kSideRows * slots, 0);
