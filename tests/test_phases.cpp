@@ -320,6 +320,92 @@ TEST(ClassPass, AdjacencyCounts) {
     EXPECT_EQ(c2.m_Data.m_sumExtLikeAdj, 1.0);
 }
 
+// A small store's class pass on one thread (the slots of its cells worked
+// out once per landscape) counts the same adjacencies as the pass on the
+// pool (a table per class), and the same sums: on generated landscapes with
+// background, no-data and classes outside the landscape, both rules, the
+// classes of two landscapes taken in turn on one thread.
+TEST(ClassPass, SmallStoresCountAsThePoolPass) {
+    for (int32_t rule : {4, 8}) {
+        for (uint64_t seed : {5u, 6u}) {
+            vlmgen::GenParams gp;
+            gp.rows = 60 + static_cast<int32_t>(seed);
+            gp.cols = 70;
+            gp.classes = 5;
+            gp.seed = seed;
+            gp.feature = 5.0;
+            gp.background_share = 0.1;
+            gp.nodata_share = 0.05;
+            vlmgen::Grid grid = vlmgen::GenerateLandscape(gp);
+            for (int32_t r = 0; r < grid.rows; ++r)
+                for (int32_t c = 0; c < 6; ++c) {
+                    int32_t& v = grid.at(r, c);
+                    if (v != grid.nodata_value && v != grid.background_value) v = -v;
+                }
+            vlmgen::GenParams other = gp;
+            other.seed = seed + 100;
+            other.classes = 3;
+            const vlmgen::Grid grid2 = vlmgen::GenerateLandscape(other);
+            auto slot = Build(grid, rule), slot2 = Build(grid2, rule);
+            auto pool = Build(grid, rule), pool2 = Build(grid2, rule);
+            ASSERT_TRUE(slot.lnd && slot2.lnd && pool.lnd && pool2.lnd);
+            const size_t n = std::max(slot.lnd->m_Classes.size(), slot2.lnd->m_Classes.size());
+            for (size_t k = 0; k < n; ++k) {
+                if (k < slot.lnd->m_Classes.size()) slot.lnd->m_Classes[k]->AnalyseClass(slot.layer, false);
+                if (k < slot2.lnd->m_Classes.size()) slot2.lnd->m_Classes[k]->AnalyseClass(slot2.layer, false);
+            }
+            for (auto& c : pool.lnd->m_Classes) c->AnalyseClass(pool.layer, true);
+            for (auto& c : pool2.lnd->m_Classes) c->AnalyseClass(pool2.layer, true);
+            const std::string what = "rule " + std::to_string(rule) + " seed " + std::to_string(seed);
+            for (const auto& [a, b] : {std::make_pair(&slot, &pool), std::make_pair(&slot2, &pool2)}) {
+                ASSERT_EQ(a->lnd->m_Classes.size(), b->lnd->m_Classes.size()) << what;
+                size_t counted = 0;
+                for (size_t k = 0; k < a->lnd->m_Classes.size(); ++k) {
+                    EXPECT_EQ(a->lnd->m_Classes[k]->Dump(), b->lnd->m_Classes[k]->Dump()) << what << " class " << k;
+                    for (const auto& adj : a->lnd->m_Classes[k]->m_Data.m_Adjacency) counted += adj.inside + adj.outside;
+                }
+                EXPECT_GT(counted, 100u) << what;
+            }
+        }
+    }
+}
+
+// A class record let go of goes back to its thread's pool; taken again for
+// another class it is as a new record of that class, whatever it held.
+TEST(ClassPass, ARecordTakenAgainIsAsNew) {
+    auto b = BuildText({"A12B", "A21B"}, 4);
+    b.lnd->AnalysePatchLevel(b.layer);
+    b.lnd->AnalyseClassAndLandscapeLevel(b.layer);
+    const std::shared_ptr<vlm::IClassDISTRO> distro = b.lnd->m_ClassDistro;
+    const vlm::CClass* used = nullptr;
+    {
+        auto c = vlm::CreateClassRecord(b.idx(1), distro);
+        used = c.get();
+        const vlm::CClass& filled = *b.cls(1);
+        c->m_Data = filled.m_Data;  // accumulators and adjacency counts of a real pass
+        c->m_Patches = filled.m_Patches;
+        c->m_IsLandscape = true;
+        c->m_PatchSizeMAX = 7;
+        c->m_ClassDescriptor = filled.m_ClassDescriptor;
+        ASSERT_GT(c->get_PatchMedian(vlm::pmCellCount), 0.0);  // cached in the record
+        ASSERT_NE(c->Dump(), vlm::CClass(b.idx(2), distro).Dump());
+    }
+    auto again = vlm::CreateClassRecord(b.idx(2), distro);
+    EXPECT_EQ(again.get(), used);  // taken from the pool
+    const vlm::CClass fresh(b.idx(2), distro);
+    EXPECT_EQ(again->Dump(), fresh.Dump());
+    EXPECT_EQ(again->get_ClassIDX(), b.idx(2));
+    EXPECT_TRUE(again->m_Patches.empty());
+    EXPECT_TRUE(again->m_Data.m_Adjacency.empty());
+    EXPECT_FALSE(again->m_IsLandscape);
+    EXPECT_EQ(again->m_PatchSizeMAX, 0);
+    EXPECT_FALSE(again->m_ClassDescriptor);
+    EXPECT_EQ(again->m_ClassDistro, distro);
+    EXPECT_EQ(again->m_MedianCache.m_List, &again->m_Patches);
+    EXPECT_EQ(again->m_MedianCache.m_Code, vlm::pmNone);
+    EXPECT_EQ(again->m_MedianCache.m_MedianValue, 0.0);
+}
+
 // ---- landscape sums on one two-class fixture ---------------------------------
 //
 //   A 1 2 1 B      A = class 1 outside the landscape, B = class 2 outside

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bench/gen_landscape.h"
 #include "support/model_stub.h"
@@ -171,8 +172,12 @@ TEST_P(ScannerTwin, WindowScansBuildTheSameRecordsAsThePlainFill) {
         auto model = std::make_shared<vlmtest::ModelStub>();
         model->numerics[30010] = rule;
         model->class_descriptors = vlm::CreateTable_ClassDescriptors(layer->get_Census(), grid.background_value, L"");
-        for (int32_t shape : {vlm::ksSquare, vlm::ksCircle}) {
-            const vlm::CStencil stencil_grid(0, shape, 3, 1);
+        // Kernels of 7 and of 65 cells a side (a store wider than 64 columns
+        // keeps its filled cells otherwise).
+        for (const auto& [shape, radius] : {std::pair<int32_t, int32_t>{vlm::ksSquare, 3}, {vlm::ksCircle, 3},
+                                            {vlm::ksSquare, 32}, {vlm::ksCircle, 32}}) {
+            if (2 * radius + 3 > c.rows || 2 * radius + 3 > c.cols) continue;
+            const vlm::CStencil stencil_grid(0, shape, radius, 1);
             vlm::CStencil stencil = stencil_grid;
             const int32_t side = stencil.get_Height();
             std::shared_ptr<vlm::ILayer_INFO<int32_t>> info(layer->get_LayerInfo().clone_INT32().release());
@@ -187,7 +192,8 @@ TEST_P(ScannerTwin, WindowScansBuildTheSameRecordsAsThePlainFill) {
             for (int32_t row = 0; row + side <= layer->get_StoreRowCount(); row += 2) {
                 for (int32_t col = 0; col + side <= layer->get_StoreColCount(); col += 3) {
                     const std::string where = std::string(c.label) + " rule " + std::to_string(rule) + " shape " +
-                                              std::to_string(shape) + " at " + std::to_string(row) + "," +
+                                              std::to_string(shape) + " radius " + std::to_string(radius) +
+                                              " at " + std::to_string(row) + "," +
                                               std::to_string(col);
                     stencil.set_Origin(row, col);
                     if (window->ApplyStencil(*layer, stencil, true) >= 1.0) continue;

@@ -544,6 +544,143 @@ TEST_F(MovingWindow, RastersAreTheSameWhateverTheNumberOfThreads) {
     EXPECT_EQ(files, 7u + 5u * 5u);  // with the fixture's selection
 }
 
+uint64_t Fnv1a(const std::string& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+struct RasterSum {
+    const char* file;
+    size_t size;
+    uint64_t fnv;
+};
+
+// The rasters of a square and a round kernel (landscape and class metrics,
+// the round one with a border allowance) on one and on four threads, held
+// byte for byte: the size and FNV-1a checksum of every file as the engine
+// wrote it before its window labelling and class pass were rebuilt for speed.
+TEST_F(MovingWindow, RastersKeepTheirChecksums) {
+    Select({{L"PLAND", L"NP", L"ED", L"LPI", L"SHAPE_MN"}, {L"NP", L"SHDI", L"LPI", L"CONTAG", L"FRAC_AM", L"CONTIG_MN"}});
+    AddAscii("sums.asc", MixedGrid(38, 44, 5151));
+    struct KernelCase {
+        bool square;
+        int32_t length;  // side or radius in map units (cells of 10)
+        double border;
+        std::vector<RasterSum> want;
+    };
+    const std::vector<KernelCase> cases = {
+        {true, 70, 0.0, {
+            {"ca_1.asc", 8372u, 9911992800097318347ull},
+            {"ca_2.asc", 8345u, 9963081179632988340ull},
+            {"ca_3.asc", 8333u, 5336156803904051723ull},
+            {"ca_4.asc", 8312u, 11059053515743429281ull},
+            {"ca_5.asc", 8332u, 9999271228759518415ull},
+            {"contag.asc", 10838u, 10883408503884246970ull},
+            {"contig_mn.asc", 11656u, 10455357640447702134ull},
+            {"ed_1.asc", 9995u, 14829814272235189332ull},
+            {"ed_2.asc", 10534u, 3046114286167502102ull},
+            {"ed_3.asc", 10761u, 14984433779586335887ull},
+            {"ed_4.asc", 10787u, 2401071640899605373ull},
+            {"ed_5.asc", 10621u, 17353582795373358753ull},
+            {"frac_am.asc", 10836u, 17531546308273107997ull},
+            {"lpi.asc", 10891u, 2008634839894378747ull},
+            {"lpi_1.asc", 10027u, 8113093534112360622ull},
+            {"lpi_2.asc", 10598u, 7384525295305924389ull},
+            {"lpi_3.asc", 10811u, 14353692413093807030ull},
+            {"lpi_4.asc", 10848u, 13671749408720168140ull},
+            {"lpi_5.asc", 10645u, 9933791594307383948ull},
+            {"np.asc", 6161u, 5837939513518825326ull},
+            {"np_1.asc", 6745u, 12642788307265595134ull},
+            {"np_2.asc", 6178u, 16942733361996897678ull},
+            {"np_3.asc", 5935u, 10993673298890124677ull},
+            {"np_4.asc", 5899u, 15653109683386820472ull},
+            {"np_5.asc", 6115u, 13373641327982452870ull},
+            {"pland_1.asc", 10024u, 14884670608025109642ull},
+            {"pland_2.asc", 10558u, 14598746049107162995ull},
+            {"pland_3.asc", 10803u, 9097468206367985260ull},
+            {"pland_4.asc", 10822u, 1507039089771112859ull},
+            {"pland_5.asc", 10639u, 8234428088985474629ull},
+            {"shape_mn_1.asc", 8007u, 15165240087229755869ull},
+            {"shape_mn_2.asc", 8600u, 9107715954234002153ull},
+            {"shape_mn_3.asc", 9088u, 9112229037455528878ull},
+            {"shape_mn_4.asc", 9003u, 13158288229974039095ull},
+            {"shape_mn_5.asc", 8365u, 1780552400744658280ull},
+            {"shdi.asc", 10958u, 4279579887505410835ull},
+            {"ta.asc", 8398u, 11836914568773916799ull},
+        }},
+        {false, 30, 10.0, {
+            {"ca_1.asc", 8372u, 9911992800097318347ull},
+            {"ca_2.asc", 8345u, 9963081179632988340ull},
+            {"ca_3.asc", 8333u, 5336156803904051723ull},
+            {"ca_4.asc", 8312u, 11059053515743429281ull},
+            {"ca_5.asc", 8332u, 9999271228759518415ull},
+            {"contag.asc", 10838u, 10883408503884246970ull},
+            {"contig_mn.asc", 11656u, 10455357640447702134ull},
+            {"ed_1.asc", 9995u, 14829814272235189332ull},
+            {"ed_2.asc", 10534u, 3046114286167502102ull},
+            {"ed_3.asc", 10761u, 14984433779586335887ull},
+            {"ed_4.asc", 10787u, 2401071640899605373ull},
+            {"ed_5.asc", 10621u, 17353582795373358753ull},
+            {"frac_am.asc", 10836u, 17531546308273107997ull},
+            {"lpi.asc", 10891u, 2008634839894378747ull},
+            {"lpi_1.asc", 10027u, 8113093534112360622ull},
+            {"lpi_2.asc", 10598u, 7384525295305924389ull},
+            {"lpi_3.asc", 10811u, 14353692413093807030ull},
+            {"lpi_4.asc", 10848u, 13671749408720168140ull},
+            {"lpi_5.asc", 10645u, 9933791594307383948ull},
+            {"np.asc", 6161u, 5837939513518825326ull},
+            {"np_1.asc", 6745u, 12642788307265595134ull},
+            {"np_2.asc", 6178u, 16942733361996897678ull},
+            {"np_3.asc", 5935u, 10993673298890124677ull},
+            {"np_4.asc", 5899u, 15653109683386820472ull},
+            {"np_5.asc", 6115u, 13373641327982452870ull},
+            {"pland_1.asc", 10024u, 14884670608025109642ull},
+            {"pland_2.asc", 10558u, 14598746049107162995ull},
+            {"pland_3.asc", 10803u, 9097468206367985260ull},
+            {"pland_4.asc", 10822u, 1507039089771112859ull},
+            {"pland_5.asc", 10639u, 8234428088985474629ull},
+            {"shape_mn_1.asc", 8007u, 15165240087229755869ull},
+            {"shape_mn_2.asc", 8600u, 9107715954234002153ull},
+            {"shape_mn_3.asc", 9088u, 9112229037455528878ull},
+            {"shape_mn_4.asc", 9003u, 13158288229974039095ull},
+            {"shape_mn_5.asc", 8365u, 1780552400744658280ull},
+            {"shdi.asc", 10958u, 4279579887505410835ull},
+            {"ta.asc", 8398u, 11836914568773916799ull},
+        }},
+    };
+    for (const KernelCase& k : cases) {
+        if (k.square)
+            SquareKernel(k.length);
+        else
+            CircleKernel(k.length);
+        model->set_Numeric(vlm::BORDER_PERCENT_XMWA, k.border);
+        for (const int32_t threads : {1, 4}) {
+            ThreadCount count(threads);
+            const std::wstring folder = Run();
+            ASSERT_FALSE(folder.empty()) << Dump();
+            std::map<std::string, std::string> files;
+            for (const auto& entry : fs::directory_iterator(vlm::ToPath(folder)))
+                files[entry.path().filename().string()] = vlmtest::ReadFileBytes(entry.path());
+            std::string listing;
+            for (const auto& [name, bytes] : files)
+                listing += "{\"" + name + "\", " + std::to_string(bytes.size()) + "u, " +
+                           std::to_string(Fnv1a(bytes)) + "ull},\n";
+            const std::string what = std::string(k.square ? "square" : "round") + " on " + std::to_string(threads);
+            EXPECT_EQ(files.size(), k.want.size()) << what << "\n" << listing;
+            for (const RasterSum& w : k.want) {
+                const auto found = files.find(w.file);
+                ASSERT_NE(found, files.end()) << what << " " << w.file << "\n" << listing;
+                EXPECT_EQ(found->second.size(), w.size) << what << " " << w.file;
+                EXPECT_EQ(Fnv1a(found->second), w.fnv) << what << " " << w.file;
+            }
+        }
+    }
+}
+
 // Two rows of windows cannot keep eight threads busy: the rows are cut into
 // parts. Every window is still analysed once, as on one thread.
 TEST_F(MovingWindow, ALongNarrowLandscapeIsSharedOutWithinRows) {

@@ -75,6 +75,10 @@ public:
     // Phase II: the class pass (sums over the patches, adjacency counts).
     // `parallel`: the per-patch parts on all cores (same results).
     void AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool parallel = false);
+    // The adjacency counts of AnalyseClass on one thread for a small store
+    // (a moving window's) through a slot table kept per landscape and thread;
+    // false, counting nothing, when a cell value lies beyond the table.
+    bool CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, int32_t store_cols);
     // CIRCUM of every patch of the class.
     void ComputeCircum(bool parallel = false);
     // Adds the joined patch pairs within `threshold` cells to m_sumCONNECT.
@@ -85,6 +89,10 @@ public:
     // Standard scores (CSD) and percentiles (CPS) within the class.
     void StandardiseClass(int32_t metric_id);
     void RankClass(int32_t metric_id);
+
+    // Makes the record as new for another class and landscape, its lists
+    // keeping their room (a record taken again from the thread's pool).
+    void Renew(int32_t class_idx, const std::shared_ptr<IClassDISTRO>& distro);
 
     // A readable listing of the record (class index, patch count, every
     // accumulator and the adjacency counts), for checking a run by hand.
@@ -100,6 +108,10 @@ public:
     PatchMedianCache m_MedianCache;
 };
 
+// A new class record. Records let go of on a thread go to a small pool of
+// that thread, and the next records made there are taken from it with their
+// lists' room (a moving window makes a landscape, and so its class records,
+// for every window).
 std::shared_ptr<CClass> CreateClassRecord(int32_t class_idx, const std::shared_ptr<IClassDISTRO>& distro);
 
 }  // namespace vlm

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ namespace {
 
 constexpr double CIRCUM_FACTOR = 1.273277096928219;
 constexpr size_t SMALL_HULL_INPUT = 12;  // fewer edge cells: every pair is compared
+constexpr size_t kSideRows = 8;          // counter rows of the adjacency counts: 2 sets x 4 directions
+constexpr size_t kSmallStoreCells = size_t(1) << 16;  // stores whose slot table is kept per landscape
 
 using Point = std::pair<int32_t, int32_t>;  // (row, column)
 
@@ -92,25 +95,6 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     const int32_t store_rows = layer_lnd->get_StoreRowCount();
     const int32_t store_cols = layer_lnd->get_StoreColCount();
     const int32_t* base = layer_lnd->get_CellPtr(0, 0);
-    // slot_of[v] for a cell value v: the counter a side against that cell
-    // goes to. 0 when the side is not counted (the class itself, background,
-    // values beyond the classes; indices 0 and 1 are never background),
-    // 1 + 2k for class index k inside the landscape, 2 + 2k outside. Values
-    // are clamped to +-span, whose slots hold 0. Kept per thread, so a window
-    // costs no allocation here; the pool's threads read the caller's table
-    // through the pointer.
-    const size_t classes = d.m_Adjacency.size();
-    const int32_t span = static_cast<int32_t>(classes) + 1;
-    const size_t slots = 2 * classes + 1;
-    thread_local std::vector<uint32_t> slot_table;
-    slot_table.assign(2 * static_cast<size_t>(span) + 1, 0);
-    for (int32_t k = 0; k < idx_end; ++k) {
-        if (k == m_ClassIDX || (k >= 2 && m_ClassDistro->is_background(k))) continue;
-        slot_table[static_cast<size_t>(span + k)] = static_cast<uint32_t>(1 + 2 * k);
-        if (k > 0) slot_table[static_cast<size_t>(span - k)] = static_cast<uint32_t>(2 + 2 * k);
-    }
-    const uint32_t* slot_of = slot_table.data() + span;
-
     const double cs = layer_lnd->get_CellSize();
     for (CPatch* p : m_Patches) {
         const double A = p->CellCount;
@@ -152,6 +136,27 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
         d.m_sumCAI += p->CORE / A * 100.0;
         d.m_sumENN += p->ENN;
     }
+
+    const size_t classes = d.m_Adjacency.size();
+    const int32_t span = static_cast<int32_t>(classes) + 1;
+    const size_t slots = 2 * classes + 1;
+    const size_t store_cells = static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols);
+    if (!parallel && store_cells <= kSmallStoreCells && CountSmallStoreAdjacency(base, store_rows, store_cols)) return;
+    // slot_of[v] for a cell value v: the counter a side against that cell
+    // goes to. 0 when the side is not counted (the class itself, background,
+    // values beyond the classes; indices 0 and 1 are never background),
+    // 1 + 2k for class index k inside the landscape, 2 + 2k outside. Values
+    // are clamped to +-span, whose slots hold 0. Kept per thread, so a window
+    // costs no allocation here; the pool's threads read the caller's table
+    // through the pointer.
+    thread_local std::vector<uint32_t> slot_table;
+    slot_table.assign(2 * static_cast<size_t>(span) + 1, 0);
+    for (int32_t k = 0; k < idx_end; ++k) {
+        if (k == m_ClassIDX || (k >= 2 && m_ClassDistro->is_background(k))) continue;
+        slot_table[static_cast<size_t>(span + k)] = static_cast<uint32_t>(1 + 2 * k);
+        if (k > 0) slot_table[static_cast<size_t>(span - k)] = static_cast<uint32_t>(2 + 2 * k);
+    }
+    const uint32_t* slot_of = slot_table.data() + span;
 
     // The adjacency counts are whole numbers: blocks of patches count on
     // their own and add their counts in any order. Each direction counts
@@ -212,6 +217,123 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
         std::lock_guard<std::mutex> lock(merge);
         add(sides.data());
     });
+}
+
+bool CClass::CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, int32_t store_cols) {
+    CClassDATA& d = m_Data;
+    const size_t classes = d.m_Adjacency.size();
+    const int32_t span = static_cast<int32_t>(classes) + 1;
+    const size_t slots = 2 * classes + 1;
+    const size_t store_cells = static_cast<size_t>(store_rows) * static_cast<size_t>(store_cols);
+    // The slots of the cell values, as in AnalyseClass's table but with the
+    // class's own index counted too (its counts are left out when added):
+    // the same for every class of the landscape, so the table and whether
+    // every cell of the store lies in its range are worked out once per
+    // landscape and thread. A landscape is known by its class distribution
+    // (each scan makes its own; the weak reference keeps the old one's place
+    // from being taken by a new one) and its store.
+    struct SlotTable {
+        std::weak_ptr<IClassDISTRO> distro;
+        const int32_t* base = nullptr;
+        int32_t rows = 0, cols = 0;
+        size_t classes = 0;
+        bool in_range = false;  // every cell value within +-span
+        std::vector<uint32_t> table;
+    };
+    thread_local SlotTable known;
+    const bool same_distro = !known.distro.owner_before(m_ClassDistro) && !m_ClassDistro.owner_before(known.distro) &&
+                             !known.distro.expired();
+    if (!same_distro || known.base != base || known.rows != store_rows || known.cols != store_cols ||
+        known.classes != classes) {
+        known.distro = m_ClassDistro;
+        known.base = base;
+        known.rows = store_rows;
+        known.cols = store_cols;
+        known.classes = classes;
+        known.table.assign(2 * static_cast<size_t>(span) + 1, 0);
+        const int32_t idx_end = static_cast<int32_t>(classes);
+        for (int32_t k = 0; k < idx_end; ++k) {
+            if (k >= 2 && m_ClassDistro->is_background(k)) continue;
+            known.table[static_cast<size_t>(span + k)] = static_cast<uint32_t>(1 + 2 * k);
+            if (k > 0) known.table[static_cast<size_t>(span - k)] = static_cast<uint32_t>(2 + 2 * k);
+        }
+        int32_t lowest = 0, highest = 0;
+        for (size_t i = 0; i < store_cells; ++i) {
+            lowest = std::min(lowest, base[i]);
+            highest = std::max(highest, base[i]);
+        }
+        known.in_range = lowest >= -span && highest <= span;
+    }
+    const uint32_t* const slot_of = known.table.data() + span;
+    if (!known.in_range) return false;  // the table of AnalyseClass, with its clamps
+
+    // Each direction counts into its own row, and cells taken in turn into
+    // two sets of rows: most sides of an edge cell go to one counter (its
+    // own class's), and one set alone would make each cell wait for the last
+    // one's increments.
+    thread_local std::vector<int32_t> sides;
+    if (sides.size() != kSideRows * slots)
+        sides.assign(kSideRows * slots, 0);
+    else
+        std::fill(sides.begin(), sides.end(), 0);
+    int32_t* const north = sides.data();
+    int32_t* const east = north + slots;
+    int32_t* const south = north + 2 * slots;
+    int32_t* const west = north + 3 * slots;
+    int32_t* const north2 = north + 4 * slots;
+    int32_t* const east2 = north + 5 * slots;
+    int32_t* const south2 = north + 6 * slots;
+    int32_t* const west2 = north + 7 * slots;
+    const ptrdiff_t cols = store_cols;
+    for (const CPatch* pp : m_Patches) {
+        const CPatch& p = *pp;
+        const std::pair<int32_t, int32_t>* cell = p.EdgeCells.data();
+        const std::pair<int32_t, int32_t>* const cells_end = cell + p.EdgeCells.size();
+        if (p.MinY >= 1 && p.MaxY < store_rows - 1 && p.MinX >= 1 && p.MaxX < store_cols - 1) {
+            // All four neighbours of every cell lie in the store.
+            for (; cells_end - cell >= 2; cell += 2) {
+                const int32_t* at = base + cell[0].first * cols + cell[0].second;
+                const int32_t* at2 = base + cell[1].first * cols + cell[1].second;
+                ++north[slot_of[at[-cols]]];
+                ++east[slot_of[at[1]]];
+                ++south[slot_of[at[cols]]];
+                ++west[slot_of[at[-1]]];
+                ++north2[slot_of[at2[-cols]]];
+                ++east2[slot_of[at2[1]]];
+                ++south2[slot_of[at2[cols]]];
+                ++west2[slot_of[at2[-1]]];
+            }
+            if (cell != cells_end) {
+                const int32_t* at = base + cell->first * cols + cell->second;
+                ++north[slot_of[at[-cols]]];
+                ++east[slot_of[at[1]]];
+                ++south[slot_of[at[cols]]];
+                ++west[slot_of[at[-1]]];
+            }
+            continue;
+        }
+        for (; cell != cells_end; ++cell) {
+            for (int32_t dir = 0; dir < 4; ++dir) {
+                const int32_t r = cell->first + NEIGHBOR_OFFSETS[NEIGHBOR_ROW][dir];
+                const int32_t c = cell->second + NEIGHBOR_OFFSETS[NEIGHBOR_COL][dir];
+                if (r < 0 || c < 0 || r >= store_rows || c >= store_cols) continue;
+                ++sides[static_cast<size_t>(dir) * slots + slot_of[base[static_cast<size_t>(r) * store_cols + c]]];
+            }
+        }
+    }
+    // The rows added up into the first, slot by slot (whole numbers: in
+    // any order), then into the class's counts.
+    int32_t* __restrict const total = sides.data();
+    for (size_t dir = 1; dir < kSideRows; ++dir) {
+        const int32_t* __restrict const row = sides.data() + dir * slots;
+        for (size_t i = 0; i < slots; ++i) total[i] += row[i];
+    }
+    for (size_t k = 0; k < classes; ++k) {
+        if (static_cast<int32_t>(k) == m_ClassIDX) continue;  // the class's own sides
+        d.m_Adjacency[k].inside += total[1 + 2 * k];
+        d.m_Adjacency[k].outside += total[2 + 2 * k];
+    }
+    return true;
 }
 
 void CClass::ComputeCircum(bool parallel) {

@@ -21,8 +21,10 @@ CWindowWorkerMWA::CWindowWorkerMWA(const std::shared_ptr<IModel_CAT>& model, con
     info->set_RowCount(stencil.get_Height() - 2);
     info->set_ColCount(stencil.get_Width() - 2);
     m_Window = create_Layer_INT32MEM(info);
-    // The scanner reports to a reporter of its own that nobody reads.
-    m_Scanner = CreateScanner(m_Model, MakeProgressReporter(false));
+    // The scanner (and so each window's landscape and its phases) reports to
+    // a reporter that ignores every report: nobody reads it, and nobody asks
+    // it to cancel (the engine's own reporter does).
+    m_Scanner = CreateScanner(m_Model, MakeProgressReporter(true));
     m_Scanner->set_ReportProgress(false);
     m_Analyst = create_VLM_Analyst(std::wstring(), std::shared_ptr<ILayer_INT32>(), std::shared_ptr<IResultSink>(),
                                    m_Model, std::shared_ptr<CLandscape>());

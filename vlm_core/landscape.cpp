@@ -64,7 +64,10 @@ void CLandscape::FindOrAddClass(int32_t class_idx, bool inside) {
     m_Classes.push_back(c);
 }
 
-int32_t CLandscape::AddPatch(const std::shared_ptr<CPatch>& patch) {
+int32_t CLandscape::AddPatch(const std::shared_ptr<CPatch>& patch) { return AddPatch(std::shared_ptr<CPatch>(patch)); }
+
+int32_t CLandscape::AddPatch(std::shared_ptr<CPatch>&& patch) {
+    CPatch* const added = patch.get();
     if (m_Patches.size() == m_Patches.capacity()) {
         const size_t size = m_Patches.size();
         // Doubling keeps registration linear in the number of patches (a
@@ -74,11 +77,11 @@ int32_t CLandscape::AddPatch(const std::shared_ptr<CPatch>& patch) {
         if (want > m_Patches.capacity()) m_Patches.reserve(want);
         if (want > m_PatchRefs.capacity()) m_PatchRefs.reserve(want);
     }
-    m_Patches.push_back(patch);
-    m_PatchRefs.push_back(patch.get());
+    m_Patches.push_back(std::move(patch));
+    m_PatchRefs.push_back(added);
     for (auto& c : m_Classes) {
-        if (c->m_ClassIDX == patch->ClassIDX) {
-            c->AddPatch(patch.get());
+        if (c->m_ClassIDX == added->ClassIDX) {
+            c->AddPatch(added);
             break;
         }
     }

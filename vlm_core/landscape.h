@@ -109,6 +109,7 @@ public:
     // Registration (scanner).
     void FindOrAddClass(int32_t class_idx, bool inside);
     int32_t AddPatch(const std::shared_ptr<CPatch>& patch);
+    int32_t AddPatch(std::shared_ptr<CPatch>&& patch);  // takes the caller's reference
     void AttachClassDescriptors(const std::shared_ptr<ITable_ClassDescriptors>& tbl_cd);
 
     int32_t get_LandscapeClassCount() const { return m_LandscapeClassCount; }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "cellstack.h"
@@ -238,6 +240,38 @@ struct CQueueSlots {
 };
 constexpr CQueueSlots kQueueSlots;
 
+// The eight neighbours N, E, S, W, NE, SE, SW, NW in a 3 x 3 block of
+// bits: bit 3 * (row offset + 1) + (column offset + 1).
+constexpr int kBlockBit[8] = {1, 5, 7, 3, 2, 8, 6, 0};
+
+// From the filled bits of a 3 x 3 block around a cell to the filled bits of
+// its neighbours in the order N, E, S, W, NE, SE, SW, NW, and back from
+// neighbours to the block.
+struct CBlockTables {
+    uint8_t gather[512];
+    uint8_t count[512];       // neighbours in a block (its centre left out)
+    uint8_t contiguity[512];  // as kContiguity, by the block of like neighbours
+    uint16_t scatter[256];
+    constexpr CBlockTables() : gather(), count(), contiguity(), scatter() {
+        for (int b = 0; b < 512; ++b) {
+            int m = 0, n = 0, v = 1;
+            for (int k = 0; k < 8; ++k)
+                if (b & (1 << kBlockBit[k])) m |= 1 << k, ++n, v += k < 4 ? 2 : 1;
+            gather[b] = static_cast<uint8_t>(m);
+            count[b] = static_cast<uint8_t>(n);
+            contiguity[b] = static_cast<uint8_t>(v);
+        }
+        for (int m = 0; m < 256; ++m) {
+            int b = 0;
+            for (int k = 0; k < 8; ++k)
+                if (m & (1 << k)) b |= 1 << kBlockBit[k];
+            scatter[m] = static_cast<uint16_t>(b);
+        }
+    }
+};
+constexpr CBlockTables kBlocks;
+constexpr unsigned kOrthogonalBlock = 0xAAu;  // N, W, E, S in a block
+
 // Smallest perimeter, in cell sides, of `a` cells.
 double MinimumPerimeter(int64_t a) {
     int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(a)));
@@ -319,6 +353,14 @@ public:
     }
     void set_ReportProgress(bool on) override { m_ReportProgress = on; }
     void ReleaseScan() override {
+        // A window's landscape that nobody else holds leaves the room of its
+        // lists to the next window's (emptied here: its patches go back to
+        // their blocks, its class records to their pool).
+        if (m_Landscape && m_LastScanWasWindow && m_Landscape.use_count() == 1) {
+            KeepRoom(m_Landscape->m_Patches, m_RoomPatches);
+            KeepRoom(m_Landscape->m_PatchRefs, m_RoomPatchRefs);
+            KeepRoom(m_Landscape->m_Classes, m_RoomClasses);
+        }
         m_Landscape.reset();
         m_ClassDistro.reset();
         m_LayerLnd.reset();
@@ -326,12 +368,56 @@ public:
     }
 
 private:
+    template <class T>
+    static void KeepRoom(std::vector<T>& list, std::vector<T>& room) {
+        list.clear();
+        room.clear();
+        if (list.capacity() <= kKeptRoom) room.swap(list);
+    }
+    template <class T>
+    static void LendRoom(std::vector<T>& room, std::vector<T>& list) {
+        if (list.empty() && room.capacity() > list.capacity()) list.swap(room);
+    }
+    static constexpr size_t kKeptRoom = size_t(1) << 14;
+    bool m_LastScanWasWindow = false;
+    std::vector<std::shared_ptr<CPatch>> m_RoomPatches;
+    std::vector<CPatch*> m_RoomPatchRefs;
+    std::vector<std::shared_ptr<CClass>> m_RoomClasses;
+
     // Fills, labels and measures the patch whose first cell in scan order is
     // (row, col), marking its cells as filled in their codes.
     // Unchecked: the stack and the edge buffer hold a cell of the store
     // each (and the stack eight more), so no fill can outgrow them.
     template <int K, bool WriteIds, bool Unchecked = false>
     std::shared_ptr<CPatch> FloodFillPatch(int32_t row, int32_t col);
+    // The same fill (same cells, same order, same edge cells in the same
+    // order) for the small stores of a moving window's cuts: unchecked, no
+    // identifiers, fewer values carried from cell to cell (the bounds come
+    // from the edge cells afterwards), so that the fill keeps its registers
+    // and its pace. Bits: the fill on bits (FloodFillBitsPatch), for stores
+    // of up to 64 columns.
+    template <int K, bool Bits>
+    std::shared_ptr<CPatch> FloodFillWindowPatch(int32_t row, int32_t col);
+    // The row-major scan of a window's data cells (as in Scan) with the
+    // window fill.
+    template <int K, bool Bits>
+    void ScanWindowRows(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end);
+    // The window fill with its filled cells in m_FilledRows.
+    template <int K>
+    std::shared_ptr<CPatch> FloodFillBitsPatch(int32_t row, int32_t col);
+    // Edge cells (the first m_WindowEdgeCount of m_WindowEdges), bounds and
+    // shape values of a patch of a window fill.
+    void FinishWindowPatch(CPatch& pt, int64_t count, int64_t contiguity,
+                           const int64_t* sides);
+    size_t m_WindowEdgeCount = 0;
+    double m_WindowCellSize = 0.0;       // the window layer's, read once per scan
+    std::vector<double> m_MinPerimeters;  // MinimumPerimeter(a) for a below kMinPerimeterTable
+    static constexpr size_t kMinPerimeterTable = 4096;
+    // Codes whose like bits lie in a 3 x 3 block (bit 3 * (row offset + 1) +
+    // column offset + 1, the centre clear) and whose side multiset id fills
+    // bits 9-15, for the window fill on bits; else as described above.
+    bool m_BlockCodes = false;
+    bool m_SourceBlockCodes = false;  // the layout of m_SourceCodes
     void ReserveStack(size_t n);
     void GrowStack();
     void GrowEdges();
@@ -371,6 +457,9 @@ private:
     CLogCache m_LogPerimeter;  // log(0.25 * P * s) by the perimeter P
     CLogCache m_LogArea;       // log(s * s * A) by the cell count A
     std::vector<int32_t> m_PatchClasses;  // class index of every patch, in registration order
+    std::vector<size_t> m_ClassStart;     // the sort's first place of every class index
+    std::vector<std::shared_ptr<CPatch>> m_SortedRoom;  // an empty list's room for a window's sort
+    static constexpr size_t kKeptSortedRoom = size_t(1) << 14;
     std::unique_ptr<uint16_t[]> m_Codes;  // cell codes of the store (data cells only)
     size_t m_CodeCapacity = 0;
     static constexpr size_t kKeptCodes = size_t(1) << 16;  // codes kept from scan to scan
@@ -420,6 +509,15 @@ private:
     // The edge cells of the patch being filled, likewise uninitialised.
     std::unique_ptr<EdgeCell[]> m_Edges;
     size_t m_EdgeCapacity = 0;
+    // The window fill's edge cells (row, column), one per cell of the store:
+    // they go to their patch in one copy.
+    std::vector<std::pair<int32_t, int32_t>> m_WindowEdges;
+    // The window fill's filled cells, a word per store row, bit c for column c.
+    std::vector<uint64_t> m_FilledRows;
+    // The step of a stack entry to the last neighbour queued, by the 3 x 3
+    // block of the neighbours queued, for stores of m_NextStepStride columns.
+    uint64_t m_NextStep[512] = {};
+    int64_t m_NextStepStride = -1;
 };
 
 void CScanner::CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const {
@@ -469,8 +567,10 @@ bool CScanner::PrepareWindowCopy(const ILayer_INT32& window, const ILayer_INT32&
     if (static_cast<int64_t>(src_rows) * src_cols > kMaxSourceCells) return false;
     // The source's codes, again when the source or the kinds are new.
     const int32_t* src_cells = source.get_CellPtr(0, 0);
-    if (m_Source != &source || m_SourceCells != src_cells || m_SourceKinds != m_Kinds) {
+    if (m_Source != &source || m_SourceCells != src_cells || m_SourceKinds != m_Kinds ||
+        m_SourceBlockCodes != m_BlockCodes) {
         m_Source = nullptr;
+        m_SourceBlockCodes = m_BlockCodes;
         m_SourceCodes.assign(static_cast<size_t>(src_rows) * static_cast<size_t>(src_cols), 0);
         MakeCellCodes(src_cells, m_SourceCodes.data(), src_cols, source.get_RowBgn(), source.get_RowEnd(),
                       source.get_ColBgn(), source.get_ColEnd(), nullptr, true);
@@ -552,6 +652,12 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
     m_LayerLnd = layer_lnd;
     m_LayerPid = layer_pid;
     m_Landscape = CreateLandscape(m_Model, m_ClassDistro, m_Progress);
+    m_LastScanWasWindow = source != nullptr;
+    if (m_LastScanWasWindow) {
+        LendRoom(m_RoomPatches, m_Landscape->m_Patches);
+        LendRoom(m_RoomPatchRefs, m_Landscape->m_PatchRefs);
+        LendRoom(m_RoomClasses, m_Landscape->m_Classes);
+    }
 
     // 4. No fill needs more stack than the largest class has cells.
     const int32_t max_count = census->get_MaxCount();
@@ -595,6 +701,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
         const int32_t store_rows = layer_lnd->get_StoreRowCount();
         const int32_t store_cols = layer_lnd->get_StoreColCount();
         m_LogPerimeter.SetCellSize(layer_lnd->get_CellSize());
+        m_WindowCellSize = layer_lnd->get_CellSize();
         m_LogArea.SetCellSize(layer_lnd->get_CellSize());
         m_Cells = layer_lnd->get_CellPtr(0, 0);
         m_PidCells = write_ids ? layer_pid->get_CellPtr(0, 0) : nullptr;
@@ -623,6 +730,11 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
                 }
             }
         } codes_release{*this};
+        // A window's cells take the window's own scan and fill (on bits for
+        // stores of up to 64 columns, with block codes).
+        const bool window_fill = source != nullptr && !write_ids && unchecked && store_cells <= (size_t(1) << 19);
+        const bool rows_as_bits = window_fill && store_cols <= 64;
+        m_BlockCodes = rows_as_bits;
         WindowCopy copy;
         const bool copying = source != nullptr && stencil != nullptr &&
                              PrepareWindowCopy(*layer_lnd, *source, *stencil, copy);
@@ -642,10 +754,21 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
             m_Progress->SetText1(L"Scanning landscape for patches.");
         }
 
-        // 8. Row-major scan.
+        // 8. Row-major scan. A window's cells take the window's own scan and fill.
         CLandscapeDATA& data = m_Landscape->m_Data;
         const uint16_t* const codes = m_Codes.get();
-        for (int32_t r = row_bgn; r < row_end; ++r) {
+        if (window_fill) {
+            if (m_WindowEdges.size() < store_cells) m_WindowEdges.resize(store_cells);
+            // Stores of up to 64 columns keep their filled cells as a bit per column.
+            if (rows_as_bits) m_FilledRows.assign(static_cast<size_t>(store_rows), 0);
+            if (neighbours == 8)
+                rows_as_bits ? ScanWindowRows<8, true>(row_bgn, row_end, col_bgn, col_end)
+                             : ScanWindowRows<8, false>(row_bgn, row_end, col_bgn, col_end);
+            else
+                rows_as_bits ? ScanWindowRows<4, true>(row_bgn, row_end, col_bgn, col_end)
+                             : ScanWindowRows<4, false>(row_bgn, row_end, col_bgn, col_end);
+        }
+        for (int32_t r = window_fill ? row_end : row_bgn; r < row_end; ++r) {
             if (m_ReportProgress) m_Progress->SetPosition(r);
             const int32_t* row_cells = m_Cells + r * m_Stride;
             const int64_t row_pos = r * m_Stride;
@@ -700,15 +823,26 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
             std::vector<std::shared_ptr<CPatch>>& patches = m_Landscape->m_Patches;
             int32_t top = idx_end;
             for (int32_t c : m_PatchClasses) top = std::max(top, c + 1);  // indices are never negative
-            std::vector<size_t> start(static_cast<size_t>(top) + 1, 0);
+            std::vector<size_t>& start = m_ClassStart;
+            start.assign(static_cast<size_t>(top) + 1, 0);
             for (int32_t c : m_PatchClasses) ++start[static_cast<size_t>(c) + 1];
             for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+            // The sorted list is made in the room of the last scan's list
+            // when it has enough (the windows of a moving window).
             std::vector<std::shared_ptr<CPatch>> sorted;
+            if (m_SortedRoom.capacity() >= patches.capacity() && m_SortedRoom.capacity() <= kKeptSortedRoom)
+                sorted.swap(m_SortedRoom);
+            sorted.clear();
             sorted.reserve(patches.capacity());  // the list keeps its room
             sorted.resize(patches.size());
             for (size_t i = 0; i < patches.size(); ++i)
                 sorted[start[static_cast<size_t>(m_PatchClasses[i])]++] = std::move(patches[i]);
             patches.swap(sorted);
+            // The unsorted list, emptied by the moves, is kept when small.
+            if (source != nullptr && sorted.capacity() <= kKeptSortedRoom) {
+                sorted.clear();
+                m_SortedRoom.swap(sorted);
+            }
             // A long list goes; a short one keeps its room for the next scan.
             if (m_PatchClasses.capacity() > (size_t(1) << 16))
                 m_PatchClasses = std::vector<int32_t>();
@@ -769,14 +903,57 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
     const uint8_t* const pair_of = m_Pair.data();
     // The codes of the cells [c0, c1) of store row r (like bits first, then
     // side kinds), into a buffer of like bits of at least c1 - c0 cells.
-    const auto code_span = [&](int64_t r, int32_t c0, int32_t c1, uint8_t* like) {
+    // Block codes (see m_BlockCodes): the like bits in a 3 x 3 block.
+    const auto code_span = [&](auto block_codes, int64_t r, int32_t c0, int32_t c1, uint8_t* like) {
+        constexpr bool block = decltype(block_codes)::value;
+        const auto code_of = [&](int32_t c, uint8_t id) {
+            if (block) return static_cast<uint16_t>(kBlocks.scatter[like[c]] | static_cast<unsigned>(id) << 9);
+            return static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
+        };
         if (c1 <= c0) return;
         const int32_t width = c1 - c0;
         const int32_t* const p = cells + r * stride + c0;
         const int32_t* const up = p - stride;
         const int32_t* const down = p + stride;
-        LikeBits(p, up, down, like, width);
         uint16_t* const out = codes + r * stride + c0;
+        if constexpr (block) {
+            // A few cells (a window's cells beside its ring): one by one,
+            // the like bits straight into their block.
+            if (width <= 4) {
+                for (int32_t c = 0; c < width; ++c) {
+                    const int32_t d = p[c];
+                    const unsigned like_block =
+                        static_cast<unsigned>(up[c - 1] == d) | static_cast<unsigned>(up[c] == d) << 1 |
+                        static_cast<unsigned>(up[c + 1] == d) << 2 | static_cast<unsigned>(p[c - 1] == d) << 3 |
+                        static_cast<unsigned>(p[c + 1] == d) << 5 | static_cast<unsigned>(down[c - 1] == d) << 6 |
+                        static_cast<unsigned>(down[c] == d) << 7 | static_cast<unsigned>(down[c + 1] == d) << 8;
+                    const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
+                    const uint32_t kN = static_cast<uint32_t>(up[c] + kind_bias);
+                    const uint32_t kE = static_cast<uint32_t>(p[c + 1] + kind_bias);
+                    const uint32_t kS = static_cast<uint32_t>(down[c] + kind_bias);
+                    const uint32_t kW = static_cast<uint32_t>(p[c - 1] + kind_bias);
+                    uint8_t id;
+                    if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
+                                      (kW < kind_count)) {
+                        const uint8_t* const sides = pair_of + kd * kc;
+                        id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
+                    } else {
+                        const auto side_of = [&](int32_t n) -> int {
+                            const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
+                            const int outside = n >= 0 ? skIntTrue : skExtTrue;
+                            const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
+                            const int kind =
+                                (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+                            return n == d ? static_cast<int>(skIntLike) : kind;
+                        };
+                        id = table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
+                    }
+                    out[c] = static_cast<uint16_t>(like_block | static_cast<unsigned>(id) << 9);
+                }
+                return;
+            }
+        }
+        LikeBits(p, up, down, like, width);
         // Every index of the three rows in the census (the usual case):
         // the kinds of all four sides by one table, without checks.
         if (paired && IndicesWithin(up - 1, width + 2, kind_bias, kind_count) &&
@@ -788,7 +965,7 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
                                             sides[static_cast<uint32_t>(p[c + 1] + kind_bias)],
                                             sides[static_cast<uint32_t>(down[c] + kind_bias)],
                                             sides[static_cast<uint32_t>(p[c - 1] + kind_bias)]);
-                out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
+                out[c] = code_of(c, id);
             }
             return;
         }
@@ -816,16 +993,26 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
             } else {
                 id = table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
             }
-            out[c] = static_cast<uint16_t>(like[c] | static_cast<unsigned>(id) << 8);
+            out[c] = code_of(c, id);
         }
     };
     const int32_t width = col_end > col_bgn ? col_end - col_bgn : 0;
+    const bool block_codes = m_BlockCodes;
+    const auto code_span_of = [&](int64_t r, int32_t c0, int32_t c1, uint8_t* like) {
+        if (block_codes)
+            code_span(std::true_type{}, r, c0, c1, like);
+        else
+            code_span(std::false_type{}, r, c0, c1, like);
+    };
     const auto code_rows = [&](size_t bgn, size_t end) {
-        std::vector<uint8_t> likes(static_cast<size_t>(width));
+        // Like bits of a row: on the stack for a narrow store (a window).
+        uint8_t narrow[256];
+        std::vector<uint8_t> wide(width > 256 ? static_cast<size_t>(width) : 0);
+        uint8_t* const like_row = width > 256 ? wide.data() : narrow;
         for (size_t i = bgn; i < end; ++i) {
             const int64_t r = row_bgn + static_cast<int64_t>(i);
             if (copy == nullptr) {
-                code_span(r, col_bgn, col_end, likes.data());
+                code_span_of(r, col_bgn, col_end, like_row);
                 continue;
             }
             // A window row: the cells that see only kernel cells take the
@@ -833,11 +1020,11 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
             const std::pair<int32_t, int32_t> run = copy->runs[r];
             const int32_t a = std::max(col_bgn, std::min(run.first, col_end));
             const int32_t b = std::max(a, std::min(run.second, col_end));
-            code_span(r, col_bgn, a, likes.data());
+            code_span_of(r, col_bgn, a, like_row);
             if (b > a)
                 std::memcpy(codes + r * stride + a, copy->codes + r * copy->stride + a,
                             static_cast<size_t>(b - a) * sizeof(uint16_t));
-            code_span(r, b, col_end, likes.data());
+            code_span_of(r, b, col_end, like_row);
         }
     };
     // Small layers (sample windows, the moving window's cuts) stay on the
@@ -1044,6 +1231,322 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
                                   : 2.0 * m_LogPerimeter.Log(perimeter, [&] { return 0.25 * P * s; }) /
                                         m_LogArea.Log(count, [&] { return s * s * A; });
     pt.CONTIG = (static_cast<double>(contiguity) / A - 1.0) / 12.0;
+    return patch;
+}
+
+template <int K, bool Bits>
+void CScanner::ScanWindowRows(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end) {
+    CLandscapeDATA& data = m_Landscape->m_Data;
+    const uint16_t* const codes = m_Codes.get();
+    const uint64_t* const filled_rows = m_FilledRows.data();
+    for (int32_t r = row_bgn; r < row_end; ++r) {
+        if (m_ReportProgress) m_Progress->SetPosition(r);
+        const int32_t* row_cells = m_Cells + r * m_Stride;
+        const uint16_t* const row_codes = codes + r * m_Stride;
+        for (int32_t c = col_bgn; c < col_end; ++c) {
+            // Cells already filled are passed over.
+            if (Bits) {
+                const uint64_t open = ~filled_rows[r] & (~uint64_t(0) << c);
+                c = open != 0 ? __builtin_ctzll(open) : col_end;
+            } else {
+                while (c < col_end && (row_codes[c] & kFilled)) ++c;
+            }
+            if (c >= col_end) break;
+            const int32_t v = row_cells[c];
+            const unsigned char kind = KindOf(v);
+            const int32_t* p = row_cells + c;
+            if (kind == ckInsideBackground || kind == ckOutsideBackground) {
+                if (v >= 0) {
+                    for (int i = 0; i < 4; ++i) {
+                        if (p[m_Offsets[i]] < 0) data.m_BackBoundarySides += 1.0;
+                    }
+                }
+            } else if (v < 0) {
+                const int32_t cls = -v;
+                if (static_cast<size_t>(cls) >= m_OutsideRegistered.size() || !m_OutsideRegistered[cls]) {
+                    m_Landscape->FindOrAddClass(cls, false);
+                    if (static_cast<size_t>(cls) < m_OutsideRegistered.size()) m_OutsideRegistered[cls] = 1;
+                }
+            } else {
+                for (int i = 0; i < 4; ++i) {
+                    if (p[m_Offsets[i]] < 0) {
+                        data.m_BoundaryPatchSeeds += 1.0;
+                        break;
+                    }
+                }
+                std::shared_ptr<CPatch> patch = FloodFillWindowPatch<K, Bits>(r, c);
+                m_PatchClasses.push_back(patch->ClassIDX);
+                m_Landscape->AddPatch(std::move(patch));
+            }
+        }
+    }
+}
+
+template <int K, bool Bits>
+std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col) {
+    if constexpr (Bits) return FloodFillBitsPatch<K>(row, col);
+    const int64_t seed_pos = row * m_Stride + col;
+    const int32_t d = m_Cells[seed_pos];
+    if (static_cast<size_t>(d) >= m_InsideRegistered.size() || !m_InsideRegistered[d]) {
+        m_Landscape->FindOrAddClass(d, true);
+        if (static_cast<size_t>(d) < m_InsideRegistered.size()) m_InsideRegistered[d] = 1;
+    }
+    const int32_t patch_id = m_PatchCounter++;
+    std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
+    m_Codes[static_cast<size_t>(seed_pos)] |= kFilled;
+
+    const CSideTable& table = SideTable();
+    int64_t contiguity = 0;
+    int64_t count = 0;
+    int64_t sides[skCount] = {0, 0, 0, 0, 0, 0};
+    uint64_t packed = 0;
+    // Fields of kFieldBits bits hold 4 sides of 255 cells: flushed every 128.
+    const auto flush = [&] {
+        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
+        for (int k = 0; k < skCount; ++k) sides[k] += static_cast<int64_t>((packed >> (CSideTable::kFieldBits * k)) & field);
+        packed = 0;
+    };
+    uint16_t* const codes = m_Codes.get();
+    const int64_t stride = m_Stride;
+    const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
+    const uint64_t col_step = (uint64_t(1) << 32) + 1;
+    const uint64_t step[8] = {0 - row_step, col_step, row_step, 0 - col_step,
+                              0 - row_step + col_step, row_step + col_step, row_step - col_step,
+                              0 - row_step - col_step};
+    uint64_t* const stack = m_Stack.get();
+    size_t sp = 0;
+    std::pair<int32_t, int32_t>* const edges = m_WindowEdges.data();
+    size_t edge_count = 0;
+
+    uint64_t entry = (static_cast<uint64_t>(static_cast<uint32_t>(row) * 65536u + static_cast<uint32_t>(col)) << 32) |
+                     static_cast<uint32_t>(seed_pos);
+    for (;;) {
+        const uint32_t pos = static_cast<uint32_t>(entry);
+        const unsigned code = codes[pos];
+        contiguity += kContiguity[code & 0xFFu];
+        packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
+
+        uint16_t* const n_at = codes + (pos - stride);
+        uint16_t* const s_at = codes + (pos + stride);
+        uint16_t* const w_at = codes + (pos - 1);
+        uint16_t* const e_at = codes + (pos + 1);
+        unsigned filled = (static_cast<unsigned>(*n_at) >> 15) | (static_cast<unsigned>(*e_at) >> 14 & 2u) |
+                          (static_cast<unsigned>(*s_at) >> 13 & 4u) | (static_cast<unsigned>(*w_at) >> 12 & 8u);
+        if (K == 8) {
+            filled |= (static_cast<unsigned>(n_at[1]) >> 11 & 16u) | (static_cast<unsigned>(s_at[1]) >> 10 & 32u) |
+                      (static_cast<unsigned>(s_at[-1]) >> 9 & 64u) | (static_cast<unsigned>(n_at[-1]) >> 8 & 128u);
+        }
+        const unsigned go = code & ~filled & (K == 8 ? 0xFFu : 0x0Fu);
+        if (go != 0) {
+            *n_at = static_cast<uint16_t>(*n_at | (go & 1u) << 15);
+            *e_at = static_cast<uint16_t>(*e_at | (go & 2u) << 14);
+            *s_at = static_cast<uint16_t>(*s_at | (go & 4u) << 13);
+            *w_at = static_cast<uint16_t>(*w_at | (go & 8u) << 12);
+            if (K == 8) {
+                n_at[1] = static_cast<uint16_t>(n_at[1] | (go & 16u) << 11);
+                s_at[1] = static_cast<uint16_t>(s_at[1] | (go & 32u) << 10);
+                s_at[-1] = static_cast<uint16_t>(s_at[-1] | (go & 64u) << 9);
+                n_at[-1] = static_cast<uint16_t>(n_at[-1] | (go & 128u) << 8);
+            }
+            const uint8_t* const slot = kQueueSlots.slot[go];
+            stack[sp + slot[0]] = entry + step[0];
+            stack[sp + slot[1]] = entry + step[1];
+            stack[sp + slot[2]] = entry + step[2];
+            stack[sp + slot[3]] = entry + step[3];
+            if (K == 8) {
+                stack[sp + slot[4]] = entry + step[4];
+                stack[sp + slot[5]] = entry + step[5];
+                stack[sp + slot[6]] = entry + step[6];
+                stack[sp + slot[7]] = entry + step[7];
+            }
+        }
+        const size_t top = sp + kQueueSlots.count[go];
+        ++count;
+        if ((count & 127) == 0) flush();
+        const uint32_t rc = static_cast<uint32_t>(entry >> 32);
+        edges[edge_count] = {static_cast<int32_t>(rc >> 16), static_cast<int32_t>(rc & 0xFFFFu)};
+        edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
+
+        if (top == 0) break;
+        // The next cell is the last one queued, found without waiting for
+        // the stack: the fill's pace is the chain from one cell to the next.
+        entry = go != 0 ? entry + step[31 - __builtin_clz(go)] : stack[sp - 1];
+        sp = top - 1;
+    }
+    flush();
+    m_WindowEdgeCount = edge_count;
+    FinishWindowPatch(*patch, count, contiguity, sides);
+    return patch;
+}
+
+void CScanner::FinishWindowPatch(CPatch& pt, int64_t count, int64_t contiguity,
+                                 const int64_t* sides) {
+    const std::pair<int32_t, int32_t>* const edges = m_WindowEdges.data();
+    const size_t edge_count = m_WindowEdgeCount;
+    // The bounds: the cells of a patch farthest in any direction have no
+    // like neighbour on that side, so they are edge cells (the seed is one).
+    int32_t min_y = edges[0].first, max_y = min_y, min_x = edges[0].second, max_x = min_x;
+    for (size_t i = 1; i < edge_count; ++i) {
+        min_y = std::min(min_y, edges[i].first);
+        max_y = std::max(max_y, edges[i].first);
+        min_x = std::min(min_x, edges[i].second);
+        max_x = std::max(max_x, edges[i].second);
+    }
+    pt.EdgeCells.assign(edges, edges + edge_count);
+    const int32_t int_like = static_cast<int32_t>(sides[skIntLike]), int_true = static_cast<int32_t>(sides[skIntTrue]);
+    const int32_t int_back = static_cast<int32_t>(sides[skIntBack]), ext_like = static_cast<int32_t>(sides[skExtLike]);
+    const int32_t ext_true = static_cast<int32_t>(sides[skExtTrue]), ext_back = static_cast<int32_t>(sides[skExtBack]);
+    pt.MinX = min_x;
+    pt.MaxX = max_x;
+    pt.MinY = min_y;
+    pt.MaxY = max_y;
+    pt.CellCount = static_cast<double>(count);
+    pt.intLikeAdj = int_like;
+    pt.intTrueAdj = int_true;
+    pt.intBackAdj = int_back;
+    pt.extLikeAdj = ext_like;
+    pt.extTrueAdj = ext_true;
+    pt.extBackAdj = ext_back;
+    const int32_t perimeter = int_true + int_back + ext_like + ext_true + ext_back;
+    pt.PerimeterSurfaceCount = perimeter;
+    const double A = pt.CellCount;
+    const double P = perimeter;
+    const double s = m_WindowCellSize;
+    // The least perimeter of a small patch from a table (worked out once).
+    if (m_MinPerimeters.empty()) {
+        m_MinPerimeters.resize(kMinPerimeterTable);
+        for (size_t a = 0; a < kMinPerimeterTable; ++a) m_MinPerimeters[a] = MinimumPerimeter(static_cast<int64_t>(a));
+    }
+    const size_t cells = static_cast<size_t>(count);
+    pt.SHAPE = P / (cells < kMinPerimeterTable ? m_MinPerimeters[cells] : MinimumPerimeter(count));
+    pt.PARA = P * 10000.0 / (s * A);
+    pt.FRAC = (s * s * A == 1.0) ? 1.0
+                                  : 2.0 * m_LogPerimeter.Log(perimeter, [&] { return 0.25 * P * s; }) /
+                                        m_LogArea.Log(count, [&] { return s * s * A; });
+    pt.CONTIG = (static_cast<double>(contiguity) / A - 1.0) / 12.0;
+}
+
+// Side counts of a window fill: the six kinds in two words of three fields
+// of 21 bits, which take the four sides of 2^19 cells without overflowing.
+struct CWideSideTable {
+    uint64_t low[128];   // kinds 0-2
+    uint64_t high[128];  // kinds 3-5
+    CWideSideTable() : low(), high() {
+        const CSideTable& table = SideTable();
+        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
+        for (int id = 0; id < 128; ++id) {
+            const uint64_t packed = table.Packed(static_cast<uint8_t>(id));
+            for (int k = 0; k < skCount; ++k) {
+                const uint64_t n = (packed >> (CSideTable::kFieldBits * k)) & field;
+                (k < 3 ? low : high)[id] |= n << (kWideBits * (k % 3));
+            }
+        }
+    }
+    static constexpr int kWideBits = 21;
+};
+
+const CWideSideTable& WideSideTable() {
+    static const CWideSideTable table;
+    return table;
+}
+
+template <int K>
+std::shared_ptr<CPatch> CScanner::FloodFillBitsPatch(int32_t row, int32_t col) {
+    const int64_t seed_pos = row * m_Stride + col;
+    const int32_t d = m_Cells[seed_pos];
+    if (static_cast<size_t>(d) >= m_InsideRegistered.size() || !m_InsideRegistered[d]) {
+        m_Landscape->FindOrAddClass(d, true);
+        if (static_cast<size_t>(d) < m_InsideRegistered.size()) m_InsideRegistered[d] = 1;
+    }
+    const int32_t patch_id = m_PatchCounter++;
+    std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
+    uint64_t* const filled_rows = m_FilledRows.data();
+    filled_rows[row] |= uint64_t(1) << col;
+
+    const CWideSideTable& wide = WideSideTable();
+    const uint16_t* const codes = m_Codes.get();
+    const int64_t stride = m_Stride;
+    // Entry steps: a row (and its store row) and a column (and its cell).
+    const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
+    const uint64_t col_step = (uint64_t(1) << 32) + 1;
+    if (m_NextStepStride != stride) {
+        // The step to the last neighbour queued, by the block of those queued.
+        const uint64_t step[8] = {0 - row_step, col_step, row_step, 0 - col_step,
+                                  0 - row_step + col_step, row_step + col_step, row_step - col_step,
+                                  0 - row_step - col_step};
+        for (unsigned b = 0; b < 512; ++b) {
+            const unsigned m = kBlocks.gather[b];
+            m_NextStep[b] = m != 0 ? step[31 - __builtin_clz(m)] : 0;
+        }
+        m_NextStepStride = stride;
+    }
+    const uint64_t* const next_step = m_NextStep;
+    uint64_t* const stack = m_Stack.get();
+    size_t sp = 0;
+    std::pair<int32_t, int32_t>* const edges = m_WindowEdges.data();
+    size_t edge_count = 0;
+    int64_t contiguity = 0;
+    uint64_t sides_low = 0, sides_high = 0;
+
+    uint64_t entry = (static_cast<uint64_t>(static_cast<uint32_t>(row) * 65536u + static_cast<uint32_t>(col)) << 32) |
+                     static_cast<uint32_t>(seed_pos);
+    for (;;) {
+        const unsigned code = codes[static_cast<uint32_t>(entry)];  // block codes
+        contiguity += kBlocks.contiguity[code & 0x1FFu];
+        const unsigned id = code >> 9;
+        sides_low += wide.low[id];
+        sides_high += wide.high[id];
+        // Everything in 3 x 3 blocks of bits: the like neighbours (the
+        // block code's low bits), the filled ones (from three row words) and
+        // so the neighbours to queue, whose block also marks them and names
+        // the next cell's step, without a detour through the order N, E, S,
+        // W, NE, SE, SW, NW on the way from one cell to the next.
+        const uint32_t rc = static_cast<uint32_t>(entry >> 32);
+        uint64_t* const at_row = filled_rows + (rc >> 16);
+        const unsigned shift = (rc & 0xFFFFu) - 1u;
+        const unsigned like = code & (K == 8 ? 0x1FFu : kOrthogonalBlock);
+        const unsigned filled = static_cast<unsigned>(at_row[-1] >> shift & 7u) |
+                                static_cast<unsigned>(at_row[0] >> shift & 7u) << 3 |
+                                static_cast<unsigned>(at_row[1] >> shift & 7u) << 6;
+        const unsigned go_block = like & ~filled;
+        if (go_block != 0) {
+            at_row[-1] |= static_cast<uint64_t>(go_block & 7u) << shift;
+            at_row[0] |= static_cast<uint64_t>(go_block >> 3 & 7u) << shift;
+            at_row[1] |= static_cast<uint64_t>(go_block >> 6) << shift;
+            // Every neighbour's entry goes to the slot it takes when queued
+            // (one not queued to the slot of the next one queued, or above
+            // the new top), in the order N, E, S, W, NE, SE, SW, NW.
+            const uint8_t* const slot = kQueueSlots.slot[kBlocks.gather[go_block]];
+            const uint64_t north = entry - row_step, south = entry + row_step;
+            uint64_t* const base = stack + sp;
+            base[slot[0]] = north;
+            base[slot[1]] = entry + col_step;
+            base[slot[2]] = south;
+            base[slot[3]] = entry - col_step;
+            if (K == 8) {
+                base[slot[4]] = north + col_step;
+                base[slot[5]] = south + col_step;
+                base[slot[6]] = south - col_step;
+                base[slot[7]] = north - col_step;
+            }
+        }
+        const size_t top = sp + kBlocks.count[go_block];
+        edges[edge_count] = {static_cast<int32_t>(rc >> 16), static_cast<int32_t>(rc & 0xFFFFu)};
+        edge_count += static_cast<size_t>((code & kOrthogonalBlock) != kOrthogonalBlock);
+        if (top == 0) break;
+        // The next cell is the last one queued, found without waiting for
+        // the stack: the fill's pace is the chain from one cell to the next.
+        entry = go_block != 0 ? entry + next_step[go_block] : stack[sp - 1];
+        sp = top - 1;
+    }
+    constexpr uint64_t field = (uint64_t(1) << CWideSideTable::kWideBits) - 1;
+    int64_t sides[skCount];
+    for (int k = 0; k < skCount; ++k)
+        sides[k] = static_cast<int64_t>(((k < 3 ? sides_low : sides_high) >> (CWideSideTable::kWideBits * (k % 3))) & field);
+    // Every cell has four sides.
+    const int64_t count = (sides[0] + sides[1] + sides[2] + sides[3] + sides[4] + sides[5]) / 4;
+    m_WindowEdgeCount = edge_count;
+    FinishWindowPatch(*patch, count, contiguity, sides);
     return patch;
 }
 
