@@ -479,23 +479,7 @@ TEST_F(MovingWindow, CancellationStopsBeforeTheNextPass) {
     EXPECT_FALSE(fs::exists(vlm::ToPath(folder))) << Dump();
 }
 
-// Sets VLM_THREADS for one scope and puts the previous value back.
-class ThreadCount {
-public:
-    explicit ThreadCount(int32_t threads) {
-        if (const char* old = std::getenv("VLM_THREADS")) m_Old = old;
-        ::setenv("VLM_THREADS", std::to_string(threads).c_str(), 1);
-    }
-    ~ThreadCount() {
-        if (m_Old.empty())
-            ::unsetenv("VLM_THREADS");
-        else
-            ::setenv("VLM_THREADS", m_Old.c_str(), 1);
-    }
-
-private:
-    std::string m_Old;
-};
+using vlmtest::ThreadCount;
 
 vlmgen::Grid MixedGrid(int32_t rows, int32_t cols, uint64_t seed) {
     vlmgen::GenParams gen;
