@@ -240,6 +240,59 @@ struct CQueueSlots {
 };
 constexpr CQueueSlots kQueueSlots;
 
+// One step of a fill: the neighbours of the cell at `pos` (code `code`) that
+// hold its value and are not reached yet are marked filled, and their entries
+// (the cell's entry plus `step`) written to `top` on in the order N, E, S, W,
+// then NE, SE, SW, NW. Answers the mask of the neighbours queued. Whether a
+// neighbour is queued decides only where its entry goes, never a jump.
+template <int K>
+inline __attribute__((always_inline)) unsigned QueueNeighbours(uint16_t* codes, int64_t pos, int64_t stride,
+                                                              unsigned code, uint64_t* top, uint64_t entry,
+                                                              const uint64_t* step) {
+    // The filled bits are gathered into the order of the like bits first,
+    // then set for the neighbours queued.
+    uint16_t* const n_at = codes + (pos - stride);
+    uint16_t* const s_at = codes + (pos + stride);
+    uint16_t* const w_at = codes + (pos - 1);
+    uint16_t* const e_at = codes + (pos + 1);
+    unsigned filled = (static_cast<unsigned>(*n_at) >> 15) | (static_cast<unsigned>(*e_at) >> 14 & 2u) |
+                      (static_cast<unsigned>(*s_at) >> 13 & 4u) | (static_cast<unsigned>(*w_at) >> 12 & 8u);
+    if (K == 8) {
+        filled |= (static_cast<unsigned>(n_at[1]) >> 11 & 16u) | (static_cast<unsigned>(s_at[1]) >> 10 & 32u) |
+                  (static_cast<unsigned>(s_at[-1]) >> 9 & 64u) | (static_cast<unsigned>(n_at[-1]) >> 8 & 128u);
+    }
+    const unsigned go = code & ~filled & (K == 8 ? 0xFFu : 0x0Fu);
+    // A cell that queues nothing (most of a patch's inner cells, whose
+    // neighbours were queued before them) skips the writes.
+    if (go != 0) {
+        *n_at = static_cast<uint16_t>(*n_at | (go & 1u) << 15);
+        *e_at = static_cast<uint16_t>(*e_at | (go & 2u) << 14);
+        *s_at = static_cast<uint16_t>(*s_at | (go & 4u) << 13);
+        *w_at = static_cast<uint16_t>(*w_at | (go & 8u) << 12);
+        if (K == 8) {
+            n_at[1] = static_cast<uint16_t>(n_at[1] | (go & 16u) << 11);
+            s_at[1] = static_cast<uint16_t>(s_at[1] | (go & 32u) << 10);
+            s_at[-1] = static_cast<uint16_t>(s_at[-1] | (go & 64u) << 9);
+            n_at[-1] = static_cast<uint16_t>(n_at[-1] | (go & 128u) << 8);
+        }
+        // Every neighbour's entry is written to the slot it takes when queued
+        // (a neighbour not queued writes the slot of the next one queued, or
+        // the free slot above the new top).
+        const uint8_t* const slot = kQueueSlots.slot[go];
+        top[slot[0]] = entry + step[0];
+        top[slot[1]] = entry + step[1];
+        top[slot[2]] = entry + step[2];
+        top[slot[3]] = entry + step[3];
+        if (K == 8) {
+            top[slot[4]] = entry + step[4];
+            top[slot[5]] = entry + step[5];
+            top[slot[6]] = entry + step[6];
+            top[slot[7]] = entry + step[7];
+        }
+    }
+    return go;
+}
+
 // The eight neighbours N, E, S, W, NE, SE, SW, NW in a 3 x 3 block of
 // bits: bit 3 * (row offset + 1) + (column offset + 1).
 constexpr int kBlockBit[8] = {1, 5, 7, 3, 2, 8, 6, 0};
@@ -1140,48 +1193,8 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
 
         // Neighbours still to fill are pushed in the order N, E, S, W, then
         // NE, SE, SW, NW: those whose like bit is set and whose filled bit is
-        // not. The filled bits are gathered into the order of the like bits
-        // first, then set for the neighbours queued.
-        const int64_t at = pos;
-        uint16_t* const n_at = marks + (at - stride);
-        uint16_t* const s_at = marks + (at + stride);
-        uint16_t* const w_at = marks + (at - 1);
-        uint16_t* const e_at = marks + (at + 1);
-        unsigned filled = (static_cast<unsigned>(*n_at) >> 15) | (static_cast<unsigned>(*e_at) >> 14 & 2u) |
-                          (static_cast<unsigned>(*s_at) >> 13 & 4u) | (static_cast<unsigned>(*w_at) >> 12 & 8u);
-        if (K == 8) {
-            filled |= (static_cast<unsigned>(n_at[1]) >> 11 & 16u) | (static_cast<unsigned>(s_at[1]) >> 10 & 32u) |
-                      (static_cast<unsigned>(s_at[-1]) >> 9 & 64u) | (static_cast<unsigned>(n_at[-1]) >> 8 & 128u);
-        }
-        const unsigned go = code & ~filled & (K == 8 ? 0xFFu : 0x0Fu);
-        // A cell that queues nothing (most of a patch's inner cells, whose
-        // neighbours were queued before them) skips the writes.
-        if (go != 0) {
-            *n_at = static_cast<uint16_t>(*n_at | (go & 1u) << 15);
-            *e_at = static_cast<uint16_t>(*e_at | (go & 2u) << 14);
-            *s_at = static_cast<uint16_t>(*s_at | (go & 4u) << 13);
-            *w_at = static_cast<uint16_t>(*w_at | (go & 8u) << 12);
-            if (K == 8) {
-                n_at[1] = static_cast<uint16_t>(n_at[1] | (go & 16u) << 11);
-                s_at[1] = static_cast<uint16_t>(s_at[1] | (go & 32u) << 10);
-                s_at[-1] = static_cast<uint16_t>(s_at[-1] | (go & 64u) << 9);
-                n_at[-1] = static_cast<uint16_t>(n_at[-1] | (go & 128u) << 8);
-            }
-            // Every neighbour's entry is written to the slot it takes when queued
-            // (a neighbour not queued writes the slot of the next one queued, or
-            // the free slot above the new top).
-            const uint8_t* const slot = kQueueSlots.slot[go];
-            stack[sp + slot[0]] = entry + step[0];
-            stack[sp + slot[1]] = entry + step[1];
-            stack[sp + slot[2]] = entry + step[2];
-            stack[sp + slot[3]] = entry + step[3];
-            if (K == 8) {
-                stack[sp + slot[4]] = entry + step[4];
-                stack[sp + slot[5]] = entry + step[5];
-                stack[sp + slot[6]] = entry + step[6];
-                stack[sp + slot[7]] = entry + step[7];
-            }
-        }
+        // not.
+        const unsigned go = QueueNeighbours<K>(marks, pos, stride, code, stack + sp, entry, step);
         const size_t top = sp + kQueueSlots.count[go];
 
         min_x = cur_col < min_x ? cur_col : min_x;
@@ -1326,40 +1339,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
         contiguity += kContiguity[code & 0xFFu];
         packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
 
-        uint16_t* const n_at = codes + (pos - stride);
-        uint16_t* const s_at = codes + (pos + stride);
-        uint16_t* const w_at = codes + (pos - 1);
-        uint16_t* const e_at = codes + (pos + 1);
-        unsigned filled = (static_cast<unsigned>(*n_at) >> 15) | (static_cast<unsigned>(*e_at) >> 14 & 2u) |
-                          (static_cast<unsigned>(*s_at) >> 13 & 4u) | (static_cast<unsigned>(*w_at) >> 12 & 8u);
-        if (K == 8) {
-            filled |= (static_cast<unsigned>(n_at[1]) >> 11 & 16u) | (static_cast<unsigned>(s_at[1]) >> 10 & 32u) |
-                      (static_cast<unsigned>(s_at[-1]) >> 9 & 64u) | (static_cast<unsigned>(n_at[-1]) >> 8 & 128u);
-        }
-        const unsigned go = code & ~filled & (K == 8 ? 0xFFu : 0x0Fu);
-        if (go != 0) {
-            *n_at = static_cast<uint16_t>(*n_at | (go & 1u) << 15);
-            *e_at = static_cast<uint16_t>(*e_at | (go & 2u) << 14);
-            *s_at = static_cast<uint16_t>(*s_at | (go & 4u) << 13);
-            *w_at = static_cast<uint16_t>(*w_at | (go & 8u) << 12);
-            if (K == 8) {
-                n_at[1] = static_cast<uint16_t>(n_at[1] | (go & 16u) << 11);
-                s_at[1] = static_cast<uint16_t>(s_at[1] | (go & 32u) << 10);
-                s_at[-1] = static_cast<uint16_t>(s_at[-1] | (go & 64u) << 9);
-                n_at[-1] = static_cast<uint16_t>(n_at[-1] | (go & 128u) << 8);
-            }
-            const uint8_t* const slot = kQueueSlots.slot[go];
-            stack[sp + slot[0]] = entry + step[0];
-            stack[sp + slot[1]] = entry + step[1];
-            stack[sp + slot[2]] = entry + step[2];
-            stack[sp + slot[3]] = entry + step[3];
-            if (K == 8) {
-                stack[sp + slot[4]] = entry + step[4];
-                stack[sp + slot[5]] = entry + step[5];
-                stack[sp + slot[6]] = entry + step[6];
-                stack[sp + slot[7]] = entry + step[7];
-            }
-        }
+        const unsigned go = QueueNeighbours<K>(codes, pos, stride, code, stack + sp, entry, step);
         const size_t top = sp + kQueueSlots.count[go];
         ++count;
         if ((count & 127) == 0) flush();
