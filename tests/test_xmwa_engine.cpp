@@ -161,10 +161,14 @@ protected:
         engine = session->get_EngineFactory()->CreateEngine();
         EXPECT_TRUE(engine);
         if (!engine) return L"";
+        const size_t first = log->entries.size();
         engine->RunGuarded();
+        // The folder of this run (the log keeps the lines of earlier runs).
         const std::wstring prefix = L"Target folder for MWA output file: ";
-        for (const auto& e : log->entries)
-            if (e.second.compare(0, prefix.size(), prefix) == 0) return e.second.substr(prefix.size());
+        for (size_t i = first; i < log->entries.size(); ++i) {
+            const std::wstring& text = log->entries[i].second;
+            if (text.compare(0, prefix.size(), prefix) == 0) return text.substr(prefix.size());
+        }
         return L"";
     }
 
@@ -597,43 +601,43 @@ TEST_F(MovingWindow, RastersKeepTheirChecksums) {
             {"ta.asc", 8398u, 11836914568773916799ull},
         }},
         {false, 30, 10.0, {
-            {"ca_1.asc", 8372u, 9911992800097318347ull},
-            {"ca_2.asc", 8345u, 9963081179632988340ull},
-            {"ca_3.asc", 8333u, 5336156803904051723ull},
-            {"ca_4.asc", 8312u, 11059053515743429281ull},
-            {"ca_5.asc", 8332u, 9999271228759518415ull},
-            {"contag.asc", 10838u, 10883408503884246970ull},
-            {"contig_mn.asc", 11656u, 10455357640447702134ull},
-            {"ed_1.asc", 9995u, 14829814272235189332ull},
-            {"ed_2.asc", 10534u, 3046114286167502102ull},
-            {"ed_3.asc", 10761u, 14984433779586335887ull},
-            {"ed_4.asc", 10787u, 2401071640899605373ull},
-            {"ed_5.asc", 10621u, 17353582795373358753ull},
-            {"frac_am.asc", 10836u, 17531546308273107997ull},
-            {"lpi.asc", 10891u, 2008634839894378747ull},
-            {"lpi_1.asc", 10027u, 8113093534112360622ull},
-            {"lpi_2.asc", 10598u, 7384525295305924389ull},
-            {"lpi_3.asc", 10811u, 14353692413093807030ull},
-            {"lpi_4.asc", 10848u, 13671749408720168140ull},
-            {"lpi_5.asc", 10645u, 9933791594307383948ull},
-            {"np.asc", 6161u, 5837939513518825326ull},
-            {"np_1.asc", 6745u, 12642788307265595134ull},
-            {"np_2.asc", 6178u, 16942733361996897678ull},
-            {"np_3.asc", 5935u, 10993673298890124677ull},
-            {"np_4.asc", 5899u, 15653109683386820472ull},
-            {"np_5.asc", 6115u, 13373641327982452870ull},
-            {"pland_1.asc", 10024u, 14884670608025109642ull},
-            {"pland_2.asc", 10558u, 14598746049107162995ull},
-            {"pland_3.asc", 10803u, 9097468206367985260ull},
-            {"pland_4.asc", 10822u, 1507039089771112859ull},
-            {"pland_5.asc", 10639u, 8234428088985474629ull},
-            {"shape_mn_1.asc", 8007u, 15165240087229755869ull},
-            {"shape_mn_2.asc", 8600u, 9107715954234002153ull},
-            {"shape_mn_3.asc", 9088u, 9112229037455528878ull},
-            {"shape_mn_4.asc", 9003u, 13158288229974039095ull},
-            {"shape_mn_5.asc", 8365u, 1780552400744658280ull},
-            {"shdi.asc", 10958u, 4279579887505410835ull},
-            {"ta.asc", 8398u, 11836914568773916799ull},
+            {"ca_1.asc", 8381u, 5321059008270735007ull},
+            {"ca_2.asc", 8344u, 17624569539364074764ull},
+            {"ca_3.asc", 8351u, 6717698714265547977ull},
+            {"ca_4.asc", 8356u, 5901614828549901993ull},
+            {"ca_5.asc", 8362u, 2235249043895469313ull},
+            {"contag.asc", 11236u, 6065828042931580847ull},
+            {"contig_mn.asc", 12122u, 7119395822658570885ull},
+            {"ed_1.asc", 10038u, 13328911850293112290ull},
+            {"ed_2.asc", 10629u, 718014112701844432ull},
+            {"ed_3.asc", 11021u, 13458318077476317721ull},
+            {"ed_4.asc", 10995u, 6689270672339838538ull},
+            {"ed_5.asc", 10605u, 12390209840657127402ull},
+            {"frac_am.asc", 11177u, 4041272561937125148ull},
+            {"lpi.asc", 11186u, 14636513861566817876ull},
+            {"lpi_1.asc", 10060u, 16066882859983199581ull},
+            {"lpi_2.asc", 10715u, 18232642095076925017ull},
+            {"lpi_3.asc", 11088u, 16656372681285465861ull},
+            {"lpi_4.asc", 11061u, 6754923388959570378ull},
+            {"lpi_5.asc", 10622u, 9696635654298531492ull},
+            {"np.asc", 5481u, 844408023023697334ull},
+            {"np_1.asc", 6691u, 16913315184049908156ull},
+            {"np_2.asc", 6034u, 6886660598925409153ull},
+            {"np_3.asc", 5650u, 12972738200697747247ull},
+            {"np_4.asc", 5686u, 4066261740091357966ull},
+            {"np_5.asc", 6115u, 9770397025872419064ull},
+            {"pland_1.asc", 10058u, 16217378834253654915ull},
+            {"pland_2.asc", 10706u, 1343651460344117891ull},
+            {"pland_3.asc", 11066u, 8394323402522335418ull},
+            {"pland_4.asc", 11036u, 16539219719570097432ull},
+            {"pland_5.asc", 10622u, 17898336213366946543ull},
+            {"shape_mn_1.asc", 8036u, 12024235805945506786ull},
+            {"shape_mn_2.asc", 8328u, 13755255056517294308ull},
+            {"shape_mn_3.asc", 8384u, 8848724236114352203ull},
+            {"shape_mn_4.asc", 8339u, 7890385776463876346ull},
+            {"shape_mn_5.asc", 7973u, 18123200510628139923ull},
+            {"shdi.asc", 11432u, 11183793746538269078ull},
+            {"ta.asc", 8398u, 9961610778360816425ull},
         }},
     };
     for (const KernelCase& k : cases) {
