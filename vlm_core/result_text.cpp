@@ -113,6 +113,22 @@ char* PutWhole(char* out, int32_t value, int32_t width) {
     return PutWithPad(out, buf, static_cast<size_t>(r.ptr - buf), width);
 }
 
+char* PutGeneral(char* out, double value) {
+    // Whole numbers below 10^6 print as the integer itself (no point, no
+    // exponent); they are most cells of a count raster. Minus zero keeps its
+    // sign, as printf prints it.
+    if (value > -1e6 && value < 1e6 && value == static_cast<double>(static_cast<int32_t>(value)) &&
+        !(value == 0.0 && std::signbit(value)))
+        return std::to_chars(out, out + kGeneralRoom, static_cast<int32_t>(value)).ptr;
+    if (!std::isfinite(value)) {
+        const int n = std::snprintf(out, kGeneralRoom, "%g", value);
+        return out + (n > 0 ? n : 0);
+    }
+    // The general form with a precision is defined as printf's, rounded from
+    // the exact binary value.
+    return std::to_chars(out, out + kGeneralRoom, value, std::chars_format::general, 6).ptr;
+}
+
 size_t PutRoom(int32_t width) {
     const size_t w = width < 0 ? static_cast<size_t>(-static_cast<int64_t>(width)) : static_cast<size_t>(width);
     return w > 330 ? w : 330;
