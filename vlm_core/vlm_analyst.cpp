@@ -61,8 +61,10 @@ CVLM_Analyst::CVLM_Analyst(const std::wstring& layer_name, ILayer_INT32* layer, 
 void CVLM_Analyst::Reset(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
                          CLandscape* landscape) {
     if (&layer_name != &m_LayerName) m_LayerName = layer_name;
-    m_SelectedCache.clear();  // asked afresh in the next Run
-    m_PatchSelected.clear();
+    if (!m_SelectionFixed || model != m_Model) {
+        m_SelectedCache.clear();  // asked afresh in the next Run
+        m_PatchSelected.clear();
+    }
     m_Medians.clear();
     m_Walks.clear();
     m_Layer = layer;
@@ -80,8 +82,10 @@ void CVLM_Analyst::RequireTargets() const {
 
 int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_level) {
     RequireTargets();
-    m_SelectedCache.assign(kSelectedLevels * kSelectedIds, -1);
-    m_PatchSelected.clear();
+    if (!m_SelectionFixed || m_SelectedCache.size() != static_cast<size_t>(kSelectedLevels * kSelectedIds)) {
+        m_SelectedCache.assign(kSelectedLevels * kSelectedIds, -1);
+        m_PatchSelected.clear();
+    }
     const int32_t lid = m_Sink->RegisterName(m_LayerName);
     // The sums of the class and landscape rows read only the patches'
     // attributes, which the patch level leaves as they are; made first, they
@@ -93,6 +97,12 @@ int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_lev
     m_Medians.clear();
     m_Walks.clear();
     return vlmSuccess;
+}
+
+void CVLM_Analyst::set_SelectionFixed(bool fixed) {
+    m_SelectionFixed = fixed;
+    m_SelectedCache.clear();
+    m_PatchSelected.clear();
 }
 
 bool CVLM_Analyst::WorthParallel() const {

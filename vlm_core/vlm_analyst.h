@@ -31,6 +31,10 @@ public:
     // Re-targets the analyst (the moving window does this for every window).
     virtual void Reset(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
                        CLandscape* landscape) = 0;
+    // Whether the model's metric selection stays as it is from one Run to
+    // the next while the model stays the same (the moving window's fixed view
+    // of the model): the answers are then asked once, not again every Run.
+    virtual void set_SelectionFixed(bool fixed) = 0;
     virtual ~IVLM_Analyst() = default;
 };
 
@@ -43,6 +47,7 @@ public:
     int32_t Run(bool patch_level, bool class_level, bool landscape_level) override;
     void Reset(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
                CLandscape* landscape) override;
+    void set_SelectionFixed(bool fixed) override;
 
     // The three level walks of Run.
     virtual void AnalysePatches(int32_t lid);
@@ -84,6 +89,7 @@ protected:
     // Selection answers of the model during one Run, by level and metric id
     // (-1: not asked yet): every patch row asks the same questions.
     mutable std::vector<int8_t> m_SelectedCache;
+    bool m_SelectionFixed = false;
     static const int32_t kSelectedLevels;
     static const int32_t kSelectedIds;
     ILayer_INT32* m_Layer;
