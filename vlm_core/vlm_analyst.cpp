@@ -46,10 +46,6 @@ const int32_t kPatchValueIds[] = {10004, 10009, 10014, 10019, 10024, 10029, 1003
 
 }  // namespace
 
-// The selection cache covers levels 0 to 4 and metric ids 10000 to 10511.
-const int32_t CVLM_Analyst::kSelectedLevels = 5;
-const int32_t CVLM_Analyst::kSelectedIds = 512;
-
 namespace {
 
 }  // namespace
@@ -122,7 +118,7 @@ bool CVLM_Analyst::KnownMedian(const PatchMedianCache& cache, int32_t code, doub
     return false;
 }
 
-bool CVLM_Analyst::Selected(int32_t metric_id, int32_t level) const {
+bool CVLM_Analyst::AskSelected(int32_t metric_id, int32_t level) const {
     const int32_t slot = metric_id - 10000;
     if (slot < 0 || slot >= kSelectedIds || level < 0 || level >= kSelectedLevels ||
         m_SelectedCache.size() != static_cast<size_t>(kSelectedLevels * kSelectedIds))
