@@ -142,7 +142,18 @@ TEST(ResultTextTwin, GeneralFormPrintsAsPrintfAndStreamsPrintIt) {
         std::memcpy(&f, &bits, sizeof f);
         table.push_back(f);
         table.push_back(static_cast<float>(static_cast<int32_t>(rng() % 4000000) - 2000000) / 8.0f);
+        // The fixed range 10^-4 .. 10^6 at every magnitude, and values
+        // next to six-digit halfway points.
+        const double magnitude = std::pow(10.0, static_cast<double>(rng() % 1100) / 100.0 - 4.5);
+        const float f_mid = static_cast<float>(magnitude * (rng() % 2 ? 1 : -1));
+        table.push_back(f_mid);
+        table.push_back(std::nextafter(f_mid, 0.0f));
+        const double tie = (std::floor(magnitude * 1e5 / std::pow(10.0, std::floor(std::log10(magnitude)))) + 0.5) *
+                           std::pow(10.0, std::floor(std::log10(magnitude))) / 1e5;
+        table.push_back(static_cast<float>(tie));
     }
+    for (double d : {0.0001, 0.00010000001, 0.000099999, 999999.4, 999999.5, 999999.6, 99999.95, 9.999995, 0.12345650})
+        table.push_back(static_cast<float>(d));
     for (float f : table) {
         char want[64], got[kGeneralRoom];
         std::snprintf(want, sizeof want, "%g", static_cast<double>(f));
