@@ -1,5 +1,6 @@
 #include "iodrv_ascii.h"
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
+#include "vlm_core/result_text.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_defs.h"
@@ -120,15 +122,16 @@ bool CIODrv_ASCII::SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, 
         return false;
     }
     std::vector<int32_t> row_values(static_cast<size_t>(layer->get_ColEnd() - layer->get_ColBgn()));
+    std::vector<char> text(row_values.size() * (vlm::kGeneralRoom + 1) + 1);
     for (int32_t row = layer->get_RowBgn(); row < layer->get_RowEnd() && out; ++row) {
         layer->GetRow(row, row_values.data());
+        char* p = text.data();
         for (int32_t v : row_values) {
-            if (data_type == dtcFLT32)
-                out << static_cast<float>(v) << ' ';
-            else
-                out << v << ' ';
+            p = data_type == dtcFLT32 ? vlm::PutGeneral(p, static_cast<float>(v)) : std::to_chars(p, p + vlm::kGeneralRoom, v).ptr;
+            *p++ = ' ';
         }
-        out << std::endl;
+        *p++ = '\n';
+        out.write(text.data(), p - text.data());
     }
     if (!FinishStream(out)) {
         vlm::LogAdd(vlm::lmtError, L"Cannot create file: " + target);
@@ -147,10 +150,16 @@ bool CIODrv_ASCII::SaveLayerFLT32(spLayerFLT32 layer, const std::wstring& path, 
         return false;
     }
     std::vector<float> row_values(static_cast<size_t>(layer->get_ColEnd() - layer->get_ColBgn()));
+    std::vector<char> text(row_values.size() * (vlm::kGeneralRoom + 1) + 1);
     for (int32_t row = layer->get_RowBgn(); row < layer->get_RowEnd() && out; ++row) {
         layer->GetRow(row, row_values.data());
-        for (float v : row_values) out << v << ' ';
-        out << std::endl;
+        char* p = text.data();
+        for (float v : row_values) {
+            p = vlm::PutGeneral(p, v);
+            *p++ = ' ';
+        }
+        *p++ = '\n';
+        out.write(text.data(), p - text.data());
     }
     if (!FinishStream(out)) {
         vlm::LogAdd(vlm::lmtError, L"Cannot create file: " + target);

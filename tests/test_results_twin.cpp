@@ -9,8 +9,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,49 @@ TEST(ResultTextTwin, WholeNumbersAndTextsPrintAsPrintfPrintsThem) {
     name.clear();
     AppendPadded(name, "N/A", -5);
     EXPECT_EQ(name, "N/A  ");
+}
+
+// The general form of raster cells: printf's "%g" and a stream's default
+// float output, over a table of hard cases (whole numbers at the edge of the
+// exponent form, ties at the sixth digit exact in binary, carries through all
+// nines, both zeros, no-data values, non-finite) and random float bit patterns.
+TEST(ResultTextTwin, GeneralFormPrintsAsPrintfAndStreamsPrintIt) {
+    std::vector<float> table = {0.0f,      -0.0f,     1.0f,       -1.0f,       9999.0f,    -9999.0f,    999999.0f,
+                                1e6f,      -1e6f,     1000001.0f, 999999.5f,   0.5f,       2.5f,        -2.5f,
+                                1.234565f, 12.34565f, 100000.5f,  0.0001f,     0.00001f,   0.000123456f, 9.999995f,
+                                99999.95f, 0.1f,      1.0f / 3.0f, 2.0f / 3.0f, 16777216.0f, 16777217.0f, 3.4e38f,
+                                -3.4e38f,  FLT_MIN,   1e-45f,     -1e-45f,     2147483648.0f, -2147483648.0f,
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
+    for (int k = 1; k < 64; k += 2) table.push_back(k / 64.0f * 100.0f);  // ties at the sixth digit, exact in binary
+    std::mt19937 rng(31);
+    for (int i = 0; i < 300000; ++i) {
+        const uint32_t bits = rng();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        table.push_back(f);
+        table.push_back(static_cast<float>(static_cast<int32_t>(rng() % 4000000) - 2000000) / 8.0f);
+        // The fixed range 10^-4 .. 10^6 at every magnitude, and values
+        // next to six-digit halfway points.
+        const double magnitude = std::pow(10.0, static_cast<double>(rng() % 1100) / 100.0 - 4.5);
+        const float f_mid = static_cast<float>(magnitude * (rng() % 2 ? 1 : -1));
+        table.push_back(f_mid);
+        table.push_back(std::nextafter(f_mid, 0.0f));
+        const double tie = (std::floor(magnitude * 1e5 / std::pow(10.0, std::floor(std::log10(magnitude)))) + 0.5) *
+                           std::pow(10.0, std::floor(std::log10(magnitude))) / 1e5;
+        table.push_back(static_cast<float>(tie));
+    }
+    for (double d : {0.0001, 0.00010000001, 0.000099999, 999999.4, 999999.5, 999999.6, 99999.95, 9.999995, 0.12345650})
+        table.push_back(static_cast<float>(d));
+    for (float f : table) {
+        char want[64], got[kGeneralRoom];
+        std::snprintf(want, sizeof want, "%g", static_cast<double>(f));
+        const std::string text(got, PutGeneral(got, f));
+        ASSERT_EQ(text, want) << want;
+        std::ostringstream stream;
+        stream << f;
+        ASSERT_EQ(text, stream.str());
+    }
 }
 
 // A decoder with a few names, one of them empty.

@@ -28,6 +28,7 @@ CWindowWorkerMWA::CWindowWorkerMWA(const std::shared_ptr<IModel_CAT>& model, con
     m_Scanner->set_ReportProgress(false);
     m_Analyst = create_VLM_Analyst(std::wstring(), std::shared_ptr<ILayer_INT32>(), std::shared_ptr<IResultSink>(),
                                    m_Model, std::shared_ptr<CLandscape>());
+    m_Analyst->set_SelectionFixed(true);  // the view answers the same for the whole run
 }
 
 CWindowWorkerMWA::~CWindowWorkerMWA() = default;

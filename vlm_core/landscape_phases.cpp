@@ -35,6 +35,10 @@ void ComputeGyrationAndCore(CPatch& p, const std::shared_ptr<ILayer_INT32>& laye
 
 namespace {
 
+// The phase captions, made once: every moving-window cut runs the phases.
+const std::wstring kPhaseOneText = L"Processing landscape: phase I (patch level analysis).";
+const std::wstring kPhaseTwoText = L"Processing landscape: phase II (class level analysis).";
+
 // Landscapes of fewer cells (sample windows, the moving window's cuts) are
 // computed on the calling thread: handing them to the pool costs more than
 // it saves, and those engines already run their windows on all cores.
@@ -85,7 +89,7 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
     m_TotalContrastBorder = 0.0;
     const int32_t n = boost::numeric_cast<int32_t>(m_Patches.size());
     m_Progress->SetRange(0, n);
-    m_Progress->SetText1(L"Processing landscape: phase I (patch level analysis).");
+    m_Progress->SetText1(kPhaseOneText);
 
     PairPassNeeds needs;
     needs.enn = sw.need_enn;
@@ -252,7 +256,7 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
         circles_wanted = model.get_MetricSelected(id, mlLandscape);
 
     m_Progress->SetRange(0, boost::numeric_cast<int32_t>(m_Classes.size()));
-    m_Progress->SetText1(L"Processing landscape: phase II (class level analysis).");
+    m_Progress->SetText1(kPhaseTwoText);
 
     const double threshold = joins_wanted ? model.get_Numeric(clTHRESHOLD_DISTANCE) / cs : 0.0;
     // The class passes touch only their own class record and patches: on a

@@ -23,6 +23,9 @@ void AnalyseLandscapeSums(CLandscape& landscape, const std::shared_ptr<ILayer_IN
 
 namespace {
 
+// The caption, made once: every moving-window cut runs the phase.
+const std::wstring kPhaseThreeText = L"Processing landscape: phase III (landscape level analysis).";
+
 inline double sq(double v) { return v * v; }
 
 // log(factor * n) for whole counts n, kept per thread: the patches of a
@@ -87,7 +90,7 @@ void AnalyseLandscapeSums(CLandscape& landscape, const std::shared_ptr<ILayer_IN
     int32_t k = 0;
     const std::vector<std::shared_ptr<CClass>>& classes = landscape.m_Classes;
     landscape.m_Progress->SetRange(0, boost::numeric_cast<int32_t>(classes.size()));
-    landscape.m_Progress->SetText1(L"Processing landscape: phase III (landscape level analysis).");
+    landscape.m_Progress->SetText1(kPhaseThreeText);
 
     // Edges between two different foreground classes, before the halving below.
     const double E = d.m_sumIntTrueAdj * 0.5 + d.m_sumExtTrueAdj;

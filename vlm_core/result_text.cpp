@@ -113,6 +113,85 @@ char* PutWhole(char* out, int32_t value, int32_t width) {
     return PutWithPad(out, buf, static_cast<size_t>(r.ptr - buf), width);
 }
 
+namespace {
+
+// The fixed form of "%g" for 10^-4 <= |value| < 10^6 from integer
+// arithmetic: the value is m * 2^e with a short m (every float is), so
+// value * 10^(5 - X) is the exact fraction N / 2^s, rounded to six digits
+// half to even as printf rounds the exact value. Answers nullptr for values
+// outside that range, with a long mantissa, or whose rounding carries into
+// a seventh digit; the caller then asks std::to_chars.
+char* FastGeneral(char* out, double value) {
+    static const double kPowers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    static const uint64_t kScales[] = {1,      10,      100,      1000,      10000,
+                                       100000, 1000000, 10000000, 100000000, 1000000000};
+    const double a = std::fabs(value);
+    if (!(a >= 1e-4 && a < 1e6)) return nullptr;
+    // X: the decimal exponent, 10^X <= a < 10^(X+1); an estimate off by one
+    // (the powers below 1 are not exact) shows in the digit count below.
+    int32_t x = -4;
+    while (x < 5 && a >= kPowers[x + 5]) ++x;
+    int exp2 = 0;
+    const double mant = std::frexp(a, &exp2);
+    uint64_t m = static_cast<uint64_t>(std::ldexp(mant, 53));
+    int32_t e = exp2 - 53;
+    const int zeros = __builtin_ctzll(m);
+    m >>= zeros;
+    e += zeros;
+    if (m >= (uint64_t(1) << 34)) return nullptr;
+    const uint64_t n = m * kScales[5 - x];  // below 2^34 * 10^9 < 2^64
+    uint64_t q;
+    if (e >= 0) {
+        q = n << e;  // a whole number below 10^6 times 10^(5 - X)
+    } else {
+        const int32_t s = -e;
+        if (s >= 63) return nullptr;
+        q = n >> s;
+        const uint64_t r = n & ((uint64_t(1) << s) - 1);
+        const uint64_t half = uint64_t(1) << (s - 1);
+        if (r > half || (r == half && (q & 1) != 0)) ++q;
+    }
+    if (q < 100000 || q >= 1000000) return nullptr;
+    char digits[6];
+    for (int i = 5; i >= 0; --i, q /= 10) digits[i] = static_cast<char>('0' + q % 10);
+    if (value < 0) *out++ = '-';
+    int32_t last = 5;  // the last digit kept: trailing zeros after the point go
+    const int32_t whole = x >= 0 ? x + 1 : 0;
+    while (last >= whole && digits[last] == '0') --last;
+    if (x >= 0) {
+        for (int32_t i = 0; i < whole; ++i) *out++ = digits[i];
+        if (last >= whole) {
+            *out++ = '.';
+            for (int32_t i = whole; i <= last; ++i) *out++ = digits[i];
+        }
+    } else {
+        *out++ = '0';
+        *out++ = '.';
+        for (int32_t i = 0; i < -x - 1; ++i) *out++ = '0';
+        for (int32_t i = 0; i <= last; ++i) *out++ = digits[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+char* PutGeneral(char* out, double value) {
+    // Whole numbers below 10^6 print as the integer itself (no point, no
+    // exponent); they are most cells of a count raster. Minus zero keeps its
+    // sign, as printf prints it.
+    if (value > -1e6 && value < 1e6 && value == static_cast<double>(static_cast<int32_t>(value)) &&
+        !(value == 0.0 && std::signbit(value)))
+        return std::to_chars(out, out + kGeneralRoom, static_cast<int32_t>(value)).ptr;
+    if (!std::isfinite(value)) {
+        const int n = std::snprintf(out, kGeneralRoom, "%g", value);
+        return out + (n > 0 ? n : 0);
+    }
+    if (char* const end = FastGeneral(out, value)) return end;
+    // The general form with a precision is defined as printf's, rounded from
+    // the exact binary value.
+    return std::to_chars(out, out + kGeneralRoom, value, std::chars_format::general, 6).ptr;
+}
+
 size_t PutRoom(int32_t width) {
     const size_t w = width < 0 ? static_cast<size_t>(-static_cast<int64_t>(width)) : static_cast<size_t>(width);
     return w > 330 ? w : 330;

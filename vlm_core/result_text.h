@@ -1,5 +1,5 @@
 // Printing of result values without locale or format-string machinery: the
-// exact text that printf's "%*.4f", "%*d" and "%*s" give, appended to a byte
+// exact text that printf's "%*.4f", "%*d", "%*s" and "%g" give, appended to a byte
 // buffer (result files) or made as wide text (result grids).
 #pragma once
 
@@ -31,6 +31,13 @@ void AppendPadded(std::string& out, std::string_view text, int32_t width);
 char* PutFixed4(char* out, double value, int32_t width);
 char* PutWhole(char* out, int32_t value, int32_t width);
 size_t PutRoom(int32_t width);
+
+// printf("%g", value) in the C locale (six significant digits, the shorter
+// of the fixed and the exponent form, trailing zeros dropped), written at
+// `out`, which has room for kGeneralRoom bytes; answers the end of the text.
+// The text a C++ stream gives for a float or double in its default format.
+constexpr size_t kGeneralRoom = 32;
+char* PutGeneral(char* out, double value);
 
 // The same for wide text (one character per wchar_t).
 std::wstring FormatFixed4(double value, int32_t width);

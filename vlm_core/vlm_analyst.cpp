@@ -46,10 +46,6 @@ const int32_t kPatchValueIds[] = {10004, 10009, 10014, 10019, 10024, 10029, 1003
 
 }  // namespace
 
-// The selection cache covers levels 0 to 4 and metric ids 10000 to 10511.
-const int32_t CVLM_Analyst::kSelectedLevels = 5;
-const int32_t CVLM_Analyst::kSelectedIds = 512;
-
 namespace {
 
 }  // namespace
@@ -61,8 +57,10 @@ CVLM_Analyst::CVLM_Analyst(const std::wstring& layer_name, ILayer_INT32* layer, 
 void CVLM_Analyst::Reset(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
                          CLandscape* landscape) {
     if (&layer_name != &m_LayerName) m_LayerName = layer_name;
-    m_SelectedCache.clear();  // asked afresh in the next Run
-    m_PatchSelected.clear();
+    if (!m_SelectionFixed || model != m_Model) {
+        m_SelectedCache.clear();  // asked afresh in the next Run
+        m_PatchSelected.clear();
+    }
     m_Medians.clear();
     m_Walks.clear();
     m_Layer = layer;
@@ -80,8 +78,10 @@ void CVLM_Analyst::RequireTargets() const {
 
 int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_level) {
     RequireTargets();
-    m_SelectedCache.assign(kSelectedLevels * kSelectedIds, -1);
-    m_PatchSelected.clear();
+    if (!m_SelectionFixed || m_SelectedCache.size() != static_cast<size_t>(kSelectedLevels * kSelectedIds)) {
+        m_SelectedCache.assign(kSelectedLevels * kSelectedIds, -1);
+        m_PatchSelected.clear();
+    }
     const int32_t lid = m_Sink->RegisterName(m_LayerName);
     // The sums of the class and landscape rows read only the patches'
     // attributes, which the patch level leaves as they are; made first, they
@@ -93,6 +93,12 @@ int32_t CVLM_Analyst::Run(bool patch_level, bool class_level, bool landscape_lev
     m_Medians.clear();
     m_Walks.clear();
     return vlmSuccess;
+}
+
+void CVLM_Analyst::set_SelectionFixed(bool fixed) {
+    m_SelectionFixed = fixed;
+    m_SelectedCache.clear();
+    m_PatchSelected.clear();
 }
 
 bool CVLM_Analyst::WorthParallel() const {
@@ -112,7 +118,7 @@ bool CVLM_Analyst::KnownMedian(const PatchMedianCache& cache, int32_t code, doub
     return false;
 }
 
-bool CVLM_Analyst::Selected(int32_t metric_id, int32_t level) const {
+bool CVLM_Analyst::AskSelected(int32_t metric_id, int32_t level) const {
     const int32_t slot = metric_id - 10000;
     if (slot < 0 || slot >= kSelectedIds || level < 0 || level >= kSelectedLevels ||
         m_SelectedCache.size() != static_cast<size_t>(kSelectedLevels * kSelectedIds))

@@ -31,6 +31,10 @@ public:
     // Re-targets the analyst (the moving window does this for every window).
     virtual void Reset(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
                        CLandscape* landscape) = 0;
+    // Whether the model's metric selection stays as it is from one Run to
+    // the next while the model stays the same (the moving window's fixed view
+    // of the model): the answers are then asked once, not again every Run.
+    virtual void set_SelectionFixed(bool fixed) = 0;
     virtual ~IVLM_Analyst() = default;
 };
 
@@ -43,6 +47,7 @@ public:
     int32_t Run(bool patch_level, bool class_level, bool landscape_level) override;
     void Reset(const std::wstring& layer_name, ILayer_INT32* layer, IResultSink* sink, IModel_CAT* model,
                CLandscape* landscape) override;
+    void set_SelectionFixed(bool fixed) override;
 
     // The three level walks of Run.
     virtual void AnalysePatches(int32_t lid);
@@ -60,7 +65,19 @@ protected:
     bool IsReportingClass(const CClass& cls) const;
     // The descriptor name of a class index ("" when the table has none).
     std::wstring ClassName(const CClass& cls) const;
-    bool Selected(int32_t metric_id, int32_t level) const;
+    // Answered here from the cache once asked (every class row of every
+    // window asks again); the first answer comes from the model.
+    bool Selected(int32_t metric_id, int32_t level) const {
+        const auto slot = static_cast<uint32_t>(metric_id - 10000);
+        if (slot < static_cast<uint32_t>(kSelectedIds) &&
+            static_cast<uint32_t>(level) < static_cast<uint32_t>(kSelectedLevels) &&
+            m_SelectedCache.size() == static_cast<size_t>(kSelectedLevels * kSelectedIds)) {
+            const int8_t known = m_SelectedCache[static_cast<size_t>(level) * kSelectedIds + slot];
+            if (known >= 0) return known != 0;
+        }
+        return AskSelected(metric_id, level);
+    }
+    bool AskSelected(int32_t metric_id, int32_t level) const;
     // Stores a value; a value that is not finite is stored as not available,
     // and -0 as 0, so that no result file ever shows "nan", "inf" or "-0.0000".
     void PutDouble(int32_t class_key, int32_t patch_key, int32_t metric_id, double value);
@@ -84,8 +101,10 @@ protected:
     // Selection answers of the model during one Run, by level and metric id
     // (-1: not asked yet): every patch row asks the same questions.
     mutable std::vector<int8_t> m_SelectedCache;
-    static const int32_t kSelectedLevels;
-    static const int32_t kSelectedIds;
+    bool m_SelectionFixed = false;
+    // The selection cache covers levels 0 to 4 and metric ids 10000 to 10511.
+    static constexpr int32_t kSelectedLevels = 5;
+    static constexpr int32_t kSelectedIds = 512;
     ILayer_INT32* m_Layer;
     IResultSink* m_Sink;
     IModel_CAT* m_Model;
