@@ -1,9 +1,76 @@
 // One moving-window worker's view of the model.
 #include "engine_xmwa_model.h"
 
+#include <algorithm>
+#include <cassert>
+
+#include "census.h"
 #include "metrics.h"
+#include "table_classdescriptors.h"
 
 namespace vlm {
+
+namespace {
+
+// The class descriptors as one worker sees them: descriptors of its own, so
+// that the windows' lookups (class names, background flags) on several
+// threads never share a reference count. Whatever is not a lookup goes to
+// the model's table.
+class CDescriptorsOfWorker final : public ITable_ClassDescriptors {
+public:
+    explicit CDescriptorsOfWorker(std::shared_ptr<ITable_ClassDescriptors> table)
+        : m_Table(std::move(table)), m_IdxBGN(m_Table->get_IdxBegin()), m_IdxEND(m_Table->get_IdxEnd()) {
+        m_Descriptors.resize(static_cast<size_t>(std::max(m_IdxEND, 0)));
+        for (int32_t i = std::max(m_IdxBGN, 0); i < m_IdxEND; ++i) {
+            const ClassDescriptorPtr d = m_Table->get_DescriptorByIdx(i);
+            if (!d) continue;
+            ClassDescriptorPtr own = CreateClassDescriptor(d->get_ID(), d->get_Idx(), d->get_Name(), d->is_Background());
+            own->set_Enabled(d->is_Enabled());
+            own->set_LayerBackground(d->is_LayerBackground());
+            m_Descriptors[static_cast<size_t>(i)] = std::move(own);
+        }
+    }
+
+    ClassDescriptorPtr get_Descriptor(int32_t class_idx) const override { return get_DescriptorByIdx(class_idx); }
+    ClassDescriptorPtr get_DescriptorByIdx(int32_t class_idx) const override {
+        const int32_t idx = CensusAbs(class_idx);
+        assert(idx >= m_IdxBGN && idx < m_IdxEND && "class index outside the descriptor table");
+        if (idx < m_IdxBGN || idx >= m_IdxEND) return ClassDescriptorPtr();
+        return m_Descriptors[static_cast<size_t>(idx)];
+    }
+    ClassDescriptorPtr get_DescriptorByID(int32_t class_value) const override {
+        const int32_t id = CensusAbs(class_value);
+        for (int32_t i = std::max(m_IdxBGN, 0); i < m_IdxEND; ++i) {
+            const ClassDescriptorPtr& d = m_Descriptors[static_cast<size_t>(i)];
+            if (d && d->get_ID() == id) return d;
+        }
+        return ClassDescriptorPtr();
+    }
+    int32_t get_IdxBegin() const override { return m_IdxBGN; }
+    int32_t get_IdxEnd() const override { return m_IdxEND; }
+    int32_t WriteClassDescriptors(const std::wstring& path) const override { return m_Table->WriteClassDescriptors(path); }
+    int32_t ReadClassDescriptors(const std::wstring& path) override { return m_Table->ReadClassDescriptors(path); }
+    int32_t ReservedA() override { return m_Table->ReservedA(); }
+    int32_t ReservedB() override { return m_Table->ReservedB(); }
+    std::wstring get_FilePath() const override { return m_Table->get_FilePath(); }
+    void set_FilePath(const std::wstring& path) override { m_Table->set_FilePath(path); }
+    ClassDescriptorVector get_SortedDescriptors() const override { return m_Table->get_SortedDescriptors(); }
+    int32_t CountActiveClasses() const override { return m_Table->CountActiveClasses(); }
+    std::vector<int32_t> get_BackgroundIndices() const override { return m_Table->get_BackgroundIndices(); }
+
+private:
+    std::shared_ptr<ITable_ClassDescriptors> m_Table;
+    int32_t m_IdxBGN;
+    int32_t m_IdxEND;
+    ClassDescriptorVector m_Descriptors;
+};
+
+std::shared_ptr<ITable_ClassDescriptors> DescriptorsOfWorker(std::shared_ptr<ITable_ClassDescriptors> table) {
+    if (!table) return table;
+    return std::make_shared<CDescriptorsOfWorker>(std::move(table));
+}
+
+}  // namespace
 
 CModelViewMWA::CModelViewMWA(std::shared_ptr<IModel_CAT> model, int32_t analysis_type)
     : m_Model(std::move(model)),
@@ -12,7 +79,7 @@ CModelViewMWA::CModelViewMWA(std::shared_ptr<IModel_CAT> model, int32_t analysis
       m_EdgeContrast(m_Model->get_EdgeContrastTable()),
       m_Similarity(m_Model->get_SimilarityTable()),
       m_Resistance(m_Model->get_ResistanceTable()),
-      m_ClassDescriptors(m_Model->get_ClassDescriptors()),
+      m_ClassDescriptors(DescriptorsOfWorker(m_Model->get_ClassDescriptors())),
       m_Selected(static_cast<size_t>(METRIC_ID_END - METRIC_ID_BASE), -1) {}
 
 CModelViewMWA::~CModelViewMWA() = default;
