@@ -168,8 +168,9 @@ int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
                               pid_layer->get_LayerInfo().get_NameExternal()));
         return vlmFailure;
     }
-    std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, m_Progress);
-    std::shared_ptr<CLandscape> landscape = scanner->ScanLandscape(layer, pid_layer);
+    // The scanner goes once the scan is done: its buffers are not needed any
+    // more, and the landscape is then held here alone.
+    std::shared_ptr<CLandscape> landscape = CreateScanner(m_Model, m_Progress)->ScanLandscape(layer, pid_layer);
     const std::wstring name = record.get_NameExternal();
     std::shared_ptr<IResultsetSTD> results = CreateResultsetSTD(GetRunNumber(), name);
     SavePatchIdFile(pid_layer);
