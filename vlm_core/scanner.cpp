@@ -479,6 +479,38 @@ private:
     }
     void CheckLayers(const ILayer_INT32& lnd, const ILayer_INT32* pid, int32_t neighbours) const;
 
+    // A cell no fill has reached: a background cell counts its sides against
+    // outside cells, an outside class is registered, and a foreground cell
+    // inside the landscape (the seed of a new patch) counts as a boundary
+    // seed when it touches an outside cell. Answers whether the cell seeds a
+    // patch.
+    bool SeedsPatch(const int32_t* p, CLandscapeDATA& data) {
+        const int32_t v = *p;
+        const unsigned char kind = KindOf(v);
+        if (kind == ckInsideBackground || kind == ckOutsideBackground) {
+            if (v >= 0) {
+                for (int i = 0; i < 4; ++i) {
+                    if (p[m_Offsets[i]] < 0) data.m_BackBoundarySides += 1.0;
+                }
+            }
+            return false;
+        }
+        if (v < 0) {
+            const int32_t cls = -v;
+            if (static_cast<size_t>(cls) >= m_OutsideRegistered.size() || !m_OutsideRegistered[cls]) {
+                m_Landscape->FindOrAddClass(cls, false);
+                if (static_cast<size_t>(cls) < m_OutsideRegistered.size()) m_OutsideRegistered[cls] = 1;
+            }
+            return false;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (p[m_Offsets[i]] < 0) {
+                data.m_BoundaryPatchSeeds += 1.0;
+                break;
+            }
+        }
+        return true;
+    }
     // Kind of a stored index; indices outside the census count as classes
     // outside the landscape.
     unsigned char KindOf(int32_t v) const {
@@ -834,38 +866,16 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
                     c = next;
                 }
                 if (c >= col_end) break;
-                const int32_t v = row_cells[c];
-                const unsigned char kind = KindOf(v);
-                const int32_t* p = row_cells + c;
-                if (kind == ckInsideBackground || kind == ckOutsideBackground) {
-                    if (v >= 0) {
-                        for (int i = 0; i < 4; ++i) {
-                            if (p[m_Offsets[i]] < 0) data.m_BackBoundarySides += 1.0;
-                        }
-                    }
-                } else if (v < 0) {
-                    const int32_t cls = -v;
-                    if (static_cast<size_t>(cls) >= m_OutsideRegistered.size() || !m_OutsideRegistered[cls]) {
-                        m_Landscape->FindOrAddClass(cls, false);
-                        if (static_cast<size_t>(cls) < m_OutsideRegistered.size()) m_OutsideRegistered[cls] = 1;
-                    }
-                } else {
-                    for (int i = 0; i < 4; ++i) {
-                        if (p[m_Offsets[i]] < 0) {
-                            data.m_BoundaryPatchSeeds += 1.0;
-                            break;
-                        }
-                    }
-                    std::shared_ptr<CPatch> patch;
-                    if (neighbours == 8 && !write_ids && unchecked)
-                        patch = FloodFillPatch<8, false, true>(r, c);
-                    else if (neighbours == 8)
-                        patch = write_ids ? FloodFillPatch<8, true>(r, c) : FloodFillPatch<8, false>(r, c);
-                    else
-                        patch = write_ids ? FloodFillPatch<4, true>(r, c) : FloodFillPatch<4, false>(r, c);
-                    m_PatchClasses.push_back(patch->ClassIDX);
-                    m_Landscape->AddPatch(patch);
-                }
+                if (!SeedsPatch(row_cells + c, data)) continue;
+                std::shared_ptr<CPatch> patch;
+                if (neighbours == 8 && !write_ids && unchecked)
+                    patch = FloodFillPatch<8, false, true>(r, c);
+                else if (neighbours == 8)
+                    patch = write_ids ? FloodFillPatch<8, true>(r, c) : FloodFillPatch<8, false>(r, c);
+                else
+                    patch = write_ids ? FloodFillPatch<4, true>(r, c) : FloodFillPatch<4, false>(r, c);
+                m_PatchClasses.push_back(patch->ClassIDX);
+                m_Landscape->AddPatch(patch);
             }
         }
 
@@ -1265,32 +1275,10 @@ void CScanner::ScanWindowRows(int32_t row_bgn, int32_t row_end, int32_t col_bgn,
                 while (c < col_end && (row_codes[c] & kFilled)) ++c;
             }
             if (c >= col_end) break;
-            const int32_t v = row_cells[c];
-            const unsigned char kind = KindOf(v);
-            const int32_t* p = row_cells + c;
-            if (kind == ckInsideBackground || kind == ckOutsideBackground) {
-                if (v >= 0) {
-                    for (int i = 0; i < 4; ++i) {
-                        if (p[m_Offsets[i]] < 0) data.m_BackBoundarySides += 1.0;
-                    }
-                }
-            } else if (v < 0) {
-                const int32_t cls = -v;
-                if (static_cast<size_t>(cls) >= m_OutsideRegistered.size() || !m_OutsideRegistered[cls]) {
-                    m_Landscape->FindOrAddClass(cls, false);
-                    if (static_cast<size_t>(cls) < m_OutsideRegistered.size()) m_OutsideRegistered[cls] = 1;
-                }
-            } else {
-                for (int i = 0; i < 4; ++i) {
-                    if (p[m_Offsets[i]] < 0) {
-                        data.m_BoundaryPatchSeeds += 1.0;
-                        break;
-                    }
-                }
-                std::shared_ptr<CPatch> patch = FloodFillWindowPatch<K, Bits>(r, c);
-                m_PatchClasses.push_back(patch->ClassIDX);
-                m_Landscape->AddPatch(std::move(patch));
-            }
+            if (!SeedsPatch(row_cells + c, data)) continue;
+            std::shared_ptr<CPatch> patch = FloodFillWindowPatch<K, Bits>(r, c);
+            m_PatchClasses.push_back(patch->ClassIDX);
+            m_Landscape->AddPatch(std::move(patch));
         }
     }
 }
