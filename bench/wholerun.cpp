@@ -187,7 +187,14 @@ WholeRunStages TimeWholeRunStages(const Grid& grid, const WholeRunParams& params
     stages.load = Since(t);
 
     t = std::chrono::steady_clock::now();
-    auto landscape = vlm::CreateScanner(setup.model, vlm::MakeProgressReporter(false))->ScanLandscape(layer, nullptr);
+    // As the engine scans: phase I's single-patch computations run on the
+    // pool during the scan (timed with the labelling).
+    std::shared_ptr<vlm::CLandscape> landscape;
+    {
+        auto scanner = vlm::CreateScanner(setup.model, vlm::MakeProgressReporter(false));
+        scanner->set_PatchWorkAhead(true);
+        landscape = scanner->ScanLandscape(layer, nullptr);
+    }
     stages.label = Since(t);
     if (!landscape) {
         stages.error = "no landscape";

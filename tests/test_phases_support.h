@@ -86,7 +86,7 @@ struct Built {
 // patch, class and landscape levels; `configure` adjusts the model first.
 inline Built Build(const vlmgen::Grid& grid, int32_t rule,
                    const std::function<void(vlmtest::ModelStub&)>& configure = nullptr,
-                   std::shared_ptr<vlm::IProgressReporter> progress = nullptr) {
+                   std::shared_ptr<vlm::IProgressReporter> progress = nullptr, bool work_ahead = false) {
     Built b;
     b.model = std::make_shared<vlmtest::ModelStub>();
     b.layer = vlmgen::MakeClassLayer(grid);
@@ -99,6 +99,7 @@ inline Built Build(const vlmgen::Grid& grid, int32_t rule,
     if (configure) configure(*b.model);
     if (!progress) progress = vlm::MakeProgressReporter(true);
     auto scanner = vlm::CreateScanner(b.model, progress);
+    scanner->set_PatchWorkAhead(work_ahead);
     b.lnd = scanner->ScanLandscape(b.layer, nullptr);
     return b;
 }

@@ -1,7 +1,8 @@
 // Phases I to III on a landscape large enough to be computed on all cores,
 // against the same phases on the calling thread alone (VLM_THREADS=1): every
-// patch, class and landscape value equal to the bit. The calling-thread path
-// is held against the plain references in test_phases_pairs.
+// patch, class and landscape value equal to the bit, also with phase I's
+// single-patch computations run during the scan. The calling-thread path is
+// held against the plain references in test_phases_pairs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,27 +37,31 @@ vlmgen::Grid LargeGrid(int seed) {
 }
 
 // Every phase quantity of the landscape, with every table set and radius r.
-phasetest::Built RunPhases(const vlmgen::Grid& grid, int32_t rule, double radius, const char* threads) {
+// The model of RunPhases: every table set, radius r.
+void SelectAll(vlmtest::ModelStub& m, double radius) {
+    using namespace vlm::mid;
+    for (int32_t id : {pGYRATE, pCORE, pECON, pENN, pPROX, pSIMI, pCIRCLE, cCONNECT, lCONNECT, lCONTAG, lIJI, lSHDI,
+                       lSIDI, cAI, lAI})
+        m.Select(id);
+    m.numerics[30000] = 50.0;
+    m.numerics[30003] = radius;
+    m.numerics[30006] = radius;
+    auto depth = std::make_shared<PairTable>(2.0, 1.0);
+    depth->Set(3, 4, 3.5);
+    m.edge_depth = depth;
+    auto contrast = std::make_shared<PairTable>(0.3, 0.05);
+    contrast->Set(2, 4, 0.7);
+    m.edge_contrast = contrast;
+    auto sim = std::make_shared<PairTable>(0.25, 1.0);
+    sim->Set(3, 5, 0.6);
+    sim->Set(5, 3, 0.1);
+    m.similarity = sim;
+}
+
+phasetest::Built RunPhases(const vlmgen::Grid& grid, int32_t rule, double radius, const char* threads,
+                           bool work_ahead = false) {
     ThreadCount tc(threads);
-    auto b = Build(grid, rule, [&](vlmtest::ModelStub& m) {
-        using namespace vlm::mid;
-        for (int32_t id : {pGYRATE, pCORE, pECON, pENN, pPROX, pSIMI, pCIRCLE, cCONNECT, lCONNECT, lCONTAG, lIJI,
-                           lSHDI, lSIDI, cAI, lAI})
-            m.Select(id);
-        m.numerics[30000] = 50.0;
-        m.numerics[30003] = radius;
-        m.numerics[30006] = radius;
-        auto depth = std::make_shared<PairTable>(2.0, 1.0);
-        depth->Set(3, 4, 3.5);
-        m.edge_depth = depth;
-        auto contrast = std::make_shared<PairTable>(0.3, 0.05);
-        contrast->Set(2, 4, 0.7);
-        m.edge_contrast = contrast;
-        auto sim = std::make_shared<PairTable>(0.25, 1.0);
-        sim->Set(3, 5, 0.6);
-        sim->Set(5, 3, 0.1);
-        m.similarity = sim;
-    });
+    auto b = Build(grid, rule, [&](vlmtest::ModelStub& m) { SelectAll(m, radius); }, nullptr, work_ahead);
     b.lnd->AnalysePatchLevel(b.layer);
     b.lnd->AnalyseClassAndLandscapeLevel(b.layer);
     return b;
@@ -67,33 +72,58 @@ TEST(PhasesOnAllCores, SameAsOnOneThread) {
         for (double radius : {3.0, 12.5}) {
             const vlmgen::Grid grid = LargeGrid(rule * 10 + static_cast<int>(radius));
             const phasetest::Built one = RunPhases(grid, rule, radius, "1");
-            const phasetest::Built all = RunPhases(grid, rule, radius, "4");
-            ASSERT_TRUE(one.lnd && all.lnd);
-            const std::string what = "rule " + std::to_string(rule) + " radius " + std::to_string(radius);
-            const size_t n = one.lnd->m_Patches.size();
-            ASSERT_EQ(all.lnd->m_Patches.size(), n);
-            ASSERT_GT(n, 1000u);
-            size_t with_core = 0, with_neighbour = 0;
-            for (size_t i = 0; i < n; ++i) {
-                const vlm::CPatch& p = *one.lnd->m_Patches[i];
-                const vlm::CPatch& q = *all.lnd->m_Patches[i];
-                const double a[] = {p.RofG, p.CORE, p.ECON, p.ENN, p.PROX, p.SIMI, p.CIRCUM};
-                const double c[] = {q.RofG, q.CORE, q.ECON, q.ENN, q.PROX, q.SIMI, q.CIRCUM};
-                for (size_t k = 0; k < 7; ++k) ASSERT_EQ(Bits(a[k]), Bits(c[k])) << what << " patch " << i << " value " << k;
-                ASSERT_EQ(p.CoreAreas, q.CoreAreas) << what << " patch " << i;
-                with_core += p.CORE > 0.0;
-                with_neighbour += p.PROX > 0.0;
+            for (bool ahead : {false, true}) {
+                const phasetest::Built all = RunPhases(grid, rule, radius, "4", ahead);
+                ASSERT_TRUE(one.lnd && all.lnd);
+                const std::string what = "rule " + std::to_string(rule) + " radius " + std::to_string(radius) +
+                                         (ahead ? ", patches computed during the scan" : "");
+                const size_t n = one.lnd->m_Patches.size();
+                ASSERT_EQ(all.lnd->m_Patches.size(), n);
+                ASSERT_GT(n, 1000u);
+                size_t with_core = 0, with_neighbour = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    const vlm::CPatch& p = *one.lnd->m_Patches[i];
+                    const vlm::CPatch& q = *all.lnd->m_Patches[i];
+                    const double a[] = {p.RofG, p.CORE, p.ECON, p.ENN, p.PROX, p.SIMI, p.CIRCUM};
+                    const double c[] = {q.RofG, q.CORE, q.ECON, q.ENN, q.PROX, q.SIMI, q.CIRCUM};
+                    for (size_t k = 0; k < 7; ++k)
+                        ASSERT_EQ(Bits(a[k]), Bits(c[k])) << what << " patch " << i << " value " << k;
+                    ASSERT_EQ(p.CoreAreas, q.CoreAreas) << what << " patch " << i;
+                    with_core += p.CORE > 0.0;
+                    with_neighbour += p.PROX > 0.0;
+                }
+                EXPECT_GT(with_core, 10u) << what;
+                EXPECT_GT(with_neighbour, 100u) << what;
+                ASSERT_EQ(one.lnd->m_Classes.size(), all.lnd->m_Classes.size());
+                for (size_t k = 0; k < one.lnd->m_Classes.size(); ++k)
+                    EXPECT_EQ(one.lnd->m_Classes[k]->Dump(), all.lnd->m_Classes[k]->Dump()) << what;
+                EXPECT_EQ(std::memcmp(&one.lnd->m_Data, &all.lnd->m_Data, sizeof(vlm::CLandscapeDATA)), 0) << what;
+                EXPECT_EQ(Bits(one.lnd->m_TotalContrastBorder), Bits(all.lnd->m_TotalContrastBorder)) << what;
+                EXPECT_GT(one.lnd->m_Data.m_CONNECT, 0.0) << what;
             }
-            EXPECT_GT(with_core, 10u) << what;
-            EXPECT_GT(with_neighbour, 100u) << what;
-            ASSERT_EQ(one.lnd->m_Classes.size(), all.lnd->m_Classes.size());
-            for (size_t k = 0; k < one.lnd->m_Classes.size(); ++k)
-                EXPECT_EQ(one.lnd->m_Classes[k]->Dump(), all.lnd->m_Classes[k]->Dump()) << what;
-            EXPECT_EQ(std::memcmp(&one.lnd->m_Data, &all.lnd->m_Data, sizeof(vlm::CLandscapeDATA)), 0) << what;
-            EXPECT_EQ(Bits(one.lnd->m_TotalContrastBorder), Bits(all.lnd->m_TotalContrastBorder)) << what;
-            EXPECT_GT(one.lnd->m_Data.m_CONNECT, 0.0) << what;
         }
     }
+}
+
+// A landscape dropped while its patches are still computed, or whose scan is
+// cancelled, leaves nothing running on its records.
+TEST(PhasesOnAllCores, PatchWorkDuringTheScanEndsWithItsLandscape) {
+    ThreadCount tc("4");
+    const vlmgen::Grid grid = LargeGrid(7);
+    for (int round = 0; round < 3; ++round) {
+        auto b = Build(grid, 4, [](vlmtest::ModelStub& m) { SelectAll(m, 5.0); }, nullptr, true);
+        ASSERT_TRUE(b.lnd);
+        b.lnd.reset();
+    }
+    // Cancelled half-way down the scan, with many patches handed over.
+    struct CancelAtRow : vlm::CProgressReporter {
+        bool SetPosition(int32_t value) override {
+            if (value == 300) SetState(vlm::psCancelRequested);
+            return vlm::CProgressReporter::SetPosition(value);
+        }
+    };
+    auto progress = std::make_shared<CancelAtRow>();
+    EXPECT_THROW(Build(grid, 8, [](vlmtest::ModelStub& m) { SelectAll(m, 5.0); }, progress, true), user_interruption);
 }
 
 TEST(PhasesOnAllCores, CancelStopsBetweenPatches) {

@@ -76,8 +76,8 @@ TEST(PatchScores, PercentilesFollowTheSortedOrderAndTies) {
         f.Class(3).RankClass(kSHAPE + 2);
         f.land.RankLandscape(kSHAPE + 4);
         for (size_t i = 0; i < c.values.size(); ++i) {
-            EXPECT_NEAR(f.patches[i]->PATCH_DATA.CPS_SHAPE, c.expected[i], 1e-12) << i;
-            EXPECT_NEAR(f.patches[i]->PATCH_DATA.LPS_SHAPE, c.expected[i], 1e-12) << i;
+            EXPECT_NEAR(f.patches[i]->PATCH_DATA->CPS_SHAPE, c.expected[i], 1e-12) << i;
+            EXPECT_NEAR(f.patches[i]->PATCH_DATA->LPS_SHAPE, c.expected[i], 1e-12) << i;
         }
     }
 }
@@ -97,7 +97,7 @@ TEST(PatchScores, OneSortGivesTheLiteralPercentilesOnRandomValues) {
         }
         f.land.RankLandscape(10074 + 4);
         const std::vector<double> want = LiteralPercentiles(values);
-        for (int i = 0; i < n; ++i) EXPECT_EQ(f.patches[i]->PATCH_DATA.LPS_PROX, want[i]) << round << ":" << i;
+        for (int i = 0; i < n; ++i) EXPECT_EQ(f.patches[i]->PATCH_DATA->LPS_PROX, want[i]) << round << ":" << i;
         for (int cls = 3; cls <= 4; ++cls) {
             f.Class(cls).RankClass(10074 + 2);
             std::vector<double> cv;
@@ -109,7 +109,7 @@ TEST(PatchScores, OneSortGivesTheLiteralPercentilesOnRandomValues) {
                 }
             const std::vector<double> cw = LiteralPercentiles(cv);
             for (size_t k = 0; k < which.size(); ++k)
-                EXPECT_EQ(f.patches[which[k]]->PATCH_DATA.CPS_PROX, cw[k]) << round;
+                EXPECT_EQ(f.patches[which[k]]->PATCH_DATA->CPS_PROX, cw[k]) << round;
         }
     }
 }
@@ -131,18 +131,18 @@ TEST(PatchScores, StandardScoresWithinClassAndLandscape) {
     f.Class(3).StandardiseClass(kAREA + 1);
     // mean 2, variance (3 * 14 - 36) / 9 = 2/3
     const double sd = std::sqrt(2.0 / 3.0);
-    EXPECT_NEAR(f.patches[0]->PATCH_DATA.CSD_AREA, -1.0 / sd, 1e-12);
-    EXPECT_NEAR(f.patches[1]->PATCH_DATA.CSD_AREA, 0.0, 1e-12);
-    EXPECT_NEAR(f.patches[2]->PATCH_DATA.CSD_AREA, 1.0 / sd, 1e-12);
+    EXPECT_NEAR(f.patches[0]->PATCH_DATA->CSD_AREA, -1.0 / sd, 1e-12);
+    EXPECT_NEAR(f.patches[1]->PATCH_DATA->CSD_AREA, 0.0, 1e-12);
+    EXPECT_NEAR(f.patches[2]->PATCH_DATA->CSD_AREA, 1.0 / sd, 1e-12);
     // Landscape: 1, 2, 3, 10: mean 4, variance (4 * 114 - 256) / 16 = 12.5
     f.land.StandardiseLandscape(kAREA + 3);
     const double lsd = std::sqrt(12.5);
-    EXPECT_NEAR(f.patches[3]->PATCH_DATA.LSD_AREA, 6.0 / lsd, 1e-12);
-    EXPECT_NEAR(f.patches[0]->PATCH_DATA.LSD_AREA, -3.0 / lsd, 1e-12);
+    EXPECT_NEAR(f.patches[3]->PATCH_DATA->LSD_AREA, 6.0 / lsd, 1e-12);
+    EXPECT_NEAR(f.patches[0]->PATCH_DATA->LSD_AREA, -3.0 / lsd, 1e-12);
     // An id of another group or of no family writes nothing.
     f.Class(4).StandardiseClass(kAREA + 3);
     f.Class(4).StandardiseClass(10034);  // no family
-    EXPECT_EQ(f.patches[3]->PATCH_DATA.CSD_AREA, 0.0);
+    EXPECT_EQ(f.patches[3]->PATCH_DATA->CSD_AREA, 0.0);
 }
 
 TEST(PatchScores, OnePatchClassAndEqualValues) {
@@ -154,11 +154,11 @@ TEST(PatchScores, OnePatchClassAndEqualValues) {
         f.Class(3).StandardiseClass(m + 1);
         f.Class(3).RankClass(m + 2);
     }
-    EXPECT_EQ(lone.PATCH_DATA.CSD_AREA, 0.0);
-    EXPECT_EQ(lone.PATCH_DATA.CSD_CAI, 0.0);
-    EXPECT_EQ(lone.PATCH_DATA.CSD_ENN, vlm::SCORE_UNDEFINED);
-    EXPECT_EQ(lone.PATCH_DATA.CPS_AREA, 0.0);
-    EXPECT_EQ(lone.PATCH_DATA.CPS_ENN, -1.0);
+    EXPECT_EQ(lone.PATCH_DATA->CSD_AREA, 0.0);
+    EXPECT_EQ(lone.PATCH_DATA->CSD_CAI, 0.0);
+    EXPECT_EQ(lone.PATCH_DATA->CSD_ENN, vlm::SCORE_UNDEFINED);
+    EXPECT_EQ(lone.PATCH_DATA->CPS_AREA, 0.0);
+    EXPECT_EQ(lone.PATCH_DATA->CPS_ENN, -1.0);
 
     Fixture eq;
     for (int i = 0; i < 4; ++i) eq.Add(3, 7);
@@ -166,9 +166,9 @@ TEST(PatchScores, OnePatchClassAndEqualValues) {
     eq.land.StandardiseLandscape(kAREA + 3);
     eq.land.RankLandscape(kAREA + 4);
     for (auto& p : eq.patches) {
-        EXPECT_EQ(p->PATCH_DATA.CSD_AREA, 0.0);
-        EXPECT_EQ(p->PATCH_DATA.LSD_AREA, 0.0);
-        EXPECT_EQ(p->PATCH_DATA.LPS_AREA, 0.0);
+        EXPECT_EQ(p->PATCH_DATA->CSD_AREA, 0.0);
+        EXPECT_EQ(p->PATCH_DATA->LSD_AREA, 0.0);
+        EXPECT_EQ(p->PATCH_DATA->LPS_AREA, 0.0);
     }
 }
 
@@ -181,8 +181,8 @@ TEST(PatchScores, NearestNeighbourScoresWithoutAndWithNeighbours) {
     none.land.StandardiseLandscape(kENN + 3);
     none.land.RankLandscape(kENN + 4);
     for (auto& p : none.patches) {
-        EXPECT_EQ(p->PATCH_DATA.LSD_ENN, vlm::SCORE_UNDEFINED);
-        EXPECT_EQ(p->PATCH_DATA.LPS_ENN, -1.0);
+        EXPECT_EQ(p->PATCH_DATA->LSD_ENN, vlm::SCORE_UNDEFINED);
+        EXPECT_EQ(p->PATCH_DATA->LPS_ENN, -1.0);
     }
     EXPECT_EQ(none.land.get_PatchMedian(vlm::pmENN), 0.0);
 
@@ -194,12 +194,12 @@ TEST(PatchScores, NearestNeighbourScoresWithoutAndWithNeighbours) {
     f.land.m_Data.m_cntENN = 2;
     f.land.StandardiseLandscape(kENN + 3);
     f.land.RankLandscape(kENN + 4);
-    EXPECT_NEAR(f.patches[0]->PATCH_DATA.LSD_ENN, -1.0, 1e-12);
-    EXPECT_NEAR(f.patches[1]->PATCH_DATA.LSD_ENN, 1.0, 1e-12);
-    EXPECT_EQ(f.patches[2]->PATCH_DATA.LSD_ENN, vlm::SCORE_UNDEFINED);
-    EXPECT_EQ(f.patches[0]->PATCH_DATA.LPS_ENN, 0.0);
-    EXPECT_EQ(f.patches[1]->PATCH_DATA.LPS_ENN, 100.0);
-    EXPECT_EQ(f.patches[2]->PATCH_DATA.LPS_ENN, -1.0);
+    EXPECT_NEAR(f.patches[0]->PATCH_DATA->LSD_ENN, -1.0, 1e-12);
+    EXPECT_NEAR(f.patches[1]->PATCH_DATA->LSD_ENN, 1.0, 1e-12);
+    EXPECT_EQ(f.patches[2]->PATCH_DATA->LSD_ENN, vlm::SCORE_UNDEFINED);
+    EXPECT_EQ(f.patches[0]->PATCH_DATA->LPS_ENN, 0.0);
+    EXPECT_EQ(f.patches[1]->PATCH_DATA->LPS_ENN, 100.0);
+    EXPECT_EQ(f.patches[2]->PATCH_DATA->LPS_ENN, -1.0);
     EXPECT_EQ(f.land.get_PatchMedian(vlm::pmENN), 3.0);
 }
 
@@ -218,14 +218,14 @@ TEST(PatchScores, ValuesScoredPerFamily) {
         f.Class(3).StandardiseClass(m + 1);
         f.Class(3).RankClass(m + 2);
     }
-    EXPECT_NEAR(a.PATCH_DATA.CSD_CAI, -1.0, 1e-12);
-    EXPECT_NEAR(b.PATCH_DATA.CSD_ECON, 1.0, 1e-12);
-    EXPECT_EQ(a.PATCH_DATA.CPS_NCORE, 0.0);
-    EXPECT_EQ(b.PATCH_DATA.CPS_NCORE, 100.0);
+    EXPECT_NEAR(a.PATCH_DATA->CSD_CAI, -1.0, 1e-12);
+    EXPECT_NEAR(b.PATCH_DATA->CSD_ECON, 1.0, 1e-12);
+    EXPECT_EQ(a.PATCH_DATA->CPS_NCORE, 0.0);
+    EXPECT_EQ(b.PATCH_DATA->CPS_NCORE, 100.0);
     // Families without metrics stay 0.
     for (int g = 0; g < 4; ++g)
         for (int fam : {vlm::pfLINEAR, vlm::pfADEPTH, vlm::pfMDEPTH, vlm::pfFNN})
-            EXPECT_EQ(a.PATCH_DATA.at(g, fam), 0.0);
+            EXPECT_EQ(a.PATCH_DATA->at(g, fam), 0.0);
 }
 
 // The score passes all at once give every patch the bits that the passes
@@ -258,7 +258,7 @@ TEST(PatchScores, AllPassesAtOnceMatchThePassesOneByOne) {
                 p.ECON = 0.25 * pick(rng);
                 if (p.ENN > 0.0) ++with_neighbour;
                 for (int32_t g = 0; g < 4; ++g)
-                    for (int32_t fam = 0; fam < vlm::pfCount; ++fam) p.PATCH_DATA.at(g, fam) = 7.0;  // untouched
+                    for (int32_t fam = 0; fam < vlm::pfCount; ++fam) p.PATCH_DATA->at(g, fam) = 7.0;  // untouched
             }
         }
         f.land.m_Data.m_cntENN = with_neighbour;
@@ -293,12 +293,12 @@ TEST(PatchScores, AllPassesAtOnceMatchThePassesOneByOne) {
     for (size_t i = 0; i < one.patches.size(); ++i)
         for (int32_t g = 0; g < 4; ++g)
             for (int32_t fam = 0; fam < vlm::pfCount; ++fam) {
-                const double a = one.patches[i]->PATCH_DATA.at(g, fam), b = all.patches[i]->PATCH_DATA.at(g, fam);
+                const double a = one.patches[i]->PATCH_DATA->at(g, fam), b = all.patches[i]->PATCH_DATA->at(g, fam);
                 EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "patch " << i << " group " << g << " family " << fam;
                 if (a == vlm::SCORE_UNDEFINED) ++undefined;
             }
     EXPECT_GT(undefined, 0u);  // the lone patch's ENN scores
-    EXPECT_EQ(all.Class(5).m_Patches[0]->PATCH_DATA.CSD_AREA, 7.0);
+    EXPECT_EQ(all.Class(5).m_Patches[0]->PATCH_DATA->CSD_AREA, 7.0);
 }
 
 // The median by selection against the median of the fully sorted values

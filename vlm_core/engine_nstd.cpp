@@ -170,7 +170,13 @@ int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     }
     // The scanner goes once the scan is done: its buffers are not needed any
     // more, and the landscape is then held here alone.
-    std::shared_ptr<CLandscape> landscape = CreateScanner(m_Model, m_Progress)->ScanLandscape(layer, pid_layer);
+    // Phase I's single-patch computations start on the pool during the scan.
+    std::shared_ptr<CLandscape> landscape;
+    {
+        std::shared_ptr<IScanner> scanner = CreateScanner(m_Model, m_Progress);
+        scanner->set_PatchWorkAhead(true);
+        landscape = scanner->ScanLandscape(layer, pid_layer);
+    }
     const std::wstring name = record.get_NameExternal();
     std::shared_ptr<IResultsetSTD> results = CreateResultsetSTD(GetRunNumber(), name);
     SavePatchIdFile(pid_layer);

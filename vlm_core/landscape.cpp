@@ -10,6 +10,7 @@
 
 #include "class.h"
 #include "classdistro.h"
+#include "landscape_workahead.h"
 #include "patch.h"
 #include "table_classdescriptors.h"
 
@@ -46,7 +47,7 @@ CLandscape::CLandscape(const std::shared_ptr<IModel_CAT>& model, const std::shar
       m_Progress(progress),
       m_LandscapeClassCount(0) {}
 
-CLandscape::~CLandscape() = default;
+CLandscape::~CLandscape() { m_WorkAhead.reset(); }
 
 void CLandscape::FindOrAddClass(int32_t class_idx, bool inside) {
     for (auto& c : m_Classes) {
@@ -79,6 +80,7 @@ int32_t CLandscape::AddPatch(std::shared_ptr<CPatch>&& patch) {
     }
     m_Patches.push_back(std::move(patch));
     m_PatchRefs.push_back(added);
+    if (m_WorkAhead) m_WorkAhead->Add(added, m_PatchRefs.size() - 1);
     for (auto& c : m_Classes) {
         if (c->m_ClassIDX == added->ClassIDX) {
             c->AddPatch(added);

@@ -98,6 +98,8 @@ public:
     double m_BoundaryPatchSeeds;        // 64 scan
 };
 
+class CPatchWorkAhead;
+
 class CLandscape {
 public:
     CLandscape(const std::shared_ptr<IModel_CAT>& model, const std::shared_ptr<IClassDISTRO>& distro,
@@ -121,6 +123,13 @@ public:
 
     // Phase I, and phases II and III.
     int32_t AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer_lnd);
+    // Phase I's computations of single patches start for the patches
+    // registered from here on, on the pool, as they are registered (a large
+    // layer on several threads; otherwise nothing starts). The scanner calls
+    // this before its first patch and EndPatchRegistration after its last;
+    // AnalysePatchLevel takes the results.
+    void StartPatchWorkAhead(const std::shared_ptr<ILayer_INT32>& layer_lnd);
+    void EndPatchRegistration();
     void AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT32>& layer_lnd);
 
     // Scores and medians over all patches.
@@ -141,6 +150,10 @@ public:
     std::shared_ptr<IProgressReporter> m_Progress;
     int32_t m_LandscapeClassCount;
     std::vector<std::shared_ptr<CClass>> m_Classes;  // order of first registration
+
+private:
+    // Last: it goes first, waiting for computations still running on the patches.
+    std::unique_ptr<CPatchWorkAhead> m_WorkAhead;
 };
 
 std::shared_ptr<CLandscape> CreateLandscape(const std::shared_ptr<IModel_CAT>& model,

@@ -12,6 +12,7 @@
 #include "class.h"
 #include "classdistro.h"
 #include "landscape.h"
+#include "landscape_workahead.h"
 #include "layer.h"
 #include "levelswitches.h"
 #include "metrics.h"
@@ -28,10 +29,6 @@ namespace vlm {
 
 // Phase III, the landscape-level sums (landscape_sums.cpp).
 void AnalyseLandscapeSums(CLandscape& landscape, const std::shared_ptr<ILayer_INT32>& layer_lnd);
-// RofG = ComputeGyration and ComputeCoreAreas of one patch, as asked, sharing
-// the patch mask (patch_compute.cpp).
-void ComputeGyrationAndCore(CPatch& p, const std::shared_ptr<ILayer_INT32>& layer, int32_t neighbours,
-                            bool gyration, bool core, const ITable_SquareVLM* edge_depth);
 
 namespace {
 
@@ -62,26 +59,68 @@ int32_t ReadNeighbourRule(IModel_CAT& model) {
     return k;
 }
 
+// Phase I's settings, read from the model; throws for a missing table.
+struct PhaseOneSetup {
+    PatchWorkSetup work;
+    CLevelSwitches sw;
+    std::shared_ptr<ITable_SquareVLM> similarity;
+    PhaseOneSetup(const std::shared_ptr<IModel_CAT>& model, const std::shared_ptr<ILayer_INT32>& layer_lnd,
+                  const std::shared_ptr<IClassDISTRO>& distro)
+        : sw(model) {
+        IModel_CAT& m = *model;
+        work.layer = layer_lnd;
+        work.neighbours = ReadNeighbourRule(m);
+        work.bgnd_share = m.get_Numeric(clBGND_PART_EDGE_VAL) * 0.01;
+        work.contrast = m.get_EdgeContrastTable();
+        similarity = m.get_SimilarityTable();
+        work.depth = m.get_EdgeDepthTable();
+        work.distro = distro;
+        work.gyrate = sw.need_gyrate;
+        work.core = sw.need_core;
+        work.econ = sw.need_econ;
+        if (sw.need_econ && !work.contrast)
+            throw vlm_exception(L"",
+                                L"The metric selection require the Edge Constrast table but the table is not loaded.");
+        if (sw.need_simi && !similarity)
+            throw vlm_exception(L"", L"The metric selection require the Similarity table but the table is not loaded.");
+        if (sw.need_core && !work.depth)
+            throw vlm_exception(L"", L"The metric selection require the Edge Depth table but the table is not loaded.");
+    }
+};
+
 }  // namespace
+
+void CLandscape::StartPatchWorkAhead(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
+    m_WorkAhead.reset();
+    if (!layer_lnd || !WorthParallel(*layer_lnd) || !m_Patches.empty()) return;
+    try {
+        PhaseOneSetup setup(m_Model, layer_lnd, m_ClassDistro);
+        if (setup.work.any()) m_WorkAhead.reset(new CPatchWorkAhead(setup.work));
+    } catch (const vlm_exception&) {
+        // Phase I reports what is missing, in its place.
+    }
+}
+
+void CLandscape::EndPatchRegistration() {
+    if (m_WorkAhead) m_WorkAhead->Close();
+}
 
 int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
     assert(layer_lnd && "layer_lnd != NULL");
     if (!layer_lnd) throw vlm_exception(L"Unexpected error encountered: ", L"layer_lnd != NULL");
 
     IModel_CAT& model = *m_Model;
-    const int32_t K = ReadNeighbourRule(model);
-    const double b = model.get_Numeric(clBGND_PART_EDGE_VAL) * 0.01;
-    const std::shared_ptr<ITable_SquareVLM> tbl_contrast = model.get_EdgeContrastTable();
-    const std::shared_ptr<ITable_SquareVLM> tbl_similarity = model.get_SimilarityTable();
-    const std::shared_ptr<ITable_SquareVLM> tbl_depth = model.get_EdgeDepthTable();
-    const CLevelSwitches sw(m_Model);
-
-    if (sw.need_econ && !tbl_contrast)
-        throw vlm_exception(L"", L"The metric selection require the Edge Constrast table but the table is not loaded.");
-    if (sw.need_simi && !tbl_similarity)
-        throw vlm_exception(L"", L"The metric selection require the Similarity table but the table is not loaded.");
-    if (sw.need_core && !tbl_depth)
-        throw vlm_exception(L"", L"The metric selection require the Edge Depth table but the table is not loaded.");
+    // The patches computed during the scan (all of them, unless the scan
+    // ended early) are not computed again.
+    std::unique_ptr<CPatchWorkAhead> ahead = std::move(m_WorkAhead);
+    if (ahead) {
+        ahead->Close();
+        ahead->Wait();
+    }
+    const PhaseOneSetup setup(m_Model, layer_lnd, m_ClassDistro);
+    const CLevelSwitches& sw = setup.sw;
+    const std::shared_ptr<ITable_SquareVLM>& tbl_contrast = setup.work.contrast;
+    const std::shared_ptr<ITable_SquareVLM>& tbl_similarity = setup.similarity;
 
     const double cell_size = layer_lnd->get_CellSize();
     const double radius = model.get_Numeric(pclSEARCH_RADIUS) / cell_size;
@@ -127,11 +166,15 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
     }
 
     // The computations of one patch: its fields, and the contrast part it
-    // adds to m_TotalContrastBorder.
+    // adds to m_TotalContrastBorder (from the scan's time when done then).
     auto patch_work = [&](CPatch& p) {
-        if (sw.need_gyrate || sw.need_core)
-            ComputeGyrationAndCore(p, layer_lnd, K, sw.need_gyrate, sw.need_core, tbl_depth.get());
-        return sw.need_econ ? p.ComputeEdgeContrast(layer_lnd, tbl_contrast.get(), b, m_ClassDistro) : 0.0;
+        double part = 0.0;
+        std::exception_ptr error;
+        if (ahead && ahead->Take(&p, static_cast<size_t>(p.PatchID) - 1, part, error)) {
+            if (error) std::rethrow_exception(error);
+            return part;
+        }
+        return setup.work.Run(p);
     };
     auto add_contrast = [&](double part) {
         if (!sw.need_econ) return;

@@ -28,6 +28,11 @@ void PATCH_DATA::Clear() {
     for (auto f : PATCH_DATA_FIELDS) this->*f = 0.0;
 }
 
+const PATCH_DATA& CPatchScores::Zeros() {
+    static const PATCH_DATA zeros;
+    return zeros;
+}
+
 CPatch::CPatch(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col)
     : PatchID(patch_id),
       ClassIDX(class_idx),

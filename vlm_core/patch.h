@@ -43,6 +43,31 @@ inline double PATCH_DATA::at(int32_t group, int32_t family) const {
     return this->*PATCH_DATA_FIELDS[group * 19 + family];
 }
 
+// The scores of a patch, made on the first write. Most runs score no patch;
+// a record without them is a quarter of the size, so that labelling a large
+// landscape zeroes and pages in that much less memory. Until written, the
+// scores read as a record of zeros. Writes come from one thread per patch.
+class CPatchScores {
+public:
+    CPatchScores() = default;
+    CPatchScores(const CPatchScores&) = delete;
+    CPatchScores& operator=(const CPatchScores&) = delete;
+
+    const PATCH_DATA* operator->() const { return m_Data ? m_Data.get() : &Zeros(); }
+    const PATCH_DATA& operator*() const { return *operator->(); }
+    PATCH_DATA* operator->() { return &Writable(); }
+    PATCH_DATA& operator*() { return Writable(); }
+    bool made() const { return m_Data != nullptr; }
+
+private:
+    PATCH_DATA& Writable() {
+        if (!m_Data) m_Data = std::make_unique<PATCH_DATA>();
+        return *m_Data;
+    }
+    static const PATCH_DATA& Zeros();
+    std::unique_ptr<PATCH_DATA> m_Data;
+};
+
 // A cell reference: row, column (store coordinates, 16 bits each) and a value.
 class CCell {
 public:
@@ -113,8 +138,7 @@ public:
     double CONTIG;
     double CIRCUM;
     double intLikeAdj, intTrueAdj, intBackAdj, extLikeAdj, extTrueAdj, extBackAdj;
-    // Last, so that the values the phases walk share few cache lines.
-    vlm::PATCH_DATA PATCH_DATA;
+    CPatchScores PATCH_DATA;
 };
 
 }  // namespace vlm

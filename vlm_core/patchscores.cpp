@@ -288,7 +288,7 @@ inline void PrefetchRead(const CPatch* p, int32_t family) {
 
 inline void PrefetchWrite(CPatch* p, int32_t group, int32_t family) {
 #if defined(__GNUC__)
-    __builtin_prefetch(&p->PATCH_DATA.at(group, family), 1);
+    __builtin_prefetch(&p->PATCH_DATA->at(group, family), 1);
 #else
     (void)p;
     (void)group;
@@ -334,7 +334,7 @@ void WriteScores(const std::vector<CPatch*>& list, int32_t group, int32_t family
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         if (i + kPrefetchAhead < n) PrefetchWrite(list[i + kPrefetchAhead], group, family);
-        list[i]->PATCH_DATA.at(group, family) = scores[i];
+        list[i]->PATCH_DATA->at(group, family) = scores[i];
     }
 }
 
@@ -342,7 +342,7 @@ void WriteConstant(const std::vector<CPatch*>& list, int32_t group, int32_t fami
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         if (i + kPrefetchAhead < n) PrefetchWrite(list[i + kPrefetchAhead], group, family);
-        list[i]->PATCH_DATA.at(group, family) = value;
+        list[i]->PATCH_DATA->at(group, family) = value;
     }
 }
 
@@ -729,7 +729,7 @@ void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
         size_t ci = static_cast<size_t>(std::upper_bound(first.begin(), first.end(), bgn) - first.begin()) - 1;
         for (size_t i = bgn; i < end; ++i) {
             while (i >= first[ci + 1]) ++ci;
-            PATCH_DATA& data = all[i]->PATCH_DATA;
+            PATCH_DATA& data = *all[i]->PATCH_DATA;
             for (int32_t at : filled)
                 if (done[ci * 4 * pfCount + static_cast<size_t>(at)]) data.at(at / pfCount, at % pfCount) = scores[at][i];
         }

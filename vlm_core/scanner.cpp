@@ -405,6 +405,7 @@ public:
         return Scan(window, nullptr, &source, &stencil);
     }
     void set_ReportProgress(bool on) override { m_ReportProgress = on; }
+    void set_PatchWorkAhead(bool on) override { m_PatchWorkAhead = on; }
     void ReleaseScan() override {
         // A window's landscape that nobody else holds leaves the room of its
         // lists to the next window's (emptied here: its patches go back to
@@ -518,6 +519,7 @@ private:
         return k < m_KindCount ? m_Kinds[k] : static_cast<unsigned char>(ckOutsideClass);
     }
 
+    bool m_PatchWorkAhead = false;
     int32_t m_PatchCounter;
     int32_t m_NeighborCount;
     std::shared_ptr<IModel_CAT> m_Model;
@@ -738,6 +740,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
     m_LayerPid = layer_pid;
     m_Landscape = CreateLandscape(m_Model, m_ClassDistro, m_Progress);
     m_LastScanWasWindow = source != nullptr;
+    if (m_PatchWorkAhead && !m_LastScanWasWindow) m_Landscape->StartPatchWorkAhead(layer_lnd);
     if (m_LastScanWasWindow) {
         LendRoom(m_RoomPatches, m_Landscape->m_Patches);
         LendRoom(m_RoomPatchRefs, m_Landscape->m_PatchRefs);
@@ -878,6 +881,8 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
                 m_Landscape->AddPatch(patch);
             }
         }
+
+        m_Landscape->EndPatchRegistration();
 
         // 9. Patches by class (identifiers kept; scan order within a class).
         // Class indices are few and small: a stable distribution by index,

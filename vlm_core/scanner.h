@@ -34,6 +34,10 @@ public:
     // default). A scanner whose reporter nobody reads (a window's) does
     // without.
     virtual void set_ReportProgress(bool on) {}
+    // Whether the scan of a large layer starts phase I's computations of
+    // single patches on the pool as the patches are labelled (off by
+    // default; for a caller that goes on to phase I).
+    virtual void set_PatchWorkAhead(bool on) {}
     // Drops the scanner's references to the last scan (landscape, class
     // distribution, layers), so that a caller scanning window after window
     // holds the only reference to its window's census and can reuse it.

@@ -349,7 +349,7 @@ void CVLM_Analyst::MakePatchRow(const CPatch& p, int32_t lid, int32_t type, std:
         for (const auto& f : kScoredFamilies) {
             const int32_t id = f.base + 1 + group;
             if (!sel(id)) continue;
-            const double v = p.PATCH_DATA.at(group, f.slot);
+            const double v = p.PATCH_DATA->at(group, f.slot);
             if (zscore ? v > SCORE_UNDEFINED : v >= 0.0)
                 put_double(id, v);
             else

@@ -1,0 +1,104 @@
+// Phase I's single-patch computations, run on the pool during the scan.
+#include "landscape_workahead.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "parallel.h"
+#include "patch.h"
+
+namespace vlm {
+
+double PatchWorkSetup::Run(CPatch& p) const {
+    if (gyrate || core) ComputeGyrationAndCore(p, layer, neighbours, gyrate, core, depth.get());
+    return econ ? p.ComputeEdgeContrast(layer, contrast.get(), bgnd_share, distro) : 0.0;
+}
+
+// The pool's workers alone (the thread that hands the patches over is busy
+// labelling the next ones), half as many as there are threads: measured on
+// 8 virtual cores, a scan beside 7 workers took a quarter longer than beside
+// 4, which kept up with it as well.
+CPatchWorkAhead::CPatchWorkAhead(PatchWorkSetup setup)
+    : m_Setup(std::move(setup)), m_Arena(std::max(get_ThreadCount() / 2, 1), 0) {}
+
+CPatchWorkAhead::~CPatchWorkAhead() {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Abandon = true;
+    }
+    Wait();
+}
+
+void CPatchWorkAhead::Add(CPatch* patch, size_t registered) {
+    if (m_Broken) return;
+    const size_t expected = m_Batches.empty() ? 0 : m_Batches.back().first + m_Batches.back().patches.size();
+    if (registered != expected) {
+        // Not the next patch: what was handed over stays valid, the rest is
+        // computed by phase I.
+        if (m_Open) Submit();
+        m_Broken = true;
+        return;
+    }
+    if (!m_Open) {
+        m_Batches.emplace_back();
+        m_Batches.back().first = registered;
+        m_Batches.back().patches.reserve(kBatch);
+        m_Open = true;
+    }
+    Batch& batch = m_Batches.back();
+    batch.patches.push_back(patch);
+    if (batch.patches.size() == kBatch) Submit();
+}
+
+void CPatchWorkAhead::Close() {
+    if (m_Open) Submit();
+    m_Broken = true;
+}
+
+void CPatchWorkAhead::Submit() {
+    m_Open = false;
+    Batch* batch = &m_Batches.back();
+    batch->contrast.assign(batch->patches.size(), 0.0);
+    batch->errors.assign(batch->patches.size(), nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        ++m_Pending;
+    }
+    m_Arena.enqueue([this, batch] {
+        bool abandon;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            abandon = m_Abandon;
+        }
+        if (!abandon) {
+            for (size_t k = 0; k < batch->patches.size(); ++k) {
+                try {
+                    batch->contrast[k] = m_Setup.Run(*batch->patches[k]);
+                } catch (...) {
+                    batch->errors[k] = std::current_exception();
+                }
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (--m_Pending == 0) m_Finished.notify_all();
+    });
+}
+
+void CPatchWorkAhead::Wait() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Finished.wait(lock, [this] { return m_Pending == 0; });
+}
+
+bool CPatchWorkAhead::Take(const CPatch* patch, size_t registered, double& contrast,
+                           std::exception_ptr& error) const {
+    const size_t b = registered / kBatch;
+    if (b >= m_Batches.size() || (m_Open && b + 1 == m_Batches.size())) return false;
+    const Batch& batch = m_Batches[b];
+    const size_t k = registered - batch.first;
+    if (registered < batch.first || k >= batch.patches.size() || batch.patches[k] != patch) return false;
+    contrast = batch.contrast[k];
+    error = batch.errors[k];
+    return true;
+}
+
+}  // namespace vlm
