@@ -79,10 +79,12 @@ public:
     // (a moving window's) through a slot table kept per landscape and thread;
     // false, counting nothing, when a cell value lies beyond the table.
     bool CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, int32_t store_cols);
-    // CIRCUM of every patch of the class.
+    // CIRCUM of every patch of the class (ComputePatchCircum).
     void ComputeCircum(bool parallel = false);
     // Adds the joined patch pairs within `threshold` cells to m_sumCONNECT.
     void CountJoins(double threshold, bool parallel = false);
+    // The pairs CountJoins adds to m_sumCONNECT.
+    int64_t JoinedPairs(double threshold, bool parallel = false) const;
 
     // Median of a patch attribute (PatchMedianCode) over the class's patches.
     double get_PatchMedian(int32_t code);
@@ -113,5 +115,8 @@ public:
 // lists' room (a moving window makes a landscape, and so its class records,
 // for every window).
 std::shared_ptr<CClass> CreateClassRecord(int32_t class_idx, const std::shared_ptr<IClassDISTRO>& distro);
+
+// CIRCUM of one patch, from its edge cells.
+void ComputePatchCircum(CPatch& patch);
 
 }  // namespace vlm

@@ -336,30 +336,32 @@ bool CClass::CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, i
     return true;
 }
 
+void ComputePatchCircum(CPatch& patch) {
+    CPatch* const p = &patch;
+    int64_t d2 = 0;
+    if (p->EdgeCells.size() >= 2) {
+        // The farthest pair of edge cells under this measure lies on the
+        // corners of their convex hull: the measure is convex in the offset.
+        std::vector<Point> corners;
+        if (p->EdgeCells.size() > SMALL_HULL_INPUT) {
+            corners = RowEnds(*p);
+            if (corners.size() > SMALL_HULL_INPUT) corners = HullCorners(corners);
+        }
+        const std::vector<Point>& hull = p->EdgeCells.size() > SMALL_HULL_INPUT ? corners : p->EdgeCells;
+        for (size_t a = 0; a < hull.size(); ++a) {
+            for (size_t b = a + 1; b < hull.size(); ++b) {
+                const int64_t dc = std::llabs(static_cast<int64_t>(hull[a].second) - hull[b].second) + 1;
+                const int64_t dr = std::llabs(static_cast<int64_t>(hull[a].first) - hull[b].first) + 1;
+                d2 = std::max(d2, dc * dc + dr * dr);
+            }
+        }
+    }
+    p->CIRCUM = d2 == 0 ? 0.0 : 1.0 - CIRCUM_FACTOR / static_cast<double>(d2) * p->CellCount;
+}
+
 void CClass::ComputeCircum(bool parallel) {
     auto circum = [this](size_t bgn, size_t end) {
-        for (size_t i = bgn; i < end; ++i) {
-            CPatch* p = m_Patches[i];
-            int64_t d2 = 0;
-            if (p->EdgeCells.size() >= 2) {
-                // The farthest pair of edge cells under this measure lies on the
-                // corners of their convex hull: the measure is convex in the offset.
-                std::vector<Point> corners;
-                if (p->EdgeCells.size() > SMALL_HULL_INPUT) {
-                    corners = RowEnds(*p);
-                    if (corners.size() > SMALL_HULL_INPUT) corners = HullCorners(corners);
-                }
-                const std::vector<Point>& hull = p->EdgeCells.size() > SMALL_HULL_INPUT ? corners : p->EdgeCells;
-                for (size_t a = 0; a < hull.size(); ++a) {
-                    for (size_t b = a + 1; b < hull.size(); ++b) {
-                        const int64_t dc = std::llabs(static_cast<int64_t>(hull[a].second) - hull[b].second) + 1;
-                        const int64_t dr = std::llabs(static_cast<int64_t>(hull[a].first) - hull[b].first) + 1;
-                        d2 = std::max(d2, dc * dc + dr * dr);
-                    }
-                }
-            }
-            p->CIRCUM = d2 == 0 ? 0.0 : 1.0 - CIRCUM_FACTOR / static_cast<double>(d2) * p->CellCount;
-        }
+        for (size_t i = bgn; i < end; ++i) ComputePatchCircum(*m_Patches[i]);
     };
     if (parallel)
         ParallelBlocks(m_Patches.size(), 256, circum);
@@ -368,6 +370,10 @@ void CClass::ComputeCircum(bool parallel) {
 }
 
 void CClass::CountJoins(double threshold, bool parallel) {
+    m_Data.m_sumCONNECT += static_cast<double>(JoinedPairs(threshold, parallel));
+}
+
+int64_t CClass::JoinedPairs(double threshold, bool parallel) const {
     std::vector<PairPatchView> views;
     views.reserve(m_Patches.size());
     for (CPatch* p : m_Patches) {
@@ -382,7 +388,7 @@ void CClass::CountJoins(double threshold, bool parallel) {
         v.edgeCount = p->EdgeCells.size();
         views.push_back(v);
     }
-    m_Data.m_sumCONNECT += static_cast<double>(CountJoinedPairs(views, threshold, parallel));
+    return CountJoinedPairs(views, threshold, parallel);
 }
 
 }  // namespace vlm

@@ -88,6 +88,22 @@ struct PhaseOneSetup {
     }
 };
 
+// What phase II computes beside the class sums: the circumscribing circles
+// and the joined pairs (with their threshold in cells).
+struct PhaseTwoWants {
+    bool circles = false, joins = false;
+    double threshold = 0.0;
+    PhaseTwoWants(IModel_CAT& model, double cell_size) {
+        joins = model.get_MetricSelected(mid::cCONNECT, mlClass) || model.get_MetricSelected(mid::lCONNECT, mlLandscape);
+        circles = model.get_MetricSelected(mid::pCIRCLE, mlPatch);
+        for (int32_t id = mid::cCIRCLE_MN; id <= mid::cCIRCLE_CV && !circles; ++id)
+            circles = model.get_MetricSelected(id, mlClass);
+        for (int32_t id = mid::lCIRCLE_MN; id <= mid::lCIRCLE_CV && !circles; ++id)
+            circles = model.get_MetricSelected(id, mlLandscape);
+        threshold = joins ? model.get_Numeric(clTHRESHOLD_DISTANCE) / cell_size : 0.0;
+    }
+};
+
 }  // namespace
 
 void CLandscape::StartPatchWorkAhead(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
@@ -95,14 +111,23 @@ void CLandscape::StartPatchWorkAhead(const std::shared_ptr<ILayer_INT32>& layer_
     if (!layer_lnd || !WorthParallel(*layer_lnd) || !m_Patches.empty()) return;
     try {
         PhaseOneSetup setup(m_Model, layer_lnd, m_ClassDistro);
-        if (setup.work.any()) m_WorkAhead.reset(new CPatchWorkAhead(setup.work));
+        const PhaseTwoWants wants(*m_Model, layer_lnd->get_CellSize());
+        setup.work.circum = wants.circles;
+        if (setup.work.any() || wants.joins) m_WorkAhead.reset(new CPatchWorkAhead(setup.work));
     } catch (const vlm_exception&) {
         // Phase I reports what is missing, in its place.
     }
 }
 
 void CLandscape::EndPatchRegistration() {
-    if (m_WorkAhead) m_WorkAhead->Close();
+    if (!m_WorkAhead) return;
+    m_WorkAhead->Close();
+    const PhaseTwoWants wants(*m_Model, m_WorkAhead->setup().layer->get_CellSize());
+    if (!wants.joins) return;
+    std::vector<CClass*> classes;
+    for (const auto& c : m_Classes)
+        if (!c->m_Patches.empty()) classes.push_back(c.get());
+    m_WorkAhead->CountJoins(classes, wants.threshold);
 }
 
 int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer_lnd) {
@@ -112,10 +137,10 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
     IModel_CAT& model = *m_Model;
     // The patches computed during the scan (all of them, unless the scan
     // ended early) are not computed again.
-    std::unique_ptr<CPatchWorkAhead> ahead = std::move(m_WorkAhead);
+    CPatchWorkAhead* const ahead = m_WorkAhead.get();
     if (ahead) {
         ahead->Close();
-        ahead->Wait();
+        ahead->WaitPatches();
     }
     const PhaseOneSetup setup(m_Model, layer_lnd, m_ClassDistro);
     const CLevelSwitches& sw = setup.sw;
@@ -290,18 +315,28 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
     d.m_PatchCount = boost::numeric_cast<int32_t>(m_Patches.size());
     d.m_mnAREA = d.m_CellAreaHA / d.m_PatchCount * m_ClassDistro->get_ForegroundCellCount();
 
-    const bool joins_wanted = model.get_MetricSelected(mid::cCONNECT, mlClass) ||
-                              model.get_MetricSelected(mid::lCONNECT, mlLandscape);
-    bool circles_wanted = model.get_MetricSelected(mid::pCIRCLE, mlPatch);
-    for (int32_t id = mid::cCIRCLE_MN; id <= mid::cCIRCLE_CV && !circles_wanted; ++id)
-        circles_wanted = model.get_MetricSelected(id, mlClass);
-    for (int32_t id = mid::lCIRCLE_MN; id <= mid::lCIRCLE_CV && !circles_wanted; ++id)
-        circles_wanted = model.get_MetricSelected(id, mlLandscape);
+    const PhaseTwoWants wants(model, cs);
+    const bool joins_wanted = wants.joins;
+    bool circles_wanted = wants.circles;
 
     m_Progress->SetRange(0, boost::numeric_cast<int32_t>(m_Classes.size()));
     m_Progress->SetText1(kPhaseTwoText);
 
-    const double threshold = joins_wanted ? model.get_Numeric(clTHRESHOLD_DISTANCE) / cs : 0.0;
+    const double threshold = wants.threshold;
+    // The circles and joined pairs made during and after the scan are taken
+    // as they are; the work then goes.
+    std::unique_ptr<CPatchWorkAhead> ahead = std::move(m_WorkAhead);
+    if (ahead) {
+        ahead->Wait();
+        if (circles_wanted && ahead->setup().circum && ahead->complete()) circles_wanted = false;
+    }
+    auto count_joins = [&](CClass& c, bool par) {
+        int64_t joined = 0;
+        if (ahead && ahead->TakeJoins(&c, threshold, joined))
+            c.m_Data.m_sumCONNECT += static_cast<double>(joined);
+        else
+            c.CountJoins(threshold, par);
+    };
     // The class passes touch only their own class record and patches: on a
     // large landscape the classes run at once (each on all cores as well),
     // before the landscape sums below are added class by class.
@@ -309,7 +344,7 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
     auto class_passes = [&](CClass& c) {
         if (circles_wanted) c.ComputeCircum(true);
         c.AnalyseClass(layer_lnd, true);
-        if (joins_wanted && !c.m_Patches.empty()) c.CountJoins(threshold, true);
+        if (joins_wanted && !c.m_Patches.empty()) count_joins(c, true);
     };
     if (parallel) {
         ParallelBlocks(m_Classes.size(), 1, [&](size_t bgn, size_t end) {
@@ -340,7 +375,7 @@ void CLandscape::AnalyseClassAndLandscapeLevel(const std::shared_ptr<ILayer_INT3
             d.m_amnECI += (p->ECON / p->PerimeterSurfaceCount * 100.0) * A;
         }
         AddClassSums(c);
-        if (!parallel && joins_wanted && !c.m_Patches.empty()) c.CountJoins(threshold);
+        if (!parallel && joins_wanted && !c.m_Patches.empty()) count_joins(c, false);
         m_Progress->SetPosition(++i);
     }
 

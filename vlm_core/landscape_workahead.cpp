@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "class.h"
 #include "parallel.h"
 #include "patch.h"
 
@@ -11,7 +12,9 @@ namespace vlm {
 
 double PatchWorkSetup::Run(CPatch& p) const {
     if (gyrate || core) ComputeGyrationAndCore(p, layer, neighbours, gyrate, core, depth.get());
-    return econ ? p.ComputeEdgeContrast(layer, contrast.get(), bgnd_share, distro) : 0.0;
+    const double part = econ ? p.ComputeEdgeContrast(layer, contrast.get(), bgnd_share, distro) : 0.0;
+    if (circum) ComputePatchCircum(p);
+    return part;
 }
 
 // The pool's workers alone (the thread that hands the patches over is busy
@@ -36,7 +39,7 @@ void CPatchWorkAhead::Add(CPatch* patch, size_t registered) {
         // Not the next patch: what was handed over stays valid, the rest is
         // computed by phase I.
         if (m_Open) Submit();
-        m_Broken = true;
+        m_Broken = m_Mismatch = true;
         return;
     }
     if (!m_Open) {
@@ -63,6 +66,7 @@ void CPatchWorkAhead::Submit() {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         ++m_Pending;
+        ++m_PendingPatches;
     }
     m_Arena.enqueue([this, batch] {
         bool abandon;
@@ -70,18 +74,70 @@ void CPatchWorkAhead::Submit() {
             std::lock_guard<std::mutex> lock(m_Mutex);
             abandon = m_Abandon;
         }
+        bool failed = abandon;
         if (!abandon) {
             for (size_t k = 0; k < batch->patches.size(); ++k) {
                 try {
                     batch->contrast[k] = m_Setup.Run(*batch->patches[k]);
                 } catch (...) {
                     batch->errors[k] = std::current_exception();
+                    failed = true;
                 }
             }
         }
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (--m_Pending == 0) m_Finished.notify_all();
+        if (failed) m_Failed = true;
+        --m_PendingPatches;
+        --m_Pending;
+        m_Finished.notify_all();
     });
+}
+
+void CPatchWorkAhead::CountJoins(const std::vector<CClass*>& classes, double threshold) {
+    Wait();  // a second call: the first one's counts are done with
+    m_JoinThreshold = threshold;
+    m_Joins.assign(classes.size(), Joins());
+    for (size_t k = 0; k < classes.size(); ++k) {
+        m_Joins[k].cls = classes[k];
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            ++m_Pending;
+        }
+        Joins* joins = &m_Joins[k];
+        m_Arena.enqueue([this, joins, threshold] {
+            bool abandon;
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                abandon = m_Abandon;
+            }
+            if (!abandon) {
+                try {
+                    joins->joined = joins->cls->JoinedPairs(threshold, true);
+                    joins->counted = true;
+                } catch (...) {
+                    // Counted again by phase II, which reports the failure.
+                }
+            }
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            --m_Pending;
+            m_Finished.notify_all();
+        });
+    }
+}
+
+bool CPatchWorkAhead::TakeJoins(const CClass* cls, double threshold, int64_t& joined) const {
+    if (threshold != m_JoinThreshold) return false;
+    for (const Joins& j : m_Joins)
+        if (j.cls == cls && j.counted) {
+            joined = j.joined;
+            return true;
+        }
+    return false;
+}
+
+void CPatchWorkAhead::WaitPatches() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Finished.wait(lock, [this] { return m_PendingPatches == 0; });
 }
 
 void CPatchWorkAhead::Wait() {

@@ -1,7 +1,9 @@
 // Phase I's computations of single patches (radius of gyration, core areas,
-// contrast-weighted edge), started on the pool while the scan is still
-// labelling the patches after them: each needs the class layer and its own
-// patch record alone, and the scan keeps one core busy for a long time.
+// contrast-weighted edge) and phase II's related circumscribing circle,
+// started on the pool while the scan is still labelling the patches after
+// them: each needs the class layer and its own patch record alone, and the
+// scan keeps one core busy for a long time. Once the scan has ended, the
+// joined pairs of each class (phase II) are counted there too, beside phase I.
 #pragma once
 
 #include <condition_variable>
@@ -17,6 +19,7 @@
 
 namespace vlm {
 
+class CClass;
 class CPatch;
 class IClassDISTRO;
 class ILayer_INT32;
@@ -32,11 +35,12 @@ struct PatchWorkSetup {
     std::shared_ptr<ILayer_INT32> layer;
     int32_t neighbours = 4;
     bool gyrate = false, core = false, econ = false;
+    bool circum = false;  // phase II's CIRCUM, computed last
     double bgnd_share = 0.0;
     std::shared_ptr<ITable_SquareVLM> contrast, depth;
     std::shared_ptr<IClassDISTRO> distro;
 
-    bool any() const { return gyrate || core || econ; }
+    bool any() const { return gyrate || core || econ || circum; }
     // The computations of one patch: its fields, and answers the contrast
     // part it adds to the landscape's contrast-weighted border (0 without).
     // Throws as the computations do.
@@ -60,11 +64,21 @@ public:
     void Add(CPatch* patch, size_t registered);
     // No more patches: the last batch goes to the pool.
     void Close();
-    // Waits for every batch handed to the pool.
+    // Waits for every batch of patches handed to the pool.
+    void WaitPatches();
+    // Waits for everything handed to the pool (the joins too).
     void Wait();
     // After Wait: true with the patch's contrast part or error when it was
     // computed here (`registered` as given to Add).
     bool Take(const CPatch* patch, size_t registered, double& contrast, std::exception_ptr& error) const;
+    // After Close and Wait: every patch registered was computed here, each
+    // without an error.
+    bool complete() const { return !m_Open && !m_Mismatch && !m_Failed; }
+    // After Close: the joined pairs of each class within `threshold` cells
+    // are counted on the pool (CClass::JoinedPairs).
+    void CountJoins(const std::vector<CClass*>& classes, double threshold);
+    // After Wait: true with the count of a class counted here.
+    bool TakeJoins(const CClass* cls, double threshold, int64_t& joined) const;
 
 private:
     static constexpr size_t kBatch = 256;
@@ -79,11 +93,21 @@ private:
     PatchWorkSetup m_Setup;
     std::deque<Batch> m_Batches;  // a batch stays in place while others are added
     bool m_Open = false;          // the last batch is still being filled
-    bool m_Broken = false;        // a patch came out of order: the rest go to phase I
+    bool m_Broken = false;        // no more patches taken (closed, or out of order)
+    bool m_Mismatch = false;      // a patch came out of order: the rest go to phase I
+    bool m_Failed = false;        // a computation failed (under m_Mutex)
+    struct Joins {
+        const CClass* cls = nullptr;
+        int64_t joined = 0;
+        bool counted = false;
+    };
+    std::vector<Joins> m_Joins;
     tbb::task_arena m_Arena;
     std::mutex m_Mutex;
     std::condition_variable m_Finished;
-    size_t m_Pending = 0;
+    size_t m_Pending = 0;         // batches and join counts handed to the pool, not ended
+    size_t m_PendingPatches = 0;  // batches among them
+    double m_JoinThreshold = 0.0;
     bool m_Abandon = false;
 };
 
