@@ -5,6 +5,7 @@
 // held against the plain references in test_phases_pairs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "support/test_support.h"
 #include "test_phases_support.h"
+#include "vlm_core/landscape_workahead.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/vlm_exception.h"
 
@@ -102,6 +104,44 @@ TEST(PhasesOnAllCores, SameAsOnOneThread) {
                 EXPECT_GT(one.lnd->m_Data.m_CONNECT, 0.0) << what;
             }
         }
+    }
+}
+
+// The work handed over keeps each patch's result or error by patch, and
+// takes patches only in registration order: those after a gap are left to
+// phase I.
+TEST(PhasesOnAllCores, PatchWorkKeepsResultsAndErrorsByPatch) {
+    ThreadCount tc("4");
+    auto b = Build(LargeGrid(9), 8, [](vlmtest::ModelStub& m) { SelectAll(m, 5.0); });
+    ASSERT_TRUE(b.lnd);
+    const std::vector<vlm::CPatch*>& refs = b.lnd->m_PatchRefs;
+    ASSERT_GT(refs.size(), 2000u);
+    vlm::PatchWorkSetup setup;
+    setup.layer = b.layer;
+    setup.core = true;  // without its table: every patch fails
+    vlm::CPatchWorkAhead work(setup);
+    const size_t gap = 1500;
+    for (size_t k = 0; k < refs.size(); ++k)
+        if (k != gap) work.Add(refs[k], k);
+    work.Close();
+    work.WaitPatches();
+    EXPECT_FALSE(work.complete());
+    for (size_t k = 0; k < refs.size(); ++k) {
+        double part = -1.0;
+        std::exception_ptr error;
+        const bool taken = work.Take(refs[k], k, part, error);
+        // Batches of 256: the one the gap cut short went out as it stood.
+        ASSERT_EQ(taken, k < gap) << k;
+        if (!taken) continue;
+        EXPECT_EQ(part, 0.0) << k;
+        ASSERT_TRUE(error) << k;
+        try {
+            std::rethrow_exception(error);
+        } catch (const vlm_exception& e) {
+            EXPECT_EQ(e.get_Message(),
+                      L"The metric selection require the Edge Depth table but the table is not loaded.");
+        }
+        EXPECT_FALSE(work.Take(refs[k], k + 1, part, error)) << k;  // another patch's place
     }
 }
 

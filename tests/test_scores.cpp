@@ -59,6 +59,23 @@ std::vector<double> LiteralPercentiles(const std::vector<double>& x) {
     return out;
 }
 
+// A patch holds its scores only once one is written; until then they read
+// as zeros. A pass of one class leaves the other classes' patches without.
+TEST(PatchScores, ScoresAreMadeOnTheirFirstWrite) {
+    Fixture f;
+    for (double area : {1.0, 4.0, 9.0}) f.Add(3, area);
+    vlm::CPatch& other = f.Add(5, 2.0);
+    const vlm::CPatch& view = other;
+    EXPECT_FALSE(view.PATCH_DATA.made());
+    for (int32_t g = 0; g < 4; ++g)
+        for (int32_t fam = 0; fam < vlm::pfCount; ++fam) EXPECT_EQ(view.PATCH_DATA->at(g, fam), 0.0);
+    EXPECT_FALSE(view.PATCH_DATA.made());
+    f.Class(3).StandardiseClass(kAREA + 1);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.patches[i]->PATCH_DATA.made()) << i;
+    EXPECT_FALSE(view.PATCH_DATA.made());
+    EXPECT_NE(f.patches[0]->PATCH_DATA->CSD_AREA, 0.0);
+}
+
 TEST(PatchScores, PercentilesFollowTheSortedOrderAndTies) {
     struct Case {
         std::vector<double> values, expected;
