@@ -25,10 +25,7 @@ CPatchWorkAhead::CPatchWorkAhead(PatchWorkSetup setup)
     : m_Setup(std::move(setup)), m_Arena(std::max(get_ThreadCount() / 2, 1), 0) {}
 
 CPatchWorkAhead::~CPatchWorkAhead() {
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Abandon = true;
-    }
+    m_Abandon = true;
     Wait();
 }
 
@@ -69,20 +66,18 @@ void CPatchWorkAhead::Submit() {
         ++m_PendingPatches;
     }
     m_Arena.enqueue([this, batch] {
-        bool abandon;
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            abandon = m_Abandon;
-        }
-        bool failed = abandon;
-        if (!abandon) {
-            for (size_t k = 0; k < batch->patches.size(); ++k) {
-                try {
-                    batch->contrast[k] = m_Setup.Run(*batch->patches[k]);
-                } catch (...) {
-                    batch->errors[k] = std::current_exception();
-                    failed = true;
-                }
+        // Given up patch by patch: a cancel waits for one patch at most.
+        bool failed = false;
+        for (size_t k = 0; k < batch->patches.size(); ++k) {
+            if (m_Abandon) {
+                failed = true;
+                break;
+            }
+            try {
+                batch->contrast[k] = m_Setup.Run(*batch->patches[k]);
+            } catch (...) {
+                batch->errors[k] = std::current_exception();
+                failed = true;
             }
         }
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -105,12 +100,7 @@ void CPatchWorkAhead::CountJoins(const std::vector<CClass*>& classes, double thr
         }
         Joins* joins = &m_Joins[k];
         m_Arena.enqueue([this, joins, threshold] {
-            bool abandon;
-            {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                abandon = m_Abandon;
-            }
-            if (!abandon) {
+            if (!m_Abandon) {
                 try {
                     joins->joined = joins->cls->JoinedPairs(threshold, true);
                     joins->counted = true;

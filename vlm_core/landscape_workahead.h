@@ -6,6 +6,7 @@
 // joined pairs of each class (phase II) are counted there too, beside phase I.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -108,7 +109,7 @@ private:
     size_t m_Pending = 0;         // batches and join counts handed to the pool, not ended
     size_t m_PendingPatches = 0;  // batches among them
     double m_JoinThreshold = 0.0;
-    bool m_Abandon = false;
+    std::atomic<bool> m_Abandon{false};
 };
 
 }  // namespace vlm
