@@ -969,6 +969,32 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
     }
     const uint8_t* const other_of = m_Other.data();
     const uint8_t* const pair_of = m_Pair.data();
+    // The side multiset of cell c of row p (rows up and down beside it): by
+    // the pair table when every index of the five cells is in the census,
+    // else side by side, indices outside the census being classes outside
+    // the landscape.
+    const auto side_id = [&](const int32_t* p, const int32_t* up, const int32_t* down, int32_t c) -> uint8_t {
+        const int32_t d = p[c];
+        const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
+        const uint32_t kN = static_cast<uint32_t>(up[c] + kind_bias);
+        const uint32_t kE = static_cast<uint32_t>(p[c + 1] + kind_bias);
+        const uint32_t kS = static_cast<uint32_t>(down[c] + kind_bias);
+        const uint32_t kW = static_cast<uint32_t>(p[c - 1] + kind_bias);
+        if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
+                          (kW < kind_count)) {
+            const uint8_t* const sides = pair_of + kd * kc;
+            return table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
+        }
+        // Without jumps: which kind a side is depends on the data alone.
+        const auto side_of = [&](int32_t n) -> int {
+            const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
+            const int outside = n >= 0 ? skIntTrue : skExtTrue;
+            const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
+            const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
+            return n == d ? static_cast<int>(skIntLike) : kind;
+        };
+        return table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
+    };
     // The codes of the cells [c0, c1) of store row r (like bits first, then
     // side kinds), into a buffer of like bits of at least c1 - c0 cells.
     // Block codes (see m_BlockCodes): the like bits in a 3 x 3 block.
@@ -995,27 +1021,7 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
                         static_cast<unsigned>(up[c + 1] == d) << 2 | static_cast<unsigned>(p[c - 1] == d) << 3 |
                         static_cast<unsigned>(p[c + 1] == d) << 5 | static_cast<unsigned>(down[c - 1] == d) << 6 |
                         static_cast<unsigned>(down[c] == d) << 7 | static_cast<unsigned>(down[c + 1] == d) << 8;
-                    const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
-                    const uint32_t kN = static_cast<uint32_t>(up[c] + kind_bias);
-                    const uint32_t kE = static_cast<uint32_t>(p[c + 1] + kind_bias);
-                    const uint32_t kS = static_cast<uint32_t>(down[c] + kind_bias);
-                    const uint32_t kW = static_cast<uint32_t>(p[c - 1] + kind_bias);
-                    uint8_t id;
-                    if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
-                                      (kW < kind_count)) {
-                        const uint8_t* const sides = pair_of + kd * kc;
-                        id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
-                    } else {
-                        const auto side_of = [&](int32_t n) -> int {
-                            const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
-                            const int outside = n >= 0 ? skIntTrue : skExtTrue;
-                            const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
-                            const int kind =
-                                (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
-                            return n == d ? static_cast<int>(skIntLike) : kind;
-                        };
-                        id = table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
-                    }
+                    const uint8_t id = side_id(p, up, down, c);
                     out[c] = static_cast<uint16_t>(like_block | static_cast<unsigned>(id) << 9);
                 }
                 return;
@@ -1038,29 +1044,7 @@ void CScanner::MakeCellCodes(const int32_t* cells, uint16_t* codes, int64_t stri
             return;
         }
         for (int32_t c = 0; c < width; ++c) {
-            const int32_t d = p[c];
-            // Without jumps: which kind a side is depends on the data alone.
-            const auto side_of = [&](int32_t n) -> int {
-                const uint32_t ki = static_cast<uint32_t>(n + kind_bias);
-                // Indices outside the census are classes outside the landscape.
-                const int outside = n >= 0 ? skIntTrue : skExtTrue;
-                const int other_kind = ki < kind_count ? static_cast<int>(other_of[ki]) : outside;
-                const int kind = (n == -d && other_kind != skExtBack) ? static_cast<int>(skExtLike) : other_kind;
-                return n == d ? static_cast<int>(skIntLike) : kind;
-            };
-            const uint32_t kd = static_cast<uint32_t>(d + kind_bias);
-            const uint32_t kN = static_cast<uint32_t>(up[c] + kind_bias);
-            const uint32_t kE = static_cast<uint32_t>(p[c + 1] + kind_bias);
-            const uint32_t kS = static_cast<uint32_t>(down[c] + kind_bias);
-            const uint32_t kW = static_cast<uint32_t>(p[c - 1] + kind_bias);
-            uint8_t id;
-            if (paired && (kd < kind_count) & (kN < kind_count) & (kE < kind_count) & (kS < kind_count) &
-                              (kW < kind_count)) {
-                const uint8_t* const sides = pair_of + kd * kc;
-                id = table.Id(sides[kN], sides[kE], sides[kS], sides[kW]);
-            } else {
-                id = table.Id(side_of(up[c]), side_of(p[c + 1]), side_of(down[c]), side_of(p[c - 1]));
-            }
+            const uint8_t id = side_id(p, up, down, c);
             out[c] = code_of(c, id);
         }
     };
