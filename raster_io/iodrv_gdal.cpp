@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include <cpl_conv.h>
@@ -468,6 +469,94 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     return layer;
 }
 
+namespace {
+
+// The layer's values as the file's data type.
+template <typename Value>
+struct BlockTraits;
+template <>
+struct BlockTraits<int32_t> {
+    static constexpr GDALDataType type = GDT_Int32;
+};
+template <>
+struct BlockTraits<float> {
+    static constexpr GDALDataType type = GDT_Float32;
+};
+
+// A GeoTIFF made with GDAL's own writer and its strips written straight from
+// the layer's rows: the file a copy of the virtual dataset gives, byte for
+// byte (the georeference and the no-data value go in before the first strip,
+// as the copy puts them), without the copy's passes through its block cache.
+// False, with GDAL's text logged and no file left, when the file cannot be
+// made or written or the save is abandoned.
+template <typename Layer, typename Value>
+bool WriteGTiffByBlocks(GDALDriverH driver, const std::string& name, const Layer& layer, GDALDataset* source,
+                        std::optional<double> nodata, char** options, const std::wstring& destination) {
+    const int32_t cols = layer.get_ColEnd() - layer.get_ColBgn();
+    const int32_t rows = layer.get_RowEnd() - layer.get_RowBgn();
+    CPLErrorReset();
+    DatasetHandle out(GDALCreate(driver, name.c_str(), cols, rows, 1, BlockTraits<Value>::type, options));
+    if (!out) {
+        LogGDALError(L"Cannot create file: " + destination);
+        return false;
+    }
+    const auto fail = [&](const std::wstring& fallback) {
+        LogGDALError(fallback);
+        out.reset();
+        GDALDeleteDataset(driver, name.c_str());
+        return false;
+    };
+    GDALDataset* dataset = GDALDataset::FromHandle(out.get());
+    const char* projection = source->GetProjectionRef();
+    double gt[6];
+    bool fine = true;
+    if (source->GetGeoTransform(gt) == CE_None) fine = dataset->SetGeoTransform(gt) == CE_None;
+    if (fine && projection && *projection) fine = dataset->SetProjection(projection) == CE_None;
+    GDALRasterBand* band = dataset->GetRasterBand(1);
+    if (fine && nodata) fine = band->SetNoDataValue(*nodata) == CE_None;
+    int block_cols = 0;
+    int block_rows = 0;
+    band->GetBlockSize(&block_cols, &block_rows);
+    if (!fine || block_cols != cols || block_rows < 1) return fail(L"Cannot create output band.");
+    std::vector<Value> block(static_cast<size_t>(cols) * static_cast<size_t>(block_rows));
+    for (int32_t first = 0, index = 0; first < rows; first += block_rows, ++index) {
+        if (CSaveOnThread::IsAbandoned()) {
+            CPLErrorReset();
+            return fail(L"Cannot create file: " + destination);
+        }
+        try {
+            for (int32_t r = first; r < std::min(rows, first + block_rows); ++r)
+                layer.GetRow(layer.get_RowBgn() + r, block.data() + static_cast<size_t>(r - first) * cols);
+        } catch (...) {
+            CPLErrorReset();
+            return fail(L"Cannot create file: " + destination);
+        }
+        if (band->WriteBlock(0, index, block.data()) != CE_None) return fail(L"Cannot create file: " + destination);
+    }
+    CPLErrorReset();
+    GDALFlushCache(out.get());
+    if (CPLGetLastErrorType() >= CE_Failure) return fail(L"Cannot create file: " + destination);
+    out.reset();  // closes the file
+    if (CPLGetLastErrorType() >= CE_Failure) {
+        LogGDALError(L"Cannot create file: " + destination);
+        return false;
+    }
+    return true;
+}
+
+// Whether WriteGTiffByBlocks makes the file a copy makes. Not with RPC or
+// geolocation metadata, which a copy writes in its own way, nor with a no-data
+// text of four characters or more: a copy stores that text ahead of the
+// georeference, a file made by GDAL behind it (a shorter one sits in its
+// directory entry, where the order is the tags').
+bool WritesAsCopy(GDALDataset* source, std::optional<double> nodata) {
+    for (const char* domain : {"RPC", "GEOLOCATION"})
+        if (source->GetMetadata(domain)) return false;
+    return !nodata || (*nodata == std::floor(*nodata) && *nodata >= -99.0 && *nodata <= 999.0);
+}
+
+}  // namespace
+
 template <typename LayerPtr>
 bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, bool is_float,
                             std::optional<double> nodata) {
@@ -487,37 +576,46 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
         LogGDALError(L"Cannot open file: " + info.get_FilePath());
         return false;
     }
-    DatasetHandle vrt(VRTCreate(info.get_ColCount(), info.get_RowCount()));
-    if (!vrt) {
-        LogGDALError(L"Cannot create output band.");
-        return false;
-    }
-    CopyDatasetInfo(GDALDataset::FromHandle(vrt.get()), GDALDataset::FromHandle(source.get()));
-    if (GDALAddBand(vrt.get(), is_float ? GDT_Float32 : GDT_Int32, nullptr) != CE_None) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot create output band.");
-        return false;
-    }
-    GDALDriverH driver = GDALGetDriverByName(m_GDALDriverName.c_str());
-    VRTSourcedRasterBandH band = static_cast<VRTSourcedRasterBandH>(GDALGetRasterBand(vrt.get(), 1));
-    VRTImageReadFunc func = is_float ? &CIODrv_GDAL::PixelSourceFLT32 : &CIODrv_GDAL::PixelSourceINT32;
-    VRTAddFuncSource(band, func, layer.get(), static_cast<double>(info.get_NoDataValue()));
     // A float raster (a moving-window output) declares its fill value, so that
     // GIS programs do not take it for data; other rasters only when asked.
     if (!nodata && is_float) nodata = static_cast<double>(info.get_NoDataValue());
-    if (nodata && GDALSetRasterNoDataValue(band, *nodata) != CE_None) {
-        LogGDALError(L"Cannot create output band.");
-        return false;
-    }
     StringList options(CSLSetNameValue(nullptr, "COMPRESS", "LZW"));
     // The GeoTIFF writer compresses its blocks on its own threads when asked,
     // and writes them in order: the same file.
     const int32_t threads = CSaveOnThread::get_Threads();
     if (threads > 1 && m_GDALDriverName == "GTiff")
         options.reset(CSLSetNameValue(options.release(), "NUM_THREADS", std::to_string(threads).c_str()));
-
+    GDALDriverH driver = GDALGetDriverByName(m_GDALDriverName.c_str());
     if (!driver) {
         vlm::LogAdd(vlm::lmtError,
                     vlm::wfmt(L"GDAL format driver not found: %s", vlm::FromUtf8(m_GDALDriverName)));
+        return false;
+    }
+    GDALDataset* source_dataset = GDALDataset::FromHandle(source.get());
+    if (m_GDALDriverName == "GTiff" && WritesAsCopy(source_dataset, nodata) &&
+        info.get_ColCount() == layer->get_ColEnd() - layer->get_ColBgn() &&
+        info.get_RowCount() == layer->get_RowEnd() - layer->get_RowBgn()) {
+        using Value = std::conditional_t<std::is_same_v<typename LayerPtr::element_type, vlm::ILayer_FLT32>, float,
+                                         int32_t>;
+        return WriteGTiffByBlocks<typename LayerPtr::element_type, Value>(
+            driver, vlm::NarrowString(destination), *layer, source_dataset, nodata, options.get(), destination);
+    }
+
+    DatasetHandle vrt(VRTCreate(info.get_ColCount(), info.get_RowCount()));
+    if (!vrt) {
+        LogGDALError(L"Cannot create output band.");
+        return false;
+    }
+    CopyDatasetInfo(GDALDataset::FromHandle(vrt.get()), source_dataset);
+    if (GDALAddBand(vrt.get(), is_float ? GDT_Float32 : GDT_Int32, nullptr) != CE_None) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot create output band.");
+        return false;
+    }
+    VRTSourcedRasterBandH band = static_cast<VRTSourcedRasterBandH>(GDALGetRasterBand(vrt.get(), 1));
+    VRTImageReadFunc func = is_float ? &CIODrv_GDAL::PixelSourceFLT32 : &CIODrv_GDAL::PixelSourceINT32;
+    VRTAddFuncSource(band, func, layer.get(), static_cast<double>(info.get_NoDataValue()));
+    if (nodata && GDALSetRasterNoDataValue(band, *nodata) != CE_None) {
+        LogGDALError(L"Cannot create output band.");
         return false;
     }
     CPLErrorReset();

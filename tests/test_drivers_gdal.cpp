@@ -8,12 +8,16 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
+#include <gdal_priv.h>
+#include <gdal_vrt.h>
+#include <ogr_srs_api.h>
 
 #include "raster_io/iodrv_gdal.h"
 #include "raster_io/iodrv_savethread.h"
@@ -40,6 +44,7 @@ struct Fixture {
     bool has_nodata = false;
     double nodata = 0.0;
     std::string unit = "m";
+    std::string projection;  // user input for GDAL's spatial reference, none when empty
     std::vector<std::string> options;
 };
 
@@ -54,6 +59,15 @@ void WriteTiff(const std::wstring& path, const Fixture& f) {
     CSLDestroy(opts);
     ASSERT_NE(ds, nullptr);
     if (f.georeferenced) GDALSetGeoTransform(ds, const_cast<double*>(f.gt));
+    if (!f.projection.empty()) {
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(srs, f.projection.c_str()), OGRERR_NONE);
+        char* wkt = nullptr;
+        OSRExportToWkt(srs, &wkt);
+        GDALSetProjection(ds, wkt);
+        CPLFree(wkt);
+        OSRDestroySpatialReference(srs);
+    }
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     if (f.has_nodata) GDALSetRasterNoDataValue(band, f.nodata);
     GDALSetRasterUnitType(band, f.unit.c_str());
@@ -455,8 +469,115 @@ TEST(GdalDrivers, SavesCompressedOnSeveralThreadsAreTheSameFile) {
         EXPECT_TRUE(CSaveOnThread::IsAbandoned());
         EXPECT_FALSE(drv.SaveLayerINT32DeclaringNoData(layer, dir.wpath("gone"), -1.0));
         EXPECT_FALSE(log.Texts().empty());
+        EXPECT_FALSE(std::filesystem::exists(dir / "gone.tif"));
     }
     EXPECT_FALSE(CSaveOnThread::IsAbandoned());
+}
+
+// The layer's cells as floats, a quarter of their value (as a moving-window
+// output holds them).
+std::shared_ptr<vlm::ILayer_FLT32> QuarterFloats(const spLayerINT32& layer) {
+    auto floats =
+        vlm::create_Layer_FLT32MEM(std::shared_ptr<vlm::ILayer_INFO<float>>(layer->get_LayerInfo().clone_FLT32()));
+    for (int32_t r = layer->get_RowBgn(); r < layer->get_RowEnd(); ++r)
+        for (int32_t c = layer->get_ColBgn(); c < layer->get_ColEnd(); ++c)
+            floats->set_Cell(r, c, static_cast<float>(layer->get_Cell(r, c)) / 4.0f);
+    return floats;
+}
+
+// GDAL's copy of a virtual dataset reading the layer (or its quarter floats):
+// the file a GeoTIFF save must give, byte for byte.
+std::string CopiedThroughGdal(const spLayerINT32& layer, const std::wstring& source, const std::wstring& path,
+                              bool as_float, std::optional<double> nodata, int threads) {
+    GDALDatasetH src = GDALOpen(vlm::ToUtf8(source).c_str(), GA_ReadOnly);
+    EXPECT_NE(src, nullptr);
+    const int cols = layer->get_ColEnd() - layer->get_ColBgn();
+    const int rows = layer->get_RowEnd() - layer->get_RowBgn();
+    VRTDatasetH vrt = VRTCreate(cols, rows);
+    CIODrv_GDAL::CopyDatasetInfo(GDALDataset::FromHandle(vrt), GDALDataset::FromHandle(src));
+    EXPECT_EQ(GDALAddBand(vrt, as_float ? GDT_Float32 : GDT_Int32, nullptr), CE_None);
+    auto band = static_cast<VRTSourcedRasterBandH>(GDALGetRasterBand(vrt, 1));
+    std::shared_ptr<vlm::ILayer_FLT32> floats;
+    if (as_float) {
+        floats = QuarterFloats(layer);
+        VRTAddFuncSource(band, &CIODrv_GDAL::PixelSourceFLT32, floats.get(), 0.0);
+    } else {
+        VRTAddFuncSource(band, &CIODrv_GDAL::PixelSourceINT32, layer.get(), 0.0);
+    }
+    if (nodata) GDALSetRasterNoDataValue(band, *nodata);
+    char** options = CSLSetNameValue(nullptr, "COMPRESS", "LZW");
+    if (threads > 1) options = CSLSetNameValue(options, "NUM_THREADS", std::to_string(threads).c_str());
+    GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName("GTiff"), vlm::ToUtf8(path).c_str(), vrt, TRUE, options,
+                                       nullptr, nullptr);
+    EXPECT_NE(copy, nullptr);
+    GDALClose(copy);
+    CSLDestroy(options);
+    GDALClose(vrt);
+    GDALClose(src);
+    return vlmtest::ReadFileBytes(vlm::ToPath(path));
+}
+
+// A GeoTIFF save writes its strips straight from the layer: the file is GDAL's
+// own copy of the layer, whatever the size (strips of one row or of several,
+// a short last strip), the cell type, the georeference, the declared no-data
+// value and the number of threads.
+TEST(GdalDrivers, GeoTiffSavesAreGdalsCopyOfTheLayer) {
+    struct Case {
+        const char* name;
+        int rows;
+        int cols;
+        bool georeferenced;
+        const char* projection;
+        bool as_float;
+        std::optional<double> nodata;
+        const char* source_format = "GTiff";
+    };
+    const Case cases[] = {
+        {"wide rows, projected, no-data declared", 777, 3001, true, "EPSG:32633", false, -1.0},
+        {"narrow rows: several a strip, the last strip short", 1003, 37, true, "EPSG:4326", false, std::nullopt},
+        {"float, projected", 301, 523, true, "EPSG:32633", true, -9999.0},
+        {"float, projected, short no-data text", 301, 523, true, "EPSG:32633", true, -99.0},
+        {"no georeference", 50, 60, false, "", false, std::nullopt},
+        {"one cell", 1, 1, true, "", true, 0.0},
+        {"source in another format", 40, 70, true, "EPSG:32633", false, -1.0, "EHdr"},
+    };
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    const CIODrv_GDAL_EHDR registers_ehdr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.rows = c.rows;
+        f.cols = c.cols;
+        f.georeferenced = c.georeferenced;
+        f.projection = c.projection;
+        for (int i = 0; i < f.rows * f.cols; ++i) f.values.push_back((i / 13) % 41 + (i % 97 == 0 ? 500 : 0));
+        WriteTiff(dir.wpath("src.tif"), f);
+        std::wstring source = dir.wpath("src.tif");
+        if (std::string(c.source_format) != "GTiff") {
+            source = dir.wpath("src.bil");
+            GDALDatasetH tif = GDALOpen(vlm::ToUtf8(dir.wpath("src.tif")).c_str(), GA_ReadOnly);
+            GDALClose(GDALCreateCopy(GDALGetDriverByName(c.source_format), vlm::ToUtf8(source).c_str(), tif, FALSE,
+                                     nullptr, nullptr, nullptr));
+            GDALClose(tif);
+        }
+        auto layer = drv.LoadLayerINT32(Completed(drv, source), nullptr);
+        ASSERT_TRUE(layer);
+        for (int threads : {1, 8}) {
+            SCOPED_TRACE(threads);
+            const std::string expected =
+                CopiedThroughGdal(layer, source, dir.wpath("reference.tif"), c.as_float, c.nodata, threads);
+            const CSaveOnThread save(threads, nullptr);
+            if (c.as_float) {
+                ASSERT_TRUE(drv.SaveLayerFLT32DeclaringNoData(QuarterFloats(layer), dir.wpath("saved"), *c.nodata));
+            } else if (c.nodata) {
+                ASSERT_TRUE(drv.SaveLayerINT32DeclaringNoData(layer, dir.wpath("saved"), *c.nodata));
+            } else {
+                ASSERT_TRUE(drv.SaveLayerINT32(layer, dir.wpath("saved"), 0));
+            }
+            EXPECT_TRUE(vlmtest::ReadFileBytes(dir / "saved.tif") == expected);
+        }
+    }
 }
 
 TEST(GdalDrivers, RoundTripThroughEachFormat) {
