@@ -5,6 +5,7 @@
 #include "grd_batch.h"
 #include "layer.h"
 #include "model_cat.h"
+#include "parallel.h"
 #include "session.h"
 #include "textconv.h"
 #include "vlm_exception.h"
@@ -17,6 +18,7 @@ CEngine_BASE::CEngine_BASE(std::shared_ptr<IModel_CAT> model, int32_t* run_count
 
 CEngine_BASE::~CEngine_BASE() {
     if (m_Model) m_Model->ClearLandscapeLayer();
+    ReleaseInParallel(m_ResultSets);
 }
 
 bool CEngine_BASE::LevelRequired(int32_t level, int32_t switch_id) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace vlm {
 
@@ -17,5 +19,19 @@ int32_t get_ThreadCount();
 // concurrently; the caller puts results back in index order. The first
 // exception thrown by a body is rethrown here once every started block ended.
 void ParallelBlocks(size_t count, size_t grain, const std::function<void(size_t bgn, size_t end)>& body);
+
+// Empties items, dropping its references on the pool: where thousands of
+// records (a sampling run's result sets) hold their last reference here, they
+// are freed on every thread instead of one after the other. Never throws.
+template <typename T>
+void ReleaseInParallel(std::vector<std::shared_ptr<T>>& items) noexcept {
+    try {
+        ParallelBlocks(items.size(), 16, [&items](size_t bgn, size_t end) {
+            for (size_t i = bgn; i < end; ++i) items[i].reset();
+        });
+    } catch (...) {
+    }
+    items.clear();
+}
 
 }  // namespace vlm

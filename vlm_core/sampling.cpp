@@ -556,7 +556,8 @@ void CLayerPartitioner_XUNI::SaveIdGrid() {
 }
 
 void CLayerPartitioner_XUNI::BeginIdGrid() {
-    if (m_IdGrid) return;
+    // One thread is one thread: the grid waits for the tiles.
+    if (m_IdGrid || get_ThreadCount() < 2) return;
     m_IdGrid = std::make_unique<CIdGridWrite>(*m_Layer, L"tiles%05d", kTileGridTexts,
                                               TileRows(m_Tiles, m_Layer->get_ColBgn()));
 }
@@ -837,7 +838,7 @@ void CLayerPartitioner_RAND::SaveIdGrid() {
 }
 
 void CLayerPartitioner_RAND::BeginIdGrid() {
-    if (m_IdGrid) return;
+    if (m_IdGrid || get_ThreadCount() < 2) return;  // one thread: the grid waits for the samples
     m_IdGrid = std::make_unique<CIdGridWrite>(*m_Layer, L"points%05d", kSampleGridTexts,
                                               SampleRows(m_Samples, m_Layer->get_ColBgn()));
 }

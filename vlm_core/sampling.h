@@ -170,7 +170,8 @@ public:
     // The id grid depends on the tiling alone, so it is built here and written
     // on a thread of its own while the tiles are analysed. Its log lines are
     // held back until EndIdGrid, so the log reads as when SaveIdGrid runs
-    // after the tiles.
+    // after the tiles. A run on one thread (get_ThreadCount() 1) begins
+    // nothing: EndIdGrid writes the grid on that thread.
     void BeginIdGrid();
     // Waits for the grid begun by BeginIdGrid and adds its log lines (writes
     // the grid now, as SaveIdGrid, when none was begun).
@@ -287,7 +288,8 @@ public:
     void SaveIdGrid() override;
     // Once every centre is drawn the id grid is known: it is written on a
     // thread of its own while the last samples are analysed, and EndIdGrid
-    // waits for it (writes it now, as SaveIdGrid, when none was begun).
+    // waits for it (writes it now, as SaveIdGrid, when none was begun: on a
+    // run on one thread, where nothing is begun).
     void BeginIdGrid();
     void EndIdGrid();
     int32_t GetCount() override { return m_Count; }
