@@ -160,19 +160,17 @@ std::string Page(const std::vector<Entry>& entries)
     out << "</table>\n";
     for (const Level& level : LEVELS)
     {
-        out << "<h2><a name=\"" << level.anchor << "\">" << level.title << "</a></h2>\n<p>" << level.note
-            << "</p>\n<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\">\n"
-               "<tr><th>Acronym</th><th>Name</th><th>Unit</th><th>Range</th><th>Definition</th></tr>\n";
+        // One entry per metric, as in a dictionary: it reads in a narrow help window.
+        out << "<h2><a name=\"" << level.anchor << "\">" << level.title << "</a></h2>\n<p>" << level.note << "</p>\n";
         for (const Entry& entry : entries)
         {
             if (entry.level != level.level)
                 continue;
-            out << "<tr><td><a name=\"" << entry.prefixed << "\"></a><b>" << Html(entry.plain) << "</b><br>"
-                << Html(entry.prefixed) << " (" << entry.id << ")</td><td>" << Html(entry.row->name) << "</td><td>"
-                << Html(entry.row->unit) << "</td><td>" << Html(entry.row->range) << "</td><td>"
-                << Html(entry.row->definition) << "</td></tr>\n";
+            out << "<p><a name=\"" << entry.prefixed << "\"></a><b>" << Html(entry.plain) << "</b> &nbsp; "
+                << Html(entry.row->name) << "<br>\n<i>" << Html(entry.prefixed) << " (" << entry.id << "), "
+                << level.word << "; unit: " << Html(entry.row->unit) << "; range: " << Html(entry.row->range)
+                << "</i><br>\n" << Html(entry.row->definition) << "</p>\n";
         }
-        out << "</table>\n";
     }
     out << "<p>" << entries.size() << " entries in all.</p>\n</body></html>\n";
     return out.str();
