@@ -1,6 +1,7 @@
 // The help book as the build writes it: its keyword index and its full-text
-// search find metrics by their names, and the plain metric reference written
-// beside it covers every metric of the catalogue.
+// search find metrics by their names, the plain metric reference written
+// beside it covers every metric of the catalogue, and the names are the words
+// of the metric pages' check boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpdata.h>
 
 #include "helpctrl.h"
+#include "notebooks.h"
+#include "support/gui_test_main.h"
+#include "vlm_core/model_cat.h"
 #include "vlm_core/metric_reference.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/textconv.h"
@@ -36,7 +42,69 @@ const wxHtmlHelpDataItem* IndexEntry(wxHtmlHelpData* data, const wxString& name)
     return nullptr;
 }
 
+void CheckBoxes(wxWindow* window, std::vector<wxCheckBox*>& out) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(window)) out.push_back(box);
+    for (wxWindow* child : window->GetChildren()) CheckBoxes(child, out);
+}
+
+// "Shannon's Diversity Index   (SHDI)" -> the words and the acronym.
+std::pair<std::string, std::string> Label(const wxString& text) {
+    std::string label = text.ToStdString();
+    const size_t open = label.rfind('(');
+    std::string words = label.substr(0, open);
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    return {words, label.substr(open + 1, label.find(')', open) - open - 1)};
+}
+
 }  // namespace
+
+// Each labelled check box of the metric pages selects one metric (through the
+// page's own box-to-metric map); the reference names that metric with the
+// box's words.
+TEST(HelpBook, ReferenceNamesAreTheWordsOfTheCheckBoxes) {
+    auto model = vlm::create_Model_CAT(1);
+    auto catalogue = vlm::create_Metrics();
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("pages"));
+    auto* patch = new CVLM_NotebookPatch();
+    auto* cls = new CVLM_NotebookClass();
+    auto* land = new CVLM_NotebookLandscapeCategorical();
+    patch->AttachModel(model);
+    patch->Create(frame, wxID_ANY);
+    cls->AttachModel(model);
+    cls->Create(frame, wxID_ANY);
+    land->AttachModel(model);
+    land->Create(frame, wxID_ANY);
+    const std::vector<std::pair<wxWindow*, vlm::IUpdateableWND*>> books = {{patch, patch}, {cls, cls}, {land, land}};
+    std::vector<wxCheckBox*> boxes;
+    for (const auto& book : books) CheckBoxes(book.first, boxes);
+    int labelled = 0;
+    for (const auto& book : books) {
+        std::vector<wxCheckBox*> own;
+        CheckBoxes(book.first, own);
+        for (wxCheckBox* box : own) {
+            if (box->GetLabelText().find('(') == wxString::npos) continue;
+            for (wxCheckBox* other : boxes) other->SetValue(other == box);
+            for (const auto& each : books) each.second->CommitToModel();
+            std::vector<int32_t> selected;
+            for (int32_t id : catalogue->get_IDList()) {
+                bool on = false;
+                if (model->TryGetMetricSelected(id, on) == vlm::vlmSuccess && on) selected.push_back(id);
+            }
+            ASSERT_EQ(selected.size(), 1u) << box->GetLabelText();
+            auto metric = catalogue->get_Metric(selected.front());
+            const auto [words, acronyms] = Label(box->GetLabelText());
+            const vlm::MetricReference* row = vlm::find_MetricReference(metric->get_PrefixedAcronym());
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(std::string(row->name), words) << vlm::ToUtf8(metric->get_PrefixedAcronym());
+            EXPECT_NE(acronyms.find(vlm::ToUtf8(metric->get_Acronym())), std::string::npos) << acronyms;
+            ++labelled;
+        }
+    }
+    // The named boxes: 15 patch, 25 class and 32 landscape metrics.
+    EXPECT_EQ(labelled, 15 + 25 + 32);
+    frame->Destroy();
+    vlmtest::PumpEvents(0);
+}
 
 TEST(HelpBook, IndexAndSearchFindMetricsByName) {
     vlm::CHelpController_HTML help;
