@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "grd_batch.h"
@@ -39,6 +40,10 @@ const char* const CDB_SQLite3::kSquareTableNames[4] = {
     "vlm_table_similarity",
 };
 const char* const CDB_SQLite3::kClassDescriptorTableName = "vlm_table_class_descriptors";
+
+namespace {
+const char* const kLayerDataTableName = "vlm_landscape_layer_data";
+}  // namespace
 
 namespace {
 
@@ -181,20 +186,55 @@ int32_t CDB_SQLite3::LoadLayersINT32(IModel_CAT& model, int64_t model_id) {
                                   info->get_NameExternal(), rows, cols));
             return vlmFailure;
         }
-        // Every row must be there, whole, before the layer is made: the
-        // file's own rows bound what is allocated.
+        // Every row must be there, once and whole, before the layer is made:
+        // the file's own rows bound what is allocated, and no row is read
+        // past its end or taken from a second copy of its index.
+        const std::wstring table = FromUtf8(kLayerDataTableName);
+        const int32_t row_bytes = cols * 4;
         {
             sqlite3_command count(*m_Connection,
                                   "SELECT count(DISTINCT row_idx) FROM vlm_landscape_layer_data WHERE layer_id = ? AND "
-                                  "row_idx >= 0 AND row_idx < ? AND typeof(row_data) = 'blob' AND length(row_data) = ?;");
+                                  "row_idx >= 0 AND row_idx < ?;");
             count.bind_int64(1, layer_id);
             count.bind_int(2, rows);
-            count.bind_int(3, cols * 4);
             const int stored = count.execute_int();
             if (stored != rows) {
                 LogAdd(lmtError, wfmt(L"The model file holds %d of the %d raster rows of the landscape layer %s; the "
                                       L"layer was not loaded.",
                                       stored, rows, info->get_NameExternal()));
+                return vlmFailure;
+            }
+        }
+        {
+            sqlite3_command odd(*m_Connection,
+                                "SELECT row_idx, typeof(row_data) = 'blob', length(row_data) FROM "
+                                "vlm_landscape_layer_data WHERE layer_id = ? AND row_idx >= 0 AND row_idx < ? AND "
+                                "(typeof(row_data) != 'blob' OR length(row_data) != ?) ORDER BY row_idx LIMIT 1;");
+            odd.bind_int64(1, layer_id);
+            odd.bind_int(2, rows);
+            odd.bind_int(3, row_bytes);
+            sqlite3_reader r = odd.execute_reader();
+            if (r.read()) {
+                const int32_t row = r.get_int(0);
+                const std::wstring held =
+                    r.get_int(1) != 0 ? wfmt(L"%d bytes", r.get_int(2)) : std::wstring(L"no bytes");
+                LogAdd(lmtError, wfmt(L"The table %s of the model file holds row %d of the landscape layer %s with %s, "
+                                      L"where its %d columns take %d; the layer was not loaded.",
+                                      table, row, info->get_NameExternal(), held, cols, row_bytes));
+                return vlmFailure;
+            }
+        }
+        {
+            sqlite3_command twice(*m_Connection,
+                                  "SELECT row_idx FROM vlm_landscape_layer_data WHERE layer_id = ? AND row_idx >= 0 AND "
+                                  "row_idx < ? GROUP BY row_idx HAVING count() > 1 ORDER BY row_idx LIMIT 1;");
+            twice.bind_int64(1, layer_id);
+            twice.bind_int(2, rows);
+            sqlite3_reader r = twice.execute_reader();
+            if (r.read()) {
+                LogAdd(lmtError, wfmt(L"The table %s of the model file holds more than one row %d of the landscape "
+                                      L"layer %s; the layer was not loaded.",
+                                      table, r.get_int(0), info->get_NameExternal()));
                 return vlmFailure;
             }
         }
@@ -206,7 +246,10 @@ int32_t CDB_SQLite3::LoadLayersINT32(IModel_CAT& model, int64_t model_id) {
         for (int32_t row = 0; row < rows; ++row) {
             select.bind_int(2, row);
             const std::string bytes = select.execute_blob();
-            std::memcpy(values.data(), bytes.data(), values.size() * sizeof(int32_t));
+            // Checked above; never copied from past the stored bytes.
+            if (bytes.size() != static_cast<size_t>(row_bytes))
+                throw database_error("row " + std::to_string(row) + " changed while it was read");
+            std::memcpy(values.data(), bytes.data(), bytes.size());
             layer->PutRow(layer->get_RowBgn() + row, values.data());
         }
         // The tables are rebuilt without the record's class descriptor file,
