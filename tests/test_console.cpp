@@ -8,6 +8,8 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -411,6 +413,77 @@ TEST_F(ConsoleTest, MovingWindowRunsWithoutAUsableResultBasePath) {
         EXPECT_TRUE(fs::is_directory(folder) && !fs::is_empty(folder)) << c.what << "\n" << r.Text();
     }
     EXPECT_FALSE(fs::exists(m_Dir.path() / "moved_away"));
+}
+
+// Single cells of class 1 on a lattice spanned by (1, 2) and (2, -1) cells,
+// class 2 around them: every class-1 patch, in every window of at least 3 x 3
+// cells, has its nearest neighbour at sqrt(5) cells. The spread of equal
+// distances is 0, for the class and for the landscape (class 2 is one patch
+// without a neighbour and takes no part).
+TEST_F(ConsoleTest, EqualNearestNeighbourDistancesHaveNoSpreadInMovingWindowRasters) {
+    const int32_t rows = 24, cols = 24;
+    std::vector<int32_t> cells(static_cast<size_t>(rows) * cols);
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < cols; ++x)
+            cells[static_cast<size_t>(y) * cols + x] = ((2 * x - y) % 5 + 5) % 5 == 0 ? 1 : 2;
+    const fs::path raster = m_Dir.path() / "lattice.tif";
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(raster).c_str(), cols, rows, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double transform[6] = {500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, transform);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Int32,
+                           0, 0),
+              CE_None);
+    GDALClose(ds);
+    const fs::path batch = m_Dir.path() / "lattice.vbl";
+    vlmtest::WriteFileBytes(batch, U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const fs::path model = SaveVariant("lattice", [](vlm::IModel_CAT& m) {
+        m.set_AnalysisType(vlm::atXMWA);
+        m.set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, true);
+        m.set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
+        m.set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
+        m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 7 * 30);
+        for (int32_t id = 10001; id <= 10378; ++id) m.TrySetMetricSelected(id, false);
+        for (int32_t id : {10204, 10208, 10209, 10336, 10340, 10341}) m.TrySetMetricSelected(id, true);
+    });
+    const RunOutput r = Run({"-m", U8(model), "-b", U8(batch)});
+    ASSERT_EQ(r.code, 0) << r.Text();
+    const fs::path folder = U8(raster) + "_mw1";
+    ASSERT_TRUE(fs::is_directory(folder)) << r.Text();
+    // File stem (metric, with the class for class metrics) -> expected value in every window.
+    const double enn = 30.0 * std::sqrt(5.0);
+    std::map<std::string, double> expected;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string stem = e.path().stem().u8string();
+        for (char& ch : stem) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        // Class 2, one patch in every window, has no neighbour distance.
+        if (stem.size() > 2 && stem.compare(stem.size() - 2, 2, "_2") == 0) continue;
+        if (stem.find("enn_sd") != std::string::npos || stem.find("enn_cv") != std::string::npos)
+            expected[e.path().filename().u8string()] = 0.0;
+        else if (stem.find("enn_mn") != std::string::npos)
+            expected[e.path().filename().u8string()] = enn;
+    }
+    ASSERT_GE(expected.size(), 5u) << r.Text();
+    for (const auto& [name, value] : expected) {
+        GDALDatasetH out = GDALOpen(U8(folder / name).c_str(), GA_ReadOnly);
+        ASSERT_NE(out, nullptr) << name;
+        std::vector<float> v(static_cast<size_t>(rows) * cols);
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(out, 1), GF_Read, 0, 0, cols, rows, v.data(), cols, rows,
+                               GDT_Float32, 0, 0),
+                  CE_None);
+        GDALClose(out);
+        int windows = 0;
+        for (float f : v) {
+            if (f == -999.0f || f == -1.0f) continue;  // no window centre, or no value in the window
+            ++windows;
+            if (value == 0.0)
+                EXPECT_EQ(f, 0.0f) << name;
+            else
+                EXPECT_NEAR(f, value, 1e-3) << name;
+        }
+        EXPECT_GT(windows, 100) << name;
+    }
 }
 
 // A layer far larger than the memory the program may take: the run stops,
