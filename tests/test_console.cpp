@@ -415,17 +415,18 @@ TEST_F(ConsoleTest, MovingWindowRunsWithoutAUsableResultBasePath) {
     EXPECT_FALSE(fs::exists(m_Dir.path() / "moved_away"));
 }
 
-// Single cells of class 1 on a lattice spanned by (1, 2) and (2, -1) cells,
-// class 2 around them: every class-1 patch, in every window of at least 3 x 3
-// cells, has its nearest neighbour at sqrt(5) cells. The spread of equal
-// distances is 0, for the class and for the landscape (class 2 is one patch
-// without a neighbour and takes no part).
+// Single cells of class 1 on a lattice spanned by (1, 3) and (3, -1) cells,
+// class 2 around them: every class-1 patch of an 11 x 11 window has its
+// nearest neighbour at sqrt(10) cells. The spread of equal distances is 0,
+// for the class and for the landscape (class 2 is one patch without a
+// neighbour and takes no part); the sums of squares less the squared sums
+// left about 1e-6 and 1e-14 for the 11 to 13 patches of these windows.
 TEST_F(ConsoleTest, EqualNearestNeighbourDistancesHaveNoSpreadInMovingWindowRasters) {
-    const int32_t rows = 24, cols = 24;
+    const int32_t rows = 30, cols = 30;
     std::vector<int32_t> cells(static_cast<size_t>(rows) * cols);
     for (int32_t y = 0; y < rows; ++y)
         for (int32_t x = 0; x < cols; ++x)
-            cells[static_cast<size_t>(y) * cols + x] = ((2 * x - y) % 5 + 5) % 5 == 0 ? 1 : 2;
+            cells[static_cast<size_t>(y) * cols + x] = ((3 * x - y) % 10 + 10) % 10 == 0 ? 1 : 2;
     const fs::path raster = m_Dir.path() / "lattice.tif";
     GDALAllRegister();
     GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(raster).c_str(), cols, rows, 1, GDT_Int32, nullptr);
@@ -443,7 +444,7 @@ TEST_F(ConsoleTest, EqualNearestNeighbourDistancesHaveNoSpreadInMovingWindowRast
         m.set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, true);
         m.set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
         m.set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
-        m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 7 * 30);
+        m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 11 * 30);
         for (int32_t id = 10001; id <= 10378; ++id) m.TrySetMetricSelected(id, false);
         for (int32_t id : {10204, 10208, 10209, 10336, 10340, 10341}) m.TrySetMetricSelected(id, true);
     });
@@ -452,7 +453,7 @@ TEST_F(ConsoleTest, EqualNearestNeighbourDistancesHaveNoSpreadInMovingWindowRast
     const fs::path folder = U8(raster) + "_mw1";
     ASSERT_TRUE(fs::is_directory(folder)) << r.Text();
     // File stem (metric, with the class for class metrics) -> expected value in every window.
-    const double enn = 30.0 * std::sqrt(5.0);
+    const double enn = 30.0 * std::sqrt(10.0);
     std::map<std::string, double> expected;
     for (const auto& e : fs::directory_iterator(folder)) {
         std::string stem = e.path().stem().u8string();
@@ -473,16 +474,16 @@ TEST_F(ConsoleTest, EqualNearestNeighbourDistancesHaveNoSpreadInMovingWindowRast
                                GDT_Float32, 0, 0),
                   CE_None);
         GDALClose(out);
-        int windows = 0;
+        int windows = 0, wrong = 0;
+        float example = 0.0f;
         for (float f : v) {
-            if (f == -999.0f || f == -1.0f) continue;  // no window centre, or no value in the window
+            if (f == -999.0f) continue;  // no window centre
             ++windows;
-            if (value == 0.0)
-                EXPECT_EQ(f, 0.0f) << name;
-            else
-                EXPECT_NEAR(f, value, 1e-3) << name;
+            const bool right = value == 0.0 ? f == 0.0f : std::fabs(f - value) < 1e-3;
+            if (!right && wrong++ == 0) example = f;
         }
         EXPECT_GT(windows, 100) << name;
+        EXPECT_EQ(wrong, 0) << name << ": " << example << " where " << value << " belongs";
     }
 }
 
