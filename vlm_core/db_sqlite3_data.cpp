@@ -126,6 +126,28 @@ bool CDB_SQLite3::IsEmpty() {
     return m_Connection->execute_int("SELECT count() FROM sqlite_master;") == 0;
 }
 
+namespace {
+
+// What the file holds under a data table's name: "table", another kind of
+// object (refused), or nothing (nothing stored).
+std::string ObjectType(sqlite3x::sqlite3_connection& connection, const std::string& name) {
+    sqlite3_command select(connection, "SELECT type FROM sqlite_master WHERE name = ?;");
+    select.bind_text(1, name);
+    sqlite3_reader r = select.execute_reader();
+    return r.read() ? r.get_string(0) : std::string();
+}
+
+// True when rows are to be read from the table.
+bool HasDataTable(sqlite3x::sqlite3_connection& connection, const std::string& name) {
+    const std::string type = ObjectType(connection, name);
+    if (type.empty()) return false;
+    if (type != "table")
+        throw database_error(name + " in the model file is a " + type + ", not a table");
+    return true;
+}
+
+}  // namespace
+
 // ---- the landscape layer --------------------------------------------------------
 
 int32_t CDB_SQLite3::WriteLayersINT32(const ILayer_INT32* layer, int64_t model_id) {
@@ -158,6 +180,11 @@ int32_t CDB_SQLite3::LoadLayersINT32(IModel_CAT& model, int64_t model_id) {
         return vlmFailure;
     }
     try {
+        // Views and virtual tables are refused: they run code of the file's choosing.
+        if (!HasDataTable(*m_Connection, "vlm_landscape_layers") || !HasDataTable(*m_Connection, kLayerDataTableName)) {
+            LogAdd(lmtError, L"The model file holds no landscape layer for this model.");
+            return vlmFailure;
+        }
         // The last layer row of the model gives the record.
         LayerInfoINT32Ptr info;
         int64_t layer_id = 0;
@@ -357,27 +384,6 @@ void CDB_SQLite3::WriteSquareTable(const ITable_SquareVLM& table, const std::str
     }
 }
 
-namespace {
-
-// What the file holds under a data table's name: "table", another kind of
-// object (refused), or nothing (nothing stored).
-std::string ObjectType(sqlite3x::sqlite3_connection& connection, const std::string& name) {
-    sqlite3_command select(connection, "SELECT type FROM sqlite_master WHERE name = ?;");
-    select.bind_text(1, name);
-    sqlite3_reader r = select.execute_reader();
-    return r.read() ? r.get_string(0) : std::string();
-}
-
-// True when rows are to be read from the table.
-bool HasDataTable(sqlite3x::sqlite3_connection& connection, const std::string& name) {
-    const std::string type = ObjectType(connection, name);
-    if (type.empty()) return false;
-    if (type != "table")
-        throw database_error(name + " in the model file is a " + type + ", not a table");
-    return true;
-}
-
-}  // namespace
 
 void CDB_SQLite3::LoadClassDescriptors(ITable_ClassDescriptors& table, int64_t scenario_id) {
     if (!HasDataTable(*m_Connection, kClassDescriptorTableName)) return;
