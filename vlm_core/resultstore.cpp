@@ -1,6 +1,7 @@
 #include "resultstore.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include <boost/numeric/conversion/cast.hpp>
@@ -145,6 +146,11 @@ bool WriteRunFiles(IResultStore& store, int32_t runNumber, const OutputFileSet& 
         return false;
     }
     return true;
+}
+
+bool WritesResultFiles(int32_t analysisType) {
+    static const int32_t kRastersOnly[] = {atXMWA};
+    return std::find(std::begin(kRastersOnly), std::end(kRastersOnly), analysisType) == std::end(kRastersOnly);
 }
 
 bool CheckResultBasePath(const std::wstring& basePath, const std::wstring& modelFile) {
