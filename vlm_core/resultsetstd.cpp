@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 
 #include "adjmatrix.h"
 #include "metrics.h"
@@ -33,7 +34,11 @@ bool FitsWhole(double v) { return v > -2147483649.0 && v < 2147483648.0; }  // f
 }  // namespace
 
 // The bytes of one result file on their way into its stream, written through
-// a raw pointer: a cell asks for room once and is then printed in place.
+// a raw pointer: a cell asks for room once and is then printed in place. The
+// room is never cleared (every byte handed on was printed first) and grows
+// with what is printed, up to a megabyte for a stream: a small set (a tile,
+// a sample window) costs a small buffer, taken from the heap that the sets
+// before it gave back, and no fresh pages.
 class CFileBuffer {
 public:
     explicit CFileBuffer(std::ofstream* stream) : m_Stream(stream) {}
@@ -46,19 +51,15 @@ public:
     }
     // Room for n more bytes; what is buffered goes to the stream first when full.
     char* Room(size_t n) {
-        if (m_Used + n > m_Data.size()) {
-            if (m_Grows) {
-                m_Data.resize(std::max(m_Used + n, std::max(m_Data.size() * 2, size_t(1) << 16)));
-                return m_Data.data() + m_Used;
-            }
-            Flush();
-            if (n > m_Data.size()) m_Data.resize(std::max(n, size_t(1) << 20));
+        if (m_Used + n > m_Size) {
+            if (!m_Grows && m_Size >= kStreamRoom) Flush();
+            if (m_Used + n > m_Size) Grow(m_Used + n);
         }
-        return m_Data.data() + m_Used;
+        return m_Data.get() + m_Used;
     }
-    const char* data() const { return m_Data.data(); }
+    const char* data() const { return m_Data.get(); }
     size_t size() const { return m_Used; }
-    void Done(char* end) { m_Used = static_cast<size_t>(end - m_Data.data()); }
+    void Done(char* end) { m_Used = static_cast<size_t>(end - m_Data.get()); }
     void Put(const char* text, size_t n) {
         char* p = Room(n);
         std::memcpy(p, text, n);
@@ -67,7 +68,7 @@ public:
     // Writes the buffered bytes into the stream (nothing once it has failed).
     void Flush() {
         if (m_Stream != nullptr && m_Used != 0 && m_Stream->is_open() && m_Stream->good())
-            m_Stream->write(m_Data.data(), static_cast<std::streamsize>(m_Used));
+            m_Stream->write(m_Data.get(), static_cast<std::streamsize>(m_Used));
         m_Used = 0;
     }
     bool open() const { return m_Stream != nullptr; }
@@ -76,7 +77,7 @@ public:
     // The bytes of another buffer after these, written into the stream
     // straight from there when they fill the room left.
     void Write(const CFileBuffer& text) {
-        if (m_Stream == nullptr || m_Used + text.size() <= m_Data.size()) {
+        if (m_Stream == nullptr || m_Used + text.size() <= std::max(m_Size, kStreamRoom)) {
             Put(text.data(), text.size());
             return;
         }
@@ -86,8 +87,24 @@ public:
     }
 
 private:
+    static constexpr size_t kStreamRoom = size_t(1) << 20;
+    static constexpr size_t kFirstRoom = size_t(1) << 12;
+
+    // At least `need` bytes of room, the bytes held kept: doubled, or up to
+    // the stream's megabyte at once when that is more.
+    void Grow(size_t need) {
+        size_t size = std::max(kFirstRoom, m_Size * 2);
+        while (size < need) size *= 2;
+        if (!m_Grows && size > kStreamRoom) size = std::max(need, kStreamRoom);
+        std::unique_ptr<char[]> data(new char[size]);
+        if (m_Used != 0) std::memcpy(data.get(), m_Data.get(), m_Used);
+        m_Data = std::move(data);
+        m_Size = size;
+    }
+
     std::ofstream* m_Stream;
-    std::vector<char> m_Data;
+    std::unique_ptr<char[]> m_Data;  // m_Size bytes, the first m_Used printed
+    size_t m_Size = 0;
     size_t m_Used = 0;
     bool m_Grows = false;
 };
