@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "largearray.h"
 #include "result.h"
 #include "resultsink.h"
 
@@ -159,9 +160,10 @@ private:
     mutable std::unordered_map<uint32_t, SortedLayout> m_Sorted;
     std::unordered_map<uint64_t, uint32_t> m_Steps;  // (layout, metric id) -> layout with the metric added
     // Grows without writing the new room first: rows appended whole are
-    // written once, on all cores, and touch their pages there.
+    // written once, on all cores, and touch their pages there (large pages
+    // for a large arena).
     template <class T>
-    struct UninitAllocator : std::allocator<T> {
+    struct UninitAllocator : LargeAllocator<T> {
         template <class U>
         struct rebind {
             typedef UninitAllocator<U> other;
