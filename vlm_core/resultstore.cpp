@@ -40,11 +40,7 @@ std::vector<IResultsetSTDPtr> CResultStore::SelectRun(int32_t runNumber) const {
 }
 
 void CResultStore::WriteRun(OutputStreamSet& streams, int32_t runNumber) {
-    bool first = true;
-    for (const auto& set : SelectRun(runNumber)) {
-        set->WriteToStreams(streams, streams.m_AdjacencyRequested, first);
-        first = false;
-    }
+    WriteResultsets(SelectRun(runNumber), streams, streams.m_AdjacencyRequested);
 }
 
 bool CResultStore::RunHasAdjacency(int32_t runNumber) const {
