@@ -2,18 +2,25 @@
 // its input, runs the built vlm_cmd and checks the exit code, the message,
 // that no input file changed and that the program ended within a bound.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gdal.h>
@@ -103,6 +110,97 @@ void WriteFloatRaster(const fs::path& path) {
     cells[17] = -std::numeric_limits<float>::infinity();
     EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 5, 6, cells.data(), 5, 6, GDT_Float32, 0, 0), CE_None);
     GDALClose(ds);
+}
+
+// A GeoTIFF of 6 x 5 cells of one band type: the cells as given (as doubles,
+// converted by GDAL), the no-data value declared when given.
+void WriteTypedRaster(const fs::path& path, GDALDataType type, const std::vector<double>& cells,
+                      std::optional<double> nodata) {
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    GDALDatasetH ds = GDALCreate(driver, U8(path).c_str(), 5, 6, 1, type, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {0.0, 30.0, 0.0, 180.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    if (nodata) GDALSetRasterNoDataValue(band, *nodata);
+    GDALSetRasterUnitType(band, "m");
+    std::vector<double> values = cells;
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 5, 6, values.data(), 5, 6, GDT_Float64, 0, 0), CE_None);
+    GDALClose(ds);
+}
+
+// Classes 1 to 3 in runs, with cells |odd| (-1 for none) set to |value|.
+std::vector<double> ClassCells(const std::vector<int>& odd, double value) {
+    std::vector<double> cells(30);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = 1 + (i / 7) % 3;
+    for (int i : odd) cells[static_cast<size_t>(i)] = value;
+    return cells;
+}
+
+std::string GeoTiffLine(const fs::path& raster) { return U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n"; }
+
+// A listener on a free port of 127.0.0.1 that counts the connections made to
+// it and closes each at once; it stops by itself when it goes.
+class LocalListener {
+public:
+    LocalListener() {
+        m_Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (m_Socket < 0 || ::bind(m_Socket, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(m_Socket, 16) != 0 || ::getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_Port = ntohs(address.sin_port);
+        m_Thread = std::thread([this] {
+            while (!m_Stop) {
+                pollfd wait{m_Socket, POLLIN, 0};
+                if (::poll(&wait, 1, 50) <= 0) continue;
+                const int client = ::accept(m_Socket, nullptr, nullptr);
+                if (client < 0) continue;
+                ++m_Connections;
+                ::close(client);
+            }
+        });
+    }
+    ~LocalListener() {
+        m_Stop = true;
+        if (m_Thread.joinable()) m_Thread.join();
+        if (m_Socket >= 0) ::close(m_Socket);
+    }
+    int port() const { return m_Port; }
+    int connections() const { return m_Connections; }
+
+private:
+    int m_Socket = -1;
+    int m_Port = 0;
+    std::atomic<bool> m_Stop{false};
+    std::atomic<int> m_Connections{0};
+    std::thread m_Thread;
+};
+
+// A virtual-raster text of 5 x 6 cells whose band reads |source|.
+std::string VrtText(const std::string& source) {
+    return "<VRTDataset rasterXSize=\"5\" rasterYSize=\"6\">\n"
+           "  <GeoTransform>0, 30, 0, 180, 0, -30</GeoTransform>\n"
+           "  <VRTRasterBand dataType=\"Byte\" band=\"1\">\n"
+           "    <SimpleSource><SourceFilename relativeToVRT=\"0\">" +
+           source +
+           "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>\n"
+           "  </VRTRasterBand>\n</VRTDataset>\n";
+}
+
+// A virtual-raster text whose band is the raw bytes of |file|.
+std::string VrtRawText(const std::string& file) {
+    return "<VRTDataset rasterXSize=\"5\" rasterYSize=\"6\">\n"
+           "  <VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTRawRasterBand\">\n"
+           "    <SourceFilename relativetoVRT=\"0\">" +
+           file +
+           "</SourceFilename>\n"
+           "    <ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset><LineOffset>5</LineOffset>\n"
+           "  </VRTRasterBand>\n</VRTDataset>\n";
 }
 
 // Another program holding a model file in a write: a child process that takes
@@ -323,6 +421,40 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
                            U8(t.Batch("float.vbl", U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n")), "-o", res}};
          },
          0, "2 cells of the dataset hold no number (NaN or infinity) and were read as no-data: ", "2147483647"},
+        {"UInt32 raster with cells beyond the 32-bit range",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "wide.tif";
+             WriteTypedRaster(raster, GDT_UInt32, ClassCells({2, 9, 20}, 3000000000.0), std::nullopt);
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("wide.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         0, "3 cells of the dataset hold a value no 32-bit integer can hold and were read as no-data: ",
+         "2147483647"},
+        {"Float64 raster with cells of 1e300",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "huge.tif";
+             WriteTypedRaster(raster, GDT_Float64, ClassCells({0, 29}, -1e300), 9999.0);
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("huge.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         0, "2 cells of the dataset hold a value no 32-bit integer can hold and were read as no-data: ",
+         "-2147483648"},
+        {"Float32 raster with cells that have a fraction",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "fraction.tif";
+             WriteTypedRaster(raster, GDT_Float32, ClassCells({3, 4, 5, 6}, 2.25), 9999.0);
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("fraction.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         0, "4 cells of the dataset hold a value with a fraction and were rounded to the nearest whole class: ",
+         "no 32-bit integer"},
+        {"GeoTIFF under the type code of ESRI header grids",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "tiff.bil";
+             WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0);
+             return RunSetup{{"-m", model, "-b",
+                              U8(t.Batch("tiff.vbl", U8(raster) + ", x, 999, x, x, 1, x, IDF_EHDR\n")), "-o", res}};
+         },
+         5, "The file is in the GeoTIFF format (GTiff), not in the ESRI .hdr Labelled format its layer type names; "
+            "it was not read: ",
+         nullptr},
         {"batch file with a byte-order mark",
          [&](ConsoleHostileTest& t) {
              const std::string batch = vlmtest::ReadFileBytes(s_Files.batch);
@@ -391,4 +523,70 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
         // Whatever came from the files, the output holds no control character but the line ends.
         for (char c : r.out) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c);
     }
+}
+
+// A no-data value outside the 32-bit range, as UInt32 and Float32 rasters
+// commonly declare it, marks no-data cells: the results are those of the
+// same map stored as Int32 with an ordinary no-data value.
+TEST_F(ConsoleHostileTest, WideNoDataValuesGiveTheResultsOfTheSameInt32Map) {
+    const std::vector<int> holes = {0, 1, 7, 12, 13, 29};
+    struct Form {
+        const char* name;
+        GDALDataType type;
+        double nodata;
+    };
+    const Form reference = {"int32", GDT_Int32, -9999.0};
+    const std::vector<Form> forms = {{"uint32", GDT_UInt32, 4294967295.0},
+                                     {"float32", GDT_Float32, static_cast<double>(std::numeric_limits<float>::max())}};
+    // Each map in a folder of its own under the same name: the results name it.
+    auto run = [&](const Form& form) {
+        const fs::path folder = m_Dir.path() / "same";
+        fs::remove_all(folder);
+        fs::create_directories(folder / "res");
+        const fs::path raster = folder / "map.tif";
+        WriteTypedRaster(raster, form.type, ClassCells(holes, form.nodata), form.nodata);
+        const RunOutput r = RunConsole({"-m", U8(s_Files.model), "-b", U8(Batch("same.vbl", GeoTiffLine(raster))),
+                                        "-o", U8(folder / "res" / "out")},
+                                       m_Dir.path());
+        EXPECT_EQ(r.code, 0) << form.name << "\n" << r.out;
+        EXPECT_FALSE(r.Has("2147483647")) << r.out;
+        std::map<std::string, std::string> files;
+        for (auto& e : fs::directory_iterator(folder / "res")) files[U8(e.path().filename())] = vlmtest::ReadFileBytes(e.path());
+        return files;
+    };
+    const auto expected = run(reference);
+    ASSERT_TRUE(expected.count("out.patch") && expected.count("out.class") && expected.count("out.land"));
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        EXPECT_TRUE(run(form) == expected) << "results differ from the Int32 map's";
+    }
+}
+
+// A layer is read only by the format driver its type code names: a
+// virtual-raster text named .tif is refused, whatever it points at, with a
+// message naming the file and its real format, and no request leaves.
+TEST_F(ConsoleHostileTest, AVirtualRasterNamedTifIsRefusedAndSendsNoRequest) {
+    LocalListener listener;
+    ASSERT_GT(listener.port(), 0);
+    const std::string http = "http://127.0.0.1:" + std::to_string(listener.port()) + "/map.tif";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"passwd.tif", VrtRawText("/etc/passwd")},
+        {"remote.tif", VrtText("/vsicurl/" + http)},
+        {"plainhttp.tif", VrtText(http)},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path raster = m_Dir.path() / name;
+        vlmtest::WriteFileBytes(raster, text);
+        const RunOutput r = RunConsole(
+            {"-m", U8(s_Files.model), "-b", U8(Batch("vrt.vbl", GeoTiffLine(raster))), "-o", U8(m_Dir.path() / "out")},
+            m_Dir.path());
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_TRUE(r.Has("The file is in the Virtual Raster format (VRT), not in the GeoTIFF format its layer type "
+                          "names; it was not read: " + U8(raster)))
+            << r.out;
+        EXPECT_FALSE(r.Has("root:")) << r.out;
+        EXPECT_LT(r.seconds, kSecondsBound);
+    }
+    EXPECT_EQ(listener.connections(), 0);
 }
