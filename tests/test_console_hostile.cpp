@@ -5,7 +5,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@
 #include "example_model.h"
 #include "support/test_support.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/options.h"
 #include "vlm_core/session.h"
 #include "vlm_core/sqlite3x.h"
 #include "vlm_core/textconv.h"
@@ -139,6 +143,71 @@ std::vector<double> ClassCells(const std::vector<int>& odd, double value) {
 }
 
 std::string GeoTiffLine(const fs::path& raster) { return U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n"; }
+
+// Runs vlm_cmd in a child process. With |file_limit| every write past that
+// many bytes into a file fails, as on a full disk (the size signal ignored).
+// With |kill_when| the child is killed (-9) as soon as it answers true, polled
+// every 200 microseconds; answers whether it did kill.
+struct ChildRun {
+    int code = -1;
+    bool killed = false;
+    std::string out;
+};
+
+ChildRun RunChild(const std::vector<std::string>& args, const fs::path& folder, rlim_t file_limit = RLIM_INFINITY,
+                  const std::function<bool()>& kill_when = nullptr) {
+    const fs::path out = folder / "child.txt";
+    std::vector<std::string> argv_text = {VLM_CMD_PATH};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out_name = U8(out);
+    ChildRun r;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{file_limit, file_limit};
+        if (file_limit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+        if (kill_when && !r.killed && kill_when()) {
+            ::kill(child, SIGKILL);
+            r.killed = true;
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kSecondsBound)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the program did not end within the bound";
+            break;
+        }
+        ::usleep(200);
+    }
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = vlmtest::ReadFileBytes(out);
+    fs::remove(out);
+    return r;
+}
+
+// The hidden temporary files in the folder.
+std::vector<std::string> HiddenFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(folder)) {
+        const std::string name = U8(e.path().filename());
+        if (name.size() > 1 && name[0] == '.' && name[1] == '~') names.push_back(name);
+    }
+    return names;
+}
 
 // A listener on a free port of 127.0.0.1 that counts the connections made to
 // it and closes each at once; it stops by itself when it goes.
@@ -589,4 +658,75 @@ TEST_F(ConsoleHostileTest, AVirtualRasterNamedTifIsRefusedAndSendsNoRequest) {
         EXPECT_LT(r.seconds, kSecondsBound);
     }
     EXPECT_EQ(listener.connections(), 0);
+}
+
+// The patch-id raster is written under a hidden name and takes its name when
+// whole: a full disk or a kill while it is written leaves the earlier raster
+// whole under the name (and a run that could not save it ends with 5).
+TEST_F(ConsoleHostileTest, AnEarlierPatchIdRasterStaysWholeOnAFullDiskAndAKill) {
+    vlmexample::ExampleSpec spec;
+    spec.name = "ids";
+    spec.rows = 400;
+    spec.cols = 300;
+    spec.feature = 3.0;
+    spec.background_share = 0.0;
+    spec.output_base = m_Dir.path() / "res" / "ids";
+    vlmexample::ExampleFiles files;
+    ASSERT_TRUE(vlmexample::MakeExample(m_Dir.path() / "in", spec, &files));
+    fs::create_directories(m_Dir.path() / "res");
+    // Landscape results only: a few hundred bytes, far less than the raster.
+    std::shared_ptr<vlm::IModel_CAT> built = vlmexample::BuildExampleModel(files);
+    ASSERT_TRUE(built);
+    built->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+    built->set_Option(vlm::DO_NSTD_PATCH_LEVEL_STATS, false);
+    built->set_Option(vlm::DO_NSTD_CLASS_LEVEL_STATS, false);
+    const fs::path model = m_Dir.path() / "ids.vmd";
+    ASSERT_TRUE(vlmexample::SaveModel(built, model));
+    const fs::path folder = files.raster.parent_path();
+    const fs::path ids = folder / "ids_id8.tif";
+    const std::vector<std::string> args = {"-m", U8(model), "-o", U8(m_Dir.path() / "res" / "ids")};
+
+    // The raster a whole run writes, and an earlier one of other content.
+    ChildRun first = RunChild(args, m_Dir.path());
+    ASSERT_EQ(first.code, 0) << first.out;
+    const std::string whole = vlmtest::ReadFileBytes(ids);
+    ASSERT_GT(whole.size(), 20000u);
+    const std::string earlier = "an earlier patch-id raster";
+    auto reset = [&] {
+        for (auto& e : fs::directory_iterator(folder)) {
+            const std::string name = U8(e.path().filename());
+            if (name.rfind("ids_id8", 0) == 0 || name.rfind(".~", 0) == 0) fs::remove(e.path());
+        }
+        vlmtest::WriteFileBytes(ids, earlier);
+    };
+
+    reset();
+    const ChildRun full = RunChild(args, m_Dir.path(), 8192);
+    EXPECT_EQ(full.code, 5) << full.out;
+    EXPECT_NE(full.out.find("Failed to save Patch ID file as: " + U8(ids)), std::string::npos) << full.out;
+    EXPECT_NE(full.out.find("Results saved using base file name: "), std::string::npos) << full.out;
+    EXPECT_EQ(vlmtest::ReadFileBytes(ids), earlier);
+    EXPECT_TRUE(HiddenFiles(folder).empty());
+    EXPECT_FALSE(fs::exists(folder / "ids_id8.tif_bk1"));
+
+    // Killed at once when the hidden raster appears, then a little later each
+    // time: the name holds the earlier raster or the whole new one.
+    int cut_during_write = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE(trial);
+        reset();
+        const auto delay = std::chrono::microseconds(trial * trial * 400);
+        std::optional<std::chrono::steady_clock::time_point> seen;
+        const ChildRun r = RunChild(args, m_Dir.path(), RLIM_INFINITY, [&] {
+            // The hidden raster, or whatever happens to the name first.
+            std::error_code ec;
+            const bool changed = fs::file_size(ids, ec) != earlier.size();
+            if (!seen && (!HiddenFiles(folder).empty() || changed)) seen = std::chrono::steady_clock::now();
+            return seen && std::chrono::steady_clock::now() - *seen >= delay;
+        });
+        const std::string now = vlmtest::ReadFileBytes(ids);
+        EXPECT_TRUE(now == earlier || now == whole) << "a cut raster of " << now.size() << " bytes";
+        if (r.killed && now == earlier) ++cut_during_write;
+    }
+    EXPECT_GT(cut_during_write, 0) << "no kill fell while the raster was written";
 }

@@ -46,6 +46,7 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     IncrementRunNumber();
     m_RunCompleted = false;
     m_FailedFiles = 0;
+    m_UnsavedRasters = 0;
     try {
         RunBatch();
         m_RunCompleted = true;

@@ -26,8 +26,9 @@ public:
     std::vector<std::shared_ptr<IResultsetSTD>> RunGuarded() override;
 
     // After RunGuarded: true when the batch ran to its end and every file of
-    // it was analysed (no halt, no cancel, no failed file).
-    bool RunSucceeded() const { return m_RunCompleted && m_FailedFiles == 0; }
+    // it was analysed (no halt, no cancel, no failed file), and every raster
+    // the model asked for beside the results was saved.
+    bool RunSucceeded() const { return m_RunCompleted && m_FailedFiles == 0 && m_UnsavedRasters == 0; }
     int32_t get_FailedFileCount() const { return m_FailedFiles; }
 
 protected:
@@ -44,6 +45,8 @@ protected:
     int32_t GetRunNumber() const;
     void LogRunStart();
     void LogRunEnd();
+    // An id raster the model asked for could not be saved: the run is no success.
+    void NoteRasterNotSaved() { ++m_UnsavedRasters; }
 
     int32_t* m_RunCounter;
     std::shared_ptr<IModel_CAT> m_Model;
@@ -53,6 +56,7 @@ protected:
 private:
     bool m_RunCompleted = false;
     int32_t m_FailedFiles = 0;
+    int32_t m_UnsavedRasters = 0;
     bool LevelRequired(int32_t level, int32_t switch_id);
 };
 
