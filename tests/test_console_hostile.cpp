@@ -686,18 +686,23 @@ TEST_F(ConsoleHostileTest, AnEarlierPatchIdRasterStaysWholeOnAFullDiskAndAKill) 
     const fs::path ids = folder / "ids_id8.tif";
     const std::vector<std::string> args = {"-m", U8(model), "-o", U8(m_Dir.path() / "res" / "ids")};
 
-    // The raster a whole run writes, and an earlier one of other content.
+    // The raster and result files a whole run writes, and earlier ones of other content.
     ChildRun first = RunChild(args, m_Dir.path());
     ASSERT_EQ(first.code, 0) << first.out;
     const std::string whole = vlmtest::ReadFileBytes(ids);
     ASSERT_GT(whole.size(), 20000u);
     const std::string earlier = "an earlier patch-id raster";
+    std::map<fs::path, std::string> results;
+    for (auto& e : fs::directory_iterator(m_Dir.path() / "res")) results[e.path()] = vlmtest::ReadFileBytes(e.path());
+    ASSERT_TRUE(results.count(m_Dir.path() / "res" / "ids.land"));
     auto reset = [&] {
-        for (auto& e : fs::directory_iterator(folder)) {
-            const std::string name = U8(e.path().filename());
-            if (name.rfind("ids_id8", 0) == 0 || name.rfind(".~", 0) == 0) fs::remove(e.path());
-        }
+        for (const auto& [where, stem] : {std::pair{folder, "ids_id8"}, std::pair{m_Dir.path() / "res", "ids"}})
+            for (auto& e : fs::directory_iterator(where)) {
+                const std::string name = U8(e.path().filename());
+                if (name.rfind(stem, 0) == 0 || name[0] == '.') fs::remove(e.path());
+            }
         vlmtest::WriteFileBytes(ids, earlier);
+        for (const auto& [name, bytes] : results) vlmtest::WriteFileBytes(name, "earlier " + U8(name.filename()));
     };
 
     reset();
@@ -727,6 +732,12 @@ TEST_F(ConsoleHostileTest, AnEarlierPatchIdRasterStaysWholeOnAFullDiskAndAKill) 
         const std::string now = vlmtest::ReadFileBytes(ids);
         EXPECT_TRUE(now == earlier || now == whole) << "a cut raster of " << now.size() << " bytes";
         if (r.killed && now == earlier) ++cut_during_write;
+        // Each result name too holds its earlier file or the whole new one.
+        for (const auto& [name, bytes] : results) {
+            std::error_code ec;
+            const std::string held = fs::exists(name, ec) ? vlmtest::ReadFileBytes(name) : "<nothing>";
+            EXPECT_TRUE(held == "earlier " + U8(name.filename()) || held == bytes) << U8(name) << ": " << held;
+        }
     }
     EXPECT_GT(cut_during_write, 0) << "no kill fell while the raster was written";
 }
