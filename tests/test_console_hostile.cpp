@@ -154,29 +154,38 @@ struct ChildRun {
     std::string out;
 };
 
-ChildRun RunChild(const std::vector<std::string>& args, const fs::path& folder, rlim_t file_limit = RLIM_INFINITY,
-                  const std::function<bool()>& kill_when = nullptr) {
-    const fs::path out = folder / "child.txt";
+ChildRun RunChild(const std::vector<std::string>& args, const fs::path& /*folder*/,
+                  rlim_t file_limit = RLIM_INFINITY, const std::function<bool()>& kill_when = nullptr) {
     std::vector<std::string> argv_text = {VLM_CMD_PATH};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string out_name = U8(out);
     ChildRun r;
+    // The output goes through a pipe: the file-size limit must not cut it.
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return r;
+    }
     const pid_t child = fork();
     if (child == 0) {
-        const int fd = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-        }
+        ::dup2(pipe_fds[1], 1);
+        ::dup2(pipe_fds[1], 2);
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{file_limit, file_limit};
         if (file_limit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
         ::execv(argv[0], argv.data());
         _exit(127);
     }
+    ::close(pipe_fds[1]);
+    std::thread reader([&r, fd = pipe_fds[0]] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<size_t>(n));
+        ::close(fd);
+    });
     int status = 0;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -193,9 +202,8 @@ ChildRun RunChild(const std::vector<std::string>& args, const fs::path& folder, 
         }
         ::usleep(200);
     }
+    reader.join();
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = vlmtest::ReadFileBytes(out);
-    fs::remove(out);
     return r;
 }
 
@@ -524,6 +532,23 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
          5, "The file is in the GeoTIFF format (GTiff), not in the ESRI .hdr Labelled format its layer type names; "
             "it was not read: ",
          nullptr},
+        {"model file of another version",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("v41", nullptr,
+                                              "UPDATE vlm_master SET value = '4.1' WHERE property = 'model_version';")),
+                              "-o", res}};
+         },
+         2, "its model version is \"4.1\"; versions 4.2 and 4.01 are read.", nullptr},
+        {"model file of another type",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("cont", nullptr,
+                                              "UPDATE vlm_master SET value = 'continuous' WHERE property = 'model_type';")),
+                              "-o", res}};
+         },
+         2, "its model type is \"continuous\", not \"categorical\".", nullptr},
+        {"result folder that cannot be written",
+         [&](ConsoleHostileTest&) { return RunSetup{{"-m", model, "-o", "/proc/vlm_results"}}; }, 5,
+         "'/proc' cannot be written: ", "Starting run"},
         {"batch file with a byte-order mark",
          [&](ConsoleHostileTest& t) {
              const std::string batch = vlmtest::ReadFileBytes(s_Files.batch);
@@ -713,6 +738,17 @@ TEST_F(ConsoleHostileTest, AnEarlierPatchIdRasterStaysWholeOnAFullDiskAndAKill) 
     EXPECT_EQ(vlmtest::ReadFileBytes(ids), earlier);
     EXPECT_TRUE(HiddenFiles(folder).empty());
     EXPECT_FALSE(fs::exists(folder / "ids_id8.tif_bk1"));
+    // Too little room even for the results: the message names the file and the cause.
+    reset();
+    const ChildRun fuller = RunChild(args, m_Dir.path(), 16);
+    EXPECT_EQ(fuller.code, 5) << fuller.out;
+    EXPECT_NE(fuller.out.find("Cannot write the result file '" + U8(m_Dir.path() / "res" / "ids.land") +
+                              "': File too large."),
+              std::string::npos)
+        << fuller.out;
+    EXPECT_NE(fuller.out.find("Error(s) encountered while trying to create output files."), std::string::npos);
+    EXPECT_EQ(vlmtest::ReadFileBytes(m_Dir.path() / "res" / "ids.land"), "earlier ids.land");
+    EXPECT_EQ(vlmtest::ReadFileBytes(ids), earlier);
 
     // Killed at once when the hidden raster appears, then a little later each
     // time: the name holds the earlier raster or the whole new one.

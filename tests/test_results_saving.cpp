@@ -184,7 +184,11 @@ TEST_F(ResultSaving, AWriteThatFailsLeavesTheEarlierFilesAsTheyWere) {
             saved = saver.save(store, folder.wpath("run"));
         }
         EXPECT_FALSE(saved) << saver.what;
-        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{kWriteError}) << saver.what;
+        // The file that failed and why, then the savers' line.
+        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Cannot write the result file '" + folder.wpath("run.patch") +
+                                                              L"': File too large.",
+                                                          kWriteError}))
+            << saver.what;
         // No backup, no part of the new files, nothing left over.
         EXPECT_EQ(Snapshot(folder.path()), before) << saver.what;
         // With room again the same save goes through.

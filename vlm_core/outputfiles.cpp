@@ -303,7 +303,7 @@ const size_t MAX_TEMP_LEAF = 64;  // characters of the result name kept in the t
 // Creates a new empty file beside |name| that nobody else can have; answers
 // its name, or an empty text. With |fd| the file stays open there for
 // writing; otherwise it is closed.
-std::wstring CreateTempBeside(const std::wstring& name, int* fd_out = nullptr) {
+std::wstring CreateTempBeside(const std::wstring& name, int* fd_out = nullptr, int* err_out = nullptr) {
     const fs::path target = ToPath(name);
     const std::wstring folder = FromPath(target.parent_path());
     std::wstring leaf = FromPath(target.filename());
@@ -322,6 +322,7 @@ std::wstring CreateTempBeside(const std::wstring& name, int* fd_out = nullptr) {
         }
         if (errno != EEXIST) break;
     }
+    if (err_out) *err_out = errno;
     return std::wstring();
 }
 
@@ -416,7 +417,7 @@ OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, 
         std::ofstream& stream = **targets[level];
         OutputFileEntry& entry = files.m_Entries[level];
         if (!files.HasErrors() && entry.m_HasName)
-            entry.m_TempName = CreateTempBeside(entry.m_FileName, &entry.m_TempFd);
+            entry.m_TempName = CreateTempBeside(entry.m_FileName, &entry.m_TempFd, &entry.m_TempErrno);
         if (entry.m_TempName.empty()) {
             stream.setstate(std::ios::failbit);
             continue;
@@ -428,11 +429,44 @@ OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, 
     return streams;
 }
 
+namespace {
+
+// Why writes into the open file fail: a byte written past its end tells it
+// (the file is discarded anyway). 0 when the write goes through.
+int WriteFailure(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    const char byte = 0;
+    if (::pwrite(fd, &byte, 1, st.st_size) == 1) return 0;
+    return errno;
+}
+
+}  // namespace
+
 bool ClosePendingStreams(OutputFileSet& files, OutputStreamSet& streams) {
+    const std::ofstream* const targets[rflCount] = {streams.m_Cell.get(), streams.m_Patch.get(),
+                                                    streams.m_Class.get(), streams.m_Land.get(),
+                                                    streams.m_Adjacency.get()};
     bool ok = streams.Close();
-    for (auto& entry : files.m_Entries) {
+    // A stream that failed, while writing or while flushing on closing, is no longer good.
+    bool failed[rflCount] = {};
+    for (int32_t level = 0; level < rflCount; ++level)
+        failed[level] = files.m_Entries[level].m_TempFd >= 0 && targets[level] && !targets[level]->good();
+    for (int32_t level = 0; level < rflCount; ++level) {
+        OutputFileEntry& entry = files.m_Entries[level];
+        if (entry.m_HasName && entry.m_TempName.empty() && entry.m_TempErrno != 0)
+            files.m_Errors.push_back(wfmt(L"Cannot create the result file '%s': %s.", entry.m_FileName,
+                                          FromUtf8(std::strerror(entry.m_TempErrno))));
         if (entry.m_TempFd < 0) continue;
-        if (::fsync(entry.m_TempFd) != 0 && errno != EINVAL) ok = false;
+        int err = 0;
+        if (::fsync(entry.m_TempFd) != 0 && errno != EINVAL) err = errno;
+        if (failed[level] && err == 0) err = WriteFailure(entry.m_TempFd);
+        if (failed[level] || err != 0) {
+            ok = false;
+            files.m_Errors.push_back(err != 0 ? wfmt(L"Cannot write the result file '%s': %s.", entry.m_FileName,
+                                                     FromUtf8(std::strerror(err)))
+                                              : wfmt(L"Cannot write the result file '%s'.", entry.m_FileName));
+        }
         ::close(entry.m_TempFd);
         entry.m_TempFd = -1;
     }
@@ -647,6 +681,22 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
     }
     if (whilePlaced) whilePlaced();
     return true;
+}
+
+bool CheckResultFolderWritable(OutputFileSet& files) {
+    for (const auto& entry : files.m_Entries) {
+        if (!entry.m_HasName) continue;
+        int err = 0;
+        const std::wstring probe = CreateTempBeside(entry.m_FileName, nullptr, &err);
+        if (!probe.empty()) {
+            ::unlink(ToPath(probe).c_str());
+            return true;
+        }
+        files.m_Errors.push_back(wfmt(L"'%s' cannot be written: %s.",
+                                      FromPath(ToPath(entry.m_FileName).parent_path()), FromUtf8(std::strerror(err))));
+        return false;
+    }
+    return !files.HasErrors();
 }
 
 void WriteResultText(std::ofstream& stream, const std::wstring& text) {

@@ -35,6 +35,7 @@ struct OutputFileEntry {
     bool m_BackupLinked = false;  // the backup is a second name of the file still under m_FileName
     std::wstring m_TempName;    // the file being written for this name; empty when there is none
     int m_TempFd = -1;          // the descriptor that created it, open until its streams are closed
+    int m_TempErrno = 0;        // why the temporary file could not be created; 0 when it was
     bool m_Written = false;     // a save put its file under this name
     std::wstring m_SavedAs;     // where that file stood when the save reported it; empty when gone
 };
@@ -77,6 +78,12 @@ OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& fol
 // nor replaced. False when the set has errors afterwards.
 bool CheckResultNames(OutputFileSet& files);
 
+// Records an error, with the system's reason, when no file can be created in
+// the folder of the set's names (a folder without write permission, a
+// read-only file system): found before a run, not after its analysis. False
+// when the set has errors afterwards.
+bool CheckResultFolderWritable(OutputFileSet& files);
+
 // Moves every existing result file of the set aside. On failure every file
 // already moved is moved back and false is answered (the errors say why).
 bool backup_OutputFiles(OutputFileSet& files);
@@ -114,7 +121,8 @@ OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool pa
 OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, bool cls, bool land, bool adj);
 
 // Closes the streams of a pending save and makes their data durable; true
-// when every write succeeded.
+// when every write succeeded. Otherwise each file that failed gets an error
+// naming it and the system's reason (a full disk, a size limit, no permission).
 bool ClosePendingStreams(OutputFileSet& files, OutputStreamSet& streams);
 
 // While it lives, hands what has been written into the temporary files of a

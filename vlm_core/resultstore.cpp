@@ -91,6 +91,8 @@ bool WritePendingFiles(IResultStore& store, int32_t runNumber, OutputFileSet& fi
     }
     if (!ClosePendingStreams(files, streams) || !written) {
         DiscardPendingFiles(files);
+        // Which file failed and why, then the savers' line.
+        for (const auto& error : files.m_Errors) LogAdd(lmtError, error);
         LogAdd(lmtError, OUTPUT_FILES_ERROR);
         return false;
     }
@@ -149,7 +151,7 @@ bool WriteRunFiles(IResultStore& store, int32_t runNumber, const OutputFileSet& 
 
 bool CheckResultBasePath(const std::wstring& basePath, const std::wstring& modelFile) {
     OutputFileSet files = make_OutputFiles(basePath, ResultFolderStem(modelFile));
-    if (files.HasErrors() || !CheckResultNames(files)) {
+    if (files.HasErrors() || !CheckResultNames(files) || !CheckResultFolderWritable(files)) {
         LogErrors(files);
         return false;
     }
