@@ -77,12 +77,25 @@ bool IsVirtualFileName(const std::wstring& path) {
 // Opens the file with the one GDAL format driver named, never with whichever
 // driver recognises the bytes: a virtual-raster text would otherwise make
 // GDAL read any file it names, or send requests to the addresses it holds.
-DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& driver) {
+DatasetHandle OpenWithDrivers(const std::wstring& path, const char* const* allowed) {
     CPLErrorReset();
     if (IsVirtualFileName(path)) return DatasetHandle();
+    return DatasetHandle(GDALOpenEx(vlm::NarrowString(path).c_str(),
+                                    GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed, nullptr,
+                                    nullptr));
+}
+
+DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& driver) {
     const char* const allowed[] = {driver.c_str(), nullptr};
-    return DatasetHandle(
-        GDALOpenEx(vlm::NarrowString(path).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, allowed, nullptr, nullptr));
+    return OpenWithDrivers(path, allowed);
+}
+
+// The source of a save's georeference is a layer's input, read before by the
+// driver of its own type code: any of the formats the drivers read, never a
+// virtual raster.
+DatasetHandle OpenGeoreferenceSource(const std::wstring& path) {
+    const char* const allowed[] = {"GTiff", "BT", "EHdr", "HFA", "PCRaster", "SAGA", nullptr};
+    return OpenWithDrivers(path, allowed);
 }
 
 // Says why the file could not be opened with its format driver when another
@@ -380,7 +393,7 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
         const double whole = std::trunc(nodata);
         if (std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0) {
             // The loader honours it: cells that hold it are read as no-data.
-            vlm::LogAdd(vlm::lmtMessage,
+            vlm::LogAdd(vlm::lmtWarning,
                         vlm::wfmt(L"The no-data value %s of the dataset is not a 32-bit integer: cells that hold it "
                                   L"are read as no-data, and the layer keeps its no-data value %d: %s",
                                   vlm::FromUtf8(CPLSPrintf("%.17g", nodata)), info->get_NoDataValue(),
@@ -442,6 +455,14 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     const int32_t cols = info->get_ColCount();
     const int32_t ds_rows = GDALGetRasterYSize(ds.get());
     const int32_t ds_cols = GDALGetRasterXSize(ds.get());
+    // The areas the metrics start from must be numbers (a cell size of 1e308 gives none).
+    const double cell = info->get_CellSize();
+    if (cell > 0.0 && !std::isfinite(cell * cell * static_cast<double>(std::max(rows, 1)) * std::max(cols, 1))) {
+        vlm::LogAdd(vlm::lmtError,
+                    vlm::wfmt(L"The cell size %g gives a cell or landscape area that is not a finite number: %s", cell,
+                              vlm::EscapeControls(path)));
+        return spLayerINT32();
+    }
     if (rows < 1 || cols < 1 || rows > ds_rows || cols > ds_cols) {
         vlm::LogAdd(vlm::lmtError,
                     vlm::wfmt(L"Size mismatch, expecting %d rows and %d columns, the dataset holds %d rows and %d "
@@ -644,7 +665,7 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     }
 
     QuietGDALErrors quiet;
-    DatasetHandle source = OpenReadOnly(info.get_FilePath(), m_GDALDriverName);
+    DatasetHandle source = OpenGeoreferenceSource(info.get_FilePath());
     if (!source) {
         LogGDALError(L"Cannot open file: " + info.get_FilePath());
         return false;

@@ -119,12 +119,12 @@ void WriteFloatRaster(const fs::path& path) {
 // A GeoTIFF of 6 x 5 cells of one band type: the cells as given (as doubles,
 // converted by GDAL), the no-data value declared when given.
 void WriteTypedRaster(const fs::path& path, GDALDataType type, const std::vector<double>& cells,
-                      std::optional<double> nodata) {
+                      std::optional<double> nodata, double cell_size = 30.0) {
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     GDALDatasetH ds = GDALCreate(driver, U8(path).c_str(), 5, 6, 1, type, nullptr);
     ASSERT_NE(ds, nullptr);
-    double gt[6] = {0.0, 30.0, 0.0, 180.0, 0.0, -30.0};
+    double gt[6] = {0.0, cell_size, 0.0, 180.0, 0.0, -cell_size};
     GDALSetGeoTransform(ds, gt);
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     if (nodata) GDALSetRasterNoDataValue(band, *nodata);
@@ -549,6 +549,35 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
         {"result folder that cannot be written",
          [&](ConsoleHostileTest&) { return RunSetup{{"-m", model, "-o", "/proc/vlm_results"}}; }, 5,
          "'/proc' cannot be written: ", "Starting run"},
+        {"ASCII grid with a byte-order mark",
+         [&](ConsoleHostileTest& t) {
+             std::string grid = "\xEF\xBB\xBF";
+             for (int i = 0; i < 100; ++i) grid += std::to_string(1 + (i / 7) % 3) + (i % 10 == 9 ? "\n" : " ");
+             vlmtest::WriteFileBytes(t.m_Dir.path() / "bom.asc", grid);
+             return RunSetup{
+                 {"-m", model, "-b", U8(t.Batch("bomgrid.vbl", AsciiLine(U8(t.m_Dir.path() / "bom.asc")))), "-o", res}};
+         },
+         0, "Results saved using base file name: ", "Size mismatch"},
+        {"cell size 1e308 in a batch line",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("huge.vbl", AsciiLine(U8(s_Files.raster), "1e308"))),
+                              "-o", res}};
+         },
+         3, "Cannot read line 1 of the batch file: ", "Results saved"},
+        {"cell size 1e200 in the model",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("cell_huge", nullptr,
+                                              "UPDATE vlm_landscape_layers SET cell_size = 1e200;")),
+                              "-o", res}};
+         },
+         2, "has the cell size 1e+200, whose cell area is not a finite number.", "Results saved"},
+        {"GeoTIFF with cells of 1e300 metres",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "vast.tif";
+             WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0, 1e300);
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("vast.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         5, "The cell size 1e+300 gives a cell or landscape area that is not a finite number: ", "Results saved"},
         {"batch file with a byte-order mark",
          [&](ConsoleHostileTest& t) {
              const std::string batch = vlmtest::ReadFileBytes(s_Files.batch);

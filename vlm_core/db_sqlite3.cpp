@@ -799,6 +799,9 @@ void CDB_SQLite3::LoadLayers(IGrd_Batch& batch, int64_t model_id) {
         if (!std::isfinite(cell_size) || (cell_size < 0.0 && cell_size != LAYER_INFO_UNSET_DOUBLE))
             throw ModelReadError(wfmt(L"the layer %s has the cell size %g, which is not a positive number",
                                       Quoted(r.get_string16(1)), cell_size));
+        if (!std::isfinite(cell_size * cell_size))
+            throw ModelReadError(wfmt(L"the layer %s has the cell size %g, whose cell area is not a finite number",
+                                      Quoted(r.get_string16(1)), cell_size));
         auto info = ReadLayerInfoRow(r);
         batch.Add(info);
     }
