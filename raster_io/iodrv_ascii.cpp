@@ -91,6 +91,8 @@ spLayerINT32 CIODrv_ASCII::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr
         if (read == vlm::InputRead::Refused) vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, reason));
         return spLayerINT32();
     }
+    // A UTF-8 byte-order mark, as some editors write, starts no value.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     const std::vector<int32_t> values = ParseValues(text);
 
     const int64_t cols = info->get_ColCount();

@@ -1,5 +1,6 @@
 #include "iodrv_builtin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -49,6 +50,12 @@ vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info)
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid number of columns: %d", cols), cols < 1);
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid cell size: %.3f", cell_size),
                          !(cell_size > 0.0) || !std::isfinite(cell_size));
+    // The areas the metrics start from must be numbers as well.
+    const double area = cell_size * cell_size * static_cast<double>(std::max(rows, 1)) * std::max(cols, 1);
+    vlm::AddMessageFront(messages, vlm::lmtError,
+                         vlm::wfmt(L"The cell size %g gives a cell or landscape area that is not a finite number.",
+                                   cell_size),
+                         std::isfinite(cell_size) && !std::isfinite(area));
     // A named pipe or a device would hold the reader up or never end.
     const std::wstring special = exists ? vlm::SpecialFileProblem(path) : std::wstring();
     vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, special), !special.empty());

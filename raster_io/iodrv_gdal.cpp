@@ -74,10 +74,48 @@ bool IsVirtualFileName(const std::wstring& path) {
     return path.compare(0, 4, L"/vsi") == 0 || path.compare(0, 4, L"\\vsi") == 0;
 }
 
-DatasetHandle OpenReadOnly(const std::wstring& path) {
+// Opens the file with the one GDAL format driver named, never with whichever
+// driver recognises the bytes: a virtual-raster text would otherwise make
+// GDAL read any file it names, or send requests to the addresses it holds.
+DatasetHandle OpenWithDrivers(const std::wstring& path, const char* const* allowed) {
     CPLErrorReset();
     if (IsVirtualFileName(path)) return DatasetHandle();
-    return DatasetHandle(GDALOpen(vlm::NarrowString(path).c_str(), GA_ReadOnly));
+    return DatasetHandle(GDALOpenEx(vlm::NarrowString(path).c_str(),
+                                    GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed, nullptr,
+                                    nullptr));
+}
+
+DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& driver) {
+    const char* const allowed[] = {driver.c_str(), nullptr};
+    return OpenWithDrivers(path, allowed);
+}
+
+// The source of a save's georeference is a layer's input, read before by the
+// driver of its own type code: any of the formats the drivers read, never a
+// virtual raster.
+DatasetHandle OpenGeoreferenceSource(const std::wstring& path) {
+    const char* const allowed[] = {"GTiff", "BT", "EHdr", "HFA", "PCRaster", "SAGA", nullptr};
+    return OpenWithDrivers(path, allowed);
+}
+
+// Says why the file could not be opened with its format driver when another
+// driver would take it: the file is of another format than its type code
+// names. Empty when no registered driver knows the file.
+std::wstring OtherFormatText(const std::wstring& path, const std::string& driver) {
+    if (IsVirtualFileName(path)) return std::wstring();
+    CPLErrorReset();
+    // Identifying looks at the file's first bytes only; nothing is opened.
+    GDALDriverH found = GDALIdentifyDriverEx(vlm::NarrowString(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+    CPLErrorReset();
+    if (!found) return std::wstring();
+    const char* name = GDALGetDriverShortName(found);
+    if (!name || driver == name) return std::wstring();
+    GDALDriverH expected = GDALGetDriverByName(driver.c_str());
+    const char* expected_long = expected ? GDALGetDriverLongName(expected) : driver.c_str();
+    return vlm::wfmt(L"The file is in the %s format (%s), not in the %s format its layer type names; it was not "
+                     L"read: %s",
+                     vlm::FromUtf8(GDALGetDriverLongName(found)), vlm::FromUtf8(name), vlm::FromUtf8(expected_long),
+                     vlm::EscapeControls(path));
 }
 
 bool EndsWith(const std::wstring& text, const std::wstring& tail) {
@@ -116,8 +154,14 @@ struct RowReader {
     int32_t block_rows = 1;     // rows of a block of the band
     int32_t block_columns = 1;  // blocks across the band
     bool signed_bytes = false;
+    // The band holds values a 32-bit integer cannot hold (unsigned 32-bit and
+    // wider integers, reals): its cells are read as reals as well and checked.
+    bool wide_band = false;
     bool float_band = false;
     int32_t nodata = 0;
+    // The band's own no-data value when it lies outside the 32-bit range (a
+    // UInt32 band's 4294967295, a Float32 band's 3.4028235e38), or NaN.
+    std::optional<double> wide_nodata;
     int32_t background = 0;
 };
 
@@ -127,7 +171,13 @@ struct RowsRead {
     int32_t failed_row = -1;
     std::wstring gdal_text;
     int64_t not_finite = 0;
+    int64_t out_of_range = 0;  // beyond the 32-bit range, read as no-data
+    int64_t fractional = 0;    // reals with a fraction, converted as GDAL converts them
 };
+
+// Whether a real, once GDAL has rounded it to a whole number, still fits a
+// 32-bit integer.
+bool FitsInt32(double value) { return value > -2147483648.5 && value < 2147483647.5; }
 
 // Reads dataset rows [bgn, end) into the store as PutRow takes them (no-data
 // already the outside background). Stops at the first row that fails, or
@@ -136,7 +186,7 @@ RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, in
                   std::atomic<int32_t>* first_failed) {
     RowsRead read;
     const int32_t cols = reader.cols;
-    std::vector<double> reals(reader.float_band ? static_cast<size_t>(cols) : 0, 0.0);
+    std::vector<double> reals(reader.wide_band ? static_cast<size_t>(cols) : 0, 0.0);
     std::vector<signed char> bytes(reader.signed_bytes ? static_cast<size_t>(cols) : 0, 0);
     for (int32_t y = bgn; y < end; ++y) {
         if (first_failed && y > first_failed->load(std::memory_order_relaxed)) break;
@@ -149,7 +199,7 @@ RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, in
         } else {
             err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, values, cols, 1, GDT_Int32, 0, 0);
         }
-        if (reader.float_band && err == CE_None)
+        if (reader.wide_band && err == CE_None)
             err = GDALRasterIO(band, GF_Read, 0, y, cols, 1, reals.data(), cols, 1, GDT_Float64, 0, 0);
         if (err != CE_None) {
             read.failed_row = y;
@@ -161,10 +211,21 @@ RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, in
             }
             return read;
         }
+        // GDAL's conversion to Int32 clamps what does not fit: such a cell
+        // would become class 2147483647 or -2147483648.
         for (size_t c = 0; c < reals.size(); ++c) {
-            if (!std::isfinite(reals[c])) {
+            const double real = reals[c];
+            if (reader.wide_nodata && (real == *reader.wide_nodata ||
+                                       (std::isnan(real) && std::isnan(*reader.wide_nodata)))) {
+                values[c] = reader.nodata;
+            } else if (!std::isfinite(real)) {
                 values[c] = reader.nodata;
                 ++read.not_finite;
+            } else if (!FitsInt32(real)) {
+                values[c] = reader.nodata;
+                ++read.out_of_range;
+            } else if (reader.float_band && real != std::trunc(real)) {
+                ++read.fractional;
             }
         }
         for (int32_t c = 0; c < cols; ++c)
@@ -289,9 +350,13 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
         vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, special));
         return info;
     }
-    DatasetHandle ds = OpenReadOnly(path);
+    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
     if (!ds) {
-        LogGDALError(L"Cannot open file: " + path);
+        const std::wstring other = OtherFormatText(path, m_GDALDriverName);
+        if (!other.empty())
+            vlm::LogAdd(vlm::lmtError, other);
+        else
+            LogGDALError(L"Cannot open file: " + path);
         return info;
     }
     double gt[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -327,9 +392,10 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     if (has_nodata) {
         const double whole = std::trunc(nodata);
         if (std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0) {
+            // The loader honours it: cells that hold it are read as no-data.
             vlm::LogAdd(vlm::lmtWarning,
-                        vlm::wfmt(L"The no-data value %s of the dataset is not a 32-bit integer, the layer keeps "
-                                  L"its no-data value %d: %s",
+                        vlm::wfmt(L"The no-data value %s of the dataset is not a 32-bit integer: cells that hold it "
+                                  L"are read as no-data, and the layer keeps its no-data value %d: %s",
                                   vlm::FromUtf8(CPLSPrintf("%.17g", nodata)), info->get_NoDataValue(),
                                   vlm::EscapeControls(path)));
         } else {
@@ -362,11 +428,15 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     }
     QuietGDALErrors quiet;
     const std::wstring path = info->get_NameExternal();
-    DatasetHandle ds = OpenReadOnly(path);
+    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
     if (!ds) {
         const std::wstring gdal_text = LastGDALError();
         vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot open file: %s", vlm::EscapeControls(path)));
-        if (!gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
+        const std::wstring other = OtherFormatText(path, m_GDALDriverName);
+        if (!other.empty())
+            vlm::LogAdd(vlm::lmtError, other);
+        else if (!gdal_text.empty())
+            vlm::LogAdd(vlm::lmtError, gdal_text);
         return spLayerINT32();
     }
     const int32_t band_no = info->get_Band();
@@ -385,6 +455,14 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     const int32_t cols = info->get_ColCount();
     const int32_t ds_rows = GDALGetRasterYSize(ds.get());
     const int32_t ds_cols = GDALGetRasterXSize(ds.get());
+    // The areas the metrics start from must be numbers (a cell size of 1e308 gives none).
+    const double cell = info->get_CellSize();
+    if (cell > 0.0 && !std::isfinite(cell * cell * static_cast<double>(std::max(rows, 1)) * std::max(cols, 1))) {
+        vlm::LogAdd(vlm::lmtError,
+                    vlm::wfmt(L"The cell size %g gives a cell or landscape area that is not a finite number: %s", cell,
+                              vlm::EscapeControls(path)));
+        return spLayerINT32();
+    }
     if (rows < 1 || cols < 1 || rows > ds_rows || cols > ds_cols) {
         vlm::LogAdd(vlm::lmtError,
                     vlm::wfmt(L"Size mismatch, expecting %d rows and %d columns, the dataset holds %d rows and %d "
@@ -402,6 +480,8 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     const GDALDataType band_type = GDALGetRasterDataType(band);
     reader.float_band = band_type == GDT_Float32 || band_type == GDT_Float64 || band_type == GDT_CFloat32 ||
                         band_type == GDT_CFloat64;
+    reader.wide_band = reader.float_band || band_type == GDT_UInt32 || band_type == GDT_CInt32 ||
+                       GDALGetDataTypeSizeBytes(band_type) > 4;
     int block_cols = 0;
     int block_rows = 0;
     GDALGetBlockSize(band, &block_cols, &block_rows);
@@ -409,6 +489,10 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     reader.block_columns = (ds_cols + std::max(block_cols, 1) - 1) / std::max(block_cols, 1);
     reader.nodata = info->get_NoDataValue();
     reader.background = info->get_BackgroundValue();
+    int has_nodata = 0;
+    const double band_nodata = GDALGetRasterNoDataValue(band, &has_nodata);
+    if (has_nodata && reader.wide_band && (std::isnan(band_nodata) || !FitsInt32(std::trunc(band_nodata))))
+        reader.wide_nodata = band_nodata;
 
     spLayerINT32 layer = vlm::create_Layer_INT32MEM(info);
     if (!layer) {
@@ -430,7 +514,7 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::ParallelBlocks(bands.size(), 1, [&](size_t bgn, size_t end) {
             QuietGDALErrors quiet_here;  // the library's error state is the thread's own
             for (size_t k = bgn; k < end; ++k) {
-                DatasetHandle own = OpenReadOnly(path);
+                DatasetHandle own = OpenReadOnly(path, m_GDALDriverName);
                 GDALRasterBandH own_band = own ? GDALGetRasterBand(own.get(), band_no) : nullptr;
                 if (!own_band || GDALGetRasterYSize(own.get()) != ds_rows ||
                     GDALGetRasterXSize(own.get()) != ds_cols) {
@@ -448,6 +532,8 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
                 read.gdal_text = std::move(part.gdal_text);
             }
             read.not_finite += part.not_finite;
+            read.out_of_range += part.out_of_range;
+            read.fractional += part.fractional;
         }
     }
     if (read.failed_row >= 0) {
@@ -466,6 +552,14 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"%d cells of the dataset hold no number (NaN or infinity) and were "
                                                L"read as no-data: %s",
                                                read.not_finite, vlm::EscapeControls(path)));
+    if (read.out_of_range > 0)
+        vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"%d cells of the dataset hold a value no 32-bit integer can hold "
+                                               L"and were read as no-data: %s",
+                                               read.out_of_range, vlm::EscapeControls(path)));
+    if (read.fractional > 0)
+        vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"%d cells of the dataset hold a value with a fraction and were "
+                                               L"rounded to the nearest whole class: %s",
+                                               read.fractional, vlm::EscapeControls(path)));
     return layer;
 }
 
@@ -571,7 +665,7 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     }
 
     QuietGDALErrors quiet;
-    DatasetHandle source = OpenReadOnly(info.get_FilePath());
+    DatasetHandle source = OpenGeoreferenceSource(info.get_FilePath());
     if (!source) {
         LogGDALError(L"Cannot open file: " + info.get_FilePath());
         return false;

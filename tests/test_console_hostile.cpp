@@ -2,18 +2,28 @@
 // its input, runs the built vlm_cmd and checks the exit code, the message,
 // that no input file changed and that the program ended within a bound.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gdal.h>
@@ -23,6 +33,7 @@
 #include "example_model.h"
 #include "support/test_support.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/options.h"
 #include "vlm_core/session.h"
 #include "vlm_core/sqlite3x.h"
 #include "vlm_core/textconv.h"
@@ -103,6 +114,170 @@ void WriteFloatRaster(const fs::path& path) {
     cells[17] = -std::numeric_limits<float>::infinity();
     EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 5, 6, cells.data(), 5, 6, GDT_Float32, 0, 0), CE_None);
     GDALClose(ds);
+}
+
+// A GeoTIFF of 6 x 5 cells of one band type: the cells as given (as doubles,
+// converted by GDAL), the no-data value declared when given.
+void WriteTypedRaster(const fs::path& path, GDALDataType type, const std::vector<double>& cells,
+                      std::optional<double> nodata, double cell_size = 30.0) {
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    GDALDatasetH ds = GDALCreate(driver, U8(path).c_str(), 5, 6, 1, type, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {0.0, cell_size, 0.0, 180.0, 0.0, -cell_size};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    if (nodata) GDALSetRasterNoDataValue(band, *nodata);
+    GDALSetRasterUnitType(band, "m");
+    std::vector<double> values = cells;
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 5, 6, values.data(), 5, 6, GDT_Float64, 0, 0), CE_None);
+    GDALClose(ds);
+}
+
+// Classes 1 to 3 in runs, with cells |odd| (-1 for none) set to |value|.
+std::vector<double> ClassCells(const std::vector<int>& odd, double value) {
+    std::vector<double> cells(30);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = 1 + (i / 7) % 3;
+    for (int i : odd) cells[static_cast<size_t>(i)] = value;
+    return cells;
+}
+
+std::string GeoTiffLine(const fs::path& raster) { return U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n"; }
+
+// Runs vlm_cmd in a child process. With |file_limit| every write past that
+// many bytes into a file fails, as on a full disk (the size signal ignored).
+// With |kill_when| the child is killed (-9) as soon as it answers true, polled
+// every 200 microseconds; answers whether it did kill.
+struct ChildRun {
+    int code = -1;
+    bool killed = false;
+    std::string out;
+};
+
+ChildRun RunChild(const std::vector<std::string>& args, const fs::path& /*folder*/,
+                  rlim_t file_limit = RLIM_INFINITY, const std::function<bool()>& kill_when = nullptr) {
+    std::vector<std::string> argv_text = {VLM_CMD_PATH};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ChildRun r;
+    // The output goes through a pipe: the file-size limit must not cut it.
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return r;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        ::dup2(pipe_fds[1], 1);
+        ::dup2(pipe_fds[1], 2);
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{file_limit, file_limit};
+        if (file_limit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(pipe_fds[1]);
+    std::thread reader([&r, fd = pipe_fds[0]] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<size_t>(n));
+        ::close(fd);
+    });
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+        if (kill_when && !r.killed && kill_when()) {
+            ::kill(child, SIGKILL);
+            r.killed = true;
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kSecondsBound)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the program did not end within the bound";
+            break;
+        }
+        ::usleep(200);
+    }
+    reader.join();
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The hidden temporary files in the folder.
+std::vector<std::string> HiddenFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(folder)) {
+        const std::string name = U8(e.path().filename());
+        if (name.size() > 1 && name[0] == '.' && name[1] == '~') names.push_back(name);
+    }
+    return names;
+}
+
+// A listener on a free port of 127.0.0.1 that counts the connections made to
+// it and closes each at once; it stops by itself when it goes.
+class LocalListener {
+public:
+    LocalListener() {
+        m_Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (m_Socket < 0 || ::bind(m_Socket, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(m_Socket, 16) != 0 || ::getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_Port = ntohs(address.sin_port);
+        m_Thread = std::thread([this] {
+            while (!m_Stop) {
+                pollfd wait{m_Socket, POLLIN, 0};
+                if (::poll(&wait, 1, 50) <= 0) continue;
+                const int client = ::accept(m_Socket, nullptr, nullptr);
+                if (client < 0) continue;
+                ++m_Connections;
+                ::close(client);
+            }
+        });
+    }
+    ~LocalListener() {
+        m_Stop = true;
+        if (m_Thread.joinable()) m_Thread.join();
+        if (m_Socket >= 0) ::close(m_Socket);
+    }
+    int port() const { return m_Port; }
+    int connections() const { return m_Connections; }
+
+private:
+    int m_Socket = -1;
+    int m_Port = 0;
+    std::atomic<bool> m_Stop{false};
+    std::atomic<int> m_Connections{0};
+    std::thread m_Thread;
+};
+
+// A virtual-raster text of 5 x 6 cells whose band reads |source|.
+std::string VrtText(const std::string& source) {
+    return "<VRTDataset rasterXSize=\"5\" rasterYSize=\"6\">\n"
+           "  <GeoTransform>0, 30, 0, 180, 0, -30</GeoTransform>\n"
+           "  <VRTRasterBand dataType=\"Byte\" band=\"1\">\n"
+           "    <SimpleSource><SourceFilename relativeToVRT=\"0\">" +
+           source +
+           "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>\n"
+           "  </VRTRasterBand>\n</VRTDataset>\n";
+}
+
+// A virtual-raster text whose band is the raw bytes of |file|.
+std::string VrtRawText(const std::string& file) {
+    return "<VRTDataset rasterXSize=\"5\" rasterYSize=\"6\">\n"
+           "  <VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTRawRasterBand\">\n"
+           "    <SourceFilename relativetoVRT=\"0\">" +
+           file +
+           "</SourceFilename>\n"
+           "    <ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset><LineOffset>5</LineOffset>\n"
+           "  </VRTRasterBand>\n</VRTDataset>\n";
 }
 
 // Another program holding a model file in a write: a child process that takes
@@ -323,6 +498,86 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
                            U8(t.Batch("float.vbl", U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n")), "-o", res}};
          },
          0, "2 cells of the dataset hold no number (NaN or infinity) and were read as no-data: ", "2147483647"},
+        {"UInt32 raster with cells beyond the 32-bit range",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "wide.tif";
+             WriteTypedRaster(raster, GDT_UInt32, ClassCells({2, 9, 20}, 3000000000.0), std::nullopt);
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("wide.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         0, "3 cells of the dataset hold a value no 32-bit integer can hold and were read as no-data: ",
+         "2147483647"},
+        {"Float64 raster with cells of 1e300",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "huge.tif";
+             WriteTypedRaster(raster, GDT_Float64, ClassCells({0, 29}, -1e300), 9999.0);
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("huge.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         0, "2 cells of the dataset hold a value no 32-bit integer can hold and were read as no-data: ",
+         "-2147483648"},
+        {"Float32 raster with cells that have a fraction",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "fraction.tif";
+             WriteTypedRaster(raster, GDT_Float32, ClassCells({3, 4, 5, 6}, 2.25), 9999.0);
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("fraction.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         0, "4 cells of the dataset hold a value with a fraction and were rounded to the nearest whole class: ",
+         "no 32-bit integer"},
+        {"GeoTIFF under the type code of ESRI header grids",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "tiff.bil";
+             WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0);
+             return RunSetup{{"-m", model, "-b",
+                              U8(t.Batch("tiff.vbl", U8(raster) + ", x, 999, x, x, 1, x, IDF_EHDR\n")), "-o", res}};
+         },
+         5, "The file is in the GeoTIFF format (GTiff), not in the ESRI .hdr Labelled format its layer type names; "
+            "it was not read: ",
+         nullptr},
+        {"model file of another version",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("v41", nullptr,
+                                              "UPDATE vlm_master SET value = '4.1' WHERE property = 'model_version';")),
+                              "-o", res}};
+         },
+         2, "its model version is \"4.1\"; versions 4.2 and 4.01 are read.", nullptr},
+        {"model file of another type",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("cont", nullptr,
+                                              "UPDATE vlm_master SET value = 'continuous' WHERE property = 'model_type';")),
+                              "-o", res}};
+         },
+         2, "its model type is \"continuous\", not \"categorical\".", nullptr},
+        {"result folder that cannot be written",
+         [&](ConsoleHostileTest&) { return RunSetup{{"-m", model, "-o", "/proc/vlm_results"}}; }, 5,
+         "'/proc' cannot be written: ", "Starting run"},
+        {"ASCII grid with a byte-order mark",
+         [&](ConsoleHostileTest& t) {
+             std::string grid = "\xEF\xBB\xBF";
+             for (int i = 0; i < 100; ++i) grid += std::to_string(1 + (i / 7) % 3) + (i % 10 == 9 ? "\n" : " ");
+             vlmtest::WriteFileBytes(t.m_Dir.path() / "bom.asc", grid);
+             return RunSetup{
+                 {"-m", model, "-b", U8(t.Batch("bomgrid.vbl", AsciiLine(U8(t.m_Dir.path() / "bom.asc")))), "-o", res}};
+         },
+         0, "Results saved using base file name: ", "Size mismatch"},
+        {"cell size 1e308 in a batch line",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("huge.vbl", AsciiLine(U8(s_Files.raster), "1e308"))),
+                              "-o", res}};
+         },
+         3, "Cannot read line 1 of the batch file: ", "Results saved"},
+        {"cell size 1e200 in the model",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("cell_huge", nullptr,
+                                              "UPDATE vlm_landscape_layers SET cell_size = 1e200;")),
+                              "-o", res}};
+         },
+         2, "has the cell size 1e+200, whose cell area is not a finite number.", "Results saved"},
+        {"GeoTIFF with cells of 1e300 metres",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "vast.tif";
+             WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0, 1e300);
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("vast.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         5, "The cell size 1e+300 gives a cell or landscape area that is not a finite number: ", "Results saved"},
         {"batch file with a byte-order mark",
          [&](ConsoleHostileTest& t) {
              const std::string batch = vlmtest::ReadFileBytes(s_Files.batch);
@@ -391,4 +646,163 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
         // Whatever came from the files, the output holds no control character but the line ends.
         for (char c : r.out) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c);
     }
+}
+
+// A no-data value outside the 32-bit range, as UInt32 and Float32 rasters
+// commonly declare it, marks no-data cells: the results are those of the
+// same map stored as Int32 with an ordinary no-data value.
+TEST_F(ConsoleHostileTest, WideNoDataValuesGiveTheResultsOfTheSameInt32Map) {
+    const std::vector<int> holes = {0, 1, 7, 12, 13, 29};
+    struct Form {
+        const char* name;
+        GDALDataType type;
+        double nodata;
+    };
+    const Form reference = {"int32", GDT_Int32, -9999.0};
+    const std::vector<Form> forms = {{"uint32", GDT_UInt32, 4294967295.0},
+                                     {"float32", GDT_Float32, static_cast<double>(std::numeric_limits<float>::max())}};
+    // Each map in a folder of its own under the same name: the results name it.
+    auto run = [&](const Form& form) {
+        const fs::path folder = m_Dir.path() / "same";
+        fs::remove_all(folder);
+        fs::create_directories(folder / "res");
+        const fs::path raster = folder / "map.tif";
+        WriteTypedRaster(raster, form.type, ClassCells(holes, form.nodata), form.nodata);
+        const RunOutput r = RunConsole({"-m", U8(s_Files.model), "-b", U8(Batch("same.vbl", GeoTiffLine(raster))),
+                                        "-o", U8(folder / "res" / "out")},
+                                       m_Dir.path());
+        EXPECT_EQ(r.code, 0) << form.name << "\n" << r.out;
+        EXPECT_FALSE(r.Has("2147483647")) << r.out;
+        std::map<std::string, std::string> files;
+        for (auto& e : fs::directory_iterator(folder / "res")) files[U8(e.path().filename())] = vlmtest::ReadFileBytes(e.path());
+        return files;
+    };
+    const auto expected = run(reference);
+    ASSERT_TRUE(expected.count("out.patch") && expected.count("out.class") && expected.count("out.land"));
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        EXPECT_TRUE(run(form) == expected) << "results differ from the Int32 map's";
+    }
+}
+
+// A layer is read only by the format driver its type code names: a
+// virtual-raster text named .tif is refused, whatever it points at, with a
+// message naming the file and its real format, and no request leaves.
+TEST_F(ConsoleHostileTest, AVirtualRasterNamedTifIsRefusedAndSendsNoRequest) {
+    LocalListener listener;
+    ASSERT_GT(listener.port(), 0);
+    const std::string http = "http://127.0.0.1:" + std::to_string(listener.port()) + "/map.tif";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"passwd.tif", VrtRawText("/etc/passwd")},
+        {"remote.tif", VrtText("/vsicurl/" + http)},
+        {"plainhttp.tif", VrtText(http)},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path raster = m_Dir.path() / name;
+        vlmtest::WriteFileBytes(raster, text);
+        const RunOutput r = RunConsole(
+            {"-m", U8(s_Files.model), "-b", U8(Batch("vrt.vbl", GeoTiffLine(raster))), "-o", U8(m_Dir.path() / "out")},
+            m_Dir.path());
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_TRUE(r.Has("The file is in the Virtual Raster format (VRT), not in the GeoTIFF format its layer type "
+                          "names; it was not read: " + U8(raster)))
+            << r.out;
+        EXPECT_FALSE(r.Has("root:")) << r.out;
+        EXPECT_LT(r.seconds, kSecondsBound);
+    }
+    EXPECT_EQ(listener.connections(), 0);
+}
+
+// The patch-id raster is written under a hidden name and takes its name when
+// whole: a full disk or a kill while it is written leaves the earlier raster
+// whole under the name (and a run that could not save it ends with 5).
+TEST_F(ConsoleHostileTest, AnEarlierPatchIdRasterStaysWholeOnAFullDiskAndAKill) {
+    vlmexample::ExampleSpec spec;
+    spec.name = "ids";
+    spec.rows = 400;
+    spec.cols = 300;
+    spec.feature = 3.0;
+    spec.background_share = 0.0;
+    spec.output_base = m_Dir.path() / "res" / "ids";
+    vlmexample::ExampleFiles files;
+    ASSERT_TRUE(vlmexample::MakeExample(m_Dir.path() / "in", spec, &files));
+    fs::create_directories(m_Dir.path() / "res");
+    // Landscape results only: a few hundred bytes, far less than the raster.
+    std::shared_ptr<vlm::IModel_CAT> built = vlmexample::BuildExampleModel(files);
+    ASSERT_TRUE(built);
+    built->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+    built->set_Option(vlm::DO_NSTD_PATCH_LEVEL_STATS, false);
+    built->set_Option(vlm::DO_NSTD_CLASS_LEVEL_STATS, false);
+    const fs::path model = m_Dir.path() / "ids.vmd";
+    ASSERT_TRUE(vlmexample::SaveModel(built, model));
+    const fs::path folder = files.raster.parent_path();
+    const fs::path ids = folder / "ids_id8.tif";
+    const std::vector<std::string> args = {"-m", U8(model), "-o", U8(m_Dir.path() / "res" / "ids")};
+
+    // The raster and result files a whole run writes, and earlier ones of other content.
+    ChildRun first = RunChild(args, m_Dir.path());
+    ASSERT_EQ(first.code, 0) << first.out;
+    const std::string whole = vlmtest::ReadFileBytes(ids);
+    ASSERT_GT(whole.size(), 20000u);
+    const std::string earlier = "an earlier patch-id raster";
+    std::map<fs::path, std::string> results;
+    for (auto& e : fs::directory_iterator(m_Dir.path() / "res")) results[e.path()] = vlmtest::ReadFileBytes(e.path());
+    ASSERT_TRUE(results.count(m_Dir.path() / "res" / "ids.land"));
+    auto reset = [&] {
+        for (const auto& [where, stem] : {std::pair{folder, "ids_id8"}, std::pair{m_Dir.path() / "res", "ids"}})
+            for (auto& e : fs::directory_iterator(where)) {
+                const std::string name = U8(e.path().filename());
+                if (name.rfind(stem, 0) == 0 || name[0] == '.') fs::remove(e.path());
+            }
+        vlmtest::WriteFileBytes(ids, earlier);
+        for (const auto& [name, bytes] : results) vlmtest::WriteFileBytes(name, "earlier " + U8(name.filename()));
+    };
+
+    reset();
+    const ChildRun full = RunChild(args, m_Dir.path(), 8192);
+    EXPECT_EQ(full.code, 5) << full.out;
+    EXPECT_NE(full.out.find("Failed to save Patch ID file as: " + U8(ids)), std::string::npos) << full.out;
+    EXPECT_NE(full.out.find("Results saved using base file name: "), std::string::npos) << full.out;
+    EXPECT_EQ(vlmtest::ReadFileBytes(ids), earlier);
+    EXPECT_TRUE(HiddenFiles(folder).empty());
+    EXPECT_FALSE(fs::exists(folder / "ids_id8.tif_bk1"));
+    // Too little room even for the results: the message names the file and the cause.
+    reset();
+    const ChildRun fuller = RunChild(args, m_Dir.path(), 16);
+    EXPECT_EQ(fuller.code, 5) << fuller.out;
+    EXPECT_NE(fuller.out.find("Cannot write the result file '" + U8(m_Dir.path() / "res" / "ids.land") +
+                              "': File too large."),
+              std::string::npos)
+        << fuller.out;
+    EXPECT_NE(fuller.out.find("Error(s) encountered while trying to create output files."), std::string::npos);
+    EXPECT_EQ(vlmtest::ReadFileBytes(m_Dir.path() / "res" / "ids.land"), "earlier ids.land");
+    EXPECT_EQ(vlmtest::ReadFileBytes(ids), earlier);
+
+    // Killed at once when the hidden raster appears, then a little later each
+    // time: the name holds the earlier raster or the whole new one.
+    int cut_during_write = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE(trial);
+        reset();
+        const auto delay = std::chrono::microseconds(trial * trial * 400);
+        std::optional<std::chrono::steady_clock::time_point> seen;
+        const ChildRun r = RunChild(args, m_Dir.path(), RLIM_INFINITY, [&] {
+            // The hidden raster, or whatever happens to the name first.
+            std::error_code ec;
+            const bool changed = fs::file_size(ids, ec) != earlier.size();
+            if (!seen && (!HiddenFiles(folder).empty() || changed)) seen = std::chrono::steady_clock::now();
+            return seen && std::chrono::steady_clock::now() - *seen >= delay;
+        });
+        const std::string now = vlmtest::ReadFileBytes(ids);
+        EXPECT_TRUE(now == earlier || now == whole) << "a cut raster of " << now.size() << " bytes";
+        if (r.killed && now == earlier) ++cut_during_write;
+        // Each result name too holds its earlier file or the whole new one.
+        for (const auto& [name, bytes] : results) {
+            std::error_code ec;
+            const std::string held = fs::exists(name, ec) ? vlmtest::ReadFileBytes(name) : "<nothing>";
+            EXPECT_TRUE(held == "earlier " + U8(name.filename()) || held == bytes) << U8(name) << ": " << held;
+        }
+    }
+    EXPECT_GT(cut_during_write, 0) << "no kill fell while the raster was written";
 }

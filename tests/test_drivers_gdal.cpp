@@ -543,7 +543,7 @@ TEST(GdalDrivers, GeoTiffSavesAreGdalsCopyOfTheLayer) {
     };
     TempDir dir;
     CIODrv_GDAL_GeoTIFF drv;
-    const CIODrv_GDAL_EHDR registers_ehdr;
+    CIODrv_GDAL_EHDR ehdr;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
@@ -561,7 +561,9 @@ TEST(GdalDrivers, GeoTiffSavesAreGdalsCopyOfTheLayer) {
                                      nullptr, nullptr, nullptr));
             GDALClose(tif);
         }
-        auto layer = drv.LoadLayerINT32(Completed(drv, source), nullptr);
+        // Each file is read by the driver of its own format.
+        CIODrv_GDAL& reader = std::string(c.source_format) == "GTiff" ? static_cast<CIODrv_GDAL&>(drv) : ehdr;
+        auto layer = reader.LoadLayerINT32(Completed(reader, source), nullptr);
         ASSERT_TRUE(layer);
         for (int threads : {1, 8}) {
             SCOPED_TRACE(threads);

@@ -267,12 +267,17 @@ TEST(ModelFile, OpenFailures) {
 
     const auto file = dir / "m.vmd";
     ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
-    struct Case { const char* sql; };
+    // Each refusal says which property refused the file.
+    struct Case { const char* sql; std::wstring reason; };
     const Case cases[] = {
-        {"update vlm_master set value = 'continuous' where property = 'model_type';"},
-        {"update vlm_master set value = '4.1' where property = 'model_version';"},
-        {"delete from vlm_master where property = 'model_version';"},
-        {"update vlm_models set name = 'another';"},
+        {"update vlm_master set value = 'continuous' where property = 'model_type';",
+         L"its model type is \"continuous\", not \"categorical\""},
+        {"update vlm_master set value = '4.1' where property = 'model_version';",
+         L"its model version is \"4.1\"; versions 4.2 and 4.01 are read"},
+        {"delete from vlm_master where property = 'model_version';",
+         L"its model version is \"\"; versions 4.2 and 4.01 are read"},
+        {"update vlm_models set name = 'another';", L"it holds no model named \"default\" (table vlm_models)"},
+        {"drop table vlm_master;", L"it holds no table of model properties (vlm_master)"},
     };
     for (const auto& c : cases) {
         const auto copy = dir / "case.vmd";
@@ -283,7 +288,10 @@ TEST(ModelFile, OpenFailures) {
         }
         log.Clear();
         EXPECT_EQ(open(FromPath(copy)), vlmFailure) << c.sql;
-        EXPECT_EQ(log.Texts().size(), 1u) << c.sql;  // only the loading line
+        ASSERT_EQ(log.Texts().size(), 2u) << c.sql;  // the loading line and the reason
+        EXPECT_EQ(log.Texts()[1], L"Errors were encountered while reading the model file " + Quoted(FromPath(copy)) +
+                                      L": " + c.reason + L".")
+            << c.sql;
     }
     // A missing parameter table is a read error, reported once.
     {

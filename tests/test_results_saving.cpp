@@ -3,14 +3,17 @@
 // must come through untouched.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/gen_landscape.h"
@@ -181,7 +184,11 @@ TEST_F(ResultSaving, AWriteThatFailsLeavesTheEarlierFilesAsTheyWere) {
             saved = saver.save(store, folder.wpath("run"));
         }
         EXPECT_FALSE(saved) << saver.what;
-        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{kWriteError}) << saver.what;
+        // The file that failed and why, then the savers' line.
+        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Cannot write the result file '" + folder.wpath("run.patch") +
+                                                              L"': File too large.",
+                                                          kWriteError}))
+            << saver.what;
         // No backup, no part of the new files, nothing left over.
         EXPECT_EQ(Snapshot(folder.path()), before) << saver.what;
         // With room again the same save goes through.
@@ -214,6 +221,38 @@ TEST_F(ResultSaving, TheSaveCommandReplacesOnlyTheFilesItWrites) {
     EXPECT_EQ(after.at("run.cell"), "earlier cell\n");
     EXPECT_EQ(std::count(after.at("run.patch").begin(), after.at("run.patch").end(), '\n'), 301);
     EXPECT_TRUE(log.Texts().empty());
+}
+
+// While saves follow one another on one base path, a watcher looks at the
+// result names without a pause: each always holds a whole file, the earlier
+// or the new one, never nothing.
+TEST_F(ResultSaving, ANameNeverStandsEmptyWhileTheFilesArePutInPlace) {
+    const std::vector<fs::path> names = {dir / "run.patch", dir / "run.class", dir / "run.land"};
+    for (const Saver& saver : kSavers) {
+        ASSERT_TRUE(saver.save(store, dir.wpath("run"))) << saver.what;
+        std::atomic<bool> stop{false};
+        std::atomic<int64_t> looks{0}, empty{0};
+        std::thread watcher([&] {
+            while (!stop) {
+                for (const fs::path& name : names) {
+                    struct stat st;
+                    if (::stat(name.c_str(), &st) != 0 || st.st_size == 0) ++empty;
+                }
+                ++looks;
+            }
+        });
+        vlmtest::LogCapture log;
+        for (int save = 0; save < 40; ++save) {
+            EXPECT_TRUE(saver.save(store, dir.wpath("run"))) << saver.what;
+            // The automatic save keeps the earlier files as backups: they go, so the numbers stay low.
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                if (e.path().filename().u8string().find("_bk") != std::string::npos) fs::remove(e.path());
+        }
+        stop = true;
+        watcher.join();
+        EXPECT_GT(looks.load(), 40) << saver.what;
+        EXPECT_EQ(empty.load(), 0) << saver.what;
+    }
 }
 
 // ---------------------------------------------------------------- patch-id rasters

@@ -422,8 +422,9 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
             EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
             EXPECT_TRUE(a < 0 && b < 0) << Dump();
         } else {
+            // Every point off the landscape: the summary, then the layer fails.
             EXPECT_TRUE(a >= 0 && a < b) << Dump();
-            EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
+            EXPECT_GT(Find(L"Analysis failed for file: " + landPath, 4), b) << Dump();
         }
     }
 }

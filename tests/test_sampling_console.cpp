@@ -118,11 +118,12 @@ protected:
         return path;
     }
 
-    RunOutput Run(const fs::path& model) {
+    // With |batch| false the layers are those stored in the model file.
+    RunOutput Run(const fs::path& model, bool batch = true) {
         const fs::path out = dir.path() / "stdout.txt";
         const fs::path err = dir.path() / "stderr.txt";
-        const std::string cmd = Quote(VLM_CMD_PATH) + " -m " + Quote(U8(model)) + " -b " + Quote(U8(files.batch)) +
-                                " -o " + Quote(U8(dir.path() / "out" / "res")) + " >" + Quote(U8(out)) + " 2>" +
+        const std::string cmd = Quote(VLM_CMD_PATH) + " -m " + Quote(U8(model)) +
+                                (batch ? " -b " + Quote(U8(files.batch)) : std::string()) + " -o " + Quote(U8(dir.path() / "out" / "res")) + " >" + Quote(U8(out)) + " 2>" +
                                 Quote(U8(err)) + " </dev/null";
         RunOutput r;
         const int status = std::system(cmd.c_str());
@@ -176,6 +177,49 @@ TEST_F(SamplingConsole, TileIdRastersOfAGeoTiffBatchLayerAreNewFilesWithItsGeore
     EXPECT_EQ(vlmtest::ReadFileBytes(In("tiles00001.tif")), first);
     EXPECT_EQ(vlmtest::ReadFileBytes(In("tiles00003.tif.aux.xml")), "side file");
     EXPECT_FALSE(fs::exists(In("tiles00003.tif")));
+}
+
+// The id rasters of a layer stored in the model file: the log line names the
+// file as written, extension included; no hidden file is left beside it.
+TEST_F(SamplingConsole, IdRastersOfAModelFileLayerAreNamedWithTheirExtension) {
+    const fs::path tiles = Model("stored_tiles", vlm::atXUNI, [](vlm::IModel_CAT& m) {
+        m.set_NumericInt(vlm::TILE_SIZE_XUNI, 300);
+        m.set_Numeric(vlm::BORDER_PERCENT_XUNI, 99.0);
+    });
+    const fs::path random = Model("stored_random", vlm::atRWOV, [](vlm::IModel_CAT& m) {
+        m.set_NumericInt(vlm::KERNEL_SHAPE_RWOV, vlm::ksSquare);
+        m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RWOV, 300);
+        m.set_Numeric(vlm::SAMPLE_COUNT_RWOV, 4);
+        m.set_Numeric(vlm::BORDER_PERCENT_RWOV, 99.0);
+    });
+    for (const auto& [model, line] : {std::pair{tiles, "Tile ID file saved as: " + U8(In("tiles00001.tif"))},
+                                      std::pair{random, "Sample ID file saved as: " + U8(In("points00001.tif"))}}) {
+        SCOPED_TRACE(line);
+        const RunOutput r = Run(model, false);
+        ASSERT_EQ(r.code, 0) << r.Text();
+        EXPECT_TRUE(r.HasLine(line)) << r.Text();
+    }
+    EXPECT_TRUE(ReadTiff(In("tiles00001.tif")).opened);
+    EXPECT_TRUE(ReadTiff(In("points00001.tif")).opened);
+    for (auto& e : fs::directory_iterator(files.raster.parent_path()))
+        EXPECT_NE(U8(e.path().filename()).rfind(".~", 0), 0u) << U8(e.path());
+}
+
+// User points of which none lies on the landscape give none of the samples
+// asked for: the run ends with 5.
+TEST_F(SamplingConsole, UserPointsAllOffTheLandscapeFailTheRun) {
+    vlmtest::WriteFileBytes(dir.path() / "off.vpl", "VPL_TABLE\n[1 : -5 : -5] [2 : 1000 : 3] [3 : 2 : 900]\n");
+    const fs::path model = Model("off", vlm::atPUPP, [&](vlm::IModel_CAT& m) {
+        m.set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksSquare);
+        m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 90);
+        m.set_Option(vlm::PUPP_USE_GRID, false);
+        m.set_String(vlm::PUPP_TABLE_PATH, vlm::FromPath(dir.path() / "off.vpl"));
+    });
+    const RunOutput r = Run(model);
+    EXPECT_EQ(r.code, 5) << r.Text();
+    EXPECT_TRUE(r.HasLine("The input data provided does not contain any valid points. Please review and try again."))
+        << r.Text();
+    EXPECT_TRUE(r.HasLine("Analysis failed for file: " + U8(files.raster))) << r.Text();
 }
 
 // Random windows without overlap and their sample id raster.

@@ -613,7 +613,22 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
     m_FilePathLoading = path;
     try {
         StartStatementClock();
-        if (!HasMasterTable() || !IsCategoricalModel() || !CheckModelVersion(*model)) return vlmFailure;
+        // A file refused says which of the model properties refused it.
+        if (!HasMasterTable()) {
+            LogAdd(lmtError, CannotReadModelText(path, L"it holds no table of model properties (vlm_master)"));
+            return vlmFailure;
+        }
+        if (!IsCategoricalModel()) {
+            LogAdd(lmtError, CannotReadModelText(path, wfmt(L"its model type is \"%s\", not \"categorical\"",
+                                                             EscapeControls(get_MasterProperty(L"model_type")))));
+            return vlmFailure;
+        }
+        if (!CheckModelVersion(*model)) {
+            LogAdd(lmtError, CannotReadModelText(path, wfmt(L"its model version is \"%s\"; versions %s and %s are read",
+                                                             EscapeControls(get_MasterProperty(L"model_version")),
+                                                             model->get_ModelVersion(), MODEL_VERSION_401)));
+            return vlmFailure;
+        }
     } catch (const database_error&) {
         // Not a database, or no model properties: not a model file. A file
         // locked by a writer is one, but cannot be read now.
@@ -631,7 +646,12 @@ bool CDB_SQLite3::HasMasterTable() {
 std::wstring CDB_SQLite3::get_MasterProperty(const std::wstring& property) {
     sqlite3_command select(*m_Connection, "SELECT value FROM vlm_master WHERE property = ?;");
     select.bind_text16(1, property);
-    return select.execute_string16();
+    // A property that is missing reads as an empty text, so that the refusal can name it.
+    sqlite3_reader reader = select.execute_reader();
+    std::wstring value;
+    if (reader.read() && reader.get_type(0) != SQLITE_NULL) value = reader.get_string16(0);
+    reader.close();
+    return value;
 }
 
 bool CDB_SQLite3::IsCategoricalModel() { return get_MasterProperty(L"model_type") == L"categorical"; }
@@ -688,7 +708,11 @@ int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
             description = reader.get_string16(2);
         }
         reader.close();
-        if (!found) return vlmFailure;
+        if (!found) {
+            LogAdd(lmtError, CannotReadModelText(path, wfmt(L"it holds no model named \"%s\" (table vlm_models)",
+                                                             EscapeControls(model.get_Name()))));
+            return vlmFailure;
+        }
         model.set_Name(name);
         model.set_Description(description);
         if (auto batch = model.get_InputBatch()) LoadLayers(*batch, model_id);
@@ -792,6 +816,9 @@ void CDB_SQLite3::LoadLayers(IGrd_Batch& batch, int64_t model_id) {
         const double cell_size = r.get_double(13);
         if (!std::isfinite(cell_size) || (cell_size < 0.0 && cell_size != LAYER_INFO_UNSET_DOUBLE))
             throw ModelReadError(wfmt(L"the layer %s has the cell size %g, which is not a positive number",
+                                      Quoted(r.get_string16(1)), cell_size));
+        if (!std::isfinite(cell_size * cell_size))
+            throw ModelReadError(wfmt(L"the layer %s has the cell size %g, whose cell area is not a finite number",
                                       Quoted(r.get_string16(1)), cell_size));
         auto info = ReadLayerInfoRow(r);
         batch.Add(info);

@@ -48,6 +48,7 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     m_OutOfMemory = false;
     m_FailedFiles = 0;
     m_UnreadBatchLines = 0;
+    m_UnsavedRasters = 0;
     try {
         // A map dropped from the batch file leaves the run short: it is said
         // before the layers run, and the run does not count as a success.

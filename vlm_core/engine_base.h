@@ -26,9 +26,13 @@ public:
     std::vector<std::shared_ptr<IResultsetSTD>> RunGuarded() override;
 
     // After RunGuarded: true when the batch ran to its end and every file of
-    // it was analysed (no halt, no cancel, no failed file), and the batch
-    // file it came from had no line that could not be read.
-    bool RunSucceeded() const { return m_RunCompleted && m_FailedFiles == 0 && m_UnreadBatchLines == 0; }
+    // it was analysed (no halt, no cancel, no failed file), every raster the
+    // model asked for beside the results was saved, and the batch file it
+    // came from had no line that could not be read.
+    bool RunSucceeded() const
+    {
+        return m_RunCompleted && m_FailedFiles == 0 && m_UnsavedRasters == 0 && m_UnreadBatchLines == 0;
+    }
     int32_t get_FailedFileCount() const { return m_FailedFiles; }
     // Lines of the batch file that named no layer of this run (see
     // IGrd_Batch::get_UnreadLineCount), as the run found them.
@@ -50,6 +54,8 @@ protected:
     int32_t GetRunNumber() const;
     void LogRunStart();
     void LogRunEnd();
+    // An id raster the model asked for could not be saved: the run is no success.
+    void NoteRasterNotSaved() { ++m_UnsavedRasters; }
 
     int32_t* m_RunCounter;
     std::shared_ptr<IModel_CAT> m_Model;
@@ -61,6 +67,7 @@ private:
     bool m_OutOfMemory = false;
     int32_t m_FailedFiles = 0;
     int32_t m_UnreadBatchLines = 0;
+    int32_t m_UnsavedRasters = 0;
     bool LevelRequired(int32_t level, int32_t switch_id);
 };
 

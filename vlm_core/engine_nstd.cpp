@@ -15,7 +15,7 @@
 #include "model_cat.h"
 #include "numerics.h"
 #include "options.h"
-#include "outputfiles.h"
+#include "outputraster.h"
 #include "resultsetstd.h"
 #include "scanner.h"
 #include "session.h"
@@ -114,47 +114,31 @@ bool CEngine_NSTD::IsBatchInput(const std::wstring& path) {
     return FileIdOf(path, id) && m_BatchInputIds.count(id) > 0;
 }
 
-void CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
-    if (!m_Model->get_Option(GENERATE_PATCH_ID_FILE) || !pid_layer) return;
+bool CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
+    if (!m_Model->get_Option(GENERATE_PATCH_ID_FILE) || !pid_layer) return true;
     const std::wstring name = pid_layer->get_LayerInfo().get_NameExternal();
-    const fs::path target = ToPath(name);
 
-    // A file already under the name is moved aside, never written over; a
-    // folder there is left alone and the raster is not written.
-    std::wstring backup;
-    bool ready = true;
+    // The raster is written under a hidden name and takes its name when
+    // whole; an earlier file stays under the name until then and is kept as
+    // a backup. A folder under the name is left alone.
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0) {
-        std::wstring error;
-        if (!S_ISDIR(st.st_mode)) backup = MoveAsideAsBackup(name, error);
-        if (backup.empty()) {
-            if (!error.empty()) LogAdd(lmtError, error);
-            ready = false;
-        }
+    RasterSaveResult result;
+    if (::lstat(ToPath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        result.errors.push_back(wfmt(L"'%s' is a folder, not a raster; it is left as it is.", name));
+    } else {
+        result = SaveRasterWhole(name, true, [&pid_layer](const std::wstring& temp) {
+            auto session = get_Session();
+            return session && session->get_IOServices()->SaveLayerINT32(pid_layer, temp) == vlmSuccess;
+        });
     }
-    // The name is claimed before the driver writes, so the driver only ever
-    // writes over the run's own empty file.
-    bool claimed = false;
-    if (ready) {
-        const int fd = ::open(target.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        claimed = fd >= 0;
-        if (claimed) ::close(fd);
+    if (result.saved) {
+        LogAdd(lmtMessage, wfmt(L"Patch ID file saved as: %s", result.written));
+        if (!result.backup.empty()) LogAdd(lmtMessage, wfmt(L"Earlier file moved to: %s", result.backup));
+        return true;
     }
-    int32_t result = vlmFailure;
-    if (claimed)
-        if (auto session = get_Session()) result = session->get_IOServices()->SaveLayerINT32(pid_layer, L"");
-    if (result == vlmSuccess) {
-        LogAdd(lmtMessage, wfmt(L"Patch ID file saved as: %s", name));
-        if (!backup.empty()) LogAdd(lmtMessage, wfmt(L"Earlier file moved to: %s", backup));
-        return;
-    }
-    // Nothing half-written stays under the name; the earlier file comes back.
-    if (claimed) ::unlink(target.c_str());
-    if (!backup.empty() && RenameNoReplace(backup, name) != 0)
-        LogAdd(lmtError, wfmt(L"Unexpected error while reverting file backup '%s' -> %s. Please check folder "
-                              L"permissions.",
-                              backup, name));
+    for (const std::wstring& error : result.errors) LogAdd(lmtError, error);
     LogAdd(lmtMessage, wfmt(L"Failed to save Patch ID file as: %s", name));
+    return false;
 }
 
 int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
@@ -179,7 +163,7 @@ int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     }
     const std::wstring name = record.get_NameExternal();
     std::shared_ptr<IResultsetSTD> results = CreateResultsetSTD(GetRunNumber(), name);
-    SavePatchIdFile(pid_layer);
+    if (!SavePatchIdFile(pid_layer)) NoteRasterNotSaved();
     pid_layer.reset();
     if (!landscape) {
         LogAdd(lmtError, L"This dataset does not contain a landscape, please review the file content.");

@@ -31,7 +31,8 @@ protected:
     std::shared_ptr<ILayer_INT32> MakePatchIdLayer(const ILayer_INFO<int32_t>& record);
     // Writes the raster under its name; an earlier file there is moved aside
     // as "<name>_bk<n>" first, and comes back when the raster cannot be written.
-    void SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer);
+    // True when saved, or when the model asks for no patch-id raster.
+    bool SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer);
     // Whether the path names one of the files of the model's batch.
     bool IsBatchInput(const std::wstring& path);
     // Frees an analysed landscape. The patch records of a large one take a

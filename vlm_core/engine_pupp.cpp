@@ -46,7 +46,8 @@ int32_t CEngine_PUPP::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     const int32_t valid = runner.get_Valid();
     LogAdd(lmtMessage, wfmt(L"SUMMARY: %d total number of windows, %d valid windows processed, and %d skipped.",
                             total, valid, total - valid));
-    return vlmSuccess;
+    // Points that all lie off the landscape give none of the samples asked for.
+    return total > 0 ? vlmSuccess : vlmFailure;
 }
 
 }  // namespace vlm

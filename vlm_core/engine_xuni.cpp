@@ -56,7 +56,7 @@ int32_t CEngine_XUNI::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     const int32_t valid = runner.get_Valid();
     LogAdd(lmtMessage, wfmt(L"SUMMARY: %d total number of tiles, %d valid tiles processed, and %d skipped.", total,
                             valid, total - valid));
-    partitioner->EndIdGrid();
+    if (!partitioner->EndIdGrid()) NoteRasterNotSaved();
     return vlmSuccess;
 }
 

@@ -132,9 +132,11 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     m_Path = fields.front();
     m_TypeCode = fields.back();
 
-    // A cell size is a finite positive number, or x (taken from the file).
+    // A cell size is a finite positive number whose cell area is finite too,
+    // or x (taken from the file).
     if (IsX(fields[1])) m_CellSize = 0.0;
-    else if (!ToDouble(fields[1], m_CellSize) || !std::isfinite(m_CellSize) || !(m_CellSize > 0.0)) return;
+    else if (!ToDouble(fields[1], m_CellSize) || !std::isfinite(m_CellSize * m_CellSize) || !(m_CellSize > 0.0))
+        return;
     if (IsX(fields[3])) m_RowCount = 0;
     else if (!ToInt32(fields[3], m_RowCount)) return;
     if (IsX(fields[4])) m_ColCount = 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -300,8 +301,9 @@ std::atomic<unsigned> g_TempCounter{0};
 const size_t MAX_TEMP_LEAF = 64;  // characters of the result name kept in the temporary name
 
 // Creates a new empty file beside |name| that nobody else can have; answers
-// its name, or an empty text.
-std::wstring CreateTempBeside(const std::wstring& name) {
+// its name, or an empty text. With |fd| the file stays open there for
+// writing; otherwise it is closed.
+std::wstring CreateTempBeside(const std::wstring& name, int* fd_out = nullptr, int* err_out = nullptr) {
     const fs::path target = ToPath(name);
     const std::wstring folder = FromPath(target.parent_path());
     std::wstring leaf = FromPath(target.filename());
@@ -310,23 +312,24 @@ std::wstring CreateTempBeside(const std::wstring& name) {
         const std::wstring candidate =
             (folder.empty() ? std::wstring() : folder + L"/") +
             wfmt(L".%s.~%d-%u", leaf, static_cast<int>(::getpid()), g_TempCounter.fetch_add(1));
-        const int fd = ::open(ToPath(candidate).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        const int fd = ::open(ToPath(candidate).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            ::close(fd);
+            if (fd_out)
+                *fd_out = fd;
+            else
+                ::close(fd);
             return candidate;
         }
         if (errno != EEXIST) break;
     }
+    if (err_out) *err_out = errno;
     return std::wstring();
 }
 
-bool SyncPath(const fs::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
-    ::close(fd);
-    return ok;
-}
+// A name that opens the very file behind an open descriptor, whatever has
+// become of its name since: a temporary file is never reopened by its name,
+// which somebody could have replaced meanwhile (by a link to another file).
+std::wstring DescriptorName(int fd) { return wfmt(L"/proc/self/fd/%d", fd); }
 
 // Holds an exclusive lock on a folder while the files of one save are put
 // in place, so the five names of a set change together. A file system that
@@ -413,26 +416,69 @@ OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, 
         if (!requested[level]) continue;
         std::ofstream& stream = **targets[level];
         OutputFileEntry& entry = files.m_Entries[level];
-        if (!files.HasErrors() && entry.m_HasName) entry.m_TempName = CreateTempBeside(entry.m_FileName);
+        if (!files.HasErrors() && entry.m_HasName)
+            entry.m_TempName = CreateTempBeside(entry.m_FileName, &entry.m_TempFd, &entry.m_TempErrno);
         if (entry.m_TempName.empty()) {
             stream.setstate(std::ios::failbit);
             continue;
         }
-        stream.open(ToPath(entry.m_TempName), std::ios::out | std::ios::trunc | std::ios::binary);
-        if (level == rflPatch && stream.is_open()) streams.m_PatchPath = entry.m_TempName;
+        const std::wstring through = DescriptorName(entry.m_TempFd);
+        stream.open(ToPath(through), std::ios::out | std::ios::trunc | std::ios::binary);
+        if (level == rflPatch && stream.is_open()) streams.m_PatchPath = through;
     }
     return streams;
 }
 
+namespace {
+
+// Why writes into the open file fail: a byte written past its end tells it
+// (the file is discarded anyway). 0 when the write goes through.
+int WriteFailure(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    const char byte = 0;
+    if (::pwrite(fd, &byte, 1, st.st_size) == 1) return 0;
+    return errno;
+}
+
+}  // namespace
+
 bool ClosePendingStreams(OutputFileSet& files, OutputStreamSet& streams) {
+    const std::ofstream* const targets[rflCount] = {streams.m_Cell.get(), streams.m_Patch.get(),
+                                                    streams.m_Class.get(), streams.m_Land.get(),
+                                                    streams.m_Adjacency.get()};
     bool ok = streams.Close();
-    for (const auto& entry : files.m_Entries)
-        if (!entry.m_TempName.empty() && !SyncPath(ToPath(entry.m_TempName), O_RDONLY)) ok = false;
+    // A stream that failed, while writing or while flushing on closing, is no longer good.
+    bool failed[rflCount] = {};
+    for (int32_t level = 0; level < rflCount; ++level)
+        failed[level] = files.m_Entries[level].m_TempFd >= 0 && targets[level] && !targets[level]->good();
+    for (int32_t level = 0; level < rflCount; ++level) {
+        OutputFileEntry& entry = files.m_Entries[level];
+        if (entry.m_HasName && entry.m_TempName.empty() && entry.m_TempErrno != 0)
+            files.m_Errors.push_back(wfmt(L"Cannot create the result file '%s': %s.", entry.m_FileName,
+                                          FromUtf8(std::strerror(entry.m_TempErrno))));
+        if (entry.m_TempFd < 0) continue;
+        int err = 0;
+        if (::fsync(entry.m_TempFd) != 0 && errno != EINVAL) err = errno;
+        if (failed[level] && err == 0) err = WriteFailure(entry.m_TempFd);
+        if (failed[level] || err != 0) {
+            ok = false;
+            files.m_Errors.push_back(err != 0 ? wfmt(L"Cannot write the result file '%s': %s.", entry.m_FileName,
+                                                     FromUtf8(std::strerror(err)))
+                                              : wfmt(L"Cannot write the result file '%s'.", entry.m_FileName));
+        }
+        ::close(entry.m_TempFd);
+        entry.m_TempFd = -1;
+    }
     return ok;
 }
 
 void DiscardPendingFiles(OutputFileSet& files) {
     for (auto& entry : files.m_Entries) {
+        if (entry.m_TempFd >= 0) {
+            ::close(entry.m_TempFd);
+            entry.m_TempFd = -1;
+        }
         if (entry.m_TempName.empty()) continue;
         std::error_code ec;
         fs::remove(ToPath(entry.m_TempName), ec);
@@ -456,8 +502,8 @@ PendingWriteback::PendingWriteback(const OutputFileSet& files) {
 #if defined(__linux__)
     std::unique_ptr<State> state(new State);
     for (const auto& entry : files.m_Entries) {
-        if (entry.m_TempName.empty()) continue;
-        const int fd = ::open(ToPath(entry.m_TempName).c_str(), O_RDONLY | O_CLOEXEC);
+        if (entry.m_TempFd < 0) continue;
+        const int fd = ::fcntl(entry.m_TempFd, F_DUPFD_CLOEXEC, 0);
         if (fd >= 0) state->fds.push_back(fd);
     }
     if (state->fds.empty()) return;
@@ -499,6 +545,33 @@ PendingWriteback::~PendingWriteback() {
     for (int fd : m_State->fds) ::close(fd);
 }
 
+namespace {
+
+// Gives the file under the entry's name a second name, its first free backup
+// name, so that the name keeps it until the new file replaces it. Answers
+// false with the errno in |err|; EEXIST when every backup name is taken.
+bool LinkAsBackup(OutputFileEntry& entry, int& err) {
+    for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
+        const std::wstring candidate = entry.m_FileName + wfmt(L"_bk%d", n);
+        if (::link(ToPath(entry.m_FileName).c_str(), ToPath(candidate).c_str()) == 0) {
+            entry.m_BackupName = candidate;
+            entry.m_BackupLinked = true;
+            return true;
+        }
+        if (errno != EEXIST) {
+            err = errno;
+            return false;
+        }
+    }
+    err = EEXIST;
+    return false;
+}
+
+// File systems that keep one name per file answer these to a link.
+bool LinksUnsupported(int err) { return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK; }
+
+}  // namespace
+
 bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::function<void()>& whilePlaced) {
     if (files.HasErrors()) {
         DiscardPendingFiles(files);
@@ -514,11 +587,24 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
     auto undo = [&]() {
         for (int32_t level : placed) {
             OutputFileEntry& entry = files.m_Entries[level];
+            // The earlier file takes its name back in one step.
+            if (entry.m_BackupLinked && ::rename(ToPath(entry.m_BackupName).c_str(), ToPath(entry.m_FileName).c_str()) == 0) {
+                entry.m_BackupName.clear();
+                entry.m_BackupLinked = false;
+                continue;
+            }
             const std::wstring temp = CreateTempBeside(entry.m_FileName);
             if (!temp.empty() && ::rename(ToPath(entry.m_FileName).c_str(), ToPath(temp).c_str()) == 0)
                 entry.m_TempName = temp;
             else if (!temp.empty())
                 ::unlink(ToPath(temp).c_str());
+        }
+        // A second name of a file still under its own name just goes.
+        for (auto& entry : files.m_Entries) {
+            if (!entry.m_BackupLinked) continue;
+            ::unlink(ToPath(entry.m_BackupName).c_str());
+            entry.m_BackupName.clear();
+            entry.m_BackupLinked = false;
         }
         files.RestoreBackups();
         DiscardPendingFiles(files);
@@ -526,22 +612,54 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
     };
 
     if (!CheckResultNames(files)) return undo();
-    for (auto& entry : files.m_Entries) {
-        if (!entry.m_HasName || (!keepEarlier && entry.m_TempName.empty())) continue;
-        if (PresenceOf(entry.m_FileName) == Presence::absent) continue;
-        if (MoveAside(files, entry) != BackupOutcome::moved) return undo();
-    }
     FileId ids[rflCount];
     for (int32_t level = 0; level < rflCount; ++level) {
         OutputFileEntry& entry = files.m_Entries[level];
         if (entry.m_TempName.empty()) continue;
         ids[level] = IdOf(entry.m_TempName);
-        if (RenameNoReplace(entry.m_TempName, entry.m_FileName) != 0) {
+        int err = 0;
+        if (PresenceOf(entry.m_FileName) != Presence::absent && !LinkAsBackup(entry, err)) {
+            if (err == EEXIST) {
+                files.m_Errors.push_back(wfmt(L"Too many backups for file '%s'", entry.m_FileName));
+                return undo();
+            }
+            // No second name to be had: the earlier file is moved aside first.
+            if (!LinksUnsupported(err) || MoveAside(files, entry) != BackupOutcome::moved) {
+                if (!LinksUnsupported(err))
+                    files.m_Errors.push_back(wfmt(L"Cannot create backup for file '%s': %s.", entry.m_FileName,
+                                                  FromUtf8(std::strerror(err))));
+                return undo();
+            }
+        }
+        // Replaces the earlier file, which is kept under its backup name.
+        const int moved = entry.m_BackupLinked
+                              ? (::rename(ToPath(entry.m_TempName).c_str(), ToPath(entry.m_FileName).c_str()) == 0
+                                     ? 0
+                                     : errno)
+                              : RenameNoReplace(entry.m_TempName, entry.m_FileName);
+        if (moved != 0) {
+            files.m_Errors.push_back(wfmt(L"Cannot put the result file '%s' in place: %s.", entry.m_FileName,
+                                          FromUtf8(std::strerror(moved))));
             files.m_Errors.push_back(OUTPUT_FILES_ERROR);
+            if (entry.m_BackupLinked) {
+                ::unlink(ToPath(entry.m_BackupName).c_str());
+                entry.m_BackupName.clear();
+                entry.m_BackupLinked = false;
+            }
             return undo();
         }
         entry.m_TempName.clear();
         placed.push_back(level);
+    }
+    // The names this save did not write: an earlier file there belongs to the
+    // earlier set, and goes to its backup beside the others.
+    if (keepEarlier) {
+        for (auto& entry : files.m_Entries) {
+            if (!entry.m_HasName || !entry.m_BackupName.empty()) continue;
+            if (std::find(placed.begin(), placed.end(), &entry - files.m_Entries) != placed.end()) continue;
+            if (PresenceOf(entry.m_FileName) == Presence::absent) continue;
+            if (MoveAside(files, entry) != BackupOutcome::moved) return undo();
+        }
     }
     if (!keepEarlier) {
         // The earlier files were to be replaced: they go once the new ones stand.
@@ -550,6 +668,7 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
             std::error_code ec;
             fs::remove(ToPath(entry.m_BackupName), ec);
             entry.m_BackupName.clear();
+            entry.m_BackupLinked = false;
         }
     }
     lock.Sync();
@@ -562,6 +681,22 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
     }
     if (whilePlaced) whilePlaced();
     return true;
+}
+
+bool CheckResultFolderWritable(OutputFileSet& files) {
+    for (const auto& entry : files.m_Entries) {
+        if (!entry.m_HasName) continue;
+        int err = 0;
+        const std::wstring probe = CreateTempBeside(entry.m_FileName, nullptr, &err);
+        if (!probe.empty()) {
+            ::unlink(ToPath(probe).c_str());
+            return true;
+        }
+        files.m_Errors.push_back(wfmt(L"'%s' cannot be written: %s.",
+                                      FromPath(ToPath(entry.m_FileName).parent_path()), FromUtf8(std::strerror(err))));
+        return false;
+    }
+    return !files.HasErrors();
 }
 
 void WriteResultText(std::ofstream& stream, const std::wstring& text) {

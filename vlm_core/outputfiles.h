@@ -32,7 +32,10 @@ struct OutputFileEntry {
     bool m_HasName = false;
     std::wstring m_FileName;
     std::wstring m_BackupName;  // empty while the file was not moved aside
+    bool m_BackupLinked = false;  // the backup is a second name of the file still under m_FileName
     std::wstring m_TempName;    // the file being written for this name; empty when there is none
+    int m_TempFd = -1;          // the descriptor that created it, open until its streams are closed
+    int m_TempErrno = 0;        // why the temporary file could not be created; 0 when it was
     bool m_Written = false;     // a save put its file under this name
     std::wstring m_SavedAs;     // where that file stood when the save reported it; empty when gone
 };
@@ -75,6 +78,12 @@ OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& fol
 // nor replaced. False when the set has errors afterwards.
 bool CheckResultNames(OutputFileSet& files);
 
+// Records an error, with the system's reason, when no file can be created in
+// the folder of the set's names (a folder without write permission, a
+// read-only file system): found before a run, not after its analysis. False
+// when the set has errors afterwards.
+bool CheckResultFolderWritable(OutputFileSet& files);
+
 // Moves every existing result file of the set aside. On failure every file
 // already moved is moved back and false is answered (the errors say why).
 bool backup_OutputFiles(OutputFileSet& files);
@@ -90,7 +99,7 @@ struct OutputStreamSet {
     OutputStreamPtr m_Class;
     OutputStreamPtr m_Land;
     bool m_AdjacencyRequested = false;
-    std::wstring m_PatchPath;  // the file the patch stream writes; empty when not known
+    std::wstring m_PatchPath;  // a name that opens the file the patch stream writes; empty when not known
 
     OutputStreamSet();
     // True when every stream is in a good state (requested files opened and
@@ -106,12 +115,14 @@ OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool pa
                                   bool adj);
 
 // Creates a temporary file beside each requested name (exclusively, so two
-// saves never share one) and opens the streams on those; the names stay
+// saves never share one) and opens the streams on those through the
+// descriptors that created them (never by name again); the names stay
 // untouched. A temporary file that cannot be created leaves its stream failed.
 OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, bool cls, bool land, bool adj);
 
 // Closes the streams of a pending save and makes their data durable; true
-// when every write succeeded.
+// when every write succeeded. Otherwise each file that failed gets an error
+// naming it and the system's reason (a full disk, a size limit, no permission).
 bool ClosePendingStreams(OutputFileSet& files, OutputStreamSet& streams);
 
 // While it lives, hands what has been written into the temporary files of a
@@ -132,11 +143,13 @@ private:
 // Puts every temporary file of the set under its name, as one step for the
 // whole set: other saves into the same folder wait meanwhile, and
 // |whilePlaced| runs before they go on (it reports the files while they are
-// surely there; each entry's saved-as name tells where its file stands). With |keepEarlier| whatever stands under any of the five
-// names is first moved aside to its first free backup name; otherwise the
-// written names are replaced. On any failure every name holds what it held
-// before, the temporary files are removed, the errors say why and the answer
-// is false.
+// surely there; each entry's saved-as name tells where its file stands). A
+// written name never stands empty meanwhile: its earlier file gets a second
+// name first and the new file replaces it in one step. With |keepEarlier|
+// whatever stands under any of the five names ends under its first free
+// backup name; otherwise the earlier files of the written names go. On any
+// failure every name holds what it held before, the temporary files are
+// removed, the errors say why and the answer is false.
 bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::function<void()>& whilePlaced);
 
 // Removes the temporary files of the set that are still there.

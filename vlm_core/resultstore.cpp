@@ -88,6 +88,8 @@ bool WritePendingFiles(IResultStore& store, int32_t runNumber, OutputFileSet& fi
     }
     if (!ClosePendingStreams(files, streams) || !written) {
         DiscardPendingFiles(files);
+        // Which file failed and why, then the savers' line.
+        for (const auto& error : files.m_Errors) LogAdd(lmtError, error);
         LogAdd(lmtError, OUTPUT_FILES_ERROR);
         return false;
     }
@@ -151,7 +153,7 @@ bool WritesResultFiles(int32_t analysisType) {
 
 bool CheckResultBasePath(const std::wstring& basePath, const std::wstring& modelFile) {
     OutputFileSet files = make_OutputFiles(basePath, ResultFolderStem(modelFile));
-    if (files.HasErrors() || !CheckResultNames(files)) {
+    if (files.HasErrors() || !CheckResultNames(files) || !CheckResultFolderWritable(files)) {
         LogErrors(files);
         return false;
     }

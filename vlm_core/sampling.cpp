@@ -25,6 +25,7 @@
 #include "layer_int32mem.h"
 #include "layer_int32rows.h"
 #include "model_cat.h"
+#include "outputraster.h"
 #include "parallel.h"
 #include "pointtable.h"
 #include "progress.h"
@@ -127,19 +128,16 @@ bool IsIdGridNameTaken(const std::wstring& path) {
     return NameTaken(FolderNames(p.parent_path()), FromPath(p.filename()));
 }
 
-void SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
+bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
                      const wchar_t* failed) {
-    int32_t result = vlmFailure;
-    if (auto session = get_Session())
-        result = session->get_IOServices()->SaveLayerINT32DeclaringNoData(layer, path, -1.0);
-    // The driver writes the name as given or adds its extension: name the one on disk.
-    std::wstring written = path;
-    const std::wstring with_extension = path + layer->get_LayerInfo().get_FileExtension();
-    std::error_code ec;
-    if (!std::filesystem::exists(ToPath(path), ec) && with_extension != path &&
-        std::filesystem::exists(ToPath(with_extension), ec))
-        written = with_extension;
-    LogAdd(lmtMessage, wfmt(result == vlmSuccess ? saved : failed, result == vlmSuccess ? written : path));
+    // The name was free when it was chosen: one taken meanwhile is never replaced.
+    const RasterSaveResult result = SaveRasterWhole(path, false, [&layer](const std::wstring& temp) {
+        auto session = get_Session();
+        return session && session->get_IOServices()->SaveLayerINT32DeclaringNoData(layer, temp, -1.0) == vlmSuccess;
+    });
+    for (const std::wstring& error : result.errors) LogAdd(lmtError, error);
+    LogAdd(lmtMessage, wfmt(result.saved ? saved : failed, result.saved ? result.written : path));
+    return result.saved;
 }
 
 void FillLayer(ILayer_INT32& layer, int32_t value) { layer.Transform(CFillTransformer(value)); }
@@ -369,7 +367,7 @@ int32_t CEngine_SAMPLING::AnalyseRandomDataset(const std::shared_ptr<ILayer_INT3
         runner.Run(first, partitioner->get_Samples().size(), cut);
     }
     LogAdd(lmtMessage, wfmt(end_line, runner.get_Analysed()));
-    partitioner->EndIdGrid();
+    if (!partitioner->EndIdGrid()) NoteRasterNotSaved();
     if (runner.get_Empty() > 0)
         LogAdd(lmtMessage, wfmt(L"%d samples contained no landscape, please review the file content and the border "
                                 L"allowance.",
@@ -516,7 +514,7 @@ CIdGridWrite::CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern
         CLogCapture capture(m_Lines);
         try {
             const vlm_io::CSaveOnThread save(threads, &m_Abandon);
-            SaveIdGridLayer(grid, m_Path, m_Texts.saved, m_Texts.failed);
+            m_Saved = SaveIdGridLayer(grid, m_Path, m_Texts.saved, m_Texts.failed);
         } catch (...) {
             m_Error = std::current_exception();
         }
@@ -532,27 +530,28 @@ CIdGridWrite::~CIdGridWrite() {
     if (!m_Ended) RemoveIdGridFiles(m_Path);
 }
 
-void CIdGridWrite::End() {
+bool CIdGridWrite::End() {
     m_Ended = true;
     if (m_Taken) {
         LogAdd(lmtError, m_Texts.taken);
-        return;
+        return false;
     }
     m_Thread.join();
     LogAddLines(m_Lines);
     if (m_Error) std::rethrow_exception(m_Error);
+    return m_Saved;
 }
 
 CLayerPartitioner_XUNI::~CLayerPartitioner_XUNI() = default;
 
-void CLayerPartitioner_XUNI::SaveIdGrid() {
+bool CLayerPartitioner_XUNI::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"tiles%05d");
     if (IsIdGridNameTaken(path)) {
         LogAdd(lmtError, kTileGridTaken);
-        return;
+        return false;
     }
     PaintTiles(*m_Layer, m_Tiles);
-    SaveIdGridLayer(m_Layer, path, kTileGridSaved, kTileGridFailed);
+    return SaveIdGridLayer(m_Layer, path, kTileGridSaved, kTileGridFailed);
 }
 
 void CLayerPartitioner_XUNI::BeginIdGrid() {
@@ -562,13 +561,10 @@ void CLayerPartitioner_XUNI::BeginIdGrid() {
                                               TileRows(m_Tiles, m_Layer->get_ColBgn()));
 }
 
-void CLayerPartitioner_XUNI::EndIdGrid() {
-    if (!m_IdGrid) {
-        SaveIdGrid();
-        return;
-    }
+bool CLayerPartitioner_XUNI::EndIdGrid() {
+    if (!m_IdGrid) return SaveIdGrid();
     const std::unique_ptr<CIdGridWrite> write = std::move(m_IdGrid);
-    write->End();
+    return write->End();
 }
 
 std::shared_ptr<CLayerPartitioner_XUNI> CreatePartitioner_XUNI(std::shared_ptr<ILayer_INT32> layer,
@@ -691,17 +687,17 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_PUPP::NextPartition() {
     return std::make_shared<CLayerPartition>(std::move(window), m_Samples[static_cast<size_t>(m_CurrentIndex)].m_Id);
 }
 
-void CLayerPartitioner_PUPP::SaveIdGrid() {
+bool CLayerPartitioner_PUPP::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"points%05d");
     if (IsIdGridNameTaken(path)) {
         LogAdd(lmtError, L"Error(s) encountered while trying to create output Sample ID grid.");
-        return;
+        return false;
     }
     m_Layer->set_Raw(true);
     FillLayer(*m_Layer, -1);
     for (size_t i = 0; i < m_Samples.size(); ++i)
         m_Layer->set_Cell(m_Samples[i].m_Row, m_Samples[i].m_Col, static_cast<int32_t>(i + 1));
-    SaveIdGridLayer(m_Layer, path, L"Sample ID file saved as: %s", L"Failed to save Sample ID file as: %s");
+    return SaveIdGridLayer(m_Layer, path, L"Sample ID file saved as: %s", L"Failed to save Sample ID file as: %s");
 }
 
 std::shared_ptr<CLayerPartitioner_PUPP> CreatePartitioner_PUPP(std::shared_ptr<ILayer_INT32> layer,
@@ -827,14 +823,14 @@ bool CLayerPartitioner_RAND::IsClearOfOthers(int32_t row, int32_t col) { return 
 
 CLayerPartitioner_RAND::~CLayerPartitioner_RAND() = default;
 
-void CLayerPartitioner_RAND::SaveIdGrid() {
+bool CLayerPartitioner_RAND::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"points%05d");
     if (IsIdGridNameTaken(path)) {
         LogAdd(lmtError, kSampleGridTexts.taken);
-        return;
+        return false;
     }
     PaintIdGrid(*m_Layer, m_Samples);
-    SaveIdGridLayer(m_Layer, path, kSampleGridTexts.saved, kSampleGridTexts.failed);
+    return SaveIdGridLayer(m_Layer, path, kSampleGridTexts.saved, kSampleGridTexts.failed);
 }
 
 void CLayerPartitioner_RAND::BeginIdGrid() {
@@ -843,13 +839,10 @@ void CLayerPartitioner_RAND::BeginIdGrid() {
                                               SampleRows(m_Samples, m_Layer->get_ColBgn()));
 }
 
-void CLayerPartitioner_RAND::EndIdGrid() {
-    if (!m_IdGrid) {
-        SaveIdGrid();
-        return;
-    }
+bool CLayerPartitioner_RAND::EndIdGrid() {
+    if (!m_IdGrid) return SaveIdGrid();
     const std::unique_ptr<CIdGridWrite> write = std::move(m_IdGrid);
-    write->End();
+    return write->End();
 }
 
 std::shared_ptr<CLayerPartitioner_RAND> CreatePartitioner_RAND(std::shared_ptr<ILayer_INT32> layer,

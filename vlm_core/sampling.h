@@ -111,7 +111,8 @@ public:
     // pointer (a rejected point, or the end).
     virtual std::shared_ptr<ILayerPartition_INT32> NextPartition() = 0;
     // Writes the raster of sample ids beside the input file.
-    virtual void SaveIdGrid() = 0;
+    // True when the id raster was saved.
+    virtual bool SaveIdGrid() = 0;
     virtual int32_t GetCount() = 0;
     virtual int32_t GetCurrentIndex() = 0;
     virtual ~ILayerPartitioner_INT32() = default;
@@ -136,14 +137,16 @@ public:
     ~CIdGridWrite();
     CIdGridWrite(const CIdGridWrite&) = delete;
     CIdGridWrite& operator=(const CIdGridWrite&) = delete;
-    // Waits for the raster, adds its log lines and rethrows what its thread threw.
-    void End();
+    // Waits for the raster, adds its log lines and rethrows what its thread
+    // threw. True when the raster was saved.
+    bool End();
 
 private:
     std::wstring m_Path;
     Texts m_Texts;
     bool m_Taken = false;
     bool m_Ended = false;
+    bool m_Saved = false;
     std::thread m_Thread;
     LogLines m_Lines;
     std::exception_ptr m_Error;
@@ -166,7 +169,7 @@ public:
     // ends without EndIdGrid (a cancel, an error) leaves no grid behind.
     ~CLayerPartitioner_XUNI() override;
     std::shared_ptr<ILayerPartition_INT32> NextPartition() override;
-    void SaveIdGrid() override;
+    bool SaveIdGrid() override;
     // The id grid depends on the tiling alone, so it is built here and written
     // on a thread of its own while the tiles are analysed. Its log lines are
     // held back until EndIdGrid, so the log reads as when SaveIdGrid runs
@@ -175,7 +178,7 @@ public:
     void BeginIdGrid();
     // Waits for the grid begun by BeginIdGrid and adds its log lines (writes
     // the grid now, as SaveIdGrid, when none was begun).
-    void EndIdGrid();
+    bool EndIdGrid();
     int32_t GetCount() override { return static_cast<int32_t>(m_Tiles.size()); }
     int32_t GetCurrentIndex() override { return m_CurrentIndex; }
     const std::vector<TileRecord>& get_Tiles() const { return m_Tiles; }
@@ -213,7 +216,7 @@ public:
                            const std::wstring& grid_info, const std::wstring& table_path, double border_percent,
                            std::shared_ptr<IPointTable> table = nullptr);
     std::shared_ptr<ILayerPartition_INT32> NextPartition() override;
-    void SaveIdGrid() override;
+    bool SaveIdGrid() override;
     int32_t GetCount() override { return static_cast<int32_t>(m_Samples.size()); }
     int32_t GetCurrentIndex() override { return m_CurrentIndex; }
     const std::vector<SamplePoint>& get_Samples() const { return m_Samples; }
@@ -285,13 +288,13 @@ public:
                            double border_percent, bool allow_overlap);
     ~CLayerPartitioner_RAND() override;
     std::shared_ptr<ILayerPartition_INT32> NextPartition() override;
-    void SaveIdGrid() override;
+    bool SaveIdGrid() override;
     // Once every centre is drawn the id grid is known: it is written on a
     // thread of its own while the last samples are analysed, and EndIdGrid
     // waits for it (writes it now, as SaveIdGrid, when none was begun: on a
     // run on one thread, where nothing is begun).
     void BeginIdGrid();
-    void EndIdGrid();
+    bool EndIdGrid();
     int32_t GetCount() override { return m_Count; }
     int32_t GetCurrentIndex() override { return static_cast<int32_t>(m_Samples.size()); }
     virtual bool AcceptsCentre(int32_t row, int32_t col);
@@ -477,10 +480,10 @@ std::wstring MakeIdGridPath(const std::wstring& source_name, const wchar_t* patt
 bool IsIdGridNameTaken(const std::wstring& path);
 
 // Writes the id grid layer (raw, -1 where no sample is) under path, or under
-// path and the driver's extension, whichever the driver writes; the log line
-// names the file as written. -1 is declared the band's no-data value where the
-// format has one.
-void SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
+// path and the driver's extension, whichever the driver writes, through a
+// hidden name renamed when whole; the log line names the file as written. -1
+// is declared the band's no-data value where the format has one. True when saved.
+bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
                      const wchar_t* failed);
 
 // Every stored cell of the layer, frame included, set to value.
