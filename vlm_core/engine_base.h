@@ -28,6 +28,8 @@ public:
     // After RunGuarded: true when the batch ran to its end and every file of
     // it was analysed (no halt, no cancel, no failed file).
     bool RunSucceeded() const { return m_RunCompleted && m_FailedFiles == 0; }
+    // After RunGuarded: true when the batch ran to its end (no halt, no cancel).
+    bool RunCompleted() const { return m_RunCompleted; }
     int32_t get_FailedFileCount() const { return m_FailedFiles; }
 
 protected:
