@@ -193,13 +193,17 @@ void Click(wxButton* button)
     button->GetEventHandler()->ProcessEvent(click);
 }
 
-// Picks a file in the real file dialog once it has the focus: the path is
-// typed into its location field, then Enter. A dialog still open after a
-// while is ended with Cancel, so a failing test does not hang.
+// Picks a file in the real file dialog: the dialog opens on the file, and
+// Enter is pressed once it has the focus. A dialog still open after a while
+// is ended with Cancel, so a failing test does not hang.
 class PickFileWhenActive : public wxTimer
 {
 public:
-    PickFileWhenActive(wxDialog* dialog, const std::wstring& path) : m_Dialog(dialog), m_Path(path) { Start(50); }
+    PickFileWhenActive(wxFileDialog* dialog, const std::wstring& path) : m_Dialog(dialog)
+    {
+        dialog->SetPath(wxString(path));
+        Start(50);
+    }
     void Notify() override
     {
         m_Waited += 50;
@@ -217,7 +221,7 @@ public:
             m_Dialog->EndModal(wxID_CANCEL);
             return;
         }
-        if (typed)
+        if (pressed)
             return;
         // The toolkit's file dialog is not one of its own windows: it has
         // the focus once the main frame has lost it.
@@ -228,27 +232,16 @@ public:
             if (m_Waited < 5000)
                 return;
         }
-        // One step a tick: the location field, the path, Enter.
         wxUIActionSimulator keys;
-        if (m_Step == 0)
-            keys.Char('l', wxMOD_CONTROL);
-        else if (m_Step == 2)
-            keys.Text(vlm::ToUtf8(m_Path).c_str());
-        else if (m_Step == 4)
-        {
-            keys.Char(WXK_RETURN);
-            typed = true;
-        }
-        ++m_Step;
+        keys.Char(WXK_RETURN);
+        pressed = true;
     }
-    bool typed = false;
+    bool pressed = false;
     bool forced = false;
 
 private:
-    wxWeakRef<wxDialog> m_Dialog;
-    std::wstring m_Path;
+    wxWeakRef<wxFileDialog> m_Dialog;
     int m_Waited = 0;
-    int m_Step = 0;
     bool m_Shown = false;
 };
 
@@ -260,17 +253,18 @@ void ImportBatch(const std::wstring& path)
     ShowOptionsPageOf(import);
     std::unique_ptr<PickFileWhenActive> picking;
     vlmtest::ModalAnswerer pick([&](wxDialog* dialog) -> int {
-        if (!dynamic_cast<wxFileDialog*>(dialog))
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (!files)
             return wxID_CANCEL;
         // The toolkit's file dialog passes here twice on its way to the screen.
         if (!picking)
-            picking = std::make_unique<PickFileWhenActive>(dialog, path);
+            picking = std::make_unique<PickFileWhenActive>(files, path);
         return wxID_NONE;
     });
     ClickOnScreen(import);
     ASSERT_TRUE(vlmtest::PumpUntil([&]() { return picking && !picking->IsRunning(); }, 20000));
 
-    EXPECT_TRUE(picking->typed);
+    EXPECT_TRUE(picking->pressed);
     EXPECT_FALSE(picking->forced);
     vlmtest::PumpEvents(0);
 }
