@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "vlm_core/db_sqlite3.h"
 #include "vlm_core/engine.h"
 #include "vlm_core/landscape.h"
 #include "vlm_core/layer.h"
@@ -165,6 +166,26 @@ WholeRunResult RunWholeLandscape(const Grid& grid, const WholeRunParams& params,
     }
     result.seconds = Since(t0);
     return result;
+}
+
+std::string WriteWholeRunModel(const Grid& grid, const WholeRunParams& params, const std::string& folder,
+                               std::string& error) {
+    const std::filesystem::path dir(folder);
+    const std::string tif = (dir / "land.tif").string();
+    if (!WriteInputs(grid, dir, tif, error)) return {};
+    RunSetup setup(grid, params, dir, tif);
+    if (!setup.record) {
+        error = "the batch line of " + tif + " was refused";
+        return {};
+    }
+    setup.model->set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromUtf8((dir / "run").string()));
+    setup.model->set_Option(vlm::AUTO_SAVE_RESULTS, true);
+    const std::string path = (dir / "wholerun.vmd").string();
+    if (vlm::create_DB_SQLite3()->Create(setup.model, vlm::FromUtf8(path)) != vlm::vlmSuccess) {
+        error = "cannot write the model " + path;
+        return {};
+    }
+    return path;
 }
 
 WholeRunStages TimeWholeRunStages(const Grid& grid, const WholeRunParams& params, const std::string& folder) {

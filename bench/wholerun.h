@@ -44,6 +44,12 @@ struct WholeRunStages {
 // quiet log.
 WholeRunResult RunWholeLandscape(const Grid& grid, const WholeRunParams& params, const std::string& folder);
 
+// Writes the grid, its class-pair tables and the model of the same run
+// (results under `folder`/run) into `folder` as land.tif and wholerun.vmd,
+// for the console program; the model's path, empty on failure (error says why).
+std::string WriteWholeRunModel(const Grid& grid, const WholeRunParams& params, const std::string& folder,
+                               std::string& error);
+
 // The same run stage by stage, through the engine's own calls (results saved under `folder`/stages).
 WholeRunStages TimeWholeRunStages(const Grid& grid, const WholeRunParams& params, const std::string& folder);
 

@@ -39,10 +39,11 @@ enum ConsoleExitCode : int {
     cecBadCommandLine = 1,   // the parser rejected the command line
     cecModelNotLoaded = 2,   // the model file could not be loaded
     cecBatchNotLoaded = 3,   // the batch file could not be loaded or lists no layer (wins over 2)
-    cecRunFailed = 5,        // rejected by the consistency check, run halted or a layer failed,
-                             // no engine for the analysis type, or results not written
+    cecRunFailed = 5,        // rejected by the consistency check, run halted or a layer failed, a
+                             // batch line could not be read, no engine for the analysis type, or
+                             // results not written
     cecVlmException = 6,     // a vlm_exception left the program's steps
-    cecOutOfMemory = 10,     // std::bad_alloc
+    cecOutOfMemory = 10,     // memory ran out, in the program's steps or during the run
     cecUnexpected = 100,     // any other exception; the toolkit failed to initialise
 };
 
@@ -72,11 +73,12 @@ int32_t LoadBatchList(const std::shared_ptr<vlm::IModel_CAT>& model, const std::
 
 // Runs the session's active model on this thread and writes its result files
 // from the model's result base path (a folder there takes the stem of
-// |modelFile|). True when the run analysed every layer of its batch and the
-// result files were written.
-bool RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::wstring& modelFile) {
+// |modelFile|). Returns the exit code: 0 when the run analysed every layer of
+// its batch and the result files were written, 10 when memory ran out, else 5.
+int RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::wstring& modelFile) {
     const int64_t start = ElapsedMilliseconds();
     bool ok = false;
+    bool out_of_memory = false;
     {
         vlm::IResultStorePtr store = vlm::create_ResultStore();
         std::shared_ptr<vlm::IVLM_Engine> engine = vlm::get_Session()->get_EngineFactory()->CreateEngine();
@@ -87,6 +89,7 @@ bool RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::w
             std::vector<vlm::IResultsetSTDPtr> sets = engine->RunGuarded();
             auto base = std::dynamic_pointer_cast<vlm::CEngine_BASE>(engine);
             ok = base ? base->RunSucceeded() : true;
+            out_of_memory = base && base->RanOutOfMemory();
             if (!sets.empty() && sets.front()) {
                 const int32_t run = sets.front()->GetRunNumber();
                 store->AddAll(sets);
@@ -99,6 +102,11 @@ bool RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::w
             }
         }
     }
+    if (!ok) {
+        // The windowed program's line: a run short of a layer or of its files is no completed run.
+        vlm::LogAdd(vlm::lmtWarning, L"Run ended with errors, please review the log messages above.");
+        return out_of_memory ? cecOutOfMemory : cecRunFailed;
+    }
     double e = static_cast<double>(ElapsedMilliseconds() - start) / 1000.0;
     const int hours = static_cast<int>(std::floor(e / 3600.0));
     e -= hours * 3600.0;
@@ -106,7 +114,7 @@ bool RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::w
     e -= minutes * 60.0;
     vlm::LogAdd(vlm::lmtMessage,
                 vlm::wfmt(L"Run completed in %dh : %dm : %fs, please review the results.", hours, minutes, e));
-    return ok;
+    return cecSuccess;
 }
 
 namespace {
@@ -157,9 +165,13 @@ int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISessio
     if (code != cecSuccess) return code;
     // The check logs its own messages; a model it rejects is not run.
     if (!model->CheckConsistency()) return cecRunFailed;
-    // A run whose results have nowhere to go is not started.
-    if (!vlm::CheckResultBasePath(model->get_String(vlm::OUTPUT_FOLDER_PATH), modelFile)) return cecRunFailed;
-    return RunModelAndSave(model, modelFile) ? cecSuccess : cecRunFailed;
+    // A run whose results have nowhere to go is not started; a run that
+    // writes no result files (the moving window's rasters go beside each
+    // layer) does not need the path.
+    if (vlm::WritesResultFiles(model->get_AnalysisType()) &&
+        !vlm::CheckResultBasePath(model->get_String(vlm::OUTPUT_FOLDER_PATH), modelFile))
+        return cecRunFailed;
+    return RunModelAndSave(model, modelFile);
 }
 
 }  // namespace

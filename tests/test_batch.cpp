@@ -244,16 +244,21 @@ TEST(Batch, LoadOutcomes) {
     EXPECT_TRUE(logged(L"Cannot read line 10 of the batch file: /d/h.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII,"));
     EXPECT_TRUE(logged(L"Cannot read line 11 of the batch file: /d/i.asc, 10, x, 4, 3, 1, 9, IDF_ASCII"));
     EXPECT_TRUE(logged(L"Cannot read line 12 of the batch file: /d/j,k.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII"));
+    // The four lines that named no layer are counted for the run to tell.
+    EXPECT_EQ(batch->get_UnreadLineCount(), 4);
 
     // Appending adds the lines again; a file without any readable line leaves an
     // appended batch unchanged and empties a replaced one.
     EXPECT_EQ(batch->Load(dir.wpath("in.vbl"), true), vlm::vlmSuccess);
     EXPECT_EQ(batch->get_IdxEnd(), 12);
+    EXPECT_EQ(batch->get_UnreadLineCount(), 8);
     vlmtest::WriteFileBytes(dir / "none.vbl", "# nothing\n\n  \n/x, 1, 2\n");
     EXPECT_EQ(batch->Load(dir.wpath("none.vbl"), true), vlm::vlmSuccess);
     EXPECT_EQ(batch->get_IdxEnd(), 12);
+    EXPECT_EQ(batch->get_UnreadLineCount(), 9);
     EXPECT_EQ(batch->Load(dir.wpath("none.vbl"), false), vlm::vlmSuccess);
     EXPECT_EQ(batch->get_IdxEnd(), 0);
+    EXPECT_EQ(batch->get_UnreadLineCount(), 1);
 
     // A missing file leaves the batch as it was.
     batch->Add(AsciiRecord(L"/keep.asc"));
@@ -261,6 +266,12 @@ TEST(Batch, LoadOutcomes) {
     EXPECT_EQ(batch->Load(dir.wpath("missing.vbl"), false), vlm::vlmFailure);
     EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Selected batch file could not be opened for reading."});
     EXPECT_EQ(batch->get_IdxEnd(), 1);
+    EXPECT_EQ(batch->get_UnreadLineCount(), 1);
+    // Clearing the list forgets them.
+    EXPECT_EQ(batch->Load(dir.wpath("in.vbl"), false), vlm::vlmSuccess);
+    EXPECT_EQ(batch->get_UnreadLineCount(), 4);
+    batch->Clear();
+    EXPECT_EQ(batch->get_UnreadLineCount(), 0);
 }
 
 TEST(Batch, WrittenAndReadBack) {

@@ -1,12 +1,15 @@
 // Black-box tests of the console program: each case runs the built vlm_cmd
 // on small models written through the core and checks its exit code, its
 // output lines and the result files.
+#include <gdal.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <csignal>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,7 @@
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
@@ -38,6 +42,7 @@ namespace {
 const char* const kModelNotLoaded =
     "Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.";
 const char* const kBatchNotLoaded = "Cannot load batch file, check for existence, format and permissions and try again";
+const char* const kEndedWithErrors = "Run ended with errors, please review the log messages above.";
 
 struct RunOutput {
     int code = -1;
@@ -334,12 +339,179 @@ TEST_F(ConsoleTest, BatchOptionReplacesTheModelsLayers) {
     EXPECT_TRUE(fs::is_regular_file(ResultFile(base, "land")));
 }
 
-TEST_F(ConsoleTest, RunThatFailsOnALayerEndsWithFive) {
+TEST_F(ConsoleTest, RunThatFailsOnALayerEndsWithFiveAndSaysItEndedWithErrors) {
     const fs::path batch = m_Dir.path() / "gone.vbl";
     vlmtest::WriteFileBytes(batch, U8(m_Dir.path() / "gone.tif") + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
     const RunOutput r = Run({"-m", U8(s_Files.model), "-b", U8(batch), "-o", U8(m_Dir.path() / "gone")});
     EXPECT_EQ(r.code, 5) << r.Text();
-    EXPECT_TRUE(r.HasLineStartingWith("Run completed")) << r.Text();
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), kEndedWithErrors) << r.Text();
+    EXPECT_FALSE(r.HasLineStartingWith("Run completed")) << r.Text();
+}
+
+TEST_F(ConsoleTest, BatchLinesThatCannotBeReadLetTheOthersRunButEndWithFive) {
+    const std::string good = vlmtest::ReadFileBytes(s_Files.batch);
+    const std::string raster = U8(s_Files.raster);
+    const struct {
+        const char* what;
+        std::string line;
+        std::string logged;
+    } cases[] = {
+        {"a typo in a number", raster + ", x, 9o9, x, x, 1, x, IDF_GeoTIFF",
+         "Cannot read line 2 of the batch file: " + raster + ", x, 9o9, x, x, 1, x, IDF_GeoTIFF"},
+        {"a type code no driver has", raster + ", x, 999, x, x, 1, x, IDF_GeoTIF",
+         "Unsupported input grid type in line: " + raster + ", x, 999, x, x, 1, x, IDF_GeoTIF"},
+    };
+    for (const auto& c : cases) {
+        const fs::path batch = m_Dir.path() / "typo.vbl";
+        vlmtest::WriteFileBytes(batch, good + c.line + "\n");
+        const fs::path base = m_Dir.path() / "typo";
+        const RunOutput r = Run({"-m", U8(s_Files.model), "-b", U8(batch), "-o", U8(base)});
+        EXPECT_EQ(r.code, 5) << c.what << "\n" << r.Text();
+        EXPECT_TRUE(r.HasLine(c.logged)) << c.what << "\n" << r.Text();
+        EXPECT_TRUE(r.HasLine("1 line(s) of the batch file could not be read; the layers they name are not "
+                              "analysed in this run."))
+            << c.what << "\n" << r.Text();
+        // The readable line ran and its results were written.
+        EXPECT_TRUE(r.HasLine("Analyzing file: " + raster)) << c.what << "\n" << r.Text();
+        EXPECT_TRUE(r.HasLine("Results saved using base file name: " + U8(base) + ".")) << c.what << "\n" << r.Text();
+        EXPECT_TRUE(fs::is_regular_file(ResultFile(base, "land"))) << c.what;
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.lines.back(), kEndedWithErrors) << c.what << "\n" << r.Text();
+    }
+}
+
+TEST_F(ConsoleTest, MovingWindowRunsWithoutAUsableResultBasePath) {
+    // The moving window writes its rasters beside the layer, here a copy of its own.
+    const fs::path raster = m_Dir.path() / "cover.tif";
+    fs::copy_file(s_Files.raster, raster);
+    const fs::path batch = m_Dir.path() / "cover.vbl";
+    vlmtest::WriteFileBytes(batch, U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const struct {
+        const char* what;
+        std::wstring base;
+    } cases[] = {
+        {"empty", L""},
+        {"stale", vlm::FromPath(m_Dir.path() / "moved_away" / "res")},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        const fs::path model = SaveVariant(std::string("window_") + c.what, [&c](vlm::IModel_CAT& m) {
+            m.set_AnalysisType(vlm::atXMWA);
+            m.set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, true);
+            m.set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
+            m.set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
+            m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 3 * 30);
+            m.set_String(vlm::OUTPUT_FOLDER_PATH, c.base);
+        });
+        const RunOutput r = Run({"-m", U8(model), "-b", U8(batch)});
+        EXPECT_EQ(r.code, 0) << c.what << "\n" << r.Text();
+        EXPECT_FALSE(r.HasLineStartingWith("'")) << c.what << "\n" << r.Text();
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_TRUE(r.lines.back().rfind("Run completed in ", 0) == 0) << c.what << "\n" << r.Text();
+        const fs::path folder = U8(raster) + "_mw" + std::to_string(++run);
+        EXPECT_TRUE(fs::is_directory(folder) && !fs::is_empty(folder)) << c.what << "\n" << r.Text();
+    }
+    EXPECT_FALSE(fs::exists(m_Dir.path() / "moved_away"));
+}
+
+// Single cells of class 1 on a lattice spanned by (1, 3) and (3, -1) cells,
+// class 2 around them: every class-1 patch of an 11 x 11 window has its
+// nearest neighbour at sqrt(10) cells. The spread of equal distances is 0,
+// for the class and for the landscape (class 2 is one patch without a
+// neighbour and takes no part); the sums of squares less the squared sums
+// left about 1e-6 and 1e-14 for the 11 to 13 patches of these windows.
+TEST_F(ConsoleTest, EqualNearestNeighbourDistancesHaveNoSpreadInMovingWindowRasters) {
+    const int32_t rows = 30, cols = 30;
+    std::vector<int32_t> cells(static_cast<size_t>(rows) * cols);
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < cols; ++x)
+            cells[static_cast<size_t>(y) * cols + x] = ((3 * x - y) % 10 + 10) % 10 == 0 ? 1 : 2;
+    const fs::path raster = m_Dir.path() / "lattice.tif";
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(raster).c_str(), cols, rows, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double transform[6] = {500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, transform);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Int32,
+                           0, 0),
+              CE_None);
+    GDALClose(ds);
+    const fs::path batch = m_Dir.path() / "lattice.vbl";
+    vlmtest::WriteFileBytes(batch, U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const fs::path model = SaveVariant("lattice", [](vlm::IModel_CAT& m) {
+        m.set_AnalysisType(vlm::atXMWA);
+        m.set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, true);
+        m.set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
+        m.set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
+        m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 11 * 30);
+        for (int32_t id = 10001; id <= 10378; ++id) m.TrySetMetricSelected(id, false);
+        for (int32_t id : {10204, 10208, 10209, 10336, 10340, 10341}) m.TrySetMetricSelected(id, true);
+    });
+    const RunOutput r = Run({"-m", U8(model), "-b", U8(batch)});
+    ASSERT_EQ(r.code, 0) << r.Text();
+    const fs::path folder = U8(raster) + "_mw1";
+    ASSERT_TRUE(fs::is_directory(folder)) << r.Text();
+    // File stem (metric, with the class for class metrics) -> expected value in every window.
+    const double enn = 30.0 * std::sqrt(10.0);
+    std::map<std::string, double> expected;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string stem = e.path().stem().u8string();
+        for (char& ch : stem) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        // Class 2, one patch in every window, has no neighbour distance.
+        if (stem.size() > 2 && stem.compare(stem.size() - 2, 2, "_2") == 0) continue;
+        if (stem.find("enn_sd") != std::string::npos || stem.find("enn_cv") != std::string::npos)
+            expected[e.path().filename().u8string()] = 0.0;
+        else if (stem.find("enn_mn") != std::string::npos)
+            expected[e.path().filename().u8string()] = enn;
+    }
+    ASSERT_GE(expected.size(), 5u) << r.Text();
+    for (const auto& [name, value] : expected) {
+        GDALDatasetH out = GDALOpen(U8(folder / name).c_str(), GA_ReadOnly);
+        ASSERT_NE(out, nullptr) << name;
+        std::vector<float> v(static_cast<size_t>(rows) * cols);
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(out, 1), GF_Read, 0, 0, cols, rows, v.data(), cols, rows,
+                               GDT_Float32, 0, 0),
+                  CE_None);
+        GDALClose(out);
+        int windows = 0, wrong = 0;
+        float example = 0.0f;
+        for (float f : v) {
+            if (f == -999.0f) continue;  // no window centre
+            ++windows;
+            const bool right = value == 0.0 ? f == 0.0f : std::fabs(f - value) < 1e-3;
+            if (!right && wrong++ == 0) example = f;
+        }
+        EXPECT_GT(windows, 100) << name;
+        EXPECT_EQ(wrong, 0) << name << ": " << example << " where " << value << " belongs";
+    }
+}
+
+// A layer far larger than the memory the program may take: the run stops,
+// says why and ends with the out-of-memory code.
+TEST_F(ConsoleTest, RunningOutOfMemoryEndsWithTen) {
+    // 40000 x 40000 cells of 4 bytes (6.4 GB) in a sparse file of a few kilobytes.
+    const fs::path raster = m_Dir.path() / "vast.tif";
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    ASSERT_NE(driver, nullptr);
+    const char* options[] = {"TILED=YES", "BLOCKXSIZE=1024", "BLOCKYSIZE=1024", "SPARSE_OK=TRUE", nullptr};
+    GDALDatasetH ds = GDALCreate(driver, U8(raster).c_str(), 40000, 40000, 1, GDT_Int32, const_cast<char**>(options));
+    ASSERT_NE(ds, nullptr);
+    double transform[6] = {500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, transform);
+    GDALClose(ds);
+    ASSERT_LT(fs::file_size(raster), 100000u);
+    const fs::path batch = m_Dir.path() / "vast.vbl";
+    vlmtest::WriteFileBytes(batch, U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    // 2 GB of address space: the program starts, the layer cannot be held.
+    const RunOutput r = Run({"-m", U8(s_Files.model), "-b", U8(batch), "-o", U8(m_Dir.path() / "vast")},
+                            std::string(), fs::path(), "ulimit -v 2000000; ");
+    EXPECT_EQ(r.code, 10) << r.Text();
+    EXPECT_TRUE(r.HasLine("Velmora cannot allocate memory for analysis. Model execution halted.")) << r.Text();
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), kEndedWithErrors) << r.Text();
+    EXPECT_FALSE(fs::exists(ResultFile(m_Dir.path() / "vast", "land")));
 }
 
 TEST_F(ConsoleTest, ResultsThatCannotBeWrittenEndWithFiveBeforeTheRun) {

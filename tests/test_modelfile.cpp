@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/test_support.h"
 #include "vlm_core/db_sqlite3.h"
@@ -493,6 +497,89 @@ TEST(ModelFile, SaveOverWriteProtectedFileFailsAndKeepsIt) {
     int files = 0;
     for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1);
+}
+
+namespace {
+// Saves MakeModel() as a new file in a child whose files may not grow past
+// |limit| bytes (a disk that fills up); answers the child's log lines.
+std::vector<std::wstring> SaveOnAFullDisk(const std::filesystem::path& file, rlim_t limit) {
+    int out[2];
+    if (pipe(out) != 0) return {L"no pipe"};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        vlmtest::LogCapture log;
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(3);
+        const int32_t rc = create_DB_SQLite3()->Create(MakeModel(), FromPath(file));
+        std::string text = rc == vlmSuccess ? "saved\n" : "";
+        for (const auto& t : log.Texts()) text += ToUtf8(t) + "\n";
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = write(out[1], text.data() + done, text.size() - done);
+            if (n <= 0) _exit(4);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {L"child failed"};
+    std::vector<std::wstring> lines;
+    for (size_t b = 0, e; b < text.size(); b = e + 1) {
+        e = text.find('\n', b);
+        lines.push_back(FromUtf8(text.substr(b, e - b)));
+    }
+    return lines;
+}
+}  // namespace
+
+// A disk that fills up while the model is saved: whichever step meets it,
+// the line names the model file and the disk's own reason, never the failed
+// rollback that follows, and nothing is left beside the file.
+TEST(ModelFile, SaveOnAFullDiskNamesTheFileAndTheReason) {
+    vlmtest::TempDir dir;
+    const auto file = dir / "m.vmd";
+    const std::wstring path = FromPath(file);
+    ASSERT_EQ(create_DB_SQLite3()->Create(MakeModel(), path), vlmSuccess);
+    const auto whole = std::filesystem::file_size(file);
+    std::filesystem::remove(file);
+    const std::wstring schema_line = L"The model file " + Quoted(path) + L" cannot be saved: ";
+    const std::wstring rows_line = L"The model could not be written into the model file " + Quoted(path) + L": ";
+    const std::wstring rows_end = L"; the file keeps the model it held before.";
+    int schema_failures = 0, rows_failures = 0;
+    for (rlim_t limit = 4096; limit < whole; limit += 4096) {
+        const std::vector<std::wstring> lines = SaveOnAFullDisk(file, limit);
+        ASSERT_FALSE(lines.empty()) << limit;
+        ASSERT_NE(lines.front(), L"child failed") << limit;
+        ASSERT_NE(lines.front(), L"saved") << limit << " of " << whole;
+        std::wstring reason;
+        for (const auto& l : lines) {
+            EXPECT_EQ(l.find(L"rollback"), std::wstring::npos) << limit << ": " << ToUtf8(l);
+            if (l.compare(0, schema_line.size(), schema_line) == 0) {
+                ++schema_failures;
+                reason = l.substr(schema_line.size());
+            } else if (l.compare(0, rows_line.size(), rows_line) == 0 && l.size() > rows_end.size() &&
+                       l.compare(l.size() - rows_end.size(), rows_end.size(), rows_end) == 0) {
+                ++rows_failures;
+                reason = l.substr(rows_line.size());
+            }
+        }
+        EXPECT_TRUE(reason.rfind(L"database or disk is full", 0) == 0 || reason.rfind(L"disk I/O error", 0) == 0)
+            << limit << ": " << ToUtf8(reason);
+        EXPECT_FALSE(std::filesystem::exists(file)) << limit;
+        int files = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 0) << limit;
+    }
+    // The disk filled up both while the tables were made and while the model's rows were written.
+    EXPECT_GT(schema_failures, 0);
+    EXPECT_GT(rows_failures, 0);
 }
 
 TEST(ModelFile, BandSuffix) {

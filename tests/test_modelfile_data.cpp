@@ -93,6 +93,12 @@ int CountLinesWith(const vlmtest::LogCapture& log, const std::wstring& part) {
 
 bool AnyRawKey(const vlmtest::LogCapture& log) { return CountLinesWith(log, L"IDT_") > 0; }
 
+std::string ShownLog(const vlmtest::LogCapture& log) {
+    std::string text;
+    for (const auto& t : log.Texts()) text += ToUtf8(t) + "\n";
+    return text;
+}
+
 }  // namespace
 
 TEST(ModelFileData, TablesAndDescriptorsReadBackIdentical) {
@@ -273,25 +279,52 @@ TEST(ModelFileData, LandscapeLayerRecordAndRasterRows) {
     model->get_LandscapeLayer(none);
     EXPECT_EQ(none, nullptr);
 
-    // The two rows stored by hand (native byte order); a short row does not count.
+    // The two rows stored by hand (native byte order). Row 1 stored wrongly
+    // (short, long, twice, not as bytes) is refused, naming the table and
+    // the row: the layer never takes bytes from past a stored row.
     sqlite3x::sqlite3_connection c(FromPath(file).c_str());
     const int64_t layer_id = c.execute_int64("select id from vlm_landscape_layers;");
     sqlite3x::sqlite3_command add(c, "insert into vlm_landscape_layer_data(layer_id, row_idx, row_data) "
                                      "values(?, ?, ?);");
     const int32_t row0[3] = {7, 7, 1};
     const int32_t row1[3] = {999, 5, 5};
-    const int32_t short_row[2] = {1, 1};
     add.bind_int64(1, layer_id);
     add.bind_int(2, 0);
     add.bind_blob(3, row0, sizeof row0);
     add.execute_nonquery();
-    add.bind_int(2, 1);
-    add.bind_blob(3, short_row, sizeof short_row);
-    add.execute_nonquery();
-    log.Clear();
-    EXPECT_EQ(proxy->LoadLayersINT32(*model, saved.model_id), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"The model file holds 1 of the 2 raster rows of the landscape layer /data/land.tif; "
-                             L"the layer was not loaded."));
+    const std::wstring where = L"The table vlm_landscape_layer_data of the model file holds ";
+    const std::wstring end = L" of the landscape layer /data/land.tif";
+    const std::wstring refused = L"; the layer was not loaded.";
+    const struct {
+        const char* what;
+        std::vector<std::vector<int32_t>> stored;  // the copies of row 1; empty: a text, not bytes
+        std::wstring message;
+    } cases[] = {
+        {"short", {{1, 1}}, where + L"row 1" + end + L" with 8 bytes, where its 3 columns take 12" + refused},
+        {"long", {{1, 1, 1, 1}}, where + L"row 1" + end + L" with 16 bytes, where its 3 columns take 12" + refused},
+        {"short and whole", {{1, 1}, {999, 5, 5}},
+         where + L"row 1" + end + L" with 8 bytes, where its 3 columns take 12" + refused},
+        {"whole twice", {{999, 5, 5}, {999, 5, 5}}, where + L"more than one row 1" + end + refused},
+        {"text", {}, where + L"row 1" + end + L" with no bytes, where its 3 columns take 12" + refused},
+    };
+    for (const auto& k : cases) {
+        c.execute_nonquery("delete from vlm_landscape_layer_data where row_idx = 1;");
+        add.bind_int(2, 1);
+        if (k.stored.empty()) {
+            add.bind_text(3, std::string("999, 5, 5 as text"));
+            add.execute_nonquery();
+        }
+        for (const auto& copy : k.stored) {
+            add.bind_blob(3, copy.data(), static_cast<int>(copy.size() * sizeof(int32_t)));
+            add.execute_nonquery();
+        }
+        log.Clear();
+        EXPECT_EQ(proxy->LoadLayersINT32(*model, saved.model_id), vlmFailure) << k.what;
+        EXPECT_TRUE(log.Contains(k.message)) << k.what << "\n" << ShownLog(log);
+        std::shared_ptr<ILayer_INT32> still_none;
+        model->get_LandscapeLayer(still_none);
+        EXPECT_EQ(still_none, nullptr) << k.what;
+    }
     c.execute_nonquery("delete from vlm_landscape_layer_data where row_idx = 1;");
     add.bind_blob(3, row1, sizeof row1);
     add.execute_nonquery();
@@ -335,8 +368,10 @@ TEST(ModelFileData, FailedSaveKeepsTheStoredModel) {
     new_model->set_Numeric(pclSEARCH_RADIUS, 75.0);
     auto proxy = ProxyOn(file);
     EXPECT_EQ(proxy->Save(new_model, false), vlmFailure);
-    EXPECT_TRUE(log.Contains(L"The model could not be written into the model file; the file keeps the model it held "
-                             L"before."));
+    // The line names the file and the reason the file gave.
+    EXPECT_TRUE(log.Contains(L"The model could not be written into the model file \"" + FromPath(file) +
+                             L"\": refused; the file keeps the model it held before."))
+        << ShownLog(log);
     proxy.reset();
 
     auto loaded = create_Model_CAT(1);

@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <system_error>
 
 #include "grd_batch.h"
@@ -152,6 +153,18 @@ std::wstring SqliteReason(const std::shared_ptr<sqlite3_connection>& connection,
     if (connection && connection->db() && sqlite3_errcode(connection->db()) != SQLITE_OK)
         return FromUtf8(sqlite3_errmsg(connection->db()));
     return FromUtf8(e.what());
+}
+
+// Why a write failed: the failing step's own text, which its exception
+// took when it was raised. The connection's last error is no longer it once
+// the transaction has been rolled back ("cannot rollback - no transaction is
+// active" after SQLite ended it itself on a full disk).
+std::wstring WriteFailureReason(const std::exception& e) { return FromUtf8(e.what()); }
+
+std::wstring CannotWriteModelText(const std::wstring& path, const std::wstring& reason) {
+    return wfmt(L"The model could not be written into the model file %s: %s; the file keeps the model it held "
+                L"before.",
+                Quoted(path), reason);
 }
 
 bool IsLocked(const std::shared_ptr<sqlite3_connection>& connection) {
@@ -345,7 +358,7 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         LogAdd(lmtDebug, L"Details of the error:");
         LogAdd(lmtDebug, e.get_Message());
     } catch (const std::exception& e) {
-        LogAdd(lmtError, CannotSaveModelText(path, SqliteReason(m_Connection, e)));
+        LogAdd(lmtError, CannotSaveModelText(path, WriteFailureReason(e)));
         LogAdd(lmtDebug, L"Details of the error:");
         LogAdd(lmtDebug, FromUtf8(e.what()));
     } catch (...) {
@@ -400,17 +413,20 @@ int32_t CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool make_backup) {
         }
         if (!source.empty()) sqlite3x::BackupDatabase(*m_Connection, source + L".bak");
     }
+    // The file as the user named it (a save made by Create writes a copy
+    // beside it that then takes its place).
+    std::wstring file = m_FilePath;
+    if (file.empty()) {
+        const char* name = sqlite3_db_filename(m_Connection->db(), "main");
+        if (name) file = FromUtf8Name(name);
+    }
     try {
         WriteModel(*model);
         return vlmSuccess;
     } catch (const vlm_exception& e) {
-        LogAdd(lmtError, L"The model could not be written into the model file; the file keeps the model it held "
-                         L"before.");
-        LogAdd(lmtDebug, e.get_Message());
+        LogAdd(lmtError, CannotWriteModelText(file, e.get_Message()));
     } catch (const std::exception& e) {
-        LogAdd(lmtError, L"The model could not be written into the model file; the file keeps the model it held "
-                         L"before.");
-        LogAdd(lmtDebug, FromUtf8(e.what()));
+        LogAdd(lmtError, CannotWriteModelText(file, WriteFailureReason(e)));
     }
     return vlmFailure;
 }
@@ -690,6 +706,8 @@ int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
         return vlmSuccess;
     } catch (const ModelReadError& e) {
         LogAdd(lmtError, CannotReadModelText(path, e.reason()));
+    } catch (const std::bad_alloc&) {
+        LogAdd(lmtError, CannotReadModelText(path, L"there is not enough memory"));
     } catch (const vlm_exception& e) {
         LogAdd(lmtError, CannotReadModelText(path, e.get_Message()));
     } catch (const std::exception& e) {

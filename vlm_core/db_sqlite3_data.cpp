@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "grd_batch.h"
@@ -39,6 +40,10 @@ const char* const CDB_SQLite3::kSquareTableNames[4] = {
     "vlm_table_similarity",
 };
 const char* const CDB_SQLite3::kClassDescriptorTableName = "vlm_table_class_descriptors";
+
+namespace {
+const char* const kLayerDataTableName = "vlm_landscape_layer_data";
+}  // namespace
 
 namespace {
 
@@ -121,6 +126,28 @@ bool CDB_SQLite3::IsEmpty() {
     return m_Connection->execute_int("SELECT count() FROM sqlite_master;") == 0;
 }
 
+namespace {
+
+// What the file holds under a data table's name: "table", another kind of
+// object (refused), or nothing (nothing stored).
+std::string ObjectType(sqlite3x::sqlite3_connection& connection, const std::string& name) {
+    sqlite3_command select(connection, "SELECT type FROM sqlite_master WHERE name = ?;");
+    select.bind_text(1, name);
+    sqlite3_reader r = select.execute_reader();
+    return r.read() ? r.get_string(0) : std::string();
+}
+
+// True when rows are to be read from the table.
+bool HasDataTable(sqlite3x::sqlite3_connection& connection, const std::string& name) {
+    const std::string type = ObjectType(connection, name);
+    if (type.empty()) return false;
+    if (type != "table")
+        throw database_error(name + " in the model file is a " + type + ", not a table");
+    return true;
+}
+
+}  // namespace
+
 // ---- the landscape layer --------------------------------------------------------
 
 int32_t CDB_SQLite3::WriteLayersINT32(const ILayer_INT32* layer, int64_t model_id) {
@@ -153,6 +180,11 @@ int32_t CDB_SQLite3::LoadLayersINT32(IModel_CAT& model, int64_t model_id) {
         return vlmFailure;
     }
     try {
+        // Views and virtual tables are refused: they run code of the file's choosing.
+        if (!HasDataTable(*m_Connection, "vlm_landscape_layers") || !HasDataTable(*m_Connection, kLayerDataTableName)) {
+            LogAdd(lmtError, L"The model file holds no landscape layer for this model.");
+            return vlmFailure;
+        }
         // The last layer row of the model gives the record.
         LayerInfoINT32Ptr info;
         int64_t layer_id = 0;
@@ -181,20 +213,55 @@ int32_t CDB_SQLite3::LoadLayersINT32(IModel_CAT& model, int64_t model_id) {
                                   info->get_NameExternal(), rows, cols));
             return vlmFailure;
         }
-        // Every row must be there, whole, before the layer is made: the
-        // file's own rows bound what is allocated.
+        // Every row must be there, once and whole, before the layer is made:
+        // the file's own rows bound what is allocated, and no row is read
+        // past its end or taken from a second copy of its index.
+        const std::wstring table = FromUtf8(kLayerDataTableName);
+        const int32_t row_bytes = cols * 4;
         {
             sqlite3_command count(*m_Connection,
                                   "SELECT count(DISTINCT row_idx) FROM vlm_landscape_layer_data WHERE layer_id = ? AND "
-                                  "row_idx >= 0 AND row_idx < ? AND typeof(row_data) = 'blob' AND length(row_data) = ?;");
+                                  "row_idx >= 0 AND row_idx < ?;");
             count.bind_int64(1, layer_id);
             count.bind_int(2, rows);
-            count.bind_int(3, cols * 4);
             const int stored = count.execute_int();
             if (stored != rows) {
                 LogAdd(lmtError, wfmt(L"The model file holds %d of the %d raster rows of the landscape layer %s; the "
                                       L"layer was not loaded.",
                                       stored, rows, info->get_NameExternal()));
+                return vlmFailure;
+            }
+        }
+        {
+            sqlite3_command odd(*m_Connection,
+                                "SELECT row_idx, typeof(row_data) = 'blob', length(row_data) FROM "
+                                "vlm_landscape_layer_data WHERE layer_id = ? AND row_idx >= 0 AND row_idx < ? AND "
+                                "(typeof(row_data) != 'blob' OR length(row_data) != ?) ORDER BY row_idx LIMIT 1;");
+            odd.bind_int64(1, layer_id);
+            odd.bind_int(2, rows);
+            odd.bind_int(3, row_bytes);
+            sqlite3_reader r = odd.execute_reader();
+            if (r.read()) {
+                const int32_t row = r.get_int(0);
+                const std::wstring held =
+                    r.get_int(1) != 0 ? wfmt(L"%d bytes", r.get_int(2)) : std::wstring(L"no bytes");
+                LogAdd(lmtError, wfmt(L"The table %s of the model file holds row %d of the landscape layer %s with %s, "
+                                      L"where its %d columns take %d; the layer was not loaded.",
+                                      table, row, info->get_NameExternal(), held, cols, row_bytes));
+                return vlmFailure;
+            }
+        }
+        {
+            sqlite3_command twice(*m_Connection,
+                                  "SELECT row_idx FROM vlm_landscape_layer_data WHERE layer_id = ? AND row_idx >= 0 AND "
+                                  "row_idx < ? GROUP BY row_idx HAVING count() > 1 ORDER BY row_idx LIMIT 1;");
+            twice.bind_int64(1, layer_id);
+            twice.bind_int(2, rows);
+            sqlite3_reader r = twice.execute_reader();
+            if (r.read()) {
+                LogAdd(lmtError, wfmt(L"The table %s of the model file holds more than one row %d of the landscape "
+                                      L"layer %s; the layer was not loaded.",
+                                      table, r.get_int(0), info->get_NameExternal()));
                 return vlmFailure;
             }
         }
@@ -206,7 +273,10 @@ int32_t CDB_SQLite3::LoadLayersINT32(IModel_CAT& model, int64_t model_id) {
         for (int32_t row = 0; row < rows; ++row) {
             select.bind_int(2, row);
             const std::string bytes = select.execute_blob();
-            std::memcpy(values.data(), bytes.data(), values.size() * sizeof(int32_t));
+            // Checked above; never copied from past the stored bytes.
+            if (bytes.size() != static_cast<size_t>(row_bytes))
+                throw database_error("row " + std::to_string(row) + " changed while it was read");
+            std::memcpy(values.data(), bytes.data(), bytes.size());
             layer->PutRow(layer->get_RowBgn() + row, values.data());
         }
         // The tables are rebuilt without the record's class descriptor file,
@@ -314,27 +384,6 @@ void CDB_SQLite3::WriteSquareTable(const ITable_SquareVLM& table, const std::str
     }
 }
 
-namespace {
-
-// What the file holds under a data table's name: "table", another kind of
-// object (refused), or nothing (nothing stored).
-std::string ObjectType(sqlite3x::sqlite3_connection& connection, const std::string& name) {
-    sqlite3_command select(connection, "SELECT type FROM sqlite_master WHERE name = ?;");
-    select.bind_text(1, name);
-    sqlite3_reader r = select.execute_reader();
-    return r.read() ? r.get_string(0) : std::string();
-}
-
-// True when rows are to be read from the table.
-bool HasDataTable(sqlite3x::sqlite3_connection& connection, const std::string& name) {
-    const std::string type = ObjectType(connection, name);
-    if (type.empty()) return false;
-    if (type != "table")
-        throw database_error(name + " in the model file is a " + type + ", not a table");
-    return true;
-}
-
-}  // namespace
 
 void CDB_SQLite3::LoadClassDescriptors(ITable_ClassDescriptors& table, int64_t scenario_id) {
     if (!HasDataTable(*m_Connection, kClassDescriptorTableName)) return;

@@ -45,8 +45,17 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     m_Progress->SetState(psRunning);
     IncrementRunNumber();
     m_RunCompleted = false;
+    m_OutOfMemory = false;
     m_FailedFiles = 0;
+    m_UnreadBatchLines = 0;
     try {
+        // A map dropped from the batch file leaves the run short: it is said
+        // before the layers run, and the run does not count as a success.
+        if (auto batch = m_Model->get_InputBatch()) m_UnreadBatchLines = batch->get_UnreadLineCount();
+        if (m_UnreadBatchLines > 0)
+            LogAdd(lmtError, wfmt(L"%d line(s) of the batch file could not be read; the layers they name are not "
+                                  L"analysed in this run.",
+                                  m_UnreadBatchLines));
         RunBatch();
         m_RunCompleted = true;
     } catch (const user_interruption&) {
@@ -54,6 +63,7 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     } catch (const vlm_exception& e) {
         LogAdd(lmtError, wfmt(L"[%s]. Model execution halted.", e.get_Message()));
     } catch (const std::bad_alloc&) {
+        m_OutOfMemory = true;
         LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
     } catch (const std::exception& e) {
         LogAdd(lmtError, wfmt(L"Unexpected error encountered: [%s]. Model execution halted.", FromUtf8(e.what())));

@@ -26,11 +26,17 @@ public:
     std::vector<std::shared_ptr<IResultsetSTD>> RunGuarded() override;
 
     // After RunGuarded: true when the batch ran to its end and every file of
-    // it was analysed (no halt, no cancel, no failed file).
-    bool RunSucceeded() const { return m_RunCompleted && m_FailedFiles == 0; }
+    // it was analysed (no halt, no cancel, no failed file), and the batch
+    // file it came from had no line that could not be read.
+    bool RunSucceeded() const { return m_RunCompleted && m_FailedFiles == 0 && m_UnreadBatchLines == 0; }
     // After RunGuarded: true when the batch ran to its end (no halt, no cancel).
     bool RunCompleted() const { return m_RunCompleted; }
     int32_t get_FailedFileCount() const { return m_FailedFiles; }
+    // Lines of the batch file that named no layer of this run (see
+    // IGrd_Batch::get_UnreadLineCount), as the run found them.
+    int32_t get_UnreadBatchLineCount() const { return m_UnreadBatchLines; }
+    // After RunGuarded: the run was halted because memory ran out.
+    bool RanOutOfMemory() const { return m_OutOfMemory; }
 
 protected:
     virtual int32_t GetCellSwitchId() = 0;
@@ -54,7 +60,9 @@ protected:
 
 private:
     bool m_RunCompleted = false;
+    bool m_OutOfMemory = false;
     int32_t m_FailedFiles = 0;
+    int32_t m_UnreadBatchLines = 0;
     bool LevelRequired(int32_t level, int32_t switch_id);
 };
 

@@ -304,6 +304,7 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
     }
     SkipUtf8Bom(bytes);
     std::vector<spLayerInfo> layers;
+    int32_t unread = 0;
     int32_t line_no = 0;
     size_t start = 0;
     while (start < bytes.size()) {
@@ -318,18 +319,24 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
         CBatchEntry entry(line);
         if (!entry.get_Parsed()) {
             LogAdd(lmtError, wfmt(L"Cannot read line %d of the batch file: %s", line_no, EscapeControls(line)));
+            ++unread;
             continue;
         }
         spLayerInfo info = liner->LayerInfoFromBatchLine(entry);
         if (info)
             layers.push_back(info);
-        else
+        else {
             LogAdd(lmtError, L"Unsupported input grid type in line: " + EscapeControls(line));
+            ++unread;
+        }
     }
-    if (append)
+    if (append) {
         m_Layers.insert(m_Layers.end(), layers.begin(), layers.end());
-    else
+        m_UnreadLines += unread;
+    } else {
         m_Layers.swap(layers);
+        m_UnreadLines = unread;
+    }
     return vlmSuccess;
 }
 

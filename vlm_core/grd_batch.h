@@ -57,6 +57,10 @@ public:
     // when the file cannot be opened.
     virtual int32_t Load(const std::wstring& path, bool append) = 0;
     virtual void Clear() = 0;
+    // Lines of the batch files loaded into the list that named no layer (not
+    // readable, or a type code no driver has): a Load that replaces the list
+    // sets it, one that appends adds to it, Clear sets it to 0.
+    virtual int32_t get_UnreadLineCount() const = 0;
     virtual ~IGrd_Batch() = default;
 };
 
@@ -70,7 +74,11 @@ public:
     int32_t get_IdxEnd() const override { return static_cast<int32_t>(m_Layers.size()); }
     int32_t Save(const std::wstring& path) override;
     int32_t Load(const std::wstring& path, bool append) override;
-    void Clear() override { m_Layers.clear(); }
+    void Clear() override {
+        m_Layers.clear();
+        m_UnreadLines = 0;
+    }
+    int32_t get_UnreadLineCount() const override { return m_UnreadLines; }
 
 private:
     // Throws std::out_of_range, with the violated condition as its text, for
@@ -78,6 +86,7 @@ private:
     void CheckIndex(int32_t layer_idx) const;
 
     std::vector<spLayerInfo> m_Layers;
+    int32_t m_UnreadLines = 0;
 };
 
 std::shared_ptr<IGrd_Batch> CreateGrdBatch();

@@ -19,6 +19,7 @@
 
 #include "census.h"
 #include "checkmap.h"
+#include "largearray.h"
 #include "layer_info.h"
 
 namespace vlm {
@@ -159,8 +160,8 @@ void ComputeGeometry(int32_t row_count, int32_t col_count, int32_t frame_width, 
 void CheckRegion(const LayerGeometry& g, int32_t row_first, int32_t row_last, int32_t col_first, int32_t col_last);
 // Allocates the store of the geometry, every cell set to initial, and its table of row starts.
 template <typename T>
-void AllocateStore(const LayerGeometry& g, T initial, std::unique_ptr<T[]>& cells, std::vector<T*>& rows) {
-    cells.reset(new T[g.cell_count > 0 ? g.cell_count : 1]);
+void AllocateStore(const LayerGeometry& g, T initial, LargeArray<T>& cells, std::vector<T*>& rows) {
+    cells = MakeLargeArray<T>(g.cell_count);
     std::fill_n(cells.get(), g.cell_count, initial);
     rows.resize(static_cast<size_t>(g.store_rows));
     for (size_t r = 0; r < rows.size(); ++r) rows[r] = cells.get() + r * static_cast<size_t>(g.store_cols);

@@ -53,7 +53,7 @@ private:
     }
     void CheckRow(int32_t row) const;
 
-    std::unique_ptr<float[]> m_Cells;
+    LargeArray<float> m_Cells;
     std::vector<float*> m_Rows;
     std::shared_ptr<ILayer_INFO<float>> m_LayerInfo;
     double m_CellSize = 0.0;

@@ -196,7 +196,7 @@ CLayer_INT32MEM::CLayer_INT32MEM(std::shared_ptr<ILayer_INFO<int32_t>> info, int
     // As AllocateStore, but a landscape-sized store is filled (its pages first
     // touched) on all threads: the loader waits for it.
     constexpr size_t kBlockCells = size_t{1} << 20;
-    m_Cells.reset(new int32_t[g.cell_count > 0 ? g.cell_count : 1]);
+    m_Cells = MakeLargeArray<int32_t>(g.cell_count);
     int32_t* cells = m_Cells.get();
     ParallelBlocks(g.cell_count, kBlockCells,
                    [cells](size_t bgn, size_t end) { std::fill(cells + bgn, cells + end, -CENSUS_IDX_BACKGROUND); });

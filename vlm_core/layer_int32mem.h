@@ -82,7 +82,7 @@ private:
     }
     bool OpenSwapFile();
 
-    std::unique_ptr<int32_t[]> m_Cells;
+    LargeArray<int32_t> m_Cells;
     std::vector<int32_t*> m_Rows;  // row starts
     std::shared_ptr<ICensus> m_Census;
     std::shared_ptr<ILayer_INFO<int32_t>> m_LayerInfo;

@@ -63,7 +63,7 @@ private:
     }
     void CheckRow(int32_t row) const;
 
-    std::unique_ptr<int32_t[]> m_Cells;
+    LargeArray<int32_t> m_Cells;
     std::vector<int32_t*> m_Rows;
     std::shared_ptr<ILayer_INFO<int32_t>> m_LayerInfo;
     double m_CellSize = 0.0;

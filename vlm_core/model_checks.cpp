@@ -225,6 +225,8 @@ bool CModel_CAT::CheckConsistency() {
     // exception that ends the program.
     try {
         return CheckConsistencyOfValues();
+    } catch (const std::bad_alloc&) {
+        throw;  // out of memory is not a fault of the model
     } catch (const vlm_exception& e) {
         Error(L"The model cannot be checked: " + e.get_Message());
     } catch (const std::exception& e) {

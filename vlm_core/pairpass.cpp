@@ -377,9 +377,9 @@ void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vect
     // (written before they are read, so the arrays start uninitialised).
     m_Size = count;
     // Spare entries at the end, for reads of whole blocks of eight.
-    m_Entries.reset(new Entry[count + kEntryPadding]);
+    m_Entries = MakeLargeArray<Entry>(count + kEntryPadding);
     std::fill(m_Entries.get() + count, m_Entries.get() + count + kEntryPadding, Entry{0, 0});
-    m_Runs.reset(new Run[m_RunStart[nb] > 0 ? m_RunStart[nb] : 1]);
+    m_Runs = MakeLargeArray<Run>(m_RunStart[nb]);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     std::vector<uint32_t> run_fill(m_RunStart.begin(), m_RunStart.end() - 1);
     for_each_band([&](size_t k) {

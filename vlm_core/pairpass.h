@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "largearray.h"
+
 namespace vlm {
 
 // What the pair computations read of one patch, and where they write.
@@ -103,8 +105,8 @@ private:
     std::vector<uint32_t> m_RunStart;  // per bucket, into m_Runs
     size_t m_Size = 0;
     // Plain arrays: filled once, entry by entry, with no pass to zero them first.
-    std::unique_ptr<Entry[]> m_Entries;
-    std::unique_ptr<Run[]> m_Runs;
+    LargeArray<Entry> m_Entries;
+    LargeArray<Run> m_Runs;
 };
 
 // The pair pass of phase I over the patch list. The search for the pairs of

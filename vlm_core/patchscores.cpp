@@ -13,6 +13,7 @@
 
 #include "class.h"
 #include "landscape.h"
+#include "largearray.h"
 #include "parallel.h"
 #include "patch.h"
 #include "vlm_defs.h"
@@ -565,7 +566,7 @@ void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
             score_columns.push_back(at);
     }
     const size_t height = count + 1;
-    std::unique_ptr<double[]> block(new double[(columns.size() + score_columns.size()) * height]);
+    LargeArray<double> block = MakeLargeArray<double>((columns.size() + score_columns.size()) * height);
     double* next = block.get();
     for (int32_t col : columns) values[col] = next, next += height;
     for (int32_t at : score_columns) scores[at] = next, next += height;

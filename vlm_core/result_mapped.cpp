@@ -57,7 +57,18 @@ bool CMappedAppend::Append(const std::vector<std::pair<const char*, size_t>>& pa
     if (map == MAP_FAILED) return false;
     char* const to = static_cast<char*>(map) + (m_End - first);
     ParallelBlocks(parts.size(), 1, [&](size_t bgn, size_t end) {
-        for (size_t k = bgn; k < end; ++k) std::memcpy(to + at[k], parts[k].first, parts[k].second);
+        for (size_t k = bgn; k < end; ++k) {
+            if (parts[k].second == 0) continue;
+            // The pages of a part made ready in one call rather than met one
+            // fault at a time by the copy (only advice: the copy faults in
+            // whatever is left).
+#if defined(MADV_POPULATE_WRITE)
+            const uint64_t from = (m_End + at[k]) / page * page;
+            char* const begin = static_cast<char*>(map) + (from - first);
+            ::madvise(begin, static_cast<size_t>(m_End + at[k] + parts[k].second - from), MADV_POPULATE_WRITE);
+#endif
+            std::memcpy(to + at[k], parts[k].first, parts[k].second);
+        }
     });
     ::munmap(map, length);
     m_End += total;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 
 #include "adjmatrix.h"
 #include "metrics.h"
@@ -33,7 +34,11 @@ bool FitsWhole(double v) { return v > -2147483649.0 && v < 2147483648.0; }  // f
 }  // namespace
 
 // The bytes of one result file on their way into its stream, written through
-// a raw pointer: a cell asks for room once and is then printed in place.
+// a raw pointer: a cell asks for room once and is then printed in place. The
+// room is never cleared (every byte handed on was printed first) and grows
+// with what is printed, up to a megabyte for a stream: a small set (a tile,
+// a sample window) costs a small buffer, taken from the heap that the sets
+// before it gave back, and no fresh pages.
 class CFileBuffer {
 public:
     explicit CFileBuffer(std::ofstream* stream) : m_Stream(stream) {}
@@ -46,19 +51,15 @@ public:
     }
     // Room for n more bytes; what is buffered goes to the stream first when full.
     char* Room(size_t n) {
-        if (m_Used + n > m_Data.size()) {
-            if (m_Grows) {
-                m_Data.resize(std::max(m_Used + n, std::max(m_Data.size() * 2, size_t(1) << 16)));
-                return m_Data.data() + m_Used;
-            }
-            Flush();
-            if (n > m_Data.size()) m_Data.resize(std::max(n, size_t(1) << 20));
+        if (m_Used + n > m_Size) {
+            if (!m_Grows && m_Size >= kStreamRoom) Flush();
+            if (m_Used + n > m_Size) Grow(m_Used + n);
         }
-        return m_Data.data() + m_Used;
+        return m_Data.get() + m_Used;
     }
-    const char* data() const { return m_Data.data(); }
+    const char* data() const { return m_Data.get(); }
     size_t size() const { return m_Used; }
-    void Done(char* end) { m_Used = static_cast<size_t>(end - m_Data.data()); }
+    void Done(char* end) { m_Used = static_cast<size_t>(end - m_Data.get()); }
     void Put(const char* text, size_t n) {
         char* p = Room(n);
         std::memcpy(p, text, n);
@@ -67,16 +68,18 @@ public:
     // Writes the buffered bytes into the stream (nothing once it has failed).
     void Flush() {
         if (m_Stream != nullptr && m_Used != 0 && m_Stream->is_open() && m_Stream->good())
-            m_Stream->write(m_Data.data(), static_cast<std::streamsize>(m_Used));
+            m_Stream->write(m_Data.get(), static_cast<std::streamsize>(m_Used));
         m_Used = 0;
     }
-    bool open() const { return m_Stream != nullptr; }
+    bool open() const { return m_Stream != nullptr || m_Open; }
+    // Whether an in-memory buffer stands for a file that is written.
+    void set_Open(bool open) { m_Open = open; }
     // Empties the buffer, keeping its room.
     void Clear() { m_Used = 0; }
     // The bytes of another buffer after these, written into the stream
     // straight from there when they fill the room left.
     void Write(const CFileBuffer& text) {
-        if (m_Stream == nullptr || m_Used + text.size() <= m_Data.size()) {
+        if (m_Stream == nullptr || m_Used + text.size() <= std::max(m_Size, kStreamRoom)) {
             Put(text.data(), text.size());
             return;
         }
@@ -86,10 +89,27 @@ public:
     }
 
 private:
+    static constexpr size_t kStreamRoom = size_t(1) << 20;
+    static constexpr size_t kFirstRoom = size_t(1) << 12;
+
+    // At least `need` bytes of room, the bytes held kept: doubled, or up to
+    // the stream's megabyte at once when that is more.
+    void Grow(size_t need) {
+        size_t size = std::max(kFirstRoom, m_Size * 2);
+        while (size < need) size *= 2;
+        if (!m_Grows && size > kStreamRoom) size = std::max(need, kStreamRoom);
+        std::unique_ptr<char[]> data(new char[size]);
+        if (m_Used != 0) std::memcpy(data.get(), m_Data.get(), m_Used);
+        m_Data = std::move(data);
+        m_Size = size;
+    }
+
     std::ofstream* m_Stream;
-    std::vector<char> m_Data;
+    std::unique_ptr<char[]> m_Data;  // m_Size bytes, the first m_Used printed
+    size_t m_Size = 0;
     size_t m_Used = 0;
     bool m_Grows = false;
+    bool m_Open = false;
 };
 
 std::wstring ResultStringDecoder::DecodeIndex(int32_t index) const {
@@ -576,44 +596,14 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
     const std::vector<std::string> names = NamesUtf8();
     CFileBuffer patchText(patchOut), classText(classOut), landText(landOut);
     CFileBuffer* const files[3] = {&patchText, &classText, &landText};
-
-    // The rows to print, in file order, each with its file; every sorted
-    // layout is made here, so that printing only reads.
-    struct Item {
-        const Row* row;
-        const std::vector<uint32_t>* slots;
-        uint8_t file;
-    };
-    std::vector<Item> items;
-    uint32_t lastLayout = 0;
-    const std::vector<uint32_t>* slots = nullptr;
-    for (const auto& c : m_Classes) {
-        for (const Row& r : c.second.rows) {
-            const uint8_t file = r.patchKey != -1 ? 0 : (c.first == -1 ? 2 : 1);
-            if (!files[file]->open() || m_Layouts[r.layout].size == 0) continue;
-            if (slots == nullptr || r.layout != lastLayout) {
-                lastLayout = r.layout;
-                slots = &SortedOf(r.layout).slots;
-            }
-            items.push_back(Item{&r, slots, file});
-        }
-    }
-    const auto print = [&](CFileBuffer& text, const Item& item) {
-        bool first = true;
-        for (uint32_t slot : *item.slots) {
-            if (!first) text.Put(kSeparator, 3);
-            first = false;
-            PutCell(text, item.row->offset + slot, names);
-        }
-        text.Put("\n", 1);
-    };
+    const std::vector<PrintItem> items = CollectRows(files);
+    const auto print = [&](CFileBuffer& text, const PrintItem& item) { PrintRow(text, item, names); };
 
     // Large sets (a whole landscape's patches) are printed on all cores in
     // blocks of rows, a wave of blocks at a time, and written in row order:
     // while one wave is written, the next is printed. Values held as result
     // objects format themselves (and may keep their text), so a set holding
     // any is printed on this thread.
-    constexpr size_t kBlockRows = 2048;
     const size_t threads = static_cast<size_t>(get_ThreadCount());
     if (threads > 1 && m_Objects.empty() && items.size() >= 4 * kBlockRows) {
         // Two waves of blocks are held at a time, each half as large as one
@@ -673,12 +663,113 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
         }
         mapped.End();
     } else {
-        for (const Item& item : items) print(*files[item.file], item);
+        for (const PrintItem& item : items) print(*files[item.file], item);
     }
     patchText.Flush();
     classText.Flush();
     landText.Flush();
     return true;
+}
+
+std::vector<CResultsetSTD::PrintItem> CResultsetSTD::CollectRows(CFileBuffer* const files[3]) const {
+    // The rows to print, in file order, each with its file; every sorted
+    // layout is made here, so that printing only reads.
+    std::vector<PrintItem> items;
+    uint32_t lastLayout = 0;
+    const std::vector<uint32_t>* slots = nullptr;
+    for (const auto& c : m_Classes) {
+        for (const Row& r : c.second.rows) {
+            const uint8_t file = r.patchKey != -1 ? 0 : (c.first == -1 ? 2 : 1);
+            if (!files[file]->open() || m_Layouts[r.layout].size == 0) continue;
+            if (slots == nullptr || r.layout != lastLayout) {
+                lastLayout = r.layout;
+                slots = &SortedOf(r.layout).slots;
+            }
+            items.push_back(PrintItem{&r, slots, file});
+        }
+    }
+    return items;
+}
+
+void CResultsetSTD::PrintRow(CFileBuffer& text, const PrintItem& item, const std::vector<std::string>& names) {
+    bool first = true;
+    for (uint32_t slot : *item.slots) {
+        if (!first) text.Put(kSeparator, 3);
+        first = false;
+        PutCell(text, item.row->offset + slot, names);
+    }
+    text.Put("\n", 1);
+}
+
+size_t CResultsetSTD::RowCount() const {
+    size_t rows = 0;
+    for (const auto& c : m_Classes) rows += c.second.rows.size();
+    return rows;
+}
+
+void CResultsetSTD::PrintRows(CFileBuffer* const texts[3]) {
+    const std::vector<std::string> names = NamesUtf8();
+    for (const PrintItem& item : CollectRows(texts)) PrintRow(*texts[item.file], item, names);
+}
+
+void WriteResultsets(const std::vector<IResultsetSTDPtr>& sets, OutputStreamSet& streams, bool writeAdjacency) {
+    // Small sets (the tiles or sample windows of a run) are printed on all
+    // cores, a wave of sets at a time, each into buffers of its own, and
+    // written in set order. A large set prints its own rows on all cores, and
+    // a set holding result objects (which format themselves) is printed on
+    // this thread, both in their turn.
+    const size_t threads = static_cast<size_t>(get_ThreadCount());
+    const auto alone = [&](const IResultsetSTDPtr& set) {
+        const auto* std_set = dynamic_cast<const CResultsetSTD*>(set.get());
+        return threads <= 1 || std_set == nullptr || !std_set->m_Objects.empty() ||
+               std_set->RowCount() >= 4 * CResultsetSTD::kBlockRows;
+    };
+    const size_t wave = threads * 4;
+    std::vector<std::array<CFileBuffer, 3>> texts;
+    bool first = true;
+    for (size_t i = 0; i < sets.size();) {
+        if (alone(sets[i])) {
+            sets[i]->WriteToStreams(streams, writeAdjacency, first);
+            first = false;
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < sets.size() && end - i < wave && !alone(sets[end])) ++end;
+        if (first) {
+            auto* set = static_cast<CResultsetSTD*>(sets[i].get());
+            set->WriteHeader(*streams.m_Patch, mlPatch);
+            set->WriteHeader(*streams.m_Class, mlClass);
+            set->WriteHeader(*streams.m_Land, mlLandscape);
+            first = false;
+        }
+        // A file that is closed or has failed gets nothing, as in WriteRows.
+        const bool open[3] = {Writable(*streams.m_Patch), Writable(*streams.m_Class), Writable(*streams.m_Land)};
+        while (texts.size() < end - i)
+            texts.push_back({CFileBuffer::InMemory(), CFileBuffer::InMemory(), CFileBuffer::InMemory()});
+        ParallelBlocks(end - i, 1, [&](size_t bgn, size_t stop) {
+            for (size_t k = bgn; k < stop; ++k) {
+                std::array<CFileBuffer, 3>& text = texts[k];
+                CFileBuffer* files[3];
+                for (int f = 0; f < 3; ++f) {
+                    text[f].Clear();
+                    text[f].set_Open(open[f]);
+                    files[f] = &text[f];
+                }
+                static_cast<CResultsetSTD*>(sets[i + k].get())->PrintRows(files);
+            }
+        });
+        std::ofstream* const out[3] = {streams.m_Patch.get(), streams.m_Class.get(), streams.m_Land.get()};
+        for (size_t k = 0; k < end - i; ++k) {
+            const auto* set = static_cast<const CResultsetSTD*>(sets[i + k].get());
+            if (writeAdjacency && set->m_Adjacency && Writable(*streams.m_Adjacency))
+                WriteResultText(*streams.m_Adjacency, set->m_Adjacency->get_Text());
+            for (int f = 0; f < 3; ++f)
+                if (texts[k][f].size() != 0 && Writable(*out[f]))
+                    out[f]->write(texts[k][f].data(), static_cast<std::streamsize>(texts[k][f].size()));
+        }
+        i = end;
+    }
 }
 
 bool CResultsetSTD::WriteToStreams(OutputStreamSet& streams, bool writeAdjacency, bool writeHeaders) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "largearray.h"
 #include "result.h"
 #include "resultsink.h"
 
@@ -97,6 +98,25 @@ public:
     IResultPtr GetResult(int32_t classKey, int32_t patchKey, int32_t metricId) const;
 
 private:
+    friend void WriteResultsets(const std::vector<std::shared_ptr<IResultsetSTD>>& sets, OutputStreamSet& streams,
+                                bool writeAdjacency);
+    // Rows printed in blocks of this many on all cores.
+    static constexpr size_t kBlockRows = 2048;
+    // A row to print and the file it goes to (0 patch, 1 class, 2 landscape).
+    struct Row;
+    struct PrintItem {
+        const Row* row;
+        const std::vector<uint32_t>* slots;
+        uint8_t file;
+    };
+    // The rows of the files that are open, in file order; the sorted layouts
+    // are made here, so that printing only reads.
+    std::vector<PrintItem> CollectRows(CFileBuffer* const files[3]) const;
+    void PrintRow(CFileBuffer& text, const PrintItem& item, const std::vector<std::string>& names);
+    size_t RowCount() const;
+    // Every row into the open ones of the three buffers, on this thread.
+    void PrintRows(CFileBuffer* const texts[3]);
+
     // WriteResultRows; a large patch file whose name is known (patchPath) is
     // extended through a mapping, copied on all cores.
     bool WriteRows(std::ofstream& adjacency, std::ofstream& patch, std::ofstream& cls, std::ofstream& land,
@@ -159,9 +179,10 @@ private:
     mutable std::unordered_map<uint32_t, SortedLayout> m_Sorted;
     std::unordered_map<uint64_t, uint32_t> m_Steps;  // (layout, metric id) -> layout with the metric added
     // Grows without writing the new room first: rows appended whole are
-    // written once, on all cores, and touch their pages there.
+    // written once, on all cores, and touch their pages there (large pages
+    // for a large arena).
     template <class T>
-    struct UninitAllocator : std::allocator<T> {
+    struct UninitAllocator : LargeAllocator<T> {
         template <class U>
         struct rebind {
             typedef UninitAllocator<U> other;
@@ -210,6 +231,11 @@ private:
     bool m_HasClassRows = false;
     bool m_HasLandscapeRows = false;
 };
+
+// Writes the sets, in their order, into the streams as WriteToStreams would
+// one after the other (header lines with the first only); sets of the
+// standard kind that are small are printed on all cores.
+void WriteResultsets(const std::vector<IResultsetSTDPtr>& sets, OutputStreamSet& streams, bool writeAdjacency);
 
 // A new, empty set of one dataset of one run.
 IResultsetSTDPtr CreateResultsetSTD(int32_t runNumber, const std::wstring& name);

@@ -1,6 +1,7 @@
 #include "resultstore.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include <boost/numeric/conversion/cast.hpp>
@@ -39,11 +40,7 @@ std::vector<IResultsetSTDPtr> CResultStore::SelectRun(int32_t runNumber) const {
 }
 
 void CResultStore::WriteRun(OutputStreamSet& streams, int32_t runNumber) {
-    bool first = true;
-    for (const auto& set : SelectRun(runNumber)) {
-        set->WriteToStreams(streams, streams.m_AdjacencyRequested, first);
-        first = false;
-    }
+    WriteResultsets(SelectRun(runNumber), streams, streams.m_AdjacencyRequested);
 }
 
 bool CResultStore::RunHasAdjacency(int32_t runNumber) const {
@@ -145,6 +142,11 @@ bool WriteRunFiles(IResultStore& store, int32_t runNumber, const OutputFileSet& 
         return false;
     }
     return true;
+}
+
+bool WritesResultFiles(int32_t analysisType) {
+    static const int32_t kRastersOnly[] = {atXMWA};
+    return std::find(std::begin(kRastersOnly), std::end(kRastersOnly), analysisType) == std::end(kRastersOnly);
 }
 
 bool CheckResultBasePath(const std::wstring& basePath, const std::wstring& modelFile) {

@@ -63,6 +63,10 @@ IResultStorePtr create_ResultStore();
 bool WriteRunFiles(IResultStore& store, int32_t runNumber, const OutputFileSet& files, bool cell, bool patch,
                    bool cls, bool land, bool adj);
 
+// Whether a run of the analysis type writes result files under the result
+// base path; the moving window writes only its rasters, beside each layer.
+bool WritesResultFiles(int32_t analysisType);
+
 // Tells, before a run, whether its results can be saved under the base path:
 // logs the file set's messages at type 2 (a missing folder, a folder in the
 // way of a result name) and answers false when not.

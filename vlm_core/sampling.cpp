@@ -626,7 +626,7 @@ bool CLayerPartitioner_PUPP::BuildPointsFromTable() {
     } catch (const std::bad_alloc&) {
         LogAdd(lmtError, wfmt(L"Error while gathering sample point %d of the point table %s: out of memory.", i + 1,
                               m_TablePath));
-        return false;
+        throw;  // halts the run as out of memory, not as a failed layer
     } catch (const std::exception& e) {
         LogAdd(lmtError, wfmt(L"Error while gathering sample point %d of the point table %s: %s", i + 1, m_TablePath,
                               FromUtf8(e.what())));
@@ -662,7 +662,7 @@ bool CLayerPartitioner_PUPP::BuildPointsFromGrid() {
         LogAdd(lmtError, wfmt(L"Error while gathering the sample point at row %d, column %d of the point grid %s: "
                               L"out of memory.",
                               row - grid->get_RowBgn(), col - grid->get_ColBgn(), m_GridInfo));
-        return false;
+        throw;  // halts the run as out of memory, not as a failed layer
     } catch (const std::exception& e) {
         LogAdd(lmtError, wfmt(L"Error while gathering the sample point at row %d, column %d of the point grid %s: %s",
                               row - grid->get_RowBgn(), col - grid->get_ColBgn(), m_GridInfo, FromUtf8(e.what())));

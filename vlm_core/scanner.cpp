@@ -16,6 +16,7 @@
 #include "class.h"
 #include "classdistro.h"
 #include "landscape.h"
+#include "largearray.h"
 #include "layer.h"
 #include "model_cat.h"
 #include "parallel.h"
@@ -547,7 +548,7 @@ private:
     std::vector<size_t> m_ClassStart;     // the sort's first place of every class index
     std::vector<std::shared_ptr<CPatch>> m_SortedRoom;  // an empty list's room for a window's sort
     static constexpr size_t kKeptSortedRoom = size_t(1) << 14;
-    std::unique_ptr<uint16_t[]> m_Codes;  // cell codes of the store (data cells only)
+    LargeArray<uint16_t> m_Codes;  // cell codes of the store (data cells only)
     size_t m_CodeCapacity = 0;
     static constexpr size_t kKeptCodes = size_t(1) << 16;  // codes kept from scan to scan
     // The codes of the data cells [row_bgn, row_end) x [col_bgn, col_end)
@@ -806,7 +807,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
         if (code_count > m_CodeCapacity) {
             m_Codes.reset();
             m_CodeCapacity = 0;
-            m_Codes.reset(new uint16_t[code_count]);
+            m_Codes = MakeLargeArray<uint16_t>(code_count);
             m_CodeCapacity = code_count;
         }
         struct CodesRelease {

@@ -136,7 +136,7 @@ public:
         wkAreaMean,    // Σ area share × attribute × factor (class: of the class area; landscape: of the foreground)
         wkSquares,     // Σ (attribute × factor)²
         wkEnnMean,     // Σ area share × ENN over the patches with a neighbour
-        wkEnnSquares,  // Σ (cell size × ENN)² over the same
+        wkEnnSD,       // standard deviation of factor (the cell size) × ENN over the same
         wkLogSums,     // the four log sums of the fractal dimension
         wkCoreAreas,   // mean, median, range and deviation of the core areas (code 1: sorted first)
     };

@@ -239,12 +239,8 @@ void CVLM_Analyst::WriteClassMetrics(const std::shared_ptr<CClass>& cls_ptr, int
                 if (s.ra) put(10207, ra * cs);
             }
             if (s.sd || s.cv) {
-                const double S = Walk(&cls, wkEnnSquares, pmENN, 1.0)[0];
-                double sd = 0.0;
-                if (S != 0.0) {
-                    const double q = (S - cs * cs * d.m_sumENN * d.m_sumENN / n) / n;
-                    sd = q > 0.0 ? std::sqrt(q) : 0.0;
-                }
+                // About a patch's own distance, as the other families: equal distances give exactly 0.
+                const double sd = Walk(&cls, wkEnnSD, pmENN, cs)[0];
                 if (s.sd) put(10208, sd);
                 if (s.cv) put(10209, d.m_sumENN == 0.0 ? 0.0 : n * sd / (cs * d.m_sumENN) * 100.0);
             }

@@ -201,7 +201,8 @@ void CVLM_Analyst::WriteLandscapeMetrics(int32_t lid) {
                 if (s.md) put(10338, md * cs);
                 if (s.ra) put(10339, ra * cs);
             }
-            const double sd = (d.m_devENN > 0.0 && d.m_cntENN > 0.0) ? std::sqrt(d.m_devENN / d.m_cntENN) : 0.0;
+            // About a patch's own distance, as the other families: equal distances give exactly 0.
+            const double sd = (s.sd || s.cv) && !none ? Walk(nullptr, wkEnnSD, pmENN, cs)[0] : 0.0;
             if (s.sd) put(10340, sd);
             if (s.cv) put(10341, d.m_mnENN == 0.0 ? 0.0 : sd / d.m_mnENN * 100.0);
         }

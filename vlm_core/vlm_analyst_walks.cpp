@@ -70,6 +70,29 @@ double AttributeSD(const Source& src, int32_t code, double factor) {
     return ShiftedPopulationSD(sum_d, ssq_d, static_cast<double>(n));
 }
 
+// Population standard deviation of cs * ENN over the patches with a
+// neighbour, about the first such patch's value as AttributeSD: equal
+// distances give exactly 0, where the sum of squares less the squared sum
+// would leave a rounding residue.
+template <class Source>
+double NeighbourDistanceSD(const Source& src, double cs) {
+    bool first = true;
+    double r = 0.0, sum_d = 0.0, ssq_d = 0.0, n = 0.0;
+    for (size_t i = 0; i < src.size(); ++i) {
+        if (!(src.enn(i) > 0.0)) continue;
+        const double x = cs * src.enn(i);
+        if (first) {
+            r = x;
+            first = false;
+        }
+        const double d = x - r;
+        sum_d += d;
+        ssq_d += d * d;
+        n += 1.0;
+    }
+    return ShiftedPopulationSD(sum_d, ssq_d, n);
+}
+
 // Σ CellCount / divisor * (attribute * factor) over the patches.
 template <class Source>
 double AreaWeightedSum(const Source& src, double divisor, int32_t code, double factor) {
@@ -103,13 +126,7 @@ void ClassSums(const Source& src, int32_t kind, int32_t code, double factor, dou
         out[0] = t;
         break;
     }
-    case CVLM_Analyst::wkEnnSquares: {
-        double S = 0.0;
-        for (size_t i = 0; i < src.size(); ++i)
-            if (src.enn(i) > 0.0) S += (cs * src.enn(i)) * (cs * src.enn(i));
-        out[0] = S;
-        break;
-    }
+    case CVLM_Analyst::wkEnnSD: out[0] = NeighbourDistanceSD(src, factor); break;
     case CVLM_Analyst::wkLogSums: {
         double sumLnPERIM = 0.0, sumLnAREA = 0.0, ssqLnPERIM = 0.0, sumLnAREAxLnPERIM = 0.0;
         for (size_t i = 0; i < src.size(); ++i) {
@@ -136,6 +153,7 @@ void LandscapeSums(const Source& src, int32_t kind, int32_t code, double factor,
     switch (kind) {
     case CVLM_Analyst::wkSD: out[0] = AttributeSD(src, code, factor); break;
     case CVLM_Analyst::wkAreaMean: out[0] = AreaWeightedSum(src, F, code, factor); break;
+    case CVLM_Analyst::wkEnnSD: out[0] = NeighbourDistanceSD(src, factor); break;
     default: break;
     }
 }
@@ -286,7 +304,7 @@ void CVLM_Analyst::PlanClassWalks(const CClass& cls) {
     }
     if (any_of_six(10204) && cls.m_Data.m_PatchCount > 1.0) {
         if (sel(10205)) add(wkEnnMean, pmENN, 1.0);
-        if (sel(10208) || sel(10209)) add(wkEnnSquares, pmENN, 1.0);
+        if (sel(10208) || sel(10209)) add(wkEnnSD, pmENN, cs);
     }
     if (sel(10157) && cls.m_Patches.size() > 9) add(wkLogSums, 0, 1.0);
     if (sel(10169) || sel(10170) || sel(10171) || sel(10172) || sel(10173))
@@ -318,6 +336,7 @@ void CVLM_Analyst::PlanLandscapeWalks() {
         if (f.mean && sel(f.base + 1)) add(wkAreaMean, f.code, f.factor);
         add(wkSD, f.code, f.factor);  // the row works it out whenever the family is asked for
     }
+    if (sel(10340) || sel(10341)) add(wkEnnSD, pmENN, cs);
     if (sel(10301) || sel(10302) || sel(10303) || sel(10304) || sel(10305))
         add(wkCoreAreas, (sel(10302) || sel(10303)) ? 1 : 0, ha);
 }

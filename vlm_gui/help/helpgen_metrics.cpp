@@ -1,11 +1,17 @@
-// Writes the help book's page "Metrics by level" from the core's metric
-// catalogue, so the list the help shows is the one the program computes.
-// Run by the build: vlm_helpgen <output html file>.
+// Writes the metric reference from the core's metric catalogue and its reference
+// table: the help book's page "Metrics by level", the book's keyword index (the
+// hand-written keywords plus one entry per metric name) and the same reference
+// as a Markdown file readable without the windowed program.
+// Run by the build: vlm_helpgen <help stage folder> <keywords.hhk> <markdown file>.
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "vlm_core/metric_reference.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_defs.h"
@@ -18,86 +24,268 @@ struct Level
     int32_t level;
     const char* anchor;
     const char* title;
+    const char* word;  // as the index names the level
     const char* note;
 };
 
 // Data, not branches: one row per metric level, in the order of the page.
 const Level LEVELS[] = {
-    {vlm::mlCell, "cell", "Cell level", "Cell-level results are not written by the current engines."},
-    {vlm::mlPatch, "patch", "Patch level", "One row per patch in the .patch result file."},
-    {vlm::mlClass, "class", "Class level", "One row per class in the .class result file."},
-    {vlm::mlLandscape, "landscape", "Landscape level", "One row per layer (or sample) in the .land result file."},
+    {vlm::mlPatch, "patch", "Patch level", "patch level",
+     "One row per patch in the .patch result file, of every enabled class that is not background."},
+    {vlm::mlClass, "class", "Class level", "class level",
+     "One row per class in the .class result file, of every enabled class that is not background."},
+    {vlm::mlLandscape, "landscape", "Landscape level", "landscape level",
+     "One row per layer (or tile or sample window) in the .land result file; every patch counts, "
+     "disabled classes included."},
+    {vlm::mlCell, "cell", "Cell level", "cell level", "Cell-level results are not written by the current engines."},
 };
 
-std::string Html(const std::wstring& text)
+const char* INTRO =
+    "Every metric the program computes, by level, with the words of its check box on the metric pages, its unit, "
+    "its range and what it measures. The header line of a result file holds the plain acronyms (CONTAG); the model "
+    "file names them with a level prefix (x cell, p patch, c class, l landscape: lCONTAG). Identity columns are "
+    "written with every row and cannot be selected.";
+
+const char* UNITS =
+    "Units assume a cell size in metres: <i>m</i> stands for the map unit of the cell size, <i>ha</i> for "
+    "hectares (10 000 m²), <i>per 100 ha</i> for a count per 100 hectares of landscape. The landscape is every "
+    "cell of the layer that is not no-data, background included; its foreground is the cells of the classes that "
+    "are not background. A value the data do not define is written as N/A.";
+
+std::string Html(const std::string& text)
 {
     std::string out;
-    for (char c : vlm::ToUtf8(text))
+    for (char c : text)
     {
         switch (c)
         {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
         default: out += c;
         }
     }
     return out;
 }
 
+// Markdown table cells: a bar would end the cell.
+std::string Cell(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        if (c == '|')
+            out += "\\|";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The page's own markup turned into Markdown (only <i> is used in the prose).
+std::string MarkdownProse(std::string text)
+{
+    for (const char* tag : {"<i>", "</i>"})
+        for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag))
+            text.replace(at, std::string(tag).size(), "*");
+    return text;
+}
+
+struct Entry
+{
+    int32_t id;
+    int32_t level;
+    std::string prefixed;
+    std::string plain;
+    const vlm::MetricReference* row;
+};
+
+// Writes a file under a hidden temporary name and renames it when whole.
+bool WriteWhole(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + ".~part");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out)
+        {
+            std::fprintf(stderr, "vlm_helpgen: cannot write %s\n", temp.string().c_str());
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temp, path, error);
+    if (error)
+    {
+        std::fprintf(stderr, "vlm_helpgen: cannot write %s: %s\n", path.string().c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string ReadAll(const std::filesystem::path& path, bool& ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ok = static_cast<bool>(in);
+    return text.str();
+}
+
+std::string Page(const std::vector<Entry>& entries)
+{
+    std::ostringstream out;
+    out << "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+           "<title>Metrics by level</title></head><body>\n<h1>Metrics by level</h1>\n<p>"
+        << INTRO << "</p>\n<ul>\n";
+    for (const Level& level : LEVELS)
+    {
+        int32_t count = 0;
+        for (const Entry& entry : entries)
+            count += entry.level == level.level;
+        out << "<li><a href=\"#" << level.anchor << "\">" << level.title << "</a> (" << count << ")</li>\n";
+    }
+    out << "<li><a href=\"#suffixes\">Suffix families</a></li>\n</ul>\n"
+           "<h2><a name=\"units\">Units</a></h2>\n<p>"
+        << UNITS << "</p>\n<h2><a name=\"suffixes\">Suffix families</a></h2>\n"
+           "<p>Most acronyms are a patch metric followed by a suffix that says how its patch values are summed up.</p>\n"
+           "<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\">\n<tr><th>Suffix</th><th>Name</th><th>Meaning</th></tr>\n";
+    size_t suffix_count = 0;
+    const vlm::MetricSuffix* suffixes = vlm::get_MetricSuffixRows(suffix_count);
+    for (size_t i = 0; i < suffix_count; ++i)
+        out << "<tr><td><b>" << suffixes[i].suffix << "</b></td><td>" << Html(suffixes[i].name) << "</td><td>"
+            << Html(suffixes[i].meaning) << "</td></tr>\n";
+    out << "</table>\n";
+    for (const Level& level : LEVELS)
+    {
+        // One entry per metric, as in a dictionary: it reads in a narrow help window.
+        out << "<h2><a name=\"" << level.anchor << "\">" << level.title << "</a></h2>\n<p>" << level.note << "</p>\n";
+        for (const Entry& entry : entries)
+        {
+            if (entry.level != level.level)
+                continue;
+            out << "<p><a name=\"" << entry.prefixed << "\"></a><b>" << Html(entry.plain) << "</b> &nbsp; "
+                << Html(entry.row->name) << "<br>\n<i>" << Html(entry.prefixed) << " (" << entry.id << "), "
+                << level.word << "; unit: " << Html(entry.row->unit) << "; range: " << Html(entry.row->range)
+                << "</i><br>\n" << Html(entry.row->definition) << "</p>\n";
+        }
+    }
+    out << "<p>" << entries.size() << " entries in all.</p>\n</body></html>\n";
+    return out.str();
+}
+
+std::string Markdown(const std::vector<Entry>& entries)
+{
+    std::ostringstream out;
+    out << "# Metric reference\n\n" << INTRO << "\n\n## Units\n\n" << MarkdownProse(UNITS)
+        << "\n\n## Suffix families\n\n"
+           "Most acronyms are a patch metric followed by a suffix that says how its patch values are summed up.\n\n"
+           "| suffix | name | meaning |\n|---|---|---|\n";
+    size_t suffix_count = 0;
+    const vlm::MetricSuffix* suffixes = vlm::get_MetricSuffixRows(suffix_count);
+    for (size_t i = 0; i < suffix_count; ++i)
+        out << "| `" << suffixes[i].suffix << "` | " << Cell(suffixes[i].name) << " | " << Cell(suffixes[i].meaning)
+            << " |\n";
+    for (const Level& level : LEVELS)
+    {
+        out << "\n## " << level.title << "\n\n" << level.note
+            << "\n\n| acronym | name | unit | range | definition |\n|---|---|---|---|---|\n";
+        for (const Entry& entry : entries)
+            if (entry.level == level.level)
+                out << "| `" << entry.plain << "` (" << entry.prefixed << ") | " << Cell(entry.row->name) << " | "
+                    << Cell(entry.row->unit) << " | " << Cell(entry.row->range) << " | "
+                    << Cell(entry.row->definition) << " |\n";
+    }
+    out << "\n" << entries.size() << " entries in all.\n";
+    return out.str();
+}
+
+const char* LevelWord(int32_t level)
+{
+    for (const Level& entry : LEVELS)
+        if (entry.level == level)
+            return entry.word;
+    return "";
+}
+
+// One index entry per metric name; a name met at several levels gets one entry
+// with a sub-entry per level, so the index lists it once.
+std::string IndexEntries(const std::vector<Entry>& entries)
+{
+    auto item = [](const std::string& name, const std::string& local) {
+        return "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"" + Html(name) +
+               "\"><param name=\"Local\" value=\"" + local + "\"></OBJECT>\n";
+    };
+    std::ostringstream out;
+    std::vector<bool> done(entries.size(), false);
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (done[i])
+            continue;
+        const std::string key = std::string(entries[i].row->name) + " (" + entries[i].plain + ")";
+        std::vector<size_t> same;
+        for (size_t j = i; j < entries.size(); ++j)
+            if (!done[j] && entries[j].plain == entries[i].plain && std::string(entries[j].row->name) == entries[i].row->name)
+                same.push_back(j);
+        out << item(key, "metrics.html#" + entries[i].prefixed);
+        if (same.size() > 1)
+        {
+            out << "<UL>\n";
+            for (size_t j : same)
+                out << item(LevelWord(entries[j].level), "metrics.html#" + entries[j].prefixed);
+            out << "</UL>\n";
+        }
+        for (size_t j : same)
+            done[j] = true;
+    }
+    size_t suffix_count = 0;
+    const vlm::MetricSuffix* suffixes = vlm::get_MetricSuffixRows(suffix_count);
+    for (size_t i = 0; i < suffix_count; ++i)
+        out << item(std::string(suffixes[i].suffix) + " suffix: " + suffixes[i].name, "metrics.html#suffixes");
+    out << item("units of the metrics", "metrics.html#units");
+    return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 4)
     {
-        std::fprintf(stderr, "usage: vlm_helpgen <output html file>\n");
+        std::fprintf(stderr, "usage: vlm_helpgen <help stage folder> <keywords.hhk> <markdown file>\n");
         return 1;
     }
+    const std::filesystem::path stage = argv[1];
     std::shared_ptr<vlm::IMetrics> catalogue = vlm::create_Metrics();
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    if (!catalogue || !out)
+    std::vector<Entry> entries;
+    for (int32_t id : catalogue->get_IDList())
     {
-        std::fprintf(stderr, "vlm_helpgen: cannot write %s\n", argv[1]);
+        std::shared_ptr<vlm::IParameter_Metric> metric = catalogue->get_Metric(id);
+        const vlm::MetricReference* row = vlm::find_MetricReference(metric->get_PrefixedAcronym());
+        if (!row)
+        {
+            // A catalogue entry without its reference row would leave the help silent about it.
+            std::fprintf(stderr, "vlm_helpgen: no reference row for %s\n", vlm::ToUtf8(metric->get_PrefixedAcronym()).c_str());
+            return 1;
+        }
+        entries.push_back({id, metric->get_Level(), vlm::ToUtf8(metric->get_PrefixedAcronym()),
+                           vlm::ToUtf8(metric->get_Acronym()), row});
+    }
+
+    bool ok = true;
+    std::string keywords = ReadAll(argv[2], ok);
+    const size_t end = keywords.rfind("</UL>");
+    if (!ok || end == std::string::npos)
+    {
+        std::fprintf(stderr, "vlm_helpgen: cannot read the keyword index %s\n", argv[2]);
         return 1;
     }
-    out << "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-           "<title>Metrics by level</title></head><body>\n"
-           "<h1>Metrics by level</h1>\n"
-           "<p>Every metric the program computes, by level, as the metric pages and the result files name it. "
-           "The header line of a result file holds the plain acronyms; the model file and the console's "
-           "messages use the acronym with its level prefix (x cell, p patch, c class, l landscape). "
-           "Identity columns are written with every row and cannot be selected.</p>\n<ul>\n";
-    for (const Level& level : LEVELS)
-    {
-        int32_t count = 0;
-        for (int32_t id : catalogue->get_IDList())
-            if (auto metric = catalogue->get_Metric(id); metric && metric->get_Level() == level.level)
-                ++count;
-        out << "<li><a href=\"#" << level.anchor << "\">" << level.title << "</a> (" << count << ")</li>\n";
-    }
-    out << "</ul>\n";
-    int32_t total = 0;
-    for (const Level& level : LEVELS)
-    {
-        out << "<h2><a name=\"" << level.anchor << "\">" << level.title << "</a></h2>\n<p>" << level.note
-            << "</p>\n<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\">\n"
-               "<tr><th>Acronym</th><th>With level prefix</th><th>Metric id</th><th>Kind</th></tr>\n";
-        int32_t count = 0;
-        for (int32_t id : catalogue->get_IDList())
-        {
-            std::shared_ptr<vlm::IParameter_Metric> metric = catalogue->get_Metric(id);
-            if (!metric || metric->get_Level() != level.level)
-                continue;
-            ++count;
-            out << "<tr><td><b>" << Html(metric->get_Acronym()) << "</b></td><td>"
-                << Html(metric->get_PrefixedAcronym()) << "</td><td>" << id << "</td><td>"
-                << (metric->get_Flag() ? "metric" : "identity column") << "</td></tr>\n";
-        }
-        out << "</table>\n<p>" << count << " entries.</p>\n";
-        total += count;
-    }
-    out << "<p>" << total << " entries in all.</p>\n</body></html>\n";
-    out.close();
-    return out ? 0 : 1;
+    keywords.insert(end, IndexEntries(entries));
+
+    if (!WriteWhole(stage / "metrics.html", Page(entries)) || !WriteWhole(stage / "keywords.hhk", keywords) ||
+        !WriteWhole(argv[3], Markdown(entries)))
+        return 1;
+    return 0;
 }

@@ -1,0 +1,4 @@
+# The inputs and model file of a benchmark run for the console program.
+vlm_add_bench(make_bench_model ${CMAKE_CURRENT_LIST_DIR}/../make_bench_model.cpp ${CMAKE_CURRENT_LIST_DIR}/../wholerun.cpp)
+target_link_libraries(make_bench_model PRIVATE vlm_gen vlm_example vlm_console)
+target_include_directories(make_bench_model PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tests)

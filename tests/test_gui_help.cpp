@@ -1,0 +1,160 @@
+// The help book as the build writes it: its keyword index and its full-text
+// search find metrics by their names, the plain metric reference written
+// beside it covers every metric of the catalogue, and the names are the words
+// of the metric pages' check boxes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpdata.h>
+
+#include "helpctrl.h"
+#include "notebooks.h"
+#include "support/gui_test_main.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/metric_reference.h"
+#include "vlm_core/metrics.h"
+#include "vlm_core/textconv.h"
+
+namespace {
+
+// The pages (without anchors) on which a search of the book finds the words.
+std::vector<std::string> SearchPages(wxHtmlHelpData* data, const wxString& words) {
+    std::vector<std::string> pages;
+    wxHtmlSearchStatus status(data, words, false, true);
+    while (status.IsActive())
+        if (status.Search() && status.GetCurItem())
+            pages.push_back(status.GetCurItem()->page.BeforeFirst('#').ToStdString());
+    return pages;
+}
+
+const wxHtmlHelpDataItem* IndexEntry(wxHtmlHelpData* data, const wxString& name) {
+    const wxHtmlHelpDataItems& index = data->GetIndexArray();
+    for (size_t i = 0; i < index.size(); ++i)
+        if (index[i].name == name) return &index[i];
+    return nullptr;
+}
+
+void CheckBoxes(wxWindow* window, std::vector<wxCheckBox*>& out) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(window)) out.push_back(box);
+    for (wxWindow* child : window->GetChildren()) CheckBoxes(child, out);
+}
+
+// "Shannon's Diversity Index   (SHDI)" -> the words and the acronym.
+std::pair<std::string, std::string> Label(const wxString& text) {
+    std::string label = text.ToStdString();
+    const size_t open = label.rfind('(');
+    std::string words = label.substr(0, open);
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    return {words, label.substr(open + 1, label.find(')', open) - open - 1)};
+}
+
+}  // namespace
+
+// Each labelled check box of the metric pages selects one metric (through the
+// page's own box-to-metric map); the reference names that metric with the
+// box's words.
+TEST(HelpBook, ReferenceNamesAreTheWordsOfTheCheckBoxes) {
+    auto model = vlm::create_Model_CAT(1);
+    auto catalogue = vlm::create_Metrics();
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("pages"));
+    auto* patch = new CVLM_NotebookPatch();
+    auto* cls = new CVLM_NotebookClass();
+    auto* land = new CVLM_NotebookLandscapeCategorical();
+    patch->AttachModel(model);
+    patch->Create(frame, wxID_ANY);
+    cls->AttachModel(model);
+    cls->Create(frame, wxID_ANY);
+    land->AttachModel(model);
+    land->Create(frame, wxID_ANY);
+    const std::vector<std::pair<wxWindow*, vlm::IUpdateableWND*>> books = {{patch, patch}, {cls, cls}, {land, land}};
+    std::vector<wxCheckBox*> boxes;
+    for (const auto& book : books) CheckBoxes(book.first, boxes);
+    int labelled = 0;
+    for (const auto& book : books) {
+        std::vector<wxCheckBox*> own;
+        CheckBoxes(book.first, own);
+        for (wxCheckBox* box : own) {
+            if (box->GetLabelText().find('(') == wxString::npos) continue;
+            for (wxCheckBox* other : boxes) other->SetValue(other == box);
+            for (const auto& each : books) each.second->CommitToModel();
+            std::vector<int32_t> selected;
+            for (int32_t id : catalogue->get_IDList()) {
+                bool on = false;
+                if (model->TryGetMetricSelected(id, on) == vlm::vlmSuccess && on) selected.push_back(id);
+            }
+            ASSERT_EQ(selected.size(), 1u) << box->GetLabelText();
+            auto metric = catalogue->get_Metric(selected.front());
+            const auto [words, acronyms] = Label(box->GetLabelText());
+            const vlm::MetricReference* row = vlm::find_MetricReference(metric->get_PrefixedAcronym());
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(std::string(row->name), words) << vlm::ToUtf8(metric->get_PrefixedAcronym());
+            EXPECT_NE(acronyms.find(vlm::ToUtf8(metric->get_Acronym())), std::string::npos) << acronyms;
+            ++labelled;
+        }
+    }
+    // The named boxes: 15 patch, 25 class and 32 landscape metrics.
+    EXPECT_EQ(labelled, 15 + 25 + 32);
+    frame->Destroy();
+    vlmtest::PumpEvents(0);
+}
+
+TEST(HelpBook, IndexAndSearchFindMetricsByName) {
+    vlm::CHelpController_HTML help;
+    ASSERT_TRUE(help.Initialize(L"" VLM_HELP_BOOK));
+    wxHtmlHelpData* data = help.get_Controller()->GetHelpData();
+
+    // The index: one entry per metric name; a name used at several levels
+    // lists a sub-entry per level.
+    const wxHtmlHelpDataItem* contagion = IndexEntry(data, "Contagion (CONTAG)");
+    ASSERT_NE(contagion, nullptr);
+    EXPECT_EQ(contagion->page, "metrics.html#lCONTAG");
+    const wxHtmlHelpDataItem* enn = IndexEntry(data, "Euclidean Nearest-Neighbor Distance (ENN)");
+    ASSERT_NE(enn, nullptr);
+    EXPECT_EQ(enn->page, "metrics.html#pENN");
+    const wxHtmlHelpDataItem* density = IndexEntry(data, "Patch Density (PD)");
+    ASSERT_NE(density, nullptr);
+    std::vector<wxString> levels;
+    const wxHtmlHelpDataItems& index = data->GetIndexArray();
+    for (size_t i = 0; i < index.size(); ++i)
+        if (index[i].parent == density) levels.push_back(index[i].name + " " + index[i].page);
+    EXPECT_EQ(levels, (std::vector<wxString>{"class level metrics.html#cPD", "landscape level metrics.html#lPD"}));
+    EXPECT_NE(IndexEntry(data, "_AM suffix: Area-Weighted Mean"), nullptr);
+    // The hand-written keywords stay.
+    EXPECT_NE(IndexEntry(data, "exit codes"), nullptr);
+
+    // The full-text search, as a user types the words.
+    for (const char* words : {"contagion", "nearest neighbour", "Shannon's Diversity Index", "area-weighted mean"}) {
+        const std::vector<std::string> pages = SearchPages(data, words);
+        EXPECT_NE(std::find(pages.begin(), pages.end(), "metrics.html"), pages.end()) << words;
+    }
+    EXPECT_TRUE(SearchPages(data, "zzunknownmetric").empty());
+}
+
+TEST(HelpBook, PlainReferenceListsEveryMetricWithItsWords) {
+    std::ifstream in(VLM_METRIC_REFERENCE);
+    ASSERT_TRUE(in) << VLM_METRIC_REFERENCE;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string reference = text.str();
+    auto catalogue = vlm::create_Metrics();
+    for (int32_t id : catalogue->get_IDList()) {
+        auto metric = catalogue->get_Metric(id);
+        const vlm::MetricReference* row = vlm::find_MetricReference(metric->get_PrefixedAcronym());
+        ASSERT_NE(row, nullptr);
+        // The row of the table as the Markdown file writes it.
+        const std::string line = "| `" + vlm::ToUtf8(metric->get_Acronym()) + "` (" +
+                                 vlm::ToUtf8(metric->get_PrefixedAcronym()) + ") | " + row->name + " | " + row->unit +
+                                 " | ";
+        EXPECT_NE(reference.find(line), std::string::npos) << line;
+    }
+    for (const char* suffix : {"`_MN`", "`_CV`", "`_CSD`", "`_LPS`"})
+        EXPECT_NE(reference.find(suffix), std::string::npos) << suffix;
+}

@@ -1,0 +1,57 @@
+// Large arrays mapped on their own and offered to the large pages (see largearray.h).
+#include "largearray.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace vlm {
+
+namespace {
+
+constexpr size_t kLargePage = size_t(2) << 20;
+
+size_t RoundUp(size_t bytes, size_t to) { return (bytes + to - 1) / to * to; }
+
+}  // namespace
+
+void* AllocateLarge(size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= kLargeArrayBytes) {
+        // Mapped with a large page of slack, then cut to start on a large
+        // page boundary: the whole array can lie on large pages.
+        const size_t length = RoundUp(bytes, kLargePage);
+        if (length < bytes || length + kLargePage < length) throw std::bad_alloc();
+        void* map = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) throw std::bad_alloc();
+        const uintptr_t start = reinterpret_cast<uintptr_t>(map);
+        const uintptr_t aligned = RoundUp(start, kLargePage);
+        if (aligned > start) ::munmap(map, aligned - start);
+        const size_t tail = kLargePage - (aligned - start);
+        if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+        // Only advice: where the system keeps large pages for those who ask
+        // (or gives them to all, or to none), nothing changes but the speed.
+        ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+    }
+#endif
+    void* memory = std::malloc(bytes > 0 ? bytes : 1);
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+
+void FreeLarge(void* memory, size_t bytes) noexcept {
+    if (memory == nullptr) return;
+#if defined(__linux__)
+    if (bytes >= kLargeArrayBytes) {
+        ::munmap(memory, RoundUp(bytes, kLargePage));
+        return;
+    }
+#endif
+    std::free(memory);
+}
+
+}  // namespace vlm
