@@ -1,7 +1,8 @@
 // The windowed program keeps the user's edits and tells how a run ended, as a
 // user meets it under a window manager: clicks go through the display, the
 // title shows the unsaved mark, closing asks. Also the end line of a run that
-// was cancelled too late to stop anything.
+// was cancelled too late to stop anything, and of a run whose batch file had a
+// line that could not be read.
 
 #include <gtest/gtest.h>
 
@@ -550,4 +551,52 @@ TEST(GuiRunEnd, CancelPressedAfterTheLastLayerEndsTheRunAsCompleted)
     EXPECT_FALSE(log.Contains("Model execution cancelled by user.")) << log;
     EXPECT_TRUE(log.Contains("Run completed in")) << log;
     CloseAll();
+}
+
+TEST(GuiRunEnd, ARunFromABatchFileWithAnUnreadableLineEndsWithErrors)
+{
+    vlmtest::TempDir dir;
+    const std::vector<std::wstring> lines = WriteLayers(dir, 2, 30);
+    struct Case
+    {
+        const char* what;
+        std::wstring bad_line;
+    };
+    const Case cases[] = {
+        {"a typo in a number", dir.wpath("layer1.asc") + L", x, 99o, x, x, 1, IDF_ASCII"},
+        {"a type code no driver has", dir.wpath("layer1.asc") + L", x, 999, x, x, 1, IDF_ASCI"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CVLM_DocCategorical* doc = NewDocument();
+        ASSERT_NE(doc, nullptr);
+        auto model = doc->GetModel();
+        for (int32_t id : {vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
+            model->set_Option(id, true);
+        for (int32_t id : {10103, 10235})  // class NP, landscape NP
+            model->set_MetricSelected(id, true);
+        model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
+        doc->UpdateAllViews();  // the pages show what Run commits back
+        vlmtest::WriteFileBytes(dir / "typo.vbl", vlm::ToUtf8(lines[0] + L"\n" + c.bad_line + L"\n"));
+        ImportBatch(dir.wpath("typo.vbl"));
+        ASSERT_EQ(model->get_InputBatch()->get_IdxEnd(), 1);
+
+        vlmtest::ModalAnswerer answer([](wxDialog* dialog) -> int {
+            auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+            if (!run)
+                return wxID_OK;
+            run->CallAfter([run]() { Click(run->m_ProceedButton); });
+            return wxID_NONE;
+        });
+        wxCommandEvent command(wxEVT_MENU, 20304);  // Analysis > Run
+        Frame().GetEventHandler()->ProcessEvent(command);
+        ASSERT_TRUE(vlmtest::PumpUntil([doc]() { return !doc->IsStoringResults(); }, 60000));
+        // The readable line ran; the run says it ended with errors.
+        EXPECT_EQ(doc->GetResultStore()->idx_end(), 1);
+        const wxString log = ActivityLog(doc);
+        EXPECT_TRUE(log.Contains("Run ended with errors, please review the log messages above.")) << log;
+        EXPECT_FALSE(log.Contains("Run completed in")) << log;
+        CloseAll();
+    }
 }
