@@ -471,18 +471,26 @@ TEST(GuiShellDialogue, ShowMessageWithStyleZeroShowsAnOkBox)
     EXPECT_FALSE(style & wxCANCEL);
 }
 
-TEST(GuiShellTracker, TheModifiedFlagFollowsTheLastNotice)
+TEST(GuiShellTracker, ANoticeOfAChangeMarksTheDocumentAndNoneClearsIt)
 {
     CVLM_DocCategorical* doc = NewDocument();
     ASSERT_NE(doc, nullptr);
     auto tracker = vlm::get_ChangeTracker();
     ASSERT_TRUE(std::dynamic_pointer_cast<vlm::CChangeTracker_Doc>(tracker));
     EXPECT_FALSE(doc->IsModified());
-    doc->GetModel()->set_Description(L"edited");
-    EXPECT_TRUE(doc->IsModified());
-    // A notice of no change clears the flag.
+    // A notice of no change marks nothing.
     tracker->NotifyChange(false);
     EXPECT_FALSE(doc->IsModified());
+    doc->GetModel()->set_Description(L"edited");
+    EXPECT_TRUE(doc->IsModified());
+    // Nor does it forget an unsaved change: the flag stays set, also when
+    // the model sends it for a value set to what it already was.
+    tracker->NotifyChange(false);
+    EXPECT_TRUE(doc->IsModified());
+    doc->GetModel()->set_AnalysisType(doc->GetModel()->get_AnalysisType());
+    EXPECT_TRUE(doc->IsModified());
+    // Only New, Open and a successful Save clear it.
+    doc->Modify(false);
     tracker->Disable();
     tracker->NotifyChange(true);
     EXPECT_FALSE(doc->IsModified());

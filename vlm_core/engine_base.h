@@ -33,6 +33,8 @@ public:
     {
         return m_RunCompleted && m_FailedFiles == 0 && m_UnsavedRasters == 0 && m_UnreadBatchLines == 0;
     }
+    // After RunGuarded: true when the batch ran to its end (no halt, no cancel).
+    bool RunCompleted() const { return m_RunCompleted; }
     int32_t get_FailedFileCount() const { return m_FailedFiles; }
     // Lines of the batch file that named no layer of this run (see
     // IGrd_Batch::get_UnreadLineCount), as the run found them.

@@ -266,10 +266,13 @@ void CVLM_DocCategorical::RunAnalysis()
             vlm::LogAdd(4, L"Run cancelled by user.");
             return;
         }
+        // A Cancel pressed once the engine had finished its last layer
+        // stopped nothing: the run ends as it would have without it.
+        auto base = std::dynamic_pointer_cast<vlm::CEngine_BASE>(m_Engine);
         RunOutcome outcome = RunOutcome::Completed;
-        if (cancelled)
+        if (cancelled && !(base && base->RunCompleted()))
             outcome = RunOutcome::Cancelled;
-        else if (auto base = std::dynamic_pointer_cast<vlm::CEngine_BASE>(m_Engine); base && !base->RunSucceeded())
+        else if (base && !base->RunSucceeded())
             outcome = RunOutcome::Failed;
         StoreRunResults(std::move(results), [this, start, outcome]() {
             ReportRunEnd(outcome, static_cast<double>(vlm::ProcessClockMs() - start) / 1000.0);

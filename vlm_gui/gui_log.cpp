@@ -98,11 +98,11 @@ CChangeTracker_Doc::CChangeTracker_Doc(wxDocument* document) : m_Document(docume
 
 void CChangeTracker_Doc::NotifyChange(bool changed)
 {
-    if (!is_Enabled())
+    if (!changed || !is_Enabled())
         return;
     if (wxThread::IsMain())
     {
-        Apply(changed);
+        MarkModified();
         return;
     }
     // A notice from the run's worker thread (the tables are rebuilt for each
@@ -110,14 +110,14 @@ void CChangeTracker_Doc::NotifyChange(bool changed)
     if (wxTheApp)
     {
         std::weak_ptr<CChangeTracker_Doc> self = shared_from_this();
-        wxTheApp->CallAfter([self, changed]() {
+        wxTheApp->CallAfter([self]() {
             if (auto tracker = self.lock())
-                tracker->Apply(changed);
+                tracker->MarkModified();
         });
     }
 }
 
-void CChangeTracker_Doc::Apply(bool changed)
+void CChangeTracker_Doc::MarkModified()
 {
     wxDocument* document = nullptr;
     {
@@ -127,7 +127,7 @@ void CChangeTracker_Doc::Apply(bool changed)
         document = m_Document;
     }
     if (document)
-        document->Modify(changed);
+        document->Modify(true);
 }
 
 void CChangeTracker_Doc::Disable()

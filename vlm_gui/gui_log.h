@@ -49,9 +49,11 @@ private:
     std::wstring m_LastFolder;
 };
 
-// Sets the document's modified flag to the value of every notice while
-// enabled. A notice raised on another thread than the GUI thread is handed
-// to the GUI thread first. Detach() cuts the link to the document (done by
+// Marks the document modified on every notice of a change while enabled; a
+// notice of no change leaves the flag as it is, so an unsaved edit is never
+// forgotten (only New, Open and a successful Save clear the flag). A notice
+// raised on another thread than the GUI thread is handed to the GUI thread
+// first. Detach() cuts the link to the document (done by
 // the document when it is destroyed), after which notices are dropped.
 class CChangeTracker_Doc : public IChangeTracker, public std::enable_shared_from_this<CChangeTracker_Doc>
 {
@@ -66,7 +68,7 @@ public:
     bool is_Enabled() const;
 
 private:
-    void Apply(bool changed);
+    void MarkModified();
 
     mutable std::mutex m_Lock;
     bool m_Enabled = true;

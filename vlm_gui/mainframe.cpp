@@ -7,17 +7,13 @@
 #include <wx/fileconf.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/toolbar.h>
 
 #include "app.h"
-#include "forms/shell_images.h"
-
-#if defined(VLM_GUI_HAVE_DIALOGS)
 #include "dlg_small.h"
-#endif
+#include "forms/shell_images.h"
 
 wxIMPLEMENT_CLASS(CVLM_MainFrame, wxDocParentFrame);
 
@@ -196,12 +192,8 @@ void CVLM_MainFrame::OnHelpContents(wxCommandEvent& /*event*/)
 
 void CVLM_MainFrame::OnAbout(wxCommandEvent& /*event*/)
 {
-#if defined(VLM_GUI_HAVE_DIALOGS)
     vlm::CDLG_About dialog(this);
     dialog.ShowModal();
-#else
-    wxMessageBox(wxT("Velmora v4.2.1"), _("About Velmora"), wxOK | wxCENTRE, this);
-#endif
 }
 
 void CVLM_MainFrame::SetContentWindow(wxWindow* window)

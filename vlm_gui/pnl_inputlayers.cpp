@@ -4,6 +4,9 @@
 #include "labelwrapper.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -15,6 +18,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/session.h"
 #include "vlm_core/vlm_services.h"
 #include "vlm_core/vlm_strings.h"
 
@@ -31,6 +35,25 @@ std::shared_ptr<ILayer_INFO<int32_t>> LayerAt(const std::shared_ptr<IGrd_Batch>&
     if (!batch || row < batch->get_IdxBegin() || row >= batch->get_IdxEnd())
         return nullptr;
     return batch->get_Layer(row);
+}
+
+// The batch as the lines of its batch file: two batches with the same lines
+// hold the same layers.
+std::vector<std::wstring> BatchLines(const IGrd_Batch& batch)
+{
+    std::shared_ptr<ISession> session = get_Session();
+    IBatchLiner* liner = session ? session->get_BatchLiner() : nullptr;
+    std::vector<std::wstring> lines;
+    for (int32_t i = batch.get_IdxBegin(); i < batch.get_IdxEnd(); ++i)
+    {
+        auto layer = batch.get_Layer(i);
+        // A layer no line can describe is told apart by its record.
+        std::wstring line = layer && liner ? liner->BatchLineFromLayerInfo(layer) : std::wstring();
+        if (line.empty())
+            line = std::to_wstring(reinterpret_cast<uintptr_t>(layer.get()));
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 }  // namespace
 
@@ -202,7 +225,13 @@ void CPNL_InputsCategorical::OnRemoveInput(wxCommandEvent& /*event*/)
 
 void CPNL_InputsCategorical::OnRemoveAllInputs(wxCommandEvent& /*event*/)
 {
-    m_Model->get_InputBatch()->Clear();
+    auto batch = m_Model->get_InputBatch();
+    const bool had_layers = batch->get_IdxEnd() != batch->get_IdxBegin();
+    // Emptying the batch tells nobody: the document learns it here, or
+    // closing would lose the change.
+    batch->Clear();
+    if (had_layers)
+        NotifyModelChanged();
     RefreshLayerList();
 }
 
@@ -214,7 +243,12 @@ void CPNL_InputsCategorical::OnBatchLoad(wxCommandEvent& /*event*/)
                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR, path) != wxID_OK)
         return;
     // The batch logs its own failures; the list shows whatever it holds.
+    // Loading tells nobody of the change: the document learns it here when
+    // the layers are not the ones it had.
+    const std::vector<std::wstring> before = BatchLines(*batch);
     batch->Load(path.ToStdWstring(), false);
+    if (BatchLines(*batch) != before)
+        NotifyModelChanged();
     RefreshLayerList();
 }
 

@@ -3,7 +3,6 @@
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/notebook.h>
-#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
@@ -14,34 +13,16 @@
 #include "doc_categorical.h"
 #include "forms/shell_images.h"
 #include "mainframe.h"
-#include "vlm_core/vlm_services.h"
-
-#if defined(VLM_GUI_HAVE_NOTEBOOKS)
 #include "notebooks.h"
-#endif
-#if defined(VLM_GUI_HAVE_RESULTSPAGE)
-#include "resultspage.h"
-#endif
-#if defined(VLM_GUI_HAVE_METRICFRAME)
 #include "pnl_metricframe.h"
-#endif
+#include "resultspage.h"
+#include "vlm_core/vlm_services.h"
 
 // ---------------------------------------------------------------- event type
 
-#if !defined(VLM_GUI_HAVE_METRICFRAME)
-namespace
-{
-int g_UpdateFromModelEvent = wxNewEventType();
-}
-#endif
-
 wxEventType GetUpdateFromModelEventType()
 {
-#if defined(VLM_GUI_HAVE_METRICFRAME)
     return wxEVT_UPDATE_FROM_MODEL;
-#else
-    return g_UpdateFromModelEvent;
-#endif
 }
 
 // ---------------------------------------------------------------- the view
@@ -118,7 +99,6 @@ bool CVLM_ViewCategorical::OnCreate(wxDocument* doc, long /*flags*/)
     std::shared_ptr<vlm::IModel_CAT> model = m_Document->GetModel();
 
     // Left: the options notebook.
-#if defined(VLM_GUI_HAVE_NOTEBOOKS)
     {
         CVLM_NotebookOptionsCategorical* options = new CVLM_NotebookOptionsCategorical();
         options->AttachModel(model);
@@ -127,10 +107,6 @@ bool CVLM_ViewCategorical::OnCreate(wxDocument* doc, long /*flags*/)
         m_Children.push_back(options);
         m_OptionsNotebook = options;
     }
-#else
-    m_OptionsNotebook = new wxNotebook(mainSplitter, ID_NOTEBOOK_OPTIONS_CATEGORICAL, wxDefaultPosition, wxDefaultSize,
-                                     0, wxT("ID_NOTEBOOK_OPTIONS_CATEGORICAL"));
-#endif
 
     // Upper right: the metrics tool book.
     m_MetricsToolbook = new wxToolbook(rightSplitter, ID_NOTEBOOK_RIGHT, wxDefaultPosition, wxDefaultSize,
@@ -144,7 +120,6 @@ bool CVLM_ViewCategorical::OnCreate(wxDocument* doc, long /*flags*/)
             images->Add(wxBitmap(icon));
         m_MetricsToolbook->AssignImageList(images);
     }
-#if defined(VLM_GUI_HAVE_NOTEBOOKS)
     {
         CVLM_NotebookPatch* patch = new CVLM_NotebookPatch();
         patch->AttachModel(model);
@@ -167,26 +142,9 @@ bool CVLM_ViewCategorical::OnCreate(wxDocument* doc, long /*flags*/)
         m_Children.push_back(land);
         m_MetricsToolbook->AddPage(land, _("Landscape metrics"), false, 2);
     }
-#else
-    m_MetricsToolbook->AddPage(new wxNotebook(m_MetricsToolbook, ID_NOTEBOOK_PATCH, wxDefaultPosition, wxDefaultSize,
-                                              wxNB_TOP, wxT("ID_NOTEBOOK_PATCH")),
-                               _("Patch metrics"), true, 0);
-    m_MetricsToolbook->AddPage(new wxNotebook(m_MetricsToolbook, ID_NOTEBOOK_CLASS, wxDefaultPosition, wxDefaultSize,
-                                              wxNB_TOP, wxT("ID_NOTEBOOK_CLASS")),
-                               _("Class metrics"), false, 1);
-    m_MetricsToolbook->AddPage(new wxNotebook(m_MetricsToolbook, ID_NOTEBOOK_LANDSCAPE, wxDefaultPosition,
-                                              wxDefaultSize, wxNB_TOP, wxT("ID_NOTEBOOK_LANDSCAPE")),
-                               _("Landscape metrics"), false, 2);
-#endif
-#if defined(VLM_GUI_HAVE_RESULTSPAGE)
     m_ResultsPage = new vlm::CPNL_ResultsCategorical(m_MetricsToolbook);
     m_ResultsPage->set_ResultStore(m_Document->GetResultStore());
     m_MetricsToolbook->AddPage(m_ResultsPage, _("Results"), false, 7);
-#else
-    m_MetricsToolbook->AddPage(new wxPanel(m_MetricsToolbook, 10303, wxDefaultPosition, wxSize(186, 84),
-                                           wxBORDER_NONE, wxT("ID_PNL_RESULTS")),
-                               _("Results"), false, 7);
-#endif
 
     // Lower right: the outputs notebook with the activity log.
     m_OutputsNotebook = new wxNotebook(rightSplitter, ID_NOTEBOOK_OUTPUTS, wxDefaultPosition, wxDefaultSize, 0);
@@ -307,10 +265,8 @@ void CVLM_ViewCategorical::OnRun(wxCommandEvent& /*event*/)
 
 void CVLM_ViewCategorical::OnRunResultsStored()
 {
-#if defined(VLM_GUI_HAVE_RESULTSPAGE)
     if (m_ResultsPage)
         m_ResultsPage->RefreshRunList(0);
-#endif
 }
 
 // ---------------------------------------------------------------- plain view
