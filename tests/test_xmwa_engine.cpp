@@ -2,6 +2,7 @@
 // ASCII raster driver: every window value of every output raster is checked
 // against the reference metrics of the window cut out of the grid.
 #include <gdal.h>
+#include <gdal_frmts.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -666,6 +667,110 @@ TEST_F(MovingWindow, RastersKeepTheirChecksums) {
                 EXPECT_EQ(Fnv1a(found->second), w.fnv) << what << " " << w.file;
             }
         }
+    }
+}
+
+// Adds a raster of the grid in a GDAL format (cells of grid.cell_size,
+// no-data 9999) to the batch. A format that cannot be created is made as a
+// copy of an in-memory dataset.
+std::wstring AddGdalRaster(const std::shared_ptr<vlm::ISession>& session, const std::shared_ptr<vlm::IModel_CAT>& model,
+                           const std::wstring& path, const vlmgen::Grid& grid, const char* gdal_driver,
+                           const wchar_t* type_code, int32_t background = 999) {
+    GDALRegister_MEM();
+    GDALDriverH driver = GDALGetDriverByName(gdal_driver);
+    const bool creates = GDALGetMetadataItem(driver, GDAL_DCAP_CREATE, nullptr) != nullptr;
+    GDALDatasetH ds = GDALCreate(creates ? driver : GDALGetDriverByName("MEM"),
+                                 creates ? vlm::ToUtf8(path).c_str() : "", grid.cols, grid.rows, 1, GDT_Int32, nullptr);
+    EXPECT_NE(ds, nullptr) << gdal_driver;
+    if (!ds) return path;
+    double gt[6] = {500000.0, grid.cell_size, 0.0, 4000000.0, 0.0, -grid.cell_size};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterNoDataValue(band, grid.nodata_value);
+    std::vector<int32_t> values = grid.values;
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, grid.cols, grid.rows, values.data(), grid.cols, grid.rows, GDT_Int32,
+                           0, 0),
+              CE_None);
+    if (!creates) {
+        const char* options[] = {"PCRASTER_VALUESCALE=VS_NOMINAL", nullptr};
+        GDALDatasetH file = GDALCreateCopy(driver, vlm::ToUtf8(path).c_str(), ds, TRUE, const_cast<char**>(options),
+                                           nullptr, nullptr);
+        EXPECT_NE(file, nullptr) << gdal_driver;
+        if (file) GDALClose(file);
+    }
+    GDALClose(ds);
+    const std::wstring line = path + vlm::wfmt(L", x, %d, x, x, 1, x, ", background) + type_code;
+    auto record = session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+    EXPECT_TRUE(record) << gdal_driver;
+    if (record) model->get_InputBatch()->Add(record);
+    return path;
+}
+
+// Every file of a folder in name order: its name, size and bytes.
+std::string FolderBytes(const std::wstring& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(vlm::ToPath(folder)))
+        files[entry.path().filename().string()] = vlmtest::ReadFileBytes(entry.path());
+    std::string all;
+    for (const auto& [name, bytes] : files) all += name + "\n" + std::to_string(bytes.size()) + "\n" + bytes;
+    return all;
+}
+
+// The rasters of each format, written in bands of a few rows (a small memory
+// plan) on four threads, are the files a run holding whole rasters writes on
+// one thread, byte for byte, and the files the engine wrote before its
+// rasters were written in bands (the size and FNV-1a checksum of every
+// file of the folder, in name order).
+TEST_F(MovingWindow, RastersOfEveryFormatKeepTheirBytesWhenWrittenInBands) {
+    Select({{L"PLAND", L"ED"}, {L"SHDI", L"CONTAG", L"NP"}});
+    SquareKernel(50);
+    const vlmgen::Grid grid = MixedGrid(150, 120, 7070);
+    struct FormatCase {
+        const char* file;
+        const char* gdal_driver;  // nullptr: an ASCII grid
+        const wchar_t* type_code;
+        int32_t background;       // -99 fits a GeoTIFF's directory entry, -999 does not
+        size_t folder_bytes;
+        uint64_t fnv;
+    };
+    const FormatCase cases[] = {
+        {"land.tif", "GTiff", L"IDF_GeoTIFF", 999, 389798u, 15274006469142216326ull},
+        {"land99.tif", "GTiff", L"IDF_GeoTIFF", 99, 407154u, 17820576840521734453ull},
+        {"land.asc", nullptr, L"IDF_ASCII", 999, 1918601u, 6920874155075595308ull},
+        {"land.bil", "EHdr", L"IDF_EHDR", 999, 1811136u, 2844734716372362464ull},
+        {"land.img", "HFA", L"IDF_EIMG", 999, 1250559u, 17910921649288392294ull},
+        {"land.sdat", "SAGA", L"IDF_SagaGIS", 999, 1808061u, 15750693851756760525ull},
+        {"land.bt", "BT", L"IDF_BT", 999, 1812736u, 2819585268932051419ull},
+    };
+    std::string listing;
+    for (const FormatCase& f : cases) {
+        model->get_InputBatch()->Clear();
+        if (f.gdal_driver)
+            AddGdalRaster(session, model, dir.wpath(f.file), grid, f.gdal_driver, f.type_code, f.background);
+        else
+            AddAscii(f.file, grid);
+        std::wstring whole, banded;
+        {
+            ThreadCount count(1);
+            whole = Run();
+            ASSERT_FALSE(whole.empty()) << f.file << "\n" << Dump();
+            EXPECT_TRUE(Succeeded()) << f.file << "\n" << Dump();
+        }
+        {
+            ThreadCount count(4);
+            vlm::PhysicalMemory memory{64u << 20, 4u << 10};
+            vlm::SetPhysicalMemoryOverride(&memory);
+            banded = Run();
+            vlm::SetPhysicalMemoryOverride(nullptr);
+            ASSERT_FALSE(banded.empty()) << f.file << "\n" << Dump();
+            EXPECT_TRUE(Succeeded()) << f.file << "\n" << Dump();
+        }
+        const std::string bytes = FolderBytes(whole);
+        EXPECT_EQ(bytes, FolderBytes(banded)) << f.file;
+        listing += std::string("{\"") + f.file + "\", " + std::to_string(bytes.size()) + "u, " +
+                   std::to_string(Fnv1a(bytes)) + "ull},\n";
+        EXPECT_EQ(bytes.size(), f.folder_bytes) << f.file << "\n" << listing;
+        EXPECT_EQ(Fnv1a(bytes), f.fnv) << f.file << "\n" << listing;
     }
 }
 
