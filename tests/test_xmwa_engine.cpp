@@ -566,11 +566,11 @@ TEST_F(MovingWindow, RastersAreTheSameWhateverTheNumberOfThreads) {
     }
     {
         ThreadCount count(4);
-        vlm::PhysicalMemory memory{64u << 20, 80u << 10};  // 32 outputs, rows of 196 bytes: bands of 13 rows
+        vlm::PhysicalMemory memory{64u << 20, 80u << 10};  // 32 outputs, rows of 196 bytes: bands of 4 rows
         vlm::SetPhysicalMemoryOverride(&memory);
         folders.push_back(Run());
         vlm::SetPhysicalMemoryOverride(nullptr);
-        EXPECT_TRUE(Logged(L"Number of rows per band: 13")) << Dump();
+        EXPECT_TRUE(Logged(L"Number of rows per band: 4")) << Dump();
     }
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(vlm::ToPath(folders[0]))) {
