@@ -848,6 +848,7 @@ TEST_F(MovingWindow, CancelDuringAParallelRunStopsItAndLeavesNoFolder) {
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_LT(progress->GetPosition(), 90);  // stopped long before the last row
     EXPECT_FALSE(fs::exists(dir / "big.asc_mw1"));
+    EXPECT_FALSE(fs::exists(dir / ".big.asc_mw1.~part"));
 }
 
 // A raster that cannot be written (a folder stands where its file should go
