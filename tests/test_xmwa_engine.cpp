@@ -813,8 +813,8 @@ TEST_F(MovingWindow, ALongNarrowLandscapeIsSharedOutWithinRows) {
 }
 
 // A cancel request in the middle of a run on several threads stops it long
-// before its end; the progress only rose until then, and the empty output
-// folder is removed.
+// before its end; the progress only rose until then, and the working folder
+// is removed with the rasters begun in it.
 TEST_F(MovingWindow, CancelDuringAParallelRunStopsItAndLeavesNoFolder) {
     ThreadCount count(4);
     SquareKernel(70);  // 7 x 7
@@ -849,6 +849,8 @@ TEST_F(MovingWindow, CancelDuringAParallelRunStopsItAndLeavesNoFolder) {
     EXPECT_LT(progress->GetPosition(), 90);  // stopped long before the last row
     EXPECT_FALSE(fs::exists(dir / "big.asc_mw1"));
     EXPECT_FALSE(fs::exists(dir / ".big.asc_mw1.~part"));
+    // The savers stopped with the run: what they said about files cut short on purpose is not logged.
+    for (const auto& e : log->entries) EXPECT_NE(e.first, static_cast<uint32_t>(vlm::lmtError)) << Dump();
 }
 
 // A raster that cannot be written (a folder stands where its file should go

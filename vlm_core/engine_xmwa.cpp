@@ -215,7 +215,8 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
             m_Progress->SetPosition(position());
             if (stop.load()) return vlmFailure;  // stopped without a cancel to raise
             rows_done += band_rows;
-            results->EndBand();
+            // A raster that can no longer be written fails the dataset now (its saver said why).
+            if (!results->EndBand()) return vlmFailure;
         }
         // A raster that cannot be written fails the dataset (the driver said why).
         if (!results->SaveBatch()) return vlmFailure;

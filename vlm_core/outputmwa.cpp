@@ -93,23 +93,31 @@ void COutputMWA::BeginBands(std::shared_ptr<CLayer_FLT32Band> layer, const std::
     m_StoreCols = layer->get_StoreColCount();
     m_Stream = std::move(layer);
     m_Abandon.store(false);
+    m_Ended.store(false);
     m_Written = false;
     std::shared_ptr<ISession> session = get_Session();
     m_Writer = std::thread([this, session] {
-        // The save of a raster written in bands stops as soon as the run gives up.
-        const vlm_io::CSaveOnThread on_thread(1, &m_Abandon);
+        // The save of a raster written in bands stops as soon as the run gives
+        // up; what it then says about its file (cut short on purpose) is dropped.
+        LogLines said;
         bool saved = false;
-        try {
-            if (session)
-                saved = session->get_IOServices()->SaveLayerFLT32(m_Stream, m_Path) == vlmSuccess;
-            else
-                LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
-        } catch (...) {
-            LogAdd(lmtError, wfmt(L"Cannot create file: %s", m_Path));
-            saved = false;
+        {
+            const CLogCapture capture(said);
+            const vlm_io::CSaveOnThread on_thread(1, &m_Abandon);
+            try {
+                if (session)
+                    saved = session->get_IOServices()->SaveLayerFLT32(m_Stream, m_Path) == vlmSuccess;
+                else
+                    LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
+            } catch (...) {
+                LogAdd(lmtError, wfmt(L"Cannot create file: %s", m_Path));
+                saved = false;
+            }
         }
         m_Written = saved;
         m_Stream->Close();
+        if (!m_Abandon.load()) LogAddLines(said);
+        m_Ended.store(true);  // after its lines: a run that stops on this failure keeps them
     });
 }
 
@@ -125,6 +133,8 @@ void COutputMWA::PublishBand(int32_t max_rows) {
     m_Stream->WaitForRoom(max_rows);
     m_Stream->Publish(m_BandFirst, m_BandCount, m_Band.data(), static_cast<size_t>(m_StoreCols));
 }
+
+bool COutputMWA::HasFailed() const { return m_Ended.load() && !m_Written; }
 
 bool COutputMWA::FinishBands() {
     if (!m_Stream) throw std::logic_error("moving-window output: no bands begun");

@@ -49,6 +49,8 @@ public:
     virtual void SetBand(int32_t first, int32_t count) = 0;
     // Hands the band's rows to the save once it holds fewer than max_rows rows.
     virtual void PublishBand(int32_t max_rows) = 0;
+    // True once the save ended without its file (a run need not go on).
+    virtual bool HasFailed() const = 0;
     // Waits for the save; the state becomes 1. Answers whether the file was written.
     virtual bool FinishBands() = 0;
     // Stops the save (its file is left to the caller) and waits for it.
@@ -78,6 +80,7 @@ public:
     void BeginBands(std::shared_ptr<CLayer_FLT32Band> layer, const std::wstring& folder) override;
     void SetBand(int32_t first, int32_t count) override;
     void PublishBand(int32_t max_rows) override;
+    bool HasFailed() const override;
     bool FinishBands() override;
     void AbandonBands() override;
     std::wstring GetPath() const override { return m_Path; }
@@ -106,7 +109,8 @@ private:
     std::shared_ptr<CLayer_FLT32Band> m_Stream;
     std::thread m_Writer;
     std::atomic<bool> m_Abandon{false};
-    bool m_Written = false;
+    std::atomic<bool> m_Ended{false};
+    bool m_Written = false;  // read once m_Ended is true
 };
 
 std::shared_ptr<IOutputMWA> CreateOutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index,

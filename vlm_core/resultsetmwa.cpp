@@ -326,12 +326,18 @@ bool CResultsetMWA::NextBand(int32_t& centre_first, int32_t& centre_stop) {
     return true;
 }
 
-void CResultsetMWA::EndBand() {
-    if (!m_Banded) return;
+bool CResultsetMWA::EndBand() {
+    if (!m_Banded) return true;
     // The savers may hold two bands while the next one is filled.
     const int32_t held = static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(m_BandRows),
                                                                 std::numeric_limits<int32_t>::max()));
-    for (int32_t k = m_BatchBegin; k < m_BatchEnd; ++k) m_Outputs[static_cast<size_t>(k)]->PublishBand(held);
+    bool fine = true;
+    for (int32_t k = m_BatchBegin; k < m_BatchEnd; ++k) {
+        IOutputMWA& output = *m_Outputs[static_cast<size_t>(k)];
+        output.PublishBand(held);
+        fine = fine && !output.HasFailed();
+    }
+    return fine;
 }
 
 bool CResultsetMWA::SaveBatch() {

@@ -62,8 +62,9 @@ public:
     // has no band left. The band holds the windows whose centres lie on the
     // landscape store rows centre_first .. centre_stop - 1.
     virtual bool NextBand(int32_t& centre_first, int32_t& centre_stop) = 0;
-    // Hands the band's rows to the savers (waiting while they lag behind).
-    virtual void EndBand() = 0;
+    // Hands the band's rows to the savers (waiting while they lag behind);
+    // false when a saver already failed (it logged why): the rest is in vain.
+    virtual bool EndBand() = 0;
     // Rows per band (every row when whole rasters are held).
     virtual int32_t GetBandRows() const = 0;
     // Moves to the next batch of outputs (the first call keeps the batch
@@ -127,7 +128,7 @@ public:
     bool PublishFolder() override;
     void Abandon() override;
     bool NextBand(int32_t& centre_first, int32_t& centre_stop) override;
-    void EndBand() override;
+    bool EndBand() override;
     int32_t GetBandRows() const override { return m_BandRows; }
     bool NextBatch() override;
     bool SaveBatch() override;
