@@ -45,16 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoUI : public vlm::IUI {
-public:
-    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override { return {}; }
-    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                            const std::wstring&, int32_t) override {
-        return {};
-    }
-    void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
-};
-
 // Keeps every line; runs a hook once when a line starting with the trigger arrives.
 class HookLog : public vlm::ILog {
 public:
@@ -114,7 +104,7 @@ const Selection kDefaultSelection{{L"PLAND", L"NP", L"CA"}, {L"TA", L"NP", L"SHD
 class MovingWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        session = vlm::create_Session(std::make_shared<NoUI>());
+        session = vlm::create_Session(std::make_shared<vlmtest::NoUI>());
         previousSession = vlm::set_Session(session);
         log = std::make_shared<HookLog>();
         previousLog = vlm::set_Log(log);
@@ -752,8 +742,8 @@ TEST_F(MovingWindow, RastersOfEveryFormatKeepTheirBytesWhenWrittenInBands) {
         {"land99.tif", "GTiff", L"IDF_GeoTIFF", 99, 407154u, 17820576840521734453ull},
         {"land.asc", nullptr, L"IDF_ASCII", 999, 1918601u, 6920874155075595308ull},
         {"land.bil", "EHdr", L"IDF_EHDR", 999, 1811136u, 2844734716372362464ull},
-        {"land.img", "HFA", L"IDF_EIMG", 999, 1250559u, 17910921649288392294ull},
-        {"land.sdat", "SAGA", L"IDF_SagaGIS", 999, 1808061u, 15750693851756760525ull},
+        {"land_hfa.img", "HFA", L"IDF_EIMG", 999, 1250559u, 17910921649288392294ull},
+        {"land_saga.sdat", "SAGA", L"IDF_SagaGIS", 999, 1808061u, 15750693851756760525ull},
         {"land.bt", "BT", L"IDF_BT", 999, 1812736u, 2819585268932051419ull},
     };
     std::string listing;
