@@ -36,16 +36,6 @@ namespace {
 
 using Entries = std::vector<std::pair<uint32_t, std::wstring>>;
 
-class NoUI : public vlm::IUI {
-public:
-    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override { return {}; }
-    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                            const std::wstring&, int32_t) override {
-        return {};
-    }
-    void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
-};
-
 // A log that keeps every line and lets a test act when a given line arrives
 // (cancel the run, throw from inside the analysis of a file).
 class HookLog : public vlm::ILog {
@@ -72,7 +62,7 @@ public:
 class EngineRoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        session = vlm::create_Session(std::make_shared<NoUI>());
+        session = vlm::create_Session(std::make_shared<vlmtest::NoUI>());
         previousSession = vlm::set_Session(session);
         log = std::make_shared<HookLog>();
         previousLog = vlm::set_Log(log);

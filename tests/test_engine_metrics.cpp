@@ -30,16 +30,6 @@
 
 namespace {
 
-class NoUI : public vlm::IUI {
-public:
-    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override { return {}; }
-    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                            const std::wstring&, int32_t) override {
-        return {};
-    }
-    void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
-};
-
 // The metrics each run selects, by id: a selection across every family.
 const std::vector<int32_t> kPatchIds = {10079, 10094, 10004, 10005, 10008, 10009, 10013, 10014, 10017, 10019, 10024, 10026, 10029,
                                         10039, 10044, 10049, 10050, 10054, 10059, 10074, 10084, 10085, 10086,
@@ -160,7 +150,7 @@ void ExpectRow(const ResultTable& table, const std::vector<std::wstring>& row, c
 class EngineMetrics : public ::testing::TestWithParam<Landscape> {
 protected:
     void SetUp() override {
-        session = vlm::create_Session(std::make_shared<NoUI>());
+        session = vlm::create_Session(std::make_shared<vlmtest::NoUI>());
         previous = vlm::set_Session(session);
     }
     void TearDown() override { vlm::set_Session(previous); }

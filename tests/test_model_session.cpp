@@ -21,20 +21,10 @@ namespace {
 
 using Record = std::shared_ptr<vlm::ILayer_INFO<int32_t>>;
 
-class NoUI : public vlm::IUI {
-public:
-    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override { return {}; }
-    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                            const std::wstring&, int32_t) override {
-        return {};
-    }
-    void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
-};
-
 class Session : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui = std::make_shared<NoUI>();
+        ui = std::make_shared<vlmtest::NoUI>();
         session = vlm::create_Session(ui);
         previous = vlm::set_Session(session);
     }
@@ -67,7 +57,7 @@ protected:
 TEST(SessionSlot, SetReturnsThePreviousSession) {
     auto before = vlm::set_Session(nullptr);
     EXPECT_FALSE(vlm::get_Session());
-    auto s = vlm::create_Session(std::make_shared<NoUI>());
+    auto s = vlm::create_Session(std::make_shared<vlmtest::NoUI>());
     EXPECT_FALSE(vlm::set_Session(s));
     EXPECT_EQ(vlm::get_Session(), s);
     EXPECT_EQ(vlm::set_Session(before), s);

@@ -52,16 +52,6 @@ namespace {
 using Entries = std::vector<std::pair<uint32_t, std::wstring>>;
 using Sets = std::vector<vlm::IResultsetSTDPtr>;
 
-class NoUI : public vlm::IUI {
-public:
-    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override { return {}; }
-    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                            const std::wstring&, int32_t) override {
-        return {};
-    }
-    void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
-};
-
 class KeepLog : public vlm::ILog {
 public:
     void AddRange(uint32_t type, TextIterator first, TextIterator last) override {
@@ -82,7 +72,7 @@ constexpr int32_t kLID = 10233;
 class Sampling : public ::testing::Test {
 protected:
     void SetUp() override {
-        session = vlm::create_Session(std::make_shared<NoUI>());
+        session = vlm::create_Session(std::make_shared<vlmtest::NoUI>());
         previousSession = vlm::set_Session(session);
         log = std::make_shared<KeepLog>();
         previousLog = vlm::set_Log(log);

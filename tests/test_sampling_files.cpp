@@ -29,16 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NoUI : public vlm::IUI {
-public:
-    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override { return {}; }
-    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                            const std::wstring&, int32_t) override {
-        return {};
-    }
-    void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
-};
-
 // FNV-1a, 64 bits: a checksum that is the same on every machine.
 uint64_t Checksum(const std::string& bytes) {
     uint64_t h = 14695981039346656037ull;
@@ -55,7 +45,7 @@ class SamplingFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         previousLog = vlm::set_Log(std::make_shared<vlmtest::MemoryLog>());
-        session = vlm::create_Session(std::make_shared<NoUI>());
+        session = vlm::create_Session(std::make_shared<vlmtest::NoUI>());
         previousSession = vlm::set_Session(session);
         vlmexample::ExampleSpec spec;
         spec.name = "land";

@@ -26,16 +26,6 @@
 
 namespace {
 
-class NoUI : public vlm::IUI {
-public:
-    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override { return {}; }
-    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                            const std::wstring&, int32_t) override {
-        return {};
-    }
-    void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
-};
-
 // A class-pair table over every class value of the grid (the background too),
 // every pair with its own weight.
 void WritePairTable(const vlmgen::Grid& grid, const std::filesystem::path& path) {
@@ -66,7 +56,7 @@ struct RunOutput {
 // returns the result files' bytes.
 RunOutput RunWithDescriptors(const vlmgen::Grid& grid, const std::string& descriptors) {
     RunOutput out;
-    auto session = vlm::create_Session(std::make_shared<NoUI>());
+    auto session = vlm::create_Session(std::make_shared<vlmtest::NoUI>());
     auto previous = vlm::set_Session(session);
     {
         vlmtest::TempDir dir;

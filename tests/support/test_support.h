@@ -11,6 +11,18 @@
 
 namespace vlmtest {
 
+// A user dialogue that picks nothing and shows nothing: the session of a
+// test that runs models without a window.
+class NoUI : public vlm::IUI {
+public:
+    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override { return {}; }
+    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                            const std::wstring&, int32_t) override {
+        return {};
+    }
+    void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
+};
+
 // Sets VLM_THREADS for one scope and puts the previous value back (or
 // removes it when there was none).
 class ThreadCount {
