@@ -854,7 +854,8 @@ TEST_F(MovingWindow, AnOutputRasterThatCannotBeWrittenFailsTheLayerAndLeavesNoFo
         const std::wstring path = ext == ".asc" ? AddAscii("land" + ext, kGrid) : AddTiff("land" + ext, kGrid);
         const fs::path work = dir / ("." + ("land" + ext) + "_mw1.~part");
         const fs::path blocked = work / ("shdi" + ext);
-        log->trigger = L"Target folder for MWA output file: ";
+        // Said once the working folder stands and before the savers make their files.
+        log->trigger = L"Number of rows per band: ";
         log->hook = [blocked] { fs::create_directories(blocked); };
         const std::wstring folder = Run();
         ASSERT_EQ(folder, path + L"_mw1") << Dump();
