@@ -538,6 +538,63 @@ TEST(GuiFaults, ARunWhoseLayerFailsEndsWithoutTheCompletedLine)
     CloseAll();
 }
 
+TEST(GuiFaults, AResultFolderThatCannotTakeTheResultsStopsTheRunBeforeItStarts)
+{
+    vlmtest::TempDir dir;
+    struct Case
+    {
+        bool auto_save;
+        std::wstring base_path;
+        const char* logged;  // empty: the run goes ahead
+    };
+    const Case cases[] = {
+        {true, L"/proc/results", "'/proc' cannot be written: "},
+        {true, dir.wpath("missing/results"), "must be an existing folder."},
+        {false, L"/proc/results", ""},  // nothing is saved, so nothing is checked
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(vlm::ToUtf8(c.base_path) + (c.auto_save ? " saved" : " not saved"));
+        CVLM_DocCategorical* doc = NewDocument();
+        ASSERT_NE(doc, nullptr);
+        PrepareRunModel(doc->GetModel(), dir, 1, 30);
+        doc->GetModel()->set_Option(vlm::AUTO_SAVE_RESULTS, c.auto_save);
+        doc->GetModel()->set_String(vlm::OUTPUT_FOLDER_PATH, c.base_path);
+        doc->UpdateAllViews();
+        bool run_dialog_shown = false;
+        vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+            auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+            if (!run)
+                return wxID_OK;
+            run_dialog_shown = true;
+            run->CallAfter([run]() { Click(run->m_ProceedButton); });
+            return wxID_NONE;
+        });
+        wxCommandEvent command(wxEVT_MENU, 20304);  // Analysis > Run
+        App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+        WaitForResults(doc);
+        const wxString log = ActivityLog(doc);
+        const bool refused = *c.logged != '\0';
+        if (refused)
+        {
+            EXPECT_TRUE(log.Contains(c.logged)) << log;
+            EXPECT_TRUE(
+                answer.SawMessage("Model cannot run in its current state, please review log messages for details."));
+            EXPECT_FALSE(run_dialog_shown);
+            EXPECT_FALSE(log.Contains("Starting run")) << log;
+            EXPECT_EQ(doc->GetResultStore()->idx_end(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE(run_dialog_shown);
+            EXPECT_TRUE(log.Contains("Run completed in")) << log;
+            EXPECT_FALSE(log.Contains("cannot be written")) << log;
+            EXPECT_EQ(doc->GetResultStore()->idx_end(), 1);
+        }
+        CloseAll();
+    }
+}
+
 TEST(GuiFaults, PromptsCarryTheProductName)
 {
     CVLM_DocCategorical* doc = NewDocument();
