@@ -47,6 +47,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/progress.h"
 #include "vlm_core/metrics.h"
+#include "vlm_core/numerics.h"
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/options.h"
 #include "vlm_core/db_sqlite3.h"
@@ -546,11 +547,13 @@ TEST(GuiFaults, AResultFolderThatCannotTakeTheResultsStopsTheRunBeforeItStarts)
         bool auto_save;
         std::wstring base_path;
         const char* logged;  // empty: the run goes ahead
+        bool moving_window = false;
     };
     const Case cases[] = {
         {true, L"/proc/results", "'/proc' cannot be written: "},
         {true, dir.wpath("missing/results"), "must be an existing folder."},
         {false, L"/proc/results", ""},  // nothing is saved, so nothing is checked
+        {true, L"/proc/results", "", true},  // its rasters go beside the layer, not under the path
     };
     for (const Case& c : cases)
     {
@@ -560,6 +563,13 @@ TEST(GuiFaults, AResultFolderThatCannotTakeTheResultsStopsTheRunBeforeItStarts)
         PrepareRunModel(doc->GetModel(), dir, 1, 30);
         doc->GetModel()->set_Option(vlm::AUTO_SAVE_RESULTS, c.auto_save);
         doc->GetModel()->set_String(vlm::OUTPUT_FOLDER_PATH, c.base_path);
+        if (c.moving_window)
+        {
+            doc->GetModel()->set_AnalysisType(vlm::atXMWA);
+            doc->GetModel()->set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
+            doc->GetModel()->set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
+            doc->GetModel()->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 5);
+        }
         doc->UpdateAllViews();
         bool run_dialog_shown = false;
         vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
@@ -587,9 +597,11 @@ TEST(GuiFaults, AResultFolderThatCannotTakeTheResultsStopsTheRunBeforeItStarts)
         else
         {
             EXPECT_TRUE(run_dialog_shown);
+            EXPECT_TRUE(log.Contains("Starting run")) << log;
             EXPECT_TRUE(log.Contains("Run completed in")) << log;
             EXPECT_FALSE(log.Contains("cannot be written")) << log;
-            EXPECT_EQ(doc->GetResultStore()->idx_end(), 1);
+            // The moving window keeps no result set: its results are the rasters.
+            EXPECT_EQ(doc->GetResultStore()->idx_end(), c.moving_window ? 0 : 1);
         }
         CloseAll();
     }
