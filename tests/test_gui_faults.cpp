@@ -35,7 +35,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/toolbook.h>
+#include <wx/tooltip.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -59,6 +61,7 @@
 #include "vlm_gui/dlg_selectinputlayer.h"
 #include "vlm_gui/dlg_small.h"
 #include "vlm_gui/doc_categorical.h"
+#include "vlm_gui/gui_log.h"
 #include "vlm_gui/helpctrl.h"
 #include "vlm_gui/mainframe.h"
 #include "vlm_gui/rundialog.h"
@@ -771,7 +774,7 @@ void Screenshot(const std::string& name)
     const char* folder = std::getenv("VLM_GUI_SCREENSHOTS");
     if (!folder)
         return;
-    vlmtest::PumpEvents(300);
+    vlmtest::WaitForLayout();
     // Read straight from the display: what the X server shows, whatever the
     // toolkit believes it drew.
     Display* display = XOpenDisplay(nullptr);
@@ -798,19 +801,72 @@ void Screenshot(const std::string& name)
     XCloseDisplay(display);
 }
 
+// The main window maximised by the window manager and laid out.
+CVLM_MainFrame* MaximisedFrame()
+{
+    CVLM_MainFrame* frame = App().GetMainFrame();
+    frame->Maximize(true);
+    EXPECT_TRUE(vlmtest::PumpUntil([frame]() { return frame->IsMaximized(); }, 10000));
+    EXPECT_TRUE(vlmtest::WaitForLayout());
+    return frame;
+}
+
+// A layer in a folder with a long name, as layers often are.
+std::wstring LongPathLayer(const std::shared_ptr<vlm::IModel_CAT>& model, const vlmtest::TempDir& dir)
+{
+    const fs::path folder =
+        dir.path() / "a-rather-long-folder-name-for-the-landscape-layers-of-the-study" / "2026-field-season";
+    fs::create_directories(folder);
+    fs::copy_file(dir / "layer0.asc", folder / "layer0.asc");
+    auto first = model->get_InputBatch()->get_Layer(0);
+    const std::wstring path = (folder / "layer0.asc").wstring();
+    const std::wstring line = vlm::wfmt(L"%s, %f, 999, %d, %d, 1, 9999, IDF_ASCII", path, first->get_CellSize(),
+                                        first->get_RowCount(), first->get_ColCount());
+    auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+    EXPECT_TRUE(record);
+    if (record)
+        model->get_InputBatch()->Add(record);
+    return path;
+}
+
+// How many columns of a grid, from the first, are whole in its visible part.
+int WholeColumnsInSight(wxGrid* grid)
+{
+    int right = 0, whole = 0;
+    const int visible = grid->GetGridWindow()->GetClientSize().x;
+    for (int col = 0; col < grid->GetNumberCols(); ++col)
+    {
+        right += grid->GetColSize(col);
+        if (right > visible)
+            break;
+        ++whole;
+    }
+    return whole;
+}
+
+// The layout tests run at the screen sizes their registrations give.
+#define REQUIRE_TEST_SCREEN()                                                                            \
+    if (vlmtest::TestScreen().empty())                                                                   \
+    GTEST_SKIP() << "runs on a screen of the size VLM_TEST_SCREEN gives (registered at 1280x800 and 1024x768)"
+
+bool Is1280x800()
+{
+    return vlmtest::TestScreen() == "1280x800";
+}
+
 }  // namespace
 
 TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
 {
+    REQUIRE_TEST_SCREEN();
     vlmtest::TempDir dir;
     CVLM_DocCategorical* doc = NewDocument();
     ASSERT_NE(doc, nullptr);
     PrepareRunModel(doc->GetModel(), dir, 2, 50);
+    const std::wstring long_path = LongPathLayer(doc->GetModel(), dir);
     doc->GetModel()->set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, false);
     doc->UpdateAllViews();
-    CVLM_MainFrame* frame = App().GetMainFrame();
-    frame->Maximize(true);
-    vlmtest::PumpEvents(500);
+    CVLM_MainFrame* frame = MaximisedFrame();
     EXPECT_GE(frame->GetSize().x, 1000);
     Screenshot("main");
 
@@ -822,11 +878,31 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
     for (size_t page = 0; page < options->GetPageCount(); ++page)
     {
         options->SetSelection(page);
-        vlmtest::PumpEvents(200);
+        vlmtest::WaitForLayout();
         Screenshot("options_" + std::to_string(page));
         for (const wxString& clipped : ClippedTexts(options->GetPage(page)))
             ADD_FAILURE() << "options page " << page << ": " << clipped;
     }
+    // The input layers with the long-named layer selected: its properties
+    // and the batch buttons stay in the pane; the list scrolls the path.
+    options->SetSelection(0);
+    auto* layers = wxDynamicCast(wxWindow::FindWindowByName("ID_LIST_INPUTS", frame), wxListCtrl);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_EQ(layers->GetItemCount(), 3);
+    layers->SetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    vlmtest::WaitForLayout();
+    Screenshot("options_layer_selected");
+    EXPECT_EQ(layers->GetItemText(2), wxString(long_path));
+    auto* rows = wxDynamicCast(wxWindow::FindWindowByName("wxID_FILE_ROW_COUNT", frame), wxStaticText);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->GetLabel(), wxString("50"));
+    auto* inputs = wxDynamicCast(wxWindow::FindWindowByName("ID_SCROLLEDWINDOW2", options->GetPage(0)),
+                                 wxScrolledWindow);
+    ASSERT_NE(inputs, nullptr);
+    EXPECT_LE(inputs->GetVirtualSize().x, inputs->GetClientSize().x);
+    for (const wxString& clipped : ClippedTexts(options->GetPage(0)))
+        ADD_FAILURE() << "input layers with a layer selected: " << clipped;
     // The fixed-depth box shows its "Not set" whole.
     auto* depth = wxDynamicCast(wxWindow::FindWindowByName("ID_TXT_FIXED_DEPTH_VALUE", frame), wxTextCtrl);
     ASSERT_NE(depth, nullptr);
@@ -834,6 +910,10 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
     EXPECT_GE(depth->GetSize().x, depth->GetSizeFromTextSize(depth->GetTextExtent("Not set").x).x);
 
     wxToolbook* book = view->GetMetricsToolbook();
+    // Every tool of the tool book in sight, none behind an overflow arrow.
+    wxToolBarBase* tools = book->GetToolBar();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_LE(tools->GetBestSize().y, tools->GetClientSize().y);
     for (size_t tool = 0; tool < 3; ++tool)
     {
         book->SetSelection(tool);
@@ -842,14 +922,16 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
         for (size_t page = 0; page < notebook->GetPageCount(); ++page)
         {
             notebook->SetSelection(page);
-            vlmtest::PumpEvents(200);
+            vlmtest::WaitForLayout();
             Screenshot("metrics_" + std::to_string(tool) + "_" + std::to_string(page));
             // Tables of metrics may be wider than the pane: they scroll. The
-            // selection buttons stay in sight.
+            // selection buttons and the parameters' notes with their change
+            // buttons stay in sight.
             for (const wxString& clipped : ClippedTexts(notebook->GetPage(page), true))
                 ADD_FAILURE() << "metric book " << tool << " page " << page << ": " << clipped;
             const wxRect view = notebook->GetPage(page)->GetScreenRect();
-            for (const char* name : {"ID_BTN_SELECT_ALL", "ID_BTN_DESELECT_ALL", "ID_BTN_INVERT_SELECTION"})
+            for (const char* name : {"ID_BTN_SELECT_ALL", "ID_BTN_DESELECT_ALL", "ID_BTN_INVERT_SELECTION",
+                                     "IDC_LBL_SEARCH_RADIUS", "ID_LBL_SEARCH_RADIUS", "ID_BTN_SEARCH_RADIUS_CHANGE"})
             {
                 if (wxWindow* button = wxWindow::FindWindowByName(name, notebook->GetPage(page)))
                 {
@@ -860,7 +942,7 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
         }
     }
     book->SetSelection(3);
-    vlmtest::PumpEvents(200);
+    vlmtest::WaitForLayout();
     Screenshot("results");
     for (const wxString& clipped : ClippedTexts(book->GetPage(3)))
         ADD_FAILURE() << "results page: " << clipped;
@@ -870,14 +952,18 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
 
 TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
 {
+    REQUIRE_TEST_SCREEN();
     vlmtest::TempDir dir;
     CVLM_DocCategorical* doc = NewDocument();
     ASSERT_NE(doc, nullptr);
     PrepareRunModel(doc->GetModel(), dir, 2, 80);
+    // Eight patch metrics (area, perimeter, gyration, shape, contiguity):
+    // more metric columns than the grid can show.
+    for (int32_t id : {10004, 10009, 10014, 10019, 10024, 10029, 10039, 10044})
+        doc->GetModel()->set_MetricSelected(id, true);
+    const std::wstring long_path = LongPathLayer(doc->GetModel(), dir);
     doc->UpdateAllViews();
-    CVLM_MainFrame* frame = App().GetMainFrame();
-    frame->Maximize(true);
-    vlmtest::PumpEvents(300);
+    CVLM_MainFrame* frame = MaximisedFrame();
 
     // The analysis-parameters page, scrolled through.
     auto* options = wxDynamicCast(wxWindow::FindWindowByName("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame), wxNotebook);
@@ -892,7 +978,7 @@ TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
     for (int step = 1; step <= 3; ++step)
     {
         parameters->Scroll(0, parameters->GetVirtualSize().y * step / 3 / std::max(unit_y, 1));
-        vlmtest::PumpEvents(200);
+        vlmtest::WaitForLayout();
         EXPECT_LE(parameters->GetVirtualSize().x, parameters->GetClientSize().x);
         Screenshot("parameters_" + std::to_string(step));
         for (const wxString& clipped : ClippedTexts(options->GetPage(1)))
@@ -907,7 +993,7 @@ TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
         if (!run)
             return wxID_OK;
         run->CallAfter([&, run]() {
-            vlmtest::PumpEvents(300);
+            vlmtest::WaitForLayout(run);
             run_dialog_seen = true;
             Screenshot("run_dialog");
             for (const wxString& clipped : ClippedTexts(run))
@@ -925,10 +1011,39 @@ TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
     // The results page: entries and grid columns as wide as their texts.
     wxToolbook* book = ViewOf(doc)->GetMetricsToolbook();
     book->SetSelection(3);
-    vlmtest::PumpEvents(200);
+    vlmtest::WaitForLayout();
     Screenshot("results");
     for (const wxString& clipped : ClippedTexts(book->GetPage(3)))
         ADD_FAILURE() << "results page: " << clipped;
+    // The patch grid shows the layer by its file name, the whole path in
+    // its tool tip, and leaves room for the metrics.
+    {
+        auto* patches = wxDynamicCast(wxWindow::FindWindowByName("ID_GRD_PATCH_RESULTS", frame), wxGrid);
+        ASSERT_NE(patches, nullptr);
+        auto* runs = dynamic_cast<vlm::CRunList*>(wxWindow::FindWindowByName("IDC_RUN_LIST", frame));
+        ASSERT_NE(runs, nullptr);
+        runs->SetSelection(2);
+        wxCommandEvent selected(wxEVT_LISTBOX, runs->GetId());
+        selected.SetInt(2);
+        runs->GetEventHandler()->ProcessEvent(selected);
+        vlmtest::WaitForLayout();
+        ASSERT_GT(patches->GetNumberRows(), 0);
+        EXPECT_EQ(patches->GetColLabelValue(0), wxString("LID"));
+        EXPECT_EQ(patches->GetCellValue(0, 0), wxString("layer0.asc"));
+        ASSERT_NE(patches->GetGridWindow()->GetToolTip(), nullptr);
+        EXPECT_EQ(patches->GetGridWindow()->GetToolTip()->GetTip(), wxString(long_path));
+        // LID, PID and TYPE, then the metrics.
+        const int metrics_in_sight = WholeColumnsInSight(patches) - 3;
+        if (Is1280x800())
+            EXPECT_GE(metrics_in_sight, 6);
+        else
+            EXPECT_GE(metrics_in_sight, 1);
+        // Every entry reads whole in the list.
+        for (unsigned entry = 0; entry < runs->GetCount(); ++entry)
+            EXPECT_LE(runs->GetTextExtent(runs->GetString(entry)).x, runs->GetClientSize().x) << entry;
+        EXPECT_EQ(runs->GetString(2), wxString("R-001 [layer0.asc]"));
+        runs->SetSelection(0);
+    }
     for (const char* name : {"ID_GRD_PATCH_RESULTS", "ID_GRD_CLASS_RESULTS", "ID_GRD_LAND_RESULTS"})
     {
         auto* grid = wxDynamicCast(wxWindow::FindWindowByName(name, frame), wxGrid);
@@ -943,7 +1058,7 @@ TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
     }
     auto* runs = dynamic_cast<vlm::CRunList*>(wxWindow::FindWindowByName("IDC_RUN_LIST", frame));
     ASSERT_NE(runs, nullptr);
-    ASSERT_EQ(runs->GetCount(), 2u);
+    ASSERT_EQ(runs->GetCount(), 3u);
     EXPECT_GE(runs->GetColumnWidth(0), runs->GetTextExtent(runs->GetString(0)).x);
 
     // The select-input-layer dialog: the data-type names are whole.
@@ -953,7 +1068,7 @@ TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
             if (!select)
                 return wxID_CANCEL;
             select->CallAfter([select]() {
-                vlmtest::PumpEvents(300);
+                vlmtest::WaitForLayout(select);
                 Screenshot("select_input_layer");
                 wxListCtrl* list = select->m_DataTypeList;
                 int columns = 0;
@@ -976,7 +1091,7 @@ TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
     {
         vlmtest::ModalAnswerer about_dialog([&](wxDialog* dialog) -> int {
             dialog->CallAfter([dialog]() {
-                vlmtest::PumpEvents(300);
+                vlmtest::WaitForLayout(dialog);
                 Screenshot("about");
                 for (const wxString& clipped : ClippedTexts(dialog))
                     ADD_FAILURE() << "about: " << clipped;
@@ -992,6 +1107,7 @@ TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
 
 TEST(GuiLayout, TheRunDialogMakesRoomForALongLayerPath)
 {
+    REQUIRE_TEST_SCREEN();
     App();
     auto model = vlm::create_Model_CAT(1);
     auto reporter = vlm::MakeProgressReporter(false);
@@ -1015,7 +1131,9 @@ TEST(GuiLayout, TheRunDialogMakesRoomForALongLayerPath)
         reporter->SetText1(L"Analysing dataset.");
         wxTimerEvent tick(dialog.m_Timer);
         dialog.OnRunTimer(tick);
-        vlmtest::PumpEvents(100);
+        // The dialog grows through the window manager: waited for.
+        vlmtest::PumpUntil([&dialog]() { return ClippedTexts(&dialog).empty(); }, 10000);
+        vlmtest::WaitForLayout(&dialog);
         EXPECT_TRUE(ClippedTexts(&dialog).empty());
         const wxRect inside = dialog.GetClientRect();
         EXPECT_TRUE(inside.Contains(dialog.m_CurrentFileText->GetRect()));
@@ -1028,4 +1146,177 @@ TEST(GuiLayout, TheRunDialogMakesRoomForALongLayerPath)
     wxTimerEvent tick(dialog.m_Timer);
     dialog.OnRunTimer(tick);
     dialog.Hide();
+}
+
+// The small dialogs as shown: every control whole, titles in sight, Enter
+// where it is safe.
+TEST(GuiLayout, SmallDialogsShowTheirControlsWholeAndEnterIsSafe)
+{
+    REQUIRE_TEST_SCREEN();
+    App();
+    CVLM_MainFrame* frame = MaximisedFrame();
+
+    // Background / boundary edge proportion: the spin control shows its
+    // value and arrows.
+    {
+        vlm::CDLG_BackgroundProportion dialog(frame);
+        dialog.SetProportion(35);
+        dialog.Show();
+        vlmtest::WaitForLayout(&dialog);
+        Screenshot("dialog_edge_proportion");
+        wxWindow* spin = dialog.m_spinBGND_PART_EDGE_VAL;
+        EXPECT_GE(spin->GetSize().x, spin->GetBestSize().x);
+        EXPECT_GE(spin->GetSize().x, spin->GetTextExtent("100").x + 60);
+        EXPECT_TRUE(ClippedTexts(&dialog).empty());
+        dialog.Hide();
+    }
+
+    // Change value: as wide as its title; Enter in the field presses OK.
+    {
+        bool wide_enough = false;
+        std::unique_ptr<KeyWhenActive> key;
+        std::unique_ptr<ModalGuard> guard;
+        vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+            dialog->CallAfter([&, dialog]() {
+                vlmtest::WaitForLayout(dialog);
+                Screenshot("dialog_change_value");
+                wxFont bold = dialog->GetFont();
+                bold.MakeBold();
+                int title = 0, height = 0;
+                dialog->GetTextExtent(dialog->GetTitle(), &title, &height, nullptr, nullptr, &bold);
+                wide_enough = dialog->GetSize().x >= title + 60;
+                auto* change = dynamic_cast<vlm::CDLG_ChangeValue*>(dialog);
+                if (change)
+                    change->m_ValueText->SetFocus();
+                key = std::make_unique<KeyWhenActive>(dialog, WXK_RETURN);
+                guard = std::make_unique<ModalGuard>(dialog, 8000);
+            });
+            return wxID_NONE;
+        });
+        vlm::CDLG_ChangeValue dialog(frame);
+        dialog.SetTitle(_("Changing the landscape search radius"));
+        dialog.m_Value = wxT("12.50");
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_FALSE(guard && guard->forced);
+        EXPECT_TRUE(wide_enough);
+        EXPECT_EQ(dialog.m_Value, wxString("12.50"));
+        key.reset();
+        guard.reset();
+    }
+
+    // Result-file conflict: the focus on picking another name, so Enter
+    // never overwrites.
+    {
+        wxWindow* focused = nullptr;
+        std::unique_ptr<KeyWhenActive> key;
+        std::unique_ptr<ModalGuard> guard;
+        vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+            dialog->CallAfter([&, dialog]() {
+                vlmtest::PumpUntil([dialog]() { return dialog->IsActive(); }, 5000);
+                vlmtest::WaitForLayout(dialog);
+                Screenshot("dialog_file_conflict");
+                focused = wxWindow::FindFocus();
+                for (const wxString& clipped : ClippedTexts(dialog))
+                    ADD_FAILURE() << "file conflict: " << clipped;
+                key = std::make_unique<KeyWhenActive>(dialog, WXK_RETURN);
+                guard = std::make_unique<ModalGuard>(dialog, 8000);
+            });
+            return wxID_NONE;
+        });
+        vlm::CDLG_ResultFileConflict dialog(frame);
+        const int result = dialog.ShowModal();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->GetName(), wxString("ID_BTN_PICK_AGAIN"));
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_EQ(dialog.m_Action, static_cast<int>(vlm::CDLG_ResultFileConflict::ACTION_PICK_AGAIN));
+        key.reset();
+        guard.reset();
+    }
+
+    // The shell's message boxes carry the product name.
+    {
+        vlmtest::ModalAnswerer answer;
+        vlm::ShowMessageBox(L"A message of the core.", L"", 0);
+        vlm::ShowMessageBox(L"A message with the toolkit's caption.",
+                            wxString(wxMessageBoxCaptionStr).ToStdWstring(), 0);
+        ASSERT_EQ(answer.count(), 2);
+        for (const auto& seen : answer.seen())
+            EXPECT_EQ(seen.title, wxString("Velmora")) << seen.message;
+    }
+}
+
+// Every page and dialog opened and the parameters page scrolled through
+// (it holds controls the layout keeps hidden): the toolkit finds nothing to
+// complain about.
+TEST(GuiLayout, NoPageOrDialogMakesTheToolkitComplain)
+{
+    REQUIRE_TEST_SCREEN();
+    vlmtest::TempDir dir;
+    App();
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 1, 40);
+    doc->UpdateAllViews();
+    CVLM_MainFrame* frame = MaximisedFrame();
+    vlmtest::StderrCapture errors;
+
+    auto* options = wxDynamicCast(wxWindow::FindWindowByName("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame), wxNotebook);
+    ASSERT_NE(options, nullptr);
+    for (size_t page = 0; page < options->GetPageCount(); ++page)
+    {
+        options->SetSelection(page);
+        vlmtest::WaitForLayout();
+        auto* scrolled = dynamic_cast<wxScrolledWindow*>(
+            wxWindow::FindWindowByName(page == 0 ? "ID_SCROLLEDWINDOW2" : "ID_SCROLLEDWINDOW", options->GetPage(page)));
+        ASSERT_NE(scrolled, nullptr) << page;
+        int unit_x = 0, unit_y = 0;
+        scrolled->GetScrollPixelsPerUnit(&unit_x, &unit_y);
+        for (int step = 0; step <= 4 && unit_y > 0; ++step)
+        {
+            scrolled->Scroll(0, scrolled->GetVirtualSize().y * step / 4 / unit_y);
+            vlmtest::WaitForLayout(scrolled);
+        }
+    }
+    // The metric pages (the results page is looked at by the tests above).
+    wxToolbook* book = ViewOf(doc)->GetMetricsToolbook();
+    for (size_t tool = 0; tool < 3; ++tool)
+    {
+        book->SetSelection(tool);
+        vlmtest::WaitForLayout();
+        if (auto* notebook = wxDynamicCast(book->GetPage(tool), wxNotebook))
+            for (size_t page = 0; page < notebook->GetPageCount(); ++page)
+            {
+                notebook->SetSelection(page);
+                vlmtest::WaitForLayout();
+            }
+    }
+
+    // The small dialogs and the layer dialog, each shown until laid out.
+    vlmtest::ModalAnswerer answer([](wxDialog* dialog) -> int {
+        dialog->CallAfter([dialog]() {
+            vlmtest::WaitForLayout(dialog);
+            dialog->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    });
+    {
+        vlm::CDLG_BackgroundProportion proportion(frame);
+        proportion.SetProportion(40);
+        proportion.ShowModal();
+        vlm::CDLG_ChangeValue change(frame);
+        change.ShowModal();
+        vlm::CDLG_ResultFileConflict conflict(frame);
+        conflict.ShowModal();
+        vlm::CDLG_About about(frame);
+        about.ShowModal();
+    }
+    auto* add = wxDynamicCast(wxWindow::FindWindowByName("ID_BTN_ADD_INPUT", frame), wxButton);
+    ASSERT_NE(add, nullptr);
+    options->SetSelection(0);
+    Click(add);
+    EXPECT_EQ(answer.count(), 5);
+
+    const std::vector<std::string> criticals = errors.LinesWith("CRITICAL");
+    EXPECT_TRUE(criticals.empty()) << criticals.size() << " lines, the first: " << criticals.front();
+    CloseAll();
 }

@@ -148,13 +148,41 @@ TEST(ResultsetMWA, OutputFolderTakesTheFirstFreeNumberAndKeepsTheUsersPath) {
     auto first = vlm::CreateResultsetMWA(nullptr);
     ASSERT_TRUE(first->MakeOutputFolder(source));
     EXPECT_EQ(first->GetOutputFolder(), source + L"_mw1");
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "Maps/Cover.TIF_mw1"));
+    // The rasters go to a hidden folder first; the name waits until they are whole.
+    EXPECT_EQ(first->GetWorkFolder(), dir.wpath("Maps/.Cover.TIF_mw1.~part"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Maps/.Cover.TIF_mw1.~part"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Maps/Cover.TIF_mw1"));
 
-    // A file under the next name counts as taken as well.
+    // A run still writing holds its number; a file under the next name counts as taken as well.
     vlmtest::WriteFileBytes(dir / "Maps/Cover.TIF_mw2", "x");
     auto third = vlm::CreateResultsetMWA(nullptr);
     ASSERT_TRUE(third->MakeOutputFolder(source));
     EXPECT_EQ(third->GetOutputFolder(), source + L"_mw3");
+
+    // A whole run gets its name; an abandoned one leaves nothing.
+    vlmtest::WriteFileBytes(dir / "Maps/.Cover.TIF_mw1.~part/shdi.tif", "r");
+    ASSERT_TRUE(first->PublishFolder());
+    EXPECT_EQ(vlmtest::ReadFileBytes(dir / "Maps/Cover.TIF_mw1/shdi.tif"), "r");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Maps/.Cover.TIF_mw1.~part"));
+    vlmtest::WriteFileBytes(dir / "Maps/.Cover.TIF_mw3.~part/shdi.tif", "r");
+    third->Abandon();
+    EXPECT_FALSE(std::filesystem::exists(dir / "Maps/.Cover.TIF_mw3.~part"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Maps/Cover.TIF_mw3"));
+
+    // A name taken while the rasters were written: the next free one, logged.
+    auto fourth = vlm::CreateResultsetMWA(nullptr);
+    ASSERT_TRUE(fourth->MakeOutputFolder(source));
+    EXPECT_EQ(fourth->GetOutputFolder(), source + L"_mw3");
+    std::filesystem::create_directory(dir / "Maps/Cover.TIF_mw3");
+    vlmtest::WriteFileBytes(dir / "Maps/Cover.TIF_mw3/other", "o");
+    {
+        vlmtest::LogCapture log;
+        ASSERT_TRUE(fourth->PublishFolder());
+        EXPECT_EQ(fourth->GetOutputFolder(), source + L"_mw4");
+        EXPECT_TRUE(log.Contains(L"Target folder for MWA output file: " + source + L"_mw4"));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Maps/Cover.TIF_mw4"));
+    EXPECT_EQ(vlmtest::ReadFileBytes(dir / "Maps/Cover.TIF_mw3/other"), "o");
 
     EXPECT_FALSE(vlm::CreateResultsetMWA(nullptr)->MakeOutputFolder(L""));
     // A parent folder that does not exist is the file system's error.
@@ -226,6 +254,24 @@ TEST(ResultsetMWA, BatchSizePlansForAtMostOneGigabyteAndHoldsTwoRastersBack) {
     }
 }
 
+// Rasters written in bands: the 1 GB plan over every output's rows, each
+// counted three times (the band filled and two the savers may hold).
+TEST(ResultsetMWA, BandRowsPlanForAtMostOneGigabyteOverEveryOutput) {
+    vlmtest::LogCapture log;
+    auto set = vlm::CreateResultsetMWA(nullptr);
+    {
+        MemoryOverride memory(8u << 20, 4u << 20);  // 4 GB available: 1 GB planned
+        // 340 M cells, four outputs: 2^30 / (24676 x 4 bytes x 4 x 3).
+        EXPECT_EQ(set->ComputeBandRows({13799, 24676, 23, 23}, 4), 906);
+        EXPECT_EQ(set->ComputeBandRows({1002, 1002, 5, 5}, 1000), 89);
+        EXPECT_EQ(set->ComputeBandRows({12, 12, 5, 5}, 1), 12);  // no more than the raster's rows
+    }
+    EXPECT_TRUE(log.Contains(L"Number of outputs per batch: 4"));
+    EXPECT_TRUE(log.Contains(L"Number of rows per band: 906"));
+    MemoryOverride memory(64, 7);
+    EXPECT_EQ(set->ComputeBandRows({1002, 1002, 5, 5}, 10), 1);  // never less than a row
+}
+
 TEST(ResultsetMWA, MetricKeysAreIdsOrIndexes) {
     auto set = vlm::CreateResultsetMWA(nullptr);
     // No outputs: values are dropped, bad keys still refused.
@@ -238,6 +284,9 @@ TEST(ResultsetMWA, MetricKeysAreIdsOrIndexes) {
     EXPECT_EQ(set->RegisterName(L"x"), 0);
 }
 
+// BT grids are written column after column: their rasters are held whole.
+const wchar_t* const kDriverBT = L"2214AF15-F60D-4170-A311-D1C1F35170D7";
+
 TEST(ResultsetMWA, OutputsFollowTheSelectionInIdOrderAndNoOutputLeavesNoFolder) {
     vlmtest::TempDir dir;
     vlmtest::LogCapture log;
@@ -248,10 +297,12 @@ TEST(ResultsetMWA, OutputsFollowTheSelectionInIdOrderAndNoOutputLeavesNoFolder) 
         model->set_MetricSelected(metrics->get_IDOf(name), true);
     auto layer = vlmgen::MakeClassLayer(vlmgen::GridFromText({"1122", "1122", "3344", "3344"}, 9999, 999, 10.0));
     layer->get_LayerInfo().set_NameExternal(dir.wpath("land.asc"));
+    layer->get_LayerInfo().set_DriverID(kDriverBT);  // whole rasters
 
     auto none = vlm::CreateResultsetMWA(model);
     EXPECT_FALSE(none->PrepareOutputs(layer, {6, 6, 5, 5}, false, false));
     EXPECT_FALSE(std::filesystem::exists(dir / "land.asc_mw1"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".land.asc_mw1.~part"));
     EXPECT_TRUE(none->GetOutputs().empty());
 
     auto set = vlm::CreateResultsetMWA(model);
@@ -282,6 +333,7 @@ TEST(ResultsetMWA, OutputsFollowTheSelectionInIdOrderAndNoOutputLeavesNoFolder) 
     EXPECT_EQ(outputs[2]->GetLayer()->get_Cell(2, 3), 0.75f);
     EXPECT_EQ(outputs[0]->GetLayer()->get_Cell(2, 3), -999.0f);
     EXPECT_FALSE(set->NextBatch());
+    set->Abandon();
 }
 
 TEST(ResultsetMWA, BatchesHandTheirRastersOnAndCountPasses) {
@@ -293,6 +345,7 @@ TEST(ResultsetMWA, BatchesHandTheirRastersOnAndCountPasses) {
         model->set_MetricSelected(metrics->get_IDOf(name), true);
     auto layer = vlmgen::MakeClassLayer(vlmgen::GridFromText({"1122", "1122", "3344", "3344"}, 9999, 999, 10.0));
     layer->get_LayerInfo().set_NameExternal(dir.wpath("land.asc"));
+    layer->get_LayerInfo().set_DriverID(kDriverBT);  // whole rasters
     model->set_LandscapeLayer(layer, true);  // the class descriptors of the layer
     MemoryOverride memory(64, 7);            // 5 outputs per pass
 

@@ -1,13 +1,19 @@
 // The moving window through the console program: a run that writes its
 // rasters ends with 0 and leaves GeoTIFFs that declare their fill value as
 // no-data; a landscape too small for the kernel ends with 5, one line saying
-// why and no output folder.
+// why and no output folder; a run that cannot write a raster (a full disk) or
+// is killed leaves no output folder.
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -75,12 +81,15 @@ protected:
         return path;
     }
 
-    Outcome Run(const fs::path& model) {
+    // `limit` runs the program under a file-size limit (in blocks of 1 KB)
+    // that makes writes fail as on a full disk.
+    Outcome Run(const fs::path& model, int limit_kb = 0) {
         const fs::path out = dir / "stdout.txt";
-        const std::string cmd = Quote(VLM_CMD_PATH) + " -m " + Quote(model.u8string()) + " >" +
-                                Quote(out.u8string()) + " 2>&1 </dev/null";
+        std::string cmd = Quote(VLM_CMD_PATH) + " -m " + Quote(model.u8string()) + " >" + Quote(out.u8string()) +
+                          " 2>&1 </dev/null";
+        if (limit_kb > 0) cmd = "trap '' XFSZ; ulimit -f " + std::to_string(limit_kb) + "; exec " + cmd;
         Outcome o;
-        const int status = std::system(cmd.c_str());
+            const int status = std::system(("/bin/sh -c " + Quote(cmd)).c_str());
         o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         o.out = vlmtest::ReadFileBytes(out);
         return o;
@@ -127,6 +136,50 @@ TEST_F(MovingWindowConsole, GeoTiffRastersDeclareTheirFillValueAndTheRunEndsWith
         GDALClose(ds);
     }
     EXPECT_GT(rasters, 0u);
+}
+
+// The rasters of a larger map are written into the hidden working folder: a
+// write that fails for a full disk fails the run (exit 5) and removes that
+// folder, and a run killed while writing leaves no output folder either.
+TEST_F(MovingWindowConsole, AFullDiskOrAKillLeavesNoOutputFolder) {
+    spec.rows = 300;
+    spec.cols = 300;
+    ASSERT_TRUE(vlmexample::MakeExample(dir / "big", spec, &files));
+    const fs::path model = SaveModel("big", 9 * 30);
+    const fs::path folder = files.raster.u8string() + "_mw1";
+    const fs::path work = files.raster.parent_path() / ("." + files.raster.filename().u8string() + "_mw1.~part");
+
+    const Outcome full = Run(model, 64);
+    EXPECT_EQ(full.code, 5) << full.out;
+    EXPECT_FALSE(fs::exists(folder)) << full.out;
+    EXPECT_FALSE(fs::exists(work)) << full.out;
+
+    // Killed once its savers began to write.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null_fd = ::open("/dev/null", O_RDWR);
+        ::dup2(null_fd, 1);
+        ::dup2(null_fd, 2);
+        ::execl(VLM_CMD_PATH, VLM_CMD_PATH, "-m", model.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+        std::error_code ec;
+        writing = fs::is_directory(work, ec) && !fs::is_empty(work, ec);
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(writing);
+    EXPECT_FALSE(fs::exists(folder));
+
+    // The next run takes the next number and names its folder when whole.
+    const Outcome next = Run(model);
+    EXPECT_EQ(next.code, 0) << next.out;
+    EXPECT_TRUE(fs::is_directory(files.raster.u8string() + "_mw2")) << next.out;
 }
 
 }  // namespace

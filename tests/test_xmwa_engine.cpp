@@ -2,6 +2,7 @@
 // ASCII raster driver: every window value of every output raster is checked
 // against the reference metrics of the window cut out of the grid.
 #include <gdal.h>
+#include <gdal_frmts.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -321,6 +322,42 @@ protected:
     Selection selection;
 };
 
+// Adds a raster of the grid in a GDAL format (cells of grid.cell_size,
+// no-data 9999) to the batch. A format that cannot be created is made as a
+// copy of an in-memory dataset.
+std::wstring AddGdalRaster(const std::shared_ptr<vlm::ISession>& session, const std::shared_ptr<vlm::IModel_CAT>& model,
+                           const std::wstring& path, const vlmgen::Grid& grid, const char* gdal_driver,
+                           const wchar_t* type_code, int32_t background = 999) {
+    GDALRegister_MEM();
+    GDALDriverH driver = GDALGetDriverByName(gdal_driver);
+    const bool creates = GDALGetMetadataItem(driver, GDAL_DCAP_CREATE, nullptr) != nullptr;
+    GDALDatasetH ds = GDALCreate(creates ? driver : GDALGetDriverByName("MEM"),
+                                 creates ? vlm::ToUtf8(path).c_str() : "", grid.cols, grid.rows, 1, GDT_Int32, nullptr);
+    EXPECT_NE(ds, nullptr) << gdal_driver;
+    if (!ds) return path;
+    double gt[6] = {500000.0, grid.cell_size, 0.0, 4000000.0, 0.0, -grid.cell_size};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterNoDataValue(band, grid.nodata_value);
+    std::vector<int32_t> values = grid.values;
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, grid.cols, grid.rows, values.data(), grid.cols, grid.rows, GDT_Int32,
+                           0, 0),
+              CE_None);
+    if (!creates) {
+        const char* options[] = {"PCRASTER_VALUESCALE=VS_NOMINAL", nullptr};
+        GDALDatasetH file = GDALCreateCopy(driver, vlm::ToUtf8(path).c_str(), ds, TRUE, const_cast<char**>(options),
+                                           nullptr, nullptr);
+        EXPECT_NE(file, nullptr) << gdal_driver;
+        if (file) GDALClose(file);
+    }
+    GDALClose(ds);
+    const std::wstring line = path + vlm::wfmt(L", x, %d, x, x, 1, x, ", background) + type_code;
+    auto record = session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+    EXPECT_TRUE(record) << gdal_driver;
+    if (record) model->get_InputBatch()->Add(record);
+    return path;
+}
+
 // Three classes, background ('.') and no-data ('#') cells.
 const vlmgen::Grid kGrid = vlmgen::GridFromText({"112233112", "1.2233#12", "331122331", "3311.2331", "222311122",
                                                  "2.3311#22", "113322113", "113322..3"},
@@ -387,28 +424,42 @@ TEST_F(MovingWindow, CircleWindowValuesMatchTheCutOutWindows) {
     CheckOutputs(folder, grid, 0.0);
 }
 
-TEST_F(MovingWindow, BatchesGiveTheSameRastersAsOnePass) {
+TEST_F(MovingWindow, BandsAndBatchesGiveTheSameRastersAsOneBand) {
     AddAscii("land.asc", kGrid);
     const std::wstring single = Run();
     ASSERT_FALSE(single.empty()) << Dump();
     EXPECT_TRUE(Logged(L"Number of outputs per batch: 13"));  // 3 x 3 class outputs + 4 landscape outputs
+    EXPECT_TRUE(Logged(L"Number of rows per band: 10")) << Dump();  // every store row
 
-    // 7 KB available, rasters under 1 KB: 5 outputs per pass, 3 passes.
+    // 1 KB available, rows of 44 bytes, 13 outputs: bands of one row, one pass.
     log->entries.clear();
-    vlm::PhysicalMemory memory{64u << 10, 7u << 10};
+    vlm::PhysicalMemory memory{64u << 10, 1u << 10};
     vlm::SetPhysicalMemoryOverride(&memory);
+    const std::wstring banded = Run();
+    ASSERT_EQ(banded, dir.wpath("land.asc") + L"_mw2") << Dump();
+    EXPECT_TRUE(Logged(L"Number of outputs per batch: 13")) << Dump();
+    EXPECT_TRUE(Logged(L"Number of rows per band: 1")) << Dump();
+    EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 30 windows (pass 1 of 1).");
+
+    // A BT grid is written column after column: whole rasters, 5 per pass, 3 passes.
+    model->get_InputBatch()->Clear();
+    log->entries.clear();
+    vlm::PhysicalMemory small{64u << 10, 7u << 10};
+    vlm::SetPhysicalMemoryOverride(&small);
+    AddGdalRaster(session, model, dir.wpath("land.bt"), kGrid, "BT", L"IDF_BT");
     const std::wstring batched = Run();
-    ASSERT_EQ(batched, dir.wpath("land.asc") + L"_mw2") << Dump();
+    ASSERT_EQ(batched, dir.wpath("land.bt") + L"_mw1") << Dump();
     EXPECT_TRUE(Logged(L"Number of outputs per batch: 5")) << Dump();
     EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 30 windows (pass 3 of 3).");
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(vlm::ToPath(single))) {
         ++files;
         EXPECT_EQ(vlmtest::ReadFileBytes(entry.path()),
-                  vlmtest::ReadFileBytes(vlm::ToPath(batched) / entry.path().filename()))
+                  vlmtest::ReadFileBytes(vlm::ToPath(banded) / entry.path().filename()))
             << entry.path();
     }
     EXPECT_EQ(files, 13u);
+    EXPECT_TRUE(fs::is_regular_file(vlm::ToPath(batched) / "pland_3.bt"));
 }
 
 TEST_F(MovingWindow, OnlyTheSuffixAndFileNamesAreLowerCased) {
@@ -515,11 +566,11 @@ TEST_F(MovingWindow, RastersAreTheSameWhateverTheNumberOfThreads) {
     }
     {
         ThreadCount count(4);
-        vlm::PhysicalMemory memory{64u << 20, 80u << 10};  // rasters of 8 KB: 8 outputs per pass
+        vlm::PhysicalMemory memory{64u << 20, 80u << 10};  // 32 outputs, rows of 196 bytes: bands of 4 rows
         vlm::SetPhysicalMemoryOverride(&memory);
         folders.push_back(Run());
         vlm::SetPhysicalMemoryOverride(nullptr);
-        EXPECT_TRUE(Logged(L"Number of outputs per batch: 8")) << Dump();
+        EXPECT_TRUE(Logged(L"Number of rows per band: 4")) << Dump();
     }
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(vlm::ToPath(folders[0]))) {
@@ -669,6 +720,74 @@ TEST_F(MovingWindow, RastersKeepTheirChecksums) {
     }
 }
 
+// Every file of a folder in name order: its name, size and bytes.
+std::string FolderBytes(const std::wstring& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(vlm::ToPath(folder)))
+        files[entry.path().filename().string()] = vlmtest::ReadFileBytes(entry.path());
+    std::string all;
+    for (const auto& [name, bytes] : files) all += name + "\n" + std::to_string(bytes.size()) + "\n" + bytes;
+    return all;
+}
+
+// The rasters of each format, written in bands of a few rows (a small memory
+// plan) on four threads, are the files a run holding whole rasters writes on
+// one thread, byte for byte, and the files the engine wrote before its
+// rasters were written in bands (the size and FNV-1a checksum of every
+// file of the folder, in name order).
+TEST_F(MovingWindow, RastersOfEveryFormatKeepTheirBytesWhenWrittenInBands) {
+    Select({{L"PLAND", L"ED"}, {L"SHDI", L"CONTAG", L"NP"}});
+    SquareKernel(50);
+    const vlmgen::Grid grid = MixedGrid(150, 120, 7070);
+    struct FormatCase {
+        const char* file;
+        const char* gdal_driver;  // nullptr: an ASCII grid
+        const wchar_t* type_code;
+        int32_t background;       // -99 fits a GeoTIFF's directory entry, -999 does not
+        size_t folder_bytes;
+        uint64_t fnv;
+    };
+    const FormatCase cases[] = {
+        {"land.tif", "GTiff", L"IDF_GeoTIFF", 999, 389798u, 15274006469142216326ull},
+        {"land99.tif", "GTiff", L"IDF_GeoTIFF", 99, 407154u, 17820576840521734453ull},
+        {"land.asc", nullptr, L"IDF_ASCII", 999, 1918601u, 6920874155075595308ull},
+        {"land.bil", "EHdr", L"IDF_EHDR", 999, 1811136u, 2844734716372362464ull},
+        {"land.img", "HFA", L"IDF_EIMG", 999, 1250559u, 17910921649288392294ull},
+        {"land.sdat", "SAGA", L"IDF_SagaGIS", 999, 1808061u, 15750693851756760525ull},
+        {"land.bt", "BT", L"IDF_BT", 999, 1812736u, 2819585268932051419ull},
+    };
+    std::string listing;
+    for (const FormatCase& f : cases) {
+        model->get_InputBatch()->Clear();
+        if (f.gdal_driver)
+            AddGdalRaster(session, model, dir.wpath(f.file), grid, f.gdal_driver, f.type_code, f.background);
+        else
+            AddAscii(f.file, grid);
+        std::wstring whole, banded;
+        {
+            ThreadCount count(1);
+            whole = Run();
+            ASSERT_FALSE(whole.empty()) << f.file << "\n" << Dump();
+            EXPECT_TRUE(Succeeded()) << f.file << "\n" << Dump();
+        }
+        {
+            ThreadCount count(4);
+            vlm::PhysicalMemory memory{64u << 20, 4u << 10};
+            vlm::SetPhysicalMemoryOverride(&memory);
+            banded = Run();
+            vlm::SetPhysicalMemoryOverride(nullptr);
+            ASSERT_FALSE(banded.empty()) << f.file << "\n" << Dump();
+            EXPECT_TRUE(Succeeded()) << f.file << "\n" << Dump();
+        }
+        const std::string bytes = FolderBytes(whole);
+        EXPECT_EQ(bytes, FolderBytes(banded)) << f.file;
+        listing += std::string("{\"") + f.file + "\", " + std::to_string(bytes.size()) + "u, " +
+                   std::to_string(Fnv1a(bytes)) + "ull},\n";
+        EXPECT_EQ(bytes.size(), f.folder_bytes) << f.file << "\n" << listing;
+        EXPECT_EQ(Fnv1a(bytes), f.fnv) << f.file << "\n" << listing;
+    }
+}
+
 // Two rows of windows cannot keep eight threads busy: the rows are cut into
 // parts. Every window is still analysed once, as on one thread.
 TEST_F(MovingWindow, ALongNarrowLandscapeIsSharedOutWithinRows) {
@@ -694,8 +813,8 @@ TEST_F(MovingWindow, ALongNarrowLandscapeIsSharedOutWithinRows) {
 }
 
 // A cancel request in the middle of a run on several threads stops it long
-// before its end; the progress only rose until then, and the empty output
-// folder is removed.
+// before its end; the progress only rose until then, and the working folder
+// is removed with the rasters begun in it.
 TEST_F(MovingWindow, CancelDuringAParallelRunStopsItAndLeavesNoFolder) {
     ThreadCount count(4);
     SquareKernel(70);  // 7 x 7
@@ -729,17 +848,22 @@ TEST_F(MovingWindow, CancelDuringAParallelRunStopsItAndLeavesNoFolder) {
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_LT(progress->GetPosition(), 90);  // stopped long before the last row
     EXPECT_FALSE(fs::exists(dir / "big.asc_mw1"));
+    EXPECT_FALSE(fs::exists(dir / ".big.asc_mw1.~part"));
+    // The savers stopped with the run: what they said about files cut short on purpose is not logged.
+    for (const auto& e : log->entries) EXPECT_NE(e.first, static_cast<uint32_t>(vlm::lmtError)) << Dump();
 }
 
-// A raster that cannot be written (a folder stands where its file should go)
-// fails the layer: the driver's line, "Analysis failed for file", no success;
-// the other rasters of the batch are still written.
-TEST_F(MovingWindow, AnOutputRasterThatCannotBeWrittenFailsTheLayer) {
+// A raster that cannot be written (a folder stands where its file should go
+// in the hidden working folder) fails the layer: the driver's line naming the
+// file, "Analysis failed for file", no success, and neither the output folder
+// nor the working folder is left; the run after it writes its rasters whole.
+TEST_F(MovingWindow, AnOutputRasterThatCannotBeWrittenFailsTheLayerAndLeavesNoFolder) {
     for (const std::string ext : {".asc", ".tif"}) {
         log->entries.clear();
         model->get_InputBatch()->Clear();
         const std::wstring path = ext == ".asc" ? AddAscii("land" + ext, kGrid) : AddTiff("land" + ext, kGrid);
-        const fs::path blocked = dir / ("land" + ext + "_mw1") / ("shdi" + ext);
+        const fs::path work = dir / ("." + ("land" + ext) + "_mw1.~part");
+        const fs::path blocked = work / ("shdi" + ext);
         log->trigger = L"Target folder for MWA output file: ";
         log->hook = [blocked] { fs::create_directories(blocked); };
         const std::wstring folder = Run();
@@ -750,11 +874,16 @@ TEST_F(MovingWindow, AnOutputRasterThatCannotBeWrittenFailsTheLayer) {
             named = named || (e.first == vlm::lmtError && e.second.find(vlm::FromPath(blocked)) != std::wstring::npos);
         EXPECT_TRUE(named) << Dump();
         EXPECT_TRUE(Logged(L"Analysis failed for file: " + path)) << Dump();
-        EXPECT_TRUE(Logged(L"Run 1 ended.") || Logged(L"Run 2 ended."));
         EXPECT_FALSE(Succeeded()) << ext;
-        EXPECT_TRUE(fs::is_directory(blocked));  // left as it was
-        EXPECT_TRUE(fs::is_regular_file(vlm::ToPath(folder) / ("ta" + ext))) << ext;
-        EXPECT_TRUE(fs::is_regular_file(vlm::ToPath(folder) / ("pland_3" + ext))) << ext;
+        EXPECT_FALSE(fs::exists(vlm::ToPath(folder))) << ext;
+        EXPECT_FALSE(fs::exists(work)) << ext;
+
+        log->hook = nullptr;
+        log->entries.clear();
+        EXPECT_EQ(Run(), path + L"_mw1") << Dump();
+        EXPECT_TRUE(Succeeded()) << Dump();
+        EXPECT_TRUE(fs::is_regular_file(vlm::ToPath(path + L"_mw1") / ("shdi" + ext))) << ext;
+        EXPECT_FALSE(fs::exists(work)) << ext;
     }
 }
 

@@ -1,5 +1,5 @@
 // The moving-window engine: kernel, output set-up, and the walk over the
-// windows in parallel blocks of rows, pass after pass.
+// windows in parallel blocks of rows, band after band of the output rasters.
 #include "engine_xmwa.h"
 
 #include <algorithm>
@@ -65,13 +65,13 @@ private:
     std::vector<std::unique_ptr<CWindowWorkerMWA>> m_Idle;
 };
 
-// Removes the output folder when the dataset ends without success (failure,
-// cancel, exception) and the folder holds no file.
-struct EmptyFolderCleanup {
+// A dataset that ends without success (failure, cancel, exception) stops the
+// savers and leaves no output folder: only a whole set of rasters gets one.
+struct AbandonUnlessWhole {
     IResultsetMWA& results;
     bool succeeded = false;
-    ~EmptyFolderCleanup() {
-        if (!succeeded) results.RemoveOutputFolderIfEmpty();
+    ~AbandonUnlessWhole() {
+        if (!succeeded) results.Abandon();
     }
 };
 
@@ -128,7 +128,7 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     run.analysis_type = m_Model->get_AnalysisType();
 
     std::shared_ptr<IResultsetMWA> results = CreateResultsetMWA(m_Model);
-    EmptyFolderCleanup cleanup{*results};
+    AbandonUnlessWhole cleanup{*results};
     BatchSizing sizing;
     sizing.lnd_rows = layer->get_StoreRowCount();
     sizing.lnd_cols = layer->get_StoreColCount();
@@ -142,65 +142,86 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     const int64_t threads = get_ThreadCount();
     const int64_t parts_per_row = std::min<int64_t>(origin_cols, (4 * threads + origin_rows - 1) / origin_rows);
     const int64_t part_width = (origin_cols + parts_per_row - 1) / parts_per_row;
-    const int64_t block_count = origin_rows * parts_per_row;
+    const int64_t block_count = origin_rows * parts_per_row;  // of a pass
 
     CWorkerPoolMWA workers([&] {
         return std::make_unique<CWindowWorkerMWA>(m_Model, *layer, stencil, *results, run);
     });
     // One worker per thread, made here on the run's thread.
     workers.Prepare(static_cast<size_t>(std::min<int64_t>(threads, block_count)));
+    const int32_t half = side / 2;  // window origin to centre
+    int64_t rows_done = 0;          // rows of windows of the pass, for the progress
     while (results->NextBatch()) {
         m_Progress->SetRange(row_first, row_stop);
         m_Progress->SetText1(wfmt(L"Processing %d windows (pass %d of %d).", window_count, results->GetPass(),
                                   results->GetPassCount()));
-        // The blocks run on every thread of the pool. Each window writes only
-        // its own centre cell, so the rasters do not depend on which thread
-        // took which block.
-        std::atomic<bool> stop{false};
-        std::mutex progress_lock;
-        int64_t blocks_done = 0;
-        const auto position = [&] {
-            return row_first + static_cast<int32_t>(blocks_done * origin_rows / block_count);
-        };
-        ParallelBlocks(static_cast<size_t>(block_count), 1, [&](size_t bgn, size_t end) {
-            if (stop.load(std::memory_order_relaxed)) return;
-            std::unique_ptr<CWindowWorkerMWA> worker;
-            try {
-                worker = workers.Take();
-                auto last_check = std::chrono::steady_clock::now();
-                for (size_t k = bgn; k < end; ++k) {
-                    const int64_t part = static_cast<int64_t>(k) % parts_per_row;
-                    const int32_t i = row_first + static_cast<int32_t>(static_cast<int64_t>(k) / parts_per_row);
-                    const int32_t j_first = col_first + static_cast<int32_t>(part * part_width);
-                    const int32_t j_stop = static_cast<int32_t>(std::min<int64_t>(col_stop, j_first + part_width));
-                    for (int32_t j = j_first; j < j_stop; ++j) {
-                        const auto now = std::chrono::steady_clock::now();
-                        if (now - last_check >= CANCEL_CHECK_INTERVAL) {
-                            last_check = now;
-                            if (stop.load(std::memory_order_relaxed) || m_Progress->GetState() == psCancelRequested) {
-                                stop.store(true);
-                                workers.Give(std::move(worker));
-                                return;
+        rows_done = 0;
+        int32_t centre_first = 0;
+        int32_t centre_stop = 0;
+        while (results->NextBand(centre_first, centre_stop)) {
+            // The rows of window origins whose centres lie in the band.
+            const int32_t band_first = static_cast<int32_t>(
+                std::clamp<int64_t>(static_cast<int64_t>(centre_first) - half, row_first, row_stop));
+            const int32_t band_stop = static_cast<int32_t>(
+                std::clamp<int64_t>(static_cast<int64_t>(centre_stop) - half, row_first, row_stop));
+            const int64_t band_rows = band_stop - band_first;
+            const int64_t band_blocks = band_rows * parts_per_row;
+            // The blocks run on every thread of the pool. Each window writes
+            // only its own centre cell, so the rasters do not depend on which
+            // thread took which block.
+            std::atomic<bool> stop{false};
+            std::mutex progress_lock;
+            int64_t blocks_done = 0;
+            const auto position = [&] {
+                return row_first + static_cast<int32_t>((rows_done * parts_per_row + blocks_done) / parts_per_row);
+            };
+            ParallelBlocks(static_cast<size_t>(band_blocks), 1, [&](size_t bgn, size_t end) {
+                if (stop.load(std::memory_order_relaxed)) return;
+                std::unique_ptr<CWindowWorkerMWA> worker;
+                try {
+                    worker = workers.Take();
+                    auto last_check = std::chrono::steady_clock::now();
+                    for (size_t k = bgn; k < end; ++k) {
+                        const int64_t part = static_cast<int64_t>(k) % parts_per_row;
+                        const int32_t i = band_first + static_cast<int32_t>(static_cast<int64_t>(k) / parts_per_row);
+                        const int32_t j_first = col_first + static_cast<int32_t>(part * part_width);
+                        const int32_t j_stop =
+                            static_cast<int32_t>(std::min<int64_t>(col_stop, j_first + part_width));
+                        for (int32_t j = j_first; j < j_stop; ++j) {
+                            const auto now = std::chrono::steady_clock::now();
+                            if (now - last_check >= CANCEL_CHECK_INTERVAL) {
+                                last_check = now;
+                                if (stop.load(std::memory_order_relaxed) ||
+                                    m_Progress->GetState() == psCancelRequested) {
+                                    stop.store(true);
+                                    workers.Give(std::move(worker));
+                                    return;
+                                }
                             }
+                            worker->AnalyseWindow(*layer, i, j);
                         }
-                        worker->AnalyseWindow(*layer, i, j);
+                        // Blocks end in any order; the position counts them, so it only rises.
+                        std::lock_guard<std::mutex> guard(progress_lock);
+                        ++blocks_done;
+                        m_Progress->SetPosition(position());
                     }
-                    // Blocks end in any order; the position counts them, so it only rises.
-                    std::lock_guard<std::mutex> guard(progress_lock);
-                    ++blocks_done;
-                    m_Progress->SetPosition(position());
+                } catch (...) {
+                    stop.store(true);
+                    throw;  // the first exception leaves ParallelBlocks once every block ended
                 }
-            } catch (...) {
-                stop.store(true);
-                throw;  // the first exception leaves ParallelBlocks once every block ended
-            }
-            workers.Give(std::move(worker));
-        });
-        // A cancel noticed by a worker is raised here, on the run's thread.
-        m_Progress->SetPosition(position());
+                workers.Give(std::move(worker));
+            });
+            // A cancel noticed by a worker is raised here, on the run's thread.
+            m_Progress->SetPosition(position());
+            if (stop.load()) return vlmFailure;  // stopped without a cancel to raise
+            rows_done += band_rows;
+            // A raster that can no longer be written fails the dataset now (its saver said why).
+            if (!results->EndBand()) return vlmFailure;
+        }
         // A raster that cannot be written fails the dataset (the driver said why).
         if (!results->SaveBatch()) return vlmFailure;
     }
+    if (!results->PublishFolder()) return vlmFailure;
     cleanup.succeeded = true;
     return vlmSuccess;
 }

@@ -1,10 +1,14 @@
+// One output raster of the moving window, held whole or written in bands.
 #include "outputmwa.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <stdexcept>
 
 #include "layer.h"
+#include "layer_flt32band.h"
 #include "layer_info.h"
+#include "raster_io/iodrv_savethread.h"
 #include "session.h"
 #include "table_classdescriptors.h"
 #include "textconv.h"
@@ -22,9 +26,15 @@ std::wstring LowerCaseMWA(const std::wstring& text) {
 COutputMWA::COutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index, const std::wstring& name)
     : m_Descriptor(std::move(descriptor)), m_MetricIndex(metric_index), m_Name(name) {}
 
-COutputMWA::~COutputMWA() = default;
+COutputMWA::~COutputMWA() { AbandonBands(); }
 
 void COutputMWA::SetCell(int32_t row, int32_t column, float value) {
+    if (m_Stream) {
+        const int32_t r = row - m_BandFirst;
+        if (r < 0 || r >= m_BandCount || column < 0 || column >= m_StoreCols) return;
+        m_Band[static_cast<size_t>(r) * static_cast<size_t>(m_StoreCols) + static_cast<size_t>(column)] = value;
+        return;
+    }
     if (m_Layer == nullptr || !m_Layer->is_Inside(row, column)) return;
     m_Layer->set_Cell(row, column, value);
 }
@@ -70,6 +80,78 @@ bool COutputMWA::Save() {
         LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
     m_State = 1;
     return saved;
+}
+
+void COutputMWA::BeginBands(std::shared_ptr<CLayer_FLT32Band> layer, const std::wstring& folder) {
+    dbg_Checkpoint(6120);
+    if (!layer) throw std::invalid_argument("moving-window output: no band layer");
+    if (m_Stream) throw std::logic_error("moving-window output: bands already begun");
+    ILayer_INFO<float>& info = layer->get_LayerInfo();
+    m_Fill = -info.get_BackgroundValue();
+    info.set_NoDataValue(m_Fill);
+    m_Path = FromPath(ToPath(folder) / ToPath(MakeFileName(m_Name, m_Descriptor.get(), info.get_FileExtension())));
+    m_StoreCols = layer->get_StoreColCount();
+    m_Stream = std::move(layer);
+    m_Abandon.store(false);
+    m_Ended.store(false);
+    m_Written = false;
+    std::shared_ptr<ISession> session = get_Session();
+    m_Writer = std::thread([this, session] {
+        // The save of a raster written in bands stops as soon as the run gives
+        // up; what it then says about its file (cut short on purpose) is dropped.
+        LogLines said;
+        bool saved = false;
+        {
+            const CLogCapture capture(said);
+            const vlm_io::CSaveOnThread on_thread(1, &m_Abandon);
+            try {
+                if (session)
+                    saved = session->get_IOServices()->SaveLayerFLT32(m_Stream, m_Path) == vlmSuccess;
+                else
+                    LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
+            } catch (...) {
+                LogAdd(lmtError, wfmt(L"Cannot create file: %s", m_Path));
+                saved = false;
+            }
+        }
+        m_Written = saved;
+        m_Stream->Close();
+        if (!m_Abandon.load()) LogAddLines(said);
+        m_Ended.store(true);  // after its lines: a run that stops on this failure keeps them
+    });
+}
+
+void COutputMWA::SetBand(int32_t first, int32_t count) {
+    if (!m_Stream) throw std::logic_error("moving-window output: no bands begun");
+    m_BandFirst = first;
+    m_BandCount = std::max(count, 0);
+    m_Band.assign(static_cast<size_t>(m_BandCount) * static_cast<size_t>(m_StoreCols), m_Fill);
+}
+
+void COutputMWA::PublishBand(int32_t max_rows) {
+    if (!m_Stream) throw std::logic_error("moving-window output: no bands begun");
+    m_Stream->WaitForRoom(max_rows);
+    m_Stream->Publish(m_BandFirst, m_BandCount, m_Band.data(), static_cast<size_t>(m_StoreCols));
+}
+
+bool COutputMWA::HasFailed() const { return m_Ended.load() && !m_Written; }
+
+bool COutputMWA::FinishBands() {
+    if (!m_Stream) throw std::logic_error("moving-window output: no bands begun");
+    if (m_Writer.joinable()) m_Writer.join();
+    m_Stream.reset();
+    m_Band = std::vector<float>();
+    m_State = 1;
+    return m_Written;
+}
+
+void COutputMWA::AbandonBands() {
+    if (!m_Stream) return;
+    m_Abandon.store(true);
+    m_Stream->Abort();
+    if (m_Writer.joinable()) m_Writer.join();
+    m_Stream.reset();
+    m_Band = std::vector<float>();
 }
 
 std::shared_ptr<IOutputMWA> CreateOutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index,

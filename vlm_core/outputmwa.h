@@ -1,15 +1,21 @@
 // One output raster of the moving window: the float raster of one selected
-// landscape metric, or of one selected class metric and one class.
+// landscape metric, or of one selected class metric and one class. It is
+// either held whole and saved at the end of a pass, or written in bands of
+// rows by a save that runs beside the windows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vlm {
 
 class IClassDescriptor;
 class ILayer_FLT32;
+class CLayer_FLT32Band;
 
 class IOutputMWA {
 public:
@@ -34,6 +40,21 @@ public:
     // services; the state becomes 1 whatever they answer. Answers whether the
     // file was written (false without a session). Requires a raster.
     virtual bool Save() = 0;
+
+    // Written in bands: the save of the layer to "<folder>/<file name>" starts
+    // on a thread of its own and takes the rows as they are handed over.
+    virtual void BeginBands(std::shared_ptr<CLayer_FLT32Band> layer, const std::wstring& folder) = 0;
+    // The band that receives the cells: store rows first .. first + count - 1,
+    // each cell starting at the fill value.
+    virtual void SetBand(int32_t first, int32_t count) = 0;
+    // Hands the band's rows to the save once it holds fewer than max_rows rows.
+    virtual void PublishBand(int32_t max_rows) = 0;
+    // True once the save ended without its file (a run need not go on).
+    virtual bool HasFailed() const = 0;
+    // Waits for the save; the state becomes 1. Answers whether the file was written.
+    virtual bool FinishBands() = 0;
+    // Stops the save (its file is left to the caller) and waits for it.
+    virtual void AbandonBands() = 0;
     virtual ~IOutputMWA() = default;
 
     // The file path ("" before the first Begin) and the held raster.
@@ -44,6 +65,7 @@ public:
 class COutputMWA : public IOutputMWA {
 public:
     COutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index, const std::wstring& name);
+    // Abandons a save still running.
     ~COutputMWA() override;
 
     std::shared_ptr<IClassDescriptor> GetClassDescriptor() const override { return m_Descriptor; }
@@ -55,6 +77,12 @@ public:
     void Begin(std::shared_ptr<ILayer_FLT32> raster, const std::wstring& folder) override;
     std::shared_ptr<ILayer_FLT32> ReleaseLayer() override;
     bool Save() override;
+    void BeginBands(std::shared_ptr<CLayer_FLT32Band> layer, const std::wstring& folder) override;
+    void SetBand(int32_t first, int32_t count) override;
+    void PublishBand(int32_t max_rows) override;
+    bool HasFailed() const override;
+    bool FinishBands() override;
+    void AbandonBands() override;
     std::wstring GetPath() const override { return m_Path; }
     std::shared_ptr<ILayer_FLT32> GetLayer() const override { return m_LayerOUT; }
 
@@ -71,6 +99,18 @@ private:
     int32_t m_State = 0;
     std::shared_ptr<ILayer_FLT32> m_LayerOUT;
     ILayer_FLT32* m_Layer = nullptr;  // m_LayerOUT, for the cell writes
+    // Written in bands: the band's cells (store columns wide), the layer the
+    // save reads and the thread it runs on.
+    std::vector<float> m_Band;
+    int32_t m_BandFirst = 0;
+    int32_t m_BandCount = 0;
+    int32_t m_StoreCols = 0;
+    float m_Fill = 0.0f;
+    std::shared_ptr<CLayer_FLT32Band> m_Stream;
+    std::thread m_Writer;
+    std::atomic<bool> m_Abandon{false};
+    std::atomic<bool> m_Ended{false};
+    bool m_Written = false;  // read once m_Ended is true
 };
 
 std::shared_ptr<IOutputMWA> CreateOutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index,

@@ -1,16 +1,21 @@
+// The result sink of the moving window: outputs, memory plan, bands and passes,
+// and the output folder.
 #include "resultsetmwa.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 #include "layer.h"
+#include "layer_flt32band.h"
 #include "layer_flt32mem.h"
 #include "layer_info.h"
 #include "metrics.h"
 #include "model_cat.h"
+#include "outputfiles.h"
 #include "parallel.h"
 #include "scenario.h"
 #include "session.h"
@@ -26,6 +31,32 @@ namespace {
 
 constexpr int64_t MAX_PLANNED_KB = 1048576;  // at most 1 GB of rasters at a time
 constexpr int32_t MAX_FOLDER_NUMBER = 9999;
+// A band being filled and two the savers may hold, for each output.
+constexpr int64_t BANDS_PER_OUTPUT = 3;
+
+// Drivers whose savers do not read a layer's rows in order (a BT grid is
+// stored column after column): their rasters are held whole.
+const wchar_t* const WHOLE_RASTER_DRIVERS[] = {
+    L"2214AF15-F60D-4170-A311-D1C1F35170D7",  // BT
+};
+
+bool WritesInBands(const std::wstring& driver_id) {
+    for (const wchar_t* whole : WHOLE_RASTER_DRIVERS)
+        if (driver_id == whole) return false;
+    return true;
+}
+
+std::wstring FolderName(const std::wstring& src_file_name, int32_t n) {
+    // The source path is kept as it stands; the suffix is ours (and lower case).
+    return src_file_name + LowerCaseMWA(wfmt(L"_mw%d", n));
+}
+
+// The hidden folder beside the source that becomes FolderName(n) when whole.
+std::wstring WorkFolderName(const std::wstring& src_file_name, int32_t n) {
+    const std::filesystem::path source = ToPath(src_file_name);
+    const std::wstring leaf = L"." + FromPath(source.filename()) + LowerCaseMWA(wfmt(L"_mw%d", n)) + L".~part";
+    return FromPath(source.parent_path() / ToPath(leaf));
+}
 
 // True when anything (folder, file, dangling link) exists under the path.
 // Errors other than a missing entry are thrown.
@@ -44,25 +75,60 @@ bool EntryExists(const std::filesystem::path& path) {
 
 CResultsetMWA::CResultsetMWA(std::shared_ptr<IModel_CAT> model) : m_Model(std::move(model)) {}
 
-CResultsetMWA::~CResultsetMWA() = default;
+CResultsetMWA::~CResultsetMWA() {
+    for (const auto& output : m_Outputs) output->AbandonBands();
+}
 
 bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
     dbg_Checkpoint(6122);
     if (src_file_name.empty()) return false;
     for (int32_t n = 1; n <= MAX_FOLDER_NUMBER; ++n) {
-        // The source path is kept as it stands; the suffix is ours (and lower case).
-        const std::wstring candidate = src_file_name + LowerCaseMWA(wfmt(L"_mw%d", n));
-        const std::filesystem::path path = ToPath(candidate);
-        if (EntryExists(path)) continue;
-        if (!std::filesystem::create_directory(path)) return false;  // throws on errors
+        const std::wstring candidate = FolderName(src_file_name, n);
+        if (EntryExists(ToPath(candidate))) continue;
+        // A working folder that exists belongs to another run still writing
+        // (or to one that was killed): its number is taken.
+        const std::wstring work = WorkFolderName(src_file_name, n);
+        if (!std::filesystem::create_directory(ToPath(work))) continue;  // throws on errors
+        m_SourceName = src_file_name;
+        m_FolderNumber = n;
         m_OutputFolder = candidate;
+        m_WorkFolder = work;
         return true;
     }
     return false;
 }
 
-int32_t CResultsetMWA::ComputeBatchSize(const BatchSizing& sizing, int32_t requested) {
-    dbg_Checkpoint(6123);
+bool CResultsetMWA::PublishFolder() {
+    if (m_WorkFolder.empty()) return false;
+    for (int32_t n = m_FolderNumber; n <= MAX_FOLDER_NUMBER; ++n) {
+        const std::wstring candidate = FolderName(m_SourceName, n);
+        const int error = RenameNoReplace(m_WorkFolder, candidate);
+        if (error == EEXIST || error == ENOTEMPTY) continue;
+        if (error != 0) {
+            LogAdd(lmtError, wfmt(L"Cannot rename folder %s to %s: %s", m_WorkFolder, candidate,
+                                  FromUtf8(std::generic_category().message(error))));
+            return false;
+        }
+        if (candidate != m_OutputFolder) {
+            m_OutputFolder = candidate;
+            LogAdd(lmtMessage, wfmt(L"Target folder for MWA output file: %s", m_OutputFolder));
+        }
+        m_WorkFolder.clear();
+        return true;
+    }
+    LogAdd(lmtError, wfmt(L"Cannot rename folder %s: no free output folder name is left.", m_WorkFolder));
+    return false;
+}
+
+void CResultsetMWA::Abandon() {
+    for (const auto& output : m_Outputs) output->AbandonBands();
+    if (m_WorkFolder.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(ToPath(m_WorkFolder), ec);
+    m_WorkFolder.clear();
+}
+
+int64_t CResultsetMWA::PlanMemory(const BatchSizing& sizing) {
     const PhysicalMemory memory = QueryPhysicalMemory();
     const uint64_t total_kb = memory.total_bytes >> 10;
     const uint64_t available_kb = memory.available_bytes >> 10;
@@ -74,7 +140,13 @@ int32_t CResultsetMWA::ComputeBatchSize(const BatchSizing& sizing, int32_t reque
            wfmt(L"Landscape size: %d rows, %d columns (%dk)", sizing.lnd_rows, sizing.lnd_cols, land_kb));
     LogAdd(lmtMessage, wfmt(L"Window size: %d rows, %d columns (%dk)", sizing.wnd_rows, sizing.wnd_cols, window_kb));
     // Only 1 GB is planned for, so larger figures need no conversion.
-    const int64_t planned_kb = static_cast<int64_t>(std::min<uint64_t>(available_kb, MAX_PLANNED_KB));
+    return static_cast<int64_t>(std::min<uint64_t>(available_kb, MAX_PLANNED_KB));
+}
+
+int32_t CResultsetMWA::ComputeBatchSize(const BatchSizing& sizing, int32_t requested) {
+    dbg_Checkpoint(6123);
+    const int64_t planned_kb = PlanMemory(sizing);
+    const int64_t land_kb = (static_cast<int64_t>(sizing.lnd_rows) * sizing.lnd_cols * 4) >> 10;
     // A raster under 1 KB counts as 1 KB; whatever the memory, one output
     // per pass is always made (memory permitting, the allocation decides).
     const int64_t per_raster = std::max<int64_t>(land_kb, 1);
@@ -83,6 +155,18 @@ int32_t CResultsetMWA::ComputeBatchSize(const BatchSizing& sizing, int32_t reque
     if (batch < 1) batch = 1;
     const int32_t result = static_cast<int32_t>(batch);
     LogAdd(lmtMessage, wfmt(L"Number of outputs per batch: %d", result));
+    return result;
+}
+
+int32_t CResultsetMWA::ComputeBandRows(const BatchSizing& sizing, int32_t outputs) {
+    dbg_Checkpoint(6123);
+    const int64_t planned_bytes = PlanMemory(sizing) << 10;
+    const int64_t row_bytes = static_cast<int64_t>(std::max(sizing.lnd_cols, 1)) * 4;
+    const int64_t per_row = row_bytes * std::max(outputs, 1) * BANDS_PER_OUTPUT;
+    const int64_t rows = std::clamp<int64_t>(planned_bytes / per_row, 1, std::max(sizing.lnd_rows, 1));
+    const int32_t result = static_cast<int32_t>(rows);
+    LogAdd(lmtMessage, wfmt(L"Number of outputs per batch: %d", outputs));
+    LogAdd(lmtMessage, wfmt(L"Number of rows per band: %d", result));
     return result;
 }
 
@@ -108,14 +192,6 @@ IOutputMWA* CResultsetMWA::FindOutput(int32_t metric, int32_t class_key) const {
     const std::vector<IOutputMWA*>& by_class = m_OutputIndex[static_cast<size_t>(index)];
     const size_t slot = static_cast<size_t>(class_key + 1);
     return slot < by_class.size() ? by_class[slot] : nullptr;
-}
-
-bool CResultsetMWA::RemoveOutputFolderIfEmpty() {
-    if (m_OutputFolder.empty()) return false;
-    std::error_code ec;
-    const std::filesystem::path path = ToPath(m_OutputFolder);
-    if (!std::filesystem::is_directory(path, ec) || !std::filesystem::is_empty(path, ec) || ec) return false;
-    return std::filesystem::remove(path, ec) && !ec;
 }
 
 std::shared_ptr<ILayer_FLT32> CResultsetMWA::MakeRaster(const ILayer_INT32& layer_lnd) const {
@@ -162,9 +238,32 @@ bool CResultsetMWA::PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_ln
         LogAdd(lmtError,
                L"The moving window has no output to make: no selected class or landscape metric applies to an "
                L"enabled, non-background class. Please review the metric selection and the class descriptors.");
-        std::error_code ec;
-        std::filesystem::remove(ToPath(m_OutputFolder), ec);  // still empty
+        Abandon();  // the working folder, still empty
         return false;
+    }
+
+    const ILayer_INFO<int32_t>& record = layer_lnd->get_LayerInfo();
+    m_Banded = WritesInBands(record.get_DriverID());
+    if (m_Banded) {
+        m_BatchSIZE = count;
+        m_BatchBegin = 0;
+        m_BatchEnd = count;
+        m_Pass = 0;
+        m_PassCount = 1;
+        m_BandRows = ComputeBandRows(sizing, count);
+        for (int32_t k = 0; k < count; ++k) {
+            std::shared_ptr<ILayer_INFO<float>> info(record.clone_FLT32());
+            info->set_FilePath(record.get_NameExternal());
+            auto raster = std::make_shared<CLayer_FLT32Band>(info);
+            if (k == 0) {
+                m_RowShift = raster->get_RowBgn() - layer_lnd->get_RowBgn();
+                m_ColShift = raster->get_ColBgn() - layer_lnd->get_ColBgn();
+                m_RasterRowBgn = raster->get_RowBgn();
+                m_RasterRowEnd = raster->get_RowEnd();
+            }
+            m_Outputs[static_cast<size_t>(k)]->BeginBands(raster, m_WorkFolder);
+        }
+        return true;
     }
 
     m_BatchSIZE = ComputeBatchSize(sizing, count);
@@ -179,7 +278,8 @@ bool CResultsetMWA::PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_ln
             m_RowShift = raster->get_RowBgn() - layer_lnd->get_RowBgn();
             m_ColShift = raster->get_ColBgn() - layer_lnd->get_ColBgn();
         }
-        m_Outputs[static_cast<size_t>(k)]->Begin(raster, m_OutputFolder);
+        m_Outputs[static_cast<size_t>(k)]->Begin(raster, m_WorkFolder);
+        m_BandRows = raster->get_StoreRowCount();
     }
     return true;
 }
@@ -198,15 +298,55 @@ bool CResultsetMWA::NextBatch() {
         for (int32_t k = 0; k < old_end - old_begin; ++k) {
             std::shared_ptr<ILayer_FLT32> raster = m_Outputs[static_cast<size_t>(old_begin + k)]->ReleaseLayer();
             const int32_t target = new_begin + k;
-            if (target < new_end) m_Outputs[static_cast<size_t>(target)]->Begin(raster, m_OutputFolder);
+            if (target < new_end) m_Outputs[static_cast<size_t>(target)]->Begin(raster, m_WorkFolder);
         }
     }
     m_FirstPass = false;
     if (new_begin < new_end) ++m_Pass;
+    m_BandNext = m_RasterRowBgn;
+    m_WholeBandGiven = false;
     return new_begin < new_end;
 }
 
+bool CResultsetMWA::NextBand(int32_t& centre_first, int32_t& centre_stop) {
+    if (!m_Banded) {
+        // Whole rasters: the pass is one band of every window.
+        if (m_WholeBandGiven) return false;
+        m_WholeBandGiven = true;
+        centre_first = std::numeric_limits<int32_t>::min() / 2;
+        centre_stop = std::numeric_limits<int32_t>::max() / 2;
+        return true;
+    }
+    if (m_BandNext >= m_RasterRowEnd) return false;
+    const int32_t count = std::min(m_BandRows, m_RasterRowEnd - m_BandNext);
+    for (int32_t k = m_BatchBegin; k < m_BatchEnd; ++k) m_Outputs[static_cast<size_t>(k)]->SetBand(m_BandNext, count);
+    centre_first = m_BandNext - m_RowShift;
+    centre_stop = m_BandNext + count - m_RowShift;
+    m_BandNext += count;
+    return true;
+}
+
+bool CResultsetMWA::EndBand() {
+    if (!m_Banded) return true;
+    // The savers may hold two bands while the next one is filled.
+    const int32_t held = static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(m_BandRows),
+                                                                std::numeric_limits<int32_t>::max()));
+    bool fine = true;
+    for (int32_t k = m_BatchBegin; k < m_BatchEnd; ++k) {
+        IOutputMWA& output = *m_Outputs[static_cast<size_t>(k)];
+        output.PublishBand(held);
+        fine = fine && !output.HasFailed();
+    }
+    return fine;
+}
+
 bool CResultsetMWA::SaveBatch() {
+    if (m_Banded) {
+        bool all_saved = true;
+        for (int32_t k = m_BatchBegin; k < m_BatchEnd; ++k)
+            all_saved = m_Outputs[static_cast<size_t>(k)]->FinishBands() && all_saved;
+        return all_saved;
+    }
     // Each raster goes to a file of its own: formatting and compressing them
     // takes as long as many windows, so they are written on the pool too.
     // The first is written alone: a raster library may set itself up on its

@@ -3,7 +3,11 @@
 
 #include "dlg_small.h"
 
+#include <algorithm>
+
+#include <wx/button.h>
 #include <wx/intl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "vlm_core/vlm_version.h"
@@ -99,6 +103,28 @@ CDLG_ChangeValue::CDLG_ChangeValue(wxWindow* parent)
     : CDLG_ChangeValueBASE(parent, ID_TDLG_CHANGEVALUE, _("Change value "), wxDefaultPosition, wxSize(400, 300),
                            SYMBOL_VLM_DIALOG_STYLE)
 {
+    // Enter in the value field presses OK.
+    if (auto* ok = wxDynamicCast(FindWindow(wxID_OK), wxButton))
+        ok->SetDefault();
+    SetTitle(GetTitle());
+}
+
+void CDLG_ChangeValue::SetTitle(const wxString& title)
+{
+    CDLG_ChangeValueBASE::SetTitle(title);
+    // The window manager draws the title in a bold face of about the
+    // dialog's size, with its buttons beside it.
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.MakeBold();
+    int text = 0, height = 0;
+    GetTextExtent(title, &text, &height, nullptr, nullptr, &font);
+    const int needed = text + FromDIP(120);
+    if (GetMinSize().x < needed)
+    {
+        SetMinSize(wxSize(needed, GetMinSize().y));
+        SetSize(wxSize(std::max(needed, GetSize().x), GetSize().y));
+        Centre();
+    }
 }
 
 // ---------------------------------------------------- result-file conflict
@@ -107,6 +133,24 @@ CDLG_ResultFileConflict::CDLG_ResultFileConflict(wxWindow* parent)
     : CDLG_ResultFileConflictBASE(parent, ID_CDLG_RESULTFILECONFLICTBASE, _("File conflict resolution"),
                                   wxDefaultPosition, wxSize(400, 300), SYMBOL_VLM_DIALOG_STYLE)
 {
+    if (auto* safe = wxDynamicCast(SafeButton(), wxButton))
+        safe->SetDefault();
+    // The toolkit gives the focus to the first button when the dialog
+    // shows: taken back once it has.
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        CallAfter([this]() {
+            if (wxWindow* safe = SafeButton())
+                safe->SetFocus();
+        });
+        if (wxWindow* safe = SafeButton())
+            safe->SetFocus();
+    });
+}
+
+wxWindow* CDLG_ResultFileConflict::SafeButton() const
+{
+    return FindWindow(ID_BTN_PICK_AGAIN);
 }
 
 void CDLG_ResultFileConflict::OnOverwrite(wxCommandEvent&)

@@ -39,6 +39,9 @@ class CDLG_ChangeValue : public CDLG_ChangeValueBASE
 {
 public:
     explicit CDLG_ChangeValue(wxWindow* parent);
+    // The callers name the value in the title ("Changing search radius"):
+    // the dialog grows to show it whole.
+    void SetTitle(const wxString& title) override;
 };
 
 // Result files of the chosen base name exist: overwrite (m_Action 2), pick
@@ -52,6 +55,9 @@ public:
         ACTION_OVERWRITE = 2
     };
     explicit CDLG_ResultFileConflict(wxWindow* parent);
+    // The safe choice, picking another base name, holds the focus: Enter
+    // never replaces earlier result files.
+    wxWindow* SafeButton() const;
     void OnOverwrite(wxCommandEvent& event) override;
     void OnPickAgain(wxCommandEvent& event) override;
 

@@ -89,7 +89,12 @@ int ShowMessageBox(const std::wstring& text, const std::wstring& caption, long s
 {
     if (style == 0)
         style = wxOK | wxCENTRE;
-    return wxMessageBox(wxString(text), wxString(caption), style, nullptr);
+    // A box without a caption of its own (or with the toolkit's generic one)
+    // carries the product name, as the document's prompts do.
+    wxString title(caption);
+    if (title.empty() || title == wxMessageBoxCaptionStr)
+        title = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString();
+    return wxMessageBox(wxString(text), title, style, nullptr);
 }
 
 // ---------------------------------------------------------------- change tracker

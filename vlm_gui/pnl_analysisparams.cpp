@@ -1,6 +1,7 @@
 // The "Analysis parameters" page of the options notebook.
 
 #include "pnl_analysisparams.h"
+#include "gui_log.h"
 #include "labelwrapper.h"
 
 #include <cstddef>
@@ -567,7 +568,7 @@ void CPNL_AnalysisParametersCategorical::ChangeNumericValue(int id, wxString tit
             double value = 0.0;
             if (!dialog.m_Value.ToDouble(&value))
             {
-                wxMessageBox(error, wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
+                ShowMessageBox(error.ToStdWstring(), std::wstring(), wxOK | wxCENTRE);
             }
             else if (!(value == old_value))  // a NaN on either side counts as a change
             {

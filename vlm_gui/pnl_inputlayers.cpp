@@ -1,6 +1,7 @@
 // The "Input layers" page of the options notebook.
 
 #include "pnl_inputlayers.h"
+#include "gui_log.h"
 #include "labelwrapper.h"
 
 #include <algorithm>
@@ -342,8 +343,8 @@ void CPNL_InputsCategorical::OnFixedEdgeDepthChange(wxCommandEvent& /*event*/)
     double value = 0.0;
     if (!dialog.m_Value.ToDouble(&value))
     {
-        wxMessageBox(_("Wrong entry for fixed Edge Depth value: please try again"), wxMessageBoxCaptionStr,
-                     wxOK | wxCENTRE, nullptr);
+        ShowMessageBox(_("Wrong entry for fixed Edge Depth value: please try again").ToStdWstring(), std::wstring(),
+                       wxOK | wxCENTRE);
         return;
     }
     if (!(value == old_value))  // a NaN on either side counts as a change

@@ -1,6 +1,7 @@
 // Shared behaviour of the metric selection pages (see pnl_metricframe.h).
 
 #include "pnl_metricframe.h"
+#include "gui_log.h"
 #include "labelwrapper.h"
 
 #include <cerrno>
@@ -98,12 +99,14 @@ void AddSelectionRow(wxWindow* parent, wxSizer* pageSizer, wxWindowID selectAllI
     // The row keeps its own width rather than spanning the whole table: on a
     // table wider than the pane the buttons stay in sight at its left.
     AddItem(pageSizer, row, 0, wxALL, 5);
-    AddButton(parent, row, selectAllId, _("Select all"), wxT("ID_BTN_SELECT_ALL"), 0,
-              wxALL | wxALIGN_CENTER_VERTICAL, 5, 1);
-    AddButton(parent, row, deselectAllId, _("De-select all"), wxT("ID_BTN_DESELECT_ALL"), 0,
-              wxALL | wxALIGN_CENTER_VERTICAL, 5, 1);
-    AddButton(parent, row, invertId, _("Invert selection"), wxT("ID_BTN_INVERT_SELECTION"), 0,
-              wxALL | wxALIGN_CENTER_VERTICAL, 5, 1);
+    // Each button as wide as its caption: three of the widest one's width,
+    // or of the toolkit's least button width, reach past a narrow pane.
+    AddButton(parent, row, selectAllId, _("Select all"), wxT("ID_BTN_SELECT_ALL"), wxBU_EXACTFIT,
+              wxALL | wxALIGN_CENTER_VERTICAL, 5, 0);
+    AddButton(parent, row, deselectAllId, _("De-select all"), wxT("ID_BTN_DESELECT_ALL"), wxBU_EXACTFIT,
+              wxALL | wxALIGN_CENTER_VERTICAL, 5, 0);
+    AddButton(parent, row, invertId, _("Invert selection"), wxT("ID_BTN_INVERT_SELECTION"), wxBU_EXACTFIT,
+              wxALL | wxALIGN_CENTER_VERTICAL, 5, 0);
 }
 
 int FitSizerFlags(const wxSizer* sizer, int flag)
@@ -255,7 +258,7 @@ namespace
 {
 void DefaultEntryErrorReporter(const wxString& text)
 {
-    wxMessageBox(text, wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
+    ShowMessageBox(text.ToStdWstring(), std::wstring(), wxOK | wxCENTRE);
 }
 
 EntryErrorReporter& CurrentReporter()

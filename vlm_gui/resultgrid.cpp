@@ -19,6 +19,14 @@ const wchar_t* const MISSING_VALUE_TEXT = L"R_ERR";
 
 } // namespace
 
+std::wstring LayerFileName(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"/\\");
+    if (separator == std::wstring::npos || separator + 1 == path.size())
+        return path;
+    return path.substr(separator + 1);
+}
+
 wxGTable_ResultsetBASE::wxGTable_ResultsetBASE(IResultsetSTDPtr resultset) : m_Resultset(std::move(resultset)) {}
 
 wxGTable_ResultsetBASE::~wxGTable_ResultsetBASE() {}
@@ -37,7 +45,22 @@ wxString wxGTable_ResultsetBASE::CellText(int32_t cls, int32_t patch, int32_t me
     }
     if (!std::binary_search(m_CacheIds.begin(), m_CacheIds.end(), metric))
         return wxString(MISSING_VALUE_TEXT);
-    return wxString(m_Resultset->FormatResult(cls, patch, metric));
+    if (m_LayerColumns.size() != m_Columns.size())
+    {
+        m_LayerColumns.clear();
+        for (int32_t id : m_Columns)
+            m_LayerColumns.push_back(get_MetricAcronym(id) == L"LID");
+    }
+    const auto column = std::find(m_Columns.begin(), m_Columns.end(), metric);
+    // The layer's folder, the same on every row, would take the width of
+    // several metric columns: the grid shows the file name.
+    if (column != m_Columns.end() && m_LayerColumns[column - m_Columns.begin()])
+        return wxString(LayerFileName(m_Resultset->FormatResult(cls, patch, metric)));
+    // The result set pads its values to the width of the result files'
+    // columns; in a grid the padding would only widen the columns.
+    wxString text(m_Resultset->FormatResult(cls, patch, metric));
+    text.Trim(true).Trim(false);
+    return text;
 }
 
 int wxGTable_ResultsetBASE::GetNumberCols()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,10 @@
 
 namespace vlm
 {
+
+// The file name of a layer path (the part after the last folder separator);
+// the whole text when it ends with a separator or has none.
+std::wstring LayerFileName(const std::wstring& path);
 
 // Common part: read-only text cells, metric acronyms as column labels.
 class wxGTable_ResultsetBASE : public wxGridTableBase
@@ -47,6 +52,7 @@ protected:
 
     IResultsetSTDPtr m_Resultset;
     std::vector<int32_t> m_Columns;  // metric ids
+    std::vector<bool> m_LayerColumns;  // columns showing the layer id
 
 private:
     // metric ids of the row read last (sorted)

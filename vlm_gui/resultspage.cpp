@@ -43,11 +43,11 @@ void FitColumns(wxGrid* grid)
 {
     const int sampled_rows = std::min(grid->GetNumberRows(), 500);
     wxClientDC dc(grid->GetGridWindow());
-    const int padding = grid->FromDIP(14);
+    const int padding = grid->FromDIP(10);
     dc.SetFont(grid->GetLabelFont());
     const int row_label =
         dc.GetTextExtent(wxString::Format(wxT("%d"), std::max(grid->GetNumberRows(), 1))).x + padding;
-    if (row_label > grid->GetRowLabelSize())
+    if (row_label != grid->GetRowLabelSize())
         grid->SetRowLabelSize(row_label);
     wxGridTableBase* table = grid->GetTable();
     if (!table)
@@ -55,7 +55,9 @@ void FitColumns(wxGrid* grid)
     for (int col = 0; col < grid->GetNumberCols(); ++col)
     {
         dc.SetFont(grid->GetLabelFont());
-        int width = std::max(85, dc.GetTextExtent(table->GetColLabelValue(col)).x + padding);
+        // As wide as the label and the values need: the layout's 85 pixels
+        // for every column would show half as many metrics.
+        int width = dc.GetTextExtent(table->GetColLabelValue(col)).x + padding;
         dc.SetFont(grid->GetDefaultCellFont());
         for (int row = 0; row < sampled_rows; ++row)
             width = std::max(width, dc.GetTextExtent(table->GetValue(row, col)).x + padding);
@@ -94,7 +96,10 @@ wxString CPNL_ResultsCategorical::EntryText(const IResultStorePtr& store, int32_
     if (!store || idx < store->idx_bgn() || idx >= store->idx_end())
         return wxString();
     IResultsetSTDPtr set = store->Get(idx);
-    return set ? wxString(wfmt(L"R-%03d [%s]", set->GetRunNumber(), set->GetName())) : wxString();
+    // The layer by its file name: its folder, the same for every entry of a
+    // run, would fill the list's width before the name shows.
+    return set ? wxString(wfmt(L"R-%03d [%s]", set->GetRunNumber(), LayerFileName(set->GetName())))
+               : wxString();
 }
 
 void CPNL_ResultsCategorical::RefreshRunList(int position)
@@ -112,7 +117,7 @@ void CPNL_ResultsCategorical::RefreshRunList(int position)
         for (int32_t i = begin; i < begin + count; ++i)
         {
             IResultsetSTDPtr set = m_ResultStore->Get(i);
-            const size_t length = set ? set->GetName().size() : 0;
+            const size_t length = set ? LayerFileName(set->GetName()).size() : 0;
             if (longest_idx < 0 || length > longest)
             {
                 longest = length;
@@ -154,6 +159,8 @@ void CPNL_ResultsCategorical::ShowRun(int position)
         DropTable(m_PatchGrid);
         DropTable(m_ClassGrid);
         DropTable(m_LandGrid);
+        for (wxGrid* grid : {m_PatchGrid, m_ClassGrid, m_LandGrid})
+            grid->GetGridWindow()->UnsetToolTip();
     }
     else
     {
@@ -164,8 +171,14 @@ void CPNL_ResultsCategorical::ShowRun(int position)
             m_PatchGrid->SetTable(new wxGTable_ResultsetPATCH(set), true, wxGrid::wxGridSelectCells);
             m_ClassGrid->SetTable(new wxGTable_ResultsetCLASS(set), true, wxGrid::wxGridSelectCells);
             m_LandGrid->SetTable(new wxGTable_ResultsetLANDS(set), true, wxGrid::wxGridSelectCells);
+            // The layer column shows the file name; the whole path is at hand
+            // in the grids' tool tip.
+            const wxString path = set ? wxString(set->GetName()) : wxString();
             for (wxGrid* grid : {m_PatchGrid, m_ClassGrid, m_LandGrid})
+            {
                 FitColumns(grid);
+                grid->GetGridWindow()->SetToolTip(path);
+            }
         }
     }
     for (wxGrid* grid : {m_PatchGrid, m_ClassGrid, m_LandGrid})

@@ -13,9 +13,10 @@ CRunList::CRunList(wxWindow* parent, wxWindowID id)
                  wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_NO_HEADER | wxBORDER_THEME)
 {
     InsertColumn(0, wxEmptyString);
-    // A list as wide as its widest entry would push the result grids out of
-    // sight: long entries scroll sideways inside the list instead.
-    SetMinSize(wxSize(FromDIP(220), -1));
+    // A list as wide as its widest entry would push the page past its pane:
+    // long entries scroll sideways inside the list instead. A few entries
+    // high, the grids below keep the rest of the page.
+    SetMinSize(wxSize(FromDIP(120), FromDIP(80)));
     Bind(wxEVT_LIST_ITEM_SELECTED, &CRunList::OnItemSelected, this);
     Bind(wxEVT_SIZE, &CRunList::OnSize, this);
 }

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
+#include <wx/image.h>
 #include <wx/toolbook.h>
 #include <wx/utils.h>
 
@@ -112,12 +113,16 @@ bool CVLM_ViewCategorical::OnCreate(wxDocument* doc, long /*flags*/)
     m_MetricsToolbook = new wxToolbook(rightSplitter, ID_NOTEBOOK_RIGHT, wxDefaultPosition, wxDefaultSize,
                                        wxBK_LEFT, wxT("ID_NOTEBOOK_RIGHT"));
     {
-        wxImageList* images = new wxImageList(64, 64, true, 8);
+        // On a screen under 800 pixels high the four tools of 64-pixel icons
+        // are taller than the pane and the last hides behind an arrow.
+        const int side = wxGetDisplaySize().y < 800 ? 48 : 64;
+        wxImageList* images = new wxImageList(side, side, true, 8);
         const char* const* const icons[8] = {xpm_book_patch64, xpm_book_class64,  xpm_book_landscape64,
                                              xpm_book_cell64,  xpm_book_inputs64, xpm_book_params64,
                                              xpm_book_log64,   xpm_book_results64};
         for (const char* const* icon : icons)
-            images->Add(wxBitmap(icon));
+            images->Add(side == 64 ? wxBitmap(icon)
+                                   : wxBitmap(wxImage(icon).Rescale(side, side, wxIMAGE_QUALITY_HIGH)));
         m_MetricsToolbook->AssignImageList(images);
     }
     {

@@ -7,8 +7,14 @@ if(TARGET vlm_gui_lib)
     ${CMAKE_CURRENT_LIST_DIR}/../support/gui_test_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
   target_include_directories(test_gui_faults PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
-  find_package(X11)
-  target_link_libraries(test_gui_faults PRIVATE vlm_gui_lib GDAL::GDAL X11::X11)
+  target_link_libraries(test_gui_faults PRIVATE vlm_gui_lib GDAL::GDAL)
+  # The layout tests once more at each screen size a user meets, each run on
+  # an X server of that size of its own.
+  foreach(_screen 1280x800 1024x768)
+    gtest_discover_tests(test_gui_faults TEST_FILTER "GuiLayout.*" TEST_SUFFIX "@${_screen}"
+                         DISCOVERY_TIMEOUT 120
+                         PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display ENVIRONMENT "VLM_TEST_SCREEN=${_screen}")
+  endforeach()
   if(TARGET vlm_help)
     # The help book the build writes beside the program.
     target_compile_definitions(test_gui_faults PRIVATE VLM_HELP_BOOK="$<TARGET_FILE_DIR:vlm_gui>/VLM4.htb")

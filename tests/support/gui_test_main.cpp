@@ -5,8 +5,14 @@
 #include "gui_test_main.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +28,14 @@
 #include <wx/stopwatch.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/window.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// Xlib's macros clash with names used by the toolkit and the tests.
+#undef Status
+#undef None
+#undef Bool
 
 namespace vlmtest {
 
@@ -79,18 +93,99 @@ namespace {
 pid_t g_WindowManager = 0;
 bool g_WindowManagerTried = false;
 bool g_WindowManagerOk = false;
+pid_t g_Server = 0;
 
-void StopWindowManager()
+void StopChild(pid_t& pid)
 {
-    if (g_WindowManager > 0)
+    if (pid > 0)
     {
-        ::kill(g_WindowManager, SIGTERM);
+        ::kill(pid, SIGTERM);
         int status = 0;
-        ::waitpid(g_WindowManager, &status, 0);
-        g_WindowManager = 0;
+        ::waitpid(pid, &status, 0);
+        pid = 0;
     }
 }
+
+// Whether a window manager announces itself on the display (the property
+// every EWMH window manager sets on the root window once it runs).
+bool WindowManagerServes()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    bool found = false;
+    if (check != 0)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                               &items, &after, &data) == Success &&
+            items == 1)
+            found = true;
+        if (data)
+            XFree(data);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+// Starts an X server of the given size ("1280x800") and points DISPLAY at
+// it; the server picks a free display number and reports it.
+bool StartOwnServer(const std::string& size)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    const std::string screen = size + "x24";
+    const std::string fd = std::to_string(fds[1]);
+    char program[] = "Xvfb";
+    std::string a1 = "-displayfd", a3 = "-screen", a4 = "0", a6 = "-nolisten", a7 = "tcp";
+    char* args[] = {program, a1.data(), const_cast<char*>(fd.c_str()), a3.data(), a4.data(),
+                    const_cast<char*>(screen.c_str()), a6.data(), a7.data(), nullptr};
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        // The server ends with the test program, also when a time-out kills it.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
+        ::execvp(program, args);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0)
+    {
+        ::close(fds[0]);
+        return false;
+    }
+    g_Server = pid;
+    std::string number;
+    pollfd wait_for{fds[0], POLLIN, 0};
+    char c = 0;
+    // A loaded machine may take a while to start the server.
+    while (::poll(&wait_for, 1, 30000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    if (number.empty())
+    {
+        StopChild(g_Server);
+        return false;
+    }
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
 }  // namespace
+
+std::string TestScreen()
+{
+    const char* screen = std::getenv("VLM_TEST_SCREEN");
+    return screen ? std::string(screen) : std::string();
+}
 
 bool EnsureWindowManager()
 {
@@ -99,21 +194,124 @@ bool EnsureWindowManager()
     g_WindowManagerTried = true;
     if (!std::getenv("DISPLAY"))
         return false;
-    char program[] = "openbox";
-    char no_session[] = "--sm-disable";
-    char* args[] = {program, no_session, nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, program, nullptr, nullptr, args, environ) != 0)
-        return false;
-    g_WindowManager = pid;
-    // Give it time to take the display over; when another window manager
-    // runs already it ends at once, and that one serves.
-    PumpEvents(800);
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-        g_WindowManager = 0;
-    g_WindowManagerOk = true;
-    return true;
+    if (!WindowManagerServes())
+    {
+        char program[] = "openbox";
+        char no_session[] = "--sm-disable";
+        char* args[] = {program, no_session, nullptr};
+        pid_t pid = 0;
+        if (::posix_spawnp(&pid, program, nullptr, nullptr, args, environ) != 0)
+            return false;
+        g_WindowManager = pid;
+        // When another window manager took the display meanwhile, this one
+        // ends at once and that one serves.
+        g_WindowManagerOk = PumpUntil(WindowManagerServes, 30000);
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            g_WindowManager = 0;
+    }
+    else
+        g_WindowManagerOk = true;
+    PumpEvents(0);
+    return g_WindowManagerOk;
+}
+
+namespace {
+void Geometry(wxWindow* window, std::ostringstream& out)
+{
+    if (!window->IsShownOnScreen())
+        return;
+    const wxRect rect = window->GetScreenRect();
+    const wxSize virtual_size = window->GetVirtualSize();
+    out << rect.x << ',' << rect.y << ',' << rect.width << ',' << rect.height << ',' << virtual_size.x << ','
+        << virtual_size.y << ';';
+    for (wxWindow* child : window->GetChildren())
+        Geometry(child, out);
+}
+
+std::string GeometryOf(wxWindow* top)
+{
+    std::ostringstream out;
+    if (top)
+        Geometry(top, out);
+    else
+        for (wxWindow* window : wxTopLevelWindows)
+            Geometry(window, out);
+    return out.str();
+}
+
+bool NothingPending()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    return (!loop || !loop->Pending()) && (!wxTheApp || !wxTheApp->HasPendingEvents());
+}
+}  // namespace
+
+bool WaitForLayout(wxWindow* top, int timeout_ms)
+{
+    wxStopWatch clock;
+    std::string last;
+    int steady = 0;
+    // Three unchanged looks, 30 ms apart: the window manager answers a
+    // request within that on an idle display, and on a loaded one the
+    // geometry keeps changing until it has.
+    while (clock.Time() < timeout_ms)
+    {
+        PumpEvents(30);
+        const std::string now = GeometryOf(top);
+        if (now == last && NothingPending())
+        {
+            if (++steady >= 3)
+                return true;
+        }
+        else
+            steady = 0;
+        last = now;
+    }
+    return false;
+}
+
+StderrCapture::StderrCapture()
+{
+    std::fflush(stderr);
+    char name[] = "/tmp/vlm_stderr_XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0)
+        return;
+    m_Path = name;
+    m_Saved = ::dup(2);
+    ::dup2(fd, 2);
+    ::close(fd);
+}
+
+StderrCapture::~StderrCapture()
+{
+    if (m_Saved < 0)
+        return;
+    const std::string text = Text();
+    ::dup2(m_Saved, 2);
+    ::close(m_Saved);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::remove(m_Path.c_str());
+}
+
+std::string StderrCapture::Text()
+{
+    std::fflush(stderr);
+    std::ifstream in(m_Path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::string> StderrCapture::LinesWith(const std::string& needle)
+{
+    std::vector<std::string> out;
+    std::istringstream in(Text());
+    for (std::string line; std::getline(in, line);)
+        if (line.find(needle) != std::string::npos)
+            out.push_back(line);
+    return out;
 }
 
 ModalAnswerer::ModalAnswerer(Handler handler) : m_Handler(std::move(handler))
@@ -186,6 +384,13 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
 
     wxSetAssertHandler(vlmtest::GuiTestAssertHandler);
+    // A given screen size means an X server of that size for this program.
+    const std::string screen = vlmtest::TestScreen();
+    if (!screen.empty() && !vlmtest::StartOwnServer(screen))
+    {
+        std::fprintf(stderr, "Could not start an X server of %s (is Xvfb installed?).\n", screen.c_str());
+        return 1;
+    }
     // The toolkit's file dialogs keep their settings in memory: the test
     // display has no settings service.
     ::setenv("GSETTINGS_BACKEND", "memory", 0);
@@ -236,9 +441,10 @@ int main(int argc, char** argv)
         }
         wxEventLoopBase::SetActive(nullptr);
     }
-    vlmtest::StopWindowManager();
+    vlmtest::StopChild(vlmtest::g_WindowManager);
     if (wxTheApp)
         wxTheApp->OnExit();
     wxEntryCleanup();
+    vlmtest::StopChild(vlmtest::g_Server);
     return result;
 }

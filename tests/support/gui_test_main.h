@@ -19,6 +19,7 @@
 #include <wx/string.h>
 
 class wxDialog;
+class wxWindow;
 
 namespace vlmtest {
 
@@ -39,8 +40,41 @@ bool PumpUntil(const std::function<bool()>& pred, int timeout_ms = 5000);
 // Starts a window manager (openbox) on the test display for the tests where
 // focus, the Escape key or maximising matter; it runs until the test program
 // ends. When one already runs, the one started gives up at once and the
-// running one is used. False when no window manager could be started.
+// running one is used. Returns once a window manager serves the display
+// (bounded wait); false when none could be started.
 bool EnsureWindowManager();
+
+// Pumps events until the windows stop changing: no pending events and the
+// same geometry (size and position of every shown window under top, or of
+// every top-level window with a null top) on two checks in a row, with idle
+// processing in between. Gives up after timeout_ms; returns whether it
+// settled. Layout work that the toolkit or the window manager finishes
+// later (a size event after maximising, a wrapped label) is waited for,
+// not guessed with a fixed time.
+bool WaitForLayout(wxWindow* top = nullptr, int timeout_ms = 10000);
+
+// The screen size the test program was started for ("1280x800"), from the
+// VLM_TEST_SCREEN variable: when set, the program runs on an X server of its
+// own of that size instead of the one in DISPLAY. Empty when not set.
+std::string TestScreen();
+
+// Collects what the program writes to standard error (the toolkit's own
+// warnings and criticals go there) while it lives; the text is also passed
+// on to the real standard error when it ends.
+class StderrCapture
+{
+public:
+    StderrCapture();
+    ~StderrCapture();
+    // What was written so far.
+    std::string Text();
+    // The lines holding the given text.
+    std::vector<std::string> LinesWith(const std::string& needle);
+
+private:
+    int m_Saved = -1;
+    std::string m_Path;
+};
 
 // Intercepts every modal dialog shown while it lives (message boxes, file
 // and folder dialogs included). The handler decides: return wxID_NONE to

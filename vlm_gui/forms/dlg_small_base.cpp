@@ -199,8 +199,10 @@ void CDLG_BackgroundProportionBASE::CreateControls()
     m_radBGND_PART_EDGE->SetValue(false);
     g1->Add(m_radBGND_PART_EDGE, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
+    // The toolkit's own width: the layout's 60 pixels cut the value and its
+    // arrow buttons (and make the toolkit complain while it shows).
     m_spinBGND_PART_EDGE_VAL = new wxSpinCtrl(this, ID_SPIN_BGND_PART_EDGE_VAL, wxT("0"), wxDefaultPosition,
-                                              wxSize(60, -1), wxSP_ARROW_KEYS, 0, 100, 0);
+                                              wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0);
     m_spinBGND_PART_EDGE_VAL->SetName(wxT("ID_SPIN_BGND_PART_EDGE_VAL"));
     g1->Add(m_spinBGND_PART_EDGE_VAL, 0, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL, 5);
 

@@ -3,6 +3,9 @@
 #include "pnl_analysisparams_base.h"
 #include "labelwrapper.h"
 
+#include <vector>
+
+#include <wx/panel.h>
 #include <wx/wrapsizer.h>
 #include <wx/gbsizer.h>
 #include <wx/intl.h>
@@ -703,6 +706,20 @@ void CPNL_AnalysisParametersCategoricalBASE::CreateControls()
     sw->SetMinSize(wxSize(100, 100));
     // Long value lines wrap to the pane instead of widening the page.
     vlm::CLabelWrapper::Attach(sw);
+
+    // The controls the layout keeps hidden move to a holder of their own:
+    // scrolling the page moves every child of the scrolled window, and the
+    // toolkit complains on each hidden one at every step. Nothing shows them
+    // again; their sizer slots stay and are skipped while they are hidden.
+    wxPanel* dormant = new wxPanel(sw, wxID_ANY, wxDefaultPosition, wxSize(1, 1), wxBORDER_NONE,
+                                   wxT("ID_PNL_DORMANT_CONTROLS"));
+    dormant->SetMinSize(wxSize(1, 1));
+    std::vector<wxWindow*> hidden;
+    for (wxWindow* child : sw->GetChildren())
+        if (!child->IsShown() && child != dormant)
+            hidden.push_back(child);
+    for (wxWindow* child : hidden)
+        child->Reparent(dormant);
 }
 
 // ---- default handlers: skip the event ----

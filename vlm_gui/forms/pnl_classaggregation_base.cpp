@@ -173,7 +173,8 @@ void CPNL_ClassAggregationBASE::CreateControls()
     grid4->Add(m_chkPROX_CV, wxGBPosition(3, 6), wxGBSpan(1, 1), FitSizerFlags(grid4, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
     wxStaticBox* box14 = new wxStaticBox(sw, wxID_ANY, wxEmptyString);
     wxStaticBoxSizer* boxSizer15 = new wxStaticBoxSizer(box14, wxHORIZONTAL);
-    grid4->Add(boxSizer15, wxGBPosition(3, 7), wxGBSpan(2, 1), FitSizerFlags(grid4, wxLEFT | wxRIGHT | wxBOTTOM), 5);
+    // Below the table, not beside it: beside, it stands out of sight.
+    grid4->Add(boxSizer15, wxGBPosition(5, 0), wxGBSpan(1, 1), FitSizerFlags(grid4, wxLEFT | wxRIGHT | wxBOTTOM), 5);
     m_lblSearchRadius = AddStyledLabel(sw, boxSizer15, 10259, _("Search radius is unknown."), wxT("ID_LBL_SEARCH_RADIUS"), wxALIGN_RIGHT, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     m_btnSearchRadius = AddButton(sw, boxSizer15, 10255, _("..."), wxT("ID_BTN_SEARCH_RADIUS_CHANGE"), wxBU_EXACTFIT, wxALL | wxALIGN_CENTER_VERTICAL);
     wxStaticText* label16 = AddStyledLabel(sw, nullptr, 10305, _("Similarity Index  (SIMI_?)"), wxT("IDC_STATIC_SIMI"), 0);

@@ -171,7 +171,9 @@ void CPNL_InputsCategoricalBASE::CreateControls()
     s4->Add(m_lstInputs, 1, E | A, BORDER);
 
     auto* s5 = new wxBoxSizer(wxVERTICAL);
-    s4->Add(s5, 1, E | A, BORDER);
+    // The list takes the width the properties and buttons leave: an equal
+    // share would make the page twice as wide as the properties need.
+    s4->Add(s5, 0, E | A, BORDER);
     auto* s6 = new wxFlexGridSizer(0, 3, 0, 0);
     s5->Add(s6, 1, E | A, BORDER);
     m_txtFileType = AddPropertyRow(sw, s6, _("File type"), wxID_FILE_TYPE_NAME, "wxID_FILE_TYPE_NAME");

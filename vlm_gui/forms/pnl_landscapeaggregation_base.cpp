@@ -167,7 +167,8 @@ void CPNL_LandscapeAggregationBASE::CreateControls()
 
     wxStaticBox* radiusBox = new wxStaticBox(sw, wxID_ANY, wxEmptyString);
     wxStaticBoxSizer* radius = new wxStaticBoxSizer(radiusBox, wxHORIZONTAL);
-    grid->Add(radius, wxGBPosition(3, 7), wxGBSpan(2, 1), wxALL, 5);
+    // Below the table, not beside it: beside, it stands out of sight.
+    grid->Add(radius, wxGBPosition(5, 0), wxGBSpan(1, 1), wxALL, 5);
     m_lblSearchRadius = new wxStaticText(sw, ID_LBL_SEARCH_RADIUS, _("Search radius is unknown."), wxDefaultPosition,
                                          wxDefaultSize, wxALIGN_RIGHT);
     m_lblSearchRadius->SetName(wxT("ID_LBL_SEARCH_RADIUS"));

@@ -134,7 +134,8 @@ void CPNL_PatchAggregationBASE::CreateControls()
     grid3->Add(m_chkSIMI_LPS, wxGBPosition(4, 4), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
     wxStaticBox* box9 = new wxStaticBox(sw, wxID_ANY, wxEmptyString);
     wxStaticBoxSizer* boxSizer10 = new wxStaticBoxSizer(box9, wxHORIZONTAL);
-    grid3->Add(boxSizer10, wxGBPosition(3, 5), wxGBSpan(2, 1), FitSizerFlags(grid3, wxALL | wxEXPAND | wxALIGN_CENTER_VERTICAL), 5);
+    // Below the table, not beside it: beside, it stands out of sight.
+    grid3->Add(boxSizer10, wxGBPosition(5, 0), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_VERTICAL), 5);
     m_lblSearchRadius = AddStyledLabel(sw, boxSizer10, 10412, _("Search radius is unknown."), wxT("IDC_LBL_SEARCH_RADIUS"), wxALIGN_RIGHT, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     m_btnSearchRadius = AddButton(sw, boxSizer10, 10255, _("..."), wxT("ID_BTN_SEARCH_RADIUS_CHANGE"), wxBU_EXACTFIT, wxALL | wxALIGN_CENTER_VERTICAL);
     FinishPageSkeleton(sw);
