@@ -49,6 +49,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/progress.h"
 #include "vlm_core/metrics.h"
+#include "vlm_core/numerics.h"
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/options.h"
 #include "vlm_core/db_sqlite3.h"
@@ -539,6 +540,74 @@ TEST(GuiFaults, ARunWhoseLayerFailsEndsWithoutTheCompletedLine)
     EXPECT_TRUE(log.Contains("Run ended with errors, please review the log messages above.")) << log;
     EXPECT_FALSE(log.Contains("Run completed in")) << log;
     CloseAll();
+}
+
+TEST(GuiFaults, AResultFolderThatCannotTakeTheResultsStopsTheRunBeforeItStarts)
+{
+    vlmtest::TempDir dir;
+    struct Case
+    {
+        bool auto_save;
+        std::wstring base_path;
+        const char* logged;  // empty: the run goes ahead
+        bool moving_window = false;
+    };
+    const Case cases[] = {
+        {true, L"/proc/results", "'/proc' cannot be written: "},
+        {true, dir.wpath("missing/results"), "must be an existing folder."},
+        {false, L"/proc/results", ""},  // nothing is saved, so nothing is checked
+        {true, L"/proc/results", "", true},  // its rasters go beside the layer, not under the path
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(vlm::ToUtf8(c.base_path) + (c.auto_save ? " saved" : " not saved"));
+        CVLM_DocCategorical* doc = NewDocument();
+        ASSERT_NE(doc, nullptr);
+        PrepareRunModel(doc->GetModel(), dir, 1, 30);
+        doc->GetModel()->set_Option(vlm::AUTO_SAVE_RESULTS, c.auto_save);
+        doc->GetModel()->set_String(vlm::OUTPUT_FOLDER_PATH, c.base_path);
+        if (c.moving_window)
+        {
+            doc->GetModel()->set_AnalysisType(vlm::atXMWA);
+            doc->GetModel()->set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
+            doc->GetModel()->set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
+            doc->GetModel()->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 5);
+        }
+        doc->UpdateAllViews();
+        bool run_dialog_shown = false;
+        vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+            auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+            if (!run)
+                return wxID_OK;
+            run_dialog_shown = true;
+            run->CallAfter([run]() { Click(run->m_ProceedButton); });
+            return wxID_NONE;
+        });
+        wxCommandEvent command(wxEVT_MENU, 20304);  // Analysis > Run
+        App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+        WaitForResults(doc);
+        const wxString log = ActivityLog(doc);
+        const bool refused = *c.logged != '\0';
+        if (refused)
+        {
+            EXPECT_TRUE(log.Contains(c.logged)) << log;
+            EXPECT_TRUE(
+                answer.SawMessage("Model cannot run in its current state, please review log messages for details."));
+            EXPECT_FALSE(run_dialog_shown);
+            EXPECT_FALSE(log.Contains("Starting run")) << log;
+            EXPECT_EQ(doc->GetResultStore()->idx_end(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE(run_dialog_shown);
+            EXPECT_TRUE(log.Contains("Starting run")) << log;
+            EXPECT_TRUE(log.Contains("Run completed in")) << log;
+            EXPECT_FALSE(log.Contains("cannot be written")) << log;
+            // The moving window keeps no result set: its results are the rasters.
+            EXPECT_EQ(doc->GetResultStore()->idx_end(), c.moving_window ? 0 : 1);
+        }
+        CloseAll();
+    }
 }
 
 TEST(GuiFaults, PromptsCarryTheProductName)

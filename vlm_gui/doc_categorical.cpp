@@ -205,7 +205,9 @@ void CVLM_DocCategorical::RunAnalysis()
     wxBusyCursor busy;
     try
     {
-        if (!m_Model || !m_Model->CheckConsistency())
+        // A result folder that cannot take the results is found now, not
+        // after the analysis; the user is told as for any model that cannot run.
+        if (!m_Model || !m_Model->CheckConsistency() || !ResultFolderReady())
         {
             vlm::ShowMessageBox(L"Model cannot run in its current state, please review log messages for details.",
                                 wxString(wxMessageBoxCaptionStr).ToStdWstring(), wxOK | wxCENTRE);
@@ -307,10 +309,22 @@ void CVLM_DocCategorical::StoreRunResults(std::vector<std::shared_ptr<vlm::IResu
         save.patch = m_Engine && m_Engine->IsPatchLevelRequired();
         save.cls = m_Engine && m_Engine->IsClassLevelRequired();
         save.land = m_Engine && m_Engine->IsLandscapeLevelRequired();
-        // Results saved into a folder are named after the model file.
-        save.model_file = GetDocumentSaved() ? GetFilename().ToStdWstring() : std::wstring();
+        save.model_file = ResultModelFile();
     }
     m_Storer->Start(m_ResultStore, std::move(results), std::move(save), std::move(done));
+}
+
+std::wstring CVLM_DocCategorical::ResultModelFile() const
+{
+    // Results saved into a folder are named after the model file.
+    return GetDocumentSaved() ? GetFilename().ToStdWstring() : std::wstring();
+}
+
+bool CVLM_DocCategorical::ResultFolderReady() const
+{
+    if (!m_Model->get_Option(vlm::AUTO_SAVE_RESULTS) || !vlm::WritesResultFiles(m_Model->get_AnalysisType()))
+        return true;
+    return vlm::CheckResultBasePath(m_Model->get_String(vlm::OUTPUT_FOLDER_PATH), ResultModelFile());
 }
 
 bool CVLM_DocCategorical::IsStoringResults() const

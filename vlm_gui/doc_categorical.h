@@ -79,4 +79,11 @@ private:
     std::shared_ptr<vlm::IResultStore> m_ResultStore;
     std::shared_ptr<vlm::IChangeTracker> m_ChangeTracker;
     std::unique_ptr<vlm::CRunResultStorer> m_Storer;
+
+    // The model file whose name result files saved into a folder take;
+    // empty while the model has no file.
+    std::wstring ResultModelFile() const;
+    // Whether the run's automatic save has somewhere to go (logging why not);
+    // true when nothing is to be saved.
+    bool ResultFolderReady() const;
 };
