@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, static_cast<int32_t>(21 * spec.cell_size));
         const auto metrics = vlm::create_Metrics();
         for (int32_t id = metrics->get_FirstID(); id < metrics->get_EndID(); ++id)
-            model->TrySetMetricSelected(id, false);  // ids the catalogue leaves unused refuse
+            if (metrics->is_ValidID(id)) model->set_MetricSelected(id, false);
         for (const wchar_t* name : {L"lSHDI", L"lPR", L"lED", L"lCONTAG"})
             model->set_MetricSelected(metrics->get_IDOf(name), true);
         ok = vlmexample::SaveModel(model, folder / "xmwa.vmd");
