@@ -1245,20 +1245,54 @@ TEST(GuiLayout, SmallDialogsShowTheirControlsWholeAndEnterIsSafe)
     }
 }
 
-// Every page and dialog opened and the parameters page scrolled through
-// (it holds controls the layout keeps hidden): the toolkit finds nothing to
+namespace {
+
+// Every scrolled window under the given one.
+void FindScrolled(wxWindow* window, std::vector<wxScrolledWindow*>& found)
+{
+    if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(window))
+        found.push_back(scrolled);
+    for (wxWindow* child : window->GetChildren())
+        FindScrolled(child, found);
+}
+
+// Scrolls a window from its top to its bottom in a few steps, each laid out.
+void ScrollThrough(wxScrolledWindow* scrolled)
+{
+    int unit_x = 0, unit_y = 0;
+    scrolled->GetScrollPixelsPerUnit(&unit_x, &unit_y);
+    for (int step = 0; step <= 4 && unit_y > 0; ++step)
+    {
+        scrolled->Scroll(0, scrolled->GetVirtualSize().y * step / 4 / unit_y);
+        vlmtest::WaitForLayout(scrolled);
+    }
+}
+
+}  // namespace
+
+// A model made new and one opened, every page and dialog opened, the
+// results page shown after a run and the pages that hold controls the
+// layout keeps hidden scrolled through: the toolkit finds nothing to
 // complain about.
 TEST(GuiLayout, NoPageOrDialogMakesTheToolkitComplain)
 {
     REQUIRE_TEST_SCREEN();
     vlmtest::TempDir dir;
     App();
-    CVLM_DocCategorical* doc = NewDocument();
-    ASSERT_NE(doc, nullptr);
-    PrepareRunModel(doc->GetModel(), dir, 1, 40);
-    doc->UpdateAllViews();
+    CloseAll();
     CVLM_MainFrame* frame = MaximisedFrame();
     vlmtest::StderrCapture errors;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    vlmtest::WaitForLayout();
+    PrepareRunModel(doc->GetModel(), dir, 1, 40);
+    doc->UpdateAllViews();
+    const wxString path(dir.wpath("complaints.vmd"));
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    CloseAll();
+    doc = wxDynamicCast(Docs().CreateDocument(path, wxDOC_SILENT), CVLM_DocCategorical);
+    ASSERT_NE(doc, nullptr);
+    vlmtest::WaitForLayout();
 
     auto* options = wxDynamicCast(wxWindow::FindWindowByName("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame), wxNotebook);
     ASSERT_NE(options, nullptr);
@@ -1269,15 +1303,9 @@ TEST(GuiLayout, NoPageOrDialogMakesTheToolkitComplain)
         auto* scrolled = dynamic_cast<wxScrolledWindow*>(
             wxWindow::FindWindowByName(page == 0 ? "ID_SCROLLEDWINDOW2" : "ID_SCROLLEDWINDOW", options->GetPage(page)));
         ASSERT_NE(scrolled, nullptr) << page;
-        int unit_x = 0, unit_y = 0;
-        scrolled->GetScrollPixelsPerUnit(&unit_x, &unit_y);
-        for (int step = 0; step <= 4 && unit_y > 0; ++step)
-        {
-            scrolled->Scroll(0, scrolled->GetVirtualSize().y * step / 4 / unit_y);
-            vlmtest::WaitForLayout(scrolled);
-        }
+        ScrollThrough(scrolled);
     }
-    // The metric pages (the results page is looked at by the tests above).
+    // The metric pages, each scrolled through.
     wxToolbook* book = ViewOf(doc)->GetMetricsToolbook();
     for (size_t tool = 0; tool < 3; ++tool)
     {
@@ -1288,8 +1316,32 @@ TEST(GuiLayout, NoPageOrDialogMakesTheToolkitComplain)
             {
                 notebook->SetSelection(page);
                 vlmtest::WaitForLayout();
+                std::vector<wxScrolledWindow*> scrolled;
+                FindScrolled(notebook->GetPage(page), scrolled);
+                EXPECT_FALSE(scrolled.empty()) << tool << " " << page;
+                for (wxScrolledWindow* window : scrolled)
+                    ScrollThrough(window);
             }
     }
+    // A run, then the results page shown for the first time.
+    {
+        vlmtest::ModalAnswerer answer([](wxDialog* dialog) -> int {
+            auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+            if (!run)
+                return wxID_OK;
+            run->CallAfter([run]() {
+                vlmtest::WaitForLayout(run);
+                Click(run->m_ProceedButton);
+            });
+            return wxID_NONE;
+        });
+        wxCommandEvent command(wxEVT_MENU, 20304);
+        frame->GetEventHandler()->ProcessEvent(command);
+        WaitForResults(doc);
+    }
+    ASSERT_EQ(doc->GetResultStore()->idx_end(), 1);
+    book->SetSelection(3);
+    vlmtest::WaitForLayout();
 
     // The small dialogs and the layer dialog, each shown until laid out.
     vlmtest::ModalAnswerer answer([](wxDialog* dialog) -> int {
@@ -1317,6 +1369,7 @@ TEST(GuiLayout, NoPageOrDialogMakesTheToolkitComplain)
     EXPECT_EQ(answer.count(), 5);
 
     const std::vector<std::string> criticals = errors.LinesWith("CRITICAL");
-    EXPECT_TRUE(criticals.empty()) << criticals.size() << " lines, the first: " << criticals.front();
+    for (const std::string& line : criticals)
+        ADD_FAILURE() << line;
     CloseAll();
 }

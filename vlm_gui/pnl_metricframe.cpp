@@ -143,7 +143,11 @@ wxCheckBox* AddMetricCheckBox(wxWindow* parent, wxSizer* sizer, wxWindowID id,
                               const wxString& caption, const wxString& name, int flag, int border,
                               int proportion)
 {
-    wxCheckBox* box = new wxCheckBox(parent, id, caption, wxDefaultPosition, wxDefaultSize, 0);
+    // A box of a table has no caption of its own; the toolkit would hide its
+    // empty label, and scrolling the page then moves that hidden label and
+    // complains at every step. A zero-width space keeps the label shown.
+    const wxString shown = caption.empty() ? wxString(wxUniChar(0x200B)) : caption;
+    wxCheckBox* box = new wxCheckBox(parent, id, shown, wxDefaultPosition, wxDefaultSize, 0);
     box->SetValue(false);
     box->SetName(name);
     if (sizer != nullptr)

@@ -704,6 +704,9 @@ void CPNL_AnalysisParametersCategoricalBASE::CreateControls()
              A | CV | RT, BORDER);
 
     sw->SetMinSize(wxSize(100, 100));
+    // The toolkit sizes the page once before the sizers lay it out; at the
+    // default 20 x 20 pixels its scroll bars have no room and it complains.
+    sw->SetSize(sw->GetMinSize());
     // Long value lines wrap to the pane instead of widening the page.
     vlm::CLabelWrapper::Attach(sw);
 

@@ -241,6 +241,9 @@ void CPNL_InputsCategoricalBASE::CreateControls()
     m_btnClearSimilarity = AddClearButton(sw, s9, ID_BTN_CLEAR_SIMILARITY_TABLE, "ID_BTN_CLEAR_SIMILARITY_TABLE");
 
     sw->SetMinSize(wxSize(380, 600));
+    // The toolkit sizes the page once before the sizers lay it out; at the
+    // default 20 x 20 pixels its scroll bars have no room and it complains.
+    sw->SetSize(sw->GetMinSize());
     // Long layer properties wrap to the pane instead of being cut.
     vlm::CLabelWrapper::Attach(sw);
 }

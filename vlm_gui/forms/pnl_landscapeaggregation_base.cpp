@@ -149,9 +149,9 @@ void CPNL_LandscapeAggregationBASE::CreateControls()
     auto addRowBoxes = [&](wxCheckBox** boxes, wxWindowID firstId, const wxChar* family, int row) {
         for (int col = 0; col < COL_COUNT; ++col)
         {
-            wxCheckBox* box = new wxCheckBox(sw, firstId + col, wxEmptyString);
-            box->SetValue(false);
-            box->SetName(wxString::Format(wxT("IDC_CHECK_%s_%s"), family, suffixes[col]));
+            wxCheckBox* box = vlm::AddMetricCheckBox(
+                sw, nullptr, firstId + col, wxEmptyString,
+                wxString::Format(wxT("IDC_CHECK_%s_%s"), family, suffixes[col]));
             grid->Add(box, wxGBPosition(row, col + 1), wxGBSpan(1, 1), cell, 5);
             boxes[col] = box;
         }

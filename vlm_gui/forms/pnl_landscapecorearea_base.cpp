@@ -1,6 +1,7 @@
 #include "pnl_landscapecorearea_base.h"
 
 #include <wx/intl.h>
+#include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -159,6 +160,14 @@ void CPNL_LandscapeCoreAreaBASE::CreateControls()
                   _("Core Area Index Area-Weighted Mean (CAI_AM) is the same as Total Core Area Index (TCAI) as "
                     "reported in Velmora2.0."),
                   wxT(" IDC_STATIC_NOTE"), wxALL | wxALIGN_CENTER_VERTICAL);
+
+    // The hidden box moves to a holder of its own: scrolling the page moves
+    // every child of the scrolled window, and the toolkit complains on a
+    // hidden one at every step. Its sizer slot stays, skipped while hidden.
+    wxPanel* dormant = new wxPanel(sw, wxID_ANY, wxDefaultPosition, wxSize(1, 1), wxBORDER_NONE,
+                                   wxT("ID_PNL_DORMANT_CONTROLS"));
+    dormant->SetMinSize(wxSize(1, 1));
+    m_chkCPLAND->Reparent(dormant);
 
     vlm::FinishPageSkeleton(sw);
 }

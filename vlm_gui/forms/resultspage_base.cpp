@@ -59,8 +59,10 @@ namespace
 {
 wxGrid* MakeResultGrid(wxWindow* parent, wxWindowID id, const wxString& name)
 {
-    wxGrid* grid = new wxGrid(parent, id, wxDefaultPosition, parent->ConvertDialogToPixels(wxSize(200, 150)),
-                              wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL);
+    // As small as its minimum: the notebook asks the toolkit for room for its
+    // largest page, and a larger first size than the pane gives makes the
+    // toolkit complain the first time the page shows.
+    wxGrid* grid = new wxGrid(parent, id, wxDefaultPosition, wxSize(60, 60), wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL);
     grid->SetName(name);
     grid->SetDefaultColSize(85);
     grid->SetDefaultRowSize(25);
