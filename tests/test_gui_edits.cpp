@@ -46,27 +46,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-// The private home folder of the test program (configuration, recent files).
-struct PrivateHome
-{
-    fs::path path = fs::temp_directory_path() / ("vlm_gui_edits_home_" + std::to_string(::getpid()));
-    PrivateHome()
-    {
-        fs::create_directories(path);
-        ::setenv("HOME", path.string().c_str(), 1);
-    }
-    ~PrivateHome()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-}  // namespace
-
 wxApp* vlmtest::CreateGuiTestApp()
 {
-    static PrivateHome home;
+    static vlmtest::PrivateHome home("edits");
     return new CVLM_App;
 }
 

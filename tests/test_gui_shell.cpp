@@ -53,27 +53,9 @@ namespace fs = std::filesystem;
 
 // The tests run under the program's own application object; its
 // configuration (the recent-file list) goes to a private home folder.
-namespace {
-// The private home folder of the test program, removed when it ends.
-struct PrivateHome
-{
-    fs::path path = fs::temp_directory_path() / ("vlm_gui_shell_home_" + std::to_string(::getpid()));
-    PrivateHome()
-    {
-        fs::create_directories(path);
-        ::setenv("HOME", path.string().c_str(), 1);
-    }
-    ~PrivateHome()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-}  // namespace
-
 wxApp* vlmtest::CreateGuiTestApp()
 {
-    static PrivateHome home;
+    static vlmtest::PrivateHome home("shell");
     return new CVLM_App;
 }
 

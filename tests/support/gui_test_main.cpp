@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -38,6 +39,19 @@
 #undef Bool
 
 namespace vlmtest {
+
+PrivateHome::PrivateHome(const std::string& tag)
+    : m_Path((std::filesystem::temp_directory_path() / ("vlm_gui_" + tag + "_home_" + std::to_string(::getpid()))).string())
+{
+    std::filesystem::create_directories(m_Path);
+    ::setenv("HOME", m_Path.c_str(), 1);
+}
+
+PrivateHome::~PrivateHome()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Path, ignored);
+}
 
 namespace {
 

@@ -29,6 +29,21 @@ namespace vlmtest {
 // not called: the tests call it when they want it.
 wxApp* CreateGuiTestApp();
 
+// Points HOME at a folder of the test program's own (the toolkit's
+// configuration, the recent-file list), "vlm_gui_<tag>_home_<pid>" in the
+// temporary folder, and removes the folder when the program ends.
+class PrivateHome
+{
+public:
+    explicit PrivateHome(const std::string& tag);
+    ~PrivateHome();
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+private:
+    std::string m_Path;
+};
+
 // Processes pending events (toolkit events, timers, CallAfter, idle
 // handling, log messages queued by other threads) for at least ms
 // milliseconds; with 0 it processes what is pending and returns.
