@@ -135,6 +135,26 @@ wxButton* AddButton(wxWindow* parent, wxSizer* sizer, wxWindowID id, const wxStr
                     const wxString& name, long style = 0, int flag = wxALL, int border = 5,
                     int proportion = 0);
 
+// A table of metric boxes: a row per metric family, named by a check box or
+// a text, a column per statistic, named by its heading, and a box in each
+// cell (null where a family has no such statistic). The pane is narrower
+// than a row of every statistic beside the family's name, so each family's
+// name stands on a row of its own with its boxes under it, and the columns
+// fold into lines of at most columnsPerLine: the headings fold the same way
+// at the top, each line under its caption when the table gives line
+// captions. The controls must exist (created with a null sizer); the table
+// only places them and gives them the reading order for the tab key.
+struct MetricTable
+{
+    std::vector<wxWindow*> names;
+    std::vector<wxWindow*> headings;
+    std::vector<std::vector<wxCheckBox*>> boxes;   // [row][column]
+    size_t columnsPerLine = 3;
+    std::vector<wxWindow*> lineCaptions;           // empty, or one per line
+};
+// The table's grid, ready to be added to a sizer.
+wxSizer* LayOutMetricTable(const MetricTable& table);
+
 // Step 7: scrolled->FitInside() (minSizeDU == wxDefaultSize), or the minimum
 // size in dialog units converted to pixels.
 void FinishPageSkeleton(wxScrolledWindow* scrolled, const wxSize& minSizeDU = wxDefaultSize);
