@@ -257,7 +257,7 @@ void FinishPageSkeleton(wxScrolledWindow* scrolled, const wxSize& minSizeDU)
     scrolled->SetMinSize(wxSize(100, 100));
     scrolled->FitInside();
     // Long notes wrap to the visible width.
-    CLabelWrapper::Attach(scrolled, 40);
+    CLabelWrapper::Attach(scrolled);
 }
 
 // --------------------------------------------------------------- parameters

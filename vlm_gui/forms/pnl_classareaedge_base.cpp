@@ -87,7 +87,8 @@ void CPNL_ClassAreaEdgeBASE::CreateControls()
     wxScrolledWindow* sw = nullptr;
     wxBoxSizer* pageSizer = BuildPageSkeleton(this, wxT("ID_CPNL_CLASS_AREA_EDGE"), 10034, wxT("ID_SCROLLEDWINDOW"), wxSize(100, 100), &sw, wxEXPAND);
     AddSelectionRow(sw, pageSizer, 10134, 10135, 10136);
-    wxBoxSizer* row1 = new wxBoxSizer(wxHORIZONTAL);
+    // The groups one under the other: side by side they are wider than the pane.
+    wxBoxSizer* row1 = new wxBoxSizer(wxVERTICAL);
     AddItem(pageSizer, row1, 0, wxALL, 5);
     wxStaticBox* box2 = new wxStaticBox(sw, wxID_ANY, wxEmptyString);
     wxStaticBoxSizer* boxSizer3 = new wxStaticBoxSizer(box2, wxVERTICAL);
