@@ -4,14 +4,12 @@
 #include "gui_log.h"
 #include "labelwrapper.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <utility>
 
 #include <wx/event.h>
-#include <wx/gbsizer.h>
 #include <wx/msgdlg.h>
 
 #include "vlm_core/model_cat.h"
@@ -185,66 +183,6 @@ wxButton* AddButton(wxWindow* parent, wxSizer* sizer, wxWindowID id, const wxStr
     if (sizer != nullptr)
         AddItem(sizer, button, proportion, flag, border);
     return button;
-}
-
-wxSizer* LayOutMetricTable(const MetricTable& table)
-{
-    const size_t perLine = std::max<size_t>(1, std::min(table.columnsPerLine, table.headings.size()));
-    const size_t lines = (table.headings.size() + perLine - 1) / perLine;
-    const int span = static_cast<int>(perLine) + 1;   // the indent column, then the statistics
-    const int centred = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
-    wxGridBagSizer* grid = new wxGridBagSizer(0, 0);
-    grid->SetEmptyCellSize(wxSize(0, 0));
-    int row = 0;
-    // The headings, a line of columns at a time.
-    for (size_t line = 0; line < lines; ++line)
-    {
-        if (line < table.lineCaptions.size() && table.lineCaptions[line] != nullptr)
-            grid->Add(table.lineCaptions[line], wxGBPosition(row++, 0), wxGBSpan(1, span),
-                      wxLEFT | wxRIGHT | wxTOP | wxALIGN_CENTER_VERTICAL, 5);
-        if (line == 0)   // the indent of the boxes under their family's name
-            grid->Add(20, 1, wxGBPosition(row, 0), wxGBSpan(1, 1), 0, 0);
-        for (size_t col = line * perLine; col < std::min(table.headings.size(), (line + 1) * perLine); ++col)
-            grid->Add(table.headings[col], wxGBPosition(row, static_cast<int>(col % perLine) + 1), wxGBSpan(1, 1),
-                      wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM, 5);
-        ++row;
-    }
-    // The boxes under the column they belong to.
-    std::vector<wxWindow*> order;
-    for (size_t family = 0; family < table.names.size(); ++family)
-    {
-        wxWindow* name = table.names[family];
-        grid->Add(name, wxGBPosition(row++, 0), wxGBSpan(1, span), wxALL | wxALIGN_CENTER_VERTICAL, 5);
-        order.push_back(name);
-        const std::vector<wxCheckBox*> none;
-        const std::vector<wxCheckBox*>& boxes = family < table.boxes.size() ? table.boxes[family] : none;
-        for (size_t line = 0; line < lines; ++line)
-        {
-            bool any = false;
-            for (size_t col = line * perLine; col < std::min(boxes.size(), (line + 1) * perLine); ++col)
-            {
-                if (boxes[col] == nullptr)
-                    continue;
-                grid->Add(boxes[col], wxGBPosition(row, static_cast<int>(col % perLine) + 1), wxGBSpan(1, 1),
-                          centred, 2);
-                order.push_back(boxes[col]);
-                any = true;
-            }
-            if (any)
-                ++row;
-        }
-    }
-    // Tab goes as the eye reads: a family's name, then its boxes line by line.
-    wxWindow* previous = nullptr;
-    for (wxWindow* window : order)
-    {
-        if (!window->AcceptsFocusFromKeyboard() && !wxDynamicCast(window, wxCheckBox))
-            continue;
-        if (previous != nullptr)
-            window->MoveAfterInTabOrder(previous);
-        previous = window;
-    }
-    return grid;
 }
 
 void FinishPageSkeleton(wxScrolledWindow* scrolled, const wxSize& minSizeDU)

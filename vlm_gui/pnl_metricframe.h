@@ -137,22 +137,22 @@ wxButton* AddButton(wxWindow* parent, wxSizer* sizer, wxWindowID id, const wxStr
 
 // A table of metric boxes: a row per metric family, named by a check box or
 // a text, a column per statistic, named by its heading, and a box in each
-// cell (null where a family has no such statistic). The pane is narrower
-// than a row of every statistic beside the family's name, so each family's
-// name stands on a row of its own with its boxes under it, and the columns
-// fold into lines of at most columnsPerLine: the headings fold the same way
-// at the top, each line under its caption when the table gives line
-// captions. The controls must exist (created with a null sizer); the table
-// only places them and gives them the reading order for the tab key.
+// cell (null where a family has no such statistic). Each family's name
+// stands on a row of its own with its boxes under it; the columns stand side
+// by side where the page is wide enough and fold into even lines where it is
+// not, the headings folding the same way at the top. Line captions, when
+// given, each head an equal group of columns, and a line holds whole groups.
+// The controls must exist (created with a null sizer, children of the
+// scrolled page); the table only places them, again whenever the page's
+// width changes, and gives them the reading order for the tab key.
 struct MetricTable
 {
     std::vector<wxWindow*> names;
     std::vector<wxWindow*> headings;
     std::vector<std::vector<wxCheckBox*>> boxes;   // [row][column]
-    size_t columnsPerLine = 3;
-    std::vector<wxWindow*> lineCaptions;           // empty, or one per line
+    std::vector<wxWindow*> lineCaptions;           // empty, or one per group of columns
 };
-// The table's grid, ready to be added to a sizer.
+// The table's grid, ready to be added to a sizer (pnl_metricframe_table.cpp).
 wxSizer* LayOutMetricTable(const MetricTable& table);
 
 // Step 7: scrolled->FitInside() (minSizeDU == wxDefaultSize), or the minimum

@@ -115,7 +115,6 @@ void CPNL_PatchAggregationBASE::CreateControls()
     MetricTable table;
     table.names = {m_chkENN, m_chkPROX, m_chkSIMI};
     table.headings = {heading0, heading1, heading2, heading3};
-    table.columnsPerLine = 2;
     table.boxes = {
         {m_chkENN_CSD, m_chkENN_CPS, m_chkENN_LSD, m_chkENN_LPS},
         {m_chkPROX_CSD, m_chkPROX_CPS, m_chkPROX_LSD, m_chkPROX_LPS},

@@ -105,7 +105,6 @@ void CPNL_PatchAreaEdgeBASE::CreateControls()
     MetricTable table;
     table.names = {m_chkAREA, m_chkPERIM, m_chkGYRATE};
     table.headings = {heading0, heading1, heading2, heading3};
-    table.columnsPerLine = 2;
     table.lineCaptions = {group0, group1};
     table.boxes = {
         {m_chkAREA_CSD, m_chkAREA_CPS, m_chkAREA_LSD, m_chkAREA_LPS},

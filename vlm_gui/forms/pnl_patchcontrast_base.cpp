@@ -74,7 +74,6 @@ void CPNL_PatchContrastBASE::CreateControls()
     MetricTable table;
     table.names = {m_chkEDGE};
     table.headings = {heading0, heading1, heading2, heading3};
-    table.columnsPerLine = 2;
     table.lineCaptions = {group0, group1};
     table.boxes = {
         {m_chkEDGECSD, m_chkEDGECPS, m_chkEDGELSD, m_chkEDGELPS},

@@ -134,7 +134,6 @@ void CPNL_PatchShapeBASE::CreateControls()
     MetricTable table;
     table.names = {m_chkPARA, m_chkSHAPE, m_chkFRAC, m_chkCIRCLE, m_chkCONTIG};
     table.headings = {heading0, heading1, heading2, heading3};
-    table.columnsPerLine = 2;
     table.lineCaptions = {group0, group1};
     table.boxes = {
         {m_chkPARA_CSD, m_chkPARA_CPS, m_chkPARA_LSD, m_chkPARA_LPS},
