@@ -604,8 +604,11 @@ TEST_P(MetricPage, TheTableFoldsItsColumnsToThePageWidth)
         const wxRect view(scrolled->GetScreenPosition(), scrolled->GetClientSize());
         for (wxWindow* child : scrolled->GetChildren())
         {
-            if (child->IsShown() && (dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxStaticText*>(child)))
+            const bool text = dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxStaticText*>(child);
+            if (text && child->IsShown())
+            {
                 EXPECT_LE(child->GetScreenRect().GetRight(), view.GetRight() + 1) << child->GetName();
+            }
         }
     }
 }
