@@ -8,7 +8,8 @@
 //
 //  - layout: BuildPageSkeleton (panel sizer, scrolled window, vertical page
 //    sizer), AddSelectionRow (the three selection buttons), AddMetricCheckBox,
-//    AddLabel, and FinishPageSkeleton (FitInside or minimum size);
+//    AddLabel, LayOutMetricTable (a table of boxes folded to the page's
+//    width) and FinishPageSkeleton (FitInside or minimum size);
 //  - selection: CommitMetricBoxes / ShowMetricBoxes (model <-> boxes, in the
 //    order of the page's map), ApplySelection (Select all / De-select all /
 //    Invert selection on the boxes only);
@@ -140,7 +141,7 @@ wxButton* AddButton(wxWindow* parent, wxSizer* sizer, wxWindowID id, const wxStr
 // cell (null where a family has no such statistic). Each family's name
 // stands on a row of its own with its boxes under it; the columns stand side
 // by side where the page is wide enough and fold into even lines where it is
-// not, the headings folding the same way at the top. Line captions, when
+// not, the headings folding the same way at the top. Group captions, when
 // given, each head an equal group of columns, and a line holds whole groups.
 // The controls must exist (created with a null sizer, children of the
 // scrolled page); the table only places them, again whenever the page's
@@ -150,7 +151,7 @@ struct MetricTable
     std::vector<wxWindow*> names;
     std::vector<wxWindow*> headings;
     std::vector<std::vector<wxCheckBox*>> boxes;   // [row][column]
-    std::vector<wxWindow*> lineCaptions;           // empty, or one per group of columns
+    std::vector<wxWindow*> groupCaptions;          // empty, or one per group of columns
 };
 // The table's grid, ready to be added to a sizer (pnl_metricframe_table.cpp).
 wxSizer* LayOutMetricTable(const MetricTable& table);

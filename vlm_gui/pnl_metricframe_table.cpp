@@ -96,10 +96,10 @@ size_t CMetricTableLayout::ColumnsPerLineFor(int width) const
     for (size_t lines = 1; lines <= columns; ++lines)
     {
         perLine = (columns + lines - 1) / lines;
-        if (!m_Table.lineCaptions.empty())
+        if (!m_Table.groupCaptions.empty())
         {
             // A caption heads a group of columns: lines hold whole groups.
-            const size_t group = std::max<size_t>(1, columns / m_Table.lineCaptions.size());
+            const size_t group = std::max<size_t>(1, columns / m_Table.groupCaptions.size());
             if (perLine % group != 0 && perLine > 1)
                 continue;
         }
@@ -125,7 +125,7 @@ int CMetricTableLayout::WidthFor(size_t perLine) const
     for (int width : slot)
         total += width;
     // A caption wider than the columns it heads widens the table.
-    const size_t captions = m_Table.lineCaptions.size();
+    const size_t captions = m_Table.groupCaptions.size();
     if (captions > 0)
     {
         const size_t group = std::max<size_t>(1, columns / captions);
@@ -134,7 +134,7 @@ int CMetricTableLayout::WidthFor(size_t perLine) const
             int span = 0;
             for (size_t col = caption * group; col < std::min(columns, (caption + 1) * group); ++col)
                 span += slot[col % perLine];
-            const int need = m_Table.lineCaptions[caption]->GetBestSize().x + 2 * BORDER;
+            const int need = m_Table.groupCaptions[caption]->GetBestSize().x + 2 * BORDER;
             if (perLine >= group)
                 total = std::max(total, total - span + need);
         }
@@ -149,7 +149,7 @@ void CMetricTableLayout::Place(size_t perLine)
     const size_t columns = m_Table.headings.size();
     const size_t lines = (columns + perLine - 1) / perLine;
     const int span = static_cast<int>(perLine) + 1;   // the indent column, then the statistics
-    const size_t captions = m_Table.lineCaptions.size();
+    const size_t captions = m_Table.groupCaptions.size();
     const size_t group = captions > 0 ? std::max<size_t>(1, columns / captions) : columns;
     int row = 0;
     // The headings, a line of columns at a time, each group under its caption.
@@ -166,7 +166,7 @@ void CMetricTableLayout::Place(size_t perLine)
             const int width = static_cast<int>(std::min(group, last - begin));
             // The first caption of a line reaches over the indent.
             const int col = begin == first ? 0 : static_cast<int>(begin - first) + 1;
-            m_Grid->Add(m_Table.lineCaptions[caption], wxGBPosition(row, col),
+            m_Grid->Add(m_Table.groupCaptions[caption], wxGBPosition(row, col),
                         wxGBSpan(1, begin == first ? width + 1 : width), wxLEFT | wxRIGHT | wxTOP, BORDER);
             captioned = true;
         }

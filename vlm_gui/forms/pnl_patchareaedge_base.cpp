@@ -105,7 +105,7 @@ void CPNL_PatchAreaEdgeBASE::CreateControls()
     MetricTable table;
     table.names = {m_chkAREA, m_chkPERIM, m_chkGYRATE};
     table.headings = {heading0, heading1, heading2, heading3};
-    table.lineCaptions = {group0, group1};
+    table.groupCaptions = {group0, group1};
     table.boxes = {
         {m_chkAREA_CSD, m_chkAREA_CPS, m_chkAREA_LSD, m_chkAREA_LPS},
         {m_chkPERIM_CSD, m_chkPERIM_CPS, m_chkPERIM_LSD, m_chkPERIM_LPS},

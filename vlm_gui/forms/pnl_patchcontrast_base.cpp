@@ -74,7 +74,7 @@ void CPNL_PatchContrastBASE::CreateControls()
     MetricTable table;
     table.names = {m_chkEDGE};
     table.headings = {heading0, heading1, heading2, heading3};
-    table.lineCaptions = {group0, group1};
+    table.groupCaptions = {group0, group1};
     table.boxes = {
         {m_chkEDGECSD, m_chkEDGECPS, m_chkEDGELSD, m_chkEDGELPS},
     };

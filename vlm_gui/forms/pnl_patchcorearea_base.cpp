@@ -104,7 +104,7 @@ void CPNL_PatchCoreAreaBASE::CreateControls()
     MetricTable table;
     table.names = {m_chkCORE, m_chkNCORE, m_chkCAI};
     table.headings = {heading0, heading1, heading2, heading3};
-    table.lineCaptions = {group0, group1};
+    table.groupCaptions = {group0, group1};
     table.boxes = {
         {m_chkCORE_CSD, m_chkCORE_CPS, m_chkCORE_LSD, m_chkCORE_LPS},
         {m_chkNCORE_CSD, m_chkNCORE_CPS, m_chkNCORE_LSD, m_chkNCORE_LPS},

@@ -134,7 +134,7 @@ void CPNL_PatchShapeBASE::CreateControls()
     MetricTable table;
     table.names = {m_chkPARA, m_chkSHAPE, m_chkFRAC, m_chkCIRCLE, m_chkCONTIG};
     table.headings = {heading0, heading1, heading2, heading3};
-    table.lineCaptions = {group0, group1};
+    table.groupCaptions = {group0, group1};
     table.boxes = {
         {m_chkPARA_CSD, m_chkPARA_CPS, m_chkPARA_LSD, m_chkPARA_LPS},
         {m_chkSHAPE_CSD, m_chkSHAPE_CPS, m_chkSHAPE_LSD, m_chkSHAPE_LPS},
