@@ -906,11 +906,19 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
             notebook->SetSelection(page);
             vlmtest::WaitForLayout();
             Screenshot("metrics_" + std::to_string(tool) + "_" + std::to_string(page));
-            // Tables of metrics may be wider than the pane: they scroll. The
-            // selection buttons and the parameters' notes with their change
-            // buttons stay in sight.
-            for (const wxString& clipped : ClippedTexts(notebook->GetPage(page), true))
+            // The tables fit the pane's width: the page scrolls down only, and
+            // no box, heading or note stands past its right edge.
+            for (const wxString& clipped : ClippedTexts(notebook->GetPage(page)))
                 ADD_FAILURE() << "metric book " << tool << " page " << page << ": " << clipped;
+            int scrolled = 0;
+            for (wxWindow* child : notebook->GetPage(page)->GetChildren())
+                if (auto* window = dynamic_cast<wxScrolledWindow*>(child))
+                {
+                    ++scrolled;
+                    EXPECT_LE(window->GetVirtualSize().x, window->GetClientSize().x)
+                        << "metric book " << tool << " page " << page << ": " << window->GetName();
+                }
+            EXPECT_EQ(scrolled, 1) << "metric book " << tool << " page " << page;
             const wxRect view = notebook->GetPage(page)->GetScreenRect();
             for (const char* name : {"ID_BTN_SELECT_ALL", "ID_BTN_DESELECT_ALL", "ID_BTN_INVERT_SELECTION",
                                      "IDC_LBL_SEARCH_RADIUS", "ID_LBL_SEARCH_RADIUS", "ID_BTN_SEARCH_RADIUS_CHANGE"})

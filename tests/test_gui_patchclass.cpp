@@ -563,6 +563,56 @@ TEST_P(MetricPage, UpdateShowsTheModelOnlyForHintZero)
     EXPECT_EQ(m_Model->writes, ExpectedWrites());
 }
 
+// The table of a page stands its statistic columns side by side on a wide
+// page and folds them into lines on a narrow one, where every box stays
+// within the page's width (no sideways scrolling).
+TEST_P(MetricPage, TheTableFoldsItsColumnsToThePageWidth)
+{
+    auto* scrolled = dynamic_cast<wxScrolledWindow*>(FindByName(m_Page.window, GetParam().scrolled));
+    ASSERT_NE(scrolled, nullptr);
+    std::vector<wxCheckBox*> cells;   // the caption-less boxes of the table
+    for (wxCheckBox* box : m_Boxes)
+        if (box->GetLabelText().Find('(') == wxNOT_FOUND)
+            cells.push_back(box);
+    ASSERT_FALSE(cells.empty());
+    auto columns = [&cells]() {
+        std::set<int> xs;
+        for (wxCheckBox* box : cells)
+            xs.insert(box->GetPosition().x);
+        return xs.size();
+    };
+    m_Frame->Show();
+    size_t wide = 0;
+    for (const int width : {900, 380, 900})
+    {
+        m_Frame->SetClientSize(width, 500);
+        ASSERT_TRUE(vlmtest::PumpUntil([&]() { return scrolled->GetClientSize().x > width - 40; }, 5000)) << width;
+        vlmtest::WaitForLayout(m_Frame);
+        if (width > 500)
+        {
+            // Four deviations or six statistics: all in one line.
+            EXPECT_TRUE(columns() == 4 || columns() == 6) << columns();
+            if (wide != 0)
+            {
+                EXPECT_EQ(columns(), wide) << "wide again";
+            }
+            wide = columns();
+            continue;
+        }
+        EXPECT_LT(columns(), wide);
+        EXPECT_LE(scrolled->GetVirtualSize().x, scrolled->GetClientSize().x);
+        const wxRect view(scrolled->GetScreenPosition(), scrolled->GetClientSize());
+        for (wxWindow* child : scrolled->GetChildren())
+        {
+            const bool text = dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxStaticText*>(child);
+            if (text && child->IsShown())
+            {
+                EXPECT_LE(child->GetScreenRect().GetRight(), view.GetRight() + 1) << child->GetName();
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, MetricPage, ::testing::ValuesIn(kPages),
                          [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.label); });
 

@@ -194,8 +194,8 @@ void FinishPageSkeleton(wxScrolledWindow* scrolled, const wxSize& minSizeDU)
         scrolled->SetInitialSize(scrolled->ConvertDialogToPixels(minSizeDU));
     scrolled->SetMinSize(wxSize(100, 100));
     scrolled->FitInside();
-    // Long notes wrap to the visible width.
-    CLabelWrapper::Attach(scrolled, 40);
+    // Texts wider than the visible width (long notes, parameter lines) wrap.
+    CLabelWrapper::Attach(scrolled);
 }
 
 // --------------------------------------------------------------- parameters

@@ -8,7 +8,8 @@
 //
 //  - layout: BuildPageSkeleton (panel sizer, scrolled window, vertical page
 //    sizer), AddSelectionRow (the three selection buttons), AddMetricCheckBox,
-//    AddLabel, and FinishPageSkeleton (FitInside or minimum size);
+//    AddLabel, LayOutMetricTable (a table of boxes folded to the page's
+//    width) and FinishPageSkeleton (FitInside or minimum size);
 //  - selection: CommitMetricBoxes / ShowMetricBoxes (model <-> boxes, in the
 //    order of the page's map), ApplySelection (Select all / De-select all /
 //    Invert selection on the boxes only);
@@ -134,6 +135,26 @@ wxStaticText* AddStyledLabel(wxWindow* parent, wxSizer* sizer, wxWindowID id,
 wxButton* AddButton(wxWindow* parent, wxSizer* sizer, wxWindowID id, const wxString& caption,
                     const wxString& name, long style = 0, int flag = wxALL, int border = 5,
                     int proportion = 0);
+
+// A table of metric boxes: a row per metric family, named by a check box or
+// a text, a column per statistic, named by its heading, and a box in each
+// cell (null where a family has no such statistic). Each family's name
+// stands on a row of its own with its boxes under it; the columns stand side
+// by side where the page is wide enough and fold into even lines where it is
+// not, the headings folding the same way at the top. Group captions, when
+// given, each head an equal group of columns, and a line holds whole groups.
+// The controls must exist (created with a null sizer, children of the
+// scrolled page); the table only places them, again whenever the page's
+// width changes, and gives them the reading order for the tab key.
+struct MetricTable
+{
+    std::vector<wxWindow*> names;
+    std::vector<wxWindow*> headings;
+    std::vector<std::vector<wxCheckBox*>> boxes;   // [row][column]
+    std::vector<wxWindow*> groupCaptions;          // empty, or one per group of columns
+};
+// The table's grid, ready to be added to a sizer (pnl_metricframe_table.cpp).
+wxSizer* LayOutMetricTable(const MetricTable& table);
 
 // Step 7: scrolled->FitInside() (minSizeDU == wxDefaultSize), or the minimum
 // size in dialog units converted to pixels.

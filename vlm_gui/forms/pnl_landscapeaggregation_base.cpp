@@ -103,22 +103,29 @@ void CPNL_LandscapeAggregationBASE::CreateControls()
                                               wxT("ID_SCROLLEDWINDOW10"), wxSize(44, 37), &sw);
     vlm::AddSelectionRow(sw, page, ID_BTN_SELECT_ALL, ID_BTN_DESELECT_ALL, ID_BTN_INVERT_SELECTION);
 
+    // The search radius above the table, which is taller than the pane: the
+    // value and its change button stay in sight.
+    wxStaticBox* radiusBox = new wxStaticBox(sw, wxID_ANY, wxEmptyString);
+    wxStaticBoxSizer* radius = new wxStaticBoxSizer(radiusBox, wxHORIZONTAL);
+    page->Add(radius, 0, wxALL, 5);
+
     wxStaticBox* statsBox = new wxStaticBox(sw, ID_STATIC_DISTRIBUTION, _("Distribution Statistics"));
     wxStaticBoxSizer* stats = new wxStaticBoxSizer(statsBox, wxVERTICAL);
     page->Add(stats, 0, wxALL, 5);
 
-    // The isolation grid: headers in row 0, nearest neighbour in row 1, a
-    // line in row 2, proximity and similarity in rows 3 and 4, the search
-    // radius to the right of the last two.
-    wxGridBagSizer* grid = new wxGridBagSizer(0, 0);
-    grid->SetEmptyCellSize(wxSize(10, 20));
-    stats->Add(grid, 0, wxALL | wxEXPAND, 5);
-
-    const int cell = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
-    const int rowLabel = wxALL | wxALIGN_CENTER_VERTICAL;
+    // The isolation table: nearest neighbour, proximity and similarity.
+    enum
+    {
+        ROW_ENN,
+        ROW_PROX,
+        ROW_SIMI,
+        ROWS
+    };
+    vlm::MetricTable table;
+    table.names.resize(ROWS);
+    table.boxes.resize(ROWS);
     const wxChar* suffixes[COL_COUNT] = {wxT("MN"), wxT("AM"), wxT("MD"), wxT("RA"), wxT("SD"), wxT("CV")};
 
-    grid->Add(7, 8, wxGBPosition(0, 0), wxGBSpan(1, 1), cell, 5);
     struct Header
     {
         const wxString text;
@@ -134,17 +141,10 @@ void CPNL_LandscapeAggregationBASE::CreateControls()
         {_("Coefficient of\nVariation (CV)"), wxT("IDC_STATIC_CV"), IDC_STATIC_CV},
     };
     for (int col = 0; col < COL_COUNT; ++col)
-    {
-        wxStaticText* header = new wxStaticText(sw, headers[col].id, headers[col].text);
-        header->SetName(headers[col].name);
-        grid->Add(header, wxGBPosition(0, col + 1), wxGBSpan(1, 1), cell, 5);
-    }
-    grid->Add(7, 8, wxGBPosition(0, 7), wxGBSpan(1, 1), cell, 5);
+        table.headings.push_back(vlm::AddLabel(sw, nullptr, headers[col].id, headers[col].text, headers[col].name));
 
     auto addRowLabel = [&](wxWindowID id, const wxString& caption, const wxChar* name, int row) {
-        wxStaticText* label = new wxStaticText(sw, id, caption, wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
-        label->SetName(name);
-        grid->Add(label, wxGBPosition(row, 0), wxGBSpan(1, 1), rowLabel, 5);
+        table.names[row] = vlm::AddStyledLabel(sw, nullptr, id, caption, name, wxALIGN_RIGHT);
     };
     auto addRowBoxes = [&](wxCheckBox** boxes, wxWindowID firstId, const wxChar* family, int row) {
         for (int col = 0; col < COL_COUNT; ++col)
@@ -152,23 +152,16 @@ void CPNL_LandscapeAggregationBASE::CreateControls()
             wxCheckBox* box = vlm::AddMetricCheckBox(
                 sw, nullptr, firstId + col, wxEmptyString,
                 wxString::Format(wxT("IDC_CHECK_%s_%s"), family, suffixes[col]));
-            grid->Add(box, wxGBPosition(row, col + 1), wxGBSpan(1, 1), cell, 5);
+            table.boxes[row].push_back(box);
             boxes[col] = box;
         }
     };
 
-    addRowLabel(IDC_STATIC_PROX, _("Proximity Index  (PROX_?)"), wxT("IDC_STATIC_PROX"), 3);
-    addRowBoxes(m_chkPROX, IDC_CHECK_PROX_MN, wxT("PROX"), 3);
-    addRowLabel(IDC_STATIC_SIMI, _("Similarity Index  (SIMI_?)"), wxT("IDC_STATIC_SIMI"), 4);
-    wxStaticLine* gridLine = new wxStaticLine(sw, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
-    gridLine->SetName(wxT("wxID_STATIC"));
-    grid->Add(gridLine, wxGBPosition(2, 0), wxGBSpan(1, 8), wxALL | wxEXPAND | wxALIGN_CENTER_VERTICAL, 5);
-    addRowBoxes(m_chkSIMI, IDC_CHECK_SIMI_MN, wxT("SIMI"), 4);
+    addRowLabel(IDC_STATIC_PROX, _("Proximity Index  (PROX_?)"), wxT("IDC_STATIC_PROX"), ROW_PROX);
+    addRowBoxes(m_chkPROX, IDC_CHECK_PROX_MN, wxT("PROX"), ROW_PROX);
+    addRowLabel(IDC_STATIC_SIMI, _("Similarity Index  (SIMI_?)"), wxT("IDC_STATIC_SIMI"), ROW_SIMI);
+    addRowBoxes(m_chkSIMI, IDC_CHECK_SIMI_MN, wxT("SIMI"), ROW_SIMI);
 
-    wxStaticBox* radiusBox = new wxStaticBox(sw, wxID_ANY, wxEmptyString);
-    wxStaticBoxSizer* radius = new wxStaticBoxSizer(radiusBox, wxHORIZONTAL);
-    // Below the table, not beside it: beside, it stands out of sight.
-    grid->Add(radius, wxGBPosition(5, 0), wxGBSpan(1, 1), wxALL, 5);
     m_lblSearchRadius = new wxStaticText(sw, ID_LBL_SEARCH_RADIUS, _("Search radius is unknown."), wxDefaultPosition,
                                          wxDefaultSize, wxALIGN_RIGHT);
     m_lblSearchRadius->SetName(wxT("ID_LBL_SEARCH_RADIUS"));
@@ -178,20 +171,20 @@ void CPNL_LandscapeAggregationBASE::CreateControls()
     m_btnSearchRadius->SetName(wxT("ID_BTN_SEARCH_RADIUS_CHANGE"));
     radius->Add(m_btnSearchRadius, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
-    addRowLabel(IDC_STATIC_ENN, _("Euclidean Nearest Neighbor Distance  (ENN_?)"), wxT(" IDC_STATIC_ENN"), 1);
-    addRowBoxes(m_chkENN, IDC_CHECK_NNE_MN, wxT("NNE"), 1);
+    addRowLabel(IDC_STATIC_ENN, _("Euclidean Nearest Neighbor Distance  (ENN_?)"), wxT(" IDC_STATIC_ENN"), ROW_ENN);
+    addRowBoxes(m_chkENN, IDC_CHECK_NNE_MN, wxT("NNE"), ROW_ENN);
+    stats->Add(vlm::LayOutMetricTable(table), 0, wxALL, 5);
 
-    // Below the grid: a line and the connectance row with the threshold distance.
+    // Below the table: a line, the connectance box and its threshold distance.
     wxStaticLine* line = new wxStaticLine(sw, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
     line->SetName(wxT("wxID_STATIC"));
     stats->Add(line, 0, wxALL | wxEXPAND, 5);
 
-    wxBoxSizer* threshold = new wxBoxSizer(wxHORIZONTAL);
-    stats->Add(threshold, 0, wxALL | wxEXPAND, 5);
     const int inRow = wxALL | wxALIGN_CENTER_VERTICAL;
-    m_chkCONNECT = vlm::AddMetricCheckBox(sw, threshold, ID_CHECK_CONNECT, _("Connectance Index  (CONNECT)"),
-                                          wxT("ID_CHECK_CONNECT"), inRow);
-    threshold->Add(3, 1, 0, inRow, 5);
+    m_chkCONNECT = vlm::AddMetricCheckBox(sw, stats, ID_CHECK_CONNECT, _("Connectance Index  (CONNECT)"),
+                                          wxT("ID_CHECK_CONNECT"));
+    wxBoxSizer* threshold = new wxBoxSizer(wxHORIZONTAL);
+    stats->Add(threshold, 0, wxALL, 5);
     m_lblThresholdDistance = new wxStaticText(sw, IDC_STATIC_THRESHOLD, _("Threshold distance is unknown."));
     m_lblThresholdDistance->SetName(wxT("IDC_STATIC"));
     threshold->Add(m_lblThresholdDistance, 0, inRow, 5);
@@ -200,8 +193,9 @@ void CPNL_LandscapeAggregationBASE::CreateControls()
     m_btnThresholdDistance->SetName(wxT("ID_BTN_THRESHOLD_CHANGE"));
     threshold->Add(m_btnThresholdDistance, 0, inRow, 5);
 
-    // Subdivision and contagion / interspersion, side by side.
-    wxBoxSizer* lower = new wxBoxSizer(wxHORIZONTAL);
+    // Subdivision above contagion / interspersion: side by side they are
+    // wider than the pane.
+    wxBoxSizer* lower = new wxBoxSizer(wxVERTICAL);
     page->Add(lower, 0, wxALL | wxEXPAND, 5);
 
     wxStaticBox* subdivisionBox = new wxStaticBox(sw, wxID_ANY, _("Subdivision"));

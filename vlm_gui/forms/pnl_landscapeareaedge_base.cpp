@@ -81,8 +81,9 @@ void CPNL_LandscapeAreaEdgeBASE::CreateControls()
                                               wxT("ID_SCROLLEDWINDOW"), wxSize(44, 37), &sw);
     vlm::AddSelectionRow(sw, page, ID_BTN_SELECT_ALL, ID_BTN_DESELECT_ALL, ID_BTN_INVERT_SELECTION);
 
-    // Upper row: totals, then the edge group with the background edge line.
-    wxBoxSizer* upper = new wxBoxSizer(wxHORIZONTAL);
+    // Upper part: totals, then the edge group with the background edge line,
+    // one under the other: side by side they are wider than the pane.
+    wxBoxSizer* upper = new wxBoxSizer(wxVERTICAL);
     page->Add(upper, 0, wxALL, 5);
 
     wxStaticBox* totalsBox = new wxStaticBox(sw, wxID_ANY, wxEmptyString);
@@ -93,10 +94,10 @@ void CPNL_LandscapeAreaEdgeBASE::CreateControls()
     m_chkLPI = vlm::AddMetricCheckBox(sw, totals, IDC_CHECK_LPI, _("Largest Patch Index  (LPI)"),
                                       wxT("IDC_CHECK_LPI"));
 
-    upper->Add(1, 0, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    upper->Add(1, 0, 0, wxALL, 5);
 
     wxBoxSizer* edgeColumn = new wxBoxSizer(wxVERTICAL);
-    upper->Add(edgeColumn, 0, wxALL | wxALIGN_CENTER_VERTICAL, 0);
+    upper->Add(edgeColumn, 0, wxALL, 0);
     wxStaticBox* edgeBox = new wxStaticBox(sw, wxID_ANY, wxEmptyString);
     wxStaticBoxSizer* edge = new wxStaticBoxSizer(edgeBox, wxVERTICAL);
     edgeColumn->Add(edge, 0, wxALL | wxEXPAND, 5);
@@ -113,22 +114,17 @@ void CPNL_LandscapeAreaEdgeBASE::CreateControls()
     m_btnBackgroundEdge->SetName(wxT("ID_BTN_BK_BG_EDGE_CHANGE"));
     bgRow->Add(m_btnBackgroundEdge, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
-    // Distribution statistics: label column and six statistic columns.
+    // Distribution statistics: a row per family, a column per statistic.
     wxStaticBox* statsBox = new wxStaticBox(sw, wxID_ANY, _("Distribution Statistics"));
     wxStaticBoxSizer* stats = new wxStaticBoxSizer(statsBox, wxHORIZONTAL);
     page->Add(stats, 0, wxALL, 5);
 
-    wxBoxSizer* labels = new wxBoxSizer(wxVERTICAL);
-    stats->Add(labels, 0, wxALL, 5);
-    vlm::AddLabel(sw, labels, wxID_STATIC, _("\n"), wxT("wxID_STATIC"), wxALL | wxALIGN_RIGHT);
     wxStaticText* patchLabel = new wxStaticText(sw, ID_STATIC_PATCH, _("Patch Area (AREA_?)"),
                                                 wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
     patchLabel->SetName(wxT("ID_STATIC_PATCH"));
-    labels->Add(patchLabel, 0, wxALL | wxALIGN_RIGHT, 5);
     wxStaticText* gyrateLabel = new wxStaticText(sw, IDC_STATIC_GYRATE, _("Radius of Gyration (GYRATE_?)"),
                                                  wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
     gyrateLabel->SetName(wxT("IDC_STATIC_GYRATE"));
-    labels->Add(gyrateLabel, 0, wxALL | wxALIGN_RIGHT, 5);
 
     struct Column
     {
@@ -159,15 +155,18 @@ void CPNL_LandscapeAreaEdgeBASE::CreateControls()
          wxT("IDC_CHECK_PA_CV"), &m_chkAREA_CV, IDC_CHECK_GYRATE_CV, wxT("IDC_CHECK_GYRATE_CV"),
          &m_chkGYRATE_CV},
     };
-    const int centred = wxALL | wxALIGN_CENTER_HORIZONTAL;
+    vlm::MetricTable table;
+    table.names = {patchLabel, gyrateLabel};
+    table.boxes.resize(2);
     for (const Column& c : columns)
     {
-        wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-        stats->Add(column, 0, wxALL, 5);
-        vlm::AddLabel(sw, column, c.headerId, c.header, c.headerName, centred);
-        *c.area = vlm::AddMetricCheckBox(sw, column, c.areaId, wxEmptyString, c.areaName, centred);
-        *c.gyrate = vlm::AddMetricCheckBox(sw, column, c.gyrateId, wxEmptyString, c.gyrateName, centred);
+        table.headings.push_back(vlm::AddLabel(sw, nullptr, c.headerId, c.header, c.headerName));
+        *c.area = vlm::AddMetricCheckBox(sw, nullptr, c.areaId, wxEmptyString, c.areaName);
+        *c.gyrate = vlm::AddMetricCheckBox(sw, nullptr, c.gyrateId, wxEmptyString, c.gyrateName);
+        table.boxes[0].push_back(*c.area);
+        table.boxes[1].push_back(*c.gyrate);
     }
+    stats->Add(vlm::LayOutMetricTable(table), 0, wxALL, 5);
 
     // The note.
     wxStaticBox* noteBox = new wxStaticBox(sw, wxID_ANY, _("NOTE"));

@@ -83,11 +83,9 @@ void CPNL_LandscapeContrastBASE::CreateControls()
     wxStaticBoxSizer* stats = new wxStaticBoxSizer(statsBox, wxHORIZONTAL);
     statsRow->Add(stats, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    const int centred = wxALIGN_CENTER_HORIZONTAL | wxALL;
-    wxBoxSizer* captionColumn = new wxBoxSizer(wxVERTICAL);
-    stats->Add(captionColumn, 0, wxALL, 5);
-    vlm::AddLabel(sw, captionColumn, ID_STATICTEXT, _("\n"), wxT("ID_STATICTEXT"), centred);
-    vlm::AddLabel(sw, captionColumn, wxID_STATIC, _("Edge Contrast Index (ECON_?)"), wxT("wxID_STATIC"), centred);
+    vlm::MetricTable table;
+    table.names = {vlm::AddLabel(sw, nullptr, wxID_STATIC, _("Edge Contrast Index (ECON_?)"), wxT("wxID_STATIC"))};
+    table.boxes.resize(1);
 
     struct Column
     {
@@ -114,11 +112,11 @@ void CPNL_LandscapeContrastBASE::CreateControls()
     };
     for (const Column& c : columns)
     {
-        wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-        stats->Add(column, 0, wxALL, 5);
-        vlm::AddLabel(sw, column, c.headerId, c.header, c.headerName, centred);
-        *c.box = vlm::AddMetricCheckBox(sw, column, c.boxId, wxEmptyString, c.boxName, centred);
+        table.headings.push_back(vlm::AddLabel(sw, nullptr, c.headerId, c.header, c.headerName));
+        *c.box = vlm::AddMetricCheckBox(sw, nullptr, c.boxId, wxEmptyString, c.boxName);
+        table.boxes[0].push_back(*c.box);
     }
+    stats->Add(vlm::LayOutMetricTable(table), 0, wxALL, 5);
 
     vlm::FinishPageSkeleton(sw);
 }

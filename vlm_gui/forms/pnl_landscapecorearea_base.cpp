@@ -112,13 +112,13 @@ void CPNL_LandscapeCoreAreaBASE::CreateControls()
         {_("Disjunct Core Area  (DCORE_?)"), wxT("IDC_STATIC_DCORE"), IDC_STATIC_DCORE},
         {_("Core Area Index  (CAI_?)"), wxT("IDC_STATIC_CAI"), IDC_STATIC_CAI},
     };
-    wxBoxSizer* captionColumn = new wxBoxSizer(wxVERTICAL);
-    stats->Add(captionColumn, 0, wxALL | wxALIGN_BOTTOM, 5);
+    vlm::MetricTable table;
+    table.boxes.resize(ROW_COUNT);
     for (const Caption& c : captions)
     {
         wxStaticText* label = new wxStaticText(sw, c.id, c.text, wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
         label->SetName(c.name);
-        captionColumn->Add(label, 0, wxALL | wxALIGN_RIGHT, 5);
+        table.names.push_back(label);
     }
 
     struct Header
@@ -138,19 +138,18 @@ void CPNL_LandscapeCoreAreaBASE::CreateControls()
     };
     const wxChar* rowNames[ROW_COUNT] = {wxT("CORE"), wxT("DCORE"), wxT("CAI")};
     const wxWindowID firstIds[ROW_COUNT] = {IDC_CHECK_CORE_MN, IDC_CHECK_DCORE_MN, IDC_CHECK_CAI_MN};
-    const int centred = wxALL | wxALIGN_CENTER_HORIZONTAL;
     for (int col = 0; col < COL_COUNT; ++col)
     {
-        wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-        stats->Add(column, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-        vlm::AddLabel(sw, column, headers[col].id, headers[col].text, headers[col].name, centred);
+        table.headings.push_back(vlm::AddLabel(sw, nullptr, headers[col].id, headers[col].text, headers[col].name));
         for (int row = 0; row < ROW_COUNT; ++row)
         {
             const wxString name = wxString::Format(wxT("IDC_CHECK_%s_%s"), rowNames[row], headers[col].suffix);
             m_chkGrid[col][row] =
-                vlm::AddMetricCheckBox(sw, column, firstIds[row] + col, wxEmptyString, name, centred);
+                vlm::AddMetricCheckBox(sw, nullptr, firstIds[row] + col, wxEmptyString, name);
+            table.boxes[row].push_back(m_chkGrid[col][row]);
         }
     }
+    stats->Add(vlm::LayOutMetricTable(table), 0, wxALL, 5);
 
     // The note.
     wxStaticBox* noteBox = new wxStaticBox(sw, wxID_ANY, _("NOTE:"));

@@ -67,7 +67,9 @@ void CPNL_LandscapeDiversityBASE::CreateControls()
                                               wxT("ID_SCROLLEDWINDOW16"), wxSize(66, 61), &sw);
     vlm::AddSelectionRow(sw, page, ID_BTN_SELECT_ALL, ID_BTN_DESELECT_ALL, ID_BTN_INVERT_SELECTION);
 
-    wxBoxSizer* mainRow = new wxBoxSizer(wxHORIZONTAL);
+    // Richness above diversity and evenness: side by side they are wider
+    // than the pane.
+    wxBoxSizer* mainRow = new wxBoxSizer(wxVERTICAL);
     page->Add(mainRow, 0, wxALL, 5);
 
     // Left: richness, and relative richness with the maximum number of classes.
@@ -97,7 +99,7 @@ void CPNL_LandscapeDiversityBASE::CreateControls()
     m_btnMaxClassNumber->SetName(wxT("ID_BTN_MAX_CLASS_NUMBER_CHANGE"));
     classesRow->Add(m_btnMaxClassNumber, 0, inRow, 5);
 
-    mainRow->Add(1, 0, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    mainRow->Add(1, 0, 0, wxALL, 5);
 
     // Right: diversity and evenness indices.
     wxBoxSizer* right = new wxBoxSizer(wxVERTICAL);

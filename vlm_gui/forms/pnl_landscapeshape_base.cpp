@@ -106,13 +106,13 @@ void CPNL_LandscapeShapeBASE::CreateControls()
         {_("Related Circumscribing Circle  (CIRCLE_?)"), wxT(" IDC_STATIC_CIRCLE"), IDC_STATIC_CIRCLE},
         {_("Contiguity Index  (CONTIG_?)"), wxT("IDC_STATIC_CONTIG"), IDC_STATIC_CONTIG},
     };
-    wxBoxSizer* captionColumn = new wxBoxSizer(wxVERTICAL);
-    stats->Add(captionColumn, 0, wxALL | wxALIGN_BOTTOM, 5);
+    vlm::MetricTable table;
+    table.boxes.resize(ROW_COUNT);
     for (const Caption& c : captions)
     {
         wxStaticText* label = new wxStaticText(sw, c.id, c.text, wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
         label->SetName(c.name);
-        captionColumn->Add(label, 0, wxALL | wxALIGN_RIGHT, 5);
+        table.names.push_back(label);
     }
 
     // Statistic columns.
@@ -140,18 +140,17 @@ void CPNL_LandscapeShapeBASE::CreateControls()
         {IDC_CHECK_PARA_SD, IDC_CHECK_SHAPE_SD, IDC_CHECK_FRAC_SD, IDC_CHECK_CIRCLE_SD, IDC_CHECK_CONTIG_SD},
         {IDC_CHECK_PARA_CV, IDC_CHECK_SHAPE_CV, IDC_CHECK_FRAC_CV, IDC_CHECK_CIRCLE_CV, IDC_CHECK_CONTIG_CV},
     };
-    const int centred = wxALL | wxALIGN_CENTER_HORIZONTAL;
     for (int col = 0; col < COL_COUNT; ++col)
     {
-        wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-        stats->Add(column, 0, wxALL | wxALIGN_BOTTOM, 5);
-        vlm::AddLabel(sw, column, headers[col].id, headers[col].text, headers[col].name, centred);
+        table.headings.push_back(vlm::AddLabel(sw, nullptr, headers[col].id, headers[col].text, headers[col].name));
         for (int row = 0; row < ROW_COUNT; ++row)
         {
             const wxString name = wxString::Format(wxT("IDC_CHECK_%s_%s"), rowNames[row], headers[col].suffix);
-            m_chkGrid[col][row] = vlm::AddMetricCheckBox(sw, column, boxIds[col][row], wxEmptyString, name, centred);
+            m_chkGrid[col][row] = vlm::AddMetricCheckBox(sw, nullptr, boxIds[col][row], wxEmptyString, name);
+            table.boxes[row].push_back(m_chkGrid[col][row]);
         }
     }
+    stats->Add(vlm::LayOutMetricTable(table), 0, wxALL, 5);
 
     vlm::FinishPageSkeleton(sw);
 }

@@ -83,60 +83,43 @@ void CPNL_PatchAggregationBASE::CreateControls()
     wxScrolledWindow* sw = nullptr;
     wxBoxSizer* pageSizer = BuildPageSkeleton(this, wxT("ID_CPNL_PATCH_AGGREGATION"), 10478, wxT("ID_SCROLLEDWINDOW7"), wxSize(100, 100), &sw, wxEXPAND);
     AddSelectionRow(sw, pageSizer, 10342, 10054, 10043);
+    wxStaticBox* box9 = new wxStaticBox(sw, wxID_ANY, wxEmptyString);
+    wxStaticBoxSizer* boxSizer10 = new wxStaticBoxSizer(box9, wxHORIZONTAL);
+    // Above the table, which is taller than the pane: the value and its
+    // change button stay in sight.
+    AddItem(pageSizer, boxSizer10, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    m_lblSearchRadius = AddStyledLabel(sw, boxSizer10, 10412, _("Search radius is unknown."), wxT("IDC_LBL_SEARCH_RADIUS"), wxALIGN_RIGHT, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    m_btnSearchRadius = AddButton(sw, boxSizer10, 10255, _("..."), wxT("ID_BTN_SEARCH_RADIUS_CHANGE"), wxBU_EXACTFIT, wxALL | wxALIGN_CENTER_VERTICAL);
     wxStaticBox* box1 = new wxStaticBox(sw, wxID_ANY, _("Isolation"));
     wxStaticBoxSizer* boxSizer2 = new wxStaticBoxSizer(box1, wxHORIZONTAL);
     AddItem(pageSizer, boxSizer2, 0, wxALL, 5);
-    wxGridBagSizer* grid3 = new wxGridBagSizer(0, 0);
-    grid3->SetEmptyCellSize(wxSize(10, 20));
-    AddItem(boxSizer2, grid3, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    grid3->Add(7, 8, wxGBPosition(0, 0), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    wxStaticText* label4 = AddStyledLabel(sw, nullptr, 10415, _("Class Standard\nDeviation  (CSD)"), wxT("IDC_STATIC_CSD"), 0);
-    grid3->Add(label4, wxGBPosition(0, 1), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    wxStaticText* label5 = AddStyledLabel(sw, nullptr, 10416, _("Class Percentile\n (CPS)"), wxT("IDC_STATIC_CPS"), 0);
-    grid3->Add(label5, wxGBPosition(0, 2), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    wxStaticText* label6 = AddStyledLabel(sw, nullptr, 10417, _("Landscape Standard\nDeviation  (LSD)"), wxT("IDC_STATIC_LSD"), 0);
-    grid3->Add(label6, wxGBPosition(0, 3), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    wxStaticText* label7 = AddStyledLabel(sw, nullptr, 10418, _("Landscape Percentile \n(LPS)"), wxT("IDC_STATIC_LPS"), 0);
-    grid3->Add(label7, wxGBPosition(0, 4), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    grid3->Add(7, 8, wxGBPosition(0, 5), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkENN = AddMetricCheckBox(sw, nullptr, 10431, _("Euclidean Nearest-Neighbor Distance (ENN)"), wxT(" IDC_CHECK_ENN"), wxALL, 5);
-    grid3->Add(m_chkENN, wxGBPosition(1, 0), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkENN_CSD = AddMetricCheckBox(sw, nullptr, 10433, wxEmptyString, wxT("IDC_CHECK_ENN_CSD"), wxALL, 5);
-    grid3->Add(m_chkENN_CSD, wxGBPosition(1, 1), wxGBSpan(1, 1), FitSizerFlags(grid3, wxLEFT | wxRIGHT | wxTOP | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkENN_CPS = AddMetricCheckBox(sw, nullptr, 10434, wxEmptyString, wxT("IDC_CHECK_ENN_CPS"), wxALL, 5);
-    grid3->Add(m_chkENN_CPS, wxGBPosition(1, 2), wxGBSpan(1, 1), FitSizerFlags(grid3, wxLEFT | wxRIGHT | wxTOP | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkENN_LSD = AddMetricCheckBox(sw, nullptr, 10437, wxEmptyString, wxT("IDC_CHECK_ENN_LSD"), wxALL, 5);
-    grid3->Add(m_chkENN_LSD, wxGBPosition(1, 3), wxGBSpan(1, 1), FitSizerFlags(grid3, wxLEFT | wxRIGHT | wxTOP | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkENN_LPS = AddMetricCheckBox(sw, nullptr, 10438, wxEmptyString, wxT("IDC_CHECK_ENN_LPS"), wxALL, 5);
-    grid3->Add(m_chkENN_LPS, wxGBPosition(1, 4), wxGBSpan(1, 1), FitSizerFlags(grid3, wxLEFT | wxRIGHT | wxTOP | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    wxStaticLine* line8 = new wxStaticLine(sw, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
-    line8->SetName(wxT("wxID_STATIC"));
-    grid3->Add(line8, wxGBPosition(2, 0), wxGBSpan(1, 6), FitSizerFlags(grid3, wxALL | wxEXPAND | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkPROX = AddMetricCheckBox(sw, nullptr, 10413, _("Proximity Index  (PROX)"), wxT("IDC_CHECK_PROX"), wxALL, 5);
-    grid3->Add(m_chkPROX, wxGBPosition(3, 0), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkPROX_CSD = AddMetricCheckBox(sw, nullptr, 10421, wxEmptyString, wxT("IDC_CHECK_PROX_CSD"), wxALL, 5);
-    grid3->Add(m_chkPROX_CSD, wxGBPosition(3, 1), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkPROX_CPS = AddMetricCheckBox(sw, nullptr, 10422, wxEmptyString, wxT("IDC_CHECK_PROX_CPS"), wxALL, 5);
-    grid3->Add(m_chkPROX_CPS, wxGBPosition(3, 2), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkPROX_LSD = AddMetricCheckBox(sw, nullptr, 10425, wxEmptyString, wxT("IDC_CHECK_PROX_LSD"), wxALL, 5);
-    grid3->Add(m_chkPROX_LSD, wxGBPosition(3, 3), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkPROX_LPS = AddMetricCheckBox(sw, nullptr, 10426, wxEmptyString, wxT("IDC_CHECK_PROX_LPS"), wxALL, 5);
-    grid3->Add(m_chkPROX_LPS, wxGBPosition(3, 4), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkSIMI = AddMetricCheckBox(sw, nullptr, 10414, _("Similarity Index  (SIMI)"), wxT("IDC_CHECK_SIMI"), wxALL, 5);
-    grid3->Add(m_chkSIMI, wxGBPosition(4, 0), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkSIMI_CSD = AddMetricCheckBox(sw, nullptr, 10423, wxEmptyString, wxT("IDC_CHECK_SIMI_CSD"), wxALL, 5);
-    grid3->Add(m_chkSIMI_CSD, wxGBPosition(4, 1), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkSIMI_CPS = AddMetricCheckBox(sw, nullptr, 10424, wxEmptyString, wxT("IDC_CHECK_SIMI_CPS"), wxALL, 5);
-    grid3->Add(m_chkSIMI_CPS, wxGBPosition(4, 2), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkSIMI_LSD = AddMetricCheckBox(sw, nullptr, 10427, wxEmptyString, wxT("IDC_CHECK_SIMI_LSD"), wxALL, 5);
-    grid3->Add(m_chkSIMI_LSD, wxGBPosition(4, 3), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    m_chkSIMI_LPS = AddMetricCheckBox(sw, nullptr, 10428, wxEmptyString, wxT("IDC_CHECK_SIMI_LPS"), wxALL, 5);
-    grid3->Add(m_chkSIMI_LPS, wxGBPosition(4, 4), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL), 5);
-    wxStaticBox* box9 = new wxStaticBox(sw, wxID_ANY, wxEmptyString);
-    wxStaticBoxSizer* boxSizer10 = new wxStaticBoxSizer(box9, wxHORIZONTAL);
-    // Below the table, not beside it: beside, it stands out of sight.
-    grid3->Add(boxSizer10, wxGBPosition(5, 0), wxGBSpan(1, 1), FitSizerFlags(grid3, wxALL | wxALIGN_CENTER_VERTICAL), 5);
-    m_lblSearchRadius = AddStyledLabel(sw, boxSizer10, 10412, _("Search radius is unknown."), wxT("IDC_LBL_SEARCH_RADIUS"), wxALIGN_RIGHT, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    m_btnSearchRadius = AddButton(sw, boxSizer10, 10255, _("..."), wxT("ID_BTN_SEARCH_RADIUS_CHANGE"), wxBU_EXACTFIT, wxALL | wxALIGN_CENTER_VERTICAL);
+    wxWindow* heading0 = AddStyledLabel(sw, nullptr, 10415, _("Class Standard\nDeviation  (CSD)"), wxT("IDC_STATIC_CSD"), 0);
+    wxWindow* heading1 = AddStyledLabel(sw, nullptr, 10416, _("Class Percentile\n (CPS)"), wxT("IDC_STATIC_CPS"), 0);
+    wxWindow* heading2 = AddStyledLabel(sw, nullptr, 10417, _("Landscape Standard\nDeviation  (LSD)"), wxT("IDC_STATIC_LSD"), 0);
+    wxWindow* heading3 = AddStyledLabel(sw, nullptr, 10418, _("Landscape Percentile \n(LPS)"), wxT("IDC_STATIC_LPS"), 0);
+    m_chkENN = AddMetricCheckBox(sw, nullptr, 10431, _("Euclidean Nearest-Neighbor Distance (ENN)"), wxT(" IDC_CHECK_ENN"));
+    m_chkENN_CSD = AddMetricCheckBox(sw, nullptr, 10433, wxEmptyString, wxT("IDC_CHECK_ENN_CSD"));
+    m_chkENN_CPS = AddMetricCheckBox(sw, nullptr, 10434, wxEmptyString, wxT("IDC_CHECK_ENN_CPS"));
+    m_chkENN_LSD = AddMetricCheckBox(sw, nullptr, 10437, wxEmptyString, wxT("IDC_CHECK_ENN_LSD"));
+    m_chkENN_LPS = AddMetricCheckBox(sw, nullptr, 10438, wxEmptyString, wxT("IDC_CHECK_ENN_LPS"));
+    m_chkPROX = AddMetricCheckBox(sw, nullptr, 10413, _("Proximity Index  (PROX)"), wxT("IDC_CHECK_PROX"));
+    m_chkPROX_CSD = AddMetricCheckBox(sw, nullptr, 10421, wxEmptyString, wxT("IDC_CHECK_PROX_CSD"));
+    m_chkPROX_CPS = AddMetricCheckBox(sw, nullptr, 10422, wxEmptyString, wxT("IDC_CHECK_PROX_CPS"));
+    m_chkPROX_LSD = AddMetricCheckBox(sw, nullptr, 10425, wxEmptyString, wxT("IDC_CHECK_PROX_LSD"));
+    m_chkPROX_LPS = AddMetricCheckBox(sw, nullptr, 10426, wxEmptyString, wxT("IDC_CHECK_PROX_LPS"));
+    m_chkSIMI = AddMetricCheckBox(sw, nullptr, 10414, _("Similarity Index  (SIMI)"), wxT("IDC_CHECK_SIMI"));
+    m_chkSIMI_CSD = AddMetricCheckBox(sw, nullptr, 10423, wxEmptyString, wxT("IDC_CHECK_SIMI_CSD"));
+    m_chkSIMI_CPS = AddMetricCheckBox(sw, nullptr, 10424, wxEmptyString, wxT("IDC_CHECK_SIMI_CPS"));
+    m_chkSIMI_LSD = AddMetricCheckBox(sw, nullptr, 10427, wxEmptyString, wxT("IDC_CHECK_SIMI_LSD"));
+    m_chkSIMI_LPS = AddMetricCheckBox(sw, nullptr, 10428, wxEmptyString, wxT("IDC_CHECK_SIMI_LPS"));
+    MetricTable table;
+    table.names = {m_chkENN, m_chkPROX, m_chkSIMI};
+    table.headings = {heading0, heading1, heading2, heading3};
+    table.boxes = {
+        {m_chkENN_CSD, m_chkENN_CPS, m_chkENN_LSD, m_chkENN_LPS},
+        {m_chkPROX_CSD, m_chkPROX_CPS, m_chkPROX_LSD, m_chkPROX_LPS},
+        {m_chkSIMI_CSD, m_chkSIMI_CPS, m_chkSIMI_LSD, m_chkSIMI_LPS},
+    };
+    AddItem(boxSizer2, LayOutMetricTable(table), 0, wxALL, 5);
     FinishPageSkeleton(sw);
 }

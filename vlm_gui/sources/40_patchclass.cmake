@@ -2,6 +2,7 @@
 list(APPEND VLM_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../pnl_metricframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../pnl_metricframe_dlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../pnl_metricframe_table.cpp
 )
 foreach(_page patchareaedge patchshape patchcorearea patchcontrast patchaggregation
               classareaedge classshape classcorearea classcontrast classaggregation)
