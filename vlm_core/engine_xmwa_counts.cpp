@@ -88,46 +88,62 @@ std::shared_ptr<CLandscape> CWindowCountsMWA::Analyse(const std::shared_ptr<ILay
         m_KindsOf = bg;
     }
     const unsigned char* const kinds = m_Kinds.data();
-    // The kind of a side of a patch cell of value d towards a cell of value n.
-    const auto side_of = [&](int32_t d, int32_t n) -> int {
-        if (n == d) return sIntLike;
-        const uint32_t ki = static_cast<uint32_t>(n + bias);
-        int other = n >= 0 ? sIntTrue : sExtTrue;
-        if (ki < kind_count) {
-            const unsigned char kind = kinds[ki];
-            other = kind == kOutsideBackground ? sExtBack : n >= 0 ? (kind == kInsideBackground ? sIntBack : sIntTrue) : sExtTrue;
-        }
-        return (n == -d && other != sExtBack) ? static_cast<int>(sExtLike) : other;
-    };
-
     const size_t classes = static_cast<size_t>(idx_end);
+    const size_t slots = 2 * classes + 1;  // 0: not counted; 1 + 2a inside, 2 + 2a outside
+    // What a side of a patch cell of index d adds towards a cell of index n:
+    // its kind (bits 0-2) and its adjacency slot (bits 3 on), for every d
+    // below idx_end and every n of the census, as the scanner and the class
+    // pass tell them (sides towards the class itself and towards background
+    // have no slot).
+    if (m_PairKinds != m_Kinds) {
+        m_Pairs.assign(classes * kind_count, 0);
+        for (size_t d = 0; d < classes; ++d) {
+            const int32_t dv = static_cast<int32_t>(d);
+            for (uint32_t ki = 0; ki < kind_count; ++ki) {
+                const int32_t n = static_cast<int32_t>(ki) - bias;
+                const unsigned char kind = kinds[ki];
+                const int other = kind == kOutsideBackground ? sExtBack
+                                  : n >= 0                  ? (kind == kInsideBackground ? sIntBack : sIntTrue)
+                                                            : sExtTrue;
+                const int side = n == dv ? sIntLike : (n == -dv && other != sExtBack) ? sExtLike : other;
+                const int32_t a = n < 0 ? -n : n;
+                const bool counted = a != dv && !is_bg(a);
+                const uint32_t slot = counted ? static_cast<uint32_t>(n >= 0 ? 1 + 2 * a : 2 + 2 * a) : 0u;
+                m_Pairs[d * kind_count + ki] = static_cast<uint32_t>(side) | slot << 3;
+            }
+        }
+        m_PairKinds = m_Kinds;
+    }
+    const uint32_t* const pairs = m_Pairs.data();
+
     m_Cells.assign(classes, 0);
     m_Sides.assign(classes * sCount, 0);
-    m_AdjInside.assign(classes * classes, 0);
-    m_AdjOutside.assign(classes * classes, 0);
+    m_Adjacency.assign(classes * slots, 0);
     m_InsideSeen.assign(classes, 0);
     m_OutsideSeen.assign(classes, 0);
 
     std::shared_ptr<CLandscape> landscape = CreateLandscape(m_Model, distro, m_Progress);
     landscape->FindOrAddClass(2, false);  // the background class first, as the scan registers it
-    double back_boundary = 0.0;
+    int64_t back_boundary = 0;
     const int64_t stride = window->get_StoreColCount();
     const int32_t* const base = window->get_CellPtr(0, 0);
-    const int64_t offsets[4] = {-stride, 1, stride, -1};  // N, E, S, W
     for (int32_t r = window->get_RowBgn(); r < window->get_RowEnd(); ++r) {
         const int32_t* const row = base + r * stride;
         for (int32_t c = window->get_ColBgn(); c < window->get_ColEnd(); ++c) {
             const int32_t* const p = row + c;
             const int32_t v = *p;
             const uint32_t k = static_cast<uint32_t>(v + bias);
+            const int32_t around[4] = {p[-stride], p[1], p[stride], p[-1]};  // N, E, S, W
+            // An index beyond the census, here or beside a patch cell: the
+            // labelling scan's own rules.
             if (k >= kind_count) {
-                handled = false;  // an index beyond the census: the labelling scan's own rules
+                handled = false;
                 return std::shared_ptr<CLandscape>();
             }
             const unsigned char kind = kinds[k];
             if (kind == kOutsideBackground || kind == kInsideBackground) {
                 if (v >= 0)
-                    for (int i = 0; i < 4; ++i) back_boundary += p[offsets[i]] < 0 ? 1.0 : 0.0;
+                    back_boundary += (around[0] < 0) + (around[1] < 0) + (around[2] < 0) + (around[3] < 0);
                 continue;
             }
             if (v < 0) {
@@ -146,19 +162,25 @@ std::shared_ptr<CLandscape> CWindowCountsMWA::Analyse(const std::shared_ptr<ILay
             }
             ++m_Cells[d];
             int64_t* const sides = m_Sides.data() + d * sCount;
-            int64_t* const adj_in = m_AdjInside.data() + d * classes;
-            int64_t* const adj_out = m_AdjOutside.data() + d * classes;
+            if (((around[0] ^ v) | (around[1] ^ v) | (around[2] ^ v) | (around[3] ^ v)) == 0) {
+                sides[sIntLike] += 4;  // inside a patch: like on every side, no adjacency
+                continue;
+            }
+            int64_t* const adjacency = m_Adjacency.data() + d * slots;
+            const uint32_t* const of_d = pairs + d * kind_count;
             for (int i = 0; i < 4; ++i) {
-                const int32_t n = p[offsets[i]];
-                ++sides[side_of(v, n)];
-                // Sides towards other classes, background left out.
-                const int32_t a = n < 0 ? -n : n;
-                if (a >= idx_end || a == v || is_bg(a)) continue;
-                ++(n >= 0 ? adj_in : adj_out)[a];
+                const uint32_t kn = static_cast<uint32_t>(around[i] + bias);
+                if (kn >= kind_count) {
+                    handled = false;
+                    return std::shared_ptr<CLandscape>();
+                }
+                const uint32_t e = of_d[kn];
+                ++sides[e & 7u];
+                ++adjacency[e >> 3];
             }
         }
     }
-    landscape->m_Data.m_BackBoundarySides = back_boundary;
+    landscape->m_Data.m_BackBoundarySides = static_cast<double>(back_boundary);
 
     // Each class with cells in the landscape holds its counts as the sums
     // over its patches would.
@@ -176,9 +198,10 @@ std::shared_ptr<CLandscape> CWindowCountsMWA::Analyse(const std::shared_ptr<ILay
         cd.m_sumExtTrueAdj = static_cast<double>(sides[sExtTrue]);
         cd.m_sumExtBackAdj = static_cast<double>(sides[sExtBack]);
         cd.m_Adjacency.assign(classes, AdjacencyCount());
+        const int64_t* const adjacency = m_Adjacency.data() + d * slots;
         for (size_t a = 0; a < classes; ++a) {
-            cd.m_Adjacency[a].inside = static_cast<int32_t>(m_AdjInside[d * classes + a]);
-            cd.m_Adjacency[a].outside = static_cast<int32_t>(m_AdjOutside[d * classes + a]);
+            cd.m_Adjacency[a].inside = static_cast<int32_t>(adjacency[1 + 2 * a]);
+            cd.m_Adjacency[a].outside = static_cast<int32_t>(adjacency[2 + 2 * a]);
         }
     }
     landscape->AttachClassDescriptors(tbl_cd);

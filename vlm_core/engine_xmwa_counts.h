@@ -38,8 +38,9 @@ private:
     // inside and outside the landscape; reused from window to window.
     std::vector<int64_t> m_Cells;
     std::vector<int64_t> m_Sides;
-    std::vector<int64_t> m_AdjInside;
-    std::vector<int64_t> m_AdjOutside;
+    std::vector<int64_t> m_Adjacency;        // per class, 2 x classes + 1 slots
+    std::vector<uint32_t> m_Pairs;           // side kind and slot by index pair
+    std::vector<unsigned char> m_PairKinds;  // the kinds m_Pairs was made from
     std::vector<unsigned char> m_InsideSeen;
     std::vector<unsigned char> m_OutsideSeen;
     std::vector<unsigned char> m_Kinds;
