@@ -39,10 +39,21 @@ CWindowWorkerMWA::~CWindowWorkerMWA() = default;
 void CWindowWorkerMWA::AnalyseWindow(const ILayer_INT32& layer, int32_t row, int32_t column) {
     m_Stencil.set_Origin(row, column);
     m_Stencil.set_Centre(row + m_Half, column + m_Half);
+    static const std::wstring no_name;
+    // A square kernel's counts slide along the row instead of a cut per window.
+    if (m_Counts && m_Counts->MoveTo(layer, m_Stencil)) {
+        const double kept_share = m_Counts->KeptShare(m_Run.border_percent > 0.0);
+        if (!IsShareWithinAllowance(kept_share, m_Run.border_percent) || kept_share * 100.0 >= 100.0) return;
+        m_Sink.SetWindowCell(row + m_Half, column + m_Half);
+        std::shared_ptr<CLandscape> landscape = m_Counts->AnalyseKept(m_Window);
+        if (!landscape) return;
+        m_Analyst->Reset(no_name, m_Window.get(), &m_Sink, m_Model.get(), landscape.get());
+        m_Analyst->Run(false, m_Run.class_level, m_Run.lands_level);
+        return;
+    }
     const double share = m_Window->ApplyStencil(layer, m_Stencil, m_Run.border_percent > 0.0);
     if (!IsShareWithinAllowance(share, m_Run.border_percent) || share * 100.0 >= 100.0) return;
     m_Sink.SetWindowCell(row + m_Half, column + m_Half);
-    static const std::wstring no_name;
     if (m_Counts) {
         bool handled = false;
         std::shared_ptr<CLandscape> landscape = m_Counts->Analyse(m_Window, handled);
