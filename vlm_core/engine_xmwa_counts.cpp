@@ -1,8 +1,6 @@
-// A moving window's landscape from the counts of its cells: class order,
-// class cells, side kinds, class adjacency and background boundary sides,
-// counted cell by cell as the labelling scan and the class pass count them
-// patch by patch. Whole numbers, so the class and landscape phases that
-// follow give every value to the bit.
+// A moving window's landscape from the counts of its cells, counted cell by
+// cell as the labelling scan counts them patch by patch: whole numbers, so the
+// phases that follow give every value to the bit.
 #include "engine_xmwa_counts.h"
 
 #include <algorithm>
