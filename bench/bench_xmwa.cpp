@@ -1,7 +1,9 @@
 // The moving window end to end (cut, label, phases I-III, analyst, output
 // cell) on a generated 1000 x 1000 landscape: windows per second for a 21 x 21
-// square and round kernel, four landscape or four class metrics, on one
-// thread and on the whole pool (VLM_THREADS when set, else every core).
+// square and round kernel, four landscape or four class metrics (or the four
+// landscape metrics of the national-scale figure, SHDI, PR, ED and CONTAG,
+// which the windows work out from counts alone), on one thread and on the
+// whole pool (VLM_THREADS when set, else every core).
 // VLM_BENCH_MWA_SIZE sets another landscape side (for quick looks).
 #include <benchmark/benchmark.h>
 
@@ -60,7 +62,7 @@ int32_t LandscapeSide() {
     return 1000;
 }
 
-enum MetricSet { msLandscape = 0, msClass = 1 };
+enum MetricSet { msLandscape = 0, msClass = 1, msCounted = 2 };
 
 // range(0): kernel shape; range(1): kernel radius in cells (side 2r + 1);
 // range(2): metric set; range(3): threads (0 = the whole pool).
@@ -89,8 +91,9 @@ void BM_MovingWindow(benchmark::State& state) {
     model->set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, class_set);
     model->set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, !class_set);
     auto metrics = vlm::create_Metrics();
-    const auto names = class_set ? std::vector<const wchar_t*>{L"cPLAND", L"cNP", L"cED", L"cLPI"}
-                                 : std::vector<const wchar_t*>{L"lNP", L"lSHDI", L"lLPI", L"lCONTAG"};
+    const auto names = class_set                      ? std::vector<const wchar_t*>{L"cPLAND", L"cNP", L"cED", L"cLPI"}
+                       : state.range(2) == msCounted ? std::vector<const wchar_t*>{L"lSHDI", L"lPR", L"lED", L"lCONTAG"}
+                                                     : std::vector<const wchar_t*>{L"lNP", L"lSHDI", L"lLPI", L"lCONTAG"};
     for (const wchar_t* name : names) model->set_MetricSelected(metrics->get_IDOf(name), true);
     const int32_t shape = static_cast<int32_t>(state.range(0));
     const int32_t radius = static_cast<int32_t>(state.range(1));
@@ -115,7 +118,9 @@ void BM_MovingWindow(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(windows * state.iterations()), benchmark::Counter::kIsRate);
     state.counters["threads"] = std::stod(threads);
     state.SetLabel(std::string(shape == vlm::ksSquare ? "square " : "round ") + std::to_string(2 * radius + 1) +
-                   "x" + std::to_string(2 * radius + 1) + (class_set ? ", 4 class metrics" : ", 4 landscape metrics") +
+                   "x" + std::to_string(2 * radius + 1) + (class_set                      ? ", 4 class metrics"
+                    : state.range(2) == msCounted ? ", SHDI PR ED CONTAG"
+                                                  : ", 4 landscape metrics") +
                    ", " + threads + " thread(s), " + std::to_string(n) + "x" + std::to_string(n));
     vlm::set_Session(previous_session);
     vlm::set_Log(previous_log);
@@ -127,7 +132,7 @@ void BM_MovingWindow(benchmark::State& state) {
 
 BENCHMARK(BM_MovingWindow)
     ->ArgNames({"shape", "radius", "metrics", "threads"})
-    ->ArgsProduct({{vlm::ksSquare, vlm::ksCircle}, {10}, {msLandscape, msClass}, {1, 0}})
+    ->ArgsProduct({{vlm::ksSquare, vlm::ksCircle}, {10}, {msLandscape, msClass, msCounted}, {1, 0}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -11,7 +12,15 @@
 #include <vector>
 
 #include "bench/gen_landscape.h"
+#include "support/model_stub.h"
 #include "support/test_support.h"
+#include "vlm_core/class.h"
+#include "vlm_core/classdistro.h"
+#include "vlm_core/engine_xmwa_counts.h"
+#include "vlm_core/landscape.h"
+#include "vlm_core/layer_int32mem.h"
+#include "vlm_core/progress.h"
+#include "vlm_core/scanner.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_flt32mem.h"
 #include "vlm_core/layer_info.h"
@@ -417,5 +426,125 @@ TEST(PatchSpread, EqualValuesHaveNoSpreadOthersThePopulationSD) {
     EXPECT_EQ(vlm::PatchAttributeSD(std::vector<vlm::CPatch*>(), vlm::pmCellCount, 1.0), 0.0);
     EXPECT_EQ(vlm::ShiftedPopulationSD(0.0, 0.0, 0.0), 0.0);
 }
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The classes (same order, same side), the class counts and the landscape
+// sums the counted metrics read, to the bit.
+void ExpectSameCounts(const vlm::CLandscape& got, const vlm::CLandscape& want, const std::string& where) {
+    EXPECT_EQ(got.m_LandscapeClassCount, want.m_LandscapeClassCount) << where;
+    ASSERT_EQ(got.m_Classes.size(), want.m_Classes.size()) << where;
+    for (size_t i = 0; i < got.m_Classes.size(); ++i) {
+        const vlm::CClass& a = *got.m_Classes[i];
+        const vlm::CClass& b = *want.m_Classes[i];
+        const std::string at = where + " class " + std::to_string(i);
+        EXPECT_EQ(a.get_ClassIDX(), b.get_ClassIDX()) << at;
+        EXPECT_EQ(a.m_IsLandscape, b.m_IsLandscape) << at;
+        EXPECT_TRUE(SameBits(a.m_Data.m_sumAREA, b.m_Data.m_sumAREA)) << at;
+        EXPECT_TRUE(SameBits(a.m_Data.m_sumAI, b.m_Data.m_sumAI)) << at;
+        ASSERT_EQ(a.m_Data.m_Adjacency.size(), b.m_Data.m_Adjacency.size()) << at;
+        for (size_t k = 0; k < a.m_Data.m_Adjacency.size(); ++k) {
+            EXPECT_EQ(a.m_Data.m_Adjacency[k].inside, b.m_Data.m_Adjacency[k].inside) << at << " towards " << k;
+            EXPECT_EQ(a.m_Data.m_Adjacency[k].outside, b.m_Data.m_Adjacency[k].outside) << at << " towards " << k;
+        }
+    }
+    const vlm::CLandscapeDATA& a = got.m_Data;
+    const vlm::CLandscapeDATA& b = want.m_Data;
+    const double fa[] = {a.m_sumSHDI,      a.m_sumSIDI,      a.m_sumCONTAG,     a.m_sumIJI,        a.m_sumAI,
+                         a.m_sumIntLikeAdj, a.m_sumIntTrueAdj, a.m_sumIntBackAdj, a.m_sumExtLikeAdj, a.m_sumExtTrueAdj,
+                         a.m_sumExtBackAdj, a.m_BackBoundarySides, a.m_CellAreaHA};
+    const double fb[] = {b.m_sumSHDI,      b.m_sumSIDI,      b.m_sumCONTAG,     b.m_sumIJI,        b.m_sumAI,
+                         b.m_sumIntLikeAdj, b.m_sumIntTrueAdj, b.m_sumIntBackAdj, b.m_sumExtLikeAdj, b.m_sumExtTrueAdj,
+                         b.m_sumExtBackAdj, b.m_BackBoundarySides, b.m_CellAreaHA};
+    for (size_t i = 0; i < sizeof fa / sizeof fa[0]; ++i) EXPECT_TRUE(SameBits(fa[i], fb[i])) << where << " sum " << i;
+    EXPECT_TRUE(SameBits(got.m_ClassDistro->get_CellCount(), want.m_ClassDistro->get_CellCount())) << where;
+    EXPECT_TRUE(SameBits(got.m_ClassDistro->get_ForegroundCellCount(), want.m_ClassDistro->get_ForegroundCellCount()))
+        << where;
+}
+
+// Window by window along every row, the landscape counted from the cut and
+// the one whose counts slid from the window before (square kernels) hold
+// what the labelling scan and its phases give: background, no-data, classes
+// outside the landscape, classes entering and leaving the window.
+TEST(WindowCounts, CountedAndSlidWindowsHoldTheLabelledCounts) {
+    vlmgen::GenParams gen;
+    gen.rows = 17;
+    gen.cols = 31;
+    gen.classes = 5;
+    gen.seed = 4711;
+    gen.feature = 3.0;
+    gen.background_share = 0.1;
+    gen.nodata_share = 0.05;
+    gen.cell_size = 10.0;
+    const struct {
+        const char* label;
+        vlmgen::Grid grid;
+    } grids[] = {
+        {"generated", vlmgen::GenerateLandscape(gen)},
+        {"outside classes", vlmgen::GridFromText({"1111222233331111", "11.1222A33331#11", "1111225233B31111",
+                                                  "5555222255553333", "5.55222#55553333", "1111AA2233335555",
+                                                  "1111222233.35555", "33331111222B5555", "3333111#22225555"},
+                                                 9999, 999, 10.0)},
+    };
+    for (const auto& g : grids) {
+        auto layer = vlmgen::MakeClassLayer(g.grid);
+        auto model = std::make_shared<vlmtest::ModelStub>();
+        model->numerics[30010] = 8;
+        for (int32_t id : {vlm::mid::lSHDI, vlm::mid::lSIDI, vlm::mid::lCONTAG, vlm::mid::lIJI, vlm::mid::lAI})
+            model->selected.insert(id);
+        model->class_descriptors =
+            vlm::CreateTable_ClassDescriptors(layer->get_Census(), g.grid.background_value, L"");
+        for (const auto& [shape, radius] : {std::pair<int32_t, int32_t>{vlm::ksSquare, 1}, {vlm::ksSquare, 3},
+                                            {vlm::ksCircle, 2}}) {
+            vlm::CStencil stencil(0, shape, radius, 1);
+            const int32_t side = stencil.get_Height();
+            std::shared_ptr<vlm::ILayer_INFO<int32_t>> info(layer->get_LayerInfo().clone_INT32().release());
+            info->set_RowCount(side - 2);
+            info->set_ColCount(side - 2);
+            auto window = vlm::create_Layer_INT32MEM(info);
+            auto scanner = vlm::CreateScanner(model, vlm::MakeProgressReporter(true));
+            scanner->set_ReportProgress(false);
+            vlm::CWindowCountsMWA counts(model);
+            int32_t compared = 0;
+            for (int32_t row = 0; row + side <= layer->get_StoreRowCount(); ++row) {
+                for (int32_t col = 0; col + side <= layer->get_StoreColCount(); ++col) {
+                    const std::string where = std::string(g.label) + " shape " + std::to_string(shape) + " radius " +
+                                              std::to_string(radius) + " at " + std::to_string(row) + "," +
+                                              std::to_string(col);
+                    stencil.set_Origin(row, col);
+                    const bool kept = counts.MoveTo(*layer, stencil);
+                    EXPECT_EQ(kept, shape == vlm::ksSquare) << where;
+                    const double share = window->ApplyStencil(*layer, stencil, true);
+                    if (kept) {
+                        EXPECT_TRUE(SameBits(counts.KeptShare(true), share)) << where;
+                    }
+                    if (share >= 1.0) continue;
+                    auto labelled = scanner->ScanWindow(window, *layer, stencil);
+                    bool handled = false;
+                    auto counted = counts.Analyse(window, handled);
+                    EXPECT_TRUE(handled) << where;
+                    auto slid = kept ? counts.AnalyseKept(window) : nullptr;
+                    ASSERT_EQ(static_cast<bool>(counted), static_cast<bool>(labelled)) << where;
+                    if (kept) {
+                        ASSERT_EQ(static_cast<bool>(slid), static_cast<bool>(labelled)) << where;
+                    }
+                    if (!labelled) {
+                        scanner->ReleaseScan();
+                        continue;
+                    }
+                    labelled->AnalysePatchLevel(window);
+                    labelled->AnalyseClassAndLandscapeLevel(window);
+                    ExpectSameCounts(*counted, *labelled, where + " (cut)");
+                    if (slid) ExpectSameCounts(*slid, *labelled, where + " (slid)");
+                    ++compared;
+                    labelled.reset();
+                    scanner->ReleaseScan();
+                }
+            }
+            EXPECT_GT(compared, 0) << g.label;
+        }
+    }
+}
+
 
 }  // namespace

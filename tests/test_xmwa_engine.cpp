@@ -921,6 +921,99 @@ TEST_F(MovingWindow, GeoTiffRastersDeclareTheFillValueAsNoData) {
     }
 }
 
+// The landscape metrics worked out from counts (no patch labelling; square
+// kernels slide their counts along a row) write the same bytes as the
+// labelled windows of today's path, which an unserved metric (NP) beside
+// them still takes: square and round kernels, outside cells and classes
+// admitted by an allowance or not, classes entering and leaving, rows of
+// windows split between threads.
+const Selection kCountedSelection{{}, {L"TA", L"TE", L"ED", L"LSI", L"CONTAG", L"PLADJ", L"IJI", L"PR", L"PRD",
+                                       L"RPR", L"SHDI", L"SIDI", L"MSIDI", L"SHEI", L"SIEI", L"MSIEI", L"AI"}};
+
+// Classes 1-3 and 5 in bands that come and go along the rows, background
+// ('.'), no-data ('#') and cells of classes outside the landscape (A, B).
+const vlmgen::Grid kComingAndGoing = vlmgen::GridFromText(
+    {"1111222233331111", "11.1222A33331#11", "1111225233B31111", "5555222255553333", "5.55222#55553333",
+     "1111AA2233335555", "1111222233.35555", "33331111222B5555", "3333111#22225555", "1111222233331111"},
+    9999, 999, 10.0);
+
+TEST_F(MovingWindow, CountedWindowsWriteTheBytesOfLabelledWindows) {
+    model->set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, false);
+    for (const auto& m : selection.land_metrics) model->set_MetricSelected(MetricId(L"l" + m), false);
+    for (const auto& m : selection.class_metrics) model->set_MetricSelected(MetricId(L"c" + m), false);
+    model->set_Numeric(vlm::lMAX_CLASS_NUMBER, 7.0);  // for RPR
+    struct Case {
+        const char* what;
+        vlmgen::Grid grid;
+        bool square;
+        int32_t length;  // side or radius in map units (cells of 10)
+        double border;
+    };
+    const std::vector<Case> cases = {
+        {"3 x 3 square, mixed", MixedGrid(23, 29, 4242), true, 30, 0.0},
+        {"7 x 7 square, mixed, 10 %", MixedGrid(23, 29, 4242), true, 70, 10.0},
+        {"5 x 5 square, classes coming and going, 30 %", kComingAndGoing, true, 50, 30.0},
+        {"3 x 3 square, classes coming and going, 40 %", kComingAndGoing, true, 30, 40.0},
+        {"round r2, classes coming and going, 30 %", kComingAndGoing, false, 20, 30.0},
+        {"round r3, mixed, 10 %", MixedGrid(23, 29, 4242), false, 30, 10.0},
+        {"5 x 5 square, long and narrow", MixedGrid(6, 83, 31), true, 50, 10.0},
+    };
+    int32_t k = 0;
+    for (const Case& c : cases) {
+        if (c.square)
+            SquareKernel(c.length);
+        else
+            CircleKernel(c.length);
+        model->set_Numeric(vlm::BORDER_PERCENT_XMWA, c.border);
+        model->get_InputBatch()->Clear();
+        AddAscii("case" + std::to_string(k++) + ".asc", c.grid);
+        for (const int32_t threads : {1, 4}) {
+            ThreadCount count(threads);
+            const std::string what = std::string(c.what) + " on " + std::to_string(threads);
+            for (const auto& m : kCountedSelection.land_metrics) model->set_MetricSelected(MetricId(L"l" + m), true);
+            model->set_MetricSelected(MetricId(L"lNP"), false);
+            const std::wstring counted = Run();
+            ASSERT_FALSE(counted.empty()) << what << "\n" << Dump();
+            model->set_MetricSelected(MetricId(L"lNP"), true);
+            const std::wstring labelled = Run();
+            ASSERT_FALSE(labelled.empty()) << what << "\n" << Dump();
+            int32_t values = 0;
+            for (const auto& m : kCountedSelection.land_metrics) {
+                const fs::path file = fs::path(Lower(m) + ".asc");
+                const std::string bytes = vlmtest::ReadFileBytes(vlm::ToPath(counted) / file);
+                EXPECT_EQ(bytes, vlmtest::ReadFileBytes(vlm::ToPath(labelled) / file)) << what << " " << file;
+                for (const auto& row : ReadAscii(vlm::ToPath(counted) / file))
+                    for (double v : row) values += v != -999.0;
+            }
+            EXPECT_GT(values, 0) << what;
+        }
+    }
+}
+
+// The counted metrics against the reference computation of every window cut
+// out of the grid. RPR, CONTAG and IJI aside: the reference has no maximum
+// of classes, and it takes every class to have a patch, which a window with
+// a class in its ring alone does not; the labelled windows above hold them.
+TEST_F(MovingWindow, CountedWindowValuesMatchTheCutOutWindows) {
+    model->set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, false);
+    for (const auto& m : selection.land_metrics) model->set_MetricSelected(MetricId(L"l" + m), false);
+    for (const auto& m : selection.class_metrics) model->set_MetricSelected(MetricId(L"c" + m), false);
+    Selection counted = kCountedSelection;
+    for (const wchar_t* aside : {L"RPR", L"CONTAG", L"IJI"})
+        counted.land_metrics.erase(std::find(counted.land_metrics.begin(), counted.land_metrics.end(), aside));
+    Select(counted);
+    const vlmgen::Grid mixed = MixedGrid(19, 23, 77);
+    AddAscii("mixed.asc", mixed);
+    SquareKernel(50);
+    std::wstring folder = Run();
+    ASSERT_FALSE(folder.empty()) << Dump();
+    CheckOutputs(folder, mixed, 0.0);
+    CircleKernel(20);
+    folder = Run();
+    ASSERT_FALSE(folder.empty()) << Dump();
+    CheckOutputs(folder, mixed, 0.0);
+}
+
 // Windows whose patches are all of one size: every SD and CV of patch area
 // is exactly 0 (no rounding residue), for the classes and the landscape.
 TEST_F(MovingWindow, EqualPatchesGiveSpreadsOfExactlyZero) {

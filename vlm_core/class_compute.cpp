@@ -137,6 +137,8 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
         d.m_sumENN += p->ENN;
     }
 
+    // Without patches no side is counted (a class met only outside the landscape).
+    if (m_Patches.empty()) return;
     const size_t classes = d.m_Adjacency.size();
     const int32_t span = static_cast<int32_t>(classes) + 1;
     const size_t slots = 2 * classes + 1;

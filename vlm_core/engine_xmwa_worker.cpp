@@ -1,6 +1,7 @@
 // One thread's tools of the moving window and the analysis of one window.
 #include "engine_xmwa_worker.h"
 
+#include "engine_xmwa_counts.h"
 #include "engine_xmwa_model.h"
 #include "landscape.h"
 #include "layer.h"
@@ -29,6 +30,8 @@ CWindowWorkerMWA::CWindowWorkerMWA(const std::shared_ptr<IModel_CAT>& model, con
     m_Analyst = create_VLM_Analyst(std::wstring(), std::shared_ptr<ILayer_INT32>(), std::shared_ptr<IResultSink>(),
                                    m_Model, std::shared_ptr<CLandscape>());
     m_Analyst->set_SelectionFixed(true);  // the view answers the same for the whole run
+    if (CWindowCountsMWA::Serves(*m_Model, run.class_level, run.lands_level))
+        m_Counts = std::make_unique<CWindowCountsMWA>(m_Model);
 }
 
 CWindowWorkerMWA::~CWindowWorkerMWA() = default;
@@ -36,9 +39,31 @@ CWindowWorkerMWA::~CWindowWorkerMWA() = default;
 void CWindowWorkerMWA::AnalyseWindow(const ILayer_INT32& layer, int32_t row, int32_t column) {
     m_Stencil.set_Origin(row, column);
     m_Stencil.set_Centre(row + m_Half, column + m_Half);
+    static const std::wstring no_name;
+    // A square kernel's counts slide along the row instead of a cut per window.
+    if (m_Counts && m_Counts->MoveTo(layer, m_Stencil)) {
+        const double kept_share = m_Counts->KeptShare(m_Run.border_percent > 0.0);
+        if (!IsShareWithinAllowance(kept_share, m_Run.border_percent) || kept_share * 100.0 >= 100.0) return;
+        m_Sink.SetWindowCell(row + m_Half, column + m_Half);
+        std::shared_ptr<CLandscape> landscape = m_Counts->AnalyseKept(m_Window);
+        if (!landscape) return;
+        m_Analyst->Reset(no_name, m_Window.get(), &m_Sink, m_Model.get(), landscape.get());
+        m_Analyst->Run(false, m_Run.class_level, m_Run.lands_level);
+        return;
+    }
     const double share = m_Window->ApplyStencil(layer, m_Stencil, m_Run.border_percent > 0.0);
     if (!IsShareWithinAllowance(share, m_Run.border_percent) || share * 100.0 >= 100.0) return;
     m_Sink.SetWindowCell(row + m_Half, column + m_Half);
+    if (m_Counts) {
+        bool handled = false;
+        std::shared_ptr<CLandscape> landscape = m_Counts->Analyse(m_Window, handled);
+        if (handled) {
+            if (!landscape) return;
+            m_Analyst->Reset(no_name, m_Window.get(), &m_Sink, m_Model.get(), landscape.get());
+            m_Analyst->Run(false, m_Run.class_level, m_Run.lands_level);
+            return;
+        }
+    }
     std::shared_ptr<CLandscape> landscape = m_Scanner->ScanWindow(m_Window, layer, m_Stencil);
     if (!landscape) {
         m_Scanner->ReleaseScan();
@@ -46,7 +71,6 @@ void CWindowWorkerMWA::AnalyseWindow(const ILayer_INT32& layer, int32_t row, int
     }
     landscape->AnalysePatchLevel(m_Window);
     landscape->AnalyseClassAndLandscapeLevel(m_Window);
-    static const std::wstring no_name;
     m_Analyst->Reset(no_name, m_Window.get(), &m_Sink, m_Model.get(), landscape.get());
     m_Analyst->Run(false, m_Run.class_level, m_Run.lands_level);
     // With the landscape gone, the window layer holds its census alone and

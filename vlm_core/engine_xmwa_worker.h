@@ -17,6 +17,7 @@ class ILayer_INT32;
 class IResultsetMWA;
 class IScanner;
 class IVLM_Analyst;
+class CWindowCountsMWA;
 
 struct WindowRunMWA {
     int32_t analysis_type = 0;    // the model's, read once on the run's thread
@@ -45,6 +46,8 @@ private:
     std::shared_ptr<IScanner> m_Scanner;
     CWindowSinkMWA m_Sink;
     std::shared_ptr<IVLM_Analyst> m_Analyst;
+    // The windows' landscapes from counts, when the selection needs no patches.
+    std::unique_ptr<CWindowCountsMWA> m_Counts;
     WindowRunMWA m_Run;
     int32_t m_Half;  // origin to centre, S / 2
 };

@@ -9,4 +9,5 @@ list(APPEND VLM_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../engine_xmwa.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../engine_xmwa_worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../engine_xmwa_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../engine_xmwa_counts.cpp
 )
