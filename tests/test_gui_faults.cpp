@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/image.h>
@@ -1354,4 +1356,70 @@ TEST(GuiLayout, NoPageOrDialogMakesTheToolkitComplain)
     for (const std::string& line : criticals)
         ADD_FAILURE() << line;
     CloseAll();
+}
+
+namespace {
+
+struct ProgramRun
+{
+    int exit_code = -1;
+    std::string out;
+    std::string errors;
+};
+
+// The built program started in the folder as a user starts it, on the test's
+// display, given the menu commands one after another before File > Exit.
+ProgramRun RunProgram(const fs::path& folder, const std::string& argument, const std::string& menu)
+{
+    const fs::path out = folder / "out.txt";
+    const fs::path errors = folder / "errors.txt";
+    const std::string command = "cd '" + folder.string() + "' && HOME='" + (folder / "home").string() +
+                                "' VLM_GUI_TEST_CLOSE_MS=1500 VLM_GUI_TEST_MENU='" + menu + "' timeout 120 '" +
+                                std::string(VLM_GUI_EXE) + "' " + argument + " > '" + out.string() + "' 2> '" +
+                                errors.string() + "'";
+    ProgramRun run;
+    const int status = std::system(command.c_str());
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = vlmtest::ReadFileBytes(out);
+    run.errors = vlmtest::ReadFileBytes(errors);
+    return run;
+}
+
+// Whether the toolkit complained (criticals and warnings alike).
+bool Complained(const std::string& errors)
+{
+    return errors.find("CRITICAL") != std::string::npos || errors.find("WARNING") != std::string::npos;
+}
+
+}  // namespace
+
+// The program itself, from the making of its main window to its end, started
+// with a model and without one, making a new model and opening one: the
+// toolkit finds nothing to complain about.
+TEST(GuiLayout, TheProgramMakesNoToolkitComplaintFromStartToExit)
+{
+    REQUIRE_TEST_SCREEN();
+    ASSERT_TRUE(vlmtest::EnsureWindowManager());
+    vlmtest::TempDir dir;
+    fs::create_directories(dir.path() / "home");
+    {
+        auto model = vlm::create_Model_CAT(1);
+        PrepareRunModel(model, dir, 1, 40);
+        ASSERT_EQ(vlm::create_DB_SQLite3()->Create(model, dir.wpath("start.vmd")), 1);
+    }
+    const std::string model = (dir.path() / "start.vmd").string();
+    const std::string file_new = std::to_string(wxID_NEW), recent_file_1 = std::to_string(wxID_FILE1);
+
+    // Opened from the command line, then File > New.
+    ProgramRun first = RunProgram(dir.path(), "start.vmd", file_new);
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_NE(first.out.find("recent file 1: " + model + "\n"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("document: " + model + "\n"), std::string::npos) << first.out;
+    EXPECT_FALSE(Complained(first.errors)) << first.errors;
+
+    // Started without a model, File > New, then the model from the recent files.
+    ProgramRun second = RunProgram(dir.path(), "", file_new + "," + recent_file_1);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_NE(second.out.find("document: " + model + "\n"), std::string::npos) << second.out;
+    EXPECT_FALSE(Complained(second.errors)) << second.errors;
 }
