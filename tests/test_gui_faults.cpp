@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -785,6 +788,70 @@ void Screenshot(const std::string& name)
     XCloseDisplay(display);
 }
 
+// Whether a text control shows one of its lines twice, one under the other,
+// as read straight from the display: runs of rows holding ink, compared
+// with the run under them (the scroll bar at the right edge left out).
+bool ShowsALineTwice(wxTextCtrl* control)
+{
+    vlmtest::WaitForLayout();
+    const wxRect rect(control->GetScreenPosition(), control->GetClientSize());
+    Display* display = XOpenDisplay(nullptr);
+    if (!display || rect.width <= 20 || rect.height <= 0)
+    {
+        if (display)
+            XCloseDisplay(display);
+        return false;
+    }
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width, rect.height,
+                             AllPlanes, ZPixmap);
+    std::vector<std::vector<unsigned long>> rows;
+    if (shot)
+    {
+        for (int y = 0; y < rect.height; ++y)
+        {
+            std::vector<unsigned long> row;
+            for (int x = 3; x < rect.width - 20; ++x)
+                row.push_back(XGetPixel(shot, x, y));
+            rows.push_back(std::move(row));
+        }
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+    // Runs of rows that hold more than the background (the commonest pixel)
+    // and the control's border.
+    std::map<unsigned long, int> counts;
+    for (const auto& row : rows)
+        for (unsigned long pixel : row)
+            ++counts[pixel];
+    unsigned long paper = 0;
+    int most = 0;
+    for (const auto& [pixel, count] : counts)
+        if (count > most)
+            std::tie(paper, most) = std::tie(pixel, count);
+    std::vector<std::pair<int, int>> runs;
+    auto inked = [&](const std::vector<unsigned long>& row) {
+        return std::any_of(row.begin(), row.end(), [paper](unsigned long p) { return p != paper; });
+    };
+    for (int y = 1; y + 1 < static_cast<int>(rows.size()); ++y)
+    {
+        if (!inked(rows[y]))
+            continue;
+        if (!runs.empty() && runs.back().second == y)
+            ++runs.back().second;
+        else
+            runs.push_back({y, y + 1});
+    }
+    for (size_t i = 1; i < runs.size(); ++i)
+    {
+        const auto& a = runs[i - 1];
+        const auto& b = runs[i];
+        if (a.second - a.first == b.second - b.first &&
+            std::equal(rows.begin() + a.first, rows.begin() + a.second, rows.begin() + b.first))
+            return true;
+    }
+    return false;
+}
+
 // The main window maximised by the window manager and laid out.
 CVLM_MainFrame* MaximisedFrame()
 {
@@ -991,6 +1058,16 @@ TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
     WaitForResults(doc);
     }
     EXPECT_TRUE(run_dialog_seen);
+    // One run, one closing line.
+    {
+        const wxString log = ActivityLog(doc);
+        size_t lines = 0;
+        for (size_t at = log.find("Run completed in"); at != wxString::npos; at = log.find("Run completed in", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << log;
+        // ... also as the log shows it, scrolled to its end.
+        EXPECT_FALSE(ShowsALineTwice(ViewOf(doc)->GetLogControl())) << log;
+    }
 
     // The results page: entries and grid columns as wide as their texts.
     wxToolbook* book = ViewOf(doc)->GetMetricsToolbook();
