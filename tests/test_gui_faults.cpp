@@ -1500,3 +1500,51 @@ TEST(GuiLayout, TheProgramMakesNoToolkitComplaintFromStartToExit)
     EXPECT_NE(second.out.find("document: " + model + "\n"), std::string::npos) << second.out;
     EXPECT_FALSE(Complained(second.errors)) << second.errors;
 }
+
+// The parameters page with every option of every group on, wide values in
+// its labels and a long result path: every text whole, nothing to scroll
+// sideways.
+TEST(GuiLayout, TheParametersPageFitsWithEveryOptionOnAndWideValues)
+{
+    REQUIRE_TEST_SCREEN();
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    auto model = doc->GetModel();
+    for (int32_t id = vlm::DO_STD_CELL_LEVEL_STATS; id <= vlm::PUPP_USE_GRID; ++id)
+        model->set_Option(id, true);
+    for (int32_t id : {vlm::TILE_SIZE_XUNI, vlm::KERNEL_CIRCLE_RADIUS_XMWA, vlm::KERNEL_SQUARE_SIDE_XMWA,
+                       vlm::KERNEL_CIRCLE_RADIUS_PUPP, vlm::KERNEL_SQUARE_SIDE_PUPP, vlm::KERNEL_CIRCLE_RADIUS_RNOV,
+                       vlm::KERNEL_SQUARE_SIDE_RNOV, vlm::KERNEL_CIRCLE_RADIUS_RWOV, vlm::KERNEL_SQUARE_SIDE_RWOV,
+                       vlm::SAMPLE_COUNT_RNOV, vlm::SAMPLE_COUNT_RWOV})
+        model->set_Numeric(id, 1234567.25);
+    for (int32_t id : {vlm::BORDER_PERCENT_XUNI, vlm::BORDER_PERCENT_XMWA, vlm::BORDER_PERCENT_PUPP,
+                       vlm::BORDER_PERCENT_RNOV, vlm::BORDER_PERCENT_RWOV})
+        model->set_Numeric(id, 100.0);
+    model->set_String(vlm::OUTPUT_FOLDER_PATH,
+                      L"/data/projects/a-rather-long-folder-name-for-the-landscape-results/2026/run");
+    doc->UpdateAllViews();
+    CVLM_MainFrame* frame = MaximisedFrame();
+
+    auto* options = wxDynamicCast(wxWindow::FindWindowByName("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame), wxNotebook);
+    ASSERT_NE(options, nullptr);
+    options->SetSelection(1);
+    auto* parameters = wxDynamicCast(wxWindow::FindWindowByName("ID_SCROLLEDWINDOW", options->GetPage(1)),
+                                     wxScrolledWindow);
+    ASSERT_NE(parameters, nullptr);
+    auto* save = wxDynamicCast(wxWindow::FindWindowByName("ID_CHK_SAVE_AUTOMATIC", parameters), wxCheckBox);
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->GetValue());
+    int unit_x = 0, unit_y = 0;
+    parameters->GetScrollPixelsPerUnit(&unit_x, &unit_y);
+    ASSERT_GT(unit_y, 0);
+    for (int step = 0; step <= 4; ++step)
+    {
+        parameters->Scroll(0, parameters->GetVirtualSize().y * step / 4 / unit_y);
+        vlmtest::WaitForLayout();
+        EXPECT_LE(parameters->GetVirtualSize().x, parameters->GetClientSize().x);
+        Screenshot("parameters_all_on_" + std::to_string(step));
+        for (const wxString& clipped : ClippedTexts(options->GetPage(1)))
+            ADD_FAILURE() << "parameters, step " << step << ": " << clipped;
+    }
+    CloseAll();
+}

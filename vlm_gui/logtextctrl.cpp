@@ -1,8 +1,9 @@
 // The activity log's toolkit log target. GTK's text view keeps a picture of
-// its lines and, when a line is appended right after a modal dialog closes
-// while the log stands scrolled to its end, scrolls that picture without
-// drawing the new bottom line: the line above shows twice until something
-// else redraws the view. The whole view is redrawn once the scroll is done.
+// its lines; when a line is appended while the log stands scrolled to its
+// end (seen with the run's closing line, written as the run dialog closes),
+// it can scroll that picture without drawing the new bottom line, and the
+// line above shows twice until something else redraws the view. The whole
+// view is redrawn once the scroll is done.
 
 #include "logtextctrl.h"
 
