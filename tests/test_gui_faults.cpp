@@ -1548,3 +1548,30 @@ TEST(GuiLayout, TheParametersPageFitsWithEveryOptionOnAndWideValues)
     }
     CloseAll();
 }
+
+// The help window as Help > Help Contents opens it: on the screen and its
+// texts whole.
+TEST(GuiLayout, TheHelpWindowFitsTheScreen)
+{
+    REQUIRE_TEST_SCREEN();
+    CVLM_MainFrame* frame = MaximisedFrame();
+    vlm::CHelpController_HTML* help = App().GetHelpController();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(help->Initialize(L"" VLM_HELP_BOOK));
+    wxCommandEvent command(wxEVT_MENU, wxID_HELP_CONTENTS);
+    frame->GetEventHandler()->ProcessEvent(command);
+    wxHtmlHelpController* controller = help->get_Controller();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(vlmtest::PumpUntil(
+        [controller]() { return controller->GetFrame() && controller->GetFrame()->IsShown(); }, 5000));
+    wxFrame* window = controller->GetFrame();
+    vlmtest::WaitForLayout();
+    Screenshot("help");
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(window->GetScreenRect()))
+        << window->GetScreenRect().x << "," << window->GetScreenRect().y << " "
+        << window->GetScreenRect().width << "x" << window->GetScreenRect().height;
+    for (const wxString& clipped : ClippedTexts(window))
+        ADD_FAILURE() << "help: " << clipped;
+    window->Close(true);
+    vlmtest::PumpEvents(100);
+}
