@@ -1549,8 +1549,8 @@ TEST(GuiLayout, TheParametersPageFitsWithEveryOptionOnAndWideValues)
     CloseAll();
 }
 
-// The help window as Help > Help Contents opens it: on the screen and its
-// texts whole.
+// The help window as Help > Help Contents opens it: on the screen, its texts
+// whole, and no toolkit complaint.
 TEST(GuiLayout, TheHelpWindowFitsTheScreen)
 {
     REQUIRE_TEST_SCREEN();
@@ -1558,6 +1558,7 @@ TEST(GuiLayout, TheHelpWindowFitsTheScreen)
     vlm::CHelpController_HTML* help = App().GetHelpController();
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->Initialize(L"" VLM_HELP_BOOK));
+    vlmtest::StderrCapture errors;
     wxCommandEvent command(wxEVT_MENU, wxID_HELP_CONTENTS);
     frame->GetEventHandler()->ProcessEvent(command);
     wxHtmlHelpController* controller = help->get_Controller();
@@ -1574,4 +1575,8 @@ TEST(GuiLayout, TheHelpWindowFitsTheScreen)
         ADD_FAILURE() << "help: " << clipped;
     window->Close(true);
     vlmtest::PumpEvents(100);
+    for (const std::string& line : errors.LinesWith("CRITICAL"))
+        ADD_FAILURE() << line;
+    for (const std::string& line : errors.LinesWith("Gtk-WARNING"))
+        ADD_FAILURE() << line;
 }
