@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -783,6 +788,70 @@ void Screenshot(const std::string& name)
     XCloseDisplay(display);
 }
 
+// Whether a text control shows one of its lines twice, one under the other,
+// as read straight from the display: runs of rows holding ink, compared
+// with the run under them (the scroll bar at the right edge left out).
+bool ShowsALineTwice(wxTextCtrl* control)
+{
+    vlmtest::WaitForLayout();
+    const wxRect rect(control->GetScreenPosition(), control->GetClientSize());
+    Display* display = XOpenDisplay(nullptr);
+    if (!display || rect.width <= 20 || rect.height <= 0)
+    {
+        if (display)
+            XCloseDisplay(display);
+        return false;
+    }
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width, rect.height,
+                             AllPlanes, ZPixmap);
+    std::vector<std::vector<unsigned long>> rows;
+    if (shot)
+    {
+        for (int y = 0; y < rect.height; ++y)
+        {
+            std::vector<unsigned long> row;
+            for (int x = 3; x < rect.width - 20; ++x)
+                row.push_back(XGetPixel(shot, x, y));
+            rows.push_back(std::move(row));
+        }
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+    // Runs of rows that hold more than the background (the commonest pixel)
+    // and the control's border.
+    std::map<unsigned long, int> counts;
+    for (const auto& row : rows)
+        for (unsigned long pixel : row)
+            ++counts[pixel];
+    unsigned long paper = 0;
+    int most = 0;
+    for (const auto& [pixel, count] : counts)
+        if (count > most)
+            std::tie(paper, most) = std::tie(pixel, count);
+    std::vector<std::pair<int, int>> runs;
+    auto inked = [&](const std::vector<unsigned long>& row) {
+        return std::any_of(row.begin(), row.end(), [paper](unsigned long p) { return p != paper; });
+    };
+    for (int y = 1; y + 1 < static_cast<int>(rows.size()); ++y)
+    {
+        if (!inked(rows[y]))
+            continue;
+        if (!runs.empty() && runs.back().second == y)
+            ++runs.back().second;
+        else
+            runs.push_back({y, y + 1});
+    }
+    for (size_t i = 1; i < runs.size(); ++i)
+    {
+        const auto& a = runs[i - 1];
+        const auto& b = runs[i];
+        if (a.second - a.first == b.second - b.first &&
+            std::equal(rows.begin() + a.first, rows.begin() + a.second, rows.begin() + b.first))
+            return true;
+    }
+    return false;
+}
+
 // The main window maximised by the window manager and laid out.
 CVLM_MainFrame* MaximisedFrame()
 {
@@ -997,6 +1066,16 @@ TEST(GuiLayout, DialogsAndResultsShowTheirTextsWhole)
     WaitForResults(doc);
     }
     EXPECT_TRUE(run_dialog_seen);
+    // One run, one closing line.
+    {
+        const wxString log = ActivityLog(doc);
+        size_t lines = 0;
+        for (size_t at = log.find("Run completed in"); at != wxString::npos; at = log.find("Run completed in", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << log;
+        // ... also as the log shows it, scrolled to its end.
+        EXPECT_FALSE(ShowsALineTwice(ViewOf(doc)->GetLogControl())) << log;
+    }
 
     // The results page: entries and grid columns as wide as their texts.
     wxToolbook* book = ViewOf(doc)->GetMetricsToolbook();
@@ -1362,4 +1441,150 @@ TEST(GuiLayout, NoPageOrDialogMakesTheToolkitComplain)
     for (const std::string& line : criticals)
         ADD_FAILURE() << line;
     CloseAll();
+}
+
+namespace {
+
+struct ProgramRun
+{
+    int exit_code = -1;
+    std::string out;
+    std::string errors;
+};
+
+// The built program started in the folder as a user starts it, on the test's
+// display, given the menu commands one after another before File > Exit.
+ProgramRun RunProgram(const fs::path& folder, const std::string& argument, const std::string& menu)
+{
+    const fs::path out = folder / "out.txt";
+    const fs::path errors = folder / "errors.txt";
+    const std::string command = "cd '" + folder.string() + "' && HOME='" + (folder / "home").string() +
+                                "' VLM_GUI_TEST_CLOSE_MS=1500 VLM_GUI_TEST_MENU='" + menu + "' timeout 120 '" +
+                                std::string(VLM_GUI_EXE) + "' " + argument + " > '" + out.string() + "' 2> '" +
+                                errors.string() + "'";
+    ProgramRun run;
+    const int status = std::system(command.c_str());
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = vlmtest::ReadFileBytes(out);
+    run.errors = vlmtest::ReadFileBytes(errors);
+    return run;
+}
+
+// Whether the toolkit complained (criticals and warnings alike).
+bool Complained(const std::string& errors)
+{
+    return errors.find("CRITICAL") != std::string::npos || errors.find("WARNING") != std::string::npos;
+}
+
+}  // namespace
+
+// The program itself, from the making of its main window to its end, started
+// with a model and without one, making a new model and opening one: the
+// toolkit finds nothing to complain about.
+TEST(GuiLayout, TheProgramMakesNoToolkitComplaintFromStartToExit)
+{
+    REQUIRE_TEST_SCREEN();
+    ASSERT_TRUE(vlmtest::EnsureWindowManager());
+    vlmtest::TempDir dir;
+    fs::create_directories(dir.path() / "home");
+    {
+        auto model = vlm::create_Model_CAT(1);
+        PrepareRunModel(model, dir, 1, 40);
+        ASSERT_EQ(vlm::create_DB_SQLite3()->Create(model, dir.wpath("start.vmd")), 1);
+    }
+    const std::string model = (dir.path() / "start.vmd").string();
+    const std::string file_new = std::to_string(wxID_NEW), recent_file_1 = std::to_string(wxID_FILE1);
+
+    // Opened from the command line, then File > New.
+    ProgramRun first = RunProgram(dir.path(), "start.vmd", file_new);
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_NE(first.out.find("recent file 1: " + model + "\n"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("document: " + model + "\n"), std::string::npos) << first.out;
+    EXPECT_FALSE(Complained(first.errors)) << first.errors;
+
+    // Started without a model, File > New, then the model from the recent files.
+    ProgramRun second = RunProgram(dir.path(), "", file_new + "," + recent_file_1);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_NE(second.out.find("document: " + model + "\n"), std::string::npos) << second.out;
+    EXPECT_FALSE(Complained(second.errors)) << second.errors;
+}
+
+// The parameters page with every option of every group on, wide values in
+// its labels and a long result path: every text whole, nothing to scroll
+// sideways.
+TEST(GuiLayout, TheParametersPageFitsWithEveryOptionOnAndWideValues)
+{
+    REQUIRE_TEST_SCREEN();
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    auto model = doc->GetModel();
+    for (int32_t id = vlm::DO_STD_CELL_LEVEL_STATS; id <= vlm::PUPP_USE_GRID; ++id)
+        model->set_Option(id, true);
+    for (int32_t id : {vlm::TILE_SIZE_XUNI, vlm::KERNEL_CIRCLE_RADIUS_XMWA, vlm::KERNEL_SQUARE_SIDE_XMWA,
+                       vlm::KERNEL_CIRCLE_RADIUS_PUPP, vlm::KERNEL_SQUARE_SIDE_PUPP, vlm::KERNEL_CIRCLE_RADIUS_RNOV,
+                       vlm::KERNEL_SQUARE_SIDE_RNOV, vlm::KERNEL_CIRCLE_RADIUS_RWOV, vlm::KERNEL_SQUARE_SIDE_RWOV,
+                       vlm::SAMPLE_COUNT_RNOV, vlm::SAMPLE_COUNT_RWOV})
+        model->set_Numeric(id, 1234567.25);
+    for (int32_t id : {vlm::BORDER_PERCENT_XUNI, vlm::BORDER_PERCENT_XMWA, vlm::BORDER_PERCENT_PUPP,
+                       vlm::BORDER_PERCENT_RNOV, vlm::BORDER_PERCENT_RWOV})
+        model->set_Numeric(id, 100.0);
+    model->set_String(vlm::OUTPUT_FOLDER_PATH,
+                      L"/data/projects/a-rather-long-folder-name-for-the-landscape-results/2026/run");
+    doc->UpdateAllViews();
+    CVLM_MainFrame* frame = MaximisedFrame();
+
+    auto* options = wxDynamicCast(wxWindow::FindWindowByName("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame), wxNotebook);
+    ASSERT_NE(options, nullptr);
+    options->SetSelection(1);
+    auto* parameters = wxDynamicCast(wxWindow::FindWindowByName("ID_SCROLLEDWINDOW", options->GetPage(1)),
+                                     wxScrolledWindow);
+    ASSERT_NE(parameters, nullptr);
+    auto* save = wxDynamicCast(wxWindow::FindWindowByName("ID_CHK_SAVE_AUTOMATIC", parameters), wxCheckBox);
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->GetValue());
+    int unit_x = 0, unit_y = 0;
+    parameters->GetScrollPixelsPerUnit(&unit_x, &unit_y);
+    ASSERT_GT(unit_y, 0);
+    for (int step = 0; step <= 4; ++step)
+    {
+        parameters->Scroll(0, parameters->GetVirtualSize().y * step / 4 / unit_y);
+        vlmtest::WaitForLayout();
+        EXPECT_LE(parameters->GetVirtualSize().x, parameters->GetClientSize().x);
+        Screenshot("parameters_all_on_" + std::to_string(step));
+        for (const wxString& clipped : ClippedTexts(options->GetPage(1)))
+            ADD_FAILURE() << "parameters, step " << step << ": " << clipped;
+    }
+    CloseAll();
+}
+
+// The help window as Help > Help Contents opens it: on the screen, its texts
+// whole, and no toolkit complaint.
+TEST(GuiLayout, TheHelpWindowFitsTheScreen)
+{
+    REQUIRE_TEST_SCREEN();
+    CVLM_MainFrame* frame = MaximisedFrame();
+    vlm::CHelpController_HTML* help = App().GetHelpController();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(help->Initialize(L"" VLM_HELP_BOOK));
+    vlmtest::StderrCapture errors;
+    wxCommandEvent command(wxEVT_MENU, wxID_HELP_CONTENTS);
+    frame->GetEventHandler()->ProcessEvent(command);
+    wxHtmlHelpController* controller = help->get_Controller();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(vlmtest::PumpUntil(
+        [controller]() { return controller->GetFrame() && controller->GetFrame()->IsShown(); }, 5000));
+    wxFrame* window = controller->GetFrame();
+    vlmtest::WaitForLayout();
+    Screenshot("help");
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(window->GetScreenRect()))
+        << window->GetScreenRect().x << "," << window->GetScreenRect().y << " "
+        << window->GetScreenRect().width << "x" << window->GetScreenRect().height;
+    for (const wxString& clipped : ClippedTexts(window))
+        ADD_FAILURE() << "help: " << clipped;
+    window->Close(true);
+    vlmtest::PumpEvents(100);
+    for (const std::string& line : errors.LinesWith("CRITICAL"))
+        ADD_FAILURE() << line;
+    for (const std::string& line : errors.LinesWith("Gtk-WARNING"))
+        ADD_FAILURE() << line;
 }

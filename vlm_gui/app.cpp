@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <wx/arrstr.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -21,9 +22,13 @@
 namespace
 {
 const int ID_TIMER_TEST_CLOSE = 20399;
-// Test harness only: when set (milliseconds), the program reports its frame
-// title and open document on standard output and closes its main frame.
+// Test harness only: when set (milliseconds), the program waits that long,
+// gives its frame the menu commands listed in VLM_GUI_TEST_MENU (ids
+// separated by commas), one each time it has waited again, then reports its
+// frame title, open document and recent files on standard output and ends
+// through File > Exit.
 const char* const TEST_CLOSE_VARIABLE = "VLM_GUI_TEST_CLOSE_MS";
+const char* const TEST_MENU_VARIABLE = "VLM_GUI_TEST_MENU";
 }  // namespace
 
 wxIMPLEMENT_CLASS(CVLM_App, wxApp);
@@ -107,7 +112,16 @@ bool CVLM_App::OnInit()
     long close_ms = 0;
     if (const char* value = std::getenv(TEST_CLOSE_VARIABLE))
         if (wxString(value).ToLong(&close_ms) && close_ms >= 0)
+        {
+            if (const char* menu = std::getenv(TEST_MENU_VARIABLE))
+                for (const wxString& item : wxSplit(wxString(menu), ','))
+                {
+                    long id = 0;
+                    if (item.ToLong(&id))
+                        m_TestMenuCommands.push_back(static_cast<int>(id));
+                }
             m_TestCloseTimer.StartOnce(static_cast<int>(close_ms));
+        }
     return true;
 }
 
@@ -142,11 +156,21 @@ wxString CVLM_App::HelpFilePath() const
 
 void CVLM_App::OnTestCloseTimer(wxTimerEvent& /*event*/)
 {
+    if (!m_MainFrame)
+        return;
+    if (!m_TestMenuCommands.empty())
+    {
+        wxCommandEvent command(wxEVT_MENU, m_TestMenuCommands.front());
+        m_TestMenuCommands.erase(m_TestMenuCommands.begin());
+        m_MainFrame->GetEventHandler()->ProcessEvent(command);
+        m_TestCloseTimer.StartOnce(m_TestCloseTimer.GetInterval());
+        return;
+    }
     wxString document = wxT("none");
     if (m_DocManager)
         if (wxDocument* doc = m_DocManager->GetCurrentDocument())
             document = doc->GetFilename();
-    const wxString title = m_MainFrame ? m_MainFrame->GetTitle() : wxString();
+    const wxString title = m_MainFrame->GetTitle();
     std::printf("frame title: %s\ndocument: %s\n", static_cast<const char*>(title.utf8_str()),
                 static_cast<const char*>(document.utf8_str()));
     if (m_DocManager)
@@ -154,6 +178,6 @@ void CVLM_App::OnTestCloseTimer(wxTimerEvent& /*event*/)
             std::printf("recent file %d: %s\n", static_cast<int>(i + 1),
                         static_cast<const char*>(m_DocManager->GetHistoryFile(i).utf8_str()));
     std::fflush(stdout);
-    if (m_MainFrame)
-        m_MainFrame->Close(true);
+    wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+    m_MainFrame->GetEventHandler()->ProcessEvent(exit);
 }

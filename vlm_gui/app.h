@@ -4,6 +4,7 @@
 // opens the model named on the command line and sets up the help.
 
 #include <memory>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/docview.h>
@@ -49,6 +50,7 @@ private:
     std::shared_ptr<vlm::ISession> m_Session;
     vlm::CHelpController_HTML* m_HelpController = nullptr;
     wxTimer m_TestCloseTimer;
+    std::vector<int> m_TestMenuCommands;
 };
 
 wxDECLARE_APP(CVLM_App);

@@ -3,10 +3,12 @@
 
 #include "helpctrl.h"
 
+#include <wx/bookctrl.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
 
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_services.h"
@@ -26,6 +28,65 @@ void RegisterArchiveFileSystem()
     registered = true;
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
 }
+
+// Gives every page of every book under the window the book's size and lays
+// it out: the toolkit leaves pages at 20 x 20 until the book is first laid
+// out on the screen, too small for the scroll bars of the lists inside.
+void SizeBookPages(wxWindow* window)
+{
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(window))
+        for (size_t page = 0; page < book->GetPageCount(); ++page)
+        {
+            book->GetPage(page)->SetSize(book->GetClientSize());
+            book->GetPage(page)->Layout();
+        }
+    for (wxWindow* child : window->GetChildren())
+        SizeBookPages(child);
+}
+
+// The toolkit's help window, laid out whole before it is first shown and
+// shown at once. Under a window manager that reports its frame sizes, the
+// toolkit would hold back the first showing until the report comes and then
+// lay the window out at the 2 x 1 pixels it gave it unshown, narrower than
+// its tool bar; the window takes its size and place from the help settings
+// anyway. Either would make the toolkit complain on standard error.
+class CHelpFrame : public wxHtmlHelpFrame
+{
+public:
+    using wxHtmlHelpFrame::wxHtmlHelpFrame;
+    bool Show(bool show = true) override
+    {
+        if (show && !IsShown())
+        {
+#ifdef __WXGTK__
+            m_deferShow = false;
+#endif
+            SendSizeEvent();
+            SizeBookPages(this);
+        }
+        return wxHtmlHelpFrame::Show(show);
+    }
+};
+
+// The toolkit's HTML help with the help window above.
+class CHtmlHelpController : public wxHtmlHelpController
+{
+public:
+    using wxHtmlHelpController::wxHtmlHelpController;
+
+protected:
+    // As the toolkit's own, with the window class above.
+    wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override
+    {
+        auto* frame = new CHelpFrame(data);
+        frame->SetController(this);
+        frame->SetTitleFormat(m_titleFormat);
+        frame->Create(GetParentWindow(), wxID_HTML_HELPFRAME, wxEmptyString, m_FrameStyle, m_Config, m_ConfigRoot);
+        frame->SetShouldPreventAppExit(m_shouldPreventAppExit);
+        m_helpFrame = frame;
+        return frame;
+    }
+};
 }  // namespace
 
 CHelpController_HTML::CHelpController_HTML() = default;
@@ -39,7 +100,7 @@ bool CHelpController_HTML::Initialize(const std::wstring& help_file)
     if (m_HelpFile.empty() || !wxFileName::FileExists(wxString(m_HelpFile)))
         return false;
     RegisterArchiveFileSystem();
-    auto controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+    std::unique_ptr<wxHtmlHelpController> controller = std::make_unique<CHtmlHelpController>(wxHF_DEFAULT_STYLE);
     if (!controller->AddBook(wxFileName(wxString(m_HelpFile)), false))
         return false;
     m_Controller = std::move(controller);

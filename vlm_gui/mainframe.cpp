@@ -36,6 +36,15 @@ CVLM_MainFrame::CVLM_MainFrame(wxDocManager* manager, wxFrame* parent, wxWindowI
     ShowLogo();
     Maximize(true);
     Centre(wxBOTH);
+#ifdef __WXGTK__
+    // Under a window manager that reports its frame sizes, the toolkit holds
+    // back the first showing until the report comes and then lays the frame
+    // out at the 2 x 1 pixels it gave the unshown window, narrower than the
+    // menu bar and the tool bar (the toolkit complains of both on standard
+    // error). The frame is maximised, so the frame sizes need not be known
+    // beforehand: it is shown at once, at its own size.
+    m_deferShow = false;
+#endif
 }
 
 CVLM_MainFrame::~CVLM_MainFrame()

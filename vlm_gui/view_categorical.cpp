@@ -13,6 +13,7 @@
 #include "app.h"
 #include "doc_categorical.h"
 #include "forms/shell_images.h"
+#include "logtextctrl.h"
 #include "mainframe.h"
 #include "notebooks.h"
 #include "pnl_metricframe.h"
@@ -164,7 +165,7 @@ bool CVLM_ViewCategorical::OnCreate(wxDocument* doc, long /*flags*/)
                                   wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, wxT("ID_TEXTCTRL_LOGGER"));
     m_LogControl->SetEditable(false);
     m_OutputsNotebook->AddPage(m_LogControl, _("Activity log"), false, 0);
-    m_LogTarget = new wxLogTextCtrl(m_LogControl);
+    m_LogTarget = new vlm::CLogTextCtrl(m_LogControl);
     m_PreviousLogTarget = wxLog::SetActiveTarget(m_LogTarget);
     wxLog::SetTimestamp(wxT("%c"));
     vlm::LogAdd(4, L"Categorical analysis session started.");

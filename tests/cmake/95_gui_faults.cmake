@@ -8,6 +8,9 @@ if(TARGET vlm_gui_lib)
     ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
   target_include_directories(test_gui_faults PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
   target_link_libraries(test_gui_faults PRIVATE vlm_gui_lib GDAL::GDAL)
+  # The built program, started as a child process by the start-up test.
+  target_compile_definitions(test_gui_faults PRIVATE VLM_GUI_EXE="$<TARGET_FILE:vlm_gui>")
+  add_dependencies(test_gui_faults vlm_gui)
   # The layout tests once more at each screen size a user meets, each run on
   # an X server of that size of its own.
   foreach(_screen 1280x800 1024x768)

@@ -2,6 +2,7 @@
 # dialogue, run dialog and worker thread, help viewer.
 list(APPEND VLM_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../gui_log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../logtextctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../helpctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../enginerunner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../runresultstorer.cpp
