@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "adjmatrix.h"
@@ -728,7 +729,11 @@ public:
 
     CWaveWriter(WriteFn write, StateFn state) : m_Write(std::move(write)), m_State(std::move(state)) {
         m_Open = m_State();
-        m_Thread = std::thread([this] { Loop(); });
+        try {
+            m_Thread = std::thread([this] { Loop(); });
+        } catch (const std::system_error&) {
+            m_Inline = true;  // no thread to be had: each wave is written as it is handed
+        }
     }
     ~CWaveWriter() { Stop(); }
     CWaveWriter(const CWaveWriter&) = delete;
@@ -745,6 +750,13 @@ public:
     }
     // Hands the buffers NextBuffers gave, holding sets [bgn, end), to the writer.
     void Hand(size_t bgn, size_t end) {
+        if (m_Inline) {
+            m_Write(m_Waves[m_Handed % 2], bgn, end);
+            m_Open = m_State();
+            ++m_Handed;
+            ++m_Written;
+            return;
+        }
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Ranges[m_Handed % 2] = {bgn, end};
         ++m_Handed;
@@ -807,6 +819,7 @@ private:
     size_t m_Written = 0;
     std::array<bool, 3> m_Open{};
     bool m_Stop = false;
+    bool m_Inline = false;
     std::exception_ptr m_Error;
     std::thread m_Thread;
 };
