@@ -2,7 +2,8 @@
 // cells (load, cut, label, phases I-III, analyst with the example's metrics,
 // id raster): uniform tiles and user points, each at one thread and at all
 // threads (VLM_THREADS when set, else the hardware's). Rates are samples per
-// second over the whole run.
+// second over the whole run. The samples alone, and the save of the run's
+// result files with the freeing of its sets, are timed apart too.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
 #include "vlm_core/parallel.h"
+#include "vlm_core/resultstore.h"
 #include "vlm_core/sampling.h"
 #include "vlm_core/session.h"
 #include "vlm_core/stencil.h"
@@ -236,7 +238,77 @@ void BM_SamplingPhase(benchmark::State& state) {
     vlm::set_Log(previous_log);
 }
 
+// The end of a run after its samples: the run's result files written under
+// a base of their own (printed, written, made durable and put in place), then
+// the run's result sets freed, as the console program does. range(0): the
+// analysis type; range(1): threads, 0 for all.
+void BM_SamplingSave(benchmark::State& state) {
+    const Threads threads(state.range(1));
+    auto previous_log = vlm::set_Log(std::make_shared<QuietLog>());
+    auto session = vlm::create_Session(std::make_shared<NoUI>());
+    auto previous_session = vlm::set_Session(session);
+    Inputs& inputs = TheInputs();
+    std::shared_ptr<vlm::IModel_CAT> model =
+        inputs.files.model.empty() ? nullptr : vlmexample::BuildExampleModel(inputs.files);
+    if (!model) {
+        state.SkipWithError("the example inputs could not be written");
+        return;
+    }
+    session->get_ActiveModelService()->set_ActiveModel(model);
+    const int32_t type = static_cast<int32_t>(state.range(0));
+    model->set_AnalysisType(type);
+    for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+        model->set_Option(id, true);
+    if (type == vlm::atXUNI) {
+        model->set_NumericInt(vlm::TILE_SIZE_XUNI, 1000);  // 100 cells: 40 x 40 tiles
+    } else {
+        model->set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksSquare);
+        model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 1000);  // radius 50 cells
+        model->set_Option(vlm::PUPP_USE_GRID, false);
+        model->set_String(vlm::PUPP_TABLE_PATH, vlm::FromUtf8(inputs.points.string()));
+    }
+    const std::filesystem::path out = inputs.folder / "save";
+    std::filesystem::create_directories(out);
+    size_t sets = 0;
+    bool saved = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        auto store = vlm::create_ResultStore();
+        {
+            auto engine = session->get_EngineFactory()->CreateEngine();
+            store->AddAll(engine->RunGuarded());
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(inputs.files.raster.parent_path()))
+            if (entry.path().filename().string().rfind("tiles", 0) == 0) std::filesystem::remove(entry.path());
+        sets = static_cast<size_t>(store->idx_end());
+        state.ResumeTiming();
+        saved = sets > 0 && vlm::SaveRunResults(*store, store->At(0)->GetRunNumber(),
+                                                vlm::FromUtf8((out / "land").string()), false, true, true, true) &&
+                saved;
+        store.reset();
+    }
+    if (!saved) state.SkipWithError("the result files could not be written");
+    state.counters["threads"] = vlm::get_ThreadCount();
+    state.counters["result_sets"] = static_cast<double>(sets);
+    state.SetLabel(type == vlm::atXUNI ? "uniform tiles 100x100 cells, save and free"
+                                       : "user points, windows 101x101 cells, save and free");
+    vlm::set_Session(previous_session);
+    vlm::set_Log(previous_log);
+}
+
 }  // namespace
+
+BENCHMARK(BM_SamplingSave)
+    ->ArgNames({"type", "threads"})
+    ->Args({vlm::atXUNI, 1})
+    ->Args({vlm::atXUNI, 0})
+    ->Args({vlm::atPUPP, 1})
+    ->Args({vlm::atPUPP, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 BENCHMARK(BM_SamplingPhase)
     ->ArgNames({"type", "threads"})

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -224,5 +226,10 @@ int main(int argc, char** argv) {
     std::vector<wchar_t*> pointers;
     for (auto& a : args) pointers.push_back(a.data());
     pointers.push_back(nullptr);
-    return wmain(argc, pointers.data());
+    const int code = wmain(argc, pointers.data());
+    // Every file of the run is closed and the log flushed by now; what is
+    // left is the shared libraries' own clean-up at exit (a hundred or so
+    // come with the raster library), work the system does anyway.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -2,12 +2,10 @@
 // as base paths, things in the way, writes that fail, and earlier files that
 // must come through untouched.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,6 +32,7 @@
 
 using namespace vlm;
 namespace fs = std::filesystem;
+using vlmtest::FileSizeLimit;
 using vlmtest::ReadFileBytes;
 using vlmtest::TempDir;
 using vlmtest::WriteFileBytes;
@@ -41,27 +40,6 @@ using vlmtest::WriteFileBytes;
 namespace {
 
 const wchar_t* const kWriteError = L"Error(s) encountered while trying to create output files.";
-
-// Makes every write past |bytes| into a file fail while it lives, as a full
-// disk does (the size signal is ignored, so the write only reports failure).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_Previous);
-        m_Handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_Previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_Previous);
-        std::signal(SIGXFSZ, m_Handler);
-    }
-
-private:
-    rlimit m_Previous{};
-    void (*m_Handler)(int) = SIG_DFL;
-};
 
 // Every name in the folder (hidden ones too) with its content; folders as "<dir>".
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {

@@ -65,6 +65,18 @@ protected:
     // the result files under a base of their own.
     FileSums Run(int32_t type, int threads, const std::string& base) {
         const vlmtest::ThreadCount count(threads);
+        const vlm::IResultStorePtr store = RunStore(type);
+        const fs::path out = dir.path() / "out" / base;
+        EXPECT_TRUE(vlm::SaveRunResults(*store, store->idx_end() > 0 ? store->At(0)->GetRunNumber() : 1,
+                                        vlm::FromUtf8(out.string()), false, true, true, true));
+        const std::string patch = vlmtest::ReadFileBytes(out.string() + ".patch");
+        const std::string cls = vlmtest::ReadFileBytes(out.string() + ".class");
+        const std::string land = vlmtest::ReadFileBytes(out.string() + ".land");
+        return FileSums{patch.size(), cls.size(), land.size(), Checksum(patch), Checksum(cls), Checksum(land)};
+    }
+
+    // The result sets of a run of the model of the analysis type with the three levels.
+    vlm::IResultStorePtr RunStore(int32_t type) {
         std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(files);
         EXPECT_TRUE(model);
         if (!model) return {};
@@ -93,13 +105,7 @@ protected:
         auto store = vlm::create_ResultStore();
         store->AddAll(engine->RunGuarded());
         EXPECT_GT(store->idx_end(), 1000);
-        const fs::path out = dir.path() / "out" / base;
-        EXPECT_TRUE(vlm::SaveRunResults(*store, store->idx_end() > 0 ? store->At(0)->GetRunNumber() : 1,
-                                        vlm::FromUtf8(out.string()), false, true, true, true));
-        const std::string patch = vlmtest::ReadFileBytes(out.string() + ".patch");
-        const std::string cls = vlmtest::ReadFileBytes(out.string() + ".class");
-        const std::string land = vlmtest::ReadFileBytes(out.string() + ".land");
-        return FileSums{patch.size(), cls.size(), land.size(), Checksum(patch), Checksum(cls), Checksum(land)};
+        return store;
     }
 
     vlmtest::TempDir dir;
@@ -135,6 +141,35 @@ TEST_F(SamplingFiles, TileAndPointResultFilesAreTheSameAsBeforeAtAnyThreadCount)
             const FileSums got = Run(c.type, threads, c.name + std::to_string(threads));
             ExpectSums(got, c.want);
         }
+    }
+}
+
+// A disk that fills while the many small sets are written: the same files
+// fail with the same messages at one thread and at several (where the sets
+// are written while the next ones are printed), and nothing is left behind.
+TEST_F(SamplingFiles, ASaveThatFailsPartWayFailsAlikeAtAnyThreadCount) {
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const vlmtest::ThreadCount count(threads);
+        const vlm::IResultStorePtr store = RunStore(vlm::atXUNI);
+        const fs::path folder = dir.path() / ("full" + std::to_string(threads));
+        fs::create_directories(folder);
+        const std::wstring base = vlm::FromUtf8((folder / "land").string());
+        auto log = std::make_shared<vlmtest::MemoryLog>();
+        const auto previous = vlm::set_Log(log);
+        bool saved = true;
+        {
+            // The patch (4.9 MB) and class (2.0 MB) files pass the limit, the landscape file does not.
+            vlmtest::FileSizeLimit full(1000000);
+            saved = vlm::SaveRunResults(*store, store->At(0)->GetRunNumber(), base, false, true, true, true);
+        }
+        vlm::set_Log(previous);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(log->Texts(), (std::vector<std::wstring>{
+                             L"Cannot write the result file '" + base + L".patch': File too large.",
+                             L"Cannot write the result file '" + base + L".class': File too large.",
+                             L"Error(s) encountered while trying to create output files."}));
+        EXPECT_TRUE(fs::is_empty(folder));
     }
 }
 

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "adjmatrix.h"
 #include "metrics.h"
@@ -712,12 +716,122 @@ void CResultsetSTD::PrintRows(CFileBuffer* const texts[3]) {
     for (const PrintItem& item : CollectRows(texts)) PrintRow(*texts[item.file], item, names);
 }
 
+namespace {
+
+// Writes the waves of printed sets of a run, in order, on a thread of its own
+// while the next wave is printed: the writes into the files are no longer
+// waited for between waves. Two waves are held at a time.
+class CWaveWriter {
+public:
+    typedef std::vector<std::array<CFileBuffer, 3>> Wave;
+    typedef std::function<void(const Wave&, size_t bgn, size_t end)> WriteFn;
+    typedef std::function<std::array<bool, 3>()> StateFn;
+
+    CWaveWriter(WriteFn write, StateFn state) : m_Write(std::move(write)), m_State(std::move(state)) {
+        m_Open = m_State();
+        try {
+            m_Thread = std::thread([this] { Loop(); });
+        } catch (const std::system_error&) {
+            m_Inline = true;  // no thread to be had: each wave is written as it is handed
+        }
+    }
+    ~CWaveWriter() { Stop(); }
+    CWaveWriter(const CWaveWriter&) = delete;
+    CWaveWriter& operator=(const CWaveWriter&) = delete;
+
+    // The buffers of the next wave, once the writer is done with them, and
+    // the files still written as last seen by the writer.
+    Wave& NextBuffers(std::array<bool, 3>& open) {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Wake.wait(lock, [this] { return m_Written + 2 > m_Handed || m_Error; });
+        Rethrow();
+        open = m_Open;
+        return m_Waves[m_Handed % 2];
+    }
+    // Hands the buffers NextBuffers gave, holding sets [bgn, end), to the writer.
+    void Hand(size_t bgn, size_t end) {
+        if (m_Inline) {
+            m_Write(m_Waves[m_Handed % 2], bgn, end);
+            m_Open = m_State();
+            ++m_Handed;
+            ++m_Written;
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Ranges[m_Handed % 2] = {bgn, end};
+        ++m_Handed;
+        m_Wake.notify_all();
+    }
+    // Waits for every wave handed to be written.
+    void Finish() {
+        {
+            std::unique_lock<std::mutex> lock(m_Lock);
+            m_Wake.wait(lock, [this] { return m_Written == m_Handed || m_Error; });
+        }
+        Stop();
+        Rethrow();
+    }
+
+private:
+    void Loop() {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        for (;;) {
+            m_Wake.wait(lock, [this] { return m_Written < m_Handed || m_Stop; });
+            if (m_Written == m_Handed) return;
+            const size_t slot = m_Written % 2;
+            lock.unlock();
+            std::array<bool, 3> open{};
+            try {
+                m_Write(m_Waves[slot], m_Ranges[slot].first, m_Ranges[slot].second);
+                open = m_State();
+            } catch (...) {
+                lock.lock();
+                m_Error = std::current_exception();
+                m_Wake.notify_all();
+                return;
+            }
+            lock.lock();
+            m_Open = open;
+            ++m_Written;
+            m_Wake.notify_all();
+        }
+    }
+    void Stop() {
+        if (!m_Thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Stop = true;
+            m_Wake.notify_all();
+        }
+        m_Thread.join();
+    }
+    void Rethrow() {
+        if (m_Error) std::rethrow_exception(m_Error);
+    }
+
+    WriteFn m_Write;
+    StateFn m_State;
+    Wave m_Waves[2];
+    std::pair<size_t, size_t> m_Ranges[2];
+    std::mutex m_Lock;
+    std::condition_variable m_Wake;
+    size_t m_Handed = 0;
+    size_t m_Written = 0;
+    std::array<bool, 3> m_Open{};
+    bool m_Stop = false;
+    bool m_Inline = false;
+    std::exception_ptr m_Error;
+    std::thread m_Thread;
+};
+
+}  // namespace
+
 void WriteResultsets(const std::vector<IResultsetSTDPtr>& sets, OutputStreamSet& streams, bool writeAdjacency) {
     // Small sets (the tiles or sample windows of a run) are printed on all
     // cores, a wave of sets at a time, each into buffers of its own, and
-    // written in set order. A large set prints its own rows on all cores, and
-    // a set holding result objects (which format themselves) is printed on
-    // this thread, both in their turn.
+    // written in set order while the next wave is printed. A large set
+    // prints its own rows on all cores, and a set holding result objects
+    // (which format themselves) is printed on this thread, both in their turn.
     const size_t threads = static_cast<size_t>(get_ThreadCount());
     const auto alone = [&](const IResultsetSTDPtr& set) {
         const auto* std_set = dynamic_cast<const CResultsetSTD*>(set.get());
@@ -725,7 +839,21 @@ void WriteResultsets(const std::vector<IResultsetSTDPtr>& sets, OutputStreamSet&
                std_set->RowCount() >= 4 * CResultsetSTD::kBlockRows;
     };
     const size_t wave = threads * 4;
-    std::vector<std::array<CFileBuffer, 3>> texts;
+    std::ofstream* const out[3] = {streams.m_Patch.get(), streams.m_Class.get(), streams.m_Land.get()};
+    // A file that is closed or has failed gets nothing, as in WriteRows.
+    const auto writable = [&out] {
+        return std::array<bool, 3>{Writable(*out[0]), Writable(*out[1]), Writable(*out[2])};
+    };
+    const auto write_wave = [&](const CWaveWriter::Wave& texts, size_t bgn, size_t end) {
+        for (size_t k = 0; k < end - bgn; ++k) {
+            const auto* set = static_cast<const CResultsetSTD*>(sets[bgn + k].get());
+            if (writeAdjacency && set->m_Adjacency && Writable(*streams.m_Adjacency))
+                WriteResultText(*streams.m_Adjacency, set->m_Adjacency->get_Text());
+            for (int f = 0; f < 3; ++f)
+                if (texts[k][f].size() != 0 && Writable(*out[f]))
+                    out[f]->write(texts[k][f].data(), static_cast<std::streamsize>(texts[k][f].size()));
+        }
+    };
     bool first = true;
     for (size_t i = 0; i < sets.size();) {
         if (alone(sets[i])) {
@@ -734,8 +862,8 @@ void WriteResultsets(const std::vector<IResultsetSTDPtr>& sets, OutputStreamSet&
             ++i;
             continue;
         }
-        size_t end = i + 1;
-        while (end < sets.size() && end - i < wave && !alone(sets[end])) ++end;
+        size_t group_end = i + 1;
+        while (group_end < sets.size() && !alone(sets[group_end])) ++group_end;
         if (first) {
             auto* set = static_cast<CResultsetSTD*>(sets[i].get());
             set->WriteHeader(*streams.m_Patch, mlPatch);
@@ -743,32 +871,29 @@ void WriteResultsets(const std::vector<IResultsetSTDPtr>& sets, OutputStreamSet&
             set->WriteHeader(*streams.m_Land, mlLandscape);
             first = false;
         }
-        // A file that is closed or has failed gets nothing, as in WriteRows.
-        const bool open[3] = {Writable(*streams.m_Patch), Writable(*streams.m_Class), Writable(*streams.m_Land)};
-        while (texts.size() < end - i)
-            texts.push_back({CFileBuffer::InMemory(), CFileBuffer::InMemory(), CFileBuffer::InMemory()});
-        ParallelBlocks(end - i, 1, [&](size_t bgn, size_t stop) {
-            for (size_t k = bgn; k < stop; ++k) {
-                std::array<CFileBuffer, 3>& text = texts[k];
-                CFileBuffer* files[3];
-                for (int f = 0; f < 3; ++f) {
-                    text[f].Clear();
-                    text[f].set_Open(open[f]);
-                    files[f] = &text[f];
+        // The files are the writer's alone until it has finished.
+        CWaveWriter writer(write_wave, writable);
+        for (; i < group_end; i = std::min(group_end, i + wave)) {
+            const size_t end = std::min(group_end, i + wave);
+            std::array<bool, 3> open;
+            CWaveWriter::Wave& texts = writer.NextBuffers(open);
+            while (texts.size() < end - i)
+                texts.push_back({CFileBuffer::InMemory(), CFileBuffer::InMemory(), CFileBuffer::InMemory()});
+            ParallelBlocks(end - i, 1, [&](size_t bgn, size_t stop) {
+                for (size_t k = bgn; k < stop; ++k) {
+                    std::array<CFileBuffer, 3>& text = texts[k];
+                    CFileBuffer* files[3];
+                    for (int f = 0; f < 3; ++f) {
+                        text[f].Clear();
+                        text[f].set_Open(open[f]);
+                        files[f] = &text[f];
+                    }
+                    static_cast<CResultsetSTD*>(sets[i + k].get())->PrintRows(files);
                 }
-                static_cast<CResultsetSTD*>(sets[i + k].get())->PrintRows(files);
-            }
-        });
-        std::ofstream* const out[3] = {streams.m_Patch.get(), streams.m_Class.get(), streams.m_Land.get()};
-        for (size_t k = 0; k < end - i; ++k) {
-            const auto* set = static_cast<const CResultsetSTD*>(sets[i + k].get());
-            if (writeAdjacency && set->m_Adjacency && Writable(*streams.m_Adjacency))
-                WriteResultText(*streams.m_Adjacency, set->m_Adjacency->get_Text());
-            for (int f = 0; f < 3; ++f)
-                if (texts[k][f].size() != 0 && Writable(*out[f]))
-                    out[f]->write(texts[k][f].data(), static_cast<std::streamsize>(texts[k][f].size()));
+            });
+            writer.Hand(i, end);
         }
-        i = end;
+        writer.Finish();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <boost/numeric/conversion/cast.hpp>
 
 #include "outputfiles.h"
+#include "parallel.h"
 #include "textconv.h"
 #include "vlm_defs.h"
 #include "vlm_services.h"
@@ -50,12 +51,18 @@ bool CResultStore::RunHasAdjacency(int32_t runNumber) const {
 }
 
 void CResultStore::RemoveRun(int32_t runNumber) {
-    m_Sets.erase(std::remove_if(m_Sets.begin(), m_Sets.end(),
-                                [runNumber](const IResultsetSTDPtr& set) {
-                                    return set && set->GetRunNumber() == runNumber;
-                                }),
-                 m_Sets.end());
+    // The store often holds the last reference to a run's thousands of small
+    // sets (tiles, sample windows): they are freed on every thread.
+    std::vector<IResultsetSTDPtr> kept, removed;
+    for (IResultsetSTDPtr& set : m_Sets)
+        (set && set->GetRunNumber() == runNumber ? removed : kept).push_back(std::move(set));
+    m_Sets = std::move(kept);
+    ReleaseInParallel(removed);
 }
+
+void CResultStore::Clear() { ReleaseInParallel(m_Sets); }
+
+CResultStore::~CResultStore() { ReleaseInParallel(m_Sets); }
 
 namespace {
 

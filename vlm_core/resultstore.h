@@ -46,7 +46,8 @@ public:
     void WriteRun(OutputStreamSet& streams, int32_t runNumber) override;
     bool RunHasAdjacency(int32_t runNumber) const override;
     void RemoveRun(int32_t runNumber) override;
-    void Clear() override { m_Sets.clear(); }
+    void Clear() override;
+    ~CResultStore() override;
 
 private:
     std::vector<IResultsetSTDPtr> m_Sets;

@@ -1,11 +1,13 @@
 #include "support/test_support.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "vlm_core/textconv.h"
@@ -46,6 +48,23 @@ TrackerCapture::TrackerCapture() : m_Tracker(std::make_shared<CountingTracker>()
     m_Previous = vlm::set_ChangeTracker(m_Tracker);
 }
 TrackerCapture::~TrackerCapture() { vlm::set_ChangeTracker(m_Previous); }
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    m_Previous = limit.rlim_cur;
+    m_Handler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(m_Previous);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_Handler);
+}
 
 TempDir::TempDir() {
     static std::atomic<int> counter{0};

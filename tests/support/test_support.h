@@ -103,6 +103,20 @@ private:
     std::filesystem::path m_Path;
 };
 
+// Makes every write past |bytes| into a file fail while it lives, as a full
+// disk does (the size signal is ignored, so the write only reports failure).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long m_Previous = 0;
+    void (*m_Handler)(int) = nullptr;
+};
+
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
