@@ -1726,6 +1726,7 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     struct Piece {
         int64_t seed = 0;
         std::shared_ptr<CPatch> patch;
+        int32_t cls = 0;        // the value of its cells
         bool boundary = false;  // the first cell touches an outside cell
     };
     struct Band {
@@ -1803,6 +1804,7 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
                     const int32_t label = static_cast<int32_t>(band.pieces.size());
                     Piece piece;
                     piece.seed = pos;
+                    piece.cls = row_cells[c];
                     piece.boundary = boundary;
                     if (!FillPiece<K, false>(r, c, cut_top, cut_bottom, label, band.top_labels.data(),
                                              band.bottom_labels.data(), scratch, m)) {
@@ -1856,9 +1858,16 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
 
     // Every patch in row order of its first cell; those over a seam are
     // filled again whole, on all cores (their cells are their own).
+    // (Lists of a patch each are made at their full length at once: on a
+    // large landscape, growing them step by step costs more in fresh pages
+    // than the rest of this part.)
     std::vector<std::shared_ptr<CPatch>> patches;
     std::vector<int64_t> seeds;
+    std::vector<int32_t> classes;
     std::vector<size_t> refills;
+    patches.reserve(first[band_count]);
+    seeds.reserve(first[band_count]);
+    classes.reserve(first[band_count]);
     int64_t boundary_seeds = 0, back_sides = 0;
     for (size_t b = 0; b < band_count; ++b) {
         back_sides += bands[b].back_sides;
@@ -1868,6 +1877,7 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
             if (piece.boundary) ++boundary_seeds;
             if (!piece.patch) refills.push_back(patches.size());
             seeds.push_back(piece.seed);
+            classes.push_back(piece.cls);
             patches.push_back(std::move(piece.patch));
         }
     }
@@ -1907,8 +1917,8 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
             seen_beyond.push_back(cls);
             return true;
         };
-        for (size_t i = 0; i < patches.size(); ++i)
-            if (first_time(patches[i]->ClassIDX)) meetings.push_back({seeds[i], patches[i]->ClassIDX, true});
+        for (size_t i = 0; i < classes.size(); ++i)
+            if (first_time(classes[i])) meetings.push_back({seeds[i], classes[i], true});
         std::fill(seen.begin(), seen.end(), 0);
         seen_beyond.clear();
         for (const Band& band : bands)
@@ -1925,6 +1935,9 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     CLandscapeDATA& data = m_Landscape->m_Data;
     data.m_BackBoundarySides += static_cast<double>(back_sides);
     data.m_BoundaryPatchSeeds += static_cast<double>(boundary_seeds);
+    m_PatchClasses.reserve(m_PatchClasses.size() + patches.size());
+    m_Landscape->m_Patches.reserve(m_Landscape->m_Patches.size() + patches.size());
+    m_Landscape->m_PatchRefs.reserve(m_Landscape->m_PatchRefs.size() + patches.size());
     for (std::shared_ptr<CPatch>& patch : patches) {
         patch->PatchID = m_PatchCounter++;
         m_PatchClasses.push_back(patch->ClassIDX);
