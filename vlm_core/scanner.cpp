@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "class.h"
 #include "classdistro.h"
 #include "landscape.h"
+#include "landscape_workahead.h"
 #include "largearray.h"
 #include "layer.h"
 #include "model_cat.h"
@@ -829,9 +831,9 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
     const int32_t band_rows = write_ids || source != nullptr
                                   ? 0
                                   : BandRowsFor(layer_lnd->get_RowEnd() - layer_lnd->get_RowBgn(), layer_cells);
-    // Labelled in bands, the patches come all at once at the end: phase I
-    // then takes them on all cores.
-    if (m_PatchWorkAhead && !m_LastScanWasWindow && band_rows == 0) m_Landscape->StartPatchWorkAhead(layer_lnd);
+    // Labelled in bands, each patch's computations of phase I are done by
+    // the band that labels it.
+    if (m_PatchWorkAhead && !m_LastScanWasWindow) m_Landscape->StartPatchWorkAhead(layer_lnd);
     if (m_LastScanWasWindow) {
         LendRoom(m_RoomPatches, m_Landscape->m_Patches);
         LendRoom(m_RoomPatchRefs, m_Landscape->m_PatchRefs);
@@ -1728,6 +1730,8 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
         std::shared_ptr<CPatch> patch;
         int32_t cls = 0;        // the value of its cells
         bool boundary = false;  // the first cell touches an outside cell
+        double contrast = 0.0;  // phase I's work on the patch: its contrast part or error
+        std::exception_ptr error;
     };
     struct Band {
         std::vector<Piece> pieces;
@@ -1740,6 +1744,16 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     std::vector<Band> bands(band_count);
     const size_t class_slots = m_InsideRegistered.size();
     const int64_t stride = m_Stride;
+    // Phase I's work on single patches, done as each patch is made.
+    const PatchWorkSetup* const work = m_Landscape->get_PatchWorkSetup();
+    const auto compute = [work](CPatch& patch, double& contrast, std::exception_ptr& error) {
+        if (work == nullptr || !work->any()) return;
+        try {
+            contrast = work->Run(patch);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
 
     // The rows done are reported, in order, by the scan's own thread as it
     // takes part (so that a cancel request is met there, as in one scan); a
@@ -1812,6 +1826,7 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
                         piece.patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
                         FinishPatch(*piece.patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
                                     scratch.log_perimeter, scratch.log_area);
+                        compute(*piece.patch, piece.contrast, piece.error);
                     }
                     band.pieces.push_back(std::move(piece));
                 }
@@ -1864,10 +1879,16 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     std::vector<std::shared_ptr<CPatch>> patches;
     std::vector<int64_t> seeds;
     std::vector<int32_t> classes;
+    std::vector<double> contrasts;
+    std::vector<std::exception_ptr> errors;
     std::vector<size_t> refills;
     patches.reserve(first[band_count]);
     seeds.reserve(first[band_count]);
     classes.reserve(first[band_count]);
+    if (work != nullptr) {
+        contrasts.reserve(first[band_count]);
+        errors.reserve(first[band_count]);
+    }
     int64_t boundary_seeds = 0, back_sides = 0;
     for (size_t b = 0; b < band_count; ++b) {
         back_sides += bands[b].back_sides;
@@ -1878,6 +1899,10 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
             if (!piece.patch) refills.push_back(patches.size());
             seeds.push_back(piece.seed);
             classes.push_back(piece.cls);
+            if (work != nullptr) {
+                contrasts.push_back(piece.contrast);
+                errors.push_back(std::move(piece.error));
+            }
             patches.push_back(std::move(piece.patch));
         }
     }
@@ -1892,6 +1917,7 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
             patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
             FinishPatch(*patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
                         scratch.log_perimeter, scratch.log_area);
+            if (work != nullptr) compute(*patch, contrasts[i], errors[i]);
             patches[i] = std::move(patch);
         }
     });
@@ -1938,10 +1964,14 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     m_PatchClasses.reserve(m_PatchClasses.size() + patches.size());
     m_Landscape->m_Patches.reserve(m_Landscape->m_Patches.size() + patches.size());
     m_Landscape->m_PatchRefs.reserve(m_Landscape->m_PatchRefs.size() + patches.size());
-    for (std::shared_ptr<CPatch>& patch : patches) {
+    for (size_t i = 0; i < patches.size(); ++i) {
+        std::shared_ptr<CPatch>& patch = patches[i];
         patch->PatchID = m_PatchCounter++;
         m_PatchClasses.push_back(patch->ClassIDX);
-        m_Landscape->AddPatch(std::move(patch));
+        if (work != nullptr)
+            m_Landscape->AddComputedPatch(std::move(patch), contrasts[i], std::move(errors[i]));
+        else
+            m_Landscape->AddPatch(std::move(patch));
     }
 }
 
