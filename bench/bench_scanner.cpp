@@ -1,5 +1,7 @@
 // Patch labelling and patch scores on the 4000 x 4000, 6-class benchmark
-// landscape (about 275,000 patches under the 4-cell rule).
+// landscape (about 275,000 patches under the 4-cell rule). Labelling in one
+// scan (bands:0) and in bands of rows on all cores (bands:1; threads:
+// VLM_THREADS).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -51,6 +53,7 @@ void BM_ScanLandscape(benchmark::State& state) {
     const int rule = static_cast<int>(state.range(0));
     BenchLandscape& b = Landscape(rule);
     auto scanner = vlm::CreateScanner(b.model, vlm::MakeProgressReporter(true));
+    scanner->set_BandRows(state.range(1) != 0 ? 0 : -1);
     size_t patches = 0;
     for (auto _ : state) {
         auto landscape = scanner->ScanLandscape(b.layer, nullptr);
@@ -61,7 +64,11 @@ void BM_ScanLandscape(benchmark::State& state) {
     state.counters["patches"] = static_cast<double>(patches);
     state.counters["cells/s"] = benchmark::Counter(cells * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ScanLandscape)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanLandscape)
+    ->ArgNames({"rule", "bands"})
+    ->ArgsProduct({{4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Standard scores and percentiles of every family, within the classes and
 // within the landscape.

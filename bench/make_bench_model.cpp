@@ -1,11 +1,12 @@
 // make_bench_model: writes the inputs and the model file of a benchmark run
 // for the console program, so that a run is timed as a user starts it:
 //
-//     make_bench_model whole|tiles|points <folder> [size]
+//     make_bench_model whole|tiles|points <folder> [size [columns]]
 //     /usr/bin/time -v vlm_cmd -m <the model printed>
 //
 // whole: the generated landscape of bench_wholerun (size x size, default
-// 4000) with every metric under the 8-cell rule, results in <folder>/run.*.
+// 4000, or size rows of the given columns) with every metric under the
+// 8-cell rule, results in <folder>/run.*.
 // tiles, points: the example landscape of bench_sampling (size x size cells
 // of 10 m, default 4000) with the three levels; tiles of 100 x 100 cells, or
 // a point every 100 cells with a window of 101 x 101 cells around it, results
@@ -33,9 +34,10 @@
 
 namespace {
 
-std::string WholeRun(const std::filesystem::path& folder, int32_t size, std::string& error) {
+std::string WholeRun(const std::filesystem::path& folder, int32_t rows, int32_t cols, std::string& error) {
     vlmgen::GenParams p;
-    p.rows = p.cols = size;
+    p.rows = rows;
+    p.cols = cols;
     p.classes = 6;
     p.seed = 20261212;
     p.feature = 12.0;
@@ -92,11 +94,12 @@ std::string Sampling(const std::filesystem::path& folder, int32_t size, bool til
 int main(int argc, char** argv) {
     if (argc < 3 || (std::strcmp(argv[1], "whole") != 0 && std::strcmp(argv[1], "tiles") != 0 &&
                      std::strcmp(argv[1], "points") != 0)) {
-        std::fprintf(stderr, "usage: %s whole|tiles|points <folder> [size]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s whole|tiles|points <folder> [size [columns]]\n", argv[0]);
         return 2;
     }
     const int32_t size = argc > 3 ? std::atoi(argv[3]) : 4000;
-    if (size < 100) {
+    const int32_t cols = argc > 4 ? std::atoi(argv[4]) : size;
+    if (size < 100 || cols < 100) {
         std::fprintf(stderr, "the size must be 100 cells or more\n");
         return 2;
     }
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
     vlm::set_Session(session);
     std::string error;
     const std::string model = std::strcmp(argv[1], "whole") == 0
-                                  ? WholeRun(folder, size, error)
+                                  ? WholeRun(folder, size, cols, error)
                                   : Sampling(folder, size, std::strcmp(argv[1], "tiles") == 0, error);
     vlm::set_Session(nullptr);
     if (model.empty()) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench/gen_landscape.h"
 #include "support/model_stub.h"
@@ -157,6 +158,54 @@ const TwinCase kTwinCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Landscapes, ScannerTwin, ::testing::ValuesIn(kTwinCases),
                          [](const ::testing::TestParamInfo<TwinCase>& i) { return std::string(i.param.label); });
+
+// Labelled in bands of rows on all cores (bands of one row up, so that
+// patches cross many seams), a landscape gets the records of the plain
+// fill: the same patches, identifiers, edge cells in fill order, classes in
+// the order met, and sums.
+void ExpectBandsLikePlain(const vlmgen::Grid& grid, const std::string& label) {
+    auto layer = vlmgen::MakeClassLayer(grid);
+    for (int rule : {4, 8}) {
+        auto model = std::make_shared<vlmtest::ModelStub>();
+        model->numerics[30010] = rule;
+        model->class_descriptors = vlm::CreateTable_ClassDescriptors(layer->get_Census(), grid.background_value, L"");
+        auto plain = vlm::CreatePlainScanner(model, vlm::MakeProgressReporter(true))->ScanLandscape(layer, nullptr);
+        ASSERT_TRUE(plain) << label;
+        for (int32_t band_rows : {1, 2, 3, 7}) {
+            const std::string where = label + " rule " + std::to_string(rule) + " bands of " + std::to_string(band_rows);
+            auto scanner = vlm::CreateScanner(model, vlm::MakeProgressReporter(true));
+            scanner->set_BandRows(band_rows);
+            auto banded = scanner->ScanLandscape(layer, nullptr);
+            ASSERT_TRUE(banded) << where;
+            ExpectSameLandscape(*banded, *plain, where);
+        }
+    }
+}
+
+TEST_P(ScannerTwin, BandScansBuildTheSameRecordsAsThePlainFill) {
+    ExpectBandsLikePlain(MakeGrid(GetParam()), GetParam().label);
+}
+
+// Shapes that cross seams in the ways a join can miss: a U whose arms meet
+// only below (and an upside-down one), a spiral, a column through every
+// band, patches joined only diagonally over a seam (one patch under the
+// 8-cell rule, two under the 4-cell rule), no-data, background and cells
+// outside the landscape on the seams, classes met first in a later band.
+TEST(ScannerBands, PatchesAcrossSeamsMatchThePlainFill) {
+    const std::vector<std::vector<std::string>> shapes = {
+        {"1.....1", "1.222.1", "1.2.2.1", "1.2.2.1", "1111111"},
+        {"3333333", "3.....3", "3.444.3", "3.4.4.3", "3.4.4.3"},
+        {"1111111", "1.....1", "1.111.1", "1.1.1.1", "1.1...1", "1.11111", "1......", "1111111"},
+        {"5.2.3", "5.2.3", "5#2#3", "5.2.3", "5.2.3", "5.2.3", "5.2.3"},
+        {"1.1.1.", ".1.1.1", "1.1.1.", ".2.2.2", "2.2.2.", "#.#.#."},
+        {"12#1A", "21.A1", "#1B12", "1..2.", "A2.21", "aa.aa"},
+        {"......", "......", "..6...", ".66#..", "......", "...7.."},
+    };
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectBandsLikePlain(vlmgen::GridFromText(shapes[i]), "shape " + std::to_string(i));
+    }
+}
 
 // Windows cut window after window (square and round kernels, every
 // placement on the store, the frame and cells outside the landscape

@@ -69,6 +69,13 @@ int32_t CLandscape::AddPatch(const std::shared_ptr<CPatch>& patch) { return AddP
 
 int32_t CLandscape::AddPatch(std::shared_ptr<CPatch>&& patch) {
     CPatch* const added = patch.get();
+    const int32_t count = RegisterPatch(std::move(patch));
+    if (m_WorkAhead) m_WorkAhead->Add(added, m_PatchRefs.size() - 1);
+    return count;
+}
+
+int32_t CLandscape::RegisterPatch(std::shared_ptr<CPatch>&& patch) {
+    CPatch* const added = patch.get();
     if (m_Patches.size() == m_Patches.capacity()) {
         const size_t size = m_Patches.size();
         // Doubling keeps registration linear in the number of patches (a
@@ -80,7 +87,6 @@ int32_t CLandscape::AddPatch(std::shared_ptr<CPatch>&& patch) {
     }
     m_Patches.push_back(std::move(patch));
     m_PatchRefs.push_back(added);
-    if (m_WorkAhead) m_WorkAhead->Add(added, m_PatchRefs.size() - 1);
     for (auto& c : m_Classes) {
         if (c->m_ClassIDX == added->ClassIDX) {
             c->AddPatch(added);
@@ -89,6 +95,15 @@ int32_t CLandscape::AddPatch(std::shared_ptr<CPatch>&& patch) {
     }
     return boost::numeric_cast<int32_t>(m_Patches.size());
 }
+
+int32_t CLandscape::AddComputedPatch(std::shared_ptr<CPatch>&& patch, double contrast, std::exception_ptr error) {
+    CPatch* const added = patch.get();
+    const int32_t count = RegisterPatch(std::move(patch));
+    if (m_WorkAhead) m_WorkAhead->AddDone(added, m_PatchRefs.size() - 1, contrast, std::move(error));
+    return count;
+}
+
+const PatchWorkSetup* CLandscape::get_PatchWorkSetup() const { return m_WorkAhead ? &m_WorkAhead->setup() : nullptr; }
 
 void CLandscape::AttachClassDescriptors(const std::shared_ptr<ITable_ClassDescriptors>& tbl_cd) {
     if (!tbl_cd) return;

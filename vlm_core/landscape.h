@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,7 @@ public:
 };
 
 class CPatchWorkAhead;
+struct PatchWorkSetup;
 
 class CLandscape {
 public:
@@ -112,6 +114,12 @@ public:
     void FindOrAddClass(int32_t class_idx, bool inside);
     int32_t AddPatch(const std::shared_ptr<CPatch>& patch);
     int32_t AddPatch(std::shared_ptr<CPatch>&& patch);  // takes the caller's reference
+    // A patch whose single-patch computations of phase I the caller did
+    // with get_PatchWorkSetup() (their contrast part, or their error).
+    int32_t AddComputedPatch(std::shared_ptr<CPatch>&& patch, double contrast, std::exception_ptr error);
+    // What phase I computes for each patch on its own, when
+    // StartPatchWorkAhead started that work; else null.
+    const PatchWorkSetup* get_PatchWorkSetup() const;
     void AttachClassDescriptors(const std::shared_ptr<ITable_ClassDescriptors>& tbl_cd);
 
     int32_t get_LandscapeClassCount() const { return m_LandscapeClassCount; }
@@ -152,6 +160,8 @@ public:
     std::vector<std::shared_ptr<CClass>> m_Classes;  // order of first registration
 
 private:
+    // The patch in the lists of the landscape and of its class.
+    int32_t RegisterPatch(std::shared_ptr<CPatch>&& patch);
     // Last: it goes first, waiting for computations still running on the patches.
     std::unique_ptr<CPatchWorkAhead> m_WorkAhead;
 };

@@ -32,7 +32,7 @@ CPatchWorkAhead::~CPatchWorkAhead() {
 void CPatchWorkAhead::Add(CPatch* patch, size_t registered) {
     if (m_Broken) return;
     const size_t expected = m_Batches.empty() ? 0 : m_Batches.back().first + m_Batches.back().patches.size();
-    if (registered != expected) {
+    if (registered != expected || (m_Open && m_Batches.back().done)) {
         // Not the next patch: what was handed over stays valid, the rest is
         // computed by phase I.
         if (m_Open) Submit();
@@ -50,6 +50,34 @@ void CPatchWorkAhead::Add(CPatch* patch, size_t registered) {
     if (batch.patches.size() == kBatch) Submit();
 }
 
+void CPatchWorkAhead::AddDone(CPatch* patch, size_t registered, double contrast, std::exception_ptr error) {
+    if (m_Broken) return;
+    const size_t expected = m_Batches.empty() ? 0 : m_Batches.back().first + m_Batches.back().patches.size();
+    if (registered != expected || (m_Open && !m_Batches.back().done)) {
+        if (m_Open) Submit();
+        m_Broken = m_Mismatch = true;
+        return;
+    }
+    if (!m_Open) {
+        m_Batches.emplace_back();
+        m_Batches.back().first = registered;
+        m_Batches.back().done = true;
+        m_Batches.back().patches.reserve(kBatch);
+        m_Batches.back().contrast.reserve(kBatch);
+        m_Batches.back().errors.reserve(kBatch);
+        m_Open = true;
+    }
+    Batch& batch = m_Batches.back();
+    batch.patches.push_back(patch);
+    batch.contrast.push_back(contrast);
+    batch.errors.push_back(error);
+    if (error) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Failed = true;
+    }
+    if (batch.patches.size() == kBatch) m_Open = false;
+}
+
 void CPatchWorkAhead::Close() {
     if (m_Open) Submit();
     m_Broken = true;
@@ -58,6 +86,7 @@ void CPatchWorkAhead::Close() {
 void CPatchWorkAhead::Submit() {
     m_Open = false;
     Batch* batch = &m_Batches.back();
+    if (batch->done) return;
     batch->contrast.assign(batch->patches.size(), 0.0);
     batch->errors.assign(batch->patches.size(), nullptr);
     {

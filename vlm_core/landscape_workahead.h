@@ -63,6 +63,11 @@ public:
     const PatchWorkSetup& setup() const { return m_Setup; }
     // The next patch in registration order (index `registered`, from 0).
     void Add(CPatch* patch, size_t registered);
+    // The next patch, its computations already done by the caller (who
+    // labels on all cores and computes each patch as it is labelled): its
+    // results are kept for phase I as though computed here. A landscape
+    // takes its patches one way or the other, not both.
+    void AddDone(CPatch* patch, size_t registered, double contrast, std::exception_ptr error);
     // No more patches: the last batch goes to the pool.
     void Close();
     // Waits for every batch of patches handed to the pool.
@@ -88,6 +93,7 @@ private:
         std::vector<CPatch*> patches;
         std::vector<double> contrast;
         std::vector<std::exception_ptr> errors;
+        bool done = false;  // computed by the caller (AddDone): nothing goes to the pool
     };
     void Submit();
 

@@ -3,11 +3,14 @@
 #include "scanner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "class.h"
 #include "classdistro.h"
 #include "landscape.h"
+#include "landscape_workahead.h"
 #include "largearray.h"
 #include "layer.h"
 #include "model_cat.h"
@@ -294,6 +298,31 @@ inline __attribute__((always_inline)) unsigned QueueNeighbours(uint16_t* codes, 
     return go;
 }
 
+// The same step for fills that run beside others on one store (the bands of
+// a scan on all cores, the patches filled again across their seams): only
+// the neighbours in `like` are read or marked, so a fill never touches a cell
+// of another fill. Inverted: a cell still to reach has its filled bit set
+// (a patch filled once in pieces), and reaching it clears the bit.
+template <int K, bool Inverted>
+unsigned QueueNeighboursSafe(uint16_t* codes, int64_t pos, int64_t stride, unsigned like, uint64_t* top,
+                             uint64_t entry, const uint64_t* step) {
+    const int64_t offset[8] = {-stride, 1, stride, -1, 1 - stride, stride + 1, stride - 1, -stride - 1};
+    unsigned go = 0;
+    for (int k = 0; k < K; ++k) {
+        if (!(like >> k & 1u)) continue;
+        uint16_t& at = codes[pos + offset[k]];
+        const bool reached = Inverted ? !(at & kFilled) : (at & kFilled) != 0;
+        if (reached) continue;
+        go |= 1u << k;
+        at = static_cast<uint16_t>(Inverted ? at & ~kFilled : at | kFilled);
+    }
+    if (go != 0) {
+        const uint8_t* const slot = kQueueSlots.slot[go];
+        for (int k = 0; k < K; ++k) top[slot[k]] = entry + step[k];
+    }
+    return go;
+}
+
 // The eight neighbours N, E, S, W, NE, SE, SW, NW in a 3 x 3 block of
 // bits: bit 3 * (row offset + 1) + (column offset + 1).
 constexpr int kBlockBit[8] = {1, 5, 7, 3, 2, 8, 6, 0};
@@ -407,6 +436,7 @@ public:
     }
     void set_ReportProgress(bool on) override { m_ReportProgress = on; }
     void set_PatchWorkAhead(bool on) override { m_PatchWorkAhead = on; }
+    void set_BandRows(int32_t rows) override { m_BandRows = rows; }
     void ReleaseScan() override {
         // A window's landscape that nobody else holds leaves the room of its
         // lists to the next window's (emptied here: its patches go back to
@@ -476,6 +506,42 @@ private:
     void ReserveStack(size_t n);
     void GrowStack();
     void GrowEdges();
+    // Labelling on all cores: bands of rows are labelled at once, each fill
+    // kept within its band; a patch that reaches over a seam is filled again
+    // whole from its first cell, so that every patch, identifier and order
+    // is that of one scan.
+    int32_t m_BandRows = 0;
+    static constexpr size_t kBandCells = size_t(1) << 18;  // smaller stores take one scan
+    static constexpr int32_t kMinBandRows = 16;
+    // Rows per band for a store of `rows` data rows and `cells` cells; 0: one scan.
+    int32_t BandRowsFor(int32_t rows, size_t cells) const;
+    // What one fill on all cores needs of its own.
+    struct FillScratch {
+        std::vector<uint64_t> stack;
+        std::vector<std::pair<int32_t, int32_t>> edges;
+        CLogCache log_perimeter, log_area;
+    };
+    struct PieceMeasures {
+        int64_t count = 0, contiguity = 0;
+        int64_t sides[skCount] = {0, 0, 0, 0, 0, 0};
+        int32_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+        size_t edge_count = 0;  // the first edge_count of the scratch's edges
+    };
+    // The fill of FloodFillPatch on a scratch of its own. In a band: the
+    // neighbours beyond the rows cut_top and cut_bottom (-1: none) are left,
+    // the cells of those rows get the label in top_labels or bottom_labels
+    // (by column), and the answer tells whether a like neighbour was left
+    // (the patch reaches over a seam). Refill: the whole patch again, its
+    // cells all marked filled by the bands before.
+    template <int K, bool Refill>
+    bool FillPiece(int32_t row, int32_t col, int32_t cut_top, int32_t cut_bottom, int32_t label,
+                   int32_t* top_labels, int32_t* bottom_labels, FillScratch& scratch, PieceMeasures& m);
+    // Bounds, cell count, side counts and shape values of a filled patch
+    // (its edge cells are the caller's).
+    void FinishPatch(CPatch& pt, int32_t min_x, int32_t max_x, int32_t min_y, int32_t max_y, int64_t count,
+                     int64_t contiguity, const int64_t* sides, CLogCache& log_perimeter, CLogCache& log_area) const;
+    template <int K>
+    void ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end);
     std::shared_ptr<CPatch> NewPatch(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col) {
         return m_PatchArena.Make(class_idx, patch_id, row, col);
     }
@@ -487,31 +553,50 @@ private:
     // seed when it touches an outside cell. Answers whether the cell seeds a
     // patch.
     bool SeedsPatch(const int32_t* p, CLandscapeDATA& data) {
-        const int32_t v = *p;
-        const unsigned char kind = KindOf(v);
-        if (kind == ckInsideBackground || kind == ckOutsideBackground) {
-            if (v >= 0) {
-                for (int i = 0; i < 4; ++i) {
-                    if (p[m_Offsets[i]] < 0) data.m_BackBoundarySides += 1.0;
-                }
-            }
-            return false;
-        }
-        if (v < 0) {
-            const int32_t cls = -v;
+        int32_t back_sides = 0;
+        bool boundary = false;
+        int32_t outside_cls = 0;
+        const CellRole role = RoleOf(p, back_sides, boundary, outside_cls);
+        if (back_sides != 0) data.m_BackBoundarySides += back_sides;
+        if (role == crOutsideClass) {
+            const int32_t cls = outside_cls;
             if (static_cast<size_t>(cls) >= m_OutsideRegistered.size() || !m_OutsideRegistered[cls]) {
                 m_Landscape->FindOrAddClass(cls, false);
                 if (static_cast<size_t>(cls) < m_OutsideRegistered.size()) m_OutsideRegistered[cls] = 1;
             }
             return false;
         }
+        if (role != crSeed) return false;
+        if (boundary) data.m_BoundaryPatchSeeds += 1.0;
+        return true;
+    }
+    // What such a cell is, read from the layer alone (so that bands of rows
+    // can ask at once): its sides against outside cells when it is a
+    // background cell inside the landscape, its class when it is of a class
+    // outside, and for a seed whether it touches an outside cell.
+    enum CellRole { crNone, crOutsideClass, crSeed };
+    CellRole RoleOf(const int32_t* p, int32_t& back_sides, bool& boundary, int32_t& outside_cls) const {
+        const int32_t v = *p;
+        const unsigned char kind = KindOf(v);
+        if (kind == ckInsideBackground || kind == ckOutsideBackground) {
+            if (v >= 0) {
+                for (int i = 0; i < 4; ++i) {
+                    if (p[m_Offsets[i]] < 0) ++back_sides;
+                }
+            }
+            return crNone;
+        }
+        if (v < 0) {
+            outside_cls = -v;
+            return crOutsideClass;
+        }
         for (int i = 0; i < 4; ++i) {
             if (p[m_Offsets[i]] < 0) {
-                data.m_BoundaryPatchSeeds += 1.0;
+                boundary = true;
                 break;
             }
         }
-        return true;
+        return crSeed;
     }
     // Kind of a stored index; indices outside the census count as classes
     // outside the landscape.
@@ -741,6 +826,13 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
     m_LayerPid = layer_pid;
     m_Landscape = CreateLandscape(m_Model, m_ClassDistro, m_Progress);
     m_LastScanWasWindow = source != nullptr;
+    const size_t layer_cells =
+        static_cast<size_t>(layer_lnd->get_StoreRowCount()) * static_cast<size_t>(layer_lnd->get_StoreColCount());
+    const int32_t band_rows = write_ids || source != nullptr
+                                  ? 0
+                                  : BandRowsFor(layer_lnd->get_RowEnd() - layer_lnd->get_RowBgn(), layer_cells);
+    // Labelled in bands, each patch's computations of phase I are done by
+    // the band that labels it.
     if (m_PatchWorkAhead && !m_LastScanWasWindow) m_Landscape->StartPatchWorkAhead(layer_lnd);
     if (m_LastScanWasWindow) {
         LendRoom(m_RoomPatches, m_Landscape->m_Patches);
@@ -857,7 +949,11 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
                 rows_as_bits ? ScanWindowRows<4, true>(row_bgn, row_end, col_bgn, col_end)
                              : ScanWindowRows<4, false>(row_bgn, row_end, col_bgn, col_end);
         }
-        for (int32_t r = window_fill ? row_end : row_bgn; r < row_end; ++r) {
+        if (band_rows > 0 && !window_fill) {
+            neighbours == 8 ? ScanBands<8>(band_rows, row_bgn, row_end, col_bgn, col_end)
+                            : ScanBands<4>(band_rows, row_bgn, row_end, col_bgn, col_end);
+        }
+        for (int32_t r = window_fill || band_rows > 0 ? row_end : row_bgn; r < row_end; ++r) {
             if (m_ReportProgress) m_Progress->SetPosition(r);
             const int32_t* row_cells = m_Cells + r * m_Stride;
             const int64_t row_pos = r * m_Stride;
@@ -1216,17 +1312,24 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     flush();
 
     // Edge cells, counts and shape values.
+    CPatch& pt = *patch;
+    pt.EdgeCells.resize(edge_count);
+    for (size_t i = 0; i < edge_count; ++i) pt.EdgeCells[i] = {edges[i].row, edges[i].col};
+    FinishPatch(pt, min_x, max_x, min_y, max_y, count, contiguity, sides, m_LogPerimeter, m_LogArea);
+    return patch;
+}
+
+void CScanner::FinishPatch(CPatch& pt, int32_t min_x, int32_t max_x, int32_t min_y, int32_t max_y, int64_t count,
+                           int64_t contiguity, const int64_t* sides, CLogCache& log_perimeter,
+                           CLogCache& log_area) const {
     const int32_t int_like = static_cast<int32_t>(sides[skIntLike]), int_true = static_cast<int32_t>(sides[skIntTrue]);
     const int32_t int_back = static_cast<int32_t>(sides[skIntBack]), ext_like = static_cast<int32_t>(sides[skExtLike]);
     const int32_t ext_true = static_cast<int32_t>(sides[skExtTrue]), ext_back = static_cast<int32_t>(sides[skExtBack]);
-    CPatch& pt = *patch;
     pt.MinX = min_x;
     pt.MaxX = max_x;
     pt.MinY = min_y;
     pt.MaxY = max_y;
     pt.CellCount = static_cast<double>(count);
-    pt.EdgeCells.resize(edge_count);
-    for (size_t i = 0; i < edge_count; ++i) pt.EdgeCells[i] = {edges[i].row, edges[i].col};
     pt.intLikeAdj = int_like;
     pt.intTrueAdj = int_true;
     pt.intBackAdj = int_back;
@@ -1241,10 +1344,9 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     pt.SHAPE = P / MinimumPerimeter(static_cast<int64_t>(A));
     pt.PARA = P * 10000.0 / (s * A);
     pt.FRAC = (s * s * A == 1.0) ? 1.0
-                                  : 2.0 * m_LogPerimeter.Log(perimeter, [&] { return 0.25 * P * s; }) /
-                                        m_LogArea.Log(count, [&] { return s * s * A; });
+                                  : 2.0 * log_perimeter.Log(perimeter, [&] { return 0.25 * P * s; }) /
+                                        log_area.Log(count, [&] { return s * s * A; });
     pt.CONTIG = (static_cast<double>(contiguity) / A - 1.0) / 12.0;
-    return patch;
 }
 
 template <int K, bool Bits>
@@ -1506,6 +1608,371 @@ std::shared_ptr<CPatch> CScanner::FloodFillBitsPatch(int32_t row, int32_t col) {
     m_WindowEdgeCount = edge_count;
     FinishWindowPatch(*patch, count, contiguity, sides);
     return patch;
+}
+
+int32_t CScanner::BandRowsFor(int32_t rows, size_t cells) const {
+    if (m_BandRows < 0 || rows < 1) return 0;
+    if (m_BandRows > 0) return m_BandRows;
+    const int32_t threads = get_ThreadCount();
+    if (threads < 2 || cells < kBandCells) return 0;
+    // A few bands per thread, so that bands of many small patches and bands
+    // of few large ones even out across the threads.
+    const int32_t bands = threads * 3;
+    const int32_t band_rows = std::max(kMinBandRows, (rows + bands - 1) / bands);
+    return band_rows < rows ? band_rows : 0;
+}
+
+template <int K, bool Refill>
+bool CScanner::FillPiece(int32_t row, int32_t col, int32_t cut_top, int32_t cut_bottom, int32_t label,
+                         int32_t* top_labels, int32_t* bottom_labels, FillScratch& scratch, PieceMeasures& m) {
+    // Neighbours N, NE, NW and S, SE, SW by their like bits.
+    constexpr unsigned kNorth = 0x91u, kSouth = 0x64u;
+    constexpr unsigned kLike = K == 8 ? 0xFFu : 0x0Fu;
+    const int64_t stride = m_Stride;
+    const int64_t seed_pos = row * stride + col;
+    uint16_t* const codes = m_Codes.get();
+    codes[seed_pos] = static_cast<uint16_t>(Refill ? codes[seed_pos] & ~kFilled : codes[seed_pos] | kFilled);
+
+    const CSideTable& table = SideTable();
+    int64_t sides[skCount] = {0, 0, 0, 0, 0, 0};
+    uint64_t packed = 0;
+    int32_t packed_cells = 0;
+    const auto flush = [&] {
+        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
+        for (int k = 0; k < skCount; ++k) sides[k] += static_cast<int64_t>((packed >> (CSideTable::kFieldBits * k)) & field);
+        packed = 0;
+        packed_cells = 0;
+    };
+    const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
+    const uint64_t col_step = (uint64_t(1) << 32) + 1;
+    const uint64_t step[8] = {0 - row_step, col_step, row_step, 0 - col_step,
+                              0 - row_step + col_step, row_step + col_step, row_step - col_step,
+                              0 - row_step - col_step};
+    if (scratch.stack.size() < 1024) scratch.stack.resize(1024);
+    if (scratch.edges.size() < 1024) scratch.edges.resize(1024);
+    uint64_t* stack = scratch.stack.data();
+    std::pair<int32_t, int32_t>* edges = scratch.edges.data();
+    size_t sp = 0, edge_count = 0;
+    int64_t contiguity = 0, count = 0;
+    int32_t min_x = col, max_x = col, min_y = row, max_y = row;
+    bool crossing = false;
+
+    uint64_t entry = (static_cast<uint64_t>(static_cast<uint32_t>(row) * 65536u + static_cast<uint32_t>(col)) << 32) |
+                     static_cast<uint32_t>(seed_pos);
+    for (;;) {
+        if (sp + 8 > scratch.stack.size()) {
+            scratch.stack.resize(scratch.stack.size() * 2);
+            stack = scratch.stack.data();
+        }
+        if (edge_count + 1 > scratch.edges.size()) {
+            scratch.edges.resize(scratch.edges.size() * 2);
+            edges = scratch.edges.data();
+        }
+        const uint32_t pos = static_cast<uint32_t>(entry);
+        const uint32_t rc = static_cast<uint32_t>(entry >> 32);
+        const int32_t cur_row = static_cast<int32_t>(rc >> 16);
+        const int32_t cur_col = static_cast<int32_t>(rc & 0xFFFFu);
+        const unsigned code = codes[pos];
+        contiguity += kContiguity[code & 0xFFu];
+        packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
+        if (++packed_cells == CSideTable::kFlushCells) flush();
+
+        unsigned go;
+        if (Refill) {
+            go = QueueNeighboursSafe<K, true>(codes, pos, stride, code & kLike, stack + sp, entry, step);
+        } else if (cur_row == cut_top || cur_row == cut_bottom) {
+            unsigned cut = 0;
+            if (cur_row == cut_top) {
+                cut |= kNorth;
+                top_labels[cur_col] = label;
+            }
+            if (cur_row == cut_bottom) {
+                cut |= kSouth;
+                bottom_labels[cur_col] = label;
+            }
+            crossing |= (code & kLike & cut) != 0;
+            go = QueueNeighboursSafe<K, false>(codes, pos, stride, code & kLike & ~cut, stack + sp, entry, step);
+        } else {
+            go = QueueNeighbours<K>(codes, pos, stride, code, stack + sp, entry, step);
+        }
+        const size_t top = sp + kQueueSlots.count[go];
+
+        min_x = cur_col < min_x ? cur_col : min_x;
+        max_x = cur_col > max_x ? cur_col : max_x;
+        min_y = cur_row < min_y ? cur_row : min_y;
+        max_y = cur_row > max_y ? cur_row : max_y;
+        ++count;
+        edges[edge_count] = {cur_row, cur_col};
+        edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
+
+        if (top == 0) break;
+        entry = go != 0 ? entry + step[31 - __builtin_clz(go)] : stack[sp - 1];
+        sp = top - 1;
+    }
+    flush();
+    m.count = count;
+    m.contiguity = contiguity;
+    for (int k = 0; k < skCount; ++k) m.sides[k] = sides[k];
+    m.min_x = min_x;
+    m.max_x = max_x;
+    m.min_y = min_y;
+    m.max_y = max_y;
+    m.edge_count = edge_count;
+    return crossing;
+}
+
+template <int K>
+void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end) {
+    // A piece: a patch labelled whole in its band, or (without a record) a
+    // part of one that reaches over a seam, by its first cell.
+    struct Piece {
+        int64_t seed = 0;
+        std::shared_ptr<CPatch> patch;
+        int32_t cls = 0;        // the value of its cells
+        bool boundary = false;  // the first cell touches an outside cell
+        double contrast = 0.0;  // phase I's work on the patch: its contrast part or error
+        std::exception_ptr error;
+    };
+    struct Band {
+        std::vector<Piece> pieces;
+        // The piece of each cell of the first and the last row (by column; -1: none).
+        std::vector<int32_t> top_labels, bottom_labels;
+        std::vector<std::pair<int64_t, int32_t>> outside;  // the first cell of each outside class
+        int64_t back_sides = 0;
+    };
+    const size_t band_count = static_cast<size_t>((row_end - row_bgn + band_rows - 1) / band_rows);
+    std::vector<Band> bands(band_count);
+    const size_t class_slots = m_InsideRegistered.size();
+    const int64_t stride = m_Stride;
+    // Phase I's work on single patches, done as each patch is made.
+    const PatchWorkSetup* const work = m_Landscape->get_PatchWorkSetup();
+    const auto compute = [work](CPatch& patch, double& contrast, std::exception_ptr& error) {
+        if (work == nullptr || !work->any()) return;
+        try {
+            contrast = work->Run(patch);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+
+    // The rows done are reported, in order, by the scan's own thread as it
+    // takes part (so that a cancel request is met there, as in one scan); a
+    // cancel stops every band at its next row.
+    const std::thread::id scan_thread = std::this_thread::get_id();
+    std::atomic<int32_t> rows_done{0};
+    std::atomic<bool> stop{false};
+    int32_t reported = row_bgn;
+    const auto report = [&] {
+        if (!m_ReportProgress) return;
+        try {
+            for (const int32_t done = row_bgn + rows_done.load(); reported < done; ++reported)
+                m_Progress->SetPosition(reported);
+        } catch (...) {
+            stop = true;
+            throw;
+        }
+    };
+    ParallelBlocks(band_count, 1, [&](size_t bgn, size_t end) {
+        FillScratch scratch;
+        CPatchArena arena;
+        arena.Reset(class_slots);
+        std::vector<unsigned char> seen(class_slots, 0);
+        for (size_t b = bgn; b < end; ++b) {
+            Band& band = bands[b];
+            const int32_t rb = row_bgn + static_cast<int32_t>(b) * band_rows;
+            const int32_t re = std::min(row_end, rb + band_rows);
+            const int32_t cut_top = b > 0 ? rb : -1;
+            const int32_t cut_bottom = b + 1 < band_count ? re - 1 : -1;
+            band.top_labels.assign(static_cast<size_t>(stride), -1);
+            band.bottom_labels.assign(static_cast<size_t>(stride), -1);
+            std::fill(seen.begin(), seen.end(), 0);
+            for (int32_t r = rb; r < re; ++r) {
+                if (stop) return;
+                if (r > rb) {
+                    ++rows_done;
+                    if (std::this_thread::get_id() == scan_thread) report();
+                }
+                const int32_t* const row_cells = m_Cells + r * stride;
+                const uint16_t* const row_codes = m_Codes.get() + r * stride;
+                for (int32_t c = col_bgn; c < col_end; ++c) {
+                    while (c < col_end && (row_codes[c] & kFilled)) ++c;
+                    if (c >= col_end) break;
+                    int32_t back_sides = 0;
+                    bool boundary = false;
+                    int32_t cls = 0;
+                    const CellRole role = RoleOf(row_cells + c, back_sides, boundary, cls);
+                    band.back_sides += back_sides;
+                    const int64_t pos = r * stride + c;
+                    if (role == crOutsideClass) {
+                        const bool slot = static_cast<size_t>(cls) < seen.size();
+                        if (slot ? !seen[static_cast<size_t>(cls)]
+                                 : std::none_of(band.outside.begin(), band.outside.end(),
+                                                [cls](const std::pair<int64_t, int32_t>& o) { return o.second == cls; })) {
+                            if (slot) seen[static_cast<size_t>(cls)] = 1;
+                            band.outside.emplace_back(pos, cls);
+                        }
+                        continue;
+                    }
+                    if (role != crSeed) continue;
+                    PieceMeasures m;
+                    const int32_t label = static_cast<int32_t>(band.pieces.size());
+                    Piece piece;
+                    piece.seed = pos;
+                    piece.cls = row_cells[c];
+                    piece.boundary = boundary;
+                    if (!FillPiece<K, false>(r, c, cut_top, cut_bottom, label, band.top_labels.data(),
+                                             band.bottom_labels.data(), scratch, m)) {
+                        piece.patch = arena.Make(row_cells[c], 0, r, c);
+                        piece.patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
+                        FinishPatch(*piece.patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
+                                    scratch.log_perimeter, scratch.log_area);
+                        compute(*piece.patch, piece.contrast, piece.error);
+                    }
+                    band.pieces.push_back(std::move(piece));
+                }
+            }
+            ++rows_done;
+        }
+    });
+    report();
+
+    // The pieces joined over each seam; the first in row order stands for
+    // the patch (union by the smaller index: the roots are the first pieces).
+    std::vector<size_t> first(band_count + 1, 0);
+    for (size_t b = 0; b < band_count; ++b) first[b + 1] = first[b] + bands[b].pieces.size();
+    std::vector<size_t> parent(first[band_count]);
+    for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+    const auto find = [&parent](size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    const auto unite = [&](size_t a, size_t b) {
+        a = find(a);
+        b = find(b);
+        if (a < b) parent[b] = a;
+        else if (b < a) parent[a] = b;
+    };
+    for (size_t b = 0; b + 1 < band_count; ++b) {
+        const Band& up = bands[b];
+        const Band& down = bands[b + 1];
+        const int32_t r = std::min(row_end, row_bgn + static_cast<int32_t>(b + 1) * band_rows) - 1;
+        const uint16_t* const row_codes = m_Codes.get() + r * stride;
+        for (int32_t c = col_bgn; c < col_end; ++c) {
+            const int32_t label = up.bottom_labels[static_cast<size_t>(c)];
+            if (label < 0) continue;
+            const unsigned like = row_codes[c];
+            const auto join = [&](int32_t below) {
+                const int32_t other = down.top_labels[static_cast<size_t>(below)];
+                if (other >= 0) unite(first[b] + static_cast<size_t>(label), first[b + 1] + static_cast<size_t>(other));
+            };
+            if (like & 4u) join(c);
+            if (K == 8 && (like & 32u)) join(c + 1);
+            if (K == 8 && (like & 64u)) join(c - 1);
+        }
+    }
+
+    // Every patch in row order of its first cell; those over a seam are
+    // filled again whole, on all cores (their cells are their own).
+    // (Lists of a patch each are made at their full length at once: on a
+    // large landscape, growing them step by step costs more in fresh pages
+    // than the rest of this part.)
+    std::vector<std::shared_ptr<CPatch>> patches;
+    std::vector<int64_t> seeds;
+    std::vector<int32_t> classes;
+    std::vector<double> contrasts;
+    std::vector<std::exception_ptr> errors;
+    std::vector<size_t> refills;
+    patches.reserve(first[band_count]);
+    seeds.reserve(first[band_count]);
+    classes.reserve(first[band_count]);
+    if (work != nullptr) {
+        contrasts.reserve(first[band_count]);
+        errors.reserve(first[band_count]);
+    }
+    int64_t boundary_seeds = 0, back_sides = 0;
+    for (size_t b = 0; b < band_count; ++b) {
+        back_sides += bands[b].back_sides;
+        for (size_t i = 0; i < bands[b].pieces.size(); ++i) {
+            Piece& piece = bands[b].pieces[i];
+            if (!piece.patch && find(first[b] + i) != first[b] + i) continue;
+            if (piece.boundary) ++boundary_seeds;
+            if (!piece.patch) refills.push_back(patches.size());
+            seeds.push_back(piece.seed);
+            classes.push_back(piece.cls);
+            if (work != nullptr) {
+                contrasts.push_back(piece.contrast);
+                errors.push_back(std::move(piece.error));
+            }
+            patches.push_back(std::move(piece.patch));
+        }
+    }
+    ParallelBlocks(refills.size(), 4, [&](size_t bgn, size_t end) {
+        FillScratch scratch;
+        for (size_t k = bgn; k < end; ++k) {
+            const size_t i = refills[k];
+            const int32_t r = static_cast<int32_t>(seeds[i] / stride), c = static_cast<int32_t>(seeds[i] % stride);
+            PieceMeasures m;
+            FillPiece<K, true>(r, c, -1, -1, 0, nullptr, nullptr, scratch, m);
+            std::shared_ptr<CPatch> patch = std::make_shared<CPatch>(m_Cells[seeds[i]], 0, r, c);
+            patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
+            FinishPatch(*patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
+                        scratch.log_perimeter, scratch.log_area);
+            if (work != nullptr) compute(*patch, contrasts[i], errors[i]);
+            patches[i] = std::move(patch);
+        }
+    });
+
+    // The classes in the order one scan meets them: a class inside at its
+    // first patch, a class outside at its first cell.
+    struct Meeting {
+        int64_t pos;
+        int32_t cls;
+        bool inside;
+    };
+    std::vector<Meeting> meetings;
+    {
+        std::vector<unsigned char> seen(class_slots, 0);
+        std::vector<int32_t> seen_beyond;
+        const auto first_time = [&](int32_t cls) {
+            if (static_cast<size_t>(cls) < seen.size()) {
+                if (seen[static_cast<size_t>(cls)]) return false;
+                seen[static_cast<size_t>(cls)] = 1;
+                return true;
+            }
+            if (std::find(seen_beyond.begin(), seen_beyond.end(), cls) != seen_beyond.end()) return false;
+            seen_beyond.push_back(cls);
+            return true;
+        };
+        for (size_t i = 0; i < classes.size(); ++i)
+            if (first_time(classes[i])) meetings.push_back({seeds[i], classes[i], true});
+        std::fill(seen.begin(), seen.end(), 0);
+        seen_beyond.clear();
+        for (const Band& band : bands)
+            for (const auto& o : band.outside)
+                if (first_time(o.second)) meetings.push_back({o.first, o.second, false});
+    }
+    std::sort(meetings.begin(), meetings.end(), [](const Meeting& a, const Meeting& b) { return a.pos < b.pos; });
+    for (const Meeting& meeting : meetings) {
+        std::vector<unsigned char>& registered = meeting.inside ? m_InsideRegistered : m_OutsideRegistered;
+        m_Landscape->FindOrAddClass(meeting.cls, meeting.inside);
+        if (static_cast<size_t>(meeting.cls) < registered.size()) registered[static_cast<size_t>(meeting.cls)] = 1;
+    }
+
+    CLandscapeDATA& data = m_Landscape->m_Data;
+    data.m_BackBoundarySides += static_cast<double>(back_sides);
+    data.m_BoundaryPatchSeeds += static_cast<double>(boundary_seeds);
+    m_PatchClasses.reserve(m_PatchClasses.size() + patches.size());
+    m_Landscape->m_Patches.reserve(m_Landscape->m_Patches.size() + patches.size());
+    m_Landscape->m_PatchRefs.reserve(m_Landscape->m_PatchRefs.size() + patches.size());
+    for (size_t i = 0; i < patches.size(); ++i) {
+        std::shared_ptr<CPatch>& patch = patches[i];
+        patch->PatchID = m_PatchCounter++;
+        m_PatchClasses.push_back(patch->ClassIDX);
+        if (work != nullptr)
+            m_Landscape->AddComputedPatch(std::move(patch), contrasts[i], std::move(errors[i]));
+        else
+            m_Landscape->AddPatch(std::move(patch));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Patch labelling: turns an integer class layer into a landscape.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace vlm {
@@ -34,6 +35,13 @@ public:
     // default). A scanner whose reporter nobody reads (a window's) does
     // without.
     virtual void set_ReportProgress(bool on) {}
+    // Rows per band when a large layer without a patch-id layer is labelled
+    // on all cores, band by band, the patches across the seams joined
+    // afterwards (the same landscape as one scan). 0 (the default): chosen by
+    // the scanner from the layer's size and the threads; a negative number:
+    // always one scan; a positive one: bands of that many rows, whatever the
+    // layer's size or the threads.
+    virtual void set_BandRows(int32_t rows) {}
     // Whether the scan of a large layer starts phase I's computations of
     // single patches on the pool as the patches are labelled (off by
     // default; for a caller that goes on to phase I).
