@@ -177,27 +177,51 @@ void BM_Sampling(benchmark::State& state) {
     vlm::set_Log(previous_log);
 }
 
+// A quiet session with the example model active, set to an analysis type
+// with every level on; the earlier session and log come back at the end.
+struct SampleRun {
+    explicit SampleRun(int32_t analysis_type)
+        : previous_log(vlm::set_Log(std::make_shared<QuietLog>())),
+          session(vlm::create_Session(std::make_shared<NoUI>())),
+          previous_session(vlm::set_Session(session)),
+          type(analysis_type) {
+        Inputs& inputs = TheInputs();
+        model = inputs.files.model.empty() ? nullptr : vlmexample::BuildExampleModel(inputs.files);
+        if (!model) return;
+        session->get_ActiveModelService()->set_ActiveModel(model);
+        model->set_AnalysisType(type);
+        for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+            model->set_Option(id, true);
+    }
+    ~SampleRun() {
+        vlm::set_Session(previous_session);
+        vlm::set_Log(previous_log);
+    }
+    SampleRun(const SampleRun&) = delete;
+    SampleRun& operator=(const SampleRun&) = delete;
+
+    std::shared_ptr<vlm::ILog> previous_log;
+    std::shared_ptr<vlm::ISession> session;
+    std::shared_ptr<vlm::ISession> previous_session;
+    int32_t type;
+    std::shared_ptr<vlm::IModel_CAT> model;
+};
+
 // The samples alone, as the engines run them after loading the layer and
 // before writing the id raster: cut, label, phases I-III and analyst of every
 // tile or point window through the sampling runner. range(0): the analysis
 // type; range(1): threads, 0 for all.
 void BM_SamplingPhase(benchmark::State& state) {
     const Threads threads(state.range(1));
-    auto previous_log = vlm::set_Log(std::make_shared<QuietLog>());
-    auto session = vlm::create_Session(std::make_shared<NoUI>());
-    auto previous_session = vlm::set_Session(session);
-    Inputs& inputs = TheInputs();
-    std::shared_ptr<vlm::IModel_CAT> model =
-        inputs.files.model.empty() ? nullptr : vlmexample::BuildExampleModel(inputs.files);
-    if (!model) {
+    const SampleRun run(static_cast<int32_t>(state.range(0)));
+    if (!run.model) {
         state.SkipWithError("the example inputs could not be written");
         return;
     }
-    session->get_ActiveModelService()->set_ActiveModel(model);
-    const int32_t type = static_cast<int32_t>(state.range(0));
-    model->set_AnalysisType(type);
-    for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
-        model->set_Option(id, true);
+    Inputs& inputs = TheInputs();
+    const std::shared_ptr<vlm::ISession>& session = run.session;
+    const std::shared_ptr<vlm::IModel_CAT>& model = run.model;
+    const int32_t type = run.type;
     auto layer = session->get_IOServices()->LoadLayerINT32(model->get_InputBatch()->get_Layer(0));
     if (!layer || !model->CheckRunRequirements(layer)) {
         state.SkipWithError("the example layer could not be loaded");
@@ -234,8 +258,6 @@ void BM_SamplingPhase(benchmark::State& state) {
     state.SetLabel(type == vlm::atXUNI ? "uniform tiles 100x100 cells, samples only"
                                        : "user points, windows 101x101 cells, samples only");
     model->ClearLandscapeLayer();
-    vlm::set_Session(previous_session);
-    vlm::set_Log(previous_log);
 }
 
 // The end of a run after its samples: the run's result files written under
@@ -244,21 +266,15 @@ void BM_SamplingPhase(benchmark::State& state) {
 // analysis type; range(1): threads, 0 for all.
 void BM_SamplingSave(benchmark::State& state) {
     const Threads threads(state.range(1));
-    auto previous_log = vlm::set_Log(std::make_shared<QuietLog>());
-    auto session = vlm::create_Session(std::make_shared<NoUI>());
-    auto previous_session = vlm::set_Session(session);
-    Inputs& inputs = TheInputs();
-    std::shared_ptr<vlm::IModel_CAT> model =
-        inputs.files.model.empty() ? nullptr : vlmexample::BuildExampleModel(inputs.files);
-    if (!model) {
+    const SampleRun run(static_cast<int32_t>(state.range(0)));
+    if (!run.model) {
         state.SkipWithError("the example inputs could not be written");
         return;
     }
-    session->get_ActiveModelService()->set_ActiveModel(model);
-    const int32_t type = static_cast<int32_t>(state.range(0));
-    model->set_AnalysisType(type);
-    for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
-        model->set_Option(id, true);
+    Inputs& inputs = TheInputs();
+    const std::shared_ptr<vlm::ISession>& session = run.session;
+    const std::shared_ptr<vlm::IModel_CAT>& model = run.model;
+    const int32_t type = run.type;
     if (type == vlm::atXUNI) {
         model->set_NumericInt(vlm::TILE_SIZE_XUNI, 1000);  // 100 cells: 40 x 40 tiles
     } else {
@@ -294,8 +310,6 @@ void BM_SamplingSave(benchmark::State& state) {
     state.counters["result_sets"] = static_cast<double>(sets);
     state.SetLabel(type == vlm::atXUNI ? "uniform tiles 100x100 cells, save and free"
                                        : "user points, windows 101x101 cells, save and free");
-    vlm::set_Session(previous_session);
-    vlm::set_Log(previous_log);
 }
 
 }  // namespace
