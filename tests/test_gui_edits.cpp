@@ -29,6 +29,7 @@
 #include <wx/weakref.h>
 
 #include "bench/gen_landscape.h"
+#include "support/gui_shell_support.h"
 #include "support/gui_test_main.h"
 #include "support/test_support.h"
 #include "vlm_core/grd_batch.h"
@@ -53,6 +54,11 @@ wxApp* vlmtest::CreateGuiTestApp()
 }
 
 namespace {
+
+using vlmtest::ActivityLog;
+using vlmtest::Click;
+using vlmtest::ViewOf;
+using vlmtest::WaitForResults;
 
 CVLM_App& App()
 {
@@ -80,9 +86,7 @@ wxDocManager& Docs()
 
 void CloseAll()
 {
-    vlmtest::ModalAnswerer no([](wxDialog*) { return wxID_NO; });
-    Docs().CloseDocuments(true);
-    vlmtest::PumpEvents(0);
+    vlmtest::CloseAllDocuments(Docs());
 }
 
 // A new document whose view is laid out on the screen.
@@ -96,18 +100,6 @@ CVLM_DocCategorical* NewDocument()
         return Frame().IsActive() && content && content->IsShownOnScreen();
     });
     return wxDynamicCast(doc, CVLM_DocCategorical);
-}
-
-CVLM_ViewCategorical* ViewOf(wxDocument* doc)
-{
-    return doc ? wxDynamicCast(doc->GetFirstView(), CVLM_ViewCategorical) : nullptr;
-}
-
-wxString ActivityLog(wxDocument* doc)
-{
-    vlmtest::PumpEvents(0);
-    CVLM_ViewCategorical* view = ViewOf(doc);
-    return view && view->GetLogControl() ? view->GetLogControl()->GetValue() : wxString();
 }
 
 template <typename T>
@@ -167,13 +159,6 @@ void ClickOnScreen(wxWindow* control)
     control->Unbind(wxEVT_LEFT_UP, on_release);
     ASSERT_TRUE(arrived) << "the click did not reach " << control->GetName();
     vlmtest::PumpEvents(0);
-}
-
-void Click(wxButton* button)
-{
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
 }
 
 // Picks a file in the real file dialog: the dialog opens on the file, and

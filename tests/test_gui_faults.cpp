@@ -48,6 +48,7 @@
 #include <wx/weakref.h>
 
 #include "bench/gen_landscape.h"
+#include "support/gui_shell_support.h"
 #include "support/gui_test_main.h"
 #include "support/test_support.h"
 #include "vlm_core/grd_batch.h"
@@ -90,6 +91,11 @@ wxApp* vlmtest::CreateGuiTestApp()
 
 namespace {
 
+using vlmtest::ActivityLog;
+using vlmtest::Click;
+using vlmtest::ViewOf;
+using vlmtest::WaitForResults;
+
 CVLM_App& App()
 {
     static bool started = false;
@@ -111,9 +117,7 @@ wxDocManager& Docs()
 
 void CloseAll()
 {
-    vlmtest::ModalAnswerer no([](wxDialog*) { return wxID_NO; });
-    Docs().CloseDocuments(true);
-    vlmtest::PumpEvents(0);
+    vlmtest::CloseAllDocuments(Docs());
 }
 
 CVLM_DocCategorical* NewDocument()
@@ -122,24 +126,6 @@ CVLM_DocCategorical* NewDocument()
     wxDocument* doc = Docs().CreateDocument(wxEmptyString, wxDOC_NEW);
     vlmtest::PumpEvents(100);
     return wxDynamicCast(doc, CVLM_DocCategorical);
-}
-
-CVLM_ViewCategorical* ViewOf(wxDocument* doc)
-{
-    return doc ? wxDynamicCast(doc->GetFirstView(), CVLM_ViewCategorical) : nullptr;
-}
-
-wxString ActivityLog(wxDocument* doc)
-{
-    vlmtest::PumpEvents(0);
-    CVLM_ViewCategorical* view = ViewOf(doc);
-    return view && view->GetLogControl() ? view->GetLogControl()->GetValue() : wxString();
-}
-
-void WaitForResults(CVLM_DocCategorical* doc)
-{
-    ASSERT_TRUE(vlmtest::PumpUntil([doc]() { return !doc->IsStoringResults(); }, 60000));
-    vlmtest::PumpEvents(0);
 }
 
 // Generated ASCII layers in the model's batch, a few metrics of every level.
@@ -169,13 +155,6 @@ void PrepareRunModel(const std::shared_ptr<vlm::IModel_CAT>& model, const vlmtes
     for (int32_t id : {10004, 10103, 10234, 10235})  // patch AREA, class NP, landscape TA and NP
         model->set_MetricSelected(id, true);
     model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
-}
-
-void Click(wxButton* button)
-{
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
 }
 
 // Presses a key through the display once the window has the focus the

@@ -28,6 +28,7 @@
 #include <wx/toolbook.h>
 
 #include "bench/gen_landscape.h"
+#include "support/gui_shell_support.h"
 #include "support/gui_test_main.h"
 #include "support/model_stub.h"
 #include "support/test_support.h"
@@ -61,6 +62,11 @@ wxApp* vlmtest::CreateGuiTestApp()
 
 namespace {
 
+using vlmtest::ActivityLog;
+using vlmtest::Click;
+using vlmtest::ViewOf;
+using vlmtest::WaitForResults;
+
 CVLM_App& App()
 {
     static bool started = false;
@@ -82,9 +88,7 @@ wxDocManager& Docs()
 // Closes every document, answering "No" to the save question.
 void CloseAll()
 {
-    vlmtest::ModalAnswerer no([](wxDialog*) { return wxID_NO; });
-    Docs().CloseDocuments(true);
-    vlmtest::PumpEvents(0);
+    vlmtest::CloseAllDocuments(Docs());
 }
 
 CVLM_DocCategorical* NewDocument()
@@ -95,21 +99,9 @@ CVLM_DocCategorical* NewDocument()
     return wxDynamicCast(doc, CVLM_DocCategorical);
 }
 
-CVLM_ViewCategorical* ViewOf(wxDocument* doc)
-{
-    return doc ? wxDynamicCast(doc->GetFirstView(), CVLM_ViewCategorical) : nullptr;
-}
-
 std::shared_ptr<vlm::IModel_CAT> ActiveModel()
 {
     return vlm::get_Session()->get_ActiveModelService()->get_ActiveModel();
-}
-
-wxString ActivityLog(wxDocument* doc)
-{
-    vlmtest::PumpEvents(0);
-    CVLM_ViewCategorical* view = ViewOf(doc);
-    return view && view->GetLogControl() ? view->GetLogControl()->GetValue() : wxString();
 }
 
 // A log target that keeps the level and text of every record.
@@ -171,22 +163,6 @@ void PrepareRunModel(const std::shared_ptr<vlm::IModel_CAT>& model, const vlmtes
     model->set_Option(vlm::AUTO_SAVE_RESULTS, auto_save);
     fs::create_directories(dir.path() / "out");
     model->set_String(vlm::OUTPUT_FOLDER_PATH, dir.wpath("out/run"));
-}
-
-// The results of a run are kept from the event loop after the run command
-// returns: waits until they are.
-void WaitForResults(CVLM_DocCategorical* doc)
-{
-    ASSERT_TRUE(vlmtest::PumpUntil([doc]() { return !doc->IsStoringResults(); }, 30000));
-    vlmtest::PumpEvents(0);
-}
-
-// Clicks a button of a dialog through the button itself.
-void Click(wxButton* button)
-{
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
 }
 
 // Answers the run dialog by pressing Proceed (and optionally Cancel right

@@ -1,0 +1,49 @@
+// Helpers the windowed program's shell tests share (see the header).
+
+#include "gui_shell_support.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/docview.h>
+#include <wx/textctrl.h>
+
+#include "gui_test_main.h"
+#include "vlm_gui/doc_categorical.h"
+#include "vlm_gui/view_categorical.h"
+
+namespace vlmtest {
+
+CVLM_ViewCategorical* ViewOf(wxDocument* doc)
+{
+    return doc ? wxDynamicCast(doc->GetFirstView(), CVLM_ViewCategorical) : nullptr;
+}
+
+wxString ActivityLog(wxDocument* doc)
+{
+    PumpEvents(0);
+    CVLM_ViewCategorical* view = ViewOf(doc);
+    return view && view->GetLogControl() ? view->GetLogControl()->GetValue() : wxString();
+}
+
+void CloseAllDocuments(wxDocManager& docs)
+{
+    ModalAnswerer no([](wxDialog*) { return wxID_NO; });
+    docs.CloseDocuments(true);
+    PumpEvents(0);
+}
+
+void Click(wxButton* button)
+{
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+void WaitForResults(CVLM_DocCategorical* doc, int timeout_ms)
+{
+    EXPECT_TRUE(PumpUntil([doc]() { return !doc->IsStoringResults(); }, timeout_ms));
+    PumpEvents(0);
+}
+
+}  // namespace vlmtest
