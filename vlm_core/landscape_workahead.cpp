@@ -29,53 +29,49 @@ CPatchWorkAhead::~CPatchWorkAhead() {
     Wait();
 }
 
-void CPatchWorkAhead::Add(CPatch* patch, size_t registered) {
-    if (m_Broken) return;
+CPatchWorkAhead::Batch* CPatchWorkAhead::BatchFor(size_t registered, bool done) {
+    if (m_Broken) return nullptr;
     const size_t expected = m_Batches.empty() ? 0 : m_Batches.back().first + m_Batches.back().patches.size();
-    if (registered != expected || (m_Open && m_Batches.back().done)) {
-        // Not the next patch: what was handed over stays valid, the rest is
-        // computed by phase I.
+    if (registered != expected || (m_Open && m_Batches.back().done != done)) {
+        // Not the next patch, or not of the open batch's kind: what was
+        // handed over stays valid, the rest is computed by phase I.
         if (m_Open) Submit();
         m_Broken = m_Mismatch = true;
-        return;
+        return nullptr;
     }
     if (!m_Open) {
         m_Batches.emplace_back();
-        m_Batches.back().first = registered;
-        m_Batches.back().patches.reserve(kBatch);
+        Batch& batch = m_Batches.back();
+        batch.first = registered;
+        batch.done = done;
+        batch.patches.reserve(kBatch);
+        if (done) {
+            batch.contrast.reserve(kBatch);
+            batch.errors.reserve(kBatch);
+        }
         m_Open = true;
     }
-    Batch& batch = m_Batches.back();
-    batch.patches.push_back(patch);
-    if (batch.patches.size() == kBatch) Submit();
+    return &m_Batches.back();
+}
+
+void CPatchWorkAhead::Add(CPatch* patch, size_t registered) {
+    Batch* batch = BatchFor(registered, false);
+    if (!batch) return;
+    batch->patches.push_back(patch);
+    if (batch->patches.size() == kBatch) Submit();
 }
 
 void CPatchWorkAhead::AddDone(CPatch* patch, size_t registered, double contrast, std::exception_ptr error) {
-    if (m_Broken) return;
-    const size_t expected = m_Batches.empty() ? 0 : m_Batches.back().first + m_Batches.back().patches.size();
-    if (registered != expected || (m_Open && !m_Batches.back().done)) {
-        if (m_Open) Submit();
-        m_Broken = m_Mismatch = true;
-        return;
-    }
-    if (!m_Open) {
-        m_Batches.emplace_back();
-        m_Batches.back().first = registered;
-        m_Batches.back().done = true;
-        m_Batches.back().patches.reserve(kBatch);
-        m_Batches.back().contrast.reserve(kBatch);
-        m_Batches.back().errors.reserve(kBatch);
-        m_Open = true;
-    }
-    Batch& batch = m_Batches.back();
-    batch.patches.push_back(patch);
-    batch.contrast.push_back(contrast);
-    batch.errors.push_back(error);
+    Batch* batch = BatchFor(registered, true);
+    if (!batch) return;
+    batch->patches.push_back(patch);
+    batch->contrast.push_back(contrast);
+    batch->errors.push_back(error);
     if (error) {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Failed = true;
     }
-    if (batch.patches.size() == kBatch) m_Open = false;
+    if (batch->patches.size() == kBatch) m_Open = false;
 }
 
 void CPatchWorkAhead::Close() {

@@ -95,6 +95,9 @@ private:
         std::vector<std::exception_ptr> errors;
         bool done = false;  // computed by the caller (AddDone): nothing goes to the pool
     };
+    // The open batch the patch registered at that index joins (a new one when
+    // none is open), or null once the patches stop coming in order.
+    Batch* BatchFor(size_t registered, bool done);
     void Submit();
 
     PatchWorkSetup m_Setup;
