@@ -376,7 +376,7 @@ void CClass::CountJoins(double threshold, bool parallel) {
 }
 
 int64_t CClass::JoinedPairs(double threshold, bool parallel) const {
-    std::vector<PairPatchView> views;
+    PairPatchViews views;
     views.reserve(m_Patches.size());
     for (CPatch* p : m_Patches) {
         PairPatchView v;

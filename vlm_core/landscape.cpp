@@ -5,12 +5,14 @@
 #include "landscape.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <boost/numeric/conversion/cast.hpp>
 
 #include "class.h"
 #include "classdistro.h"
 #include "landscape_workahead.h"
+#include "parallel.h"
 #include "patch.h"
 #include "table_classdescriptors.h"
 
@@ -101,6 +103,79 @@ int32_t CLandscape::AddComputedPatch(std::shared_ptr<CPatch>&& patch, double con
     const int32_t count = RegisterPatch(std::move(patch));
     if (m_WorkAhead) m_WorkAhead->AddDone(added, m_PatchRefs.size() - 1, contrast, std::move(error));
     return count;
+}
+
+void CLandscape::AddPatchesInClassOrder(std::shared_ptr<CPatch>* patches, const int32_t* classes, size_t n,
+                                        const double* contrasts, std::exception_ptr* errors) {
+    if (!m_Patches.empty() || !m_PatchRefs.empty())
+        throw std::logic_error("patches in class order go to a landscape without patches");
+    if (n == 0) return;
+    // Class indices are never negative, and few.
+    int32_t top = 0;
+    for (const auto& c : m_Classes) top = std::max(top, c->m_ClassIDX + 1);
+    for (size_t i = 0; i < n; ++i) top = std::max(top, classes[i] + 1);
+    const size_t slots = static_cast<size_t>(top);
+    // The record of each class index (the first, as RegisterPatch finds it).
+    std::vector<CClass*> record(slots, nullptr);
+    for (auto it = m_Classes.rbegin(); it != m_Classes.rend(); ++it)
+        if ((*it)->m_ClassIDX >= 0) record[static_cast<size_t>((*it)->m_ClassIDX)] = it->get();
+
+    // Blocks of patches count their patches of each class and the largest
+    // one; each block then writes its patches into its own stretch of its
+    // classes' parts of the lists, after the blocks before it.
+    constexpr size_t kBlock = 8192;
+    const size_t blocks = (n + kBlock - 1) / kBlock;
+    std::vector<size_t> counts(blocks * slots, 0);
+    std::vector<int32_t> largest(blocks * slots, 0);
+    ParallelBlocks(blocks, 1, [&](size_t bgn, size_t end) {
+        for (size_t b = bgn; b < end; ++b) {
+            size_t* count = counts.data() + b * slots;
+            int32_t* most = largest.data() + b * slots;
+            for (size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
+                const size_t k = static_cast<size_t>(classes[i]);
+                const int32_t cells = boost::numeric_cast<int32_t>(patches[i]->CellCount);
+                if (count[k]++ == 0 || cells > most[k]) most[k] = cells;
+            }
+        }
+    });
+    // From here on counts[b * slots + k]: where block b's first patch of
+    // class index k goes in m_Patches.
+    std::vector<size_t> class_start(slots + 1, 0);
+    for (size_t k = 0; k < slots; ++k) {
+        size_t at = class_start[k];
+        CClass* const c = record[k];
+        for (size_t b = 0; b < blocks; ++b) {
+            const size_t count = counts[b * slots + k];
+            if (c != nullptr && count > 0) {
+                const int32_t most = largest[b * slots + k];
+                if (at == class_start[k] || most > c->m_PatchSizeMAX) c->m_PatchSizeMAX = most;
+            }
+            counts[b * slots + k] = at;
+            at += count;
+        }
+        class_start[k + 1] = at;
+        if (c != nullptr) c->m_Patches.resize(at - class_start[k]);
+    }
+    m_Patches.resize(n);
+    m_PatchRefs.resize(n);
+    ParallelBlocks(blocks, 1, [&](size_t bgn, size_t end) {
+        for (size_t b = bgn; b < end; ++b) {
+            size_t* at = counts.data() + b * slots;
+            for (size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
+                CPatch* const added = patches[i].get();
+                const size_t k = static_cast<size_t>(classes[i]);
+                const size_t pos = at[k]++;
+                if (record[k] != nullptr) record[k]->m_Patches[pos - class_start[k]] = added;
+                m_PatchRefs[i] = added;
+                m_Patches[pos] = std::move(patches[i]);
+            }
+        }
+    });
+    if (!m_WorkAhead) return;
+    if (contrasts != nullptr && errors != nullptr)
+        m_WorkAhead->AddDone(m_PatchRefs.data(), 0, n, contrasts, errors);
+    else
+        for (size_t i = 0; i < n; ++i) m_WorkAhead->Add(m_PatchRefs[i], i);
 }
 
 const PatchWorkSetup* CLandscape::get_PatchWorkSetup() const { return m_WorkAhead ? &m_WorkAhead->setup() : nullptr; }

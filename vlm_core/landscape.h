@@ -117,6 +117,13 @@ public:
     // A patch whose single-patch computations of phase I the caller did
     // with get_PatchWorkSetup() (their contrast part, or their error).
     int32_t AddComputedPatch(std::shared_ptr<CPatch>&& patch, double contrast, std::exception_ptr error);
+    // The `n` patches of a scan on all cores, in registration order, as
+    // AddPatch (without contrasts) or AddComputedPatch would take them one
+    // by one, `classes` holding each one's ClassIDX. Only for a landscape
+    // without patches: m_Patches takes them at once in class order (by
+    // class index, then registration order). Takes the patches and errors.
+    void AddPatchesInClassOrder(std::shared_ptr<CPatch>* patches, const int32_t* classes, size_t n,
+                                const double* contrasts, std::exception_ptr* errors);
     // What phase I computes for each patch on its own, when
     // StartPatchWorkAhead started that work; else null.
     const PatchWorkSetup* get_PatchWorkSetup() const;

@@ -161,7 +161,7 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
     needs.simi = sw.need_simi;
     std::unique_ptr<CPairPass> pairs;
     if (needs.any()) {
-        std::vector<PairPatchView> views;
+        PairPatchViews views;
         views.resize(m_Patches.size());
         auto make_views = [&](size_t bgn, size_t end) {
             for (size_t i = bgn; i < end; ++i) {

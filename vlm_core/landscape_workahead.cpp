@@ -74,6 +74,45 @@ void CPatchWorkAhead::AddDone(CPatch* patch, size_t registered, double contrast,
     if (batch->patches.size() == kBatch) m_Open = false;
 }
 
+void CPatchWorkAhead::AddDone(CPatch* const* patches, size_t registered, size_t n, const double* contrast,
+                              std::exception_ptr* errors) {
+    if (n == 0) return;
+    const size_t expected = m_Batches.empty() ? 0 : m_Batches.back().first + m_Batches.back().patches.size();
+    if (m_Broken || m_Open || registered != expected) {
+        // Joining an open batch, or out of order: one by one.
+        for (size_t k = 0; k < n; ++k) AddDone(patches[k], registered + k, contrast[k], std::move(errors[k]));
+        return;
+    }
+    // Whole batches, as AddDone would close them, and the last one left open
+    // when it is not full; filled on all cores.
+    const size_t first_batch = m_Batches.size();
+    const size_t count = (n + kBatch - 1) / kBatch;
+    for (size_t b = 0; b < count; ++b) {
+        m_Batches.emplace_back();
+        m_Batches.back().first = registered + b * kBatch;
+        m_Batches.back().done = true;
+    }
+    std::atomic<bool> failed{false};
+    ParallelBlocks(count, 16, [&](size_t bgn, size_t end) {
+        for (size_t b = bgn; b < end; ++b) {
+            Batch& batch = m_Batches[first_batch + b];
+            const size_t k0 = b * kBatch, k1 = std::min(n, k0 + kBatch);
+            batch.patches.assign(patches + k0, patches + k1);
+            batch.contrast.assign(contrast + k0, contrast + k1);
+            batch.errors.resize(k1 - k0);
+            for (size_t k = k0; k < k1; ++k) {
+                if (errors[k]) failed = true;
+                batch.errors[k - k0] = std::move(errors[k]);
+            }
+        }
+    });
+    if (failed) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Failed = true;
+    }
+    m_Open = m_Batches.back().patches.size() < kBatch;
+}
+
 void CPatchWorkAhead::Close() {
     if (m_Open) Submit();
     m_Broken = true;

@@ -68,6 +68,9 @@ public:
     // results are kept for phase I as though computed here. A landscape
     // takes its patches one way or the other, not both.
     void AddDone(CPatch* patch, size_t registered, double contrast, std::exception_ptr error);
+    // The same for `n` patches in a row (their errors are taken).
+    void AddDone(CPatch* const* patches, size_t registered, size_t n, const double* contrast,
+                 std::exception_ptr* errors);
     // No more patches: the last batch goes to the pool.
     void Close();
     // Waits for every batch of patches handed to the pool.

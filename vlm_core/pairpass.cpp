@@ -271,7 +271,7 @@ inline int64_t GapSquare(int32_t lo0, int32_t hi0, int32_t lo1, int32_t hi1, int
     return d0 * d0 + d1 * d1;
 }
 
-void Extent(const std::vector<PairPatchView>& patches, int32_t& max_row, int32_t& max_col) {
+void Extent(const PairPatchViews& patches, int32_t& max_row, int32_t& max_col) {
     max_row = 0;
     max_col = 0;
     for (const PairPatchView& p : patches) {
@@ -299,7 +299,7 @@ int64_t LargestSquareWithin(double radius) {
     return h;
 }
 
-void CEdgeGrid::Build(const std::vector<PairPatchView>& patches, const std::vector<uint32_t>& members,
+void CEdgeGrid::Build(const PairPatchViews& patches, const std::vector<uint32_t>& members,
                       int32_t max_row, int32_t max_col, int32_t min_shift, bool parallel) {
     size_t count = 0;
     for (uint32_t m : members) count += patches[m].edgeCount;
@@ -474,7 +474,7 @@ struct CPairPass::Impl {
     std::vector<unsigned char> classGridBuilt;
     std::vector<std::vector<uint32_t>> classMembers;
     int32_t maxRow = 0, maxCol = 0;
-    void BuildClassGrid(const std::vector<PairPatchView>& patches, int32_t slot, bool parallel) {
+    void BuildClassGrid(const PairPatchViews& patches, int32_t slot, bool parallel) {
         if (!classGridBuilt[slot]) {
             classGrids[slot].Build(patches, classMembers[slot], maxRow, maxCol, 4, parallel);
             classGridBuilt[slot] = 1;
@@ -487,8 +487,10 @@ struct CPairPass::Impl {
     int32_t classDim = 0;
     std::vector<double> similarity;  // classDim x classDim, row = earlier patch's class
 
-    std::vector<int64_t> bestH;  // upper bounds of the squared nearest-neighbour distances
-    std::vector<int64_t> ennHint;  // per patch: a same-class pair distance met beyond the radius
+    // Per-patch lists, filled on all cores where the pass is made (fresh
+    // pages are dear to touch on one core).
+    LargeArray<int64_t> bestH;  // upper bounds of the squared nearest-neighbour distances
+    LargeArray<int64_t> ennHint;  // per patch: a same-class pair distance met beyond the radius
     // PROX and SIMI of every patch while the pass runs (each patch's own
     // field receives its value once no later pair can add to it).
     // Together per patch, with what the sums read of it, so that adding a
@@ -497,7 +499,7 @@ struct CPairPass::Impl {
         double prox, simi, area;
         int32_t classIdx;
     };
-    std::vector<Sums> sums;
+    LargeArray<Sums> sums;
     // 1 / D² and whether D lies within the radius, by squared distance H,
     // for the H that pairs can have (D = √H, 1 for H = 1).
     std::vector<double> weightOf;
@@ -506,13 +508,13 @@ struct CPairPass::Impl {
     mutable ScratchPool scratch;
     MinSquareRunFn minSquareRun = ChooseMinSquareRun();
 
-    void FindPairsOf(const std::vector<PairPatchView>& patches, uint32_t i, PairScratch& sc,
+    void FindPairsOf(const PairPatchViews& patches, uint32_t i, PairScratch& sc,
                      std::vector<CPairPass::Pair>& out);
-    int64_t NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound,
+    int64_t NearestOther(const PairPatchViews& patches, uint32_t self, int64_t bound,
                          SourceBuffers& src) const;
 };
 
-CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& needs, double radius,
+CPairPass::CPairPass(PairPatchViews patches, const PairPassNeeds& needs, double radius,
                      const SimilarityLookup& similarity, bool parallel)
     : m_Patches(std::move(patches)), m_Impl(new Impl(m_Patches.size())) {
     Impl& m = *m_Impl;
@@ -573,10 +575,10 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     }
 
     if (needs.enn) {
-        m.bestH.assign(n, H_NONE);
-        m.ennHint.assign(n, H_NONE);
+        m.bestH = MakeLargeArray<int64_t>(n);
+        m.ennHint = MakeLargeArray<int64_t>(n);
     }
-    m.sums.resize(n);
+    m.sums = MakeLargeArray<Impl::Sums>(n);
     if (m.windowPass && m.hmax >= 0) {
         const size_t table = static_cast<size_t>(std::min<int64_t>(m.hmax, int64_t(1) << 16)) + 1;
         m.weightOf.resize(table);
@@ -589,6 +591,7 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
     }
     auto start_values = [&](size_t bgn, size_t end) {
         for (size_t i = bgn; i < end; ++i) {
+            if (needs.enn) m.bestH[i] = m.ennHint[i] = H_NONE;
             Impl::Sums& su = m.sums[i];
             su.prox = needs.prox ? *m_Patches[i].prox : 0.0;
             su.simi = needs.simi ? *m_Patches[i].simi : 0.0;
@@ -604,7 +607,7 @@ CPairPass::CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& ne
 
 CPairPass::~CPairPass() = default;
 
-int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches, uint32_t self, int64_t bound,
+int64_t CPairPass::Impl::NearestOther(const PairPatchViews& patches, uint32_t self, int64_t bound,
                                       SourceBuffers& src) const {
     const PairPatchView& p = patches[self];
     // The grid over all classes serves when there is one (its cells of other
@@ -667,7 +670,7 @@ int64_t CPairPass::Impl::NearestOther(const std::vector<PairPatchView>& patches,
     return best;
 }
 
-void CPairPass::Impl::FindPairsOf(const std::vector<PairPatchView>& patches, uint32_t i, PairScratch& sc,
+void CPairPass::Impl::FindPairsOf(const PairPatchViews& patches, uint32_t i, PairScratch& sc,
                                   std::vector<CPairPass::Pair>& out) {
     const PairPatchView& p = patches[i];
     if (!windowPass || p.classIdx < 0 || p.edgeCount == 0) return;
@@ -827,7 +830,7 @@ void CPairPass::FinishNearest(bool parallel) {
         body(0, n);
 }
 
-int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold, bool parallel) {
+int64_t CountJoinedPairs(const PairPatchViews& patches, double threshold, bool parallel) {
     // A negative (or undefined) threshold joins nothing; squaring it would
     // join patches as if it were positive.
     if (patches.size() < 2 || !(threshold >= 0.0)) return 0;

@@ -35,6 +35,11 @@ struct PairPatchView {
     double* simi = nullptr;
 };
 
+// The views of a landscape's patches: one list as long as the patch list,
+// made on the large pages (made page by page, its first touch costs more
+// than filling it).
+using PairPatchViews = std::vector<PairPatchView, LargeAllocator<PairPatchView>>;
+
 struct PairPassNeeds {
     bool enn = false;
     bool prox = false;
@@ -68,7 +73,7 @@ public:
     // 2^min_shift cells or larger, so that the bucket count stays in
     // proportion to the number of edge cells. On all cores when `parallel`
     // (the same grid).
-    void Build(const std::vector<PairPatchView>& patches, const std::vector<uint32_t>& members,
+    void Build(const PairPatchViews& patches, const std::vector<uint32_t>& members,
                int32_t max_row, int32_t max_col, int32_t min_shift, bool parallel = false);
 
     int32_t shift() const { return m_Shift; }
@@ -134,7 +139,7 @@ public:
     // `radius` is the search radius in cells. The patches are those of the
     // landscape in patch-list order. `parallel`: the index is made on all
     // cores.
-    CPairPass(std::vector<PairPatchView> patches, const PairPassNeeds& needs, double radius,
+    CPairPass(PairPatchViews patches, const PairPassNeeds& needs, double radius,
               const SimilarityLookup& similarity, bool parallel = false);
     ~CPairPass();
     CPairPass(const CPairPass&) = delete;
@@ -157,7 +162,7 @@ public:
 
 private:
     struct Impl;
-    std::vector<PairPatchView> m_Patches;
+    PairPatchViews m_Patches;
     std::unique_ptr<Impl> m_Impl;
     PairList m_Single;  // ProcessPatch's list
 };
@@ -166,6 +171,6 @@ private:
 // least one pair of edge cells whose squared centre distance is at most
 // threshold² (threshold in cells); 0 for a negative threshold. On all cores
 // when `parallel`.
-int64_t CountJoinedPairs(const std::vector<PairPatchView>& patches, double threshold, bool parallel = false);
+int64_t CountJoinedPairs(const PairPatchViews& patches, double threshold, bool parallel = false);
 
 }  // namespace vlm

@@ -21,6 +21,7 @@
 #include "landscape.h"
 #include "landscape_workahead.h"
 #include "largearray.h"
+#include "largelist.h"
 #include "layer.h"
 #include "model_cat.h"
 #include "parallel.h"
@@ -633,6 +634,8 @@ private:
     std::vector<size_t> m_ClassStart;     // the sort's first place of every class index
     std::vector<std::shared_ptr<CPatch>> m_SortedRoom;  // an empty list's room for a window's sort
     static constexpr size_t kKeptSortedRoom = size_t(1) << 14;
+    // The scan in bands left the landscape's patches in class order.
+    bool m_PatchesInClassOrder = false;
     LargeArray<uint16_t> m_Codes;  // cell codes of the store (data cells only)
     size_t m_CodeCapacity = 0;
     static constexpr size_t kKeptCodes = size_t(1) << 16;  // codes kept from scan to scan
@@ -821,6 +824,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
     CheckLayers(*layer_lnd, layer_pid.get(), neighbours);
     const bool write_ids = static_cast<bool>(layer_pid);
     m_PatchCounter = 1;
+    m_PatchesInClassOrder = false;
     m_NeighborCount = neighbours;
     m_LayerLnd = layer_lnd;
     m_LayerPid = layer_pid;
@@ -984,7 +988,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
         // 9. Patches by class (identifiers kept; scan order within a class).
         // Class indices are few and small: a stable distribution by index,
         // read from the scan's own list so that no patch record is touched.
-        {
+        if (!m_PatchesInClassOrder) {
             std::vector<std::shared_ptr<CPatch>>& patches = m_Landscape->m_Patches;
             int32_t top = idx_end;
             for (int32_t c : m_PatchClasses) top = std::max(top, c + 1);  // indices are never negative
@@ -1876,36 +1880,58 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     // (Lists of a patch each are made at their full length at once: on a
     // large landscape, growing them step by step costs more in fresh pages
     // than the rest of this part.)
-    std::vector<std::shared_ptr<CPatch>> patches;
-    std::vector<int64_t> seeds;
-    std::vector<int32_t> classes;
-    std::vector<double> contrasts;
-    std::vector<std::exception_ptr> errors;
-    std::vector<size_t> refills;
-    patches.reserve(first[band_count]);
-    seeds.reserve(first[band_count]);
-    classes.reserve(first[band_count]);
-    if (work != nullptr) {
-        contrasts.reserve(first[band_count]);
-        errors.reserve(first[band_count]);
-    }
+    // A piece stands for its patch when whole in its band or first of its
+    // patch (a root: its own parent). Each band counts what it hands on,
+    // then puts it in its place, on all cores.
+    const auto stands = [&](size_t b, size_t i) {
+        return bands[b].pieces[i].patch != nullptr || parent[first[b] + i] == first[b] + i;
+    };
+    std::vector<size_t> at(band_count + 1, 0), refill_at(band_count + 1, 0);
+    ParallelBlocks(band_count, 1, [&](size_t bgn, size_t end) {
+        for (size_t b = bgn; b < end; ++b) {
+            size_t kept = 0, again = 0;
+            for (size_t i = 0; i < bands[b].pieces.size(); ++i) {
+                if (!stands(b, i)) continue;
+                ++kept;
+                if (!bands[b].pieces[i].patch) ++again;
+            }
+            at[b + 1] = kept;
+            refill_at[b + 1] = again;
+        }
+    });
     int64_t boundary_seeds = 0, back_sides = 0;
     for (size_t b = 0; b < band_count; ++b) {
         back_sides += bands[b].back_sides;
-        for (size_t i = 0; i < bands[b].pieces.size(); ++i) {
-            Piece& piece = bands[b].pieces[i];
-            if (!piece.patch && find(first[b] + i) != first[b] + i) continue;
-            if (piece.boundary) ++boundary_seeds;
-            if (!piece.patch) refills.push_back(patches.size());
-            seeds.push_back(piece.seed);
-            classes.push_back(piece.cls);
-            if (work != nullptr) {
-                contrasts.push_back(piece.contrast);
-                errors.push_back(std::move(piece.error));
-            }
-            patches.push_back(std::move(piece.patch));
-        }
+        at[b + 1] += at[b];
+        refill_at[b + 1] += refill_at[b];
     }
+    const size_t total = at[band_count];
+    LargeList<std::shared_ptr<CPatch>> patches(total);
+    LargeList<int64_t> seeds(total);
+    LargeList<int32_t> classes(total);
+    LargeList<double> contrasts(work != nullptr ? total : 0);
+    LargeList<std::exception_ptr> errors(work != nullptr ? total : 0);
+    LargeList<size_t> refills(refill_at[band_count]);
+    std::vector<int64_t> band_boundary(band_count, 0);
+    ParallelBlocks(band_count, 1, [&](size_t bgn, size_t end) {
+        for (size_t b = bgn; b < end; ++b) {
+            size_t k = at[b], r = refill_at[b];
+            for (size_t i = 0; i < bands[b].pieces.size(); ++i) {
+                if (!stands(b, i)) continue;
+                Piece& piece = bands[b].pieces[i];
+                if (piece.boundary) ++band_boundary[b];
+                if (!piece.patch) refills[r++] = k;
+                seeds[k] = piece.seed;
+                classes[k] = piece.cls;
+                if (work != nullptr) {
+                    contrasts[k] = piece.contrast;
+                    errors[k] = std::move(piece.error);
+                }
+                patches[k++] = std::move(piece.patch);
+            }
+        }
+    });
+    for (int64_t seeds_of_band : band_boundary) boundary_seeds += seeds_of_band;
     ParallelBlocks(refills.size(), 4, [&](size_t bgn, size_t end) {
         FillScratch scratch;
         for (size_t k = bgn; k < end; ++k) {
@@ -1961,18 +1987,16 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     CLandscapeDATA& data = m_Landscape->m_Data;
     data.m_BackBoundarySides += static_cast<double>(back_sides);
     data.m_BoundaryPatchSeeds += static_cast<double>(boundary_seeds);
-    m_PatchClasses.reserve(m_PatchClasses.size() + patches.size());
-    m_Landscape->m_Patches.reserve(m_Landscape->m_Patches.size() + patches.size());
-    m_Landscape->m_PatchRefs.reserve(m_Landscape->m_PatchRefs.size() + patches.size());
-    for (size_t i = 0; i < patches.size(); ++i) {
-        std::shared_ptr<CPatch>& patch = patches[i];
-        patch->PatchID = m_PatchCounter++;
-        m_PatchClasses.push_back(patch->ClassIDX);
-        if (work != nullptr)
-            m_Landscape->AddComputedPatch(std::move(patch), contrasts[i], std::move(errors[i]));
-        else
-            m_Landscape->AddPatch(std::move(patch));
-    }
+    // Identifiers in row order of the first cells, as one scan gives them.
+    const int32_t first_id = m_PatchCounter;
+    m_PatchCounter += static_cast<int32_t>(total);
+    ParallelBlocks(total, 8192, [&](size_t bgn, size_t end) {
+        for (size_t i = bgn; i < end; ++i) patches[i]->PatchID = first_id + static_cast<int32_t>(i);
+    });
+    m_Landscape->AddPatchesInClassOrder(patches.data(), classes.data(), total,
+                                        work != nullptr ? contrasts.data() : nullptr,
+                                        work != nullptr ? errors.data() : nullptr);
+    m_PatchesInClassOrder = true;
 }
 
 }  // namespace
