@@ -835,8 +835,8 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
     const int32_t band_rows = write_ids || source != nullptr
                                   ? 0
                                   : BandRowsFor(layer_lnd->get_RowEnd() - layer_lnd->get_RowBgn(), layer_cells);
-    // Labelled in bands, each patch's computations of phase I are done by
-    // the band that labels it.
+    // Labelled in bands, each patch's computations of phase I are done on
+    // all cores once every patch is labelled.
     if (m_PatchWorkAhead && !m_LastScanWasWindow) m_Landscape->StartPatchWorkAhead(layer_lnd);
     if (m_LastScanWasWindow) {
         LendRoom(m_RoomPatches, m_Landscape->m_Patches);
@@ -1734,8 +1734,6 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
         std::shared_ptr<CPatch> patch;
         int32_t cls = 0;        // the value of its cells
         bool boundary = false;  // the first cell touches an outside cell
-        double contrast = 0.0;  // phase I's work on the patch: its contrast part or error
-        std::exception_ptr error;
     };
     struct Band {
         std::vector<Piece> pieces;
@@ -1748,7 +1746,7 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     std::vector<Band> bands(band_count);
     const size_t class_slots = m_InsideRegistered.size();
     const int64_t stride = m_Stride;
-    // Phase I's work on single patches, done as each patch is made.
+    // Phase I's work on single patches, done once every patch is made.
     const PatchWorkSetup* const work = m_Landscape->get_PatchWorkSetup();
     const auto compute = [work](CPatch& patch, double& contrast, std::exception_ptr& error) {
         if (work == nullptr || !work->any()) return;
@@ -1830,7 +1828,6 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
                         piece.patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
                         FinishPatch(*piece.patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
                                     scratch.log_perimeter, scratch.log_area);
-                        compute(*piece.patch, piece.contrast, piece.error);
                     }
                     band.pieces.push_back(std::move(piece));
                 }
@@ -1876,34 +1873,24 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     }
 
     // Every patch in row order of its first cell; those over a seam are
-    // filled again whole, on all cores (their cells are their own).
-    // (Lists of a patch each are made at their full length at once: on a
-    // large landscape, growing them step by step costs more in fresh pages
-    // than the rest of this part.)
-    // A piece stands for its patch when whole in its band or first of its
-    // patch (a root: its own parent). Each band counts what it hands on,
-    // then puts it in its place, on all cores.
+    // filled again whole, on all cores (their cells are their own). A piece
+    // stands for its patch when whole in its band or first of its patch (a
+    // root: its own parent). Each band counts what it hands on, then puts it
+    // in its place, on all cores, in lists made on all cores (on a large
+    // landscape, the first touch of fresh pages costs more than the rest of
+    // this part).
     const auto stands = [&](size_t b, size_t i) {
         return bands[b].pieces[i].patch != nullptr || parent[first[b] + i] == first[b] + i;
     };
-    std::vector<size_t> at(band_count + 1, 0), refill_at(band_count + 1, 0);
+    std::vector<size_t> at(band_count + 1, 0);
     ParallelBlocks(band_count, 1, [&](size_t bgn, size_t end) {
-        for (size_t b = bgn; b < end; ++b) {
-            size_t kept = 0, again = 0;
-            for (size_t i = 0; i < bands[b].pieces.size(); ++i) {
-                if (!stands(b, i)) continue;
-                ++kept;
-                if (!bands[b].pieces[i].patch) ++again;
-            }
-            at[b + 1] = kept;
-            refill_at[b + 1] = again;
-        }
+        for (size_t b = bgn; b < end; ++b)
+            for (size_t i = 0; i < bands[b].pieces.size(); ++i) at[b + 1] += stands(b, i) ? 1 : 0;
     });
     int64_t boundary_seeds = 0, back_sides = 0;
     for (size_t b = 0; b < band_count; ++b) {
         back_sides += bands[b].back_sides;
         at[b + 1] += at[b];
-        refill_at[b + 1] += refill_at[b];
     }
     const size_t total = at[band_count];
     LargeList<std::shared_ptr<CPatch>> patches(total);
@@ -1911,40 +1898,39 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     LargeList<int32_t> classes(total);
     LargeList<double> contrasts(work != nullptr ? total : 0);
     LargeList<std::exception_ptr> errors(work != nullptr ? total : 0);
-    LargeList<size_t> refills(refill_at[band_count]);
     std::vector<int64_t> band_boundary(band_count, 0);
     ParallelBlocks(band_count, 1, [&](size_t bgn, size_t end) {
         for (size_t b = bgn; b < end; ++b) {
-            size_t k = at[b], r = refill_at[b];
+            size_t k = at[b];
             for (size_t i = 0; i < bands[b].pieces.size(); ++i) {
                 if (!stands(b, i)) continue;
                 Piece& piece = bands[b].pieces[i];
                 if (piece.boundary) ++band_boundary[b];
-                if (!piece.patch) refills[r++] = k;
                 seeds[k] = piece.seed;
                 classes[k] = piece.cls;
-                if (work != nullptr) {
-                    contrasts[k] = piece.contrast;
-                    errors[k] = std::move(piece.error);
-                }
                 patches[k++] = std::move(piece.patch);
             }
         }
     });
     for (int64_t seeds_of_band : band_boundary) boundary_seeds += seeds_of_band;
-    ParallelBlocks(refills.size(), 4, [&](size_t bgn, size_t end) {
+    // Then each patch's computations of phase I, in small blocks so that
+    // the few large patches even out across the threads (the bands label
+    // alone: a band of a few large patches would hold up the rest).
+    ParallelBlocks(total, 16, [&](size_t bgn, size_t end) {
         FillScratch scratch;
-        for (size_t k = bgn; k < end; ++k) {
-            const size_t i = refills[k];
-            const int32_t r = static_cast<int32_t>(seeds[i] / stride), c = static_cast<int32_t>(seeds[i] % stride);
-            PieceMeasures m;
-            FillPiece<K, true>(r, c, -1, -1, 0, nullptr, nullptr, scratch, m);
-            std::shared_ptr<CPatch> patch = std::make_shared<CPatch>(m_Cells[seeds[i]], 0, r, c);
-            patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
-            FinishPatch(*patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
-                        scratch.log_perimeter, scratch.log_area);
-            if (work != nullptr) compute(*patch, contrasts[i], errors[i]);
-            patches[i] = std::move(patch);
+        for (size_t i = bgn; i < end; ++i) {
+            if (!patches[i]) {
+                const int32_t r = static_cast<int32_t>(seeds[i] / stride);
+                const int32_t c = static_cast<int32_t>(seeds[i] % stride);
+                PieceMeasures m;
+                FillPiece<K, true>(r, c, -1, -1, 0, nullptr, nullptr, scratch, m);
+                std::shared_ptr<CPatch> patch = std::make_shared<CPatch>(m_Cells[seeds[i]], 0, r, c);
+                patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
+                FinishPatch(*patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
+                            scratch.log_perimeter, scratch.log_area);
+                patches[i] = std::move(patch);
+            }
+            if (work != nullptr) compute(*patches[i], contrasts[i], errors[i]);
         }
     });
 
