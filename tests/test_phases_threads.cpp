@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,80 @@ TEST(PhasesOnAllCores, PatchWorkKeepsResultsAndErrorsByPatch) {
         }
         EXPECT_FALSE(work.Take(refs[k], k + 1, part, error)) << k;  // another patch's place
     }
+}
+
+// Patches handed over already computed, a run of them at once as a banded
+// scan hands them, keep the contrast part and error given for each; a run
+// that starts inside an open batch or out of order is taken as single
+// patches would be.
+TEST(PhasesOnAllCores, PatchesHandedOverComputedInRunsKeepTheirResults) {
+    ThreadCount tc("4");
+    auto b = Build(LargeGrid(9), 8, [](vlmtest::ModelStub& m) { SelectAll(m, 5.0); });
+    ASSERT_TRUE(b.lnd);
+    const std::vector<vlm::CPatch*>& refs = b.lnd->m_PatchRefs;
+    ASSERT_GT(refs.size(), 2000u);
+    const size_t n = refs.size();
+    std::vector<double> parts(n);
+    std::vector<std::exception_ptr> errors(n);
+    for (size_t k = 0; k < n; ++k) {
+        parts[k] = 0.5 * static_cast<double>(k);
+        if (k % 97 == 5) errors[k] = std::make_exception_ptr(std::runtime_error("patch " + std::to_string(k)));
+    }
+    struct Case {
+        const char* what;
+        std::vector<size_t> runs;  // lengths of the runs handed over in turn
+        size_t taken;              // patches taken: the rest came out of order
+    };
+    const Case cases[] = {
+        {"one run", {n}, n},
+        {"whole batches, then the rest", {512, n - 512}, n},
+        {"a run into an open batch", {300, 700, n - 1000}, n},
+        {"single patches, then a run", {1, 1, 1, n - 3}, n},
+    };
+    for (const Case& c : cases) {
+        vlm::PatchWorkSetup setup;
+        setup.layer = b.layer;
+        vlm::CPatchWorkAhead work(setup);
+        std::vector<double> given = parts;
+        std::vector<std::exception_ptr> thrown = errors;
+        size_t at = 0;
+        for (size_t len : c.runs) {
+            work.AddDone(refs.data() + at, at, len, given.data() + at, thrown.data() + at);
+            at += len;
+        }
+        work.Close();
+        work.Wait();
+        EXPECT_FALSE(work.complete()) << c.what;  // errors were handed over
+        for (size_t k = 0; k < n; ++k) {
+            double part = -1.0;
+            std::exception_ptr error;
+            ASSERT_EQ(work.Take(refs[k], k, part, error), k < c.taken) << c.what << " " << k;
+            EXPECT_EQ(part, 0.5 * static_cast<double>(k)) << c.what << " " << k;
+            ASSERT_EQ(static_cast<bool>(error), k % 97 == 5) << c.what << " " << k;
+            if (!error) continue;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "patch " + std::to_string(k)) << c.what;
+            }
+        }
+    }
+    // A run that does not follow the patches before it is not taken.
+    vlm::PatchWorkSetup setup;
+    setup.layer = b.layer;
+    vlm::CPatchWorkAhead work(setup);
+    std::vector<double> given = parts;
+    std::vector<std::exception_ptr> thrown(n);
+    work.AddDone(refs.data(), 0, 256, given.data(), thrown.data());
+    work.AddDone(refs.data() + 300, 300, 400, given.data() + 300, thrown.data() + 300);
+    work.Close();
+    work.Wait();
+    EXPECT_FALSE(work.complete());
+    double part = -1.0;
+    std::exception_ptr error;
+    EXPECT_TRUE(work.Take(refs[255], 255, part, error));
+    EXPECT_EQ(part, 255 * 0.5);
+    EXPECT_FALSE(work.Take(refs[300], 300, part, error));
 }
 
 // A landscape dropped while its patches are still computed, or whose scan is

@@ -58,6 +58,10 @@ void ExpectSameLandscape(const vlm::CLandscape& fast_ls, const vlm::CLandscape& 
     if (fast->m_Patches.size() != plain->m_Patches.size() || fast->m_Classes.size() != plain->m_Classes.size()) return;
     for (size_t i = 0; i < fast->m_Patches.size(); ++i)
         ExpectSamePatch(*fast->m_Patches[i], *plain->m_Patches[i], where + " patch " + std::to_string(i));
+    // Registration order is identifier order.
+    ASSERT_EQ(fast->m_PatchRefs.size(), fast->m_Patches.size()) << where;
+    for (size_t i = 0; i < fast->m_PatchRefs.size(); ++i)
+        ASSERT_EQ(fast->m_PatchRefs[i]->PatchID, static_cast<int32_t>(i + 1)) << where;
     EXPECT_EQ(fast->m_Classes.size(), plain->m_Classes.size()) << where;
     for (size_t i = 0; i < fast->m_Classes.size(); ++i) {
         const vlm::CClass& a = *fast->m_Classes[i];
