@@ -1913,6 +1913,9 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
         }
     });
     for (int64_t seeds_of_band : band_boundary) boundary_seeds += seeds_of_band;
+    // Identifiers in row order of the first cells, as one scan gives them.
+    const int32_t first_id = m_PatchCounter;
+    m_PatchCounter += static_cast<int32_t>(total);
     // Then each patch's computations of phase I, in small blocks so that
     // the few large patches even out across the threads (the bands label
     // alone: a band of a few large patches would hold up the rest).
@@ -1930,6 +1933,7 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
                             scratch.log_perimeter, scratch.log_area);
                 patches[i] = std::move(patch);
             }
+            patches[i]->PatchID = first_id + static_cast<int32_t>(i);
             if (work != nullptr) compute(*patches[i], contrasts[i], errors[i]);
         }
     });
@@ -1973,12 +1977,6 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     CLandscapeDATA& data = m_Landscape->m_Data;
     data.m_BackBoundarySides += static_cast<double>(back_sides);
     data.m_BoundaryPatchSeeds += static_cast<double>(boundary_seeds);
-    // Identifiers in row order of the first cells, as one scan gives them.
-    const int32_t first_id = m_PatchCounter;
-    m_PatchCounter += static_cast<int32_t>(total);
-    ParallelBlocks(total, 8192, [&](size_t bgn, size_t end) {
-        for (size_t i = bgn; i < end; ++i) patches[i]->PatchID = first_id + static_cast<int32_t>(i);
-    });
     m_Landscape->AddPatchesInClassOrder(patches.data(), classes.data(), total,
                                         work != nullptr ? contrasts.data() : nullptr,
                                         work != nullptr ? errors.data() : nullptr);
