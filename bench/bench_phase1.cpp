@@ -3,7 +3,8 @@
 // VLM_PHASE1_SIZE), every patch computation selected, search radius 10
 // cells, edge depth 2 cells. Reports the wall time and the process CPU time
 // of the phase, so that the parallel efficiency shows (VLM_THREADS sets the
-// thread count). One case: --benchmark_filter='rule:4'.
+// thread count); then the labelling with that work handed to it and phase I
+// together. One case: --benchmark_filter='PhaseOne/rule:4'.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -108,6 +109,48 @@ void BM_PhaseOne(benchmark::State& state) {
     state.counters["cpu_per_wall"] = cpu / wall;
 }
 BENCHMARK(BM_PhaseOne)->ArgName("rule")->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// range(0): neighbour rule. The labelling with phase I's single-patch work
+// handed to it (in bands of rows on several threads, the patches' work and
+// their registration after the bands) and phase I after it, timed together:
+// the stretch of a whole run from the cell codes to phase I's end.
+void BM_ScanWithPhaseOne(benchmark::State& state) {
+    auto layer = BenchLayer();
+    auto model = MakeModel(layer, static_cast<int32_t>(state.range(0)));
+    auto scanner = vlm::CreateScanner(model, vlm::MakeProgressReporter(true));
+    scanner->set_PatchWorkAhead(true);
+    double wall = 0.0, cpu = 0.0, scan = 0.0;
+    size_t patches = 0;
+    for (auto _ : state) {
+        const double c0 = CpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto landscape = scanner->ScanLandscape(layer, nullptr);
+        const auto t1 = std::chrono::steady_clock::now();
+        landscape->AnalysePatchLevel(layer);
+        const auto t2 = std::chrono::steady_clock::now();
+        const double c1 = CpuSeconds();
+        const double w = std::chrono::duration<double>(t2 - t0).count();
+        wall += w;
+        scan += std::chrono::duration<double>(t1 - t0).count();
+        cpu += c1 - c0;
+        patches = landscape->m_Patches.size();
+        state.SetIterationTime(w);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["patches"] = static_cast<double>(patches);
+    state.counters["threads"] = vlm::get_ThreadCount();
+    state.counters["wall_ms"] = wall / n * 1000.0;
+    state.counters["scan_ms"] = scan / n * 1000.0;
+    state.counters["cpu_ms"] = cpu / n * 1000.0;
+    state.counters["cpu_per_wall"] = cpu / wall;
+}
+BENCHMARK(BM_ScanWithPhaseOne)
+    ->ArgName("rule")
+    ->Arg(8)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 
