@@ -41,14 +41,19 @@ bool LessNaNLast(double a, double b) {
     return a < b;
 }
 
+// Values in order with their positions. Its lists, and the sort's own, are
+// as long as the patch list and made once per family and level: they take
+// the large pages, whose first touch costs a fault per large page.
+using SortedValues = std::vector<std::pair<double, uint32_t>, LargeAllocator<std::pair<double, uint32_t>>>;
+
 // Ascending sort of the values that are numbers, each with its position:
 // a radix sort over order-preserving 64-bit keys.
-void SortWithPositions(const double* values, size_t count, std::vector<std::pair<double, uint32_t>>& out) {
+void SortWithPositions(const double* values, size_t count, SortedValues& out) {
     struct Item {
         uint64_t key;
         uint32_t pos;
     };
-    std::vector<Item> a;
+    std::vector<Item, LargeAllocator<Item>> a;
     a.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const double v = values[i];
@@ -71,7 +76,7 @@ void SortWithPositions(const double* values, size_t count, std::vector<std::pair
         for (const Item& it : a)
             for (int d = 0; d < kDigits; ++d)
                 ++count[d * 2048 + ((it.key >> kShift[d]) & ((1u << kWidth[d]) - 1))];
-        std::vector<Item> b(n);
+        std::vector<Item, LargeAllocator<Item>> b(n);
         for (int d = 0; d < kDigits; ++d) {
             uint32_t* c = count.data() + d * 2048;
             const uint64_t mask = (1u << kWidth[d]) - 1;
@@ -112,7 +117,7 @@ void RankValues(const std::vector<double>& values, std::vector<double>& out) {
     }
     // (value, position) pairs in ascending value order; a NaN equals
     // nothing, so it keeps -1 and stays out of the sort.
-    std::vector<std::pair<double, uint32_t>> sorted;
+    SortedValues sorted;
     SortWithPositions(values.data(), values.size(), sorted);
     // Ordinals: r[i] = i unless the value lies within 0.0001 of its
     // predecessor, when it takes the predecessor's ordinal. Exactly equal
@@ -663,7 +668,7 @@ void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
         bool any = false;
         for (size_t ci = 0; ci < classes; ++ci) any = any || walk_class[ci] || walk_land[ci];
         if (!any) return;
-        std::vector<std::pair<double, uint32_t>> sorted;
+        SortedValues sorted;
         SortWithPositions(x, count, sorted);
         // Per class and for the landscape: place in the ranked sequence,
         // ordinal of the tie group, previous value, and n - 1.
