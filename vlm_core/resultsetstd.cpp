@@ -679,6 +679,7 @@ std::vector<CResultsetSTD::PrintItem> CResultsetSTD::CollectRows(CFileBuffer* co
     // The rows to print, in file order, each with its file; every sorted
     // layout is made here, so that printing only reads.
     std::vector<PrintItem> items;
+    items.reserve(RowCount());
     uint32_t lastLayout = 0;
     const std::vector<uint32_t>* slots = nullptr;
     for (const auto& c : m_Classes) {
