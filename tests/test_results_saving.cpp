@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -230,6 +231,82 @@ TEST_F(ResultSaving, ANameNeverStandsEmptyWhileTheFilesArePutInPlace) {
         watcher.join();
         EXPECT_GT(looks.load(), 40) << saver.what;
         EXPECT_EQ(empty.load(), 0) << saver.what;
+    }
+}
+
+// The patch file of sets large enough to be printed on all cores, written a
+// wave of blocks at a time: every row in its place whatever the number of
+// rows against the sizes of the blocks and waves (2048 rows a block, two
+// blocks a thread a wave), with several sets one after the other in a file.
+namespace {
+
+// The patch file of MakeSet's sets one after the other, as printf prints it.
+std::string ExpectedPatchFile(const std::vector<int32_t>& sets) {
+    std::string text = "LID , PID , TYPE , AREA\n";
+    char line[128];
+    for (int32_t rows : sets)
+        for (int32_t p = 1; p <= rows; ++p) {
+            std::snprintf(line, sizeof line, "layer , %12d , forest , %12.4f\n", p, 0.25 * p);
+            text += line;
+        }
+    return text;
+}
+
+}  // namespace
+
+TEST(LargeResultSaving, EveryRowStandsInItsPlaceAcrossBlocksWavesAndSets) {
+    const struct {
+        int threads;
+        std::vector<int32_t> sets;
+    } cases[] = {
+        {4, {8191}},          // one row short of a large set: printed on this thread
+        {4, {8192}},          // the smallest large set
+        {4, {16384}},         // one whole wave
+        {4, {16385}},         // and one row
+        {3, {12288, 24577}},  // waves of 12288 rows; two large sets in one file
+        {8, {40000, 3, 9000}},
+    };
+    create_Metrics();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, " + std::to_string(c.sets.size()) + " sets, " +
+                     std::to_string(c.sets[0]) + " rows first");
+        const vlmtest::ThreadCount count(c.threads);
+        TempDir dir;
+        CResultStore store;
+        for (int32_t rows : c.sets) store.Add(MakeSet(1, L"layer", rows));
+        ASSERT_TRUE(WriteRunFiles(store, 1, make_OutputFiles(dir.wpath("run")), false, true, true, true, false));
+        EXPECT_TRUE(ReadFileBytes(dir / "run.patch") == ExpectedPatchFile(c.sets));
+    }
+}
+
+// A limit met in the middle of the waves fails the save as a limit met by the
+// stream does, and leaves the earlier files as they were.
+TEST(LargeResultSaving, AWriteThatFailsPartWayFailsAlikeAtAnyThreadCount) {
+    create_Metrics();
+    const std::vector<int32_t> rows = {40000};  // 1.8 MB of patch file, waves of some 740 KB at 4 threads
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const vlmtest::ThreadCount count(threads);
+        TempDir folder;
+        WriteFileBytes(folder / "run.patch", "earlier patch\n");
+        WriteFileBytes(folder / "run.class", "earlier class\n");
+        const auto before = Snapshot(folder.path());
+        CResultStore store;
+        store.Add(MakeSet(1, L"layer", rows[0]));
+        vlmtest::LogCapture log;
+        bool saved = true;
+        {
+            FileSizeLimit full(1000000);
+            saved = SaveRunResults(store, 1, folder.wpath("run"), false, true, true, true);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Cannot write the result file '" + folder.wpath("run.patch") +
+                                                              L"': File too large.",
+                                                          kWriteError}));
+        EXPECT_EQ(Snapshot(folder.path()), before);
+        // With room again the same save goes through.
+        EXPECT_TRUE(SaveRunResults(store, 1, folder.wpath("run"), false, true, true, true));
+        EXPECT_TRUE(ReadFileBytes(folder / "run.patch") == ExpectedPatchFile(rows));
     }
 }
 

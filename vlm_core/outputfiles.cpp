@@ -488,10 +488,22 @@ void DiscardPendingFiles(OutputFileSet& files) {
 
 namespace {
 const off_t kWritebackStep = off_t(1) << 20;
+// Written data made durable now and then, a step of this many bytes at a
+// time: the device then takes a large file in parts while it is written,
+// and the sync on closing waits for the last part only.
+const off_t kDurableStep = off_t(64) << 20;
 }  // namespace
 
 struct PendingWriteback::State {
-    std::vector<int> fds;
+    struct File {
+        int fd;
+        // Opened anew, so that a failure its syncs meet is still reported
+        // to the sync on closing (each opening sees a write failure once);
+        // a duplicate of the descriptor only starts writes.
+        bool own;
+        off_t durable;
+    };
+    std::vector<File> files;
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;
@@ -503,10 +515,15 @@ PendingWriteback::PendingWriteback(const OutputFileSet& files) {
     std::unique_ptr<State> state(new State);
     for (const auto& entry : files.m_Entries) {
         if (entry.m_TempFd < 0) continue;
+        const int own = ::open(ToPath(DescriptorName(entry.m_TempFd)).c_str(), O_RDONLY | O_CLOEXEC);
+        if (own >= 0) {
+            state->files.push_back(State::File{own, true, 0});
+            continue;
+        }
         const int fd = ::fcntl(entry.m_TempFd, F_DUPFD_CLOEXEC, 0);
-        if (fd >= 0) state->fds.push_back(fd);
+        if (fd >= 0) state->files.push_back(State::File{fd, false, 0});
     }
-    if (state->fds.empty()) return;
+    if (state->files.empty()) return;
     State* st = state.get();
     try {
         st->thread = std::thread([st]() {
@@ -516,16 +533,20 @@ PendingWriteback::PendingWriteback(const OutputFileSet& files) {
                 // here is met again, and reported, by the sync on closing.
                 // The last megabyte or two are left alone: a page still being
                 // filled would make the writer wait for the disk.
-                for (int fd : st->fds) {
+                for (State::File& file : st->files) {
                     struct stat info;
-                    if (::fstat(fd, &info) != 0) continue;
+                    if (::fstat(file.fd, &info) != 0) continue;
                     const off_t done = (info.st_size / kWritebackStep - 1) * kWritebackStep;
-                    if (done > 0) ::sync_file_range(fd, 0, done, SYNC_FILE_RANGE_WRITE);
+                    if (done > 0) ::sync_file_range(file.fd, 0, done, SYNC_FILE_RANGE_WRITE);
+                    if (file.own && done - file.durable >= kDurableStep) {
+                        ::fdatasync(file.fd);
+                        file.durable = done;
+                    }
                 }
             }
         });
     } catch (const std::system_error&) {
-        for (int fd : st->fds) ::close(fd);
+        for (const State::File& file : st->files) ::close(file.fd);
         return;  // no thread to be had: the sync on closing does it all
     }
     m_State = std::move(state);
@@ -542,7 +563,7 @@ PendingWriteback::~PendingWriteback() {
     }
     m_State->wake.notify_all();
     m_State->thread.join();
-    for (int fd : m_State->fds) ::close(fd);
+    for (const State::File& file : m_State->files) ::close(file.fd);
 }
 
 namespace {

@@ -18,7 +18,7 @@
 #include "metrics.h"
 #include "outputfiles.h"
 #include "parallel.h"
-#include "result_mapped.h"
+#include "result_append.h"
 #include "result_text.h"
 #include "textconv.h"
 #include "vlm_defs.h"
@@ -632,11 +632,11 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
             });
             return count;
         };
-        // The patch file, the large one, is extended through a mapping
-        // where it can be; else (or from a wave it cannot take on) through
-        // its stream.
-        CMappedAppend mapped;
-        if (patchOut != nullptr) mapped.Begin(*patchOut, patchPath);
+        // The patch file, the large one, takes each wave's blocks in one
+        // positional write where it can, while the next wave is printed;
+        // else (or from a wave it cannot take on) through its stream.
+        CFileAppend appended;
+        if (patchOut != nullptr) appended.Begin(*patchOut, patchPath);
         size_t count = print_wave(0, waves[0]);
         int current = 0;
         for (size_t wave = 0; wave < items.size(); wave += wave_rows) {
@@ -646,14 +646,14 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
                 printing = std::async(std::launch::async, print_wave, next, std::ref(waves[1 - current]));
             try {
                 int from_file = 0;
-                if (mapped.active()) {
+                if (appended.active()) {
                     std::vector<std::pair<const char*, size_t>> parts;
                     for (size_t b = 0; b < count; ++b)
                         parts.emplace_back(waves[current][b][0].data(), waves[current][b][0].size());
-                    if (mapped.Append(parts))
+                    if (appended.Append(parts))
                         from_file = 1;
                     else
-                        mapped.End();
+                        appended.End();
                 }
                 for (size_t b = 0; b < count; ++b)
                     for (int f = from_file; f < 3; ++f)
@@ -665,7 +665,7 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
             if (printing.valid()) count = printing.get();
             current = 1 - current;
         }
-        mapped.End();
+        appended.End();
     } else {
         for (const PrintItem& item : items) print(*files[item.file], item);
     }
@@ -679,6 +679,7 @@ std::vector<CResultsetSTD::PrintItem> CResultsetSTD::CollectRows(CFileBuffer* co
     // The rows to print, in file order, each with its file; every sorted
     // layout is made here, so that printing only reads.
     std::vector<PrintItem> items;
+    items.reserve(RowCount());
     uint32_t lastLayout = 0;
     const std::vector<uint32_t>* slots = nullptr;
     for (const auto& c : m_Classes) {

@@ -118,7 +118,7 @@ private:
     void PrintRows(CFileBuffer* const texts[3]);
 
     // WriteResultRows; a large patch file whose name is known (patchPath) is
-    // extended through a mapping, copied on all cores.
+    // written a wave of blocks at a time, past its stream's buffer.
     bool WriteRows(std::ofstream& adjacency, std::ofstream& patch, std::ofstream& cls, std::ofstream& land,
                    const std::wstring& patchPath);
 

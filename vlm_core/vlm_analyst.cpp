@@ -10,6 +10,7 @@
 
 #include "class.h"
 #include "landscape.h"
+#include "largearray.h"
 #include "layer.h"
 #include "model_cat.h"
 #include "parallel.h"
@@ -227,7 +228,12 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
         const CPatch* patch;
         int32_t type;
     };
+    // Room for every patch at once: no array of a landscape's size is grown
+    // (each growth touching fresh pages) while the rows wait.
     std::vector<Item> items;
+    size_t patches = 0;
+    for (const auto& cls : land.m_Classes) patches += cls->m_Patches.size();
+    items.reserve(patches);
     for (const auto& cls : land.m_Classes) {
         if (!IsReportingClass(*cls)) continue;
         const int32_t type = m_Sink->RegisterName(ClassName(*cls));
@@ -245,7 +251,8 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
     m_Sink->ReserveRowValues(count * items.size());
     constexpr size_t kBlock = 512;
     const size_t batch = std::min(items.size(), kBlock * 2 * static_cast<size_t>(get_ThreadCount()));
-    std::vector<SinkValue> values(batch * count);
+    // Every value of a batch is written before it is stored: no clearing.
+    const LargeArray<SinkValue> values = MakeLargeArray<SinkValue>(batch * count);
     std::vector<int32_t> class_keys(batch), patch_keys(batch);
     for (size_t first = 0; first < items.size(); first += batch) {
         const size_t rows = std::min(items.size() - first, batch);
@@ -263,11 +270,11 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
                     same = false;
                     continue;
                 }
-                std::copy(made.begin(), made.end(), values.begin() + static_cast<std::ptrdiff_t>(r * count));
+                std::copy(made.begin(), made.end(), values.get() + r * count);
             }
         });
         if (same) {
-            m_Sink->SetRows(rows, class_keys.data(), patch_keys.data(), values.data(), count);
+            m_Sink->SetRows(rows, class_keys.data(), patch_keys.data(), values.get(), count);
             continue;
         }
         // Not expected: rows of other ids are stored one by one.
