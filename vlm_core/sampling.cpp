@@ -287,6 +287,11 @@ void CSampleRunner::Run(size_t first, size_t end, const CutFn& cut) {
                 vlmSuccess)
                 results[i].reset();
             state[i] = kAnalysed;
+            // With the scan's references gone the worker's window holds its
+            // census alone, and the next cut refills both instead of copying
+            // the landscape's census (and its lookup table) into fresh pages.
+            window.reset();
+            worker->get_Scanner()->ReleaseScan();
         }
     };
     // Whatever ends the loop, the samples done keep their lines and result sets, in sample order.
