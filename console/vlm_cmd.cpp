@@ -62,6 +62,15 @@ int64_t ElapsedMilliseconds() {
         .count();
 }
 
+// Holds a run's results until the program ends: it ends right after the
+// run, and the system takes their memory back at once, where freeing them
+// one by one (thousands of result sets in a sampling run) is a wait at the
+// end of every run for nothing.
+void KeepUntilExit(vlm::IResultStorePtr store) {
+    static std::vector<vlm::IResultStorePtr>* const kept = new std::vector<vlm::IResultStorePtr>();
+    kept->push_back(std::move(store));
+}
+
 }  // namespace
 
 // Replaces the model's input batch by the batch file's layers: 1 on success,
@@ -103,6 +112,7 @@ int RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::ws
                 ok = ok && saved;
             }
         }
+        KeepUntilExit(std::move(store));
     }
     if (!ok) {
         // The windowed program's line: a run short of a layer or of its files is no completed run.

@@ -231,6 +231,31 @@ TEST_F(Sampling, UniformTilesAreCutAnalysedAndNumberedInTheTileGrid) {
     EXPECT_GE(Find(L"Tile ID file saved as: " + dir.wpath("tiles00001"), 4), 0) << Dump();
 }
 
+// A worker cuts its next sample into the window of its last one: samples
+// analysed in turn that hold other classes (one, two, four, with and without
+// background) still match their own cut-outs, on one worker and on several,
+// after a background-only tile and tiles rejected for a no-data cell too.
+TEST_F(Sampling, SamplesAnalysedInTurnByOneWorkerMatchTheirCutOuts) {
+    // 4 x 12 cells of 10 m, tiles of 2 x 2 cells: 2 rows of 6 tiles.
+    const vlmgen::Grid land = vlmgen::GridFromText({"11..345#667.", "12..56556689", "9922#14.1233", "913311..2133"},
+                                                   9999, 999, 10.0);
+    AddAscii("land.asc", land);
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 20);
+    model->set_Numeric(vlm::BORDER_PERCENT_XUNI, 0.0);
+    // Tile 2 holds background only, tiles 4 and 9 a no-data cell: no result sets.
+    const std::vector<std::pair<int32_t, int32_t>> corners = {{0, 0}, {0, 4}, {0, 8}, {0, 10}, {2, 0},
+                                                              {2, 2}, {2, 6}, {2, 8}, {2, 10}};
+    for (const char* threads : {"1", "3"}) {
+        SCOPED_TRACE(threads);
+        vlmtest::ThreadCount count(threads);
+        std::filesystem::remove(dir / "tiles00001");
+        const Sets sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
+        ASSERT_EQ(sets.size(), corners.size()) << Dump();
+        for (size_t i = 0; i < sets.size(); ++i)
+            EXPECT_EQ(Values(sets[i]), CutOutValues(land, corners[i].first, corners[i].second, 2)) << i;
+    }
+}
+
 TEST_F(Sampling, UniformTilesShareTestAcceptsEqualityAndGridTakesTheNextFreeName) {
     AddAscii("land.asc", kTiles);
     vlmtest::WriteFileBytes(dir / "tiles00001", "taken");

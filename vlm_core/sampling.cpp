@@ -287,6 +287,11 @@ void CSampleRunner::Run(size_t first, size_t end, const CutFn& cut) {
                 vlmSuccess)
                 results[i].reset();
             state[i] = kAnalysed;
+            // With the scan's references gone the worker's window holds its
+            // census alone, and the next cut refills both instead of copying
+            // the landscape's census (and its lookup table) into fresh pages.
+            window.reset();
+            worker->get_Scanner()->ReleaseScan();
         }
     };
     // Whatever ends the loop, the samples done keep their lines and result sets, in sample order.
@@ -363,7 +368,7 @@ int32_t CEngine_SAMPLING::AnalyseRandomDataset(const std::shared_ptr<ILayer_INT3
         const size_t first = partitioner->get_Samples().size();
         while (partitioner->get_Samples().size() < first + kBatch && (more = partitioner->DrawNext())) {
         }
-        if (!more) partitioner->BeginIdGrid();  // written beside the last batch
+        if (!more) partitioner->BeginIdGrid(partitioner->get_Samples().size() - first);  // beside the last batch
         runner.Run(first, partitioner->get_Samples().size(), cut);
     }
     LogAdd(lmtMessage, wfmt(end_line, runner.get_Analysed()));
@@ -492,7 +497,8 @@ void RemoveIdGridFiles(const std::wstring& path) {
 
 }  // namespace
 
-CIdGridWrite::CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern, const Texts& texts, RowFn row)
+CIdGridWrite::CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern, const Texts& texts, RowFn row,
+                           size_t samples_beside)
     : m_Texts(texts) {
     m_Path = MakeIdGridPath(landscape.get_LayerInfo().get_NameExternal(), pattern);
     if (IsIdGridNameTaken(m_Path)) {
@@ -507,9 +513,8 @@ CIdGridWrite::CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern
             std::fill_n(values, cols, -1);
             row(r, values);
         });
-    // The compression may take every thread: the raster is often the last
-    // thing the run waits for.
-    const int32_t threads = get_ThreadCount();
+    const size_t pool = static_cast<size_t>(get_ThreadCount());
+    const int32_t threads = samples_beside >= pool ? 1 : static_cast<int32_t>(pool - samples_beside);
     m_Thread = std::thread([this, grid, threads] {
         CLogCapture capture(m_Lines);
         try {
@@ -558,7 +563,7 @@ void CLayerPartitioner_XUNI::BeginIdGrid() {
     // One thread is one thread: the grid waits for the tiles.
     if (m_IdGrid || get_ThreadCount() < 2) return;
     m_IdGrid = std::make_unique<CIdGridWrite>(*m_Layer, L"tiles%05d", kTileGridTexts,
-                                              TileRows(m_Tiles, m_Layer->get_ColBgn()));
+                                              TileRows(m_Tiles, m_Layer->get_ColBgn()), m_Tiles.size());
 }
 
 bool CLayerPartitioner_XUNI::EndIdGrid() {
@@ -833,10 +838,10 @@ bool CLayerPartitioner_RAND::SaveIdGrid() {
     return SaveIdGridLayer(m_Layer, path, kSampleGridTexts.saved, kSampleGridTexts.failed);
 }
 
-void CLayerPartitioner_RAND::BeginIdGrid() {
+void CLayerPartitioner_RAND::BeginIdGrid(size_t samples_beside) {
     if (m_IdGrid || get_ThreadCount() < 2) return;  // one thread: the grid waits for the samples
     m_IdGrid = std::make_unique<CIdGridWrite>(*m_Layer, L"points%05d", kSampleGridTexts,
-                                              SampleRows(m_Samples, m_Layer->get_ColBgn()));
+                                              SampleRows(m_Samples, m_Layer->get_ColBgn()), samples_beside);
 }
 
 bool CLayerPartitioner_RAND::EndIdGrid() {

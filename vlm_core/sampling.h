@@ -124,7 +124,11 @@ public:
 // input file under the first free name of `pattern`. The rows are worked out
 // as the driver reads them, never stored. Its log lines wait for End, so
 // the log reads as when the raster is written after the samples. One never
-// ended (a cancel, an error) is given up and leaves no file behind.
+// ended (a cancel, an error) is given up and leaves no file behind. Its
+// compression takes the cores that `samples_beside` samples, analysed
+// meanwhile on the pool, leave idle (one at least): spread over more, while
+// every core analyses samples, the raster's many small blocks cost more in
+// handing them out than the compression they share.
 class CIdGridWrite {
 public:
     struct Texts {
@@ -133,7 +137,8 @@ public:
         const wchar_t* failed;  // %s: the name tried
     };
     using RowFn = std::function<void(int32_t store_row, int32_t* values)>;
-    CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern, const Texts& texts, RowFn row);
+    CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern, const Texts& texts, RowFn row,
+                 size_t samples_beside);
     ~CIdGridWrite();
     CIdGridWrite(const CIdGridWrite&) = delete;
     CIdGridWrite& operator=(const CIdGridWrite&) = delete;
@@ -290,10 +295,10 @@ public:
     std::shared_ptr<ILayerPartition_INT32> NextPartition() override;
     bool SaveIdGrid() override;
     // Once every centre is drawn the id grid is known: it is written on a
-    // thread of its own while the last samples are analysed, and EndIdGrid
-    // waits for it (writes it now, as SaveIdGrid, when none was begun: on a
-    // run on one thread, where nothing is begun).
-    void BeginIdGrid();
+    // thread of its own while the last `samples_beside` samples are
+    // analysed, and EndIdGrid waits for it (writes it now, as SaveIdGrid,
+    // when none was begun: on a run on one thread, where nothing is begun).
+    void BeginIdGrid(size_t samples_beside);
     bool EndIdGrid();
     int32_t GetCount() override { return m_Count; }
     int32_t GetCurrentIndex() override { return static_cast<int32_t>(m_Samples.size()); }
