@@ -49,6 +49,29 @@ struct Fixture {
     }
 };
 
+// Records taken from a slab start as zeros, stay each the patch's own, and
+// outlive the slab's maker and one another in any order; a full slab leaves
+// the patch a record of its own, and a made record is kept.
+TEST(PatchScores, RecordsFromASlabAreEachPatchsOwn) {
+    std::vector<std::unique_ptr<vlm::CPatch>> patches;
+    for (int32_t i = 0; i < 4; ++i) patches.push_back(std::make_unique<vlm::CPatch>(3, i + 1, 1, 1));
+    patches[3]->PATCH_DATA->CSD_AREA = 7.0;  // made before
+    vlm::CPatchScoreSlab* slab = vlm::CPatchScoreSlab::Make(2);
+    for (int32_t i = 0; i < 4; ++i) {
+        vlm::PATCH_DATA& data = patches[i]->PATCH_DATA.MakeIn(*slab);
+        EXPECT_EQ(data.LPS_ECON, 0.0) << i;
+        EXPECT_EQ(i == 3 ? 7.0 : 0.0, data.CSD_AREA) << i;
+        data.LPS_ECON = 10.0 + i;
+    }
+    slab->Release();
+    patches[0].reset();
+    for (int32_t i = 1; i < 4; ++i) {
+        EXPECT_TRUE(patches[i]->PATCH_DATA.made()) << i;
+        EXPECT_EQ(patches[i]->PATCH_DATA->LPS_ECON, 10.0 + i) << i;
+    }
+    EXPECT_EQ(patches[3]->PATCH_DATA->CSD_AREA, 7.0);
+}
+
 // The literal percentile definition: sort, ordinals, first equal value.
 std::vector<double> LiteralPercentiles(const std::vector<double>& x) {
     std::vector<double> v = x;

@@ -3,6 +3,7 @@
 #include "patch.h"
 
 #include <cassert>
+#include <new>
 
 namespace vlm {
 
@@ -31,6 +32,49 @@ void PATCH_DATA::Clear() {
 const PATCH_DATA& CPatchScores::Zeros() {
     static const PATCH_DATA zeros;
     return zeros;
+}
+
+CPatchScores::~CPatchScores() {
+    if (!m_Record) return;
+    if (m_Record->slab != nullptr)
+        m_Record->slab->Release();
+    else
+        delete m_Record;
+}
+
+PATCH_DATA& CPatchScores::MakeIn(CPatchScoreSlab& slab) {
+    if (!m_Record) m_Record = slab.Take();
+    return Writable();
+}
+
+namespace {
+
+// Where a slab's records start: past the slab, as aligned as a record.
+constexpr size_t kSlabHead =
+    (sizeof(CPatchScoreSlab) + alignof(PatchScoreRecord) - 1) / alignof(PatchScoreRecord) * alignof(PatchScoreRecord);
+
+}  // namespace
+
+CPatchScoreSlab* CPatchScoreSlab::Make(size_t capacity) {
+    if (capacity > (static_cast<size_t>(-1) - kSlabHead) / sizeof(PatchScoreRecord)) throw std::bad_alloc();
+    void* memory = ::operator new(kSlabHead + capacity * sizeof(PatchScoreRecord));
+    return new (memory) CPatchScoreSlab(capacity);
+}
+
+PatchScoreRecord* CPatchScoreSlab::Take() {
+    if (m_Used == m_Capacity) return nullptr;
+    void* at = reinterpret_cast<unsigned char*>(this) + kSlabHead + m_Used * sizeof(PatchScoreRecord);
+    ++m_Used;
+    m_Holds.fetch_add(1, std::memory_order_relaxed);
+    PatchScoreRecord* record = new (at) PatchScoreRecord();
+    record->slab = this;
+    return record;
+}
+
+void CPatchScoreSlab::Release() noexcept {
+    if (m_Holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    this->~CPatchScoreSlab();
+    ::operator delete(static_cast<void*>(this));
 }
 
 CPatch::CPatch(int32_t class_idx, int32_t patch_id, int32_t row, int32_t col)

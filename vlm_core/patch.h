@@ -1,7 +1,9 @@
 // The patch record: one connected group of cells of one class.
 #pragma once
 
+#include <atomic>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -43,6 +45,15 @@ inline double PATCH_DATA::at(int32_t group, int32_t family) const {
     return this->*PATCH_DATA_FIELDS[group * 19 + family];
 }
 
+class CPatchScoreSlab;
+
+// The scores of a patch with the slab they were taken from (none when made
+// on their own).
+struct PatchScoreRecord {
+    CPatchScoreSlab* slab = nullptr;
+    PATCH_DATA data;
+};
+
 // The scores of a patch, made on the first write. Most runs score no patch;
 // a record without them is a quarter of the size, so that labelling a large
 // landscape zeroes and pages in that much less memory. Until written, the
@@ -52,20 +63,44 @@ public:
     CPatchScores() = default;
     CPatchScores(const CPatchScores&) = delete;
     CPatchScores& operator=(const CPatchScores&) = delete;
+    ~CPatchScores();
 
-    const PATCH_DATA* operator->() const { return m_Data ? m_Data.get() : &Zeros(); }
+    const PATCH_DATA* operator->() const { return m_Record ? &m_Record->data : &Zeros(); }
     const PATCH_DATA& operator*() const { return *operator->(); }
     PATCH_DATA* operator->() { return &Writable(); }
     PATCH_DATA& operator*() { return Writable(); }
-    bool made() const { return m_Data != nullptr; }
+    bool made() const { return m_Record != nullptr; }
+    // The scores, made in room of the slab when not made yet: scoring every
+    // patch of a large landscape takes its records a slab at a time, not
+    // one small piece of the heap each.
+    PATCH_DATA& MakeIn(CPatchScoreSlab& slab);
 
 private:
     PATCH_DATA& Writable() {
-        if (!m_Data) m_Data = std::make_unique<PATCH_DATA>();
-        return *m_Data;
+        if (!m_Record) m_Record = new PatchScoreRecord();
+        return m_Record->data;
     }
     static const PATCH_DATA& Zeros();
-    std::unique_ptr<PATCH_DATA> m_Data;
+    PatchScoreRecord* m_Record = nullptr;
+};
+
+// Room for the score records of many patches in one piece, taken by one
+// thread. Held by its maker and by every record taken from it; given back
+// when the last goes (records are dropped on any thread).
+class CPatchScoreSlab {
+public:
+    // Room for `capacity` records; std::bad_alloc when there is none.
+    static CPatchScoreSlab* Make(size_t capacity);
+    // A record of zeros, or null when the slab is full.
+    PatchScoreRecord* Take();
+    // Drops one hold (the maker's or a record's).
+    void Release() noexcept;
+
+private:
+    explicit CPatchScoreSlab(size_t capacity) : m_Capacity(capacity) {}
+    std::atomic<size_t> m_Holds{1};
+    size_t m_Used = 0;
+    size_t m_Capacity;
 };
 
 // A cell reference: row, column (store coordinates, 16 bits each) and a value.

@@ -733,9 +733,20 @@ void RunScorePasses(CLandscape& land, const std::vector<ScorePass>& passes) {
         if (scores[at]) filled.push_back(at);
     ParallelBlocks(count, 4096, [&](size_t bgn, size_t end) {
         size_t ci = static_cast<size_t>(std::upper_bound(first.begin(), first.end(), bgn) - first.begin()) - 1;
+        // The records this block makes come from one slab: hundreds of
+        // thousands of small pieces grew the heaps of all threads a page at
+        // a time, each growth taking the address space from the others.
+        size_t fresh = 0;
+        for (size_t i = bgn; i < end; ++i) fresh += all[i]->PATCH_DATA.made() ? 0 : 1;
+        struct Hold {
+            CPatchScoreSlab* slab;
+            ~Hold() {
+                if (slab) slab->Release();
+            }
+        } hold{fresh > 0 ? CPatchScoreSlab::Make(fresh) : nullptr};
         for (size_t i = bgn; i < end; ++i) {
             while (i >= first[ci + 1]) ++ci;
-            PATCH_DATA& data = *all[i]->PATCH_DATA;
+            PATCH_DATA& data = hold.slab ? all[i]->PATCH_DATA.MakeIn(*hold.slab) : *all[i]->PATCH_DATA;
             for (int32_t at : filled)
                 if (done[ci * 4 * pfCount + static_cast<size_t>(at)]) data.at(at / pfCount, at % pfCount) = scores[at][i];
         }

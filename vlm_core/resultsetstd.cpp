@@ -619,14 +619,31 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
         for (Wave& w : waves)
             for (size_t b = 0; b < wave_blocks; ++b)
                 w.push_back({CFileBuffer::InMemory(), CFileBuffer::InMemory(), CFileBuffer::InMemory()});
-        // The buffers of a wave are kept from wave to wave, only emptied.
-        const auto print_wave = [&](size_t wave, Wave& blocks) {
-            const size_t wave_end = std::min(items.size(), wave + wave_rows);
-            const size_t count = (wave_end - wave + kBlockRows - 1) / kBlockRows;
+        // Where the waves end. The last wave is written while nothing else
+        // is left to do, so the waves halve towards the end: what is left
+        // to write once printing is over is small.
+        std::vector<size_t> wave_ends;
+        const size_t last_rows = std::max<size_t>(kBlockRows / 4, threads * 64);
+        for (size_t at = 0; at < items.size();) {
+            const size_t left = items.size() - at;
+            size_t rows = left;
+            if (left > 2 * wave_rows)
+                rows = wave_rows;
+            else if (left > 2 * last_rows)
+                rows = std::min(wave_rows, (left + 1) / 2);
+            at += rows;
+            wave_ends.push_back(at);
+        }
+        // The buffers of a wave are kept from wave to wave, only emptied. A
+        // wave smaller than a whole one is cut into as many blocks, smaller.
+        const auto print_wave = [&](size_t wave, size_t wave_end, Wave& blocks) {
+            const size_t block_rows =
+                wave_end - wave >= wave_rows ? kBlockRows : (wave_end - wave + wave_blocks - 1) / wave_blocks;
+            const size_t count = (wave_end - wave + block_rows - 1) / block_rows;
             ParallelBlocks(count, 1, [&](size_t bgn, size_t end) {
                 for (size_t b = bgn; b < end; ++b) {
                     for (CFileBuffer& text : blocks[b]) text.Clear();
-                    const size_t first = wave + b * kBlockRows, last = std::min(wave_end, first + kBlockRows);
+                    const size_t first = wave + b * block_rows, last = std::min(wave_end, first + block_rows);
                     for (size_t i = first; i < last; ++i) print(blocks[b][items[i].file], items[i]);
                 }
             });
@@ -637,13 +654,13 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
         // else (or from a wave it cannot take on) through its stream.
         CFileAppend appended;
         if (patchOut != nullptr) appended.Begin(*patchOut, patchPath);
-        size_t count = print_wave(0, waves[0]);
+        size_t count = print_wave(0, wave_ends[0], waves[0]);
         int current = 0;
-        for (size_t wave = 0; wave < items.size(); wave += wave_rows) {
-            const size_t next = wave + wave_rows;
+        for (size_t w = 0; w < wave_ends.size(); ++w) {
             std::future<size_t> printing;
-            if (next < items.size())
-                printing = std::async(std::launch::async, print_wave, next, std::ref(waves[1 - current]));
+            if (w + 1 < wave_ends.size())
+                printing = std::async(std::launch::async, print_wave, wave_ends[w], wave_ends[w + 1],
+                                      std::ref(waves[1 - current]));
             try {
                 int from_file = 0;
                 if (appended.active()) {
