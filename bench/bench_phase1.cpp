@@ -80,6 +80,17 @@ double CpuSeconds() {
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+// The figures every case reports per iteration: wall and CPU time, and how
+// many cores the CPU time kept busy.
+void SetCounters(benchmark::State& state, size_t patches, double wall, double cpu) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["patches"] = static_cast<double>(patches);
+    state.counters["threads"] = vlm::get_ThreadCount();
+    state.counters["wall_ms"] = wall / n * 1000.0;
+    state.counters["cpu_ms"] = cpu / n * 1000.0;
+    state.counters["cpu_per_wall"] = cpu / wall;
+}
+
 // range(0): neighbour rule. Each iteration labels the landscape (not timed),
 // then times phase I; the landscape is released outside the timing.
 void BM_PhaseOne(benchmark::State& state) {
@@ -101,12 +112,7 @@ void BM_PhaseOne(benchmark::State& state) {
         patches = landscape->m_Patches.size();
         state.SetIterationTime(w);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["patches"] = static_cast<double>(patches);
-    state.counters["threads"] = vlm::get_ThreadCount();
-    state.counters["wall_ms"] = wall / n * 1000.0;
-    state.counters["cpu_ms"] = cpu / n * 1000.0;
-    state.counters["cpu_per_wall"] = cpu / wall;
+    SetCounters(state, patches, wall, cpu);
 }
 BENCHMARK(BM_PhaseOne)->ArgName("rule")->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -136,13 +142,8 @@ void BM_ScanWithPhaseOne(benchmark::State& state) {
         patches = landscape->m_Patches.size();
         state.SetIterationTime(w);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["patches"] = static_cast<double>(patches);
-    state.counters["threads"] = vlm::get_ThreadCount();
-    state.counters["wall_ms"] = wall / n * 1000.0;
-    state.counters["scan_ms"] = scan / n * 1000.0;
-    state.counters["cpu_ms"] = cpu / n * 1000.0;
-    state.counters["cpu_per_wall"] = cpu / wall;
+    SetCounters(state, patches, wall, cpu);
+    state.counters["scan_ms"] = scan / static_cast<double>(state.iterations()) * 1000.0;
 }
 BENCHMARK(BM_ScanWithPhaseOne)
     ->ArgName("rule")
