@@ -211,6 +211,28 @@ const CSideTable& SideTable() {
     return table;
 }
 
+// The side counts of one fill, by kind: each cell's counts are added packed,
+// and spilled into whole counts before a packed field can overflow.
+struct CSideCounts {
+    const CSideTable& table = SideTable();
+    int64_t sides[skCount] = {0, 0, 0, 0, 0, 0};
+    uint64_t packed = 0;
+    int32_t cells = 0;
+
+    // A cell by its code (the multiset of its sides' kinds in bits 8-14).
+    void Add(unsigned code) {
+        packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
+        if (++cells == CSideTable::kFlushCells) Flush();
+    }
+    // Spills what is packed; called once more when the fill ends.
+    void Flush() {
+        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
+        for (int k = 0; k < skCount; ++k) sides[k] += static_cast<int64_t>((packed >> (CSideTable::kFieldBits * k)) & field);
+        packed = 0;
+        cells = 0;
+    }
+};
+
 // Contiguity of a cell by its like-neighbour bits: 1 for the cell, 2 for each
 // like orthogonal neighbour (bits 0-3), 1 for each like diagonal one (bits 4-7).
 struct CContiguityTable {
@@ -1235,16 +1257,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
     int64_t count = 0;
     // Side counts by kind (SideKind order): packed per cell, added up in full
     // every kFlushCells cells before a packed field can overflow.
-    const CSideTable& table = SideTable();
-    int64_t sides[skCount] = {0, 0, 0, 0, 0, 0};
-    uint64_t packed = 0;
-    int32_t packed_cells = 0;
-    const auto flush = [&] {
-        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
-        for (int k = 0; k < skCount; ++k) sides[k] += static_cast<int64_t>((packed >> (CSideTable::kFieldBits * k)) & field);
-        packed = 0;
-        packed_cells = 0;
-    };
+    CSideCounts sides;
     // Locals for the inner loop: nothing is reloaded through possible aliases.
     const uint16_t* const codes = m_Codes.get();
     uint16_t* const marks = m_Codes.get();  // the same codes: the fill sets their filled bit
@@ -1288,8 +1301,7 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
         // Contiguity: like neighbours in all eight directions, whatever the
         // rule (2 orthogonal, 1 diagonal, 1 for the cell itself).
         contiguity += kContiguity[code & 0xFFu];
-        packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
-        if (++packed_cells == CSideTable::kFlushCells) flush();
+        sides.Add(code);
 
         // Neighbours still to fill are pushed in the order N, E, S, W, then
         // NE, SE, SW, NW: those whose like bit is set and whose filled bit is
@@ -1313,13 +1325,13 @@ std::shared_ptr<CPatch> CScanner::FloodFillPatch(int32_t row, int32_t col) {
         entry = go != 0 ? entry + step[31 - __builtin_clz(go)] : stack[sp - 1];
         sp = top - 1;
     }
-    flush();
+    sides.Flush();
 
     // Edge cells, counts and shape values.
     CPatch& pt = *patch;
     pt.EdgeCells.resize(edge_count);
     for (size_t i = 0; i < edge_count; ++i) pt.EdgeCells[i] = {edges[i].row, edges[i].col};
-    FinishPatch(pt, min_x, max_x, min_y, max_y, count, contiguity, sides, m_LogPerimeter, m_LogArea);
+    FinishPatch(pt, min_x, max_x, min_y, max_y, count, contiguity, sides.sides, m_LogPerimeter, m_LogArea);
     return patch;
 }
 
@@ -1392,17 +1404,9 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
     std::shared_ptr<CPatch> patch = NewPatch(d, patch_id, row, col);
     m_Codes[static_cast<size_t>(seed_pos)] |= kFilled;
 
-    const CSideTable& table = SideTable();
     int64_t contiguity = 0;
     int64_t count = 0;
-    int64_t sides[skCount] = {0, 0, 0, 0, 0, 0};
-    uint64_t packed = 0;
-    // Fields of kFieldBits bits hold 4 sides of 255 cells: flushed every 128.
-    const auto flush = [&] {
-        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
-        for (int k = 0; k < skCount; ++k) sides[k] += static_cast<int64_t>((packed >> (CSideTable::kFieldBits * k)) & field);
-        packed = 0;
-    };
+    CSideCounts sides;
     uint16_t* const codes = m_Codes.get();
     const int64_t stride = m_Stride;
     const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
@@ -1421,12 +1425,11 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
         const uint32_t pos = static_cast<uint32_t>(entry);
         const unsigned code = codes[pos];
         contiguity += kContiguity[code & 0xFFu];
-        packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
+        sides.Add(code);
 
         const unsigned go = QueueNeighbours<K>(codes, pos, stride, code, stack + sp, entry, step);
         const size_t top = sp + kQueueSlots.count[go];
         ++count;
-        if ((count & 127) == 0) flush();
         const uint32_t rc = static_cast<uint32_t>(entry >> 32);
         edges[edge_count] = {static_cast<int32_t>(rc >> 16), static_cast<int32_t>(rc & 0xFFFFu)};
         edge_count += static_cast<size_t>((code & 0xFu) != 0xFu);
@@ -1437,9 +1440,9 @@ std::shared_ptr<CPatch> CScanner::FloodFillWindowPatch(int32_t row, int32_t col)
         entry = go != 0 ? entry + step[31 - __builtin_clz(go)] : stack[sp - 1];
         sp = top - 1;
     }
-    flush();
+    sides.Flush();
     m_WindowEdgeCount = edge_count;
-    FinishWindowPatch(*patch, count, contiguity, sides);
+    FinishWindowPatch(*patch, count, contiguity, sides.sides);
     return patch;
 }
 
@@ -1637,16 +1640,7 @@ bool CScanner::FillPiece(int32_t row, int32_t col, int32_t cut_top, int32_t cut_
     uint16_t* const codes = m_Codes.get();
     codes[seed_pos] = static_cast<uint16_t>(Refill ? codes[seed_pos] & ~kFilled : codes[seed_pos] | kFilled);
 
-    const CSideTable& table = SideTable();
-    int64_t sides[skCount] = {0, 0, 0, 0, 0, 0};
-    uint64_t packed = 0;
-    int32_t packed_cells = 0;
-    const auto flush = [&] {
-        constexpr uint64_t field = (uint64_t(1) << CSideTable::kFieldBits) - 1;
-        for (int k = 0; k < skCount; ++k) sides[k] += static_cast<int64_t>((packed >> (CSideTable::kFieldBits * k)) & field);
-        packed = 0;
-        packed_cells = 0;
-    };
+    CSideCounts sides;
     const uint64_t row_step = (uint64_t(65536) << 32) + static_cast<uint64_t>(stride);
     const uint64_t col_step = (uint64_t(1) << 32) + 1;
     const uint64_t step[8] = {0 - row_step, col_step, row_step, 0 - col_step,
@@ -1678,8 +1672,7 @@ bool CScanner::FillPiece(int32_t row, int32_t col, int32_t cut_top, int32_t cut_
         const int32_t cur_col = static_cast<int32_t>(rc & 0xFFFFu);
         const unsigned code = codes[pos];
         contiguity += kContiguity[code & 0xFFu];
-        packed += table.Packed(static_cast<uint8_t>((code >> 8) & 0x7Fu));
-        if (++packed_cells == CSideTable::kFlushCells) flush();
+        sides.Add(code);
 
         unsigned go;
         if (Refill) {
@@ -1713,10 +1706,10 @@ bool CScanner::FillPiece(int32_t row, int32_t col, int32_t cut_top, int32_t cut_
         entry = go != 0 ? entry + step[31 - __builtin_clz(go)] : stack[sp - 1];
         sp = top - 1;
     }
-    flush();
+    sides.Flush();
     m.count = count;
     m.contiguity = contiguity;
-    for (int k = 0; k < skCount; ++k) m.sides[k] = sides[k];
+    for (int k = 0; k < skCount; ++k) m.sides[k] = sides.sides[k];
     m.min_x = min_x;
     m.max_x = max_x;
     m.min_y = min_y;
