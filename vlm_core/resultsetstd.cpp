@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -604,84 +605,103 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
     const auto print = [&](CFileBuffer& text, const PrintItem& item) { PrintRow(text, item, names); };
 
     // Large sets (a whole landscape's patches) are printed on all cores in
-    // blocks of rows, a wave of blocks at a time, and written in row order:
-    // while one wave is written, the next is printed. Values held as result
-    // objects format themselves (and may keep their text), so a set holding
-    // any is printed on this thread.
+    // blocks of rows, and each block is written as soon as it and every block
+    // before it are printed: writing the patch file, which runs on one core,
+    // starts with the first block and never waits for a wave of them. The
+    // printers run at most a ring of blocks ahead of the writer, so the text
+    // held stays what two waves of blocks held. Values held as result objects
+    // format themselves (and may keep their text), so a set holding any is
+    // printed on this thread.
     const size_t threads = static_cast<size_t>(get_ThreadCount());
     if (threads > 1 && m_Objects.empty() && items.size() >= 4 * kBlockRows) {
-        // Two waves of blocks are held at a time, each half as large as one
-        // printed and written in turn would be: the same memory.
-        const size_t wave_blocks = threads * 2;
-        const size_t wave_rows = wave_blocks * kBlockRows;
-        typedef std::vector<std::array<CFileBuffer, 3>> Wave;
-        Wave waves[2];
-        for (Wave& w : waves)
-            for (size_t b = 0; b < wave_blocks; ++b)
-                w.push_back({CFileBuffer::InMemory(), CFileBuffer::InMemory(), CFileBuffer::InMemory()});
-        // Where the waves end. The last wave is written while nothing else
-        // is left to do, so the waves halve towards the end: what is left
-        // to write once printing is over is small.
-        std::vector<size_t> wave_ends;
-        const size_t last_rows = std::max<size_t>(kBlockRows / 4, threads * 64);
-        for (size_t at = 0; at < items.size();) {
-            const size_t left = items.size() - at;
-            size_t rows = left;
-            if (left > 2 * wave_rows)
-                rows = wave_rows;
-            else if (left > 2 * last_rows)
-                rows = std::min(wave_rows, (left + 1) / 2);
-            at += rows;
-            wave_ends.push_back(at);
-        }
-        // The buffers of a wave are kept from wave to wave, only emptied. A
-        // wave smaller than a whole one is cut into as many blocks, smaller.
-        const auto print_wave = [&](size_t wave, size_t wave_end, Wave& blocks) {
-            const size_t block_rows =
-                wave_end - wave >= wave_rows ? kBlockRows : (wave_end - wave + wave_blocks - 1) / wave_blocks;
-            const size_t count = (wave_end - wave + block_rows - 1) / block_rows;
-            ParallelBlocks(count, 1, [&](size_t bgn, size_t end) {
-                for (size_t b = bgn; b < end; ++b) {
-                    for (CFileBuffer& text : blocks[b]) text.Clear();
-                    const size_t first = wave + b * block_rows, last = std::min(wave_end, first + block_rows);
-                    for (size_t i = first; i < last; ++i) print(blocks[b][items[i].file], items[i]);
+        const size_t block_count = (items.size() + kBlockRows - 1) / kBlockRows;
+        const size_t ring = std::min(block_count, threads * 4);
+        std::vector<std::array<CFileBuffer, 3>> blocks;
+        blocks.reserve(ring);
+        for (size_t b = 0; b < ring; ++b)
+            blocks.push_back({CFileBuffer::InMemory(), CFileBuffer::InMemory(), CFileBuffer::InMemory()});
+        // printed[s]: the block held by slot s once printed (block_count while none).
+        std::vector<size_t> printed(ring, block_count);
+        std::mutex lock;
+        std::condition_variable wake;
+        size_t written = 0;  // blocks written
+        bool stop = false;   // a printer or the writer failed: the others end
+        std::atomic<size_t> next{0};
+        const auto printer = [&](size_t, size_t) {
+            for (;;) {
+                const size_t b = next.fetch_add(1);
+                if (b >= block_count) return;
+                {
+                    std::unique_lock<std::mutex> held(lock);
+                    wake.wait(held, [&] { return b < written + ring || stop; });
+                    if (stop) return;
                 }
-            });
-            return count;
+                std::array<CFileBuffer, 3>& text = blocks[b % ring];
+                try {
+                    for (CFileBuffer& t : text) t.Clear();
+                    const size_t first = b * kBlockRows, last = std::min(items.size(), first + kBlockRows);
+                    for (size_t i = first; i < last; ++i) print(text[items[i].file], items[i]);
+                } catch (...) {
+                    std::lock_guard<std::mutex> held(lock);
+                    stop = true;
+                    wake.notify_all();
+                    throw;
+                }
+                std::lock_guard<std::mutex> held(lock);
+                printed[b % ring] = b;
+                wake.notify_all();
+            }
         };
-        // The patch file, the large one, takes each wave's blocks in one
-        // positional write where it can, while the next wave is printed;
-        // else (or from a wave it cannot take on) through its stream.
+        // The printers run on the pool from a thread of their own; this
+        // thread writes.
+        std::future<void> printing = std::async(std::launch::async, [&] { ParallelBlocks(threads, 1, printer); });
+        const auto halt = [&] {
+            {
+                std::lock_guard<std::mutex> held(lock);
+                stop = true;
+                wake.notify_all();
+            }
+            printing.wait();
+        };
+        // The patch file, the large one, takes the printed blocks in
+        // positional writes where it can; else (or from a block it cannot
+        // take on) through its stream.
         CFileAppend appended;
-        if (patchOut != nullptr) appended.Begin(*patchOut, patchPath);
-        size_t count = print_wave(0, wave_ends[0], waves[0]);
-        int current = 0;
-        for (size_t w = 0; w < wave_ends.size(); ++w) {
-            std::future<size_t> printing;
-            if (w + 1 < wave_ends.size())
-                printing = std::async(std::launch::async, print_wave, wave_ends[w], wave_ends[w + 1],
-                                      std::ref(waves[1 - current]));
-            try {
+        try {
+            if (patchOut != nullptr) appended.Begin(*patchOut, patchPath);
+            std::vector<std::pair<const char*, size_t>> parts;
+            for (size_t b = 0; b < block_count;) {
+                // Every block printed in order from b on, at least one.
+                size_t end = b;
+                {
+                    std::unique_lock<std::mutex> held(lock);
+                    wake.wait(held, [&] { return printed[b % ring] == b || stop; });
+                    if (stop) break;
+                    while (end < block_count && end < b + ring && printed[end % ring] == end) ++end;
+                }
                 int from_file = 0;
                 if (appended.active()) {
-                    std::vector<std::pair<const char*, size_t>> parts;
-                    for (size_t b = 0; b < count; ++b)
-                        parts.emplace_back(waves[current][b][0].data(), waves[current][b][0].size());
+                    parts.clear();
+                    for (size_t k = b; k < end; ++k) parts.emplace_back(blocks[k % ring][0].data(), blocks[k % ring][0].size());
                     if (appended.Append(parts))
                         from_file = 1;
                     else
                         appended.End();
                 }
-                for (size_t b = 0; b < count; ++b)
+                for (size_t k = b; k < end; ++k)
                     for (int f = from_file; f < 3; ++f)
-                        if (waves[current][b][f].size() != 0) files[f]->Write(waves[current][b][f]);
-            } catch (...) {
-                if (printing.valid()) printing.wait();
-                throw;
+                        if (blocks[k % ring][f].size() != 0) files[f]->Write(blocks[k % ring][f]);
+                std::lock_guard<std::mutex> held(lock);
+                for (size_t k = b; k < end; ++k) printed[k % ring] = block_count;
+                written = end;
+                wake.notify_all();
+                b = end;
             }
-            if (printing.valid()) count = printing.get();
-            current = 1 - current;
+        } catch (...) {
+            halt();
+            throw;
         }
+        printing.get();  // a printer's failure
         appended.End();
     } else {
         for (const PrintItem& item : items) print(*files[item.file], item);
