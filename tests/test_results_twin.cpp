@@ -55,7 +55,7 @@ std::vector<double> HardReals() {
     return v;
 }
 
-const int32_t kWidths[] = {12, 0, 1, 5, 8, 13, 20, -2, -5, -12, -20};
+const int32_t kWidths[] = {12, 0, 1, 5, 8, 13, 20, 32, 33, -2, -5, -12, -20};
 
 TEST(ResultTextTwin, RealsPrintAsPrintfPrintsThem) {
     for (double v : HardReals()) {

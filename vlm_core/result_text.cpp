@@ -5,6 +5,7 @@
 // snprintf itself.
 #include "result_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +33,9 @@ void AppendWithPad(std::string& out, const char* text, size_t len, size_t chars,
 // rounding goes the same way as for the exact product, which is what printf
 // rounds. Near a halfway point (and for large values) the caller falls back
 // to std::to_chars. Answers the length written into buf, 0 for no answer.
-size_t FastFixed4(char* buf, size_t size, double value) {
+// The digits are written backwards, ending at `end` (room for 17 bytes
+// before it); answers their length, 0 for no answer.
+size_t FastFixed4Before(char* end, double value) {
     const double a = std::fabs(value);
     if (!(a < 1e11)) return 0;
     const double x = a * 10000.0;
@@ -41,8 +44,6 @@ size_t FastFixed4(char* buf, size_t size, double value) {
     const double err = x * 1.1102230246251565e-16;  // half an ulp of x at most (2^-53 * x)
     if (std::fabs(frac - 0.5) <= 2.0 * err + 1e-300) return 0;
     const uint64_t q = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1u : 0u);
-    char digits[32];
-    char* const end = digits + sizeof digits;
     char* p = end;
     uint64_t f = q % 10000, w = q / 10000;
     for (int i = 0; i < 4; ++i) {
@@ -55,9 +56,14 @@ size_t FastFixed4(char* buf, size_t size, double value) {
         w /= 10;
     } while (w != 0);
     if (std::signbit(value)) *--p = '-';  // printf keeps the sign of -0 and of negatives that round to 0
-    const size_t len = static_cast<size_t>(end - p);
-    if (len > size) return 0;
-    std::memcpy(buf, p, len);
+    return static_cast<size_t>(end - p);
+}
+
+size_t FastFixed4(char* buf, size_t size, double value) {
+    char digits[32];
+    const size_t len = FastFixed4Before(digits + sizeof digits, value);
+    if (len == 0 || len > size) return 0;
+    std::memcpy(buf, digits + sizeof digits - len, len);
     return len;
 }
 
@@ -94,6 +100,23 @@ char* PutWithPad(char* out, const char* text, size_t len, int32_t width) {
 }  // namespace
 
 char* PutFixed4(char* out, double value, int32_t width) {
+    // A result file's cell (a narrow width, a value of the integer path):
+    // the digits go right-aligned after a run of spaces, and the padded text
+    // is the last max(width, length) bytes of that run, copied with two
+    // stores of a fixed size rather than calls of a variable one. What the
+    // copy puts past the text lies inside the room asked for and is not part
+    // of the answer.
+    constexpr int32_t kRun = 32;
+    if (width >= 0 && width <= kRun) {
+        char run[2 * kRun];
+        std::memset(run, ' ', sizeof run);
+        const size_t len = FastFixed4Before(run + kRun, value);
+        if (len != 0) {
+            const size_t n = std::max(len, static_cast<size_t>(width));
+            std::memcpy(out, run + kRun - n, kRun);
+            return out + n;
+        }
+    }
     // 309 digits before the point at most, a sign, the point and 4 decimals.
     char buf[330];
     size_t len;

@@ -734,13 +734,23 @@ std::vector<CResultsetSTD::PrintItem> CResultsetSTD::CollectRows(CFileBuffer* co
 }
 
 void CResultsetSTD::PrintRow(CFileBuffer& text, const PrintItem& item, const std::vector<std::string>& names) {
+    // The separators are stored byte by byte: a call of a variable size for
+    // every three bytes costs more than the cell printed after it.
     bool first = true;
     for (uint32_t slot : *item.slots) {
-        if (!first) text.Put(kSeparator, 3);
+        if (!first) {
+            char* p = text.Room(3);
+            p[0] = kSeparator[0];
+            p[1] = kSeparator[1];
+            p[2] = kSeparator[2];
+            text.Done(p + 3);
+        }
         first = false;
         PutCell(text, item.row->offset + slot, names);
     }
-    text.Put("\n", 1);
+    char* p = text.Room(1);
+    *p = '\n';
+    text.Done(p + 1);
 }
 
 size_t CResultsetSTD::RowCount() const {
