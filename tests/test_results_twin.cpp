@@ -406,6 +406,83 @@ TEST_F(ResultsetTwin, RowsInBatchesGiveTheSameAnswersAndBytes) {
     EXPECT_EQ(Written(*fastSet, "fast_rows"), Written(plainSet, "plain_rows"));
 }
 
+// Rows made straight into the room a set gives them (as the analyst makes
+// patch rows) against the same rows stored one by one: room is given only to
+// rows new after the last of their class with the ids of the row stored
+// last; any other hand-over is refused with nothing stored, and the rows
+// then go through SetRows.
+TEST_F(ResultsetTwin, RowsPlacedInTheirRoomGiveTheSameAnswersAndBytes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> keys;  // class, patch
+        bool other_ids;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"fresh rows over three classes", {{1, 3}, {1, 9}, {2, 1}, {2, 2}, {3, 7}}, false, true},
+        {"after the last rows of their classes", {{1, 10}, {3, 8}}, false, true},
+        {"a class met again later", {{2, 5}, {4, 1}, {2, 6}}, false, true},
+        {"a patch key below the last of its class", {{1, 11}, {1, 4}}, false, false},
+        {"a key repeated", {{4, 2}, {4, 2}}, false, false},
+        {"a row the set holds", {{3, 8}}, false, false},
+        {"the class met again below its key", {{5, 4}, {6, 1}, {5, 3}}, false, false},
+        {"ids other than the last row's", {{7, 1}, {7, 2}}, true, false},
+    };
+    std::mt19937_64 rng(99);
+    const std::vector<double> reals = HardReals();
+    auto fastSet = std::make_shared<CResultsetSTD>(5, L"set");
+    PlainResultset plainSet(5, L"set");
+    for (const wchar_t* n : {L"demo", L"forest"}) ASSERT_EQ(fastSet->RegisterName(n), plainSet.RegisterName(n));
+    const size_t count = 20;
+    const auto make_row = [&](bool other_ids) {
+        std::vector<SinkValue> row(count);
+        for (size_t i = 0; i < count; ++i) {
+            row[i].metricId = 10001 + static_cast<int32_t>(i < 3 ? i : (other_ids ? 4 : 3) + 2 * i);
+            row[i].kind = static_cast<uint8_t>(i == 0 || i == 2 ? int(rkName) : i == 1 ? int(rkWhole) : int(1 + rng() % 4));
+            row[i].value = row[i].kind == rkReal ? reals[rng() % reals.size()]
+                                                 : static_cast<double>(static_cast<int32_t>(rng() % 2));
+        }
+        return row;
+    };
+    // The row stored last: the ids the rooms are given for.
+    const std::vector<SinkValue> first = make_row(false);
+    fastSet->SetRow(1, 1, first.data(), count);
+    plainSet.SetRow(1, 1, first.data(), count);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> classKeys, patchKeys;
+        std::vector<SinkValue> values;
+        for (const auto& k : c.keys) {
+            classKeys.push_back(k.first);
+            patchKeys.push_back(k.second);
+            const std::vector<SinkValue> row = make_row(c.other_ids);
+            values.insert(values.end(), row.begin(), row.end());
+        }
+        const size_t rows = c.keys.size();
+        const std::vector<SinkValue> ids = c.other_ids ? make_row(true) : first;
+        double* room = nullptr;
+        uint8_t* kinds = nullptr;
+        uint64_t at = 0;
+        const std::string before = Written(*fastSet, "before");
+        const bool placed =
+            fastSet->PlaceRows(rows, classKeys.data(), patchKeys.data(), ids.data(), count, room, kinds, at);
+        ASSERT_EQ(placed, c.placed);
+        if (placed) {
+            for (size_t r = 0; r < rows; ++r)
+                for (size_t i = 0; i < count; ++i) {
+                    room[at + r * count + i] = values[r * count + i].value;
+                    kinds[at + r * count + i] = values[r * count + i].kind;
+                }
+        } else {
+            EXPECT_EQ(Written(*fastSet, "refused"), before);
+            fastSet->SetRows(rows, classKeys.data(), patchKeys.data(), values.data(), count);
+        }
+        plainSet.SetRows(rows, classKeys.data(), patchKeys.data(), values.data(), count);
+    }
+    ExpectSameAnswers(*fastSet, plainSet, rng);
+    EXPECT_EQ(Written(*fastSet, "fast_placed"), Written(plainSet, "plain_placed"));
+}
+
 // A run of two large sets and a small one written into one set of files:
 // the large patch rows are printed on the pool and extended into the file
 // through a mapping, each set after the one before, the header once.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -414,6 +415,61 @@ void CResultsetSTD::StorePendingRows(const SinkValue* values, size_t count) {
     else
         copy(0, m_Pending.size());
     m_Pending.clear();
+}
+
+bool CResultsetSTD::PlaceRows(size_t rows, const int32_t* classKeys, const int32_t* patchKeys, const SinkValue* first,
+                              size_t count, double*& values, uint8_t*& kinds, uint64_t& at) {
+    // Only rows new after the last of their class, with the ids of the row
+    // stored last, take the room: they then lie side by side at the end of
+    // the arena with that row's layout, as SetRows would have put them.
+    bool known = count != 0 && m_RowLayout != 0 && m_RowIds.size() == count;
+    for (size_t i = 0; known && i < count; ++i) known = m_RowIds[i] == first[i].metricId;
+    if (!known) return false;
+    {
+        int32_t classKey = 0;
+        bool have = false;
+        int32_t last = 0;      // the last patch key of the class so far
+        bool any = false;      // whether the class holds a row so far
+        std::map<int32_t, int32_t> seen;  // last keys of the classes left behind
+        for (size_t r = 0; r < rows; ++r) {
+            if (!have || classKeys[r] != classKey) {
+                if (have) seen[classKey] = any ? last : INT32_MIN;
+                classKey = classKeys[r];
+                have = true;
+                auto s = seen.find(classKey);
+                auto c = m_Classes.find(classKey);
+                any = false;
+                if (s != seen.end()) {
+                    any = s->second != INT32_MIN;
+                    last = s->second;
+                } else if (c != m_Classes.end() && !c->second.rows.empty()) {
+                    any = true;
+                    last = c->second.rows.back().patchKey;
+                }
+            }
+            if (any && patchKeys[r] <= last) return false;
+            last = patchKeys[r];
+            any = true;
+        }
+    }
+    const uint64_t start = m_Values.size();
+    uint64_t end = start;
+    for (size_t r = 0; r < rows; ++r) {
+        Row& row = FindOrAddRow(classKeys[r], patchKeys[r]);
+        row.offset = end;
+        row.layout = m_RowLayout;
+        end += count;
+        const int32_t ck = classKeys[r], pk = patchKeys[r];
+        if (ck > 0 && pk > 0) m_HasPatchRows = true;
+        if (ck > 0 && pk < 0) m_HasClassRows = true;
+        if (ck < 0 && pk < 0) m_HasLandscapeRows = true;
+    }
+    m_Values.resize(end);
+    m_Kinds.resize(end);
+    values = m_Values.data();
+    kinds = m_Kinds.data();
+    at = start;
+    return true;
 }
 
 void CResultsetSTD::ReserveRowValues(size_t count) {

@@ -70,6 +70,8 @@ public:
     void SetRows(size_t rows, const int32_t* classKeys, const int32_t* patchKeys, const SinkValue* values,
                  size_t count) override;
     void ReserveRowValues(size_t count) override;
+    bool PlaceRows(size_t rows, const int32_t* classKeys, const int32_t* patchKeys, const SinkValue* first,
+                   size_t count, double*& values, uint8_t*& kinds, uint64_t& at) override;
 
     // IResultsetSTD
     int32_t GetRunNumber() const override { return m_RunNumber; }

@@ -56,6 +56,19 @@ public:
     }
     // A hint: about count more values are coming as whole rows.
     virtual void ReserveRowValues(size_t /*count*/) {}
+    // Room for `rows` new rows holding the ids of `first` (count values, the
+    // ids of the row stored last), for the caller to write in place, on any
+    // thread: value i of row r goes to values[at + r * count + i] and its
+    // kind to kinds[at + r * count + i]. The room holds anything until then
+    // and stays valid until the sink is next called. False, with nothing
+    // stored, when the sink cannot give such room (rows it holds already, a
+    // sink without room of its own): the caller then stores the rows through
+    // SetRows.
+    virtual bool PlaceRows(size_t /*rows*/, const int32_t* /*classKeys*/, const int32_t* /*patchKeys*/,
+                           const SinkValue* /*first*/, size_t /*count*/, double*& /*values*/, uint8_t*& /*kinds*/,
+                           uint64_t& /*at*/) {
+        return false;
+    }
     virtual ~IResultSink() = default;
 };
 

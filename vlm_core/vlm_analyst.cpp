@@ -242,43 +242,62 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
     }
     if (items.empty()) return;
     // Every patch row holds the ids of the first (a value the data do not
-    // define is stored as not available under its id), so the rows of a
-    // batch lie side by side, each at its own place.
+    // define is stored as not available under its id). The first row is
+    // stored as it is; the others are made straight into the room the sink
+    // gives them, on all cores, where it gives any.
     std::vector<SinkValue> row;
     MakePatchRow(*items[0].patch, lid, items[0].type, row);
     const size_t count = row.size();
     const std::vector<SinkValue> first_row = row;
     m_Sink->ReserveRowValues(count * items.size());
     constexpr size_t kBlock = 512;
+    {
+        const size_t rest = items.size() - 1;
+        std::vector<int32_t> class_keys(rest), patch_keys(rest);
+        for (size_t r = 0; r < rest; ++r) {
+            class_keys[r] = items[r + 1].patch->ClassIDX;
+            patch_keys[r] = items[r + 1].patch->PatchID;
+        }
+        m_Sink->SetRow(items[0].patch->ClassIDX, items[0].patch->PatchID, first_row.data(), count);
+        double* values = nullptr;
+        uint8_t* kinds = nullptr;
+        uint64_t at = 0;
+        if (rest == 0) return;
+        if (m_Sink->PlaceRows(rest, class_keys.data(), patch_keys.data(), first_row.data(), count, values, kinds,
+                              at)) {
+            ParallelBlocks(rest, kBlock, [&](size_t bgn, size_t end) {
+                for (size_t r = bgn; r < end; ++r) {
+                    double* v = values + at + r * count;
+                    uint8_t* k = kinds + at + r * count;
+                    PutPatchRow(*items[r + 1].patch, lid, items[r + 1].type, [&](int32_t, uint8_t kind, double value) {
+                        *v++ = value;
+                        *k++ = kind;
+                    });
+                }
+            });
+            return;
+        }
+    }
+    // A sink without room of its own: the rows are made a batch at a time
+    // and handed over whole.
     const size_t batch = std::min(items.size(), kBlock * 2 * static_cast<size_t>(get_ThreadCount()));
     // Every value of a batch is written before it is stored: no clearing.
     const LargeArray<SinkValue> values = MakeLargeArray<SinkValue>(batch * count);
     std::vector<int32_t> class_keys(batch), patch_keys(batch);
-    for (size_t first = 0; first < items.size(); first += batch) {
+    for (size_t first = 1; first < items.size(); first += batch) {
         const size_t rows = std::min(items.size() - first, batch);
-        std::atomic<bool> same{true};
         ParallelBlocks(rows, kBlock, [&](size_t bgn, size_t end) {
-            std::vector<SinkValue> made;
             for (size_t r = bgn; r < end; ++r) {
                 const CPatch& p = *items[first + r].patch;
-                MakePatchRow(p, lid, items[first + r].type, made);
+                SinkValue* v = values.get() + r * count;
+                PutPatchRow(p, lid, items[first + r].type, [&](int32_t id, uint8_t kind, double value) {
+                    *v++ = SinkValue{id, kind, value};
+                });
                 class_keys[r] = p.ClassIDX;
                 patch_keys[r] = p.PatchID;
-                bool ok = made.size() == count;
-                for (size_t i = 0; ok && i < count; ++i) ok = made[i].metricId == first_row[i].metricId;
-                if (!ok) {
-                    same = false;
-                    continue;
-                }
-                std::copy(made.begin(), made.end(), values.get() + r * count);
             }
         });
-        if (same) {
-            m_Sink->SetRows(rows, class_keys.data(), patch_keys.data(), values.get(), count);
-            continue;
-        }
-        // Not expected: rows of other ids are stored one by one.
-        for (size_t r = 0; r < rows; ++r) WritePatchMetrics(*items[first + r].patch, lid, items[first + r].type);
+        m_Sink->SetRows(rows, class_keys.data(), patch_keys.data(), values.get(), count);
     }
 }
 
@@ -307,20 +326,25 @@ void CVLM_Analyst::WritePatchMetrics(const CPatch& p, int32_t lid, int32_t type)
 }
 
 void CVLM_Analyst::MakePatchRow(const CPatch& p, int32_t lid, int32_t type, std::vector<SinkValue>& row) const {
-    // The values in the order the setters would store them one by one.
     row.clear();
-    row.push_back(SinkValue{10001, rkName, static_cast<double>(lid)});  // pLID
-    row.push_back(SinkValue{10002, rkWhole, static_cast<double>(p.PatchID)});  // pPID
-    row.push_back(SinkValue{10003, rkName, static_cast<double>(type)});  // pTYPE
-    const auto put_double = [&row](int32_t id, double value) {
+    PutPatchRow(p, lid, type, [&row](int32_t id, uint8_t kind, double value) { row.push_back(SinkValue{id, kind, value}); });
+}
+
+template <class Put>
+void CVLM_Analyst::PutPatchRow(const CPatch& p, int32_t lid, int32_t type, Put&& put) const {
+    // The values in the order the setters would store them one by one.
+    put(10001, rkName, static_cast<double>(lid));  // pLID
+    put(10002, rkWhole, static_cast<double>(p.PatchID));  // pPID
+    put(10003, rkName, static_cast<double>(type));  // pTYPE
+    const auto put_double = [&put](int32_t id, double value) {
         // Not finite: not available; -0 as 0, so that no result file ever
         // shows "nan", "inf" or "-0.0000" (as PutDouble).
         if (!std::isfinite(value)) {
-            row.push_back(SinkValue{id, rkNotAvailable, 0.0});
+            put(id, rkNotAvailable, 0.0);
             return;
         }
         if (value == 0.0) value = 0.0;
-        row.push_back(SinkValue{id, rkReal, value});
+        put(id, rkReal, value);
     };
 
     const double cs = m_Layer->get_CellSize();
@@ -343,7 +367,7 @@ void CVLM_Analyst::MakePatchRow(const CPatch& p, int32_t lid, int32_t type, std:
     if (sel(10074)) put_double(10074, p.PROX);
     if (sel(10084)) {
         if (p.ENN < 0.0)
-            row.push_back(SinkValue{10084, rkNotAvailable, 0.0});
+            put(10084, rkNotAvailable, 0.0);
         else
             put_double(10084, cs * p.ENN);
     }
@@ -360,7 +384,7 @@ void CVLM_Analyst::MakePatchRow(const CPatch& p, int32_t lid, int32_t type, std:
             if (zscore ? v > SCORE_UNDEFINED : v >= 0.0)
                 put_double(id, v);
             else
-                row.push_back(SinkValue{id, rkNotAvailable, 0.0});
+                put(id, rkNotAvailable, 0.0);
         }
     }
 }

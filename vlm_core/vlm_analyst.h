@@ -168,6 +168,10 @@ protected:
     void SelectPatchMetrics();
     // The values of one patch row, in the order they are stored.
     void MakePatchRow(const CPatch& p, int32_t lid, int32_t type, std::vector<SinkValue>& row) const;
+    // The same handed to put(id, kind, value) one after the other: the ids
+    // and their order depend on the selection alone, never on the patch.
+    template <class Put>
+    void PutPatchRow(const CPatch& p, int32_t lid, int32_t type, Put&& put) const;
 };
 
 // A new analyst holding a copy of the name and plain pointers to the four
