@@ -455,6 +455,13 @@ bool CResultsetSTD::PlaceRows(size_t rows, const int32_t* classKeys, const int32
     const uint64_t start = m_Values.size();
     uint64_t end = start;
     for (size_t r = 0; r < rows; ++r) {
+        if (r == 0 || classKeys[r] != classKeys[r - 1]) {
+            // Room for the class's run of rows at once: no growth by doubling.
+            size_t run = 1;
+            while (r + run < rows && classKeys[r + run] == classKeys[r]) ++run;
+            std::vector<Row>& held = m_Classes[classKeys[r]].rows;
+            held.reserve(held.size() + run);
+        }
         Row& row = FindOrAddRow(classKeys[r], patchKeys[r]);
         row.offset = end;
         row.layout = m_RowLayout;
@@ -657,7 +664,6 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
     const std::vector<std::string> names = NamesUtf8();
     CFileBuffer patchText(patchOut), classText(classOut), landText(landOut);
     CFileBuffer* const files[3] = {&patchText, &classText, &landText};
-    const std::vector<PrintItem> items = CollectRows(files);
     const auto print = [&](CFileBuffer& text, const PrintItem& item) { PrintRow(text, item, names); };
 
     // Large sets (a whole landscape's patches) are printed on all cores in
@@ -669,8 +675,52 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
     // format themselves (and may keep their text), so a set holding any is
     // printed on this thread.
     const size_t threads = static_cast<size_t>(get_ThreadCount());
-    if (threads > 1 && m_Objects.empty() && items.size() >= 4 * kBlockRows) {
-        const size_t block_count = (items.size() + kBlockRows - 1) / kBlockRows;
+    const size_t row_count = RowCount();
+    if (threads > 1 && m_Objects.empty() && row_count >= 4 * kBlockRows) {
+        // The rows in file order are the classes' rows one class after the
+        // other: a block is found from the classes' row counts alone, and
+        // its printer walks the rows itself, so that no pass over every row
+        // comes before the first block.
+        struct Span {
+            int32_t classKey;
+            const std::vector<Row>* rows;
+            size_t first;  // the index of its first row among all rows
+        };
+        std::vector<Span> spans;
+        {
+            size_t first = 0;
+            for (const auto& c : m_Classes) {
+                spans.push_back(Span{c.first, &c.second.rows, first});
+                first += c.second.rows.size();
+            }
+        }
+        std::mutex sorted_lock;  // the sorted layouts are made on first use
+        const auto print_rows = [&](size_t from, size_t to, std::array<CFileBuffer, 3>& text) {
+            size_t s = 0;
+            while (s + 1 < spans.size() && spans[s + 1].first <= from) ++s;
+            uint32_t last_layout = 0;
+            const std::vector<uint32_t>* slots = nullptr;
+            for (size_t g = from; g < to;) {
+                const Span& span = spans[s];
+                const size_t i = g - span.first;
+                if (i >= span.rows->size()) {
+                    ++s;
+                    continue;
+                }
+                const Row& r = (*span.rows)[i];
+                ++g;
+                // The rows CollectRows takes.
+                const uint8_t file = r.patchKey != -1 ? 0 : (span.classKey == -1 ? 2 : 1);
+                if (!files[file]->open() || m_Layouts[r.layout].size == 0) continue;
+                if (slots == nullptr || r.layout != last_layout) {
+                    std::lock_guard<std::mutex> held(sorted_lock);
+                    slots = &SortedOf(r.layout).slots;
+                    last_layout = r.layout;
+                }
+                print(text[file], PrintItem{&r, slots, file});
+            }
+        };
+        const size_t block_count = (row_count + kBlockRows - 1) / kBlockRows;
         const size_t ring = std::min(block_count, threads * 4);
         std::vector<std::array<CFileBuffer, 3>> blocks;
         blocks.reserve(ring);
@@ -695,8 +745,7 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
                 std::array<CFileBuffer, 3>& text = blocks[b % ring];
                 try {
                     for (CFileBuffer& t : text) t.Clear();
-                    const size_t first = b * kBlockRows, last = std::min(items.size(), first + kBlockRows);
-                    for (size_t i = first; i < last; ++i) print(text[items[i].file], items[i]);
+                    print_rows(b * kBlockRows, std::min(row_count, (b + 1) * kBlockRows), text);
                 } catch (...) {
                     std::lock_guard<std::mutex> held(lock);
                     stop = true;
@@ -760,7 +809,7 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
         printing.get();  // a printer's failure
         appended.End();
     } else {
-        for (const PrintItem& item : items) print(*files[item.file], item);
+        for (const PrintItem& item : CollectRows(files)) print(*files[item.file], item);
     }
     patchText.Flush();
     classText.Flush();

@@ -253,11 +253,14 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
     constexpr size_t kBlock = 512;
     {
         const size_t rest = items.size() - 1;
+        // Reading the keys is a patch's first touch here: on all cores.
         std::vector<int32_t> class_keys(rest), patch_keys(rest);
-        for (size_t r = 0; r < rest; ++r) {
-            class_keys[r] = items[r + 1].patch->ClassIDX;
-            patch_keys[r] = items[r + 1].patch->PatchID;
-        }
+        ParallelBlocks(rest, 4 * kBlock, [&](size_t bgn, size_t end) {
+            for (size_t r = bgn; r < end; ++r) {
+                class_keys[r] = items[r + 1].patch->ClassIDX;
+                patch_keys[r] = items[r + 1].patch->PatchID;
+            }
+        });
         m_Sink->SetRow(items[0].patch->ClassIDX, items[0].patch->PatchID, first_row.data(), count);
         double* values = nullptr;
         uint8_t* kinds = nullptr;
