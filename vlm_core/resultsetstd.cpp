@@ -80,6 +80,10 @@ public:
     bool open() const { return m_Stream != nullptr || m_Open; }
     // Whether an in-memory buffer stands for a file that is written.
     void set_Open(bool open) { m_Open = open; }
+    // Room for n bytes in all, taken at once rather than by doubling.
+    void Reserve(size_t n) {
+        if (n > m_Size) Resize(n);
+    }
     // Empties the buffer, keeping its room.
     void Clear() { m_Used = 0; }
     // The bytes of another buffer after these, written into the stream
@@ -104,14 +108,17 @@ private:
         size_t size = std::max(kFirstRoom, m_Size * 2);
         while (size < need) size *= 2;
         if (!m_Grows && size > kStreamRoom) size = std::max(need, kStreamRoom);
-        std::unique_ptr<char[]> data(new char[size]);
+        Resize(size);
+    }
+    void Resize(size_t size) {
+        LargeArray<char> data = MakeLargeArray<char>(size);
         if (m_Used != 0) std::memcpy(data.get(), m_Data.get(), m_Used);
         m_Data = std::move(data);
         m_Size = size;
     }
 
     std::ofstream* m_Stream;
-    std::unique_ptr<char[]> m_Data;  // m_Size bytes, the first m_Used printed
+    LargeArray<char> m_Data;  // m_Size bytes, the first m_Used printed (a large text on large pages)
     size_t m_Size = 0;
     size_t m_Used = 0;
     bool m_Grows = false;
@@ -138,7 +145,7 @@ CResultsetSTD::Row& CResultsetSTD::FindOrAddRow(int32_t classKey, int32_t patchK
     if (m_HasLastRow && m_LastClassKey == classKey && m_LastClass->rows[m_LastRow].patchKey == patchKey)
         return m_LastClass->rows[m_LastRow];
     ClassRows& cls = (m_LastClass != nullptr && m_LastClassKey == classKey) ? *m_LastClass : m_Classes[classKey];
-    std::vector<Row>& rows = cls.rows;
+    RowList& rows = cls.rows;
     size_t index;
     if (rows.empty() || rows.back().patchKey < patchKey) {
         rows.push_back(Row{patchKey, 0, m_Values.size()});
@@ -159,7 +166,7 @@ CResultsetSTD::Row& CResultsetSTD::FindOrAddRow(int32_t classKey, int32_t patchK
 const CResultsetSTD::Row* CResultsetSTD::FindRow(int32_t classKey, int32_t patchKey) const {
     auto c = m_Classes.find(classKey);
     if (c == m_Classes.end()) return nullptr;
-    const std::vector<Row>& rows = c->second.rows;
+    const RowList& rows = c->second.rows;
     auto it = std::lower_bound(rows.begin(), rows.end(), patchKey,
                                [](const Row& r, int32_t key) { return r.patchKey < key; });
     return (it == rows.end() || it->patchKey != patchKey) ? nullptr : &*it;
@@ -459,7 +466,7 @@ bool CResultsetSTD::PlaceRows(size_t rows, const int32_t* classKeys, const int32
             // Room for the class's run of rows at once: no growth by doubling.
             size_t run = 1;
             while (r + run < rows && classKeys[r + run] == classKeys[r]) ++run;
-            std::vector<Row>& held = m_Classes[classKeys[r]].rows;
+            RowList& held = m_Classes[classKeys[r]].rows;
             held.reserve(held.size() + run);
         }
         Row& row = FindOrAddRow(classKeys[r], patchKeys[r]);
@@ -683,7 +690,7 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
         // comes before the first block.
         struct Span {
             int32_t classKey;
-            const std::vector<Row>* rows;
+            const RowList* rows;
             size_t first;  // the index of its first row among all rows
         };
         std::vector<Span> spans;
@@ -724,8 +731,13 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
         const size_t ring = std::min(block_count, threads * 4);
         std::vector<std::array<CFileBuffer, 3>> blocks;
         blocks.reserve(ring);
-        for (size_t b = 0; b < ring; ++b)
+        // A patch block's text is about 16 bytes a value: room for it at
+        // once, on large pages, rather than grown through fresh pages.
+        const size_t block_bytes = kBlockRows * (m_Values.size() / row_count + 1) * 16;
+        for (size_t b = 0; b < ring; ++b) {
             blocks.push_back({CFileBuffer::InMemory(), CFileBuffer::InMemory(), CFileBuffer::InMemory()});
+            if (patchOut != nullptr) blocks.back()[0].Reserve(block_bytes);
+        }
         // printed[s]: the block held by slot s once printed (block_count while none).
         std::vector<size_t> printed(ring, block_count);
         std::mutex lock;

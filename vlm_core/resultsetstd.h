@@ -154,8 +154,10 @@ private:
         uint32_t layout;
         uint64_t offset;  // first slot in the arena
     };
+    // A landscape's patch rows lie on large pages: fewer faults as they are added.
+    typedef std::vector<Row, LargeAllocator<Row>> RowList;
     struct ClassRows {
-        std::vector<Row> rows;  // ascending patch key
+        RowList rows;  // ascending patch key
     };
     typedef std::map<int32_t, ClassRows> ClassMap;
 

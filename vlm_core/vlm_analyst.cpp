@@ -230,7 +230,7 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
     };
     // Room for every patch at once: no array of a landscape's size is grown
     // (each growth touching fresh pages) while the rows wait.
-    std::vector<Item> items;
+    std::vector<Item, LargeAllocator<Item>> items;
     size_t patches = 0;
     for (const auto& cls : land.m_Classes) patches += cls->m_Patches.size();
     items.reserve(patches);
@@ -253,8 +253,11 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
     constexpr size_t kBlock = 512;
     {
         const size_t rest = items.size() - 1;
-        // Reading the keys is a patch's first touch here: on all cores.
-        std::vector<int32_t> class_keys(rest), patch_keys(rest);
+        // Reading the keys is a patch's first touch here: on all cores. The
+        // keys lie on large pages, faulted in a few at a time.
+        const LargeArray<int32_t> keys = MakeLargeArray<int32_t>(2 * rest);
+        int32_t* const class_keys = keys.get();
+        int32_t* const patch_keys = keys.get() + rest;
         ParallelBlocks(rest, 4 * kBlock, [&](size_t bgn, size_t end) {
             for (size_t r = bgn; r < end; ++r) {
                 class_keys[r] = items[r + 1].patch->ClassIDX;
@@ -266,8 +269,7 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
         uint8_t* kinds = nullptr;
         uint64_t at = 0;
         if (rest == 0) return;
-        if (m_Sink->PlaceRows(rest, class_keys.data(), patch_keys.data(), first_row.data(), count, values, kinds,
-                              at)) {
+        if (m_Sink->PlaceRows(rest, class_keys, patch_keys, first_row.data(), count, values, kinds, at)) {
             ParallelBlocks(rest, kBlock, [&](size_t bgn, size_t end) {
                 for (size_t r = bgn; r < end; ++r) {
                     double* v = values + at + r * count;
