@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "largearray.h"
 #include "resultsink.h"
 
 namespace vlm {
@@ -153,7 +154,7 @@ public:
 
 protected:
     std::vector<PatchColumns> m_Columns;
-    std::unique_ptr<double[]> m_ColumnBlock;  // the room of every column, given back as a whole
+    LargeArray<double> m_ColumnBlock;  // the room of every column, given back as a whole (on large pages)
     const PatchColumns* ColumnsOf(const void* list) const;
     void ComputeWalk(PatchWalk& walk) const;
     // The values of a sum: prepared, else worked out now.

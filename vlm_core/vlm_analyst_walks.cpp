@@ -391,7 +391,7 @@ void CVLM_Analyst::PrepareRowSums(bool class_level, bool landscape_level) {
         std::vector<std::pair<size_t, size_t>> blocks;  // (list, first patch)
         size_t room = 0;
         for (const auto* list : lists) room += (list->size() + 1) * kSidesColumn;
-        m_ColumnBlock.reset(new double[room]);
+        m_ColumnBlock = MakeLargeArray<double>(room);
         double* next = m_ColumnBlock.get();
         for (size_t l = 0; l < lists.size(); ++l) {
             PatchColumns& c = m_Columns[l];
