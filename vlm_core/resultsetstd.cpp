@@ -677,10 +677,10 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
     // blocks of rows, and each block is written as soon as it and every block
     // before it are printed: writing the patch file, which runs on one core,
     // starts with the first block and never waits for a wave of them. The
-    // printers run at most a ring of blocks ahead of the writer, so the text
-    // held stays what two waves of blocks held. Values held as result objects
-    // format themselves (and may keep their text), so a set holding any is
-    // printed on this thread.
+    // printers run at most a ring of two blocks a thread ahead of the writer,
+    // enough to keep it busy, as printing outruns it. Values held as result
+    // objects format themselves (and may keep their text), so a set holding
+    // any is printed on this thread.
     const size_t threads = static_cast<size_t>(get_ThreadCount());
     const size_t row_count = RowCount();
     if (threads > 1 && m_Objects.empty() && row_count >= 4 * kBlockRows) {
@@ -728,7 +728,7 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
             }
         };
         const size_t block_count = (row_count + kBlockRows - 1) / kBlockRows;
-        const size_t ring = std::min(block_count, threads * 4);
+        const size_t ring = std::min(block_count, threads * 2);
         std::vector<std::array<CFileBuffer, 3>> blocks;
         blocks.reserve(ring);
         // A patch block's text is about 16 bytes a value: room for it at
