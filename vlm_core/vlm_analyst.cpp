@@ -3,7 +3,6 @@
 // the landscape row in vlm_analyst_landscape.cpp.
 #include "vlm_analyst.h"
 
-#include <atomic>
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
@@ -245,12 +244,13 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
     // define is stored as not available under its id). The first row is
     // stored as it is; the others are made straight into the room the sink
     // gives them, on all cores, where it gives any.
-    std::vector<SinkValue> row;
-    MakePatchRow(*items[0].patch, lid, items[0].type, row);
-    const size_t count = row.size();
-    const std::vector<SinkValue> first_row = row;
+    std::vector<SinkValue> first_row;
+    MakePatchRow(*items[0].patch, lid, items[0].type, first_row);
+    const size_t count = first_row.size();
     m_Sink->ReserveRowValues(count * items.size());
     constexpr size_t kBlock = 512;
+    m_Sink->SetRow(items[0].patch->ClassIDX, items[0].patch->PatchID, first_row.data(), count);
+    if (items.size() == 1) return;
     {
         const size_t rest = items.size() - 1;
         // Reading the keys is a patch's first touch here: on all cores. The
@@ -264,11 +264,9 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
                 patch_keys[r] = items[r + 1].patch->PatchID;
             }
         });
-        m_Sink->SetRow(items[0].patch->ClassIDX, items[0].patch->PatchID, first_row.data(), count);
         double* values = nullptr;
         uint8_t* kinds = nullptr;
         uint64_t at = 0;
-        if (rest == 0) return;
         if (m_Sink->PlaceRows(rest, class_keys, patch_keys, first_row.data(), count, values, kinds, at)) {
             ParallelBlocks(rest, kBlock, [&](size_t bgn, size_t end) {
                 for (size_t r = bgn; r < end; ++r) {
