@@ -73,7 +73,8 @@ protected:
         auto model = vlm::create_Model_CAT(1);
         for (int32_t id = vlm::DO_NSTD_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
             model->set_Option(id, true);
-        for (int32_t id : {10004, 10103, 10234, 10235, 10368}) model->set_MetricSelected(id, true);  // pAREA, cNP, TA, NP, SHDI
+        // pAREA, cNP, TA, NP, SHDI
+        for (int32_t id : {10004, 10103, 10234, 10235, 10368}) model->set_MetricSelected(id, true);
         if (refuse) model->set_MetricSelected(10094, true);
         model->set_NumericInt(vlm::TILE_SIZE_XUNI, tile);
         model->set_Numeric(vlm::BORDER_PERCENT_XUNI, 100.0);

@@ -79,8 +79,8 @@ void CEngine_XUNI::AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record) {
     if (side >= 1 && CStencil::CheckKernel(1, ksSquare, side, 1).empty() && rows >= side && cols >= side) {
         m_EarlyRecord = record->clone_INT32();
         m_EarlyRecord->set_NameExternal(record->get_NameExternal());  // a clone starts without it
-        m_EarlyTiles =
-            CLayerPartitioner_XUNI::LayTiles(kLoadedFrame, kLoadedFrame + rows, kLoadedFrame, kLoadedFrame + cols, side);
+        m_EarlyTiles = CLayerPartitioner_XUNI::LayTiles(kLoadedFrame, kLoadedFrame + rows, kLoadedFrame,
+                                                        kLoadedFrame + cols, side);
         m_EarlyGrid = CLayerPartitioner_XUNI::BeginIdGridFor(*m_EarlyRecord, kLoadedFrame, m_EarlyTiles);
     }
     CEngine_SAMPLING::AnalyseFile(std::move(record));
@@ -108,8 +108,8 @@ int32_t CEngine_XUNI::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     const int32_t total = partitioner->GetCount();
     {
         std::unique_ptr<CIdGridWrite> early = std::move(m_EarlyGrid);
-        if (early && layer_lnd->get_FrameWidth() == kLoadedFrame && SameTiles(m_EarlyTiles, partitioner->get_Tiles()) &&
-            SameRecord(*m_EarlyRecord, layer_lnd->get_LayerInfo()))
+        if (early && layer_lnd->get_FrameWidth() == kLoadedFrame &&
+            SameTiles(m_EarlyTiles, partitioner->get_Tiles()) && SameRecord(*m_EarlyRecord, layer_lnd->get_LayerInfo()))
             partitioner->AdoptIdGrid(std::move(early));
         // A grid of another tiling is given up (and removed) before its name is chosen again.
     }

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "checkmap.h"
-#include "layer_info.h"
 #include "engine_base.h"
+#include "layer_info.h"
 #include "stencil.h"
 #include "stenciltraits.h"
 #include "vlm_services.h"
