@@ -1,7 +1,6 @@
-// The tile id raster of the uniform tiles written beside the run on several
-// threads: begun from the layer's record before the load, taken over by the
-// tiles when the loaded layer tiles the same, and given up without a trace
-// when the layer never reaches its tiles.
+// The uniform tiles' id raster on several threads: begun from the layer's
+// record before the load, taken over when the loaded layer tiles the same,
+// given up without a trace when the layer never reaches its tiles.
 #include <gtest/gtest.h>
 
 #include <filesystem>
