@@ -268,13 +268,29 @@ void CSampleRunner::Run(size_t first, size_t end, const CutFn& cut) {
     const size_t lanes = std::min<size_t>(
         {static_cast<size_t>(get_ThreadCount()), static_cast<size_t>(m_WorkerLimit), count});
     std::atomic<size_t> next{0};
-    auto body = [&](size_t, size_t) {
+    // The lane lent to the raster written beside, when the lanes fill the pool.
+    CIdGridWrite* const beside =
+        m_Beside && lanes > 1 && lanes == static_cast<size_t>(get_ThreadCount()) ? m_Beside : nullptr;
+    std::atomic<bool> failed{false};
+    auto body = [&](size_t lane, size_t) {
+        if (beside && lane == lanes - 1)
+            beside->WaitWhileWriting([&] { return !failed.load() && next.load() < count; });
         std::unique_ptr<CSampleWorker> worker = Acquire();
         struct Back {
             CSampleRunner& runner;
             std::unique_ptr<CSampleWorker>& worker;
-            ~Back() { runner.Release(std::move(worker)); }
-        } back{*this, worker};
+            CIdGridWrite* beside;
+            std::atomic<bool>& failed;
+            const int exceptions = std::uncaught_exceptions();
+            ~Back() {
+                runner.Release(std::move(worker));
+                // A lane leaves when no sample is left or on an error: either
+                // way the lent lane need wait no longer.
+                if (!beside) return;
+                if (std::uncaught_exceptions() > exceptions) failed = true;
+                beside->Nudge();
+            }
+        } back{*this, worker, beside, failed};
         for (size_t i; (i = next.fetch_add(1)) < count;) {
             CLogCapture capture(lines[i]);
             std::shared_ptr<ILayer_INT32> window = cut(first + i, *worker);
@@ -369,6 +385,7 @@ int32_t CEngine_SAMPLING::AnalyseRandomDataset(const std::shared_ptr<ILayer_INT3
         while (partitioner->get_Samples().size() < first + kBatch && (more = partitioner->DrawNext())) {
         }
         if (!more) partitioner->BeginIdGrid(partitioner->get_Samples().size() - first);  // beside the last batch
+        runner.set_Beside(partitioner->get_IdGridWrite());
         runner.Run(first, partitioner->get_Samples().size(), cut);
     }
     LogAdd(lmtMessage, wfmt(end_line, runner.get_Analysed()));
@@ -388,18 +405,24 @@ CLayerPartitioner_XUNI::CLayerPartitioner_XUNI(std::shared_ptr<ILayer_INT32> lay
     : m_Layer(std::move(layer)), m_TileSide(tile_side), m_BorderPercent(border_percent) {
     if (!m_Layer) throw std::invalid_argument("layer_lnd");
     if (m_TileSide < 1) throw std::invalid_argument("tile side below one cell");
-    const int32_t rows = m_Layer->get_RowEnd() - m_Layer->get_RowBgn();
-    const int32_t cols = m_Layer->get_ColEnd() - m_Layer->get_ColBgn();
-    const int32_t tile_rows = rows / m_TileSide;
-    const int32_t tile_cols = cols / m_TileSide;
+    m_Tiles = LayTiles(m_Layer->get_RowBgn(), m_Layer->get_RowEnd(), m_Layer->get_ColBgn(), m_Layer->get_ColEnd(),
+                       m_TileSide);
+    m_Stencil = std::make_shared<CStencil>(1, ksSquare, m_TileSide, 1);
+}
+
+std::vector<TileRecord> CLayerPartitioner_XUNI::LayTiles(int32_t row_bgn, int32_t row_end, int32_t col_bgn,
+                                                         int32_t col_end, int32_t side) {
+    std::vector<TileRecord> tiles;
+    if (side < 1) return tiles;
+    const int32_t tile_rows = (row_end - row_bgn) / side;
+    const int32_t tile_cols = (col_end - col_bgn) / side;
     if (tile_rows > 0 && tile_cols > 0) {
-        m_Tiles.reserve(static_cast<size_t>(tile_rows) * static_cast<size_t>(tile_cols));
+        tiles.reserve(static_cast<size_t>(tile_rows) * static_cast<size_t>(tile_cols));
         for (int32_t i = 0; i < tile_rows; ++i)
             for (int32_t j = 0; j < tile_cols; ++j)
-                m_Tiles.push_back({i * tile_cols + j + 1, m_Layer->get_RowBgn() + i * m_TileSide,
-                                   m_Layer->get_ColBgn() + j * m_TileSide, m_TileSide});
+                tiles.push_back({i * tile_cols + j + 1, row_bgn + i * side, col_bgn + j * side, side});
     }
-    m_Stencil = std::make_shared<CStencil>(1, ksSquare, m_TileSide, 1);
+    return tiles;
 }
 
 std::shared_ptr<ILayer_INT32> CLayerPartitioner_XUNI::CutTile(size_t index, CSampleWorker& worker) const {
@@ -499,17 +522,22 @@ void RemoveIdGridFiles(const std::wstring& path) {
 
 CIdGridWrite::CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern, const Texts& texts, RowFn row,
                            size_t samples_beside)
+    : CIdGridWrite(landscape.get_LayerInfo(), landscape.get_FrameWidth(), pattern, texts, std::move(row),
+                   samples_beside) {}
+
+CIdGridWrite::CIdGridWrite(const ILayer_INFO<int32_t>& record, int32_t frame_width, const wchar_t* pattern,
+                           const Texts& texts, RowFn row, size_t samples_beside)
     : m_Texts(texts) {
-    m_Path = MakeIdGridPath(landscape.get_LayerInfo().get_NameExternal(), pattern);
+    m_Path = MakeIdGridPath(record.get_NameExternal(), pattern);
     if (IsIdGridNameTaken(m_Path)) {
         m_Taken = true;
         return;
     }
     // The landscape's grid and record; its cells are still being read by the samples.
-    std::shared_ptr<ILayer_INFO<int32_t>> info(landscape.get_LayerInfo().clone_INT32());
-    const int32_t cols = landscape.get_ColEnd() - landscape.get_ColBgn();
+    std::shared_ptr<ILayer_INFO<int32_t>> info(record.clone_INT32());
+    const int32_t cols = record.get_ColCount();
     auto grid = std::make_shared<CLayer_INT32ROWS>(
-        info, landscape.get_FrameWidth(), -1, [cols, row = std::move(row)](int32_t r, int32_t* values) {
+        info, frame_width, -1, [cols, row = std::move(row)](int32_t r, int32_t* values) {
             std::fill_n(values, cols, -1);
             row(r, values);
         });
@@ -517,6 +545,16 @@ CIdGridWrite::CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern
     const int32_t threads = samples_beside >= pool ? 1 : static_cast<int32_t>(pool - samples_beside);
     m_Thread = std::thread([this, grid, threads] {
         CLogCapture capture(m_Lines);
+        struct Written {
+            CIdGridWrite& write;
+            ~Written() {
+                {
+                    std::lock_guard<std::mutex> hold(write.m_StateLock);
+                    write.m_Written = true;
+                }
+                write.m_StateChange.notify_all();
+            }
+        } written{*this};
         try {
             const vlm_io::CSaveOnThread save(threads, &m_Abandon);
             m_Saved = SaveIdGridLayer(grid, m_Path, m_Texts.saved, m_Texts.failed);
@@ -533,6 +571,16 @@ CIdGridWrite::~CIdGridWrite() {
     // The name was free when the grid was begun (no entry bare or with an
     // extension), so whatever bears it now is the driver's output.
     if (!m_Ended) RemoveIdGridFiles(m_Path);
+}
+
+void CIdGridWrite::WaitWhileWriting(const std::function<bool()>& wanted) {
+    std::unique_lock<std::mutex> hold(m_StateLock);
+    m_StateChange.wait(hold, [&] { return m_Written || !m_Thread.joinable() || !wanted(); });
+}
+
+void CIdGridWrite::Nudge() {
+    { std::lock_guard<std::mutex> hold(m_StateLock); }
+    m_StateChange.notify_all();
 }
 
 bool CIdGridWrite::End() {
@@ -564,6 +612,14 @@ void CLayerPartitioner_XUNI::BeginIdGrid() {
     if (m_IdGrid || get_ThreadCount() < 2) return;
     m_IdGrid = std::make_unique<CIdGridWrite>(*m_Layer, L"tiles%05d", kTileGridTexts,
                                               TileRows(m_Tiles, m_Layer->get_ColBgn()), m_Tiles.size());
+}
+
+std::unique_ptr<CIdGridWrite> CLayerPartitioner_XUNI::BeginIdGridFor(const ILayer_INFO<int32_t>& record,
+                                                                     int32_t frame,
+                                                                     const std::vector<TileRecord>& tiles) {
+    if (get_ThreadCount() < 2) return nullptr;
+    return std::make_unique<CIdGridWrite>(record, frame, L"tiles%05d", kTileGridTexts, TileRows(tiles, frame),
+                                          tiles.size());
 }
 
 bool CLayerPartitioner_XUNI::EndIdGrid() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "checkmap.h"
 #include "engine_base.h"
+#include "layer_info.h"
 #include "stencil.h"
 #include "stenciltraits.h"
 #include "vlm_services.h"
@@ -139,12 +141,22 @@ public:
     using RowFn = std::function<void(int32_t store_row, int32_t* values)>;
     CIdGridWrite(const ILayer_INT32& landscape, const wchar_t* pattern, const Texts& texts, RowFn row,
                  size_t samples_beside);
+    // The same from the landscape's record and the frame of its layer, which
+    // need not be loaded yet.
+    CIdGridWrite(const ILayer_INFO<int32_t>& record, int32_t frame_width, const wchar_t* pattern, const Texts& texts,
+                 RowFn row, size_t samples_beside);
     ~CIdGridWrite();
     CIdGridWrite(const CIdGridWrite&) = delete;
     CIdGridWrite& operator=(const CIdGridWrite&) = delete;
     // Waits for the raster, adds its log lines and rethrows what its thread
     // threw. True when the raster was saved.
     bool End();
+    // Blocks while the raster is being written and `wanted` holds; `wanted`
+    // is asked again at each Nudge. Lets a sample lane keep its core free
+    // for the compression instead of sharing one with it.
+    void WaitWhileWriting(const std::function<bool()>& wanted);
+    // Wakes WaitWhileWriting to ask `wanted` again.
+    void Nudge();
 
 private:
     std::wstring m_Path;
@@ -156,6 +168,9 @@ private:
     LogLines m_Lines;
     std::exception_ptr m_Error;
     std::atomic<bool> m_Abandon{false};
+    std::mutex m_StateLock;  // m_Written and the waits on it
+    std::condition_variable m_StateChange;
+    bool m_Written = false;
 };
 
 // Tile record of the uniform tiles (store coordinates of the top left cell).
@@ -184,6 +199,20 @@ public:
     // Waits for the grid begun by BeginIdGrid and adds its log lines (writes
     // the grid now, as SaveIdGrid, when none was begun).
     bool EndIdGrid();
+    // The tiles of the given side over store rows [row_bgn, row_end) and
+    // columns [col_bgn, col_end), as the constructor lays them.
+    static std::vector<TileRecord> LayTiles(int32_t row_bgn, int32_t row_end, int32_t col_bgn, int32_t col_end,
+                                            int32_t side);
+    // The grid of these tiles begun as BeginIdGrid begins it, from the record
+    // of a landscape not loaded yet (frame: its layer's frame width), so that
+    // its compression runs beside the load as well; none on one thread.
+    static std::unique_ptr<CIdGridWrite> BeginIdGridFor(const ILayer_INFO<int32_t>& record, int32_t frame,
+                                                        const std::vector<TileRecord>& tiles);
+    // Takes a grid BeginIdGridFor began for this very tiling, in place of
+    // the one BeginIdGrid would begin.
+    void AdoptIdGrid(std::unique_ptr<CIdGridWrite> write) { m_IdGrid = std::move(write); }
+    // The grid being written since BeginIdGrid; none before or on one thread.
+    CIdGridWrite* get_IdGridWrite() const { return m_IdGrid.get(); }
     int32_t GetCount() override { return static_cast<int32_t>(m_Tiles.size()); }
     int32_t GetCurrentIndex() override { return m_CurrentIndex; }
     const std::vector<TileRecord>& get_Tiles() const { return m_Tiles; }
@@ -300,6 +329,8 @@ public:
     // when none was begun: on a run on one thread, where nothing is begun).
     void BeginIdGrid(size_t samples_beside);
     bool EndIdGrid();
+    // The grid being written since BeginIdGrid; none before or on one thread.
+    CIdGridWrite* get_IdGridWrite() const { return m_IdGrid.get(); }
     int32_t GetCount() override { return m_Count; }
     int32_t GetCurrentIndex() override { return static_cast<int32_t>(m_Samples.size()); }
     virtual bool AcceptsCentre(int32_t row, int32_t col);
@@ -434,6 +465,12 @@ public:
     // At most this many workers at once (workers whose state is large); by
     // default one per thread.
     void set_WorkerLimit(int32_t limit) { m_WorkerLimit = limit > 0 ? limit : 1; }
+    // An id raster written meanwhile on a thread of its own (may be null).
+    // Where the samples would take every thread of the pool, the last lane
+    // waits until the raster is written (or no sample is left), so that the
+    // compression, which the run ends by waiting for, has a core of its own
+    // instead of a share of one.
+    void set_Beside(CIdGridWrite* beside) { m_Beside = beside; }
 
     int32_t get_Analysed() const { return m_Analysed; }  // samples with a window
     int32_t get_Valid() const { return m_Valid; }        // with a landscape
@@ -453,6 +490,7 @@ private:
     std::mutex m_Lock;  // the free workers and the progress count
     std::vector<std::unique_ptr<CSampleWorker>> m_Free;
     int32_t m_WorkerLimit = INT32_MAX;
+    CIdGridWrite* m_Beside = nullptr;
     int32_t m_Started = 0;
     int32_t m_Analysed = 0;
     int32_t m_Valid = 0;
