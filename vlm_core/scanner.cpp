@@ -860,7 +860,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
                                   ? 0
                                   : BandRowsFor(layer_lnd->get_RowEnd() - layer_lnd->get_RowBgn(), layer_cells);
     // Labelled in bands, each patch's computations of phase I are done on
-    // all cores once every patch is labelled.
+    // all cores as the bands hand their patches on.
     if (m_PatchWorkAhead && !m_LastScanWasWindow) m_Landscape->StartPatchWorkAhead(layer_lnd);
     if (m_LastScanWasWindow) {
         LendRoom(m_RoomPatches, m_Landscape->m_Patches);
