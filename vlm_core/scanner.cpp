@@ -6,11 +6,9 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <type_traits>
@@ -860,7 +858,7 @@ std::shared_ptr<CLandscape> CScanner::Scan(const std::shared_ptr<ILayer_INT32>& 
                                   ? 0
                                   : BandRowsFor(layer_lnd->get_RowEnd() - layer_lnd->get_RowBgn(), layer_cells);
     // Labelled in bands, each patch's computations of phase I are done on
-    // all cores as the bands hand their patches on.
+    // all cores once every patch is labelled.
     if (m_PatchWorkAhead && !m_LastScanWasWindow) m_Landscape->StartPatchWorkAhead(layer_lnd);
     if (m_LastScanWasWindow) {
         LendRoom(m_RoomPatches, m_Landscape->m_Patches);
@@ -1729,10 +1727,6 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
         std::shared_ptr<CPatch> patch;
         int32_t cls = 0;        // the value of its cells
         bool boundary = false;  // the first cell touches an outside cell
-        bool whole = false;     // labelled whole in its band (else filled again, if first)
-        int64_t cells = 0;      // of the piece, for a part of a patch over a seam
-        double contrast = 0.0;  // phase I's part and its error
-        std::exception_ptr error;
     };
     struct Band {
         std::vector<Piece> pieces;
@@ -1773,14 +1767,75 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
             throw;
         }
     };
+    ParallelBlocks(band_count, 1, [&](size_t bgn, size_t end) {
+        FillScratch scratch;
+        CPatchArena arena;
+        arena.Reset(class_slots);
+        std::vector<unsigned char> seen(class_slots, 0);
+        for (size_t b = bgn; b < end; ++b) {
+            Band& band = bands[b];
+            const int32_t rb = row_bgn + static_cast<int32_t>(b) * band_rows;
+            const int32_t re = std::min(row_end, rb + band_rows);
+            const int32_t cut_top = b > 0 ? rb : -1;
+            const int32_t cut_bottom = b + 1 < band_count ? re - 1 : -1;
+            band.top_labels.assign(static_cast<size_t>(stride), -1);
+            band.bottom_labels.assign(static_cast<size_t>(stride), -1);
+            std::fill(seen.begin(), seen.end(), 0);
+            for (int32_t r = rb; r < re; ++r) {
+                if (stop) return;
+                if (r > rb) {
+                    ++rows_done;
+                    if (std::this_thread::get_id() == scan_thread) report();
+                }
+                const int32_t* const row_cells = m_Cells + r * stride;
+                const uint16_t* const row_codes = m_Codes.get() + r * stride;
+                for (int32_t c = col_bgn; c < col_end; ++c) {
+                    while (c < col_end && (row_codes[c] & kFilled)) ++c;
+                    if (c >= col_end) break;
+                    int32_t back_sides = 0;
+                    bool boundary = false;
+                    int32_t cls = 0;
+                    const CellRole role = RoleOf(row_cells + c, back_sides, boundary, cls);
+                    band.back_sides += back_sides;
+                    const int64_t pos = r * stride + c;
+                    if (role == crOutsideClass) {
+                        const bool slot = static_cast<size_t>(cls) < seen.size();
+                        if (slot ? !seen[static_cast<size_t>(cls)]
+                                 : std::none_of(band.outside.begin(), band.outside.end(),
+                                                [cls](const std::pair<int64_t, int32_t>& o) { return o.second == cls; })) {
+                            if (slot) seen[static_cast<size_t>(cls)] = 1;
+                            band.outside.emplace_back(pos, cls);
+                        }
+                        continue;
+                    }
+                    if (role != crSeed) continue;
+                    PieceMeasures m;
+                    const int32_t label = static_cast<int32_t>(band.pieces.size());
+                    Piece piece;
+                    piece.seed = pos;
+                    piece.cls = row_cells[c];
+                    piece.boundary = boundary;
+                    if (!FillPiece<K, false>(r, c, cut_top, cut_bottom, label, band.top_labels.data(),
+                                             band.bottom_labels.data(), scratch, m)) {
+                        piece.patch = arena.Make(row_cells[c], 0, r, c);
+                        piece.patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
+                        FinishPatch(*piece.patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
+                                    scratch.log_perimeter, scratch.log_area);
+                    }
+                    band.pieces.push_back(std::move(piece));
+                }
+            }
+            ++rows_done;
+        }
+    });
+    report();
+
     // The pieces joined over each seam; the first in row order stands for
     // the patch (union by the smaller index: the roots are the first pieces).
-    // Done by the thread that labels the last band, while the others
-    // compute; the patches over a seam are then filled again whole (their
-    // cells are their own), the largest first, before any more of the
-    // computations of whole patches, so that they end together.
     std::vector<size_t> first(band_count + 1, 0);
-    std::vector<size_t> parent;
+    for (size_t b = 0; b < band_count; ++b) first[b + 1] = first[b] + bands[b].pieces.size();
+    std::vector<size_t> parent(first[band_count]);
+    for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
     const auto find = [&parent](size_t i) {
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
@@ -1791,210 +1846,34 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
         if (a < b) parent[b] = a;
         else if (b < a) parent[a] = b;
     };
-    struct Refill {
-        int64_t cells;
-        size_t band, piece;
-    };
-    std::vector<Refill> refills;
-    std::atomic<size_t> next_refill{0};
-    bool joined = false;
-    const auto join_seams = [&] {
-        for (size_t b = 0; b < band_count; ++b) first[b + 1] = first[b] + bands[b].pieces.size();
-        parent.resize(first[band_count]);
-        for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
-        for (size_t b = 0; b + 1 < band_count; ++b) {
-            const Band& up = bands[b];
-            const Band& down = bands[b + 1];
-            const int32_t r = std::min(row_end, row_bgn + static_cast<int32_t>(b + 1) * band_rows) - 1;
-            const uint16_t* const row_codes = m_Codes.get() + r * stride;
-            for (int32_t c = col_bgn; c < col_end; ++c) {
-                const int32_t label = up.bottom_labels[static_cast<size_t>(c)];
-                if (label < 0) continue;
-                const unsigned like = row_codes[c];
-                const auto join = [&](int32_t below) {
-                    const int32_t other = down.top_labels[static_cast<size_t>(below)];
-                    if (other >= 0) unite(first[b] + static_cast<size_t>(label), first[b + 1] + static_cast<size_t>(other));
-                };
-                if (like & 4u) join(c);
-                if (K == 8 && (like & 32u)) join(c + 1);
-                if (K == 8 && (like & 64u)) join(c - 1);
-            }
+    for (size_t b = 0; b + 1 < band_count; ++b) {
+        const Band& up = bands[b];
+        const Band& down = bands[b + 1];
+        const int32_t r = std::min(row_end, row_bgn + static_cast<int32_t>(b + 1) * band_rows) - 1;
+        const uint16_t* const row_codes = m_Codes.get() + r * stride;
+        for (int32_t c = col_bgn; c < col_end; ++c) {
+            const int32_t label = up.bottom_labels[static_cast<size_t>(c)];
+            if (label < 0) continue;
+            const unsigned like = row_codes[c];
+            const auto join = [&](int32_t below) {
+                const int32_t other = down.top_labels[static_cast<size_t>(below)];
+                if (other >= 0) unite(first[b] + static_cast<size_t>(label), first[b + 1] + static_cast<size_t>(other));
+            };
+            if (like & 4u) join(c);
+            if (K == 8 && (like & 32u)) join(c + 1);
+            if (K == 8 && (like & 64u)) join(c - 1);
         }
-        // Each patch over a seam by its first piece, with its cell count.
-        std::vector<int64_t> cells(parent.size(), 0);
-        for (size_t b = 0; b < band_count; ++b)
-            for (size_t i = 0; i < bands[b].pieces.size(); ++i)
-                if (!bands[b].pieces[i].patch) cells[find(first[b] + i)] += bands[b].pieces[i].cells;
-        for (size_t b = 0; b < band_count; ++b)
-            for (size_t i = 0; i < bands[b].pieces.size(); ++i)
-                if (!bands[b].pieces[i].patch && parent[first[b] + i] == first[b] + i)
-                    refills.push_back({cells[first[b] + i], b, i});
-        std::stable_sort(refills.begin(), refills.end(),
-                         [](const Refill& a, const Refill& b) { return a.cells > b.cells; });
-    };
-    const auto refill = [&](const Refill& task, FillScratch& scratch) {
-        Piece& piece = bands[task.band].pieces[task.piece];
-        const int32_t r = static_cast<int32_t>(piece.seed / stride);
-        const int32_t c = static_cast<int32_t>(piece.seed % stride);
-        PieceMeasures m;
-        FillPiece<K, true>(r, c, -1, -1, 0, nullptr, nullptr, scratch, m);
-        std::shared_ptr<CPatch> patch = std::make_shared<CPatch>(m_Cells[piece.seed], 0, r, c);
-        patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
-        FinishPatch(*patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
-                    scratch.log_perimeter, scratch.log_area);
-        compute(*patch, piece.contrast, piece.error);
-        piece.patch = std::move(patch);
-    };
+    }
 
-    // Each thread labels bands while any is left, then computes the whole
-    // patches of the bands labelled (in blocks, as each band hands them on):
-    // the threads done with their bands take that work while the last bands
-    // are still labelled, instead of waiting for them.
-    struct Ready {
-        size_t band, bgn, end;  // pieces [bgn, end) of the band
-    };
-    constexpr size_t kComputeBlock = 32;
-    std::mutex ready_mutex;
-    std::condition_variable ready_changed;
-    std::vector<Ready> ready;
-    size_t bands_labelled = 0;
-    std::atomic<size_t> next_band{0};
-    const auto stop_all = [&] {
-        {
-            std::lock_guard<std::mutex> lock(ready_mutex);
-            stop = true;
-        }
-        ready_changed.notify_all();
-    };
-    const auto label_band = [&](size_t b, FillScratch& scratch, CPatchArena& arena, std::vector<unsigned char>& seen) {
-        Band& band = bands[b];
-        const int32_t rb = row_bgn + static_cast<int32_t>(b) * band_rows;
-        const int32_t re = std::min(row_end, rb + band_rows);
-        const int32_t cut_top = b > 0 ? rb : -1;
-        const int32_t cut_bottom = b + 1 < band_count ? re - 1 : -1;
-        band.top_labels.assign(static_cast<size_t>(stride), -1);
-        band.bottom_labels.assign(static_cast<size_t>(stride), -1);
-        std::fill(seen.begin(), seen.end(), 0);
-        for (int32_t r = rb; r < re; ++r) {
-            if (stop) return false;
-            if (r > rb) {
-                ++rows_done;
-                if (std::this_thread::get_id() == scan_thread) report();
-            }
-            const int32_t* const row_cells = m_Cells + r * stride;
-            const uint16_t* const row_codes = m_Codes.get() + r * stride;
-            for (int32_t c = col_bgn; c < col_end; ++c) {
-                while (c < col_end && (row_codes[c] & kFilled)) ++c;
-                if (c >= col_end) break;
-                int32_t back_sides = 0;
-                bool boundary = false;
-                int32_t cls = 0;
-                const CellRole role = RoleOf(row_cells + c, back_sides, boundary, cls);
-                band.back_sides += back_sides;
-                const int64_t pos = r * stride + c;
-                if (role == crOutsideClass) {
-                    const bool slot = static_cast<size_t>(cls) < seen.size();
-                    if (slot ? !seen[static_cast<size_t>(cls)]
-                             : std::none_of(band.outside.begin(), band.outside.end(),
-                                            [cls](const std::pair<int64_t, int32_t>& o) { return o.second == cls; })) {
-                        if (slot) seen[static_cast<size_t>(cls)] = 1;
-                        band.outside.emplace_back(pos, cls);
-                    }
-                    continue;
-                }
-                if (role != crSeed) continue;
-                PieceMeasures m;
-                const int32_t label = static_cast<int32_t>(band.pieces.size());
-                Piece piece;
-                piece.seed = pos;
-                piece.cls = row_cells[c];
-                piece.boundary = boundary;
-                if (!FillPiece<K, false>(r, c, cut_top, cut_bottom, label, band.top_labels.data(),
-                                         band.bottom_labels.data(), scratch, m)) {
-                    piece.whole = true;
-                    piece.patch = arena.Make(row_cells[c], 0, r, c);
-                    piece.patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
-                    FinishPatch(*piece.patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
-                                scratch.log_perimeter, scratch.log_area);
-                }
-                piece.cells = m.count;
-                band.pieces.push_back(std::move(piece));
-            }
-        }
-        ++rows_done;
-        return true;
-    };
-    const size_t workers = std::min(band_count, static_cast<size_t>(std::max(get_ThreadCount(), 1)));
-    ParallelBlocks(workers, 1, [&](size_t, size_t) {
-        try {
-            FillScratch scratch;
-            CPatchArena arena;
-            arena.Reset(class_slots);
-            std::vector<unsigned char> seen(class_slots, 0);
-            for (size_t b = next_band++; b < band_count && !stop; b = next_band++) {
-                if (!label_band(b, scratch, arena, seen)) break;
-                bool last = false;
-                {
-                    std::lock_guard<std::mutex> lock(ready_mutex);
-                    const size_t pieces = bands[b].pieces.size();
-                    if (work != nullptr && work->any())
-                        for (size_t i = 0; i < pieces; i += kComputeBlock)
-                            ready.push_back({b, i, std::min(pieces, i + kComputeBlock)});
-                    last = ++bands_labelled == band_count;
-                }
-                ready_changed.notify_all();
-                if (last) {
-                    join_seams();
-                    {
-                        std::lock_guard<std::mutex> lock(ready_mutex);
-                        joined = true;
-                    }
-                    ready_changed.notify_all();
-                }
-            }
-            for (;;) {
-                Ready r{0, 0, 0};
-                {
-                    std::unique_lock<std::mutex> lock(ready_mutex);
-                    ready_changed.wait(lock, [&] { return stop || joined || !ready.empty(); });
-                    if (stop) break;
-                    if (!joined || next_refill.load() >= refills.size()) {
-                        if (ready.empty()) {
-                            if (joined) break;
-                            continue;
-                        }
-                        r = ready.back();
-                        ready.pop_back();
-                    } else {
-                        r.band = band_count;  // a refill
-                    }
-                }
-                if (r.band == band_count) {
-                    const size_t k = next_refill++;
-                    if (k < refills.size()) refill(refills[k], scratch);
-                    continue;
-                }
-                for (size_t i = r.bgn; i < r.end; ++i) {
-                    Piece& piece = bands[r.band].pieces[i];
-                    if (piece.whole) compute(*piece.patch, piece.contrast, piece.error);
-                }
-            }
-        } catch (...) {
-            // The others stop too, rather than wait for bands never labelled.
-            stop_all();
-            throw;
-        }
-    });
-    report();
-
-    // Every patch in row order of its first cell, each made whole by now. A
-    // piece stands for its patch when whole in its band or first of its
-    // patch (a root: its own parent). Each band counts what it hands on, then puts it
+    // Every patch in row order of its first cell; those over a seam are
+    // filled again whole, on all cores (their cells are their own). A piece
+    // stands for its patch when whole in its band or first of its patch (a
+    // root: its own parent). Each band counts what it hands on, then puts it
     // in its place, on all cores, in lists made on all cores (on a large
     // landscape, the first touch of fresh pages costs more than the rest of
     // this part).
     const auto stands = [&](size_t b, size_t i) {
-        return bands[b].pieces[i].whole || parent[first[b] + i] == first[b] + i;
+        return bands[b].pieces[i].patch != nullptr || parent[first[b] + i] == first[b] + i;
     };
     std::vector<size_t> at(band_count + 1, 0);
     ParallelBlocks(band_count, 1, [&](size_t bgn, size_t end) {
@@ -2022,10 +1901,6 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
                 if (piece.boundary) ++band_boundary[b];
                 seeds[k] = piece.seed;
                 classes[k] = piece.cls;
-                if (work != nullptr) {
-                    contrasts[k] = piece.contrast;
-                    errors[k] = std::move(piece.error);
-                }
                 patches[k++] = std::move(piece.patch);
             }
         }
@@ -2034,8 +1909,26 @@ void CScanner::ScanBands(int32_t band_rows, int32_t row_bgn, int32_t row_end, in
     // Identifiers in row order of the first cells, as one scan gives them.
     const int32_t first_id = m_PatchCounter;
     m_PatchCounter += static_cast<int32_t>(total);
-    ParallelBlocks(total, 8192, [&](size_t bgn, size_t end) {
-        for (size_t i = bgn; i < end; ++i) patches[i]->PatchID = first_id + static_cast<int32_t>(i);
+    // Then each patch's computations of phase I, in small blocks so that
+    // the few large patches even out across the threads (the bands label
+    // alone: a band of a few large patches would hold up the rest).
+    ParallelBlocks(total, 16, [&](size_t bgn, size_t end) {
+        FillScratch scratch;
+        for (size_t i = bgn; i < end; ++i) {
+            if (!patches[i]) {
+                const int32_t r = static_cast<int32_t>(seeds[i] / stride);
+                const int32_t c = static_cast<int32_t>(seeds[i] % stride);
+                PieceMeasures m;
+                FillPiece<K, true>(r, c, -1, -1, 0, nullptr, nullptr, scratch, m);
+                std::shared_ptr<CPatch> patch = std::make_shared<CPatch>(m_Cells[seeds[i]], 0, r, c);
+                patch->EdgeCells.assign(scratch.edges.data(), scratch.edges.data() + m.edge_count);
+                FinishPatch(*patch, m.min_x, m.max_x, m.min_y, m.max_y, m.count, m.contiguity, m.sides,
+                            scratch.log_perimeter, scratch.log_area);
+                patches[i] = std::move(patch);
+            }
+            patches[i]->PatchID = first_id + static_cast<int32_t>(i);
+            if (work != nullptr) compute(*patches[i], contrasts[i], errors[i]);
+        }
     });
 
     // The classes in the order one scan meets them: a class inside at its
