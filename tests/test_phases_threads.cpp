@@ -108,10 +108,9 @@ TEST(PhasesOnAllCores, SameAsOnOneThread) {
     }
 }
 
-// Labelled in narrow bands (most patches over a seam and filled again, the
-// largest first) while the threads done with their bands compute the whole
-// patches of the others: every patch computed once, every value as on one
-// thread.
+// Labelled in narrow bands (most patches over a seam and filled again) with
+// phase I's single-patch computations done during the scan: every patch
+// computed once, every value as on one thread.
 TEST(PhasesOnAllCores, NarrowBandsComputeEveryPatchOnceAsOnOneThread) {
     const vlmgen::Grid grid = LargeGrid(3);
     for (int32_t rule : {4, 8}) {
