@@ -84,9 +84,11 @@ struct Built {
 
 // Scans the grid with a model whose whole-landscape analysis computes the
 // patch, class and landscape levels; `configure` adjusts the model first.
+// `band_rows` above 0: labelled in bands of that many rows.
 inline Built Build(const vlmgen::Grid& grid, int32_t rule,
                    const std::function<void(vlmtest::ModelStub&)>& configure = nullptr,
-                   std::shared_ptr<vlm::IProgressReporter> progress = nullptr, bool work_ahead = false) {
+                   std::shared_ptr<vlm::IProgressReporter> progress = nullptr, bool work_ahead = false,
+                   int32_t band_rows = 0) {
     Built b;
     b.model = std::make_shared<vlmtest::ModelStub>();
     b.layer = vlmgen::MakeClassLayer(grid);
@@ -100,6 +102,7 @@ inline Built Build(const vlmgen::Grid& grid, int32_t rule,
     if (!progress) progress = vlm::MakeProgressReporter(true);
     auto scanner = vlm::CreateScanner(b.model, progress);
     scanner->set_PatchWorkAhead(work_ahead);
+    if (band_rows > 0) scanner->set_BandRows(band_rows);
     b.lnd = scanner->ScanLandscape(b.layer, nullptr);
     return b;
 }

@@ -62,9 +62,9 @@ void SelectAll(vlmtest::ModelStub& m, double radius) {
 }
 
 phasetest::Built RunPhases(const vlmgen::Grid& grid, int32_t rule, double radius, const char* threads,
-                           bool work_ahead = false) {
+                           bool work_ahead = false, int32_t band_rows = 0) {
     ThreadCount tc(threads);
-    auto b = Build(grid, rule, [&](vlmtest::ModelStub& m) { SelectAll(m, radius); }, nullptr, work_ahead);
+    auto b = Build(grid, rule, [&](vlmtest::ModelStub& m) { SelectAll(m, radius); }, nullptr, work_ahead, band_rows);
     b.lnd->AnalysePatchLevel(b.layer);
     b.lnd->AnalyseClassAndLandscapeLevel(b.layer);
     return b;
@@ -103,6 +103,39 @@ TEST(PhasesOnAllCores, SameAsOnOneThread) {
                 EXPECT_EQ(std::memcmp(&one.lnd->m_Data, &all.lnd->m_Data, sizeof(vlm::CLandscapeDATA)), 0) << what;
                 EXPECT_EQ(Bits(one.lnd->m_TotalContrastBorder), Bits(all.lnd->m_TotalContrastBorder)) << what;
                 EXPECT_GT(one.lnd->m_Data.m_CONNECT, 0.0) << what;
+            }
+        }
+    }
+}
+
+// Labelled in narrow bands (most patches over a seam and filled again) with
+// phase I's single-patch computations done during the scan: every patch
+// computed once, every value as on one thread.
+TEST(PhasesOnAllCores, NarrowBandsComputeEveryPatchOnceAsOnOneThread) {
+    const vlmgen::Grid grid = LargeGrid(3);
+    for (int32_t rule : {4, 8}) {
+        const phasetest::Built one = RunPhases(grid, rule, 5.0, "1");
+        ASSERT_TRUE(one.lnd);
+        for (const char* threads : {"2", "5"}) {
+            for (int32_t band_rows : {1, 6, 200}) {
+                const std::string what = "rule " + std::to_string(rule) + ", " + threads + " threads, bands of " +
+                                         std::to_string(band_rows);
+                const phasetest::Built all = RunPhases(grid, rule, 5.0, threads, true, band_rows);
+                ASSERT_TRUE(all.lnd) << what;
+                const size_t n = one.lnd->m_Patches.size();
+                ASSERT_EQ(all.lnd->m_Patches.size(), n) << what;
+                for (size_t i = 0; i < n; ++i) {
+                    const vlm::CPatch& p = *one.lnd->m_Patches[i];
+                    const vlm::CPatch& q = *all.lnd->m_Patches[i];
+                    ASSERT_EQ(p.PatchID, q.PatchID) << what << " patch " << i;
+                    const double a[] = {p.RofG, p.CORE, p.ECON, p.ENN, p.PROX, p.CIRCUM};
+                    const double c[] = {q.RofG, q.CORE, q.ECON, q.ENN, q.PROX, q.CIRCUM};
+                    for (size_t k = 0; k < 6; ++k)
+                        ASSERT_EQ(Bits(a[k]), Bits(c[k])) << what << " patch " << i << " value " << k;
+                    ASSERT_EQ(p.CoreAreas, q.CoreAreas) << what << " patch " << i;
+                }
+                EXPECT_EQ(std::memcmp(&one.lnd->m_Data, &all.lnd->m_Data, sizeof(vlm::CLandscapeDATA)), 0) << what;
+                EXPECT_EQ(Bits(one.lnd->m_TotalContrastBorder), Bits(all.lnd->m_TotalContrastBorder)) << what;
             }
         }
     }
