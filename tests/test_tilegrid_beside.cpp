@@ -27,26 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class KeepLog : public vlm::ILog {
-public:
-    void AddRange(uint32_t type, TextIterator first, TextIterator last) override {
-        for (; first != last; ++first) Add(type, *first);
-    }
-    void AddList(uint32_t type, const std::vector<std::wstring>& texts) override {
-        for (const auto& t : texts) Add(type, t);
-    }
-    void Add(uint32_t type, const std::wstring& text) override {
-        lines += std::to_string(type) + " " + vlm::ToUtf8(text) + "\n";
-    }
-    std::string lines;
-};
-
 class TileGridBeside : public ::testing::Test {
 protected:
     void SetUp() override {
         session = vlm::create_Session(std::make_shared<vlmtest::NoUI>());
         previousSession = vlm::set_Session(session);
-        previousLog = vlm::set_Log(std::make_shared<KeepLog>());
+        previousLog = vlm::set_Log(std::make_shared<vlmtest::MemoryLog>());
     }
     void TearDown() override {
         vlm::set_Log(previousLog);
@@ -82,7 +68,7 @@ protected:
         auto record = session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
         EXPECT_TRUE(record);
         if (record) model->get_InputBatch()->Add(record);
-        auto log = std::make_shared<KeepLog>();
+        auto log = std::make_shared<vlmtest::MemoryLog>();
         vlm::set_Log(log);
         int32_t counter = 0;
         auto engine = std::make_shared<vlm::CEngine_XUNI>(model, &counter);
@@ -90,7 +76,7 @@ protected:
         for (const auto& set : engine->RunGuarded())
             o.sets += vlm::ToUtf8(set->GetName()) + " " + vlm::ToUtf8(set->FormatResult(-1, -1, 10368)) + "\n";
         const std::string where = vlm::ToUtf8(dir.wpath(folder));
-        o.log = log->lines;
+        for (const auto& [type, text] : log->entries) o.log += std::to_string(type) + " " + vlm::ToUtf8(text) + "\n";
         for (size_t at; (at = o.log.find(where)) != std::string::npos;) o.log.replace(at, where.size(), "<dir>");
         for (const auto& entry : fs::directory_iterator(dir / folder)) {
             const std::string name = entry.path().filename().string();
