@@ -37,6 +37,9 @@ bool Writable(const std::ofstream& stream) { return stream.is_open() && stream.g
 
 bool FitsWhole(double v) { return v > -2147483649.0 && v < 2147483648.0; }  // false for NaN
 
+// The file a row is printed to: 0 patches, 1 classes, 2 the landscape.
+uint8_t FileOfRow(int32_t classKey, int32_t patchKey) { return patchKey != -1 ? 0 : (classKey == -1 ? 2 : 1); }
+
 }  // namespace
 
 // The bytes of one result file on their way into its stream, written through
@@ -717,7 +720,7 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
                 const Row& r = (*span.rows)[i];
                 ++g;
                 // The rows CollectRows takes.
-                const uint8_t file = r.patchKey != -1 ? 0 : (span.classKey == -1 ? 2 : 1);
+                const uint8_t file = FileOfRow(span.classKey, r.patchKey);
                 if (!files[file]->open() || m_Layouts[r.layout].size == 0) continue;
                 if (slots == nullptr || r.layout != last_layout) {
                     std::lock_guard<std::mutex> held(sorted_lock);
@@ -838,7 +841,7 @@ std::vector<CResultsetSTD::PrintItem> CResultsetSTD::CollectRows(CFileBuffer* co
     const std::vector<uint32_t>* slots = nullptr;
     for (const auto& c : m_Classes) {
         for (const Row& r : c.second.rows) {
-            const uint8_t file = r.patchKey != -1 ? 0 : (c.first == -1 ? 2 : 1);
+            const uint8_t file = FileOfRow(c.first, r.patchKey);
             if (!files[file]->open() || m_Layouts[r.layout].size == 0) continue;
             if (slots == nullptr || r.layout != lastLayout) {
                 lastLayout = r.layout;
