@@ -64,6 +64,27 @@ bool GetKernelIds(int32_t analysis_type, int32_t ids[4]) {
 
 const double kMinCellSize = 0.001;
 
+// SIMI, its patch scores and its statistics, by level. Without a similarity
+// table the similarity of every patch is 0, and the scores and statistics of
+// those zeros are zeros too: the run would print columns of 0 and say nothing.
+void WarnSimilarityWithoutTable(IModel_CAT& model, int32_t analysis_type) {
+    LevelOptions o;
+    if (!GetLevelOptions(analysis_type, o) || !model.get_String(pclTABLE_PATH_SIMILARITY).empty()) return;
+    struct Family {
+        int32_t option, first, last;
+    };
+    const Family families[] = {{o.patch, 10079, 10083}, {o.cls, 10198, 10203}, {o.land, 10330, 10335}};
+    for (const Family& f : families) {
+        if (f.option == 0 || !model.get_Option(f.option)) continue;
+        for (int32_t id = f.first; id <= f.last; ++id)
+            if (model.get_MetricSelected(id)) {
+                LogAdd(lmtWarning, L"Similarity metrics (SIMI) are selected but the model has no similarity table: "
+                                   L"SIMI is 0 for every patch without one.");
+                return;
+            }
+    }
+}
+
 }  // namespace
 
 // ---- rules shared by the checks --------------------------------------------
@@ -266,6 +287,7 @@ bool CModel_CAT::CheckConsistencyOfValues() {
             break;
     }
     if (type >= atNSTD && type <= atRNOV) result = CheckEngineNumbers(type, result);
+    WarnSimilarityWithoutTable(*this, type);
 
     if (result)
         Message(L"Model consistency check: OK");

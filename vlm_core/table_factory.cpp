@@ -9,6 +9,7 @@
 #include "options.h"
 #include "table_classdescriptors.h"
 #include "table_typed.h"
+#include "textconv.h"
 #include "vlm_exception.h"
 #include "vlm_services.h"
 #include "vlm_strings.h"
@@ -45,7 +46,12 @@ public:
     std::shared_ptr<ITable_EdgeContrast> CreateEdgeContrast(const std::wstring& path) override {
         int32_t bgn = 0, end = 0;
         class_range(bgn, end);
-        return loaded(CreateTable_EdgeContrast(bgn, end), path);
+        auto table = std::make_shared<CTable_EdgeContrast>(bgn, end);
+        if (!path.empty() && table->Load(path, *m_TableClassDescriptors) == vlmSuccess) {
+            ReportUnnamedClasses(table->get_Square(), path);
+            return table;
+        }
+        return m_Keep ? table : nullptr;
     }
 
     std::shared_ptr<ITable_Resistance> CreateResistance(const std::wstring& path) override {
@@ -65,6 +71,24 @@ public:
     }
 
 private:
+    // A class the contrast table does not name keeps the default weight
+    // against every other class, which makes its edges count as full
+    // contrast: said once for the layer, as the weight is applied silently.
+    void ReportUnnamedClasses(const CTable_Square& table, const std::wstring& path) const {
+        const std::vector<int32_t>& unnamed = table.get_UnnamedIndices();
+        if (unnamed.empty()) return;
+        std::wstring classes;
+        for (int32_t idx : unnamed) {
+            const ClassDescriptorPtr d = m_TableClassDescriptors->get_DescriptorByIdx(idx);
+            if (!classes.empty()) classes += L", ";
+            classes += d ? wfmt(L"%s (%d)", d->get_Name(), d->get_ID()) : std::to_wstring(idx);
+        }
+        LogAdd(lmtWarning, wfmt(L"The edge-contrast table %s does not name the classes %s of layer %s; their edges "
+                                L"with other classes take the contrast weight %s.",
+                                path, classes, m_Layer->get_LayerInfo().get_NameExternal(),
+                                FormatTableValue(table.get_DefaultValue())));
+    }
+
     // The class indices of the layer's census that the tables cover.
     void class_range(int32_t& bgn, int32_t& end) const {
         assert(m_TableClassDescriptors && "class descriptor table");

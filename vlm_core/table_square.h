@@ -74,6 +74,9 @@ public:
 
     double get_DefaultValue() const { return m_DefaultValue; }
     double get_DiagonalDefault() const { return m_DiagonalDefault; }
+    // The classes (indices) the last loaded file did not name, background
+    // classes left out: their cells kept the defaults.
+    const std::vector<int32_t>& get_UnnamedIndices() const { return m_Unnamed; }
 
 private:
     void CheckIndex(int32_t idx) const {
@@ -87,6 +90,7 @@ private:
     double m_DiagonalDefault;
     std::shared_ptr<IValidatorDBL64> m_Validator;
     std::vector<std::vector<double>> m_DataMatrix;
+    std::vector<int32_t> m_Unnamed;
 };
 
 // Writes a table value as the file does: general notation, at most six

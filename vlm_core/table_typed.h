@@ -85,6 +85,8 @@ public:
         return m_Table.GetModifiedShare(share, cell_count, diagonal);
     }
 
+    const CTable_Square& get_Square() const { return m_Table; }
+
 protected:
     std::wstring m_FilePath;
     CTable_Square m_Table;

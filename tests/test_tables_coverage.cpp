@@ -1,0 +1,188 @@
+// Tables that leave part of the layer uncovered, as the console program's
+// user meets them: a class the edge-contrast table does not name, and
+// similarity metrics selected without a similarity table, are said in the log
+// while the run goes on with the weights it used before.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console_log.h"
+#include "example_model.h"
+#include "support/test_support.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
+#include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_services.h"
+#include "vlm_core/vlm_strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSimilarityWarning =
+    "Similarity metrics (SIMI) are selected but the model has no similarity table: SIMI is 0 for every patch "
+    "without one.";
+
+struct RunOutput {
+    int code = -1;
+    std::string out;
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+        return n;
+    }
+};
+
+std::string Quote(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class TableCoverage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_Log = vlm::set_Log(nullptr);
+        s_Session = vlm::create_Session(vlm::MakeConsoleUI());
+        vlm::set_Session(s_Session);
+        s_Dir = std::make_unique<vlmtest::TempDir>();
+        s_Spec.name = "cover";
+        s_Spec.rows = 40;
+        s_Spec.cols = 40;
+        s_Spec.feature = 6.0;
+        s_Spec.background_share = 0.0;
+        s_Spec.output_base = s_Dir->path() / "out" / "cover";
+        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), s_Spec, &s_Files));
+    }
+    static void TearDownTestSuite() {
+        s_Dir.reset();
+        vlm::set_Session(nullptr);
+        s_Session.reset();
+    }
+
+    template <typename Change>
+    fs::path SaveVariant(const std::string& name, Change change) {
+        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
+        EXPECT_TRUE(model);
+        model->set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromPath(m_Dir.path() / name));
+        change(*model);
+        const fs::path path = m_Dir.path() / (name + ".vmd");
+        EXPECT_TRUE(vlmexample::SaveModel(model, path));
+        return path;
+    }
+
+    RunOutput Run(const fs::path& model) {
+        const fs::path out = m_Dir.path() / "stdout.txt";
+        const std::string cmd =
+            Quote(VLM_CMD_PATH) + " -m " + Quote(model.u8string()) + " >" + Quote(out.u8string()) + " 2>&1 </dev/null";
+        RunOutput r;
+        const int status = std::system(cmd.c_str());
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = vlmtest::ReadFileBytes(out);
+        return r;
+    }
+
+    // A contrast table over the example's classes 1 to 6 that names only |values|.
+    fs::path ContrastTable(const std::string& name, const std::vector<int>& values) {
+        std::ostringstream text;
+        text << "VTB_TABLE\nCLASS_LIST_NUMERIC(";
+        for (size_t i = 0; i < values.size(); ++i) text << (i ? ", " : "") << values[i];
+        text << ")\n";
+        for (size_t r = 0; r < values.size(); ++r) {
+            for (size_t c = 0; c < values.size(); ++c) text << (c ? ", " : "") << (r == c ? "0" : "0.5");
+            text << "\n";
+        }
+        const fs::path path = m_Dir.path() / name;
+        vlmtest::WriteFileBytes(path, text.str());
+        return path;
+    }
+
+    static std::shared_ptr<vlm::ILog> s_Log;
+    static std::shared_ptr<vlm::ISession> s_Session;
+    static std::unique_ptr<vlmtest::TempDir> s_Dir;
+    static vlmexample::ExampleSpec s_Spec;
+    static vlmexample::ExampleFiles s_Files;
+    vlmtest::TempDir m_Dir;
+};
+
+std::shared_ptr<vlm::ILog> TableCoverage::s_Log;
+std::shared_ptr<vlm::ISession> TableCoverage::s_Session;
+std::unique_ptr<vlmtest::TempDir> TableCoverage::s_Dir;
+vlmexample::ExampleSpec TableCoverage::s_Spec;
+vlmexample::ExampleFiles TableCoverage::s_Files;
+
+}  // namespace
+
+TEST_F(TableCoverage, ContrastTableThatLeavesClassesOutSaysWhichOnceAndTheWeightTheyGet) {
+    const std::vector<std::wstring>& names = vlmexample::ExampleClassNames();
+    const std::string layer = s_Files.raster.u8string();
+    const struct {
+        const char* label;
+        std::vector<int> named;
+        std::string said;  // the classes the log names; empty: no word
+    } cases[] = {
+        {"all six", {1, 2, 3, 4, 5, 6}, ""},
+        {"one left out", {1, 2, 3, 4, 5}, vlm::ToUtf8(names[5]) + " (6)"},
+        {"two left out", {2, 3, 5, 6}, vlm::ToUtf8(names[0]) + " (1), " + vlm::ToUtf8(names[3]) + " (4)"},
+    };
+    for (const auto& c : cases) {
+        const fs::path table = ContrastTable(std::string("contrast_") + std::to_string(c.named.size()) + ".vtb", c.named);
+        const fs::path model = SaveVariant("cover", [&](vlm::IModel_CAT& m) {
+            m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromPath(table));
+        });
+        const RunOutput r = Run(model);
+        EXPECT_EQ(r.code, 0) << c.label << "\n" << r.out;
+        const std::string head = "The edge-contrast table " + table.u8string() + " does not name the classes ";
+        if (c.said.empty()) {
+            EXPECT_EQ(r.Count("does not name the classes"), 0) << c.label << "\n" << r.out;
+        } else {
+            EXPECT_EQ(r.Count(head + c.said + " of layer " + layer +
+                              "; their edges with other classes take the contrast weight 1."),
+                      1)
+                << c.label << "\n" << r.out;
+        }
+    }
+}
+
+TEST_F(TableCoverage, SimilarityMetricsWithoutATableAreSaidByTheConsistencyCheck) {
+    const fs::path similarity = m_Dir.path() / "similarity.vtb";
+    vlmtest::WriteFileBytes(similarity, "VTB_TABLE\nCLASS_LIST_NUMERIC(1, 2, 3, 4, 5, 6)\n"
+                                        "1, 0.5, 0.5, 0.5, 0.5, 0.5\n0.5, 1, 0.5, 0.5, 0.5, 0.5\n"
+                                        "0.5, 0.5, 1, 0.5, 0.5, 0.5\n0.5, 0.5, 0.5, 1, 0.5, 0.5\n"
+                                        "0.5, 0.5, 0.5, 0.5, 1, 0.5\n0.5, 0.5, 0.5, 0.5, 0.5, 1\n");
+    const struct {
+        const char* label;
+        std::vector<int32_t> selected;
+        bool table;
+        bool patch_level;
+        bool warned;
+    } cases[] = {
+        {"patch scores of SIMI alone", {10080, 10081, 10082, 10083}, false, true, true},
+        {"a landscape statistic", {10331}, false, true, true},
+        {"a class statistic with a table", {10198}, true, true, false},
+        {"patch SIMI score with the patch level off", {10081}, false, false, false},
+        {"no similarity metric", {}, false, true, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path model = SaveVariant("simi", [&](vlm::IModel_CAT& m) {
+            m.set_Numeric(vlm::pclSEARCH_RADIUS, 100.0);
+            m.set_Option(vlm::DO_NSTD_PATCH_LEVEL_STATS, c.patch_level);
+            if (c.table) m.set_String(vlm::pclTABLE_PATH_SIMILARITY, vlm::FromPath(similarity));
+            for (int32_t id : c.selected) m.set_MetricSelected(id, true);
+        });
+        const RunOutput r = Run(model);
+        EXPECT_EQ(r.code, 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(kSimilarityWarning), c.warned ? 1 : 0) << c.label << "\n" << r.out;
+        // Said by the consistency check, before the run starts.
+        if (c.warned)
+            EXPECT_LT(r.out.find(kSimilarityWarning), r.out.find("Model consistency check: OK")) << c.label;
+    }
+}
