@@ -164,12 +164,13 @@ TEST_F(TableCoverage, SimilarityMetricsWithoutATableAreSaidByTheConsistencyCheck
         bool table;
         bool patch_level;
         bool warned;
+        int code;  // a statistic without its table still fails the layer
     } cases[] = {
-        {"patch scores of SIMI alone", {10080, 10081, 10082, 10083}, false, true, true},
-        {"a landscape statistic", {10331}, false, true, true},
-        {"a class statistic with a table", {10198}, true, true, false},
-        {"patch SIMI score with the patch level off", {10081}, false, false, false},
-        {"no similarity metric", {}, false, true, false},
+        {"patch scores of SIMI alone", {10080, 10081, 10082, 10083}, false, true, true, 0},
+        {"a landscape statistic", {10331}, false, true, true, 5},
+        {"a class statistic with a table", {10198}, true, true, false, 0},
+        {"patch SIMI score with the patch level off", {10081}, false, false, false, 0},
+        {"no similarity metric", {}, false, true, false, 0},
     };
     for (const auto& c : cases) {
         const fs::path model = SaveVariant("simi", [&](vlm::IModel_CAT& m) {
@@ -179,7 +180,7 @@ TEST_F(TableCoverage, SimilarityMetricsWithoutATableAreSaidByTheConsistencyCheck
             for (int32_t id : c.selected) m.set_MetricSelected(id, true);
         });
         const RunOutput r = Run(model);
-        EXPECT_EQ(r.code, 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.code, c.code) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count(kSimilarityWarning), c.warned ? 1 : 0) << c.label << "\n" << r.out;
         // Said by the consistency check, before the run starts.
         if (c.warned)

@@ -1,6 +1,7 @@
 #include "table_factory.h"
 
 #include <cassert>
+#include <map>
 
 #include "census.h"
 #include "layer.h"
@@ -77,12 +78,13 @@ private:
     void ReportUnnamedClasses(const CTable_Square& table, const std::wstring& path) const {
         const std::vector<int32_t>& unnamed = table.get_UnnamedIndices();
         if (unnamed.empty()) return;
+        // By class value, as a reader looks them up.
+        std::map<int32_t, std::wstring> by_value;
+        for (int32_t idx : unnamed)
+            if (const ClassDescriptorPtr d = m_TableClassDescriptors->get_DescriptorByIdx(idx))
+                by_value[d->get_ID()] = wfmt(L"%s (%d)", d->get_Name(), d->get_ID());
         std::wstring classes;
-        for (int32_t idx : unnamed) {
-            const ClassDescriptorPtr d = m_TableClassDescriptors->get_DescriptorByIdx(idx);
-            if (!classes.empty()) classes += L", ";
-            classes += d ? wfmt(L"%s (%d)", d->get_Name(), d->get_ID()) : std::to_wstring(idx);
-        }
+        for (const auto& entry : by_value) classes += (classes.empty() ? L"" : L", ") + entry.second;
         LogAdd(lmtWarning, wfmt(L"The edge-contrast table %s does not name the classes %s of layer %s; their edges "
                                 L"with other classes take the contrast weight %s.",
                                 path, classes, m_Layer->get_LayerInfo().get_NameExternal(),
