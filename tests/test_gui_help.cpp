@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include <wx/frame.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpdata.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
 
 #include "helpctrl.h"
 #include "notebooks.h"
@@ -111,31 +114,96 @@ TEST(HelpBook, IndexAndSearchFindMetricsByName) {
     ASSERT_TRUE(help.Initialize(L"" VLM_HELP_BOOK));
     wxHtmlHelpData* data = help.get_Controller()->GetHelpData();
 
-    // The index: one entry per metric name; a name used at several levels
-    // lists a sub-entry per level.
-    const wxHtmlHelpDataItem* contagion = IndexEntry(data, "Contagion (CONTAG)");
-    ASSERT_NE(contagion, nullptr);
-    EXPECT_EQ(contagion->page, "metrics.html#lCONTAG");
-    const wxHtmlHelpDataItem* enn = IndexEntry(data, "Euclidean Nearest-Neighbor Distance (ENN)");
-    ASSERT_NE(enn, nullptr);
-    EXPECT_EQ(enn->page, "metrics.html#pENN");
-    const wxHtmlHelpDataItem* density = IndexEntry(data, "Patch Density (PD)");
-    ASSERT_NE(density, nullptr);
-    std::vector<wxString> levels;
+    // The index: one entry per metric and level, leading to the metric's own
+    // page; its visible text names the statistic and the level.
+    const struct {
+        const char* name;
+        const char* page;
+    } entries[] = {
+        {"Contagion (CONTAG), landscape level", "metric_lCONTAG.html"},
+        {"Euclidean Nearest-Neighbor Distance (ENN), patch level", "metric_pENN.html"},
+        {"Euclidean Nearest Neighbor Distance, mean (ENN_MN), class level", "metric_cENN_MN.html"},
+        {"Euclidean Nearest Neighbor Distance, mean (ENN_MN), landscape level", "metric_lENN_MN.html"},
+        {"Euclidean Nearest Neighbour Distance, area-weighted mean (ENN_AM), class level", "metric_cENN_AM.html"},
+        {"Patch Density (PD), class level", "metric_cPD.html"},
+        {"Patch Density (PD), landscape level", "metric_lPD.html"},
+        {"Patch Area, class percentile (AREA_CPS), patch level", "metric_pAREA_CPS.html"},
+    };
+    for (const auto& e : entries) {
+        const wxHtmlHelpDataItem* item = IndexEntry(data, e.name);
+        ASSERT_NE(item, nullptr) << e.name;
+        EXPECT_EQ(item->page, e.page) << e.name;
+        EXPECT_EQ(item->parent, nullptr) << e.name;
+    }
+    // No two entries read alike.
     const wxHtmlHelpDataItems& index = data->GetIndexArray();
-    for (size_t i = 0; i < index.size(); ++i)
-        if (index[i].parent == density) levels.push_back(index[i].name + " " + index[i].page);
-    EXPECT_EQ(levels, (std::vector<wxString>{"class level metrics.html#cPD", "landscape level metrics.html#lPD"}));
+    std::set<wxString> names;
+    for (size_t i = 0; i < index.size(); ++i) EXPECT_TRUE(names.insert(index[i].name).second) << index[i].name;
     EXPECT_NE(IndexEntry(data, "_AM suffix: Area-Weighted Mean"), nullptr);
     // The hand-written keywords stay.
     EXPECT_NE(IndexEntry(data, "exit codes"), nullptr);
 
-    // The full-text search, as a user types the words.
-    for (const char* words : {"contagion", "nearest neighbour", "Shannon's Diversity Index", "area-weighted mean"}) {
-        const std::vector<std::string> pages = SearchPages(data, words);
-        EXPECT_NE(std::find(pages.begin(), pages.end(), "metrics.html"), pages.end()) << words;
+    // The index's find box keeps the entries that hold the typed words:
+    // either spelling finds the nearest-neighbour metrics.
+    for (const char* typed : {"nearest neighbour", "nearest neighbor", "Nearest Neighbour Distance, mean"}) {
+        std::set<std::string> pages;
+        for (size_t i = 0; i < index.size(); ++i)
+            if (index[i].name.Lower().Contains(wxString(typed).Lower())) pages.insert(index[i].page.ToStdString());
+        for (const char* page : {"metric_cENN_MN.html", "metric_lENN_MN.html"})
+            EXPECT_EQ(pages.count(page), 1u) << typed << ": " << page;
+        if (std::string(typed).find(',') == std::string::npos)
+            EXPECT_EQ(pages.count("metric_pENN.html"), 1u) << typed;
     }
+
+    // The full-text search, as a user types the words: every hit of a
+    // metric's words is a metric's own page, never the list of all metrics.
+    const struct {
+        const char* words;
+        const char* page;
+    } searches[] = {
+        {"contagion", "metric_lCONTAG.html"},
+        {"nearest neighbour", "metric_pENN.html"},
+        {"nearest neighbor", "metric_pENN.html"},
+        {"nearest neighbor", "metric_lENN_SD.html"},
+        {"Shannon's Diversity Index", "metric_lSHDI.html"},
+    };
+    for (const auto& search : searches) {
+        const std::vector<std::string> pages = SearchPages(data, search.words);
+        EXPECT_NE(std::find(pages.begin(), pages.end(), search.page), pages.end()) << search.words;
+        EXPECT_EQ(std::find(pages.begin(), pages.end(), "metrics.html"), pages.end()) << search.words;
+    }
+    // A suffix family is explained on the list's page.
+    const std::vector<std::string> family = SearchPages(data, "area-weighted mean");
+    EXPECT_NE(std::find(family.begin(), family.end(), "metrics.html"), family.end());
     EXPECT_TRUE(SearchPages(data, "zzunknownmetric").empty());
+}
+
+// The help window as the user meets it: a search shows the first hit, which
+// is the metric's own page, whichever spelling was typed.
+TEST(HelpBook, SearchInTheHelpWindowOpensTheMetricsOwnPage) {
+    vlm::CHelpController_HTML help;
+    ASSERT_TRUE(help.Initialize(L"" VLM_HELP_BOOK));
+    wxHtmlHelpController* controller = help.get_Controller();
+    const struct {
+        const char* words;
+        const char* page;  // the start of the page name
+    } cases[] = {
+        {"contagion", "metric_lCONTAG.html"},
+        {"nearest neighbour", "metric_pENN"},
+        {"nearest neighbor", "metric_pENN"},
+        {"Simpson's Evenness", "metric_lSIEI.html"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(controller->KeywordSearch(c.words)) << c.words;
+        ASSERT_TRUE(vlmtest::PumpUntil([controller]() { return controller->GetFrame() && controller->GetFrame()->IsShown(); },
+                                       5000));
+        wxHtmlWindow* page = controller->GetHelpWindow()->GetHtmlWindow();
+        vlmtest::PumpUntil([page]() { return !page->GetOpenedPage().empty(); }, 5000);
+        EXPECT_TRUE(page->GetOpenedPage().AfterLast(':').StartsWith(c.page)) << c.words << ": " << page->GetOpenedPage();
+        EXPECT_TRUE(page->ToText().Contains("unit:")) << c.words;
+    }
+    controller->GetFrame()->Close(true);
+    vlmtest::PumpEvents(100);
 }
 
 TEST(HelpBook, PlainReferenceListsEveryMetricWithItsWords) {

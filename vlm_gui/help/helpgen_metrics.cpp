@@ -1,10 +1,14 @@
 // Writes the metric reference from the core's metric catalogue and its reference
-// table: the help book's page "Metrics by level", the book's keyword index (the
-// hand-written keywords plus one entry per metric name) and the same reference
-// as a Markdown file readable without the windowed program.
-// Run by the build: vlm_helpgen <help stage folder> <keywords.hhk> <markdown file>.
-
+// table: one help page per metric, the book's page "Metrics by level" that
+// lists them, the contents (the hand-written topics plus one item per metric),
+// the keyword index (the hand-written keywords plus one entry per metric) and
+// the same reference as a Markdown file readable without the windowed program.
+// Run by the build: vlm_helpgen <help stage folder> <keywords.hhk> <contents.hhc>
+// <markdown file> <file list>; the file list names every file of the stage
+// folder, for the archive.
 #include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,6 +55,38 @@ const char* UNITS =
     "hectares (10 000 m²), <i>per 100 ha</i> for a count per 100 hectares of landscape. The landscape is every "
     "cell of the layer that is not no-data, background included; its foreground is the cells of the classes that "
     "are not background. A value the data do not define is written as N/A.";
+
+// Other spellings a reader may type for words of the metric names: each row
+// gives a second spelling of the first text. The index lists an entry under
+// each spelling and a metric's page names them, so the index and the search
+// find the metric whichever is typed.
+const std::pair<const char*, const char*> SPELLINGS[] = {
+    {"Nearest-Neighbor", "Nearest Neighbor"},
+    {"Nearest Neighbor", "Nearest Neighbour"},
+    {"Neighbourhood", "Neighborhood"},
+};
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The text first, then its other spellings.
+std::vector<std::string> Spellings(const std::string& text)
+{
+    std::vector<std::string> all = {text};
+    for (const auto& spelling : SPELLINGS)
+        for (size_t i = 0, n = all.size(); i < n; ++i)
+            if (all[i].find(spelling.first) != std::string::npos)
+            {
+                const std::string other = ReplaceAll(all[i], spelling.first, spelling.second);
+                if (std::find(all.begin(), all.end(), other) == all.end())
+                    all.push_back(other);
+            }
+    return all;
+}
 
 std::string Html(const std::string& text)
 {
@@ -100,6 +136,29 @@ struct Entry
     std::string plain;
     const vlm::MetricReference* row;
 };
+
+// A metric's own help page.
+std::string PageName(const Entry& entry)
+{
+    return "metric_" + entry.prefixed + ".html";
+}
+
+const char* LevelWord(int32_t level);
+
+// The metric as the index, the contents and its page name it: the words, the
+// acronym and the level, the statistic of a suffix family in small letters
+// ("Euclidean Nearest Neighbor Distance, mean (ENN_MN), class level"), so no
+// two entries read alike.
+std::string Label(const Entry& entry)
+{
+    std::string name = entry.row->name;
+    const size_t comma = name.rfind(", ");
+    if (entry.plain.find('_') != std::string::npos && comma != std::string::npos)
+        std::transform(name.begin() + static_cast<std::ptrdiff_t>(comma), name.end(),
+                       name.begin() + static_cast<std::ptrdiff_t>(comma),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name + " (" + entry.plain + "), " + LevelWord(entry.level);
+}
 
 // Writes a file under a hidden temporary name and renames it when whole.
 bool WriteWhole(const std::filesystem::path& path, const std::string& text)
@@ -160,19 +219,40 @@ std::string Page(const std::vector<Entry>& entries)
     out << "</table>\n";
     for (const Level& level : LEVELS)
     {
-        // One entry per metric, as in a dictionary: it reads in a narrow help window.
-        out << "<h2><a name=\"" << level.anchor << "\">" << level.title << "</a></h2>\n<p>" << level.note << "</p>\n";
+        // The acronyms only, each leading to its metric's page: a search for a
+        // metric's words then lands on that page, not on this list.
+        out << "<h2><a name=\"" << level.anchor << "\">" << level.title << "</a></h2>\n<p>" << level.note << "</p>\n<p>";
         for (const Entry& entry : entries)
-        {
-            if (entry.level != level.level)
-                continue;
-            out << "<p><a name=\"" << entry.prefixed << "\"></a><b>" << Html(entry.plain) << "</b> &nbsp; "
-                << Html(entry.row->name) << "<br>\n<i>" << Html(entry.prefixed) << " (" << entry.id << "), "
-                << level.word << "; unit: " << Html(entry.row->unit) << "; range: " << Html(entry.row->range)
-                << "</i><br>\n" << Html(entry.row->definition) << "</p>\n";
-        }
+            if (entry.level == level.level)
+                out << "<a href=\"" << PageName(entry) << "\">" << Html(entry.plain) << "</a> (" << entry.prefixed
+                    << ") &nbsp;\n";
+        out << "</p>\n";
     }
     out << "<p>" << entries.size() << " entries in all.</p>\n</body></html>\n";
+    return out.str();
+}
+
+// One metric's page: its words, acronym, level, unit, range and definition,
+// and its name in the other spellings a reader may search for.
+std::string MetricPage(const Entry& entry, const Level& level)
+{
+    std::ostringstream out;
+    const std::string label = Label(entry);
+    out << "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><title>" << Html(label)
+        << "</title></head><body>\n<h2>" << Html(label) << "</h2>\n<p><i>" << Html(entry.prefixed) << " (" << entry.id
+        << "), " << level.word << "; unit: " << Html(entry.row->unit) << "; range: " << Html(entry.row->range)
+        << "</i></p>\n<p>" << Html(entry.row->definition) << "</p>\n";
+    const std::vector<std::string> names = Spellings(entry.row->name);
+    if (names.size() > 1)
+    {
+        out << "<p>Also written:";
+        for (size_t i = 1; i < names.size(); ++i)
+            out << (i > 1 ? "; " : " ") << Html(names[i]);
+        out << ".</p>\n";
+    }
+    out << "<p><a href=\"metrics.html#" << level.anchor << "\">" << level.title
+        << "</a> | <a href=\"metrics.html#units\">Units</a> | <a href=\"metrics.html#suffixes\">Suffix families</a></p>\n"
+           "</body></html>\n";
     return out.str();
 }
 
@@ -210,51 +290,55 @@ const char* LevelWord(int32_t level)
     return "";
 }
 
-// One index entry per metric name; a name met at several levels gets one entry
-// with a sub-entry per level, so the index lists it once.
+std::string Item(const std::string& name, const std::string& local)
+{
+    return "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"" + Html(name) +
+           "\"><param name=\"Local\" value=\"" + local + "\"></OBJECT>\n";
+}
+
+// One index entry per metric and level under each spelling of its label,
+// leading to the metric's page.
 std::string IndexEntries(const std::vector<Entry>& entries)
 {
-    auto item = [](const std::string& name, const std::string& local) {
-        return "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"" + Html(name) +
-               "\"><param name=\"Local\" value=\"" + local + "\"></OBJECT>\n";
-    };
     std::ostringstream out;
-    std::vector<bool> done(entries.size(), false);
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if (done[i])
-            continue;
-        const std::string key = std::string(entries[i].row->name) + " (" + entries[i].plain + ")";
-        std::vector<size_t> same;
-        for (size_t j = i; j < entries.size(); ++j)
-            if (!done[j] && entries[j].plain == entries[i].plain && std::string(entries[j].row->name) == entries[i].row->name)
-                same.push_back(j);
-        out << item(key, "metrics.html#" + entries[i].prefixed);
-        if (same.size() > 1)
-        {
-            out << "<UL>\n";
-            for (size_t j : same)
-                out << item(LevelWord(entries[j].level), "metrics.html#" + entries[j].prefixed);
-            out << "</UL>\n";
-        }
-        for (size_t j : same)
-            done[j] = true;
-    }
+    for (const Entry& entry : entries)
+        for (const std::string& name : Spellings(Label(entry)))
+            out << Item(name, PageName(entry));
     size_t suffix_count = 0;
     const vlm::MetricSuffix* suffixes = vlm::get_MetricSuffixRows(suffix_count);
     for (size_t i = 0; i < suffix_count; ++i)
-        out << item(std::string(suffixes[i].suffix) + " suffix: " + suffixes[i].name, "metrics.html#suffixes");
-    out << item("units of the metrics", "metrics.html#units");
+        out << Item(std::string(suffixes[i].suffix) + " suffix: " + suffixes[i].name, "metrics.html#suffixes");
+    out << Item("units of the metrics", "metrics.html#units");
     return out.str();
+}
+
+// The hand-written contents with one item per metric under the item of its
+// level: the search lists a hit by that item and opens the metric's page.
+bool AddContents(std::string& contents, const std::vector<Entry>& entries)
+{
+    for (const Level& level : LEVELS)
+    {
+        const std::string local = "value=\"metrics.html#" + std::string(level.anchor) + "\"></OBJECT>\n";
+        const size_t at = contents.find(local);
+        if (at == std::string::npos)
+            return false;
+        std::string items = "<UL>\n";
+        for (const Entry& entry : entries)
+            if (entry.level == level.level)
+                items += Item(Label(entry), PageName(entry));
+        contents.insert(at + local.size(), items + "</UL>\n");
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 6)
     {
-        std::fprintf(stderr, "usage: vlm_helpgen <help stage folder> <keywords.hhk> <markdown file>\n");
+        std::fprintf(stderr,
+                     "usage: vlm_helpgen <help stage folder> <keywords.hhk> <contents.hhc> <markdown file> <file list>\n");
         return 1;
     }
     const std::filesystem::path stage = argv[1];
@@ -283,9 +367,29 @@ int main(int argc, char** argv)
         return 1;
     }
     keywords.insert(end, IndexEntries(entries));
+    std::string contents = ReadAll(argv[3], ok);
+    if (!ok || !AddContents(contents, entries))
+    {
+        std::fprintf(stderr, "vlm_helpgen: cannot read the level items of the contents %s\n", argv[3]);
+        return 1;
+    }
 
     if (!WriteWhole(stage / "metrics.html", Page(entries)) || !WriteWhole(stage / "keywords.hhk", keywords) ||
-        !WriteWhole(argv[3], Markdown(entries)))
+        !WriteWhole(stage / "contents.hhc", contents) || !WriteWhole(argv[4], Markdown(entries)))
         return 1;
-    return 0;
+    for (const Entry& entry : entries)
+        for (const Level& level : LEVELS)
+            if (level.level == entry.level && !WriteWhole(stage / PageName(entry), MetricPage(entry, level)))
+                return 1;
+
+    // Every file of the stage, in a fixed order, for the archive.
+    std::vector<std::string> files;
+    for (const auto& item : std::filesystem::directory_iterator(stage))
+        if (item.is_regular_file() && item.path().filename().string()[0] != '.')
+            files.push_back(item.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::string list;
+    for (const std::string& file : files)
+        list += file + "\n";
+    return WriteWhole(argv[5], list) ? 0 : 1;
 }
