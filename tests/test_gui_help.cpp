@@ -226,3 +226,31 @@ TEST(HelpBook, PlainReferenceListsEveryMetricWithItsWords) {
     for (const char* suffix : {"`_MN`", "`_CV`", "`_CSD`", "`_LPS`"})
         EXPECT_NE(reference.find(suffix), std::string::npos) << suffix;
 }
+
+// The console's out-of-memory message sends the user to the help: the words
+// it names find a section there that says how memory grows with the cells and
+// the patches of a layer, with measured figures.
+TEST(HelpBook, TheOutOfMemoryMessagePointsToASectionThatExists) {
+    const std::string message =
+        "The application cannot allocate enough memory to continue analysis. See help for memory requirements.";
+    const size_t from = message.find("See help for ") + std::string("See help for ").size();
+    const std::string words = message.substr(from, message.rfind('.') - from);
+    vlm::CHelpController_HTML help;
+    ASSERT_TRUE(help.Initialize(L"" VLM_HELP_BOOK));
+    wxHtmlHelpController* controller = help.get_Controller();
+    const wxHtmlHelpDataItem* entry = IndexEntry(controller->GetHelpData(), words);
+    ASSERT_NE(entry, nullptr) << words;
+    EXPECT_EQ(entry->page, "memory.html");
+
+    ASSERT_TRUE(help.DisplaySection(vlm::FromUtf8(words)));
+    ASSERT_TRUE(
+        vlmtest::PumpUntil([controller]() { return controller->GetFrame() && controller->GetFrame()->IsShown(); }, 5000));
+    wxHtmlWindow* page = controller->GetHelpWindow()->GetHtmlWindow();
+    vlmtest::PumpUntil([page]() { return page->GetOpenedPage().Contains("memory.html"); }, 5000);
+    EXPECT_TRUE(page->GetOpenedPage().AfterLast(':').StartsWith("memory.html")) << page->GetOpenedPage();
+    const wxString text = page->ToText();
+    for (const char* said : {"cells", "patches", "Peak memory", "16 000 000", "121 770", "MB"})
+        EXPECT_TRUE(text.Contains(said)) << said;
+    controller->GetFrame()->Close(true);
+    vlmtest::PumpEvents(100);
+}

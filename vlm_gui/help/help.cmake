@@ -10,7 +10,7 @@ target_link_libraries(vlm_helpgen PRIVATE vlm_core)
 
 set(_help_src ${CMAKE_CURRENT_LIST_DIR})
 set(_help_stage ${CMAKE_CURRENT_BINARY_DIR}/help)
-set(_help_static VLM4.hhp contents.hhc index.html model.html inputs.html analysis.html console.html)
+set(_help_static VLM4.hhp contents.hhc index.html model.html inputs.html analysis.html console.html memory.html)
 set(_help_static_paths "")
 foreach(_f IN LISTS _help_static)
   list(APPEND _help_static_paths ${_help_src}/${_f})
