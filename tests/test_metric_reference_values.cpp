@@ -123,11 +123,25 @@ const struct {
 
 TEST(MetricReferenceValues, EveryWrittenValueLiesInItsStatedRange) {
     auto catalogue = vlm::create_Metrics();
-    for (const auto& map : kMaps) {
-        Scene s = Analyse(vlmgen::GridFromText(map.rows, 9999, 999, 10.0));
-        ASSERT_TRUE(s.set) << map.label;
+    std::vector<std::pair<std::string, vlmgen::Grid>> grids;
+    for (const auto& map : kMaps) grids.emplace_back(map.label, vlmgen::GridFromText(map.rows, 9999, 999, 10.0));
+    // Larger maps with background and no-data, smooth and salt-and-pepper.
+    vlmgen::GenParams smooth;
+    smooth.rows = 60;
+    smooth.cols = 50;
+    smooth.classes = 5;
+    smooth.seed = 11;
+    smooth.background_share = 0.1;
+    smooth.nodata_share = 0.1;
+    smooth.cell_size = 10.0;
+    grids.emplace_back("generated", vlmgen::GenerateLandscape(smooth));
+    grids.emplace_back("random", vlmgen::RandomGrid(30, 30, 4, 5, 0.1, 0.05));
+    grids.back().second.cell_size = 10.0;
+    for (const auto& [label, grid] : grids) {
+        Scene s = Analyse(grid);
+        ASSERT_TRUE(s.set) << label;
         std::vector<std::pair<int32_t, int32_t>> keys = {{-1, -1}};
-        for (int32_t value = 1; value <= 3; ++value)
+        for (int32_t value = 1; value <= 6; ++value)
             if (s.descriptors->get_DescriptorByID(value)) keys.push_back({s.idx(value), -1});
         for (const auto& patch : s.lnd->m_Patches) keys.push_back({patch->ClassIDX, patch->PatchID});
         for (const auto& key : keys) {
@@ -140,7 +154,7 @@ TEST(MetricReferenceValues, EveryWrittenValueLiesInItsStatedRange) {
                 const double v = s.value(key.first, key.second, id);
                 if (std::isnan(v)) continue;
                 EXPECT_TRUE(InRange(row->range, v))
-                    << map.label << ": " << row->acronym << " = " << v << ", stated range " << row->range;
+                    << label << ": " << row->acronym << " = " << v << ", stated range " << row->range;
             }
         }
     }
