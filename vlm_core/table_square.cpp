@@ -1,6 +1,5 @@
 #include "table_square.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -192,13 +191,16 @@ int32_t CTable_Square::Load(const std::wstring& file_path, const ITable_ClassDes
     if (!raw.Validate()) return vlmFailure;
     for (int32_t i = get_IdxBegin(); i < get_IdxEnd(); ++i)
         for (int32_t j = get_IdxBegin(); j < get_IdxEnd(); ++j) set_Value(i, j, raw.LookUp(i, j, get_Value(i, j)));
-    const std::vector<int32_t>& named = raw.get_ListIndices();
+    // The classes the list leaves out keep the defaults; background classes
+    // are analysed as background whatever the table says, so they are not
+    // counted among them.
+    const std::set<int32_t> named(raw.get_ListIndices().begin(), raw.get_ListIndices().end());
     m_Unnamed.clear();
     for (int32_t i = get_IdxBegin(); i < get_IdxEnd(); ++i) {
-        const ClassDescriptorPtr d =
-            i >= class_descriptors.get_IdxBegin() && i < class_descriptors.get_IdxEnd() ? class_descriptors.get_DescriptorByIdx(i) : nullptr;
+        const bool described = i >= class_descriptors.get_IdxBegin() && i < class_descriptors.get_IdxEnd();
+        const ClassDescriptorPtr d = described ? class_descriptors.get_DescriptorByIdx(i) : nullptr;
         if (d && (d->is_Background() || d->is_LayerBackground())) continue;
-        if (std::find(named.begin(), named.end(), i) == named.end()) m_Unnamed.push_back(i);
+        if (named.count(i) == 0) m_Unnamed.push_back(i);
     }
     return vlmSuccess;
 }
