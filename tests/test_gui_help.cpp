@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <wx/checkbox.h>
+#include <wx/listbox.h>
 #include <wx/frame.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpdata.h>
@@ -252,5 +253,54 @@ TEST(HelpBook, TheOutOfMemoryMessagePointsToASectionThatExists) {
     for (const char* said : {"cells", "patches", "Peak memory", "16 000 000", "121 770", "MB"})
         EXPECT_TRUE(text.Contains(said)) << said;
     controller->GetFrame()->Close(true);
+    vlmtest::PumpEvents(100);
+}
+
+namespace {
+void ListBoxes(wxWindow* window, std::vector<wxListBox*>& out) {
+    if (auto* list = dynamic_cast<wxListBox*>(window)) out.push_back(list);
+    for (wxWindow* child : window->GetChildren()) ListBoxes(child, out);
+}
+}  // namespace
+
+// At the screen sizes a user meets, the rows the help window lists for a
+// metric family show their whole text, statistic and level included, so no
+// two of them read alike: the search's hits and the index's entries.
+TEST(HelpLayout, ListedMetricsShowTheirStatisticAndLevel) {
+    if (vlmtest::TestScreen().empty())
+        GTEST_SKIP() << "runs on a screen of the size VLM_TEST_SCREEN gives (registered at 1280x800 and 1024x768)";
+    ASSERT_TRUE(vlmtest::EnsureWindowManager());
+    vlm::CHelpController_HTML help;
+    ASSERT_TRUE(help.Initialize(L"" VLM_HELP_BOOK));
+    wxHtmlHelpController* controller = help.get_Controller();
+    ASSERT_TRUE(controller->KeywordSearch("nearest neighbor"));
+    ASSERT_TRUE(
+        vlmtest::PumpUntil([controller]() { return controller->GetFrame() && controller->GetFrame()->IsShown(); }, 5000));
+    wxFrame* frame = controller->GetFrame();
+    vlmtest::WaitForLayout(frame);
+    std::vector<wxListBox*> lists;
+    ListBoxes(frame, lists);
+    // The search list holds the hits, whole; the index list every entry,
+    // each telling itself from the others in the part its pane shows.
+    bool searched = false, indexed = false;
+    for (wxListBox* list : lists) {
+        const int visible = list->GetClientSize().x;
+        std::set<wxString> seen;
+        for (unsigned int i = 0; i < list->GetCount(); ++i) {
+            const wxString text = list->GetString(i);
+            wxString shown;
+            for (size_t n = 1; n <= text.length() && list->GetTextExtent(text.Left(n)).x <= visible; ++n)
+                shown = text.Left(n);
+            EXPECT_TRUE(seen.insert(shown).second) << vlmtest::TestScreen() << ": reads alike: " << shown;
+            if (text.Contains("Nearest Neighbor Distance, ")) {
+                EXPECT_EQ(shown, text) << vlmtest::TestScreen();
+                searched = true;
+            }
+            indexed = indexed || text == "exit codes";
+        }
+    }
+    EXPECT_TRUE(searched);
+    EXPECT_TRUE(indexed);
+    frame->Close(true);
     vlmtest::PumpEvents(100);
 }

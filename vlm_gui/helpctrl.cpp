@@ -3,12 +3,18 @@
 
 #include "helpctrl.h"
 
+#include <algorithm>
+
 #include <wx/bookctrl.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/splitter.h>
+#include <wx/treectrl.h>
 
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_services.h"
@@ -44,6 +50,41 @@ void SizeBookPages(wxWindow* window)
         SizeBookPages(child);
 }
 
+// The widest text of the index, in the font of the navigation pane.
+int WidestIndexEntry(wxHtmlHelpWindow* window)
+{
+    wxWindow* pane = window->GetTreeCtrl() ? static_cast<wxWindow*>(window->GetTreeCtrl()) : window;
+    int widest = 0;
+    if (wxHtmlHelpData* data = window->GetData())
+    {
+        const wxHtmlHelpDataItems& index = data->GetIndexArray();
+        for (size_t i = 0; i < index.size(); ++i)
+            widest = std::max(widest, pane->GetTextExtent(index[i].name).x);
+    }
+    return widest;
+}
+
+// The help window takes most of the screen, and its navigation pane the
+// width of the longest entry of the index, up to two thirds of the window:
+// the entries of a metric family read alike up to their end, where the
+// statistic and the level stand, and the lists cut what their pane does not
+// hold.
+void FitToEntries(wxHtmlHelpFrame* frame)
+{
+    const int found = wxDisplay::GetFromWindow(frame);
+    const wxRect area = wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+    const wxSize size(std::min(area.width * 97 / 100, 1200), std::min(area.height * 9 / 10, 800));
+    frame->SetSize(wxRect(area.GetPosition() + (area.GetSize() - size) / 2, size));
+    wxHtmlHelpWindow* window = frame->GetHelpWindow();
+    wxSplitterWindow* splitter = window ? window->GetSplitterWindow() : nullptr;
+    if (!splitter || !splitter->IsSplit())
+        return;
+    // Room for the margins of the lists and a scroll bar.
+    const int wanted = WidestIndexEntry(window) + splitter->FromDIP(48);
+    const int most = frame->GetClientSize().x * 2 / 3;
+    splitter->SetSashPosition(std::max(static_cast<int>(window->GetCfgData().sashpos), std::min(wanted, most)));
+}
+
 // The toolkit's help window, laid out whole before it is first shown and
 // shown at once. Under a window manager that reports its frame sizes, the
 // toolkit would hold back the first showing until the report comes and then
@@ -61,6 +102,7 @@ public:
 #ifdef __WXGTK__
             m_deferShow = false;
 #endif
+            FitToEntries(this);
             SendSizeEvent();
             SizeBookPages(this);
         }
