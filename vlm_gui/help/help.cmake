@@ -20,6 +20,7 @@ set(VLM_METRIC_REFERENCE ${CMAKE_CURRENT_BINARY_DIR}/metric_reference.md)
 set(_help_files ${CMAKE_CURRENT_BINARY_DIR}/help_files.txt)
 add_custom_command(
   OUTPUT ${VLM_HELP_BOOK} ${VLM_METRIC_REFERENCE}
+  BYPRODUCTS ${_help_files}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_help_stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_help_stage}
   COMMAND ${CMAKE_COMMAND} -E copy ${_help_static_paths} ${_help_stage}
