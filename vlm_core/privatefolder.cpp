@@ -19,7 +19,8 @@ CPrivateFolder::CPrivateFolder(const std::filesystem::path& target) : m_Leaf(tar
     std::string leaf = m_Leaf.native();
     if (leaf.size() > MAX_LEAF_BYTES) leaf.resize(MAX_LEAF_BYTES);
     const std::filesystem::path parent = target.parent_path();
-    const std::string pattern = (parent.empty() ? std::filesystem::path(".") : parent).native() + "/." + leaf + ".~XXXXXX";
+    const std::string folder = (parent.empty() ? std::filesystem::path(".") : parent).native();
+    const std::string pattern = folder + "/.~" + leaf + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     // mkdtemp makes the folder exclusively, readable and writable by this user alone.

@@ -10,7 +10,7 @@ namespace vlm {
 
 class CPrivateFolder {
 public:
-    // Creates ".<leaf of target>.~XXXXXX" (mode 0700) in the folder of |target|.
+    // Creates ".~<leaf of target>.XXXXXX" (mode 0700) in the folder of |target|.
     explicit CPrivateFolder(const std::filesystem::path& target);
     // Removes the folder with whatever is still in it.
     ~CPrivateFolder();
