@@ -269,7 +269,11 @@ TEST_F(PlantedLinks, RunsOfEveryKindWriteNothingThroughALinkPlantedAtANameTheyMa
 // The moving window's folder is for its own user alone while the rasters are
 // written into it by name, and gets the usual permissions when whole.
 TEST_F(PlantedLinks, TheMovingWindowFolderIsPrivateWhileItIsWritten) {
-    const mode_t previous = ::umask(002);
+    // A group that shares the data folder: what is made in it is group-writable.
+    struct Umask {
+        mode_t previous = ::umask(002);
+        ~Umask() { ::umask(previous); }
+    } shared;
     auto results = vlm::CreateResultsetMWA(nullptr);
     const std::wstring source = vlm::FromUtf8(U8(files.raster));
     ASSERT_TRUE(results->MakeOutputFolder(source));
@@ -279,7 +283,6 @@ TEST_F(PlantedLinks, TheMovingWindowFolderIsPrivateWhileItIsWritten) {
     ASSERT_TRUE(results->PublishFolder());
     ASSERT_EQ(::stat(U8(In("land.tif_mw1")).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0775u);
-    ::umask(previous);
 }
 
 // The model and batch saves: links at their working names (and the
