@@ -126,7 +126,7 @@ private:
     Result m_Result;
 };
 
-class PlantedLinks : public ::testing::Test {
+class SharedFolderOutputs : public ::testing::Test {
 protected:
     void SetUp() override {
         previousLog = vlm::set_Log(nullptr);
@@ -210,7 +210,7 @@ protected:
 // gives (the next counters of the id rasters and the result files) and at
 // the real names it writes: each run of each kind writes its files all the
 // same, and every link's target stays as it was (none is created).
-TEST_F(PlantedLinks, RunsOfEveryKindWriteNothingThroughALinkPlantedAtANameTheyMayCreate) {
+TEST_F(SharedFolderOutputs, RunsOfEveryKindWriteNothingThroughALinkPlantedAtANameTheyMayCreate) {
     struct Case {
         const char* name;
         int32_t type;
@@ -268,7 +268,7 @@ TEST_F(PlantedLinks, RunsOfEveryKindWriteNothingThroughALinkPlantedAtANameTheyMa
 
 // The moving window's folder is for its own user alone while the rasters are
 // written into it by name, and gets the usual permissions when whole.
-TEST_F(PlantedLinks, TheMovingWindowFolderIsPrivateWhileItIsWritten) {
+TEST_F(SharedFolderOutputs, TheMovingWindowFolderIsPrivateWhileItIsWritten) {
     // A group that shares the data folder: what is made in it is group-writable.
     struct Umask {
         mode_t previous = ::umask(002);
@@ -288,7 +288,7 @@ TEST_F(PlantedLinks, TheMovingWindowFolderIsPrivateWhileItIsWritten) {
 // The model and batch saves: links at their working names (and the
 // journals beside them) leave their targets as they were, and the files
 // are saved all the same.
-TEST_F(PlantedLinks, ModelAndBatchSavesWriteNothingThroughALinkPlantedBesideThem) {
+TEST_F(SharedFolderOutputs, ModelAndBatchSavesWriteNothingThroughALinkPlantedBesideThem) {
     const fs::path model_file = dir.path() / "m.vmd";
     for (int n = 1; n <= 3; ++n) {
         const std::string temp = U8(model_file) + ".~tmp" + std::to_string(n);
@@ -313,7 +313,7 @@ TEST_F(PlantedLinks, ModelAndBatchSavesWriteNothingThroughALinkPlantedBesideThem
 
 // Runs of one input started together: every one ends well, each with an id
 // raster of its own, whichever run takes a number first.
-TEST_F(PlantedLinks, TileRunsOfOneInputAtOnceEachGetAnIdRasterOfTheirOwn) {
+TEST_F(SharedFolderOutputs, TileRunsOfOneInputAtOnceEachGetAnIdRasterOfTheirOwn) {
     const fs::path model = Model("tiles", vlm::atXUNI, [](vlm::IModel_CAT&) {});
     const int kRuns = 8;
     std::vector<std::unique_ptr<HeldRun>> runs;
@@ -336,7 +336,7 @@ TEST_F(PlantedLinks, TileRunsOfOneInputAtOnceEachGetAnIdRasterOfTheirOwn) {
 
 // A raster whose name another program takes while it is written goes to the
 // next name it is given, and says so; the other program's file stays.
-TEST_F(PlantedLinks, ARasterWhoseNameIsTakenMeanwhileGoesToTheNextName) {
+TEST_F(SharedFolderOutputs, ARasterWhoseNameIsTakenMeanwhileGoesToTheNextName) {
     const fs::path folder = dir.path() / "grids";
     fs::create_directories(folder);
     const std::wstring first = vlm::FromUtf8(U8(folder / "grid00001"));
@@ -366,7 +366,7 @@ TEST_F(PlantedLinks, ARasterWhoseNameIsTakenMeanwhileGoesToTheNextName) {
 // A write past the file-size limit: the run ends with exit code 5 and a
 // message naming the file (the id raster by its name with its extension),
 // and the result files of an earlier run stay as they were.
-TEST_F(PlantedLinks, AWritePastTheFileSizeLimitFailsTheRunWithAMessage) {
+TEST_F(SharedFolderOutputs, AWritePastTheFileSizeLimitFailsTheRunWithAMessage) {
     struct Case {
         const char* name;
         int32_t type;
