@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -230,6 +231,9 @@ int wmain(int argc, wchar_t** argv) {
 // Arguments arrive as bytes; file names are UTF-8 whatever the locale says,
 // and a name that is not valid UTF-8 keeps its bytes.
 int main(int argc, char** argv) {
+    // A write past the file-size limit then fails with "File too large", which
+    // the savers report naming the file, instead of ending the program unheard.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::wstring> args;
     args.reserve(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i) args.push_back(vlm::FromUtf8Name(argv[i]));

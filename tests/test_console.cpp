@@ -600,8 +600,8 @@ TEST_F(ConsoleTest, InterruptedOrFailedWritesLeaveTheEarlierResults) {
         std::string shell;
         int code;
     } cases[] = {
-        {"killed while writing", limit, 128 + SIGXFSZ},  // the size signal ends the program
-        {"disk full", "trap '' XFSZ; " + limit, 5},      // the write fails and is reported
+        {"size limit", limit, 5},                    // the program ignores the size signal itself
+        {"disk full", "trap '' XFSZ; " + limit, 5},  // the write fails and is reported
     };
     for (const auto& c : cases) {
         const std::vector<std::string> hidden = HiddenNames(folder);

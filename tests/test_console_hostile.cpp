@@ -753,7 +753,7 @@ TEST_F(ConsoleHostileTest, AnEarlierPatchIdRasterStaysWholeOnAFullDiskAndAKill) 
         for (const auto& [where, stem] : {std::pair{folder, "ids_id8"}, std::pair{m_Dir.path() / "res", "ids"}})
             for (auto& e : fs::directory_iterator(where)) {
                 const std::string name = U8(e.path().filename());
-                if (name.rfind(stem, 0) == 0 || name[0] == '.') fs::remove(e.path());
+                if (name.rfind(stem, 0) == 0 || name[0] == '.') fs::remove_all(e.path());
             }
         vlmtest::WriteFileBytes(ids, earlier);
         for (const auto& [name, bytes] : results) vlmtest::WriteFileBytes(name, "earlier " + U8(name.filename()));

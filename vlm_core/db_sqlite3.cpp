@@ -17,6 +17,7 @@
 #include "model_cat.h"
 #include "numerics.h"
 #include "options.h"
+#include "privatefolder.h"
 #include "scenario.h"
 #include "sqlite3x.h"
 #include "textconv.h"
@@ -199,17 +200,6 @@ private:
     std::wstring m_Reason;
 };
 
-// A file name beside target that does not exist yet.
-std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
-    for (int n = 1;; ++n) {
-        std::filesystem::path candidate = target;
-        candidate += ".~tmp" + std::to_string(n);
-        std::error_code ec;
-        if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
-        if (n > 9999) throw database_error("no temporary file name is free");
-    }
-}
-
 // The file a save writes: the path itself, or, when it is a symbolic link,
 // the file the link leads to (which need not exist yet), so that the link
 // stays a link and the linked file gets the model.
@@ -310,12 +300,20 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
     }
     CleanUpInterruptedSave(target);
 
-    // The model is written into a copy beside the target, which replaces the
-    // target only when the whole write succeeded: a failed save never
-    // destroys the previous file.
-    std::filesystem::path temp;
+    // The model is written into a copy, which replaces the target only when
+    // the whole write succeeded: a failed save never destroys the previous
+    // file. The copy and the journals SQLite creates beside it by name stand
+    // in a folder nobody else may enter, so no link planted beside the target
+    // is ever written through.
+    const CPrivateFolder work(target);
+    if (!work.IsMade()) {
+        LogAdd(lmtError, CannotOpenModelText(path, L"no working copy can be made beside it (" +
+                                                       FromUtf8(std::generic_category().message(work.Error())) +
+                                                       L")"));
+        return vlmFailure;
+    }
+    const std::filesystem::path temp = work.Inside();
     try {
-        temp = TemporaryBeside(target);
         if (std::filesystem::exists(target, ec)) std::filesystem::copy_file(target, temp);
     } catch (const std::exception& e) {
         LogAdd(lmtError,

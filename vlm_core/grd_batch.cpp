@@ -6,12 +6,14 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "inputfile.h"
 #include "layer_info.h"
+#include "privatefolder.h"
 #include "session.h"
 #include "textconv.h"
 #include "vlm_defs.h"
@@ -202,18 +204,6 @@ const PathRule kPathRules[] = {
     {[](const std::wstring& p) { return p.empty(); }, L"is empty"},
 };
 
-// A name beside the target that nothing holds yet; empty when none is found.
-std::filesystem::path FreeNameBeside(const std::filesystem::path& target) {
-    for (int n = 1; n <= 100; ++n) {
-        std::filesystem::path candidate = target;
-        candidate += ".~tmp" + std::to_string(n);
-        std::error_code ec;
-        if (std::filesystem::symlink_status(candidate, ec).type() == std::filesystem::file_type::not_found)
-            return candidate;
-    }
-    return std::filesystem::path();
-}
-
 }  // namespace
 
 int32_t CGrd_Batch::Save(const std::wstring& path) {
@@ -240,9 +230,11 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
     }
     if (refused) return vlmFailure;
 
-    // The lines go to a file beside the target, which replaces the target
-    // only once every line is written: a failed save leaves the old batch
-    // file as it was. A link is followed, so the link itself stays.
+    // The lines go to a file in a private folder beside the target, which
+    // replaces the target only once every line is written: a failed save
+    // leaves the old batch file as it was, and nothing planted beside it is
+    // written through. A link named by the user is followed, so the link
+    // itself stays.
     const auto cannot_create = [&path]() {
         LogAdd(lmtError, wfmt(L"Cannot create batch file: %s", path));
         return vlmFailure;
@@ -260,8 +252,12 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
     const bool in_place = existed && !std::filesystem::is_regular_file(target, ec);
     // A file the user may not write is not replaced behind its back.
     if (existed && !in_place && !std::ofstream(target, std::ios::out | std::ios::app)) return cannot_create();
-    const std::filesystem::path temp = in_place ? target : FreeNameBeside(target);
-    if (temp.empty()) return cannot_create();
+    std::unique_ptr<CPrivateFolder> work;
+    if (!in_place) {
+        work = std::make_unique<CPrivateFolder>(target);
+        if (!work->IsMade()) return cannot_create();
+    }
+    const std::filesystem::path temp = in_place ? target : work->Inside();
 
     std::ofstream out(temp, std::ios::out | std::ios::trunc);
     if (!out) return cannot_create();

@@ -343,7 +343,7 @@ public:
         const fs::path dir = folder.empty() ? fs::path(".") : folder;
         m_Fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_Fd >= 0 && Retry([this]() { return ::flock(m_Fd, LOCK_EX); })) return;
-        m_LockFd = ::open((dir / LOCK_FILE_NAME).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        m_LockFd = ::open((dir / LOCK_FILE_NAME).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (m_LockFd < 0) return;
         struct flock whole {};
         whole.l_type = F_WRLCK;

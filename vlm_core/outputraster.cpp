@@ -1,13 +1,13 @@
-// Writing a raster beside the inputs under a hidden name and renaming it when
-// whole (see outputraster.h).
+// Writing a raster in a private folder beside the inputs and renaming it out
+// when whole (see outputraster.h).
 #include "outputraster.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "outputfiles.h"
+#include "privatefolder.h"
 #include "textconv.h"
 
 namespace fs = std::filesystem;
@@ -24,25 +25,62 @@ namespace vlm {
 namespace {
 
 const int32_t MAX_BACKUPS = 1000;
-
-std::atomic<unsigned> g_RasterCounter{0};
+// Names taken meanwhile before a save gives up.
+const int32_t MAX_RENAMES = 1000;
 
 std::wstring Reason(int err) { return FromUtf8(std::strerror(err)); }
 
-// The names in |folder| that begin with |prefix|, shortest first.
-std::vector<std::wstring> NamesWithPrefix(const fs::path& folder, const std::wstring& prefix) {
+// The names in |folder|, shortest first.
+std::vector<std::wstring> NamesShortestFirst(const fs::path& folder) {
     std::vector<std::wstring> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
          it.increment(ec)) {
-        const std::wstring name = FromPath(it->path().filename());
-        if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+        names.push_back(FromPath(it->path().filename()));
     }
     std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     return names;
 }
+
+// The names created in a folder from now on, removed again or not: what a
+// driver that failed meant to write. Nothing is seen where the system keeps
+// no such watch.
+class CreationWatch {
+public:
+    explicit CreationWatch(const fs::path& folder)
+        : m_Fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (m_Fd >= 0 && ::inotify_add_watch(m_Fd, folder.c_str(), IN_CREATE) < 0) {
+            ::close(m_Fd);
+            m_Fd = -1;
+        }
+    }
+    ~CreationWatch() {
+        if (m_Fd >= 0) ::close(m_Fd);
+    }
+    CreationWatch(const CreationWatch&) = delete;
+    CreationWatch& operator=(const CreationWatch&) = delete;
+
+    std::vector<std::wstring> Names() const {
+        std::vector<std::wstring> names;
+        if (m_Fd < 0) return names;
+        alignas(struct inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(m_Fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                if (event->len > 0) names.push_back(FromUtf8Name(event->name));
+                at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_Fd;
+};
 
 // Makes a written file durable before it takes a real name: a crash right
 // after the rename must not leave an empty file under it.
@@ -125,57 +163,97 @@ int Publish(const std::wstring& temp, const std::wstring& name, bool keepEarlier
 }  // namespace
 
 RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
-                                 const std::function<bool(const std::wstring&)>& write) {
+                                 const std::function<bool(const std::wstring&)>& write,
+                                 const std::function<std::wstring()>& nextName) {
     RasterSaveResult result;
+    result.target = path;
     const fs::path target = ToPath(path);
-    const fs::path folder = target.parent_path();
+    fs::path folder = target.parent_path();
     const std::wstring leaf = FromPath(target.filename());
-    const std::wstring prefix =
-        wfmt(L".~%d-%u-", static_cast<int>(::getpid()), g_RasterCounter.fetch_add(1));
-    const fs::path temp = folder / ToPath(prefix + leaf);
-
-    const bool wrote = write(FromPath(temp));
-    // What the driver wrote: the hidden name, with its extension, and side files.
-    std::vector<std::wstring> names = NamesWithPrefix(folder, prefix);
-    auto discard = [&](size_t from) {
-        std::error_code ec;
-        for (size_t k = from; k < names.size(); ++k) fs::remove(folder / ToPath(names[k]), ec);
-    };
-    if (!wrote || names.empty()) {
-        discard(0);
+    // A driver creates its files by name and empties what it finds there,
+    // through a link too: it writes only where nobody else can put anything.
+    const CPrivateFolder work(target);
+    if (!work.IsMade()) {
+        result.errors.push_back(wfmt(L"Cannot save '%s': %s.", path, Reason(work.Error())));
         return result;
     }
-    // The raster is the shortest name that begins as the hidden name does; it
-    // takes its name last, once its side files stand beside it.
-    const std::wstring main = prefix + leaf;
+    bool wrote = false;
+    {
+        const CreationWatch watch(work.Path());
+        wrote = write(FromPath(work.Inside()));
+        // A failure is told under the name the driver meant for the raster.
+        std::vector<std::wstring> created = watch.Names();
+        std::sort(created.begin(), created.end(), [](const std::wstring& a, const std::wstring& b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        for (const std::wstring& name : created)
+            if (name.compare(0, leaf.size(), leaf) == 0) {
+                result.target = FromPath(folder / ToPath(name));
+                break;
+            }
+    }
+    // What the driver wrote: the raster, with its extension, and side files.
+    std::vector<std::wstring> names = NamesShortestFirst(work.Path());
+    if (!wrote || names.empty()) return result;
+    // The raster is the shortest name that begins with the leaf; it takes its
+    // name last, once its side files stand beside it.
     auto raster = std::find_if(names.begin(), names.end(),
-                               [&](const std::wstring& n) { return n.compare(0, main.size(), main) == 0; });
+                               [&](const std::wstring& n) { return n.compare(0, leaf.size(), leaf) == 0; });
     if (raster == names.end()) {
-        discard(0);
         result.errors.push_back(wfmt(L"Cannot save '%s': the driver wrote no file of that name.", path));
         return result;
     }
     std::rotate(raster, raster + 1, names.end());
+    // The real name of a written file under the leaf |real_leaf|.
+    auto real_name = [&](const std::wstring& name, const std::wstring& real_leaf) {
+        const bool ours = name.compare(0, leaf.size(), leaf) == 0;
+        return FromPath(folder / ToPath(ours ? real_leaf + name.substr(leaf.size()) : name));
+    };
+    std::wstring real_leaf = leaf;
+    result.target = real_name(names.back(), real_leaf);
     for (const std::wstring& name : names) {
-        const int err = SyncFile(folder / ToPath(name));
+        const int err = SyncFile(work.Path() / ToPath(name));
         if (err != 0) {
-            result.errors.push_back(wfmt(L"Cannot save '%s': %s.", path, Reason(err)));
-            discard(0);
+            result.errors.push_back(wfmt(L"Cannot save '%s': %s.", real_name(name, real_leaf), Reason(err)));
             return result;
         }
     }
-    for (size_t k = 0; k < names.size(); ++k) {
-        const std::wstring real = FromPath(folder / ToPath(names[k].substr(prefix.size())));
-        std::wstring backup, error;
-        if (Publish(FromPath(folder / ToPath(names[k])), real, keepEarlier, backup, error) != 0) {
-            result.errors.push_back(error);
-            discard(k);
-            return result;
+    // Takes the files put out so far back into the private folder.
+    auto take_back = [&](size_t count) {
+        for (size_t j = 0; j < count; ++j)
+            RenameNoReplace(real_name(names[j], real_leaf), FromPath(work.Path() / ToPath(names[j])));
+    };
+    for (int32_t attempt = 0;; ++attempt) {
+        bool taken = false;
+        for (size_t k = 0; k < names.size() && !taken; ++k) {
+            const std::wstring real = real_name(names[k], real_leaf);
+            std::wstring backup, error;
+            const int err =
+                Publish(FromPath(work.Path() / ToPath(names[k])), real, keepEarlier, backup, error);
+            if (err == EEXIST && !keepEarlier && nextName && attempt < MAX_RENAMES) {
+                // Another run took the name meanwhile: the files move on to the next free one.
+                take_back(k);
+                taken = true;
+                break;
+            }
+            if (err != 0) {
+                if (!keepEarlier) take_back(k);
+                result.errors.push_back(error);
+                return result;
+            }
+            if (k + 1 == names.size()) {
+                result.written = real;
+                result.backup = backup;
+            }
         }
-        if (k + 1 == names.size()) {
-            result.written = real;
-            result.backup = backup;
-        }
+        if (!taken) break;
+        const std::wstring taken_name = result.target;
+        const fs::path next = ToPath(nextName());
+        folder = next.parent_path();
+        real_leaf = FromPath(next.filename());
+        result.target = real_name(names.back(), real_leaf);
+        result.notes.push_back(wfmt(L"'%s' was taken by another program meanwhile; the raster is saved as '%s'.",
+                                    taken_name, result.target));
     }
     SyncFolder(folder);
     result.saved = true;

@@ -1,7 +1,8 @@
 // Rasters a run writes beside its inputs (patch, tile and sample ids): the
-// driver writes them under a hidden temporary name, and they take their real
-// name only when whole, so a failed or killed write never leaves a cut raster
-// under a real name nor takes an earlier one away.
+// driver writes them into a private folder beside their name, and they take
+// their real name only when whole, so a failed or killed write never leaves a
+// cut raster under a real name nor takes an earlier one away, and no link
+// planted beside the inputs is ever written through.
 #pragma once
 
 #include <functional>
@@ -14,18 +15,23 @@ struct RasterSaveResult {
     bool saved = false;
     std::wstring written;              // the raster as it stands on disk, with the extension the driver added
     std::wstring backup;               // where the earlier raster under that name is kept; empty when none
+    std::wstring target;               // the name last meant for the raster (with the extension once written)
     std::vector<std::wstring> errors;  // ready-made log messages of a failure
+    std::vector<std::wstring> notes;   // ready-made log messages of a name taken meanwhile
 };
 
-// Lets |write| write the raster to a hidden name in the folder of |path|
-// (the name ends as |path| ends, so a driver adds the same extension, and its
-// side files bear the same hidden stem), then gives every file written its
-// real name, the raster itself last. With |keepEarlier| a file already under
-// a real name stays there until the new one replaces it in one step, and is
+// Lets |write| write the raster under its own leaf in a private folder made
+// beside |path| (so a driver adds the same extension and names its side files
+// as it would beside the inputs), then gives every file written its real
+// name, the raster itself last. With |keepEarlier| a file already under a
+// real name stays there until the new one replaces it in one step, and is
 // kept under its first free "<name>_bk<n>"; otherwise a name somebody took
-// meanwhile is never replaced. On failure the hidden files go and every real
-// name holds what it held.
+// meanwhile is never replaced: |nextName|, when given, names another path
+// (without extension, in the same folder) for the files, and the save goes
+// on under it. On failure the private folder goes and every real name holds
+// what it held.
 RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
-                                 const std::function<bool(const std::wstring&)>& write);
+                                 const std::function<bool(const std::wstring&)>& write,
+                                 const std::function<std::wstring()>& nextName = nullptr);
 
 }  // namespace vlm

@@ -2,11 +2,16 @@
 // and the output folder.
 #include "resultsetmwa.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "layer.h"
@@ -71,6 +76,22 @@ bool EntryExists(const std::filesystem::path& path) {
     return status.type() != std::filesystem::file_type::not_found;
 }
 
+// The process's file-mode mask, read without changing it (setting it to
+// read it would race with other threads creating files).
+mode_t ProcessUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "Umask:") != 0) continue;
+        try {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    return 022;
+}
+
 }  // namespace
 
 CResultsetMWA::CResultsetMWA(std::shared_ptr<IModel_CAT> model) : m_Model(std::move(model)) {}
@@ -88,7 +109,13 @@ bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
         // A working folder that exists belongs to another run still writing
         // (or to one that was killed): its number is taken.
         const std::wstring work = WorkFolderName(src_file_name, n);
-        if (!std::filesystem::create_directory(ToPath(work))) continue;  // throws on errors
+        // Made exclusively and for this user alone while the drivers write
+        // into it by name: a link planted in it could redirect their writes.
+        if (::mkdir(ToPath(work).c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            throw std::filesystem::filesystem_error("cannot create the output folder", ToPath(work),
+                                                    std::error_code(errno, std::generic_category()));
+        }
         m_SourceName = src_file_name;
         m_FolderNumber = n;
         m_OutputFolder = candidate;
@@ -100,6 +127,8 @@ bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
 
 bool CResultsetMWA::PublishFolder() {
     if (m_WorkFolder.empty()) return false;
+    // Whole now: the folder gets the permissions any folder made here gets.
+    ::chmod(ToPath(m_WorkFolder).c_str(), 0777 & ~ProcessUmask());
     for (int32_t n = m_FolderNumber; n <= MAX_FOLDER_NUMBER; ++n) {
         const std::wstring candidate = FolderName(m_SourceName, n);
         const int error = RenameNoReplace(m_WorkFolder, candidate);

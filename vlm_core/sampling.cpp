@@ -130,13 +130,21 @@ bool IsIdGridNameTaken(const std::wstring& path) {
 
 bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
                      const wchar_t* failed) {
-    // The name was free when it was chosen: one taken meanwhile is never replaced.
-    const RasterSaveResult result = SaveRasterWhole(path, false, [&layer](const std::wstring& temp) {
-        auto session = get_Session();
-        return session && session->get_IOServices()->SaveLayerINT32DeclaringNoData(layer, temp, -1.0) == vlmSuccess;
-    });
+    // The name was free when it was chosen: one taken meanwhile is never
+    // replaced, the grid takes the next free number of its kind instead.
+    const std::wstring leaf = FromPath(ToPath(path).filename());
+    const std::wstring pattern = leaf.substr(0, leaf.find_first_of(L"0123456789")) + L"%05d";
+    const RasterSaveResult result = SaveRasterWhole(
+        path, false,
+        [&layer](const std::wstring& temp) {
+            auto session = get_Session();
+            return session &&
+                   session->get_IOServices()->SaveLayerINT32DeclaringNoData(layer, temp, -1.0) == vlmSuccess;
+        },
+        [&path, &pattern]() { return MakeIdGridPath(path, pattern.c_str()); });
+    for (const std::wstring& note : result.notes) LogAdd(lmtMessage, note);
     for (const std::wstring& error : result.errors) LogAdd(lmtError, error);
-    LogAdd(lmtMessage, wfmt(result.saved ? saved : failed, result.saved ? result.written : path));
+    LogAdd(lmtMessage, wfmt(result.saved ? saved : failed, result.saved ? result.written : result.target));
     return result.saved;
 }
 

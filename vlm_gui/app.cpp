@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,6 +60,9 @@ CVLM_App::CVLM_App() : m_TestCloseTimer(this, ID_TIMER_TEST_CLOSE)
     // own, the save-changes question) carry the product's name, not the
     // program file's.
     SetAppDisplayName(wxT("Velmora"));
+    // A write past the file-size limit fails with "File too large" and is
+    // reported like any failed write, instead of ending the program unheard.
+    std::signal(SIGXFSZ, SIG_IGN);
     InitCoreServices();
 }
 

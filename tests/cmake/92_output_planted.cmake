@@ -1,0 +1,9 @@
+# Outputs written into folders others can write, runs of one input at once,
+# and the file-size limit, through the built vlm_cmd.
+if(TARGET vlm_cmd)
+  vlm_add_test(test_output_planted ${CMAKE_CURRENT_LIST_DIR}/../test_output_planted.cpp)
+  target_include_directories(test_output_planted PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
+  target_link_libraries(test_output_planted PRIVATE vlm_example)
+  target_compile_definitions(test_output_planted PRIVATE VLM_CMD_PATH="$<TARGET_FILE:vlm_cmd>")
+  add_dependencies(test_output_planted vlm_cmd)
+endif()

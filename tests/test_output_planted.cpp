@@ -1,0 +1,401 @@
+// Outputs written into folders others can write: links planted at every
+// name a run or a save may create leave their targets as they were, runs of
+// one input at once never fail for a name, and a write past the file-size
+// limit is a failure with a message, not the end of the program.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console_log.h"
+#include "example_model.h"
+#include "support/test_support.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
+#include "vlm_core/outputraster.h"
+#include "vlm_core/resultsetmwa.h"
+#include "vlm_core/session.h"
+#include "vlm_core/stencil.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
+#include "vlm_core/vlm_services.h"
+#include "vlm_core/vlm_strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(const fs::path& p) { return p.u8string(); }
+
+// A vlm_cmd child held at its start until released: its process id is known
+// before it creates anything, so the names made from it can be planted first.
+// The size signal has its default action in the child, as for any program.
+class HeldRun {
+public:
+    struct Result {
+        bool exited = false;
+        int code = -1;
+        int signal = 0;
+        std::string out;
+        bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
+    };
+
+    explicit HeldRun(const std::vector<std::string>& args, rlim_t file_limit = RLIM_INFINITY) {
+        std::vector<std::string> argv_text = {VLM_CMD_PATH};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argv_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // Closed on exec: a run started later must not hold this one's pipes open.
+        int out[2], go[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
+        m_Pid = ::fork();
+        if (m_Pid == 0) {
+            ::close(go[1]);
+            char byte;
+            while (::read(go[0], &byte, 1) < 0) {
+            }
+            ::close(go[0]);
+            // The output goes through a pipe: the size limit must not cut it.
+            ::dup2(out[1], 1);
+            ::dup2(out[1], 2);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (file_limit != RLIM_INFINITY) {
+                const rlimit limit{file_limit, file_limit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ::execv(argv[0], argv.data());
+            _exit(127);
+        }
+        ::close(go[0]);
+        ::close(out[1]);
+        m_Go = go[1];
+        m_Reader = std::thread([this, fd = out[0]] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                m_Result.out.append(buffer, static_cast<size_t>(n));
+            ::close(fd);
+        });
+    }
+    ~HeldRun() {
+        if (m_Pid > 0 && !m_Waited) Wait();
+    }
+
+    pid_t Pid() const { return m_Pid; }
+
+    void Release() {
+        if (m_Go >= 0) ::close(m_Go);
+        m_Go = -1;
+    }
+
+    const Result& Wait() {
+        Release();
+        int status = 0;
+        ::waitpid(m_Pid, &status, 0);
+        m_Reader.join();
+        m_Waited = true;
+        m_Result.exited = WIFEXITED(status);
+        m_Result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m_Result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        return m_Result;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Go = -1;
+    bool m_Waited = false;
+    std::thread m_Reader;
+    Result m_Result;
+};
+
+class SharedFolderOutputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousLog = vlm::set_Log(nullptr);
+        session = vlm::create_Session(vlm::MakeConsoleUI());
+        previousSession = vlm::set_Session(session);
+        spec.name = "land";
+        spec.rows = 60;
+        spec.cols = 50;
+        spec.feature = 8.0;
+        spec.output_base = dir.path() / "out" / "res";
+        ASSERT_TRUE(vlmexample::MakeExample(dir.path() / "in", spec, &files));
+        fs::create_directories(dir.path() / "out");
+        fs::create_directories(dir.path() / "victims");
+        vlmtest::WriteFileBytes(Victim(), "another user's file");
+        fs::permissions(Victim(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    void TearDown() override {
+        vlm::set_Session(previousSession);
+        vlm::set_Log(previousLog);
+    }
+
+    // The example model turned into a model of the analysis type, saved as name.vmd.
+    fs::path Model(const std::string& name, int32_t type, const std::function<void(vlm::IModel_CAT&)>& change) {
+        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(files);
+        EXPECT_TRUE(model);
+        model->set_AnalysisType(type);
+        for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+            model->set_Option(id, true);
+        model->set_NumericInt(vlm::TILE_SIZE_XUNI, 300);
+        model->set_Numeric(vlm::BORDER_PERCENT_XUNI, 99.0);
+        model->set_NumericInt(vlm::KERNEL_SHAPE_RWOV, vlm::ksSquare);
+        model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RWOV, 300);
+        model->set_Numeric(vlm::SAMPLE_COUNT_RWOV, 4);
+        model->set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
+        model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 90);
+        change(*model);
+        const fs::path path = dir.path() / (name + ".vmd");
+        EXPECT_TRUE(vlmexample::SaveModel(model, path));
+        return path;
+    }
+
+    std::vector<std::string> Args(const fs::path& model) const {
+        return {"-m", U8(model), "-b", U8(files.batch), "-o", U8(dir.path() / "out" / "res")};
+    }
+
+    fs::path In(const std::string& name) const { return files.raster.parent_path() / name; }
+    fs::path Out(const std::string& name) const { return dir.path() / "out" / name; }
+    fs::path Victim() const { return dir.path() / "victim"; }
+    // A name a link may lead to that must never come into being.
+    fs::path Absent(const std::string& name) const { return dir.path() / "victims" / name; }
+
+    // Plants a link at |at| to the victim, and one at |at| + "~dangling" to
+    // a name that does not exist yet.
+    void Plant(const fs::path& at) {
+        std::error_code ec;
+        fs::create_symlink(Victim(), at, ec);
+        fs::create_symlink(Absent(U8(at.filename())), fs::path(U8(at) + "~dangling"), ec);
+    }
+    // Plants links at |name| and at what it would be if it were |dangling|.
+    void PlantBoth(const fs::path& linked, const fs::path& dangling) {
+        std::error_code ec;
+        fs::create_symlink(Victim(), linked, ec);
+        fs::create_symlink(Absent(U8(dangling.filename())), dangling, ec);
+    }
+
+    void ExpectVictimsUntouched() {
+        EXPECT_EQ(vlmtest::ReadFileBytes(Victim()), "another user's file");
+        EXPECT_EQ(fs::status(Victim()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_TRUE(fs::is_empty(dir.path() / "victims"));
+    }
+
+    vlmtest::TempDir dir;
+    vlmexample::ExampleSpec spec;
+    vlmexample::ExampleFiles files;
+    std::shared_ptr<vlm::ISession> session, previousSession;
+    std::shared_ptr<vlm::ILog> previousLog;
+};
+
+// Links planted, before the run starts, at the hidden names its process id
+// gives (the next counters of the id rasters and the result files) and at
+// the real names it writes: each run of each kind writes its files all the
+// same, and every link's target stays as it was (none is created).
+TEST_F(SharedFolderOutputs, RunsOfEveryKindWriteNothingThroughALinkPlantedAtANameTheyMayCreate) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        std::vector<std::string> rasters;  // the id rasters the run writes, in the input folder
+    };
+    const Case cases[] = {
+        {"patch ids", vlm::atNSTD, {"land_id8.tif"}},
+        {"tile ids", vlm::atXUNI, {"tiles00001.tif", "tiles00002.tif"}},
+        {"sample ids", vlm::atRWOV, {"points00001.tif", "points00002.tif"}},
+        {"moving window", vlm::atXMWA, {}},
+    };
+    const char* const result_files[] = {"res.cell", "res.patch", "res.class", "res.land", "res.adj"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path model =
+            Model(c.name, c.type, [](vlm::IModel_CAT& m) { m.set_Option(vlm::GENERATE_PATCH_ID_FILE, true); });
+        HeldRun run(Args(model));
+        const std::string pid = std::to_string(run.Pid());
+        for (const std::string& raster : c.rasters)
+            for (int n = 0; n < 8; ++n)
+                PlantBoth(In(".~" + pid + "-" + std::to_string(n) + "-" + raster),
+                          In(".~" + pid + "-" + std::to_string(n + 8) + "-" + raster));
+        for (const char* file : result_files)
+            for (int n = 0; n < 8; ++n)
+                PlantBoth(Out("." + std::string(file) + ".~" + pid + "-" + std::to_string(n)),
+                          Out("." + std::string(file) + ".~" + pid + "-" + std::to_string(n + 8)));
+        PlantBoth(In(".land.tif_mw1.~part"), In(".land.tif_mw2.~part"));
+        // A link at a real name: the patch ids and the result files keep it as their backup.
+        if (c.type == vlm::atNSTD) PlantBoth(In("land_id8.tif"), Out("res.patch"));
+        run.Release();
+        const HeldRun::Result& r = run.Wait();
+        EXPECT_EQ(r.code, 0) << r.out;
+        ExpectVictimsUntouched();
+        if (c.type == vlm::atNSTD) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(In("land_id8.tif"))));
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(In("land_id8.tif_bk1"))));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Out("res.patch"))));
+        } else if (c.type == vlm::atXMWA) {
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(In("land.tif_mw3")))) << r.out;
+        } else {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(In(c.rasters[0])))) << r.out;
+        }
+        // Whatever the run wrote or did not need goes before the next kind.
+        std::vector<fs::path> written;
+        for (const auto& e : fs::directory_iterator(In(""))) {
+            const std::string leaf = U8(e.path().filename());
+            if (fs::is_symlink(e.symlink_status()) || leaf.rfind("land.tif_mw", 0) == 0 ||
+                leaf.rfind("land_id8", 0) == 0 || leaf.rfind("tiles", 0) == 0 || leaf.rfind("points", 0) == 0)
+                written.push_back(e.path());
+        }
+        for (const auto& e : fs::directory_iterator(Out(""))) written.push_back(e.path());
+        for (const fs::path& p : written) fs::remove_all(p);
+    }
+}
+
+// The moving window's folder is for its own user alone while the rasters are
+// written into it by name, and gets the usual permissions when whole.
+TEST_F(SharedFolderOutputs, TheMovingWindowFolderIsPrivateWhileItIsWritten) {
+    // A group that shares the data folder: what is made in it is group-writable.
+    struct Umask {
+        mode_t previous = ::umask(002);
+        ~Umask() { ::umask(previous); }
+    } shared;
+    auto results = vlm::CreateResultsetMWA(nullptr);
+    const std::wstring source = vlm::FromUtf8(U8(files.raster));
+    ASSERT_TRUE(results->MakeOutputFolder(source));
+    struct stat st {};
+    ASSERT_EQ(::stat(U8(vlm::ToPath(results->GetWorkFolder())).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(results->PublishFolder());
+    ASSERT_EQ(::stat(U8(In("land.tif_mw1")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0775u);
+}
+
+// The model and batch saves: links at their working names (and the
+// journals beside them) leave their targets as they were, and the files
+// are saved all the same.
+TEST_F(SharedFolderOutputs, ModelAndBatchSavesWriteNothingThroughALinkPlantedBesideThem) {
+    const fs::path model_file = dir.path() / "m.vmd";
+    for (int n = 1; n <= 3; ++n) {
+        const std::string temp = U8(model_file) + ".~tmp" + std::to_string(n);
+        PlantBoth(temp + "-journal", temp);
+        PlantBoth(temp + "-wal", temp + "-shm");
+    }
+    PlantBoth(U8(model_file) + "-journal", U8(model_file) + "-wal");
+    std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(files);
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(vlmexample::SaveModel(model, model_file));
+    EXPECT_TRUE(vlmexample::SaveModel(model, model_file));  // over the file saved first
+    ExpectVictimsUntouched();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(model_file)));
+
+    // Every working name the batch save once tried is a link.
+    for (int n = 1; n <= 100; ++n) Plant(fs::path(U8(files.batch) + ".~tmp" + std::to_string(n)));
+    fs::remove(files.batch);
+    EXPECT_TRUE(vlmexample::WriteExampleBatch(files));
+    ExpectVictimsUntouched();
+    EXPECT_NE(vlmtest::ReadFileBytes(files.batch).find("land.tif"), std::string::npos);
+}
+
+// Runs of one input started together: every one ends well, each with an id
+// raster of its own, whichever run takes a number first.
+TEST_F(SharedFolderOutputs, TileRunsOfOneInputAtOnceEachGetAnIdRasterOfTheirOwn) {
+    const fs::path model = Model("tiles", vlm::atXUNI, [](vlm::IModel_CAT&) {});
+    const int kRuns = 8;
+    std::vector<std::unique_ptr<HeldRun>> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        std::vector<std::string> args = Args(model);
+        args.back() = U8(Out("res" + std::to_string(i)));
+        runs.push_back(std::make_unique<HeldRun>(args));
+    }
+    for (auto& run : runs) run->Release();
+    for (auto& run : runs) {
+        const HeldRun::Result& r = run->Wait();
+        EXPECT_EQ(r.code, 0) << r.out;
+    }
+    for (int i = 1; i <= kRuns; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tiles%05d.tif", i);
+        EXPECT_TRUE(fs::is_regular_file(In(name))) << name;
+    }
+}
+
+// A raster whose name another program takes while it is written goes to the
+// next name it is given, and says so; the other program's file stays.
+TEST_F(SharedFolderOutputs, ARasterWhoseNameIsTakenMeanwhileGoesToTheNextName) {
+    const fs::path folder = dir.path() / "grids";
+    fs::create_directories(folder);
+    const std::wstring first = vlm::FromUtf8(U8(folder / "grid00001"));
+    const vlm::RasterSaveResult result = vlm::SaveRasterWhole(
+        first, false,
+        [&](const std::wstring& temp) {
+            vlmtest::WriteFileBytes(vlm::ToPath(temp + L".tif"), "raster");
+            vlmtest::WriteFileBytes(vlm::ToPath(temp + L".tif.aux.xml"), "side");
+            vlmtest::WriteFileBytes(folder / "grid00001.tif", "another run's");
+            return true;
+        },
+        [&]() { return vlm::FromUtf8(U8(folder / "grid00002")); });
+    EXPECT_TRUE(result.saved);
+    EXPECT_EQ(result.written, vlm::FromUtf8(U8(folder / "grid00002.tif")));
+    EXPECT_EQ(result.notes, (std::vector<std::wstring>{L"'" + first + L".tif' was taken by another program meanwhile; "
+                                                        L"the raster is saved as '" + first.substr(0, first.size() - 1) +
+                                                        L"2.tif'."}));
+    EXPECT_EQ(vlmtest::ReadFileBytes(folder / "grid00001.tif"), "another run's");
+    EXPECT_FALSE(fs::exists(folder / "grid00001.tif.aux.xml"));
+    EXPECT_EQ(vlmtest::ReadFileBytes(folder / "grid00002.tif"), "raster");
+    EXPECT_EQ(vlmtest::ReadFileBytes(folder / "grid00002.tif.aux.xml"), "side");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(U8(e.path().filename()));
+    EXPECT_EQ(names.size(), 3u);
+}
+
+// A write past the file-size limit: the run ends with exit code 5 and a
+// message naming the file (the id raster by its name with its extension),
+// and the result files of an earlier run stay as they were.
+TEST_F(SharedFolderOutputs, AWritePastTheFileSizeLimitFailsTheRunWithAMessage) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        const char* failed;  // the failure line of the id raster
+    };
+    const Case cases[] = {
+        {"tile ids", vlm::atXUNI, "Failed to save Tile ID file as: "},
+        {"sample ids", vlm::atRWOV, "Failed to save Sample ID file as: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path model = Model(c.name, c.type, [](vlm::IModel_CAT&) {});
+        for (const char* file : {"res.patch", "res.class", "res.land", "res.adj"})
+            vlmtest::WriteFileBytes(Out(file), std::string("earlier ") + file);
+        HeldRun run(Args(model), 512);
+        const HeldRun::Result& r = run.Wait();
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has("File too large")) << r.out;
+        const std::string raster = c.type == vlm::atXUNI ? "tiles00001.tif" : "points00001.tif";
+        EXPECT_TRUE(r.Has(c.failed + U8(In(raster)) + "\n")) << r.out;
+        EXPECT_TRUE(r.Has("'" + U8(Out("res.patch")) + "': File too large.")) << r.out;
+        for (const char* file : {"res.patch", "res.class", "res.land", "res.adj"})
+            EXPECT_EQ(vlmtest::ReadFileBytes(Out(file)), std::string("earlier ") + file);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(In(""))) names.push_back(U8(e.path().filename()));
+        EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }), 0)
+            << "hidden files left in the input folder";
+    }
+}
+
+}  // namespace
