@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -172,19 +173,39 @@ TEST_F(RunOutcomes, ALayerPathWithControlCharactersKeepsEachResultRowOnOneLine) 
     EXPECT_EQ(Lines(Result("land")).size(), 2u);
 }
 
-// Three one-cell patches of class 1 have the same area: each lies 0
-// standard deviations from their mean, and 0 prints without a sign.
+// Eight one-cell patches of class 1 on the lattice spanned by (2, 2) and
+// (2, -2) cells, class 2 around them: every class-1 patch has its nearest
+// neighbour 2 * sqrt(2) cells (84.8528 m) away, so each lies 0 standard
+// deviations from the mean of its class and of the landscape (the lone
+// class-2 patch has no neighbour and takes no part), and 0 prints without
+// a sign.
 TEST_F(RunOutcomes, EqualPatchValuesHaveAZeroScoreWithoutSign) {
-    const fs::path raster = Raster("equal.tif", vlmgen::GridFromText({"1.1.1", "22222"}, 9999, 999, 30.0));
-    const RunOutput r = Run(Model(raster, [](vlm::IModel_CAT& m) { m.TrySetMetricSelected(10005, true); }));
+    std::vector<std::string> lattice;
+    for (int r = 0; r < 8; ++r) {
+        std::string row;
+        for (int c = 0; c < 8; ++c) row += r % 2 == 0 && c % 2 == 0 && (r + c) % 4 == 0 ? '1' : '2';
+        lattice.push_back(row);
+    }
+    const fs::path raster = Raster("lattice.tif", vlmgen::GridFromText(lattice, 9999, 999, 30.0));
+    const RunOutput r = Run(Model(raster, [](vlm::IModel_CAT& m) {
+        for (int32_t id : {10085, 10087}) m.TrySetMetricSelected(id, true);  // ENN_CSD, ENN_LSD
+    }));
     ASSERT_EQ(r.code, 0) << r.Text();
     const std::vector<std::string> rows = Lines(Result("patch"));
-    ASSERT_EQ(rows.size(), 5u);  // the header, three patches of class 1, one of class 2
+    ASSERT_EQ(rows.size(), 10u);  // the header, eight patches of class 1, one of class 2
     const std::vector<std::string> header = Cells(rows[0]);
-    size_t column = 0;
-    while (column < header.size() && header[column] != "AREA_CSD") ++column;
-    ASSERT_LT(column, header.size()) << rows[0];
-    for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(Cells(rows[i]).at(column), "      0.0000") << rows[i];
+    const auto column = [&header](const std::string& acronym) {
+        return static_cast<size_t>(std::find(header.begin(), header.end(), acronym) - header.begin());
+    };
+    ASSERT_LT(column("ENN_LSD"), header.size()) << rows[0];
+    for (size_t i = 1; i < 9; ++i) {
+        const std::vector<std::string> row = Cells(rows[i]);
+        ASSERT_EQ(row.size(), header.size()) << rows[i];
+        EXPECT_EQ(row[column("TYPE")], "forest") << rows[i];
+        EXPECT_EQ(row[column("ENN")], "     84.8528") << rows[i];
+        EXPECT_EQ(row[column("ENN_CSD")], "      0.0000") << rows[i];
+        EXPECT_EQ(row[column("ENN_LSD")], "      0.0000") << rows[i];
+    }
     for (const char* level : {"patch", "class", "land"})
         EXPECT_EQ(Result(level).find("-0.0000"), std::string::npos) << level;
 }
