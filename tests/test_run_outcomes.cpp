@@ -150,9 +150,9 @@ TEST_F(RunOutcomes, ALayerOfNoDataAloneIsSaidToHoldNoLandscape) {
     EXPECT_TRUE(r.HasLine("Analysis failed for file: " + U8(raster))) << r.Text();
 }
 
-// The layer's path is the first cell of every row: a line break or another
-// control character in it is written as the log writes it, and every row
-// stays one line.
+// The layer's path is the first cell of every row and the heading of its
+// adjacency table: a line break or another control character in it is
+// written as the log writes it, and every row stays one line.
 TEST_F(RunOutcomes, ALayerPathWithControlCharactersKeepsEachResultRowOnOneLine) {
     const fs::path raster = dir.path() / "in" / "two\nlines\tand bell\a.tif";
     fs::copy_file(files.raster, raster);
@@ -171,6 +171,11 @@ TEST_F(RunOutcomes, ALayerPathWithControlCharactersKeepsEachResultRowOnOneLine) 
         }
     }
     EXPECT_EQ(Lines(Result("land")).size(), 2u);
+    // The adjacency table is headed by the path on a line of its own.
+    const std::vector<std::string> adjacency = Lines(Result("adj"));
+    ASSERT_GE(adjacency.size(), 2u);
+    EXPECT_EQ(adjacency[0], escaped + " ");
+    EXPECT_EQ(adjacency[1].rfind("Class ID / ID", 0), 0u) << adjacency[1];
 }
 
 // Eight one-cell patches of class 1 on the lattice spanned by (2, 2) and

@@ -174,7 +174,7 @@ int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     }
     landscape->AnalysePatchLevel(layer);
     landscape->AnalyseClassAndLandscapeLevel(layer);
-    results->SetAdjacency(landscape->BuildAdjacencyText(name, GetRunNumber()));
+    results->SetAdjacency(landscape->BuildAdjacencyText(NameForResultFile(name), GetRunNumber()));
     const bool patch = IsPatchLevelRequired();
     const bool cls = IsClassLevelRequired();
     const bool land = IsLandscapeLevelRequired();

@@ -500,12 +500,7 @@ void CResultsetSTD::ReserveRowValues(size_t count) {
     m_Kinds.reserve(m_Kinds.size() + room);
 }
 
-namespace {
-
-// A name cell is one cell of a one-line row: a name holding a line break or
-// another control character (a layer path may) is kept as the log writes it.
-// Any other name is kept as it is, byte for byte.
-std::wstring NameForRow(const std::wstring& name) {
+std::wstring NameForResultFile(const std::wstring& name) {
     const bool control = std::any_of(name.begin(), name.end(), [](wchar_t c) {
         const auto v = static_cast<uint32_t>(c);
         return v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0);
@@ -513,11 +508,9 @@ std::wstring NameForRow(const std::wstring& name) {
     return control ? EscapeControls(name) : name;
 }
 
-}  // namespace
-
 int32_t CResultsetSTD::RegisterName(const std::wstring& name) {
     const int32_t index = static_cast<int32_t>(m_Names.size());
-    m_Names[index] = NameForRow(name);
+    m_Names[index] = NameForResultFile(name);
     return index;
 }
 
