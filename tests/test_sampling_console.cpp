@@ -302,6 +302,8 @@ TEST_F(SamplingConsole, LayersThatCannotBeSampledFailTheRun) {
 TEST_F(SamplingConsole, LayersWithoutASingleAnalysedSampleFailTheRun) {
     // Every 2 x 2 tile and every 3 x 3 window holds a no-data cell.
     const fs::path holes = OneLayerBatch("holes", {"1#1#1#", "111111", "1#1#1#", "111111", "1#1#1#", "111111"});
+    const fs::path points = dir.path() / "holes.vpl";
+    vlmtest::WriteFileBytes(points, "VPL_TABLE\n[1 : 1 : 1] [2 : 3 : 3]\n");
     // Tile 3 lies on background only, tile 4 on no-data only; '#' is no tile.
     const fs::path land = OneLayerBatch("land", {"11..", "11..", "####"});
     ASSERT_TRUE(vlmgen::WriteGeoTiff(vlmgen::GridFromText({"##33", "##33", "4444"}, 9999, 999, 30.0),
@@ -333,6 +335,17 @@ TEST_F(SamplingConsole, LayersWithoutASingleAnalysedSampleFailTheRun) {
          },
          holes,
          "None of the sample windows drawn was analysed: no window within the border allowance of 0% holds a "
+         "landscape."},
+        {"user points whose windows each hold no-data", vlm::atPUPP,
+         [&](vlm::IModel_CAT& m) {
+             m.set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksSquare);
+             m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 90);
+             m.set_Numeric(vlm::BORDER_PERCENT_PUPP, 0.0);
+             m.set_Option(vlm::PUPP_USE_GRID, false);
+             m.set_String(vlm::PUPP_TABLE_PATH, vlm::FromPath(points));
+         },
+         holes,
+         "None of the 2 sample windows was analysed: no window within the border allowance of 0% holds a "
          "landscape."},
         {"user tiles on background and no-data only", vlm::atXUPT,
          [&](vlm::IModel_CAT& m) { m.set_String(vlm::XUPT_GRID_INFO, vlm::FromUtf8(Line(In("user_tiles.tif")))); },
