@@ -127,8 +127,9 @@ protected:
         const fs::path out = dir.path() / "stdout.txt";
         const fs::path err = dir.path() / "stderr.txt";
         const std::string cmd = Quote(VLM_CMD_PATH) + " -m " + Quote(U8(model)) +
-                                (!batch.empty() ? " -b " + Quote(U8(batch)) : std::string()) + " -o " + Quote(U8(dir.path() / "out" / "res")) + " >" + Quote(U8(out)) + " 2>" +
-                                Quote(U8(err)) + " </dev/null";
+                                (!batch.empty() ? " -b " + Quote(U8(batch)) : std::string()) + " -o " +
+                                Quote(U8(dir.path() / "out" / "res")) + " >" + Quote(U8(out)) + " 2>" + Quote(U8(err)) +
+                                " </dev/null";
         RunOutput r;
         const int status = std::system(cmd.c_str());
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
