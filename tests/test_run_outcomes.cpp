@@ -21,6 +21,7 @@
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
@@ -140,14 +141,24 @@ protected:
 };
 
 // A layer of no-data cells alone: the run says the dataset holds no
-// landscape, not that the class table enables no class.
+// landscape, not that the class table enables no class, whole or in tiles.
 TEST_F(RunOutcomes, ALayerOfNoDataAloneIsSaidToHoldNoLandscape) {
     const fs::path raster = Raster("empty.tif", vlmgen::GridFromText({"###", "###", "###"}, 9999, 999, 30.0));
-    const RunOutput r = Run(Model(raster));
-    EXPECT_EQ(r.code, 5) << r.Text();
-    EXPECT_TRUE(r.HasLine("This dataset does not contain a landscape, please review the file content.")) << r.Text();
-    EXPECT_FALSE(r.HasLineContaining("descriptor table")) << r.Text();
-    EXPECT_TRUE(r.HasLine("Analysis failed for file: " + U8(raster))) << r.Text();
+    for (const int32_t type : {vlm::atNSTD, vlm::atXUNI}) {
+        SCOPED_TRACE(type);
+        const RunOutput r = Run(Model(raster, [type](vlm::IModel_CAT& m) {
+            m.set_AnalysisType(type);
+            for (int32_t id : {vlm::DO_XUNI_PATCH_LEVEL_STATS, vlm::DO_XUNI_CLASS_LEVEL_STATS,
+                               vlm::DO_XUNI_LANDS_LEVEL_STATS})
+                m.set_Option(id, true);
+            m.set_NumericInt(vlm::TILE_SIZE_XUNI, 30);
+        }));
+        EXPECT_EQ(r.code, 5) << r.Text();
+        EXPECT_TRUE(r.HasLine("This dataset does not contain a landscape, please review the file content."))
+            << r.Text();
+        EXPECT_FALSE(r.HasLineContaining("descriptor table")) << r.Text();
+        EXPECT_TRUE(r.HasLine("Analysis failed for file: " + U8(raster))) << r.Text();
+    }
 }
 
 // The layer's path is the first cell of every row and the heading of its
