@@ -100,8 +100,9 @@ protected:
     }
 
     // Index of the first log line with this text, -1 when none.
-    int32_t Find(const std::wstring& text, uint32_t type = 0) const {
-        for (size_t i = 0; i < log->entries.size(); ++i)
+    // The first entry from |from| on.
+    int32_t Find(const std::wstring& text, uint32_t type = 0, int32_t from = 0) const {
+        for (size_t i = static_cast<size_t>(std::max(from, 0)); i < log->entries.size(); ++i)
             if (log->entries[i].second == text && (type == 0 || log->entries[i].first == type))
                 return static_cast<int32_t>(i);
         return -1;
@@ -262,16 +263,18 @@ TEST_F(EngineRoad, FilesThatCannotBeAnalysedAreLoggedAndTheRunGoesOn) {
         EXPECT_LT(Find(L"Analysis failed for file: " + good), 0) << vlm::ToUtf8(good);
     // A layer without a foreground cell: its patch-id raster first, then the error, then the failure.
     const int32_t saved = Find(L"Patch ID file saved as: " + dir.wpath("outside_id8.asc"), 4);
-    const int32_t none = Find(L"This dataset does not contain a landscape, please review the file content.", 2);
+    const int32_t none = Find(L"This dataset does not contain a landscape, please review the file content.", 2,
+                              Find(L"Analyzing file: " + back));
     EXPECT_TRUE(saved > Find(L"Analyzing file: " + back) && saved < none &&
                 none < Find(L"Analysis failed for file: " + back))
         << Dump();
     EXPECT_TRUE(std::filesystem::exists(dir / "outside_id8.asc"));
-    // A layer of no data only has no class to analyse: the model says so.
-    const int32_t noClass = Find(
-        L"There are no classes enabled in the descriptor table. Please review the table and restart the analysis.", 2);
-    EXPECT_TRUE(noClass > Find(L"Analyzing file: " + nodata) && noClass < Find(L"Analysis failed for file: " + nodata))
+    // A layer of no data only holds no landscape: the check says so, not that the table enables no class.
+    const int32_t noLand = Find(L"This dataset does not contain a landscape, please review the file content.", 2,
+                                Find(L"Analyzing file: " + nodata));
+    EXPECT_TRUE(noLand > Find(L"Analyzing file: " + nodata) && noLand < Find(L"Analysis failed for file: " + nodata))
         << Dump();
+    EXPECT_EQ(CountContaining(L"descriptor table"), 0u) << Dump();
     // The unknown driver: the IO services' error before the failure line.
     const int32_t driver = Find(L"IO driver failure (not found).", 2);
     EXPECT_TRUE(driver > Find(L"Analyzing file: " + unknown) && driver < Find(L"Analysis failed for file: " + unknown))

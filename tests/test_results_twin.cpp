@@ -57,14 +57,23 @@ std::vector<double> HardReals() {
 
 const int32_t kWidths[] = {12, 0, 1, 5, 8, 13, 20, 32, 33, -2, -5, -12, -20};
 
+// printf("%*.4f"), but a value that prints as zero without its minus sign:
+// the sign of -0 and of negatives rounding to 0 says nothing to a reader.
+std::string PrintfFixed4(double v, int32_t w) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    if (std::string(buf) == "-0.0000") v = 0.0;
+    std::snprintf(buf, sizeof buf, "%*.4f", static_cast<int>(w), v);
+    return buf;
+}
+
 TEST(ResultTextTwin, RealsPrintAsPrintfPrintsThem) {
     for (double v : HardReals()) {
         for (int32_t w : kWidths) {
-            char buf[512];
-            std::snprintf(buf, sizeof buf, "%*.4f", static_cast<int>(w), v);
+            const std::string want = PrintfFixed4(v, w);
             std::string got;
             AppendFixed4(got, v, w);
-            ASSERT_EQ(got, buf) << "width " << w << " value " << buf;
+            ASSERT_EQ(got, want) << "width " << w << " value " << want;
         }
     }
 }
@@ -76,8 +85,8 @@ TEST(ResultTextTwin, TheIntegerPathAnswersOnlyWhatPrintfPrints) {
     size_t answered = 0, total = 0;
     for (double v : HardReals()) {
         for (double t = std::nextafter(v, -1e300), k = 0; k < 3; ++k, t = std::nextafter(t, 1e300)) {
-            char want[512], got[512];
-            std::snprintf(want, sizeof want, "%.4f", t);
+            char got[512];
+            const std::string want = PrintfFixed4(t, 0);
             const size_t n = PrintFixed4Fast(got, sizeof got, t);
             ++total;
             if (n == 0) continue;
@@ -99,7 +108,9 @@ TEST(ResultTextTwin, TheIntegerPathAnswersOnlyWhatPrintfPrints) {
     EXPECT_LE(answered, total);
     char buf[64];
     EXPECT_EQ(std::string(buf, PrintFixed4Fast(buf, sizeof buf, 0.09)), "0.0900");
-    EXPECT_EQ(std::string(buf, PrintFixed4Fast(buf, sizeof buf, -0.0)), "-0.0000");
+    EXPECT_EQ(std::string(buf, PrintFixed4Fast(buf, sizeof buf, -0.0)), "0.0000");
+    EXPECT_EQ(std::string(buf, PrintFixed4Fast(buf, sizeof buf, -0.00004)), "0.0000");
+    EXPECT_EQ(std::string(buf, PrintFixed4Fast(buf, sizeof buf, -0.00006)), "-0.0001");
     EXPECT_EQ(PrintFixed4Fast(buf, sizeof buf, 2.5 / 10000.0 * 10000.0 / 10000.0), 0u);  // 0.00025 lands on a halfway point
 }
 
@@ -270,7 +281,8 @@ void Play(const Script& s, IResultsetSTD& fast, CResultsetSTD& fastSet, IResults
           PlainResultset& plainSet) {
     std::mt19937_64 rng(s.seed);
     const std::vector<double> reals = HardReals();
-    const std::wstring names[] = {L"demo", L"forest", L"", L"Fl\u00e4che", L"\u68ee\u6797", L"water body"};
+    const std::wstring names[] = {L"demo", L"forest", L"", L"Fl\u00e4che", L"\u68ee\u6797", L"water body",
+                                  L"C:\\maps\nrun 2\\land.tif", L"tab\tand bell\a"};
     for (const auto& n : names) ASSERT_EQ(fast.RegisterName(n), plain.RegisterName(n));
     auto key = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint64_t>(n)); };
     auto classKey = [&] {

@@ -591,6 +591,7 @@ TEST_F(Sampling, RandomSamplingEndsAtTheDrawLimitOrWhenNothingFits) {
     EXPECT_TRUE(sets.empty());
     EXPECT_EQ(CountContaining(L"Maximum number of point generation attempts reached [100];"), 1u) << Dump();
     EXPECT_GE(Find(L"0 points analysed.", 4), 0);
+    EXPECT_GE(Find(L"Analysis failed for file: " + dir.wpath("land.asc"), 4), 0) << Dump();
     auto grid = ReadGrid(dir / "points00001");
     ASSERT_EQ(grid.size(), 5u);
     for (const auto& row : grid) EXPECT_EQ(row, std::vector<int32_t>(5, -1));
@@ -826,13 +827,14 @@ TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
     EXPECT_GE(Find(L"Cannot load user tile layer: " + missing, 2), 0) << Dump();
     EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
 
-    // No tile at all: nothing analysed, no skipped line, no failure.
+    // No tile at all: nothing analysed, no skipped line; the layer gave no result and fails.
     log->entries.clear();
     Tiles(vlmgen::GridFromText({"####", "####", "####", "####"}, 9999, 999, 10.0));
     sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
     EXPECT_TRUE(sets.empty());
     EXPECT_EQ(CountContaining(L"skipped"), 0u) << Dump();
-    EXPECT_EQ(CountContaining(L"Analysis failed"), 0u) << Dump();
+    EXPECT_GE(Find(L"The user tile layer holds no tile: " + model->get_String(vlm::XUPT_GRID_INFO), 2), 0) << Dump();
+    EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
 }
 
 

@@ -7,6 +7,7 @@
 #include <gdal.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -119,12 +120,16 @@ protected:
     }
 
     // With |batch| false the layers are those stored in the model file.
-    RunOutput Run(const fs::path& model, bool batch = true) {
+    RunOutput Run(const fs::path& model, bool batch = true) { return RunOn(model, batch ? files.batch : fs::path()); }
+
+    // The layers of the batch file |batch| (none: those stored in the model file).
+    RunOutput RunOn(const fs::path& model, const fs::path& batch) {
         const fs::path out = dir.path() / "stdout.txt";
         const fs::path err = dir.path() / "stderr.txt";
         const std::string cmd = Quote(VLM_CMD_PATH) + " -m " + Quote(U8(model)) +
-                                (batch ? " -b " + Quote(U8(files.batch)) : std::string()) + " -o " + Quote(U8(dir.path() / "out" / "res")) + " >" + Quote(U8(out)) + " 2>" +
-                                Quote(U8(err)) + " </dev/null";
+                                (!batch.empty() ? " -b " + Quote(U8(batch)) : std::string()) + " -o " +
+                                Quote(U8(dir.path() / "out" / "res")) + " >" + Quote(U8(out)) + " 2>" + Quote(U8(err)) +
+                                " </dev/null";
         RunOutput r;
         const int status = std::system(cmd.c_str());
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -135,6 +140,16 @@ protected:
     }
 
     fs::path In(const std::string& name) const { return files.raster.parent_path() / name; }
+
+    // The grid as a GeoTIFF of 30 m cells beside the example's raster, and a
+    // batch file of it alone; answers the batch file.
+    fs::path OneLayerBatch(const std::string& name, const std::vector<std::string>& rows) {
+        EXPECT_TRUE(vlmgen::WriteGeoTiff(vlmgen::GridFromText(rows, 9999, 999, 30.0), U8(In(name + ".tif"))));
+        const fs::path batch = dir.path() / (name + ".vbl");
+        vlmtest::WriteFileBytes(batch, Line(In(name + ".tif")) + "\n");
+        return batch;
+    }
+    static std::string Line(const fs::path& raster) { return U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF"; }
 
     vlmtest::TempDir dir;
     vlmexample::ExampleSpec spec;
@@ -280,6 +295,122 @@ TEST_F(SamplingConsole, LayersThatCannotBeSampledFailTheRun) {
     }
     EXPECT_FALSE(fs::exists(In("tiles00001.tif")));
     EXPECT_FALSE(fs::exists(In("points00001.tif")));
+}
+
+// A layer of which no sample gives a result has not been analysed: the run
+// says why, fails the layer and ends with 5, as for user points that all lie
+// off the landscape.
+TEST_F(SamplingConsole, LayersWithoutASingleAnalysedSampleFailTheRun) {
+    // Every 2 x 2 tile and every 3 x 3 window holds a no-data cell.
+    const fs::path holes = OneLayerBatch("holes", {"1#1#1#", "111111", "1#1#1#", "111111", "1#1#1#", "111111"});
+    const fs::path points = dir.path() / "holes.vpl";
+    vlmtest::WriteFileBytes(points, "VPL_TABLE\n[1 : 1 : 1] [2 : 3 : 3]\n");
+    // Tile 3 lies on background only, tile 4 on no-data only; '#' is no tile.
+    const fs::path land = OneLayerBatch("land", {"11..", "11..", "####"});
+    ASSERT_TRUE(vlmgen::WriteGeoTiff(vlmgen::GridFromText({"##33", "##33", "4444"}, 9999, 999, 30.0),
+                                     U8(In("user_tiles.tif"))));
+    ASSERT_TRUE(vlmgen::WriteGeoTiff(vlmgen::GridFromText({"####", "####", "####"}, 9999, 999, 30.0),
+                                     U8(In("no_tile.tif"))));
+    struct Case {
+        const char* name;
+        int32_t type;
+        std::function<void(vlm::IModel_CAT&)> change;
+        fs::path batch;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"uniform tiles each holding no-data", vlm::atXUNI,
+         [](vlm::IModel_CAT& m) {
+             m.set_NumericInt(vlm::TILE_SIZE_XUNI, 60);
+             m.set_Numeric(vlm::BORDER_PERCENT_XUNI, 0.0);
+         },
+         holes,
+         "None of the 9 tiles was analysed: every tile holds more border or no-data cells than the border "
+         "allowance of 0% or no landscape."},
+        {"random windows each holding no-data", vlm::atRWOV,
+         [](vlm::IModel_CAT& m) {
+             m.set_NumericInt(vlm::KERNEL_SHAPE_RWOV, vlm::ksSquare);
+             m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RWOV, 90);
+             m.set_Numeric(vlm::SAMPLE_COUNT_RWOV, 2);
+             m.set_Numeric(vlm::BORDER_PERCENT_RWOV, 0.0);
+         },
+         holes,
+         "None of the sample windows drawn was analysed: no window within the border allowance of 0% holds a "
+         "landscape."},
+        {"user points whose windows each hold no-data", vlm::atPUPP,
+         [&](vlm::IModel_CAT& m) {
+             m.set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksSquare);
+             m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 90);
+             m.set_Numeric(vlm::BORDER_PERCENT_PUPP, 0.0);
+             m.set_Option(vlm::PUPP_USE_GRID, false);
+             m.set_String(vlm::PUPP_TABLE_PATH, vlm::FromPath(points));
+         },
+         holes,
+         "None of the 2 sample windows was analysed: no window within the border allowance of 0% holds a "
+         "landscape."},
+        {"user tiles on background and no-data only", vlm::atXUPT,
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::XUPT_GRID_INFO, vlm::FromUtf8(Line(In("user_tiles.tif")))); },
+         land, "2 user provided tiles did not contain an identifiable landwscape and were skipped"},
+        {"user tile layer without a tile", vlm::atXUPT,
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::XUPT_GRID_INFO, vlm::FromUtf8(Line(In("no_tile.tif")))); },
+         land, "The user tile layer holds no tile: " + Line(In("no_tile.tif"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunOutput r = RunOn(Model(c.name, c.type, c.change), c.batch);
+        EXPECT_EQ(r.code, 5) << r.Text();
+        EXPECT_TRUE(r.HasLine(c.line)) << r.Text();
+        EXPECT_TRUE(r.HasLineContaining("Analysis failed for file: ")) << r.Text();
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.lines.back(), "Run ended with errors, please review the log messages above.") << r.Text();
+        EXPECT_FALSE(r.HasLineContaining("Results saved")) << r.Text();
+    }
+}
+
+// A border allowance is a share of a window's cells: one outside 0 to 100
+// percent is refused before the run, with the range, for every type that
+// reads one; the edges of the range run.
+TEST_F(SamplingConsole, BorderPercentsOutsideTheirRangeAreRefusedBeforeTheRun) {
+    struct Case {
+        int32_t type;
+        int32_t id;
+        double value;
+        std::string line;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {vlm::atXUNI, vlm::BORDER_PERCENT_XUNI, -50.0,
+         "The parameter BORDER_PERCENT_XUNI must lie between 0 and 100, not -50."},
+        {vlm::atXMWA, vlm::BORDER_PERCENT_XMWA, 100.5,
+         "The parameter BORDER_PERCENT_XMWA must lie between 0 and 100, not 100.5."},
+        {vlm::atPUPP, vlm::BORDER_PERCENT_PUPP, 250.0,
+         "The parameter BORDER_PERCENT_PUPP must lie between 0 and 100, not 250."},
+        {vlm::atRWOV, vlm::BORDER_PERCENT_RWOV, -0.25,
+         "The parameter BORDER_PERCENT_RWOV must lie between 0 and 100, not -0.25."},
+        {vlm::atRNOV, vlm::BORDER_PERCENT_RNOV, 100.01,
+         "The parameter BORDER_PERCENT_RNOV must lie between 0 and 100, not 100.01."},
+        {vlm::atXUNI, vlm::BORDER_PERCENT_XUNI, 100.0, ""},
+        {vlm::atRNOV, vlm::BORDER_PERCENT_RNOV, 0.0, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.empty() ? "accepted " + std::to_string(c.value) : c.line);
+        const fs::path model = Model("border" + std::to_string(++n), c.type, [&](vlm::IModel_CAT& m) {
+            m.set_NumericInt(vlm::TILE_SIZE_XUNI, 300);
+            m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RNOV, 300);
+            m.set_Numeric(vlm::SAMPLE_COUNT_RNOV, 3);
+            m.set_Numeric(c.id, c.value);
+        });
+        const RunOutput r = Run(model);
+        if (c.line.empty()) {
+            EXPECT_EQ(r.code, 0) << r.Text();
+            EXPECT_FALSE(r.HasLineContaining("BORDER_PERCENT")) << r.Text();
+            continue;
+        }
+        EXPECT_EQ(r.code, 5) << r.Text();
+        EXPECT_TRUE(r.HasLine(c.line)) << r.Text();
+        EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << r.Text();
+        EXPECT_FALSE(r.HasLineContaining("Analyzing file")) << r.Text();
+    }
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ const WholeRunCase kCases[] = {
     {"plain4", 60, 70, 5, 11, 0.0, 0.0, 1.0, false, 4,
      {683498, 0x547ab3bfedd99fe7ull}, {9356, 0xfb0b28e07d0427a4ull}, {2836, 0x94678f14af70645bull}, {243, 0x240cdab0642682d9ull}},
     {"background8", 80, 64, 4, 23, 0.2, 0.0, 10.0, false, 8,
-     {208994, 0xf5011aa49bce3ccaull}, {7698, 0x9397ee5934b19dbbull}, {2836, 0xfa88903d9a950e5dull}, {186, 0x3c51956b6d66ae9dull}},
+     {208994, 0x57014c9d440a4d34ull}, {7698, 0x9397ee5934b19dbbull}, {2836, 0xfa88903d9a950e5dull}, {186, 0x3c51956b6d66ae9dull}},
     {"background_nodata4", 72, 90, 6, 37, 0.15, 0.1, 30.0, false, 4,
      {1277791, 0xdc4d1a446d0ffdb9ull}, {11014, 0x4755250423467eb8ull}, {2836, 0xf5588e6157dcd6e7ull}, {312, 0x1c8664175905120bull}},
     {"outside_nodata8", 66, 66, 3, 41, 0.1, 0.08, 2.5, true, 8,

@@ -143,6 +143,9 @@ bool CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
 
 int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     WaitForRelease();
+    // A layer too large for patch analysis is told so in its own rows and
+    // columns, before the scanner meets it in those of its store.
+    RequirePatchStoreExtent(*layer);
     const ILayer_INFO<int32_t>& record = layer->get_LayerInfo();
     std::shared_ptr<ILayer_INT32> pid_layer = MakePatchIdLayer(record);
     // The patch ids would take the place of a raster still to be analysed (or
@@ -171,7 +174,7 @@ int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     }
     landscape->AnalysePatchLevel(layer);
     landscape->AnalyseClassAndLandscapeLevel(layer);
-    results->SetAdjacency(landscape->BuildAdjacencyText(name, GetRunNumber()));
+    results->SetAdjacency(landscape->BuildAdjacencyText(NameForResultFile(name), GetRunNumber()));
     const bool patch = IsPatchLevelRequired();
     const bool cls = IsClassLevelRequired();
     const bool land = IsLandscapeLevelRequired();

@@ -46,8 +46,13 @@ int32_t CEngine_PUPP::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     const int32_t valid = runner.get_Valid();
     LogAdd(lmtMessage, wfmt(L"SUMMARY: %d total number of windows, %d valid windows processed, and %d skipped.",
                             total, valid, total - valid));
-    // Points that all lie off the landscape give none of the samples asked for.
-    return total > 0 ? vlmSuccess : vlmFailure;
+    // Points that all lie off the landscape give none of the samples asked for
+    // (the partitioner has said so), and windows without a landscape none either.
+    if (total > 0 && valid == 0)
+        LogAdd(lmtError, wfmt(L"None of the %d sample windows was analysed: no window within the border allowance of "
+                              L"%g%% holds a landscape.",
+                              total, border_percent));
+    return valid > 0 ? vlmSuccess : vlmFailure;
 }
 
 }  // namespace vlm

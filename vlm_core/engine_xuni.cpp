@@ -124,6 +124,13 @@ int32_t CEngine_XUNI::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     LogAdd(lmtMessage, wfmt(L"SUMMARY: %d total number of tiles, %d valid tiles processed, and %d skipped.", total,
                             valid, total - valid));
     if (!partitioner->EndIdGrid()) NoteRasterNotSaved();
+    // A layer of which no tile could be analysed gave no result: the run did not do what was asked.
+    if (valid == 0) {
+        LogAdd(lmtError, wfmt(L"None of the %d tiles was analysed: every tile holds more border or no-data cells than "
+                              L"the border allowance of %g%% or no landscape.",
+                              total, border_percent));
+        return vlmFailure;
+    }
     return vlmSuccess;
 }
 

@@ -87,6 +87,8 @@ bool CEngine_XUPT::TileLayerMatches(const ILayer_INT32& tiles, const ILayer_INT3
 
 int32_t CEngine_XUPT::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     if (!layer_lnd) throw std::invalid_argument("layer_lnd");
+    // Every tile is scanned on a copy of the whole landscape's store.
+    RequirePatchStoreExtent(*layer_lnd);
     ILayer_INFO<int32_t>& info = layer_lnd->get_LayerInfo();
     const std::wstring external_name = info.get_NameExternal();
     const std::wstring spec = m_Model->get_String(XUPT_GRID_INFO);
@@ -150,7 +152,12 @@ int32_t CEngine_XUPT::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     if (skipped > 0)
         LogAdd(lmtError,
                wfmt(L"%d user provided tiles did not contain an identifiable landwscape and were skipped", skipped));
-    return vlmSuccess;
+    // A layer of which no tile could be analysed gave no result: the run did not do what was asked.
+    if (total == 0) {
+        LogAdd(lmtError, L"The user tile layer holds no tile: " + spec);
+        return vlmFailure;
+    }
+    return runner.get_Valid() > 0 ? vlmSuccess : vlmFailure;
 }
 
 }  // namespace vlm

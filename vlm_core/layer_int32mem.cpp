@@ -73,7 +73,7 @@ void RequirePatchStoreExtent(int64_t data_rows, int64_t data_cols, int32_t frame
         throw vlm_exception(
             L"Data error encountered: ",
             wfmt(L"the layer of %d rows by %d columns is too large for patch analysis (at most %d rows and %d "
-                 L"columns including the one-cell border)",
+                 L"columns)",
                  static_cast<long long>(data_rows), static_cast<long long>(data_cols),
                  MAX_PATCH_STORE_EXTENT - 2 * static_cast<int32_t>(w),
                  MAX_PATCH_STORE_EXTENT - 2 * static_cast<int32_t>(w)));

@@ -12,6 +12,7 @@
 #include "layer_int32mem.h"
 #include "levelswitches.h"
 #include "model_cat.h"
+#include "numerics.h"
 #include "table_classdescriptors.h"
 #include "textconv.h"
 #include "vlm_exception.h"
@@ -83,6 +84,50 @@ void WarnSimilarityWithoutTable(IModel_CAT& model, int32_t analysis_type) {
                 return;
             }
     }
+}
+
+// The border allowance of each sampling type, in percent of a window's cells:
+// a value outside 0 to 100 accepts no window or every window for a reason the
+// user did not give.
+struct BorderPercentRule {
+    int32_t analysis_type;
+    int32_t id;
+    const wchar_t* name;
+};
+const BorderPercentRule kBorderPercents[] = {
+    {atXMWA, BORDER_PERCENT_XMWA, L"BORDER_PERCENT_XMWA"}, {atXUNI, BORDER_PERCENT_XUNI, L"BORDER_PERCENT_XUNI"},
+    {atPUPP, BORDER_PERCENT_PUPP, L"BORDER_PERCENT_PUPP"}, {atRWOV, BORDER_PERCENT_RWOV, L"BORDER_PERCENT_RWOV"},
+    {atRNOV, BORDER_PERCENT_RNOV, L"BORDER_PERCENT_RNOV"},
+};
+const double kBorderPercentMin = 0.0;
+const double kBorderPercentMax = 100.0;
+
+// False, with the range in an error line, when the border allowance of the
+// analysis type lies outside it.
+bool BorderPercentInRange(IModel_CAT& model, int32_t analysis_type) {
+    for (const BorderPercentRule& rule : kBorderPercents) {
+        if (rule.analysis_type != analysis_type) continue;
+        const double v = model.get_Numeric(rule.id);
+        if (std::isfinite(v) && v >= kBorderPercentMin && v <= kBorderPercentMax) return true;
+        Error(wfmt(L"The parameter %s must lie between %g and %g, not %g.", rule.name, kBorderPercentMin,
+                   kBorderPercentMax, v));
+        return false;
+    }
+    return true;
+}
+
+// The whole-landscape engine's words for a layer that holds nothing to analyse.
+const wchar_t* const kNoLandscape = L"This dataset does not contain a landscape, please review the file content.";
+
+// Whether any cell of the layer lies inside the landscape (background
+// included); a layer of no-data cells alone has none: they are counted as
+// cells outside it.
+bool HasCellInsideLandscape(const ILayer_INT32& layer) {
+    const std::shared_ptr<ICensus> census = layer.get_Census();
+    if (!census) return true;
+    for (int32_t i = census->idx_bgn(false); i < census->idx_end(); ++i)
+        if (census->get_Entry(i).cell_count > 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -287,6 +332,7 @@ bool CModel_CAT::CheckConsistencyOfValues() {
             break;
     }
     if (type >= atNSTD && type <= atRNOV) result = CheckEngineNumbers(type, result);
+    if (!BorderPercentInRange(*this, type)) result = false;
     WarnSimilarityWithoutTable(*this, type);
 
     if (result)
@@ -389,7 +435,11 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
 
     // 12. Classes: at least one active; background classes recoded to index 2.
     auto descriptors = get_ClassDescriptors();
-    if (!descriptors || descriptors->CountActiveClasses() == 0) {
+    if (!HasCellInsideLandscape(*layer)) {
+        // No-data alone: no table could enable a class here, so the table is not what to review.
+        Error(kNoLandscape);
+        result = false;
+    } else if (!descriptors || descriptors->CountActiveClasses() == 0) {
         Error(L"There are no classes enabled in the descriptor table. Please review the table and restart the "
               L"analysis.");
         result = false;

@@ -1,8 +1,8 @@
 // Result value printing. std::to_chars prints the fixed form correctly
 // rounded from the exact binary value, which is what printf does, so the
-// texts are identical; most values take a faster integer path that rounds
-// the same way; non-finite values (never stored by the analyst) go through
-// snprintf itself.
+// texts are identical but for a zero, which never carries a minus sign; most
+// values take a faster integer path that rounds the same way; non-finite
+// values (never stored by the analyst) go through snprintf itself.
 #include "result_text.h"
 
 #include <algorithm>
@@ -55,7 +55,10 @@ size_t FastFixed4Before(char* end, double value) {
         *--p = static_cast<char>('0' + w % 10);
         w /= 10;
     } while (w != 0);
-    if (std::signbit(value)) *--p = '-';  // printf keeps the sign of -0 and of negatives that round to 0
+    // A value that prints as zero prints without a sign, whatever side of
+    // zero it lies on (printf would keep the sign of -0 and of negatives that
+    // round to 0): equal values give a difference of -0.
+    if (std::signbit(value) && q != 0) *--p = '-';
     return static_cast<size_t>(end - p);
 }
 
@@ -126,6 +129,11 @@ char* PutFixed4(char* out, double value, int32_t width) {
     } else if ((len = FastFixed4(buf, sizeof buf, value)) == 0) {
         const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
         len = static_cast<size_t>(r.ptr - buf);
+        // A negative value just short of a halfway point may round to zero here too.
+        if (len == 7 && std::memcmp(buf, "-0.0000", 7) == 0) {
+            std::memmove(buf, buf + 1, 6);
+            len = 6;
+        }
     }
     return PutWithPad(out, buf, len, width);
 }

@@ -14,7 +14,8 @@ namespace vlm {
 // padding), a width w < 0 pads on the right to at least -w characters, as
 // printf does with the '-' flag.
 
-// printf("%*.4f", width, value) in the C locale, non-finite values included.
+// printf("%*.4f", width, value) in the C locale, non-finite values included,
+// but a value that prints as zero has no minus sign ("0.0000", never "-0.0000").
 void AppendFixed4(std::string& out, double value, int32_t width);
 // The fast path of AppendFixed4 alone: the text of "%.4f" in buf, or 0 when
 // the value is left to the exact printer (near a halfway point, large,

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "adjmatrix.h"
+#include "inputfile.h"
 #include "metrics.h"
 #include "outputfiles.h"
 #include "parallel.h"
@@ -499,9 +500,17 @@ void CResultsetSTD::ReserveRowValues(size_t count) {
     m_Kinds.reserve(m_Kinds.size() + room);
 }
 
+std::wstring NameForResultFile(const std::wstring& name) {
+    const bool control = std::any_of(name.begin(), name.end(), [](wchar_t c) {
+        const auto v = static_cast<uint32_t>(c);
+        return v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0);
+    });
+    return control ? EscapeControls(name) : name;
+}
+
 int32_t CResultsetSTD::RegisterName(const std::wstring& name) {
     const int32_t index = static_cast<int32_t>(m_Names.size());
-    m_Names[index] = name;
+    m_Names[index] = NameForResultFile(name);
     return index;
 }
 

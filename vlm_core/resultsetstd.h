@@ -241,6 +241,12 @@ private:
 // standard kind that are small are printed on all cores.
 void WriteResultsets(const std::vector<IResultsetSTDPtr>& sets, OutputStreamSet& streams, bool writeAdjacency);
 
+// A name as a result file carries it: every line of those files is one row
+// or heading, so a name holding a line break or another control character
+// (a layer path may) is written as the log writes it; any other name is kept
+// as it is, byte for byte. The set keeps the names registered with it so.
+std::wstring NameForResultFile(const std::wstring& name);
+
 // A new, empty set of one dataset of one run.
 IResultsetSTDPtr CreateResultsetSTD(int32_t runNumber, const std::wstring& name);
 

@@ -402,6 +402,13 @@ int32_t CEngine_SAMPLING::AnalyseRandomDataset(const std::shared_ptr<ILayer_INT3
         LogAdd(lmtMessage, wfmt(L"%d samples contained no landscape, please review the file content and the border "
                                 L"allowance.",
                                 runner.get_Empty()));
+    // A layer of which no window could be analysed gave no result: the run did not do what was asked.
+    if (runner.get_Valid() == 0) {
+        LogAdd(lmtError, wfmt(L"None of the sample windows drawn was analysed: no window within the border allowance "
+                              L"of %g%% holds a landscape.",
+                              border_percent));
+        return vlmFailure;
+    }
     return vlmSuccess;
 }
 

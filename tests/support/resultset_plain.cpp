@@ -10,6 +10,7 @@
 #include <locale>
 
 #include "vlm_core/adjmatrix.h"
+#include "vlm_core/inputfile.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/outputfiles.h"
 #include "vlm_core/vlm_defs.h"
@@ -58,7 +59,8 @@ std::wstring PlainResult::Format(const StringDecoder& decoder, int32_t width) {
     std::wstring text;
     switch (m_Kind) {
     case rkReal:
-        text = (Formatter(realFmt) % m_Value).str();
+        // A value that prints as zero prints without a minus sign.
+        text = (Formatter(realFmt) % ((Formatter(L"%.4f") % m_Value).str() == L"-0.0000" ? 0.0 : m_Value)).str();
         break;
     case rkName:
         text = (Formatter(nameFmt) % decoder.DecodeIndex(m_NameIndex)).str();
@@ -120,7 +122,10 @@ void PlainResultset::SetInt2(int32_t classKey, int32_t patchKey, int32_t metricI
 
 int32_t PlainResultset::RegisterName(const std::wstring& name) {
     const int32_t index = static_cast<int32_t>(m_Names.size());
-    m_Names[index] = name;
+    // A name with a control character in it is kept as the log writes it: a row stays one line.
+    bool control = false;
+    for (wchar_t c : name) control = control || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
+    m_Names[index] = control ? EscapeControls(name) : name;
     return index;
 }
 
