@@ -152,8 +152,9 @@ TEST(HelpBook, IndexAndSearchFindMetricsByName) {
             if (index[i].name.Lower().Contains(wxString(typed).Lower())) pages.insert(index[i].page.ToStdString());
         for (const char* page : {"metric_cENN_MN.html", "metric_lENN_MN.html"})
             EXPECT_EQ(pages.count(page), 1u) << typed << ": " << page;
-        if (std::string(typed).find(',') == std::string::npos)
+        if (std::string(typed).find(',') == std::string::npos) {
             EXPECT_EQ(pages.count("metric_pENN.html"), 1u) << typed;
+        }
     }
 
     // The full-text search, as a user types the words: every hit of a

@@ -165,7 +165,9 @@ TEST(MetricReferenceValues, ARangeOfZeroToHundredIsAPercentage) {
     size_t count = 0;
     const vlm::MetricReference* rows = vlm::get_MetricReferenceRows(count);
     for (size_t i = 0; i < count; ++i)
-        if (std::string(rows[i].range).rfind("0 to 100", 0) == 0) EXPECT_EQ(std::string(rows[i].unit), "%") << rows[i].acronym;
+        if (std::string(rows[i].range).rfind("0 to 100", 0) == 0) {
+            EXPECT_EQ(std::string(rows[i].unit), "%") << rows[i].acronym;
+        }
 }
 
 // The coast of no-data, with contrast 0.5 between classes:

@@ -183,7 +183,8 @@ TEST_F(TableCoverage, SimilarityMetricsWithoutATableAreSaidByTheConsistencyCheck
         EXPECT_EQ(r.code, c.code) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count(kSimilarityWarning), c.warned ? 1 : 0) << c.label << "\n" << r.out;
         // Said by the consistency check, before the run starts.
-        if (c.warned)
+        if (c.warned) {
             EXPECT_LT(r.out.find(kSimilarityWarning), r.out.find("Model consistency check: OK")) << c.label;
+        }
     }
 }
