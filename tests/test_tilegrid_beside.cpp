@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
 #include "vlm_core/resultsetstd.h"
+#include "vlm_core/sampling.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_services.h"
@@ -182,6 +184,41 @@ TEST_F(TileGridBeside, AGridBegunForALayerThatFailsLeavesNothingBehind) {
         EXPECT_TRUE(several.ids.empty());
         EXPECT_TRUE(several.leftovers.empty()) << several.leftovers.front();
     }
+}
+
+// A grid given up removes only what it put out. Another run that took its
+// name while it was written sent it on to the next number: the file under
+// the first name is that run's and stays.
+TEST_F(TileGridBeside, AGridGivenUpLeavesTheFileOfARunThatTookItsNameMeanwhile) {
+    const vlmtest::ThreadCount count(4);
+    fs::create_directory(dir / "h");
+    const vlmgen::Grid land = Landscape(20, 30);
+    const std::wstring path = dir.wpath("h/land.asc");
+    ASSERT_TRUE(vlmgen::WriteAsciiGrid(land, vlm::ToUtf8(path)));
+    const std::wstring line =
+        vlm::wfmt(L"%s, %f, 999, %d, %d, 1, 9999, IDF_ASCII", path, land.cell_size, land.rows, land.cols);
+    auto record = session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+    ASSERT_TRUE(record);
+    std::promise<void> planted;
+    std::shared_future<void> go = planted.get_future().share();
+    {
+        // The driver asks for the rows only once the other run holds the name.
+        vlm::CIdGridWrite grid(*record, 1, L"tiles%05d", {L"saved %s", L"failed %s"},
+                               [go](int32_t, int32_t*) { go.wait(); }, 0);
+        std::ofstream(dir / "h" / "tiles00001") << "another run's raster\n";
+        planted.set_value();
+        grid.WaitWhileWriting([] { return true; });
+    }
+    std::ifstream in(dir / "h" / "tiles00001");
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "another run's raster");
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(dir / "h"))
+        if (entry.path().filename().string().find("tiles") != std::string::npos &&
+            entry.path().filename() != "tiles00001")
+            others.push_back(entry.path().filename().string());
+    EXPECT_TRUE(others.empty()) << others.front();
 }
 
 }  // namespace

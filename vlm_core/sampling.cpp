@@ -122,14 +122,8 @@ std::wstring MakeIdGridPath(const std::wstring& source_name, const wchar_t* patt
     }
 }
 
-bool IsIdGridNameTaken(const std::wstring& path) {
-    const std::filesystem::path p = ToPath(path);
-    if (std::filesystem::exists(std::filesystem::symlink_status(p))) return true;
-    return NameTaken(FolderNames(p.parent_path()), FromPath(p.filename()));
-}
-
 bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
-                     const wchar_t* failed) {
+                     const wchar_t* failed, std::wstring* written) {
     // The name was free when it was chosen: one taken meanwhile is never
     // replaced, the grid takes the next free number of its kind instead.
     const std::wstring leaf = FromPath(ToPath(path).filename());
@@ -145,6 +139,7 @@ bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstr
     for (const std::wstring& note : result.notes) LogAdd(lmtMessage, note);
     for (const std::wstring& error : result.errors) LogAdd(lmtError, error);
     LogAdd(lmtMessage, wfmt(result.saved ? saved : failed, result.saved ? result.written : result.target));
+    if (written && result.saved) *written = result.written;
     return result.saved;
 }
 
@@ -471,7 +466,6 @@ void PaintIdGrid(ILayer_INT32& grid, const std::vector<SamplePoint>& samples) {
     for (const SamplePoint& s : samples) grid.set_Cell(s.m_Row, s.m_Col, s.m_Id);
 }
 
-constexpr const wchar_t* kTileGridTaken = L"Error(s) encountered while trying to create output tile grid.";
 constexpr const wchar_t* kTileGridSaved = L"Tile ID file saved as: %s";
 constexpr const wchar_t* kTileGridFailed = L"Failed to save Tile ID file as: %s";
 
@@ -483,9 +477,8 @@ void PaintTiles(ILayer_INT32& grid, const std::vector<TileRecord>& tiles) {
             std::fill_n(grid.get_CellPtr(r, tile.m_Col), tile.m_Side, tile.m_Id);
 }
 
-constexpr CIdGridWrite::Texts kTileGridTexts = {kTileGridTaken, kTileGridSaved, kTileGridFailed};
-constexpr CIdGridWrite::Texts kSampleGridTexts = {L"Error(s) encountered while trying to create output Sample ID grid.",
-                                                  L"Sample ID file saved as: %s",
+constexpr CIdGridWrite::Texts kTileGridTexts = {kTileGridSaved, kTileGridFailed};
+constexpr CIdGridWrite::Texts kSampleGridTexts = {L"Sample ID file saved as: %s",
                                                   L"Failed to save Sample ID file as: %s"};
 
 // The rows of a tile grid, as PaintTiles leaves them: for each row of tiles
@@ -544,10 +537,6 @@ CIdGridWrite::CIdGridWrite(const ILayer_INFO<int32_t>& record, int32_t frame_wid
                            const Texts& texts, RowFn row, size_t samples_beside)
     : m_Texts(texts) {
     m_Path = MakeIdGridPath(record.get_NameExternal(), pattern);
-    if (IsIdGridNameTaken(m_Path)) {
-        m_Taken = true;
-        return;
-    }
     // The landscape's grid and record; its cells are still being read by the samples.
     std::shared_ptr<ILayer_INFO<int32_t>> info(record.clone_INT32());
     const int32_t cols = record.get_ColCount();
@@ -572,7 +561,7 @@ CIdGridWrite::CIdGridWrite(const ILayer_INFO<int32_t>& record, int32_t frame_wid
         } written{*this};
         try {
             const vlm_io::CSaveOnThread save(threads, &m_Abandon);
-            m_Saved = SaveIdGridLayer(grid, m_Path, m_Texts.saved, m_Texts.failed);
+            m_Saved = SaveIdGridLayer(grid, m_Path, m_Texts.saved, m_Texts.failed, &m_Published);
         } catch (...) {
             m_Error = std::current_exception();
         }
@@ -583,9 +572,14 @@ CIdGridWrite::~CIdGridWrite() {
     if (!m_Thread.joinable()) return;
     m_Abandon = true;
     m_Thread.join();
-    // The name was free when the grid was begun (no entry bare or with an
-    // extension), so whatever bears it now is the driver's output.
-    if (!m_Ended) RemoveIdGridFiles(m_Path);
+    // Only what this grid put out is removed: a name another run took
+    // meanwhile sent the grid on to the next number, and the one first
+    // meant is that run's.
+    if (!m_Ended && !m_Published.empty()) {
+        const std::filesystem::path published = ToPath(m_Published);
+        const std::wstring leaf = FromPath(published.filename());
+        RemoveIdGridFiles(FromPath(published.parent_path() / ToPath(leaf.substr(0, leaf.find(L'.')))));
+    }
 }
 
 void CIdGridWrite::WaitWhileWriting(const std::function<bool()>& wanted) {
@@ -600,10 +594,6 @@ void CIdGridWrite::Nudge() {
 
 bool CIdGridWrite::End() {
     m_Ended = true;
-    if (m_Taken) {
-        LogAdd(lmtError, m_Texts.taken);
-        return false;
-    }
     m_Thread.join();
     LogAddLines(m_Lines);
     if (m_Error) std::rethrow_exception(m_Error);
@@ -614,10 +604,6 @@ CLayerPartitioner_XUNI::~CLayerPartitioner_XUNI() = default;
 
 bool CLayerPartitioner_XUNI::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"tiles%05d");
-    if (IsIdGridNameTaken(path)) {
-        LogAdd(lmtError, kTileGridTaken);
-        return false;
-    }
     PaintTiles(*m_Layer, m_Tiles);
     return SaveIdGridLayer(m_Layer, path, kTileGridSaved, kTileGridFailed);
 }
@@ -765,10 +751,6 @@ std::shared_ptr<ILayerPartition_INT32> CLayerPartitioner_PUPP::NextPartition() {
 
 bool CLayerPartitioner_PUPP::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"points%05d");
-    if (IsIdGridNameTaken(path)) {
-        LogAdd(lmtError, L"Error(s) encountered while trying to create output Sample ID grid.");
-        return false;
-    }
     m_Layer->set_Raw(true);
     FillLayer(*m_Layer, -1);
     for (size_t i = 0; i < m_Samples.size(); ++i)
@@ -901,10 +883,6 @@ CLayerPartitioner_RAND::~CLayerPartitioner_RAND() = default;
 
 bool CLayerPartitioner_RAND::SaveIdGrid() {
     const std::wstring path = MakeIdGridPath(m_Layer->get_LayerInfo().get_NameExternal(), L"points%05d");
-    if (IsIdGridNameTaken(path)) {
-        LogAdd(lmtError, kSampleGridTexts.taken);
-        return false;
-    }
     PaintIdGrid(*m_Layer, m_Samples);
     return SaveIdGridLayer(m_Layer, path, kSampleGridTexts.saved, kSampleGridTexts.failed);
 }

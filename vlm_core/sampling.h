@@ -134,7 +134,6 @@ public:
 class CIdGridWrite {
 public:
     struct Texts {
-        const wchar_t* taken;   // the name is taken: nothing is written
         const wchar_t* saved;   // %s: the file written
         const wchar_t* failed;  // %s: the name tried
     };
@@ -161,7 +160,7 @@ public:
 private:
     std::wstring m_Path;
     Texts m_Texts;
-    bool m_Taken = false;
+    std::wstring m_Published;  // the raster as put out, once saved
     bool m_Ended = false;
     bool m_Saved = false;
     std::thread m_Thread;
@@ -519,15 +518,15 @@ inline bool PassesShareTest(double share, double border_percent) {
 // name a driver writes (its own extension added, side files beside it) is free
 // as well. pattern holds one %05d.
 std::wstring MakeIdGridPath(const std::wstring& source_name, const wchar_t* pattern);
-// Whether something in the folder of path bears its name, bare or followed by an extension.
-bool IsIdGridNameTaken(const std::wstring& path);
 
 // Writes the id grid layer (raw, -1 where no sample is) under path, or under
 // path and the driver's extension, whichever the driver writes, through a
 // hidden name renamed when whole; the log line names the file as written. -1
-// is declared the band's no-data value where the format has one. True when saved.
+// is declared the band's no-data value where the format has one. True when
+// saved, with the file as put out in |written| when given (a name taken
+// meanwhile sends it on to the next free number).
 bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
-                     const wchar_t* failed);
+                     const wchar_t* failed, std::wstring* written = nullptr);
 
 // Every stored cell of the layer, frame included, set to value.
 void FillLayer(ILayer_INT32& layer, int32_t value);
