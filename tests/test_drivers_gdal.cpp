@@ -228,9 +228,12 @@ TEST(GdalDrivers, NoDataValues) {
         int32_t expected;
         bool warned;
     };
+    // A value beyond the 32-bit range gives the layer the one value no cell
+    // of it can hold, never the record's earlier value (a class, or 0).
+    const int32_t none = std::numeric_limits<int32_t>::min();
     const Case cases[] = {{-9999.0, -9999, false}, {2.7, 2, false},  {-2.7, -2, false},
-                          {3.0e9, 9999, true},     {-3.0e9, 9999, true},
-                          {std::numeric_limits<double>::quiet_NaN(), 9999, true}};
+                          {3.0e9, none, true},     {-3.0e9, none, true},
+                          {std::numeric_limits<double>::quiet_NaN(), none, true}};
     TempDir dir;
     CIODrv_GDAL_GeoTIFF drv;
     for (const Case& c : cases) {
