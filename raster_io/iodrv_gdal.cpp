@@ -426,10 +426,16 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
 
     QuietGDALErrors quiet;
     const std::wstring path = info->get_NameExternal();
+    // Nothing but an existing regular file reaches GDAL.
     const std::wstring problem = LayerFileProblem(path);
     if (!problem.empty()) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
-        vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, problem));
+        std::error_code ec;
+        if (vlm::LibraryNameProblem(path).empty() && !std::filesystem::exists(vlm::ToPath(path), ec)) {
+            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)));
+        } else {
+            vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
+            vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, problem));
+        }
         return info;
     }
     DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
@@ -478,7 +484,7 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
             // own value must match no other cell: 0, or any class, would make
             // that class no-data too.
             info->set_NoDataValue(kNoCellNoData);
-            vlm::LogAdd(vlm::lmtMessage,
+            vlm::LogAdd(vlm::lmtWarning,
                         vlm::wfmt(L"The no-data value %s of the dataset is not a 32-bit integer: cells that hold it "
                                   L"are read as no-data, and the layer takes the no-data value %d, which no cell "
                                   L"holds: %s",

@@ -34,6 +34,7 @@
 #include "console/console_log.h"
 #include "example_model.h"
 #include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"

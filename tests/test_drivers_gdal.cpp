@@ -537,7 +537,7 @@ TEST(GdalDrivers, GeoTiffSavesAreGdalsCopyOfTheLayer) {
     };
     const Case cases[] = {
         {"wide rows, projected, no-data declared", 777, 3001, true, "EPSG:32633", false, -1.0},
-        {"narrow rows: several a strip, the last strip short", 1003, 37, true, "EPSG:4326", false, std::nullopt},
+        {"narrow rows: several a strip, the last strip short", 1003, 37, true, "EPSG:3035", false, std::nullopt},
         {"float, projected", 301, 523, true, "EPSG:32633", true, -9999.0},
         {"float, projected, short no-data text", 301, 523, true, "EPSG:32633", true, -99.0},
         {"no georeference", 50, 60, false, "", false, std::nullopt},
@@ -806,7 +806,9 @@ TEST(GdalDrivers, VirtualFileNamesAreRefused) {
         auto info = Completed(drv, L"/vsimem/r2_virtual.tif");
         EXPECT_EQ(info->get_RowCount(), -1);
         EXPECT_EQ(info->get_ColCount(), -1);
-        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Cannot open file: /vsimem/r2_virtual.tif"});
+        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Cannot open file: /vsimem/r2_virtual.tif",
+                                                          L"The file \"/vsimem/r2_virtual.tif\" was not read: it names "
+                                                          L"a virtual file system (\"/vsi\"), not a plain local file."}));
     }
     auto layer = drv.LoadLayerINT32(Completed(drv, dir.wpath("a.tif")), nullptr);
     ASSERT_TRUE(layer);
