@@ -618,6 +618,13 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
          [&](ConsoleHostileTest& t) {
              const fs::path raster = t.m_Dir.path() / "utm.tif";
              WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0, 30.0, "EPSG:32633");
+             // As most GeoTIFFs hold it: no unit text on the band, only the coordinate system's unit.
+             GDALDatasetH ds = GDALOpen(U8(raster).c_str(), GA_Update);
+             EXPECT_NE(ds, nullptr);
+             if (ds) {
+                 GDALSetRasterUnitType(GDALGetRasterBand(ds, 1), "");
+                 GDALClose(ds);
+             }
              return RunSetup{{"-m", model, "-b", U8(t.Batch("utm.vbl", GeoTiffLine(raster))), "-o", res}};
          },
          0, "Results saved using base file name: ", "Units not specified"},
@@ -750,9 +757,10 @@ TEST_F(ConsoleHostileTest, WideNoDataValuesGiveTheResultsOfTheSameInt32Map) {
 }
 
 // A map of classes 0 to 4 stored as UInt32 with the band's no-data value
-// 4294967295 keeps its class 0: through a batch line of x (as the batch
-// writer writes it), one that names the band's value, and a saved model, the
-// results are those of the same map stored as Int32 with no-data -9999.
+// 4294967295, or as Float32 with the largest float, keeps its class 0:
+// through a batch line of x (as the batch writer writes it), one that names
+// the band's value, and a saved model, the results are those of the same map
+// stored as Int32 with no-data -9999.
 TEST_F(ConsoleHostileTest, ClassZeroOfAWideNoDataMapIsKept) {
     const std::vector<int> holes = {3, 8, 22};
     auto cells = [&](double nodata) {
@@ -769,7 +777,10 @@ TEST_F(ConsoleHostileTest, ClassZeroOfAWideNoDataMapIsKept) {
         fs::create_directories(folder / "res");
         const fs::path raster = folder / "map.tif";
         WriteTypedRaster(raster, type, cells(nodata), nodata);
-        const std::string nodata_field = route == Route::BatchValue ? std::to_string(static_cast<long long>(nodata)) : std::string("x");
+        std::ostringstream value;
+        value.precision(17);
+        value << nodata;
+        const std::string nodata_field = route == Route::BatchValue ? value.str() : std::string("x");
         const fs::path batch = Batch("zero.vbl", U8(raster) + ", x, 999, x, x, 1, " + nodata_field + ", IDF_GeoTIFF\n");
         std::vector<std::string> args = {"-m", U8(s_Files.model), "-b", U8(batch)};
         if (route == Route::Model) {
@@ -791,7 +802,9 @@ TEST_F(ConsoleHostileTest, ClassZeroOfAWideNoDataMapIsKept) {
         const auto expected = run(GDT_Int32, -9999.0, route);
         ASSERT_TRUE(expected.count("out.class") && expected.count("out.land"));
         ASSERT_NE(expected.at("out.class").find("cls_0"), std::string::npos) << expected.at("out.class");
-        EXPECT_TRUE(run(GDT_UInt32, 4294967295.0, route) == expected) << "results differ from the Int32 map's";
+        EXPECT_TRUE(run(GDT_UInt32, 4294967295.0, route) == expected) << "UInt32 results differ from the Int32 map's";
+        EXPECT_TRUE(run(GDT_Float32, static_cast<double>(std::numeric_limits<float>::max()), route) == expected)
+            << "Float32 results differ from the Int32 map's";
     }
 }
 
