@@ -94,7 +94,7 @@ std::wstring LayerFileProblem(const std::wstring& path) {
 // GDAL read any file it names, or send requests to the addresses it holds.
 DatasetHandle OpenWithDrivers(const std::wstring& path, const char* const* allowed) {
     CPLErrorReset();
-    if (IsVirtualFileName(path)) return DatasetHandle();
+    if (!LayerFileProblem(path).empty()) return DatasetHandle();
     return DatasetHandle(GDALOpenEx(vlm::NarrowString(path).c_str(),
                                     GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed, nullptr,
                                     nullptr));
@@ -117,7 +117,7 @@ DatasetHandle OpenGeoreferenceSource(const std::wstring& path) {
 // driver would take it: the file is of another format than its type code
 // names. Empty when no registered driver knows the file.
 std::wstring OtherFormatText(const std::wstring& path, const std::string& driver) {
-    if (IsVirtualFileName(path)) return std::wstring();
+    if (!LayerFileProblem(path).empty()) return std::wstring();
     CPLErrorReset();
     // Identifying looks at the file's first bytes only; nothing is opened.
     GDALDriverH found = GDALIdentifyDriverEx(vlm::NarrowString(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);

@@ -794,7 +794,8 @@ TEST_F(ConsoleHostileTest, ClassZeroOfAWideNoDataMapIsKept) {
         const RunOutput r = RunConsole(args, m_Dir.path());
         EXPECT_EQ(r.code, 0) << r.out;
         std::map<std::string, std::string> files;
-        for (auto& e : fs::directory_iterator(folder / "res")) files[U8(e.path().filename())] = vlmtest::ReadFileBytes(e.path());
+        for (auto& e : fs::directory_iterator(folder / "res"))
+            files[U8(e.path().filename())] = vlmtest::ReadFileBytes(e.path());
         return files;
     };
     for (Route route : {Route::BatchX, Route::BatchValue, Route::Model}) {
@@ -831,7 +832,8 @@ TEST_F(ConsoleHostileTest, SpecialLayerNamesAreRefusedAndSendNoRequest) {
         EXPECT_TRUE(r.Has("The file \"" + name + "\" was not read: it ")) << r.out;
         EXPECT_LT(r.seconds, kSecondsBound);
     }
-    const fs::path model = Variant("net", nullptr, "UPDATE vlm_landscape_layers SET name_external = '" + names[0] + "';");
+    const fs::path model =
+        Variant("net", nullptr, "UPDATE vlm_landscape_layers SET name_external = '" + names[0] + "';");
     const RunOutput r = RunConsole({"-m", U8(model), "-o", U8(m_Dir.path() / "out")}, m_Dir.path());
     EXPECT_EQ(r.code, 5) << r.out;
     EXPECT_TRUE(r.Has("The file \"" + names[0] + "\" was not read: it ")) << r.out;

@@ -807,8 +807,9 @@ TEST(GdalDrivers, VirtualFileNamesAreRefused) {
         EXPECT_EQ(info->get_RowCount(), -1);
         EXPECT_EQ(info->get_ColCount(), -1);
         EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Cannot open file: /vsimem/r2_virtual.tif",
-                                                          L"The file \"/vsimem/r2_virtual.tif\" was not read: it names "
-                                                          L"a virtual file system (\"/vsi\"), not a plain local file."}));
+                                                          L"The file \"/vsimem/r2_virtual.tif\" was not read: it "
+                                                          L"names a virtual file system (\"/vsi\"), not a plain "
+                                                          L"local file."}));
     }
     auto layer = drv.LoadLayerINT32(Completed(drv, dir.wpath("a.tif")), nullptr);
     ASSERT_TRUE(layer);
@@ -947,7 +948,8 @@ TEST(GdalDrivers, NamesThatAreNoPlainLocalFileAreRefused) {
         {L"GTIFF_RAW:" + real, L"it begins with a driver or subdataset prefix (\"NAME:\"), not with a plain local "
                                L"file name"},
         {L"/vsimem/../" + real, L"it names a virtual file system (\"/vsi\"), not a plain local file"},
-        {dir.wpath("sub") + L"/VSIZIP/../real.tif", L"it names a virtual file system (\"/vsi\"), not a plain local file"},
+        {dir.wpath("sub") + L"/VSIZIP/../real.tif",
+         L"it names a virtual file system (\"/vsi\"), not a plain local file"},
         {L"http://127.0.0.1:9/real.tif", L"it is a network address, not a plain local file"},
         {dir.wpath("folder.tif"), L"it is a folder, not a file"},
     };

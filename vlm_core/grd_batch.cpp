@@ -176,8 +176,8 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     else if (refused(3, L"rows", Int32Problem(fields[3], m_RowCount))) return;
     if (IsX(fields[4])) m_ColCount = 0;
     else if (refused(4, L"columns", Int32Problem(fields[4], m_ColCount))) return;
-    const std::wstring background =
-        IsX(fields[2]) ? std::wstring(L"no file gives; the value must be written") : AbsInt32Problem(fields[2], m_Background);
+    const std::wstring background = IsX(fields[2]) ? std::wstring(L"no file gives; the value must be written")
+                                                   : AbsInt32Problem(fields[2], m_Background);
     if (refused(2, L"background value", background)) return;
     if (count == 8) {
         if (IsX(fields[6])) {
