@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,12 +36,12 @@ namespace vlm_io {
 namespace {
 
 constexpr int32_t kOpenFileStyle = 17;
+const wchar_t* const kLibraryGDAL = L"GDAL";
 
 // The layer's no-data value when the band's own lies outside the 32-bit
 // range: a UInt32 band holds no negative cell, and a real cell of this value
 // is read as out of range, so no cell of the layer holds it.
 constexpr int32_t kNoCellNoData = std::numeric_limits<int32_t>::min();
-const wchar_t* const kLibraryGDAL = L"GDAL";
 
 // Closes a dataset on every path.
 struct DatasetCloser {
