@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -16,8 +18,10 @@
 #include <gdal_frmts.h>
 #include <gdal_priv.h>
 #include <gdal_vrt.h>
+#include <ogr_srs_api.h>
 
 #include "iodrv_savethread.h"
+#include "vlm_core/census.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
@@ -33,6 +37,11 @@ namespace {
 
 constexpr int32_t kOpenFileStyle = 17;
 const wchar_t* const kLibraryGDAL = L"GDAL";
+
+// The layer's no-data value when the band's own lies outside the 32-bit
+// range: a UInt32 band holds no negative cell, and a real cell of this value
+// is read as out of range, so no cell of the layer holds it.
+constexpr int32_t kNoCellNoData = std::numeric_limits<int32_t>::min();
 
 // Closes a dataset on every path.
 struct DatasetCloser {
@@ -67,11 +76,17 @@ void LogGDALError(const std::wstring& fallback) {
     vlm::LogAdd(vlm::lmtError, text.empty() ? fallback : text);
 }
 
-// GDAL takes names beginning with "/vsi" as virtual file systems (network
-// locations, archives, memory). A layer's files are plain files on disk, and a
-// name read from a batch or model file must not send GDAL anywhere else.
-bool IsVirtualFileName(const std::wstring& path) {
-    return path.compare(0, 4, L"/vsi") == 0 || path.compare(0, 4, L"\\vsi") == 0;
+// GDAL reads some names as instructions (virtual file systems, network
+// addresses, driver and subdataset prefixes); a name read from a batch or
+// model file must not send GDAL anywhere but to the file on disk.
+bool IsVirtualFileName(const std::wstring& path) { return !vlm::LibraryNameProblem(path).empty(); }
+
+// Why the layer's name is not handed to GDAL at all: a special name, or
+// anything but an existing regular file. Empty when it may be opened.
+std::wstring LayerFileProblem(const std::wstring& path) {
+    const std::wstring special = vlm::LibraryNameProblem(path);
+    if (!special.empty()) return special;
+    return vlm::RegularFileProblem(path);
 }
 
 // Opens the file with the one GDAL format driver named, never with whichever
@@ -79,7 +94,7 @@ bool IsVirtualFileName(const std::wstring& path) {
 // GDAL read any file it names, or send requests to the addresses it holds.
 DatasetHandle OpenWithDrivers(const std::wstring& path, const char* const* allowed) {
     CPLErrorReset();
-    if (IsVirtualFileName(path)) return DatasetHandle();
+    if (!LayerFileProblem(path).empty()) return DatasetHandle();
     return DatasetHandle(GDALOpenEx(vlm::NarrowString(path).c_str(),
                                     GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed, nullptr,
                                     nullptr));
@@ -102,7 +117,7 @@ DatasetHandle OpenGeoreferenceSource(const std::wstring& path) {
 // driver would take it: the file is of another format than its type code
 // names. Empty when no registered driver knows the file.
 std::wstring OtherFormatText(const std::wstring& path, const std::string& driver) {
-    if (IsVirtualFileName(path)) return std::wstring();
+    if (!LayerFileProblem(path).empty()) return std::wstring();
     CPLErrorReset();
     // Identifying looks at the file's first bytes only; nothing is opened.
     GDALDriverH found = GDALIdentifyDriverEx(vlm::NarrowString(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
@@ -163,6 +178,9 @@ struct RowReader {
     // UInt32 band's 4294967295, a Float32 band's 3.4028235e38), or NaN.
     std::optional<double> wide_nodata;
     int32_t background = 0;
+    // The band declares no no-data value: the cells read as no-data because
+    // they hold the layer's value are counted, for the log.
+    bool count_nodata = false;
 };
 
 // What reading a run of rows gave: the first row that could not be read
@@ -173,6 +191,7 @@ struct RowsRead {
     int64_t not_finite = 0;
     int64_t out_of_range = 0;  // beyond the 32-bit range, read as no-data
     int64_t fractional = 0;    // reals with a fraction, converted as GDAL converts them
+    int64_t undeclared = 0;    // cells of the layer's no-data value in a band that declares none
 };
 
 // Whether a real, once GDAL has rounded it to a whole number, still fits a
@@ -213,20 +232,33 @@ RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, in
         }
         // GDAL's conversion to Int32 clamps what does not fit: such a cell
         // would become class 2147483647 or -2147483648.
+        int64_t flagged = 0;  // cells of this row set to no-data for what the band holds
         for (size_t c = 0; c < reals.size(); ++c) {
             const double real = reals[c];
             if (reader.wide_nodata && (real == *reader.wide_nodata ||
                                        (std::isnan(real) && std::isnan(*reader.wide_nodata)))) {
                 values[c] = reader.nodata;
+                ++flagged;
             } else if (!std::isfinite(real)) {
                 values[c] = reader.nodata;
                 ++read.not_finite;
-            } else if (!FitsInt32(real)) {
+                ++flagged;
+            } else if (!FitsInt32(real) || (reader.wide_nodata && reader.nodata == kNoCellNoData &&
+                                            std::lround(real) == kNoCellNoData)) {
                 values[c] = reader.nodata;
                 ++read.out_of_range;
+                ++flagged;
             } else if (reader.float_band && real != std::trunc(real)) {
                 ++read.fractional;
             }
+        }
+        if (reader.count_nodata) {
+            // The layer reads a cell as no-data when its value or the value's
+            // negation is the no-data value.
+            const int32_t nodata = vlm::CensusAbs(reader.nodata);
+            int64_t held = 0;
+            for (int32_t c = 0; c < cols; ++c) held += vlm::CensusAbs(values[c]) == nodata;
+            read.undeclared += held - flagged;
         }
         for (int32_t c = 0; c < cols; ++c)
             if (values[c] == reader.nodata) values[c] = -reader.background;
@@ -275,10 +307,53 @@ std::vector<RowBand> PlanBands(GDALDatasetH ds, GDALRasterBandH band, int32_t ro
     return bands;
 }
 
+bool HasCoordinateSystem(GDALDatasetH ds) {
+    OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
+    return srs != nullptr;
+}
+
+// Why the dataset's coordinate system cannot serve the metrics, naming the
+// file and the unit; empty when it is in metres or there is none. Areas,
+// edges and distances are computed from the cell size as metres.
+std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
+    if (!HasCoordinateSystem(ds)) return std::wstring();
+    OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
+    std::wstring unit;
+    if (OSRIsGeographic(srs)) {
+        char* name = nullptr;
+        OSRGetAngularUnits(srs, &name);
+        unit = vlm::FromUtf8(name && *name ? name : "degree");
+    } else {
+        char* name = nullptr;
+        const double metres = OSRGetLinearUnits(srs, &name);
+        if (std::fabs(metres - 1.0) < 1e-9) return std::wstring();
+        unit = vlm::FromUtf8(name && *name ? name : "unknown");
+    }
+    return vlm::wfmt(L"The map is not in metres: its coordinate system is in %s. Areas, edges and distances need a "
+                     L"map projected in metres; reproject it first (for example with gdalwarp -t_srs): %s",
+                     unit, vlm::EscapeControls(path));
+}
+
+// Layers are local files: GDAL's network file systems are shut for the whole
+// process, so that no name, and no file that names another, makes it send a
+// request. Set once, before any driver reads a file.
+void ShutNetworkAccess() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The network file systems open only this one name, which no name reaching GDAL can be.
+        CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_FILENAME", "/vsicurl/no-network-access");
+        CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", ".no-network-access");
+        CPLSetConfigOption("GDAL_HTTP_MAX_RETRY", "0");
+        // Siblings of a file are looked for one by one, never by listing a folder.
+        CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", "TRUE");
+    });
+}
+
 }  // namespace
 
 CIODrv_GDAL::CIODrv_GDAL() {
     dbg_Checkpoint(301);
+    ShutNetworkAccess();
     GDALRegister_GTiff();
     // Every save builds a virtual dataset; the first one would register the
     // virtual driver and its pixel functions, which is not safe while several
@@ -302,15 +377,22 @@ bool CIODrv_GDAL::IsSquareCell(double width, double height, double divisor) {
 vlm::MessageList CIODrv_GDAL::ValidateLayerInfo(const spLayerInfoINT32& info) {
     vlm::MessageList messages;
     const std::wstring& path = info->get_NameExternal();
+    // A name GDAL would take for something else is refused before the file system is asked.
+    const std::wstring special = vlm::LibraryNameProblem(path);
+    if (!special.empty()) {
+        vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, special), true);
+        return messages;
+    }
     std::error_code ec;
     const auto status = std::filesystem::status(vlm::ToPath(path), ec);
     const bool exists = !ec && status.type() != std::filesystem::file_type::not_found &&
                         status.type() != std::filesystem::file_type::none;
     vlm::AddMessage(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)),
                     !exists);
-    // A named pipe or a device would hold the library's reader up or never end.
-    const std::wstring special = exists ? vlm::SpecialFileProblem(path) : std::wstring();
-    vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, special), !special.empty());
+    // A named pipe or a device would hold the library's reader up or never end;
+    // a folder is no raster of these formats.
+    const std::wstring problem = exists ? vlm::RegularFileProblem(path) : std::wstring();
+    vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, problem), !problem.empty());
     return messages;
 }
 
@@ -344,10 +426,16 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
 
     QuietGDALErrors quiet;
     const std::wstring path = info->get_NameExternal();
-    const std::wstring special = vlm::SpecialFileProblem(path);
-    if (!special.empty()) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
-        vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, special));
+    // Nothing but an existing regular file reaches GDAL.
+    const std::wstring problem = LayerFileProblem(path);
+    if (!problem.empty()) {
+        std::error_code ec;
+        if (vlm::LibraryNameProblem(path).empty() && !std::filesystem::exists(vlm::ToPath(path), ec)) {
+            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)));
+        } else {
+            vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
+            vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, problem));
+        }
         return info;
     }
     DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
@@ -392,22 +480,32 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     if (has_nodata) {
         const double whole = std::trunc(nodata);
         if (std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0) {
-            // The loader honours it: cells that hold it are read as no-data.
+            // The loader reads the cells that hold it as no-data. The layer's
+            // own value must match no other cell: 0, or any class, would make
+            // that class no-data too.
+            info->set_NoDataValue(kNoCellNoData);
             vlm::LogAdd(vlm::lmtWarning,
                         vlm::wfmt(L"The no-data value %s of the dataset is not a 32-bit integer: cells that hold it "
-                                  L"are read as no-data, and the layer keeps its no-data value %d: %s",
-                                  vlm::FromUtf8(CPLSPrintf("%.17g", nodata)), info->get_NoDataValue(),
+                                  L"are read as no-data, and the layer takes the no-data value %d, which no cell "
+                                  L"holds: %s",
+                                  vlm::FromUtf8(CPLSPrintf("%.17g", nodata)), kNoCellNoData,
                                   vlm::EscapeControls(path)));
         } else {
             info->set_NoDataValue(static_cast<int32_t>(whole));
         }
     }
-    const char* unit = GDALGetRasterUnitType(band);
-    const std::string unit_text = unit ? unit : "";
-    if (unit_text.empty())
-        vlm::LogAdd(vlm::lmtWarning, L"Units not specified, meters assumed.");
-    else if (unit_text != "m")
-        vlm::LogAdd(vlm::lmtError, L"Velmora does not support non-meter units.");
+    const std::wstring units = UnitsProblem(ds.get(), path);
+    if (!units.empty()) {
+        vlm::LogAdd(vlm::lmtError, units);
+    } else if (!HasCoordinateSystem(ds.get())) {
+        // Without a coordinate system only the band's unit text tells.
+        const char* unit = GDALGetRasterUnitType(band);
+        const std::string unit_text = unit ? unit : "";
+        if (unit_text.empty())
+            vlm::LogAdd(vlm::lmtWarning, L"Units not specified, meters assumed.");
+        else if (unit_text != "m")
+            vlm::LogAdd(vlm::lmtError, L"Velmora does not support non-meter units.");
+    }
     return info;
 }
 
@@ -437,6 +535,11 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
             vlm::LogAdd(vlm::lmtError, other);
         else if (!gdal_text.empty())
             vlm::LogAdd(vlm::lmtError, gdal_text);
+        return spLayerINT32();
+    }
+    const std::wstring units = UnitsProblem(ds.get(), path);
+    if (!units.empty()) {
+        vlm::LogAdd(vlm::lmtError, units);
         return spLayerINT32();
     }
     const int32_t band_no = info->get_Band();
@@ -493,6 +596,7 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     const double band_nodata = GDALGetRasterNoDataValue(band, &has_nodata);
     if (has_nodata && reader.wide_band && (std::isnan(band_nodata) || !FitsInt32(std::trunc(band_nodata))))
         reader.wide_nodata = band_nodata;
+    reader.count_nodata = !has_nodata;
 
     spLayerINT32 layer = vlm::create_Layer_INT32MEM(info);
     if (!layer) {
@@ -534,6 +638,7 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
             read.not_finite += part.not_finite;
             read.out_of_range += part.out_of_range;
             read.fractional += part.fractional;
+            read.undeclared += part.undeclared;
         }
     }
     if (read.failed_row >= 0) {
@@ -548,6 +653,10 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         for (int32_t y = 0; y < rows; ++y)
             layer->PutRow(reader.first_row + y, layer->get_CellPtr(reader.first_row + y, layer->get_ColBgn()));
     }
+    if (read.undeclared > 0)
+        vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"The file declares no no-data value; its %d cells of value %d are "
+                                               L"read as no-data: %s",
+                                               read.undeclared, info->get_NoDataValue(), vlm::EscapeControls(path)));
     if (read.not_finite > 0)
         vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"%d cells of the dataset hold no number (NaN or infinity) and were "
                                                L"read as no-data: %s",

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -107,6 +108,77 @@ TEST(BatchEntry, Parsing) {
     EXPECT_FALSE(nan_entry.get_Parsed());
     EXPECT_TRUE(std::isnan(nan_entry.get_CellSize()));
     EXPECT_EQ(vlm::CBatchEntry(L"a.tif, x, 1, x, x, 1, x, IDF_GeoTIFF").get_TypeCode(), L"IDF_GeoTIFF");
+}
+
+// A line that is not taken says which field stops it, by its number and
+// name, and why; a no-data value beyond the 32-bit range is kept aside for
+// the reader to check against the band.
+TEST(BatchEntry, ProblemsNameTheField) {
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* problem;
+    };
+    const Case cases[] = {
+        {L"a.asc, 1e308, 5, 4, 3, 1, 9, IDF_ASCII",
+         L"field 2 (cell size) holds \"1e308\", which gives a cell area that is not a finite number"},
+        {L"a.asc, -3, 5, 4, 3, 1, 9, IDF_ASCII",
+         L"field 2 (cell size) holds \"-3\", which is not a positive finite number"},
+        {L"a.asc, 30, -2147483648, 4, 3, 1, 9, IDF_ASCII",
+         L"field 3 (background value) holds \"-2147483648\", which has no absolute value in the 32-bit integer range"},
+        {L"a.asc, 30, 5, 4294967296, 3, 1, 9, IDF_ASCII",
+         L"field 4 (rows) holds \"4294967296\", which lies outside the 32-bit integer range"},
+        {L"a.asc, 30, 5, 4, 3c, 1, 9, IDF_ASCII", L"field 5 (columns) holds \"3c\", which is not a whole number"},
+        {L"a.asc, 30, 5, 4, 3, 1.5, 9, IDF_ASCII", L"field 6 (band) holds \"1.5\", which is not a whole number"},
+        {L"a.asc, 30, 5, 4, 3, 1, 9.5, IDF_ASCII",
+         L"field 7 (no-data value) holds \"9.5\", which is not a whole number"},
+        {L"a.tif, x, 5, x, x, 1, 4294967295, IDF_GeoTIFF",
+         L"field 7 (no-data value) holds \"4294967295\", which lies outside the 32-bit integer range"},
+        {L"a.asc, 30, 5, 4, 3, 1, 9, IDF_ASCII", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vlm::ToUtf8(c.line));
+        vlm::CBatchEntry e(c.line);
+        EXPECT_EQ(e.get_Problem(), c.problem);
+        EXPECT_EQ(e.get_Parsed(), std::wstring(c.problem).empty());
+    }
+    vlm::CBatchEntry wide(L"a.tif, x, 5, x, x, 2, 4294967295, IDF_GeoTIFF");
+    EXPECT_EQ(wide.get_WideNoData(), L"4294967295");
+    EXPECT_EQ(wide.get_Band(), 2);
+    EXPECT_EQ(wide.get_NoData(), 0);
+    EXPECT_EQ(vlm::CBatchEntry(L"a.tif, x, 5, x, x, 1, 77, IDF_GeoTIFF").get_WideNoData(), L"");
+}
+
+// The no-data field may hold the band's own value beyond the 32-bit range:
+// the layer then takes the value no cell holds. Any other such value is refused.
+TEST(Batch, WideNoDataIsTakenOnlyWhenTheBandDeclaresIt) {
+    TempDir dir;
+    SessionScope scope(RealSession());
+    for (const char* name : {"u32.tif", "i32.tif"}) {
+        GDALDriverH driver = GDALGetDriverByName("GTiff");
+        ASSERT_NE(driver, nullptr);
+        const bool wide = std::string(name) == "u32.tif";
+        GDALDatasetH ds = GDALCreate(driver, vlm::ToUtf8(dir.wpath(name)).c_str(), 2, 2, 1,
+                                     wide ? GDT_UInt32 : GDT_Int32, nullptr);
+        ASSERT_NE(ds, nullptr);
+        double gt[6] = {0.0, 10.0, 0.0, 20.0, 0.0, -10.0};
+        GDALSetGeoTransform(ds, gt);
+        GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), wide ? 4294967295.0 : -1.0);
+        GDALClose(ds);
+    }
+    const std::string lines = vlm::ToUtf8(dir.wpath("u32.tif")) + ", x, 999, x, x, 1, 4294967295, IDF_GeoTIFF\n" +
+                              vlm::ToUtf8(dir.wpath("i32.tif")) + ", x, 999, x, x, 1, 4294967295, IDF_GeoTIFF\n";
+    vlmtest::WriteFileBytes(dir / "wide.vbl", lines);
+    LogCapture log;
+    auto batch = vlm::CreateGrdBatch();
+    EXPECT_EQ(batch->Load(dir.wpath("wide.vbl"), false), vlm::vlmSuccess);
+    ASSERT_EQ(batch->get_IdxEnd(), 1);
+    EXPECT_EQ(batch->get_Layer(0)->get_NameExternal(), dir.wpath("u32.tif"));
+    EXPECT_EQ(batch->get_Layer(0)->get_NoDataValue(), std::numeric_limits<int32_t>::min());
+    EXPECT_TRUE(log.Contains(L"Cannot read line 2 of the batch file: field 7 (no-data value) holds \"4294967295\", "
+                             L"which lies outside the 32-bit integer range and is not the no-data value the band "
+                             L"declares: " +
+                             dir.wpath("i32.tif") + L", x, 999, x, x, 1, 4294967295, IDF_GeoTIFF"));
+    EXPECT_EQ(batch->get_UnreadLineCount(), 1);
 }
 
 TEST(Batch, ListOperationsNotify) {
@@ -241,9 +313,12 @@ TEST(Batch, LoadOutcomes) {
         return false;
     };
     EXPECT_TRUE(logged(L"Unsupported input grid type in line: /d/d.asc, 10, 5, 4, 3, 1, 9, idf_ascii"));
-    EXPECT_TRUE(logged(L"Cannot read line 10 of the batch file: /d/h.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII,"));
-    EXPECT_TRUE(logged(L"Cannot read line 11 of the batch file: /d/i.asc, 10, x, 4, 3, 1, 9, IDF_ASCII"));
-    EXPECT_TRUE(logged(L"Cannot read line 12 of the batch file: /d/j,k.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII"));
+    EXPECT_TRUE(logged(L"Cannot read line 10 of the batch file: field 9 is empty: /d/h.asc, 10, 5, 4, 3, 1, 9, "
+                       L"IDF_ASCII,"));
+    EXPECT_TRUE(logged(L"Cannot read line 11 of the batch file: field 3 (background value) holds \"x\", which no "
+                       L"file gives; the value must be written: /d/i.asc, 10, x, 4, 3, 1, 9, IDF_ASCII"));
+    EXPECT_TRUE(logged(L"Cannot read line 12 of the batch file: the line has 9 fields, where a batch line has 6, 7 "
+                       L"or 8: /d/j,k.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII"));
     // The four lines that named no layer are counted for the run to tell.
     EXPECT_EQ(batch->get_UnreadLineCount(), 4);
 

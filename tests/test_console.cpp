@@ -358,7 +358,8 @@ TEST_F(ConsoleTest, BatchLinesThatCannotBeReadLetTheOthersRunButEndWithFive) {
         std::string logged;
     } cases[] = {
         {"a typo in a number", raster + ", x, 9o9, x, x, 1, x, IDF_GeoTIFF",
-         "Cannot read line 2 of the batch file: " + raster + ", x, 9o9, x, x, 1, x, IDF_GeoTIFF"},
+         "Cannot read line 2 of the batch file: field 3 (background value) holds \"9o9\", which is not a whole "
+         "number: " + raster + ", x, 9o9, x, x, 1, x, IDF_GeoTIFF"},
         {"a type code no driver has", raster + ", x, 999, x, x, 1, x, IDF_GeoTIF",
          "Unsupported input grid type in line: " + raster + ", x, 999, x, x, 1, x, IDF_GeoTIF"},
     };

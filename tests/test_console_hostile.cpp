@@ -26,12 +26,15 @@
 #include <thread>
 #include <vector>
 
+#include <cpl_vsi.h>
 #include <gdal.h>
+#include <ogr_srs_api.h>
 #include <sqlite3.h>
 
 #include "console/console_log.h"
 #include "example_model.h"
 #include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
@@ -119,13 +122,19 @@ void WriteFloatRaster(const fs::path& path) {
 // A GeoTIFF of 6 x 5 cells of one band type: the cells as given (as doubles,
 // converted by GDAL), the no-data value declared when given.
 void WriteTypedRaster(const fs::path& path, GDALDataType type, const std::vector<double>& cells,
-                      std::optional<double> nodata, double cell_size = 30.0) {
+                      std::optional<double> nodata, double cell_size = 30.0, const char* projection = nullptr) {
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     GDALDatasetH ds = GDALCreate(driver, U8(path).c_str(), 5, 6, 1, type, nullptr);
     ASSERT_NE(ds, nullptr);
     double gt[6] = {0.0, cell_size, 0.0, 180.0, 0.0, -cell_size};
     GDALSetGeoTransform(ds, gt);
+    if (projection) {
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(srs, projection), OGRERR_NONE);
+        GDALSetSpatialRef(ds, srs);
+        OSRDestroySpatialReference(srs);
+    }
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     if (nodata) GDALSetRasterNoDataValue(band, *nodata);
     GDALSetRasterUnitType(band, "m");
@@ -563,7 +572,69 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
              return RunSetup{{"-m", model, "-b", U8(t.Batch("huge.vbl", AsciiLine(U8(s_Files.raster), "1e308"))),
                               "-o", res}};
          },
-         3, "Cannot read line 1 of the batch file: ", "Results saved"},
+         3, "Cannot read line 1 of the batch file: field 2 (cell size) holds \"1e308\", which gives a cell area "
+            "that is not a finite number: ",
+         "Results saved"},
+        {"background -2147483648 in a batch line",
+         [&](ConsoleHostileTest& t) {
+             const std::string line = U8(s_Files.raster) + ", 30, -2147483648, 10, 10, 1, 9999, IDF_ASCII\n";
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("bg.vbl", line)), "-o", res}};
+         },
+         3, "Cannot read line 1 of the batch file: field 3 (background value) holds \"-2147483648\", which has no "
+            "absolute value in the 32-bit integer range: ",
+         "Results saved"},
+        {"no-data 4294967295 in a batch line of a grid that declares none",
+         [&](ConsoleHostileTest& t) {
+             const std::string line = U8(s_Files.raster) + ", 30, 999, 10, 10, 1, 4294967295, IDF_ASCII\n";
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("nd.vbl", line)), "-o", res}};
+         },
+         3, "Cannot read line 1 of the batch file: field 7 (no-data value) holds \"4294967295\", which lies outside "
+            "the 32-bit integer range and is not the no-data value the band declares: ",
+         "Results saved"},
+        {"no-data value 4294967295 in the model",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("nd_wide", nullptr,
+                                              "UPDATE vlm_landscape_layers SET no_data_value = 4294967295;")),
+                              "-o", res}};
+         },
+         2, "holds the no-data value 4294967295, which lies outside the 32-bit integer range.", "Results saved"},
+        {"row count 4294967298 in the model",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("rows_wide", nullptr,
+                                              "UPDATE vlm_landscape_layers SET row_count = 4294967298;")),
+                              "-o", res}};
+         },
+         2, "holds the row count 4294967298, which lies outside the 32-bit integer range.", "Results saved"},
+        {"map in degrees",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "degrees.tif";
+             WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0, 0.01, "EPSG:4326");
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("degrees.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         5, "The map is not in metres: its coordinate system is in degree. Areas, edges and distances need a map "
+            "projected in metres; reproject it first (for example with gdalwarp -t_srs): ",
+         "Results saved"},
+        {"map in metres",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "utm.tif";
+             WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0, 30.0, "EPSG:32633");
+             // As most GeoTIFFs hold it: no unit text on the band, only the coordinate system's unit.
+             GDALDatasetH ds = GDALOpen(U8(raster).c_str(), GA_Update);
+             EXPECT_NE(ds, nullptr);
+             if (ds) {
+                 GDALSetRasterUnitType(GDALGetRasterBand(ds, 1), "");
+                 GDALClose(ds);
+             }
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("utm.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         0, "Results saved using base file name: ", "Units not specified"},
+        {"Int32 map with cells of 0 and no declared no-data",
+         [&](ConsoleHostileTest& t) {
+             const fs::path raster = t.m_Dir.path() / "zeros.tif";
+             WriteTypedRaster(raster, GDT_Int32, ClassCells({0, 5}, 0.0), std::nullopt);
+             return RunSetup{{"-m", model, "-b", U8(t.Batch("zeros.vbl", GeoTiffLine(raster))), "-o", res}};
+         },
+         0, "The file declares no no-data value; its 2 cells of value 0 are read as no-data: ", nullptr},
         {"cell size 1e200 in the model",
          [&](ConsoleHostileTest& t) {
              return RunSetup{{"-m", U8(t.Variant("cell_huge", nullptr,
@@ -683,6 +754,93 @@ TEST_F(ConsoleHostileTest, WideNoDataValuesGiveTheResultsOfTheSameInt32Map) {
         SCOPED_TRACE(form.name);
         EXPECT_TRUE(run(form) == expected) << "results differ from the Int32 map's";
     }
+}
+
+// A map of classes 0 to 4 stored as UInt32 with the band's no-data value
+// 4294967295, or as Float32 with the largest float, keeps its class 0:
+// through a batch line of x (as the batch writer writes it), one that names
+// the band's value, and a saved model, the results are those of the same map
+// stored as Int32 with no-data -9999.
+TEST_F(ConsoleHostileTest, ClassZeroOfAWideNoDataMapIsKept) {
+    const std::vector<int> holes = {3, 8, 22};
+    auto cells = [&](double nodata) {
+        std::vector<double> values(30);
+        for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>((i / 4) % 5);
+        for (int i : holes) values[static_cast<size_t>(i)] = nodata;
+        return values;
+    };
+    // Each map in a folder of its own under the same name: the results name it.
+    enum class Route { BatchX, BatchValue, Model };
+    auto run = [&](GDALDataType type, double nodata, Route route) {
+        const fs::path folder = m_Dir.path() / "zero";
+        fs::remove_all(folder);
+        fs::create_directories(folder / "res");
+        const fs::path raster = folder / "map.tif";
+        WriteTypedRaster(raster, type, cells(nodata), nodata);
+        std::ostringstream value;
+        value.precision(17);
+        value << nodata;
+        const std::string nodata_field = route == Route::BatchValue ? value.str() : std::string("x");
+        const fs::path batch = Batch("zero.vbl", U8(raster) + ", x, 999, x, x, 1, " + nodata_field + ", IDF_GeoTIFF\n");
+        std::vector<std::string> args = {"-m", U8(s_Files.model), "-b", U8(batch)};
+        if (route == Route::Model) {
+            std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
+            EXPECT_TRUE(model);
+            EXPECT_EQ(model->get_InputBatch()->Load(vlm::FromPath(batch), false), vlm::vlmSuccess);
+            EXPECT_TRUE(vlmexample::SaveModel(model, folder / "zero.vmd"));
+            args = {"-m", U8(folder / "zero.vmd")};
+        }
+        args.insert(args.end(), {"-o", U8(folder / "res" / "out")});
+        const RunOutput r = RunConsole(args, m_Dir.path());
+        EXPECT_EQ(r.code, 0) << r.out;
+        std::map<std::string, std::string> files;
+        for (auto& e : fs::directory_iterator(folder / "res"))
+            files[U8(e.path().filename())] = vlmtest::ReadFileBytes(e.path());
+        return files;
+    };
+    for (Route route : {Route::BatchX, Route::BatchValue, Route::Model}) {
+        SCOPED_TRACE(static_cast<int>(route));
+        const auto expected = run(GDT_Int32, -9999.0, route);
+        ASSERT_TRUE(expected.count("out.class") && expected.count("out.land"));
+        ASSERT_NE(expected.at("out.class").find("cls_0"), std::string::npos) << expected.at("out.class");
+        EXPECT_TRUE(run(GDT_UInt32, 4294967295.0, route) == expected) << "UInt32 results differ from the Int32 map's";
+        EXPECT_TRUE(run(GDT_Float32, static_cast<double>(std::numeric_limits<float>::max()), route) == expected)
+            << "Float32 results differ from the Int32 map's";
+    }
+}
+
+// Names GDAL reads as instructions (driver and subdataset prefixes, virtual
+// file systems, addresses) are refused with a message naming them, from a
+// batch line and from a model file, and no request reaches a listener.
+TEST_F(ConsoleHostileTest, SpecialLayerNamesAreRefusedAndSendNoRequest) {
+    LocalListener listener;
+    ASSERT_GT(listener.port(), 0);
+    const std::string http = "http://127.0.0.1:" + std::to_string(listener.port()) + "/x.tif";
+    const std::vector<std::string> names = {
+        "GTIFF_DIR:1:/vsicurl/" + http,
+        "GTIFF_RAW:/vsicurl/" + http,
+        "/vsicurl/" + http,
+        "/vsizip//vsicurl/http://127.0.0.1:" + std::to_string(listener.port()) + "/a.zip/x.tif",
+        http,
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const RunOutput r = RunConsole({"-m", U8(s_Files.model), "-b", U8(Batch("net.vbl", GeoTiffLine(name))), "-o",
+                                        U8(m_Dir.path() / "out")},
+                                       m_Dir.path());
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has("The file \"" + name + "\" was not read: it ")) << r.out;
+        EXPECT_LT(r.seconds, kSecondsBound);
+    }
+    const fs::path model =
+        Variant("net", nullptr, "UPDATE vlm_landscape_layers SET name_external = '" + names[0] + "';");
+    const RunOutput r = RunConsole({"-m", U8(model), "-o", U8(m_Dir.path() / "out")}, m_Dir.path());
+    EXPECT_EQ(r.code, 5) << r.out;
+    EXPECT_TRUE(r.Has("The file \"" + names[0] + "\" was not read: it ")) << r.out;
+    // Whatever name reaches GDAL in this process, its network file systems stay shut.
+    VSIStatBufL stat;
+    EXPECT_NE(VSIStatL(("/vsicurl/" + http).c_str(), &stat), 0);
+    EXPECT_EQ(listener.connections(), 0);
 }
 
 // A layer is read only by the format driver its type code names: a

@@ -228,9 +228,12 @@ TEST(GdalDrivers, NoDataValues) {
         int32_t expected;
         bool warned;
     };
+    // A value beyond the 32-bit range gives the layer the one value no cell
+    // of it can hold, never the record's earlier value (a class, or 0).
+    const int32_t none = std::numeric_limits<int32_t>::min();
     const Case cases[] = {{-9999.0, -9999, false}, {2.7, 2, false},  {-2.7, -2, false},
-                          {3.0e9, 9999, true},     {-3.0e9, 9999, true},
-                          {std::numeric_limits<double>::quiet_NaN(), 9999, true}};
+                          {3.0e9, none, true},     {-3.0e9, none, true},
+                          {std::numeric_limits<double>::quiet_NaN(), none, true}};
     TempDir dir;
     CIODrv_GDAL_GeoTIFF drv;
     for (const Case& c : cases) {
@@ -534,7 +537,7 @@ TEST(GdalDrivers, GeoTiffSavesAreGdalsCopyOfTheLayer) {
     };
     const Case cases[] = {
         {"wide rows, projected, no-data declared", 777, 3001, true, "EPSG:32633", false, -1.0},
-        {"narrow rows: several a strip, the last strip short", 1003, 37, true, "EPSG:4326", false, std::nullopt},
+        {"narrow rows: several a strip, the last strip short", 1003, 37, true, "EPSG:3035", false, std::nullopt},
         {"float, projected", 301, 523, true, "EPSG:32633", true, -9999.0},
         {"float, projected, short no-data text", 301, 523, true, "EPSG:32633", true, -99.0},
         {"no georeference", 50, 60, false, "", false, std::nullopt},
@@ -803,7 +806,10 @@ TEST(GdalDrivers, VirtualFileNamesAreRefused) {
         auto info = Completed(drv, L"/vsimem/r2_virtual.tif");
         EXPECT_EQ(info->get_RowCount(), -1);
         EXPECT_EQ(info->get_ColCount(), -1);
-        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Cannot open file: /vsimem/r2_virtual.tif"});
+        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Cannot open file: /vsimem/r2_virtual.tif",
+                                                          L"The file \"/vsimem/r2_virtual.tif\" was not read: it "
+                                                          L"names a virtual file system (\"/vsi\"), not a plain "
+                                                          L"local file."}));
     }
     auto layer = drv.LoadLayerINT32(Completed(drv, dir.wpath("a.tif")), nullptr);
     ASSERT_TRUE(layer);
@@ -823,4 +829,141 @@ TEST(GdalDrivers, VirtualFileNamesAreRefused) {
         EXPECT_EQ(log.log().entries.size(), 1u);
     }
     VSIUnlink("/vsimem/r2_virtual.tif");
+}
+
+// A band whose no-data value lies beyond the 32-bit range keeps every class,
+// 0 included, when the record came with no-data 0 (a batch line's x): only
+// the cells holding the band's own value read as no-data.
+TEST(GdalDrivers, WideNoDataKeepsClassZero) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    Fixture f;
+    f.rows = 1;
+    f.cols = 4;
+    f.type = GDT_UInt32;
+    f.has_nodata = true;
+    f.nodata = 4294967295.0;
+    f.values = {0, 4294967295.0, 1, 0};
+    WriteTiff(dir.wpath("w.tif"), f);
+    auto info = drv.NewLayerInfoINT32();
+    info->set_NameExternal(dir.wpath("w.tif"));
+    info->set_NoDataValue(0);
+    info->set_BackgroundValue(999);
+    drv.CompleteLayerInfo(info);
+    auto layer = drv.LoadLayerINT32(info, nullptr);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(Cells(layer), (std::vector<std::vector<int32_t>>{{0, -999, 1, 0}}));
+}
+
+// A band that declares no no-data value has its cells of the record's value
+// read as no-data, as ever, and the log says how many, once.
+TEST(GdalDrivers, CellsReadAsNoDataWithoutADeclaredValueAreCounted) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    for (bool declared : {false, true}) {
+        SCOPED_TRACE(declared);
+        Fixture f;
+        f.rows = 2;
+        f.cols = 3;
+        f.values = {0, 1, 0, 2, 0, 3};
+        f.has_nodata = declared;
+        f.nodata = -9999.0;
+        WriteTiff(dir.wpath("z.tif"), f);
+        auto info = drv.NewLayerInfoINT32();
+        info->set_NameExternal(dir.wpath("z.tif"));
+        info->set_NoDataValue(0);
+        drv.CompleteLayerInfo(info);
+        LogCapture log;
+        auto layer = drv.LoadLayerINT32(info, nullptr);
+        ASSERT_TRUE(layer);
+        const std::wstring text =
+            L"The file declares no no-data value; its 3 cells of value 0 are read as no-data: " + dir.wpath("z.tif");
+        EXPECT_EQ(log.Contains(text), !declared) << vlm::ToUtf8(log.Texts().empty() ? L"" : log.Texts()[0]);
+        EXPECT_EQ(Cells(layer)[0][0], declared ? 0 : -999);
+    }
+}
+
+// A coordinate system in degrees or in a unit other than the metre is
+// refused when the record is completed and when the layer is loaded; one in
+// metres gives no word about units; without one the band's unit text speaks.
+TEST(GdalDrivers, MapsNotInMetresAreRefused) {
+    struct Case {
+        const char* projection;
+        const char* band_unit;
+        const wchar_t* refused_unit;  // nullptr: loads
+        const wchar_t* other;         // the one other message, if any
+    };
+    const Case cases[] = {
+        {"EPSG:4326", "m", L"degree", nullptr},
+        {"EPSG:2227", "m", L"US survey foot", nullptr},
+        {"EPSG:32633", "", nullptr, nullptr},
+        {"", "", nullptr, L"Units not specified, meters assumed."},
+    };
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.projection);
+        Fixture f;
+        f.projection = c.projection;
+        f.unit = c.band_unit;
+        WriteTiff(dir.wpath("crs.tif"), f);
+        LogCapture log;
+        auto info = Completed(drv, dir.wpath("crs.tif"));
+        std::vector<std::wstring> expected;
+        const std::wstring refusal = c.refused_unit
+                                         ? L"The map is not in metres: its coordinate system is in " +
+                                               std::wstring(c.refused_unit) +
+                                               L". Areas, edges and distances need a map projected in metres; "
+                                               L"reproject it first (for example with gdalwarp -t_srs): " +
+                                               dir.wpath("crs.tif")
+                                         : std::wstring();
+        if (c.refused_unit) expected.push_back(refusal);
+        if (c.other) expected.push_back(c.other);
+        EXPECT_EQ(log.Texts(), expected);
+        log.Clear();
+        auto layer = drv.LoadLayerINT32(info, nullptr);
+        EXPECT_EQ(layer == nullptr, c.refused_unit != nullptr);
+        if (c.refused_unit) {
+            EXPECT_EQ(log.Texts(), std::vector<std::wstring>{refusal});
+        }
+    }
+}
+
+// Names GDAL reads as instructions, and anything but an existing regular
+// file, never reach GDAL: the record stays unfilled, the load fails, and the
+// message names the path.
+TEST(GdalDrivers, NamesThatAreNoPlainLocalFileAreRefused) {
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    WriteTiff(dir.wpath("real.tif"), Fixture());
+    std::filesystem::create_directories(dir / "folder.tif");
+    const std::wstring real = dir.wpath("real.tif");
+    struct Case {
+        std::wstring path;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {L"GTIFF_DIR:1:" + real, L"it begins with a driver or subdataset prefix (\"NAME:\"), not with a plain local "
+                                 L"file name"},
+        {L"GTIFF_RAW:" + real, L"it begins with a driver or subdataset prefix (\"NAME:\"), not with a plain local "
+                               L"file name"},
+        {L"/vsimem/../" + real, L"it names a virtual file system (\"/vsi\"), not a plain local file"},
+        {dir.wpath("sub") + L"/VSIZIP/../real.tif",
+         L"it names a virtual file system (\"/vsi\"), not a plain local file"},
+        {L"http://127.0.0.1:9/real.tif", L"it is a network address, not a plain local file"},
+        {dir.wpath("folder.tif"), L"it is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vlm::ToUtf8(c.path));
+        const std::wstring refusal = L"The file \"" + c.path + L"\" was not read: " + c.reason + L".";
+        LogCapture log;
+        auto info = Completed(drv, c.path);
+        EXPECT_EQ(info->get_RowCount(), -1);
+        EXPECT_TRUE(log.Contains(refusal));
+        log.Clear();
+        info->set_RowCount(3);
+        info->set_ColCount(4);
+        EXPECT_EQ(drv.LoadLayerINT32(info, nullptr), nullptr);
+        EXPECT_TRUE(log.Contains(refusal));
+    }
 }

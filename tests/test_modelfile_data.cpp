@@ -345,6 +345,16 @@ TEST(ModelFileData, LandscapeLayerRecordAndRasterRows) {
     ASSERT_NE(descriptors, nullptr);
     EXPECT_EQ(descriptors->get_IdxEnd() - descriptors->get_IdxBegin(), 4);
     EXPECT_FALSE(AnyRawKey(log));
+
+    // A 32-bit field of the layer row beyond the range is refused, never
+    // wrapped (4294967295 would read as -1, a class).
+    c.execute_nonquery("update vlm_landscape_layers set no_data_value = 4294967295;");
+    log.Clear();
+    auto wrapped = create_Model_CAT(1);
+    EXPECT_EQ(proxy->LoadLayersINT32(*wrapped, saved.model_id), vlmFailure);
+    EXPECT_TRUE(log.Contains(L"the layer \"/data/land.tif\" holds the no-data value 4294967295, which lies outside "
+                             L"the 32-bit integer range"))
+        << ShownLog(log);
 }
 
 // A failure while the model is rewritten (here an insert the file itself

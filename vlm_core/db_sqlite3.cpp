@@ -747,6 +747,20 @@ int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
     return vlmFailure;
 }
 
+// A 32-bit column of a layer row: a stored number beyond the range would
+// wrap (4294967295 becoming -1, a class), so the row is refused instead.
+static int32_t LayerInt32(sqlite3x::sqlite3_reader& r, int col, const wchar_t* field) {
+    const bool whole = r.get_type(col) == SQLITE_INTEGER;
+    const double real = r.get_type(col) == SQLITE_FLOAT ? r.get_double(col) : 0.0;
+    const int64_t v = whole ? r.get_int64(col) : 0;
+    if ((whole && (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())) ||
+        (!whole && (std::isnan(real) || real <= -2147483649.0 || real >= 2147483648.0)))
+        throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which lies outside the 32-bit integer range",
+                                      Quoted(FromUtf8Name(r.get_string(1))), field,
+                                      whole ? wfmt(L"%d", v) : wfmt(L"%g", real)));
+    return r.get_int(col);
+}
+
 // The layer record of a row of the layer table (columns 1 to 18 of the
 // model's layer query); file names keep bytes that are not UTF-8.
 std::shared_ptr<ILayer_INFO<int32_t>> ReadLayerInfoRow(sqlite3x::sqlite3_reader& r) {
@@ -765,11 +779,11 @@ std::shared_ptr<ILayer_INFO<int32_t>> ReadLayerInfoRow(sqlite3x::sqlite3_reader&
     info->set_XUR(r.get_double(11));
     info->set_YUR(r.get_double(12));
     info->set_CellSize(r.get_double(13));
-    info->set_RowCount(r.get_int(14));
-    info->set_ColCount(r.get_int(15));
-    info->set_AllowClassZero(r.get_int(16) != 0);
-    info->set_NoDataValue(r.get_int(17));
-    info->set_BackgroundValue(r.get_int(18));
+    info->set_RowCount(LayerInt32(r, 14, L"row count"));
+    info->set_ColCount(LayerInt32(r, 15, L"column count"));
+    info->set_AllowClassZero(LayerInt32(r, 16, L"class-zero flag") != 0);
+    info->set_NoDataValue(LayerInt32(r, 17, L"no-data value"));
+    info->set_BackgroundValue(LayerInt32(r, 18, L"background value"));
     info->set_FilePath(info->get_NameExternal());
     info->set_Band(ParseBandSuffix(info->get_IOInfo()));
     return info;

@@ -288,7 +288,8 @@ int32_t CDB_SQLite3::LoadLayersINT32(IModel_CAT& model, int64_t model_id) {
         return vlmSuccess;
     } catch (const std::exception& e) {
         LogAdd(lmtError, L"The landscape layer could not be read from the model file.");
-        LogAdd(lmtDebug, Detail(e));
+        // A row refused for its content says why to the user.
+        LogAdd(dynamic_cast<const vlm_exception*>(&e) ? lmtError : lmtDebug, Detail(e));
     }
     return vlmFailure;
 }

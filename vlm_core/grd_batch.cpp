@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,32 +35,37 @@ std::wstring Trim(const std::wstring& s) {
 
 bool IsX(const std::wstring& field) { return field == L"x" || field == L"X"; }
 
-// A whole field as a decimal 32-bit integer with an optional sign.
-bool ToInt32(const std::wstring& field, int32_t& value) {
+// Why a field is no decimal 32-bit integer with an optional sign; empty when it is one.
+std::wstring Int32Problem(const std::wstring& field, int32_t& value) {
     size_t pos = 0;
     bool negative = false;
     if (pos < field.size() && (field[pos] == L'+' || field[pos] == L'-')) {
         negative = field[pos] == L'-';
         ++pos;
     }
-    if (pos >= field.size()) return false;
+    if (pos >= field.size()) return L"is not a whole number";
     const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
     int64_t magnitude = 0;
+    bool beyond = false;
     for (; pos < field.size(); ++pos) {
-        if (field[pos] < L'0' || field[pos] > L'9') return false;
-        magnitude = magnitude * 10 + (field[pos] - L'0');
-        if (magnitude > limit) return false;
+        if (field[pos] < L'0' || field[pos] > L'9') return L"is not a whole number";
+        if (!beyond) magnitude = magnitude * 10 + (field[pos] - L'0');
+        beyond = beyond || magnitude > limit;
     }
+    if (beyond) return L"lies outside the 32-bit integer range";
     value = static_cast<int32_t>(negative ? -magnitude : magnitude);
-    return true;
+    return std::wstring();
 }
 
-// The absolute value must fit 32 bits too (-2147483648 has none).
-bool ToAbsInt32(const std::wstring& field, int32_t& value) {
+// The same for a field whose absolute value is kept: that must fit 32 bits
+// too (-2147483648 has none).
+std::wstring AbsInt32Problem(const std::wstring& field, int32_t& value) {
     int32_t v = 0;
-    if (!ToInt32(field, v) || v == INT32_MIN) return false;
+    std::wstring problem = Int32Problem(field, v);
+    if (!problem.empty()) return problem;
+    if (v == INT32_MIN) return L"has no absolute value in the 32-bit integer range";
     value = v < 0 ? -v : v;
-    return true;
+    return std::wstring();
 }
 
 // A whole field as a decimal real: sign, fraction, exponent; nan and inf(inity) too.
@@ -74,6 +80,23 @@ bool ToDouble(const std::wstring& field, double& value) {
     if (end == begin || *end != L'\0') return false;
     value = v;
     return true;
+}
+
+// A cell size is a finite positive number whose cell area is finite too.
+std::wstring CellSizeProblem(const std::wstring& field, double& value) {
+    if (!ToDouble(field, value)) return L"is not a number";
+    if (!(value > 0.0) || !std::isfinite(value)) return L"is not a positive finite number";
+    if (!std::isfinite(value * value)) return L"gives a cell area that is not a finite number";
+    return std::wstring();
+}
+
+// A number no 32-bit integer holds (or NaN): a band's own no-data value of
+// that kind, kept as written.
+bool IsWideNumber(const std::wstring& field) {
+    double v = 0.0;
+    if (!ToDouble(field, v)) return false;
+    const double whole = std::trunc(v);
+    return std::isnan(v) || whole < -2147483648.0 || whole > 2147483647.0;
 }
 
 std::vector<std::wstring> Split(const std::wstring& line, bool split_at_blanks) {
@@ -124,32 +147,58 @@ std::wstring DropLegacyTypePrefix(const std::wstring& line) {
 
 CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     std::vector<std::wstring> fields = Split(line, split_at_blanks);
-    for (std::wstring& f : fields) {
-        f = Trim(f);
-        if (f.empty()) return;
-    }
     const size_t count = fields.size();
-    if (count < 6 || count > 8) return;
+    for (size_t i = 0; i < count; ++i) {
+        fields[i] = Trim(fields[i]);
+        if (fields[i].empty()) {
+            m_Problem = wfmt(L"field %d is empty", static_cast<int>(i + 1));
+            return;
+        }
+    }
+    if (count < 6 || count > 8) {
+        m_Problem = wfmt(L"the line has %d fields, where a batch line has 6, 7 or 8", static_cast<int>(count));
+        return;
+    }
     m_FieldCount = static_cast<int32_t>(count);
     m_Path = fields.front();
     m_TypeCode = fields.back();
 
-    // A cell size is a finite positive number whose cell area is finite too,
-    // or x (taken from the file).
+    // Each check names the field (its number in this line) and why it is not
+    // taken; the fields are read in the order cell size, rows, columns,
+    // background, no-data, band.
+    const auto refused = [&](size_t index, const wchar_t* name, const std::wstring& reason) {
+        if (reason.empty()) return false;
+        m_Problem = wfmt(L"field %d (%s) holds \"%s\", which %s", static_cast<int>(index + 1), name, fields[index],
+                         reason);
+        return true;
+    };
     if (IsX(fields[1])) m_CellSize = 0.0;
-    else if (!ToDouble(fields[1], m_CellSize) || !std::isfinite(m_CellSize * m_CellSize) || !(m_CellSize > 0.0))
-        return;
+    else if (refused(1, L"cell size", CellSizeProblem(fields[1], m_CellSize))) return;
     if (IsX(fields[3])) m_RowCount = 0;
-    else if (!ToInt32(fields[3], m_RowCount)) return;
+    else if (refused(3, L"rows", Int32Problem(fields[3], m_RowCount))) return;
     if (IsX(fields[4])) m_ColCount = 0;
-    else if (!ToInt32(fields[4], m_ColCount)) return;
-    if (!ToAbsInt32(fields[2], m_Background)) return;
+    else if (refused(4, L"columns", Int32Problem(fields[4], m_ColCount))) return;
+    const std::wstring background = IsX(fields[2]) ? std::wstring(L"no file gives; the value must be written")
+                                                   : AbsInt32Problem(fields[2], m_Background);
+    if (refused(2, L"background value", background)) return;
     if (count == 8) {
-        if (IsX(fields[6])) m_NoData = 0;
-        else if (!ToAbsInt32(fields[6], m_NoData)) return;
+        if (IsX(fields[6])) {
+            m_NoData = 0;
+        } else if (IsWideNumber(fields[6])) {
+            m_NoData = 0;
+            m_WideNoData = fields[6];
+        } else if (refused(6, L"no-data value", AbsInt32Problem(fields[6], m_NoData))) {
+            return;
+        }
     }
-    if (count >= 7) {
-        if (!ToInt32(fields[5], m_Band)) return;
+    if (count >= 7 && refused(5, L"band", Int32Problem(fields[5], m_Band))) {
+        m_WideNoData.clear();
+        return;
+    }
+    // Only the batch file's reader, which checks it against the band, takes such a line.
+    if (!m_WideNoData.empty()) {
+        refused(6, L"no-data value", L"lies outside the 32-bit integer range");
+        return;
     }
     m_Parsed = true;
 }
@@ -315,12 +364,24 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
         if (line.empty() || line[0] == L'#') continue;
         line = DropLegacyTypePrefix(line);
         CBatchEntry entry(line);
-        if (!entry.get_Parsed()) {
-            LogAdd(lmtError, wfmt(L"Cannot read line %d of the batch file: %s", line_no, EscapeControls(line)));
+        const auto cannot_read = [&](const std::wstring& problem) {
+            LogAdd(lmtError, wfmt(L"Cannot read line %d of the batch file: %s: %s", line_no, EscapeControls(problem),
+                                  EscapeControls(line)));
             ++unread;
+        };
+        // A no-data value beyond the 32-bit range is taken when it is the
+        // band's own: the driver then gives the layer the value no cell holds.
+        const bool wide = !entry.get_Parsed() && !entry.get_WideNoData().empty();
+        if (!entry.get_Parsed() && !wide) {
+            cannot_read(entry.get_Problem());
             continue;
         }
+        if (wide) entry.m_Parsed = true;
         spLayerInfo info = liner->LayerInfoFromBatchLine(entry);
+        if (info && wide && info->get_NoDataValue() != std::numeric_limits<int32_t>::min()) {
+            cannot_read(entry.get_Problem() + L" and is not the no-data value the band declares");
+            continue;
+        }
         if (info)
             layers.push_back(info);
         else {

@@ -29,6 +29,14 @@ public:
     int32_t get_FieldCount() const { return m_FieldCount; }  // 6, 7 or 8 for a parsed line
     const std::wstring& get_TypeCode() const { return m_TypeCode; }
     const std::wstring& get_Path() const { return m_Path; }
+    // Why the line was not parsed: the field's number and name and the
+    // reason ("field 3 (background value) holds ..."); empty once parsed.
+    const std::wstring& get_Problem() const { return m_Problem; }
+    // The no-data field's text when it holds a number beyond the 32-bit range
+    // (or NaN), as UInt32 and real bands declare theirs; empty otherwise. The
+    // line is then not parsed (no-data reads 0, the other fields are read):
+    // only a reader that finds the band declaring such a value takes it.
+    const std::wstring& get_WideNoData() const { return m_WideNoData; }
 
     bool m_Parsed = false;
     double m_CellSize = 0.0;
@@ -40,6 +48,8 @@ public:
     int32_t m_FieldCount = 0;
     std::wstring m_TypeCode;
     std::wstring m_Path;
+    std::wstring m_Problem;
+    std::wstring m_WideNoData;
 };
 
 class IGrd_Batch {
