@@ -2,6 +2,10 @@
 
 #include "dlg_small_base.h"
 
+#include <algorithm>
+#include <memory>
+
+#include <wx/display.h>
 #include <wx/font.h>
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -20,13 +24,68 @@ const wxChar* const ABOUT_AUTHOR = wxT("The Velmora development team");
 const wxChar* const ABOUT_COPYRIGHT = wxT("Copyright (c) The Velmora development team");
 const wxChar* const BANNER_RESOURCE = wxT("../graphics/VelmoraBANNER.png");
 
-void FitAndCentre(wxDialog* dialog)
+// Over the main window, whichever window of it opened the dialog, and whole
+// on the display that shows it.
+void CentreOverMainWindow(wxDialog* dialog)
+{
+    wxWindow* parent = dialog->GetParent();
+    wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr;
+    if (!top || !top->IsShown())
+    {
+        dialog->Centre();
+        return;
+    }
+    const wxRect over = top->GetScreenRect();
+    const wxSize size = dialog->GetSize();
+    wxPoint pos(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
+    const int display = wxDisplay::GetFromWindow(top);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    pos.x = std::max(area.x, std::min(pos.x, area.GetRight() + 1 - size.x));
+    pos.y = std::max(area.y, std::min(pos.y, area.GetBottom() + 1 - size.y));
+    dialog->Move(pos);
+}
+} // namespace
+
+void FitSmallDialog(wxDialog* dialog, int min_client_width)
 {
     if (dialog->GetSizer())
         dialog->GetSizer()->SetSizeHints(dialog);
-    dialog->Centre();
+    const wxSize fitted = dialog->GetClientSize();
+    const wxSize content(std::max(fitted.x, min_client_width), fitted.y);
+    if (content != fitted)
+    {
+        dialog->SetMinClientSize(content);
+        dialog->SetClientSize(content);
+    }
+    // Until a window of the session with a frame of the window manager's
+    // has been shown (the main window opens maximised, which tells the
+    // toolkit nothing), the toolkit takes the frame for nothing, keeps the
+    // outer size once the frame is known and gives the content less room
+    // than it needs: the buttons were squeezed to slivers. The dialog asks
+    // for room to spare until then and takes its exact size once shown.
+    if (dialog->HasFlag(wxCAPTION) && !dialog->IsShown() && dialog->GetSize() == dialog->GetClientSize())
+    {
+        const wxSize spare(dialog->FromDIP(40), dialog->FromDIP(80));
+        dialog->SetMinSize(content + spare);
+        dialog->SetSize(content + spare);
+        auto pending = std::make_shared<bool>(true);
+        dialog->Bind(wxEVT_SIZE, [dialog, spare, pending](wxSizeEvent& event) {
+            event.Skip();
+            if (!*pending || !dialog->IsShown() || dialog->GetSize() == dialog->GetClientSize())
+                return;
+            *pending = false;
+            // The minimum as last fitted, taken while the frame counted for
+            // nothing: the content's own size and the room to spare.
+            const wxSize exact = dialog->GetMinSize() - spare;
+            dialog->CallAfter([dialog, exact]() {
+                dialog->SetMinClientSize(exact);
+                dialog->SetClientSize(exact);
+                CentreOverMainWindow(dialog);
+            });
+        });
+    }
+    CentreOverMainWindow(dialog);
 }
-} // namespace
 
 // ---------------------------------------------------------------- about box
 
@@ -62,7 +121,7 @@ bool CDLG_AboutBASE::Create(wxWindow* parent, wxWindowID id, const wxString& cap
         return false;
     CreateControls();
     SetName(wxT("ID_CDLG_ABOUTBASE"));
-    FitAndCentre(this);
+    FitSmallDialog(this);
     return true;
 }
 
@@ -170,7 +229,7 @@ bool CDLG_BackgroundProportionBASE::Create(wxWindow* parent, wxWindowID id, cons
         return false;
     CreateControls();
     SetName(wxT("ID_TDLG_BACKGROUNDPROPORTION"));
-    FitAndCentre(this);
+    FitSmallDialog(this);
     return true;
 }
 
@@ -261,7 +320,7 @@ bool CDLG_ChangeValueBASE::Create(wxWindow* parent, wxWindowID id, const wxStrin
         return false;
     CreateControls();
     SetName(wxT("ID_TDLG_CHANGEVALUE"));
-    FitAndCentre(this);
+    FitSmallDialog(this);
     return true;
 }
 
@@ -324,7 +383,7 @@ bool CDLG_ResultFileConflictBASE::Create(wxWindow* parent, wxWindowID id, const 
         return false;
     CreateControls();
     SetName(wxT("ID_CDLG_RESULTFILECONFLICTBASE"));
-    FitAndCentre(this);
+    FitSmallDialog(this);
     return true;
 }
 

@@ -113,6 +113,7 @@ bool CPNL_InputsCategoricalBASE::Create(wxWindow* parent, wxWindowID id, const w
 void CPNL_InputsCategoricalBASE::Init()
 {
     m_lstInputs = nullptr;
+    m_txtFileName = nullptr;
     m_txtFileType = nullptr;
     m_txtRowCount = nullptr;
     m_txtColCount = nullptr;
@@ -176,6 +177,8 @@ void CPNL_InputsCategoricalBASE::CreateControls()
     s4->Add(s5, 0, E | A, BORDER);
     auto* s6 = new wxFlexGridSizer(0, 3, 0, 0);
     s5->Add(s6, 1, E | A, BORDER);
+    // The layer the buttons act on, by the name the list shows.
+    m_txtFileName = AddPropertyRow(sw, s6, _("File"), wxID_FILE_NAME, "wxID_FILE_NAME");
     m_txtFileType = AddPropertyRow(sw, s6, _("File type"), wxID_FILE_TYPE_NAME, "wxID_FILE_TYPE_NAME");
     m_txtRowCount = AddPropertyRow(sw, s6, _("Row count"), wxID_FILE_ROW_COUNT, "wxID_FILE_ROW_COUNT");
     m_txtColCount = AddPropertyRow(sw, s6, _("Column count"), wxID_FILE_COL_COUNT, "wxID_FILE_COL_COUNT");
