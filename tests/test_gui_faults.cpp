@@ -923,7 +923,8 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
                          wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     vlmtest::WaitForLayout();
     Screenshot("options_layer_selected");
-    EXPECT_EQ(layers->GetItemText(2), wxString(long_path));
+    EXPECT_EQ(layers->GetItemText(2), wxString(fs::path(long_path).filename().wstring()));
+    EXPECT_EQ(layers->GetItemText(2, 1), wxString(fs::path(long_path).parent_path().wstring()));
     auto* rows = wxDynamicCast(wxWindow::FindWindowByName("wxID_FILE_ROW_COUNT", frame), wxStaticText);
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->GetLabel(), wxString("50"));

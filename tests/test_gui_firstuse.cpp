@@ -225,7 +225,8 @@ TEST(GuiFirstUse, LayersOfOneFolderCanBeToldApart)
     ASSERT_NE(doc, nullptr);
     const std::wstring folder =
         L"/home/analyst/projects/regional-landscape-study-2026/inputs/ex/landcover_maps";
-    const std::wstring first = folder + L"/lc_2000.tif", second = folder + L"/lc_2010.tif";
+    const std::wstring first = folder + L"/landcover_2000_reclassified.tif",
+                       second = folder + L"/landcover_2010_reclassified.tif";
     doc->GetModel()->get_InputBatch()->Add(AsciiLayer(first));
     doc->GetModel()->get_InputBatch()->Add(AsciiLayer(second));
     doc->UpdateAllViews();
@@ -247,15 +248,15 @@ TEST(GuiFirstUse, LayersOfOneFolderCanBeToldApart)
                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
             vlmtest::WaitForLayout();
         }
-        EXPECT_EQ(list->GetItemText(0), wxString("lc_2000.tif"));
-        EXPECT_EQ(list->GetItemText(1), wxString("lc_2010.tif"));
+        EXPECT_EQ(list->GetItemText(0), wxString("landcover_2000_reclassified.tif"));
+        EXPECT_EQ(list->GetItemText(1), wxString("landcover_2010_reclassified.tif"));
         EXPECT_TRUE(ShownWhole(list, 0, 0));
         EXPECT_TRUE(ShownWhole(list, 1, 0));
         EXPECT_EQ(list->GetItemText(1, 1), wxString(folder));
     }
     auto* file = Find<wxStaticText>("wxID_FILE_NAME", frame);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->GetLabel(), wxString("lc_2010.tif"));
+    EXPECT_EQ(file->GetLabel(), wxString("landcover_2010_reclassified.tif"));
 
     // The pointer over the first row.
     wxWindow* rows = list->GetTargetWindow();

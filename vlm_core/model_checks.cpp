@@ -13,6 +13,8 @@
 #include "layer_int32mem.h"
 #include "levelswitches.h"
 #include "model_cat.h"
+#include "raster_io/input_palette.h"
+#include "session.h"
 #include "table_classdescriptors.h"
 #include "textconv.h"
 #include "vlm_exception.h"
@@ -38,13 +40,29 @@ int32_t WholeOrZero(double value) {
     return static_cast<int32_t>(value);
 }
 
-// Every layer of the batch describes a grid a run can analyse: a layer given
-// a data type that cannot read its file keeps rows, columns and cell size of
-// -1, and would otherwise pass this check only to fail in the run.
+// Whether a layer's file states its rows, columns and cell size itself: its
+// record's values then stand for nothing until the file is read, and a file
+// that cannot be read fails that layer alone in the run.
+bool FileStatesItsSize(const ILayer_INFO<int32_t>& layer) {
+    std::shared_ptr<ISession> session = get_Session();
+    auto palette = session ? session->get_IOServices()->get_InputPaletteINT32() : nullptr;
+    for (int32_t i = palette ? palette->get_IdxBegin() : 0; palette && i < palette->get_Count(); ++i) {
+        auto entry = palette->get_Item(i);
+        if (entry && entry->m_Driver && entry->m_Driver->get_ID() == layer.get_DriverID())
+            return entry->m_Driver->FileHasRowCount() && entry->m_Driver->FileHasColumnCount() &&
+                   entry->m_Driver->FileHasCellSize();
+    }
+    return false;
+}
+
+// Every other layer of the batch describes a grid a run can analyse: a layer
+// given a data type that cannot read its file keeps rows, columns and cell
+// size of -1, and would otherwise pass this check only to fail in the run.
 bool CheckLayerGeometries(const std::shared_ptr<IGrd_Batch>& batch, bool result) {
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
         const auto layer = batch->get_Layer(i);
-        if (!layer || IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize()))
+        if (!layer || IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize()) ||
+            FileStatesItsSize(*layer))
             continue;
         Error(wfmt(L"Invalid row count, column count or cell size for layer %s (rows %d, columns %d, cell size "
                    L"%.3f): rows and columns must be at least 1 and the cell size at least %.3f.",

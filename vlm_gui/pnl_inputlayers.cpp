@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <wx/filedlg.h>
+#include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/tooltip.h>
@@ -145,6 +146,20 @@ wxString CPNL_InputsCategorical::LayerPathAt(int row) const
     return layer ? wxString(layer->get_NameExternal()) : wxString();
 }
 
+wxString CPNL_InputsCategorical::FileNameToShow(const wxString& path) const
+{
+    // A name longer than the page is wide loses its middle (the tool tip
+    // holds it whole) rather than widening the page.
+    const wxString name = LayerFileName(path);
+    const int right = m_lstInputs->GetPosition().x + m_lstInputs->GetSize().x;
+    const int width = right - m_txtFileName->GetPosition().x;
+    if (width <= 0 || m_txtFileName->GetTextExtent(name).x <= width)
+        return name;
+    wxClientDC dc(m_txtFileName);
+    dc.SetFont(m_txtFileName->GetFont());
+    return wxControl::Ellipsize(name, dc, wxELLIPSIZE_MIDDLE, width);
+}
+
 void CPNL_InputsCategorical::FitLayerColumns()
 {
     const bool has_rows = m_lstInputs->GetItemCount() > 0;
@@ -239,7 +254,7 @@ void CPNL_InputsCategorical::ShowLayerInfo()
         return;
     }
     const wxString path(layer->get_NameExternal());
-    m_txtFileName->SetLabel(LayerFileName(path));
+    m_txtFileName->SetLabel(FileNameToShow(path));
     m_txtFileName->SetToolTip(path);
     m_txtFileType->SetLabel(wxString(layer->get_DriverName()));
     m_txtRowCount->SetLabel(wxString::Format(wxT("%d"), layer->get_RowCount()));

@@ -76,6 +76,7 @@ protected:
 private:
     int SelectedRow() const;
     void FitLayerColumns();
+    wxString FileNameToShow(const wxString& path) const;
     void OnListMotion(wxMouseEvent& event);
     void StoreTablePath(int id, const wxString& path);
 };
