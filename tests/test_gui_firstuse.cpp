@@ -401,6 +401,70 @@ TEST(GuiFirstUse, AFileItsDataTypeCannotReadIsRefusedWhereItIsChosen)
     vlm::set_Session(program_session);
 }
 
+// The raw 32-bit type with a headerless file of 3 x 4 cells: OK is on only
+// while the row count, column count and cell size on screen describe a grid
+// a run can analyse, and follows them as they are typed.
+TEST(GuiFirstUse, OkFollowsTheSizesAsTheyAreTyped)
+{
+    REQUIRE_TEST_SCREEN();
+    vlmtest::TempDir dir;
+    const fs::path raw = dir / "lc_2000.raw";
+    vlmtest::WriteFileBytes(raw, std::string(3 * 4 * 4, '\1'));
+    App();
+    const auto program_session = vlm::set_Session(vlm::create_Session(std::make_shared<PickingUI>(raw.wstring())));
+    ASSERT_NE(NewDocument(), nullptr);
+    CVLM_MainFrame* frame = MaximisedFrame();
+    OptionsBook(frame)->SetSelection(0);
+    vlmtest::WaitForLayout();
+    auto* add = Find<wxButton>("ID_BTN_ADD_INPUT", frame);
+    ASSERT_NE(add, nullptr);
+
+    struct Case
+    {
+        const char* rows;
+        const char* cols;
+        const char* cell;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"3", "4", "30", true},      {"-1", "4", "30", false}, {"3", "0", "30", false},
+        {"3", "4", "-1", false},     {"3", "4", "0.0005", false}, {"3", "", "30", false},
+        {"3", "4", "0.001", true},
+    };
+    bool ok_after_pick = true;
+    std::vector<bool> ok_states;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* layer = dynamic_cast<vlm::CDLG_SelectInputLayer*>(dialog);
+        if (!layer)
+            return wxID_OK;
+        layer->CallAfter([&, layer]() {
+            vlmtest::WaitForLayout(layer);
+            ChooseRow(*layer, RowOf(*layer, "Raw 32-bit integer grid"));
+            Click(wxDynamicCast(layer->FindWindow(vlm::CDLG_SelectInputLayer::ID_BTN_SELECT_DATASET), wxButton));
+            ok_after_pick = layer->m_OKButton->IsEnabled();
+            for (const Case& c : cases)
+            {
+                layer->m_RowCount->SetValue(c.rows);
+                layer->m_ColCount->SetValue(c.cols);
+                layer->m_CellSize->SetValue(c.cell);
+                ok_states.push_back(layer->m_OKButton->IsEnabled());
+            }
+            layer->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    });
+    Click(add);
+    vlmtest::PumpEvents(0);
+
+    EXPECT_FALSE(ok_after_pick);  // the sizes still read -1
+    ASSERT_EQ(ok_states.size(), std::size(cases));
+    for (size_t i = 0; i < ok_states.size(); ++i)
+        EXPECT_EQ(ok_states[i], cases[i].ok)
+            << cases[i].rows << " x " << cases[i].cols << " cells of " << cases[i].cell;
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+    vlm::set_Session(program_session);
+}
+
 // ------------------------------------------------------- version
 
 // The About box of the windowed program names the release and build that
