@@ -3,8 +3,8 @@
 #include "dlg_small_base.h"
 
 #include <algorithm>
-#include <memory>
 
+#include <wx/clntdata.h>
 #include <wx/display.h>
 #include <wx/font.h>
 #include <wx/image.h>
@@ -23,6 +23,15 @@ const wxChar* const ABOUT_LINK = wxT("https://www.velmora.example/");
 const wxChar* const ABOUT_AUTHOR = wxT("The Velmora development team");
 const wxChar* const ABOUT_COPYRIGHT = wxT("Copyright (c) The Velmora development team");
 const wxChar* const BANNER_RESOURCE = wxT("../graphics/VelmoraBANNER.png");
+
+// What a small dialog shown before the window manager's frame was known
+// still has to do once it is: take the exact size of its content.
+struct PendingFit : public wxClientData
+{
+    int min_client_width = 0; // a width the content asks for beyond its sizer's
+    bool waiting = false;     // holds room to spare until the frame is known
+    bool watching = false;    // its size events are watched
+};
 
 // Over the main window, whichever window of it opened the dialog, and whole
 // on the display that shows it.
@@ -46,43 +55,69 @@ void CentreOverMainWindow(wxDialog* dialog)
 }
 } // namespace
 
+namespace
+{
+PendingFit& PendingFitOf(wxDialog* dialog)
+{
+    auto* pending = static_cast<PendingFit*>(dialog->GetClientObject());
+    if (!pending)
+    {
+        pending = new PendingFit;
+        dialog->SetClientObject(pending);
+    }
+    return *pending;
+}
+
+// The client size the content asks for.
+wxSize ContentSize(wxDialog* dialog)
+{
+    const wxSize fitting =
+        dialog->GetSizer() ? dialog->GetSizer()->ComputeFittingClientSize(dialog) : dialog->GetClientSize();
+    return wxSize(std::max(fitting.x, PendingFitOf(dialog).min_client_width), fitting.y);
+}
+
+void TakeContentSize(wxDialog* dialog)
+{
+    const wxSize content = ContentSize(dialog);
+    dialog->SetMinClientSize(content);
+    dialog->SetClientSize(content);
+}
+} // namespace
+
 void FitSmallDialog(wxDialog* dialog, int min_client_width)
 {
-    if (dialog->GetSizer())
-        dialog->GetSizer()->SetSizeHints(dialog);
-    const wxSize fitted = dialog->GetClientSize();
-    const wxSize content(std::max(fitted.x, min_client_width), fitted.y);
-    if (content != fitted)
-    {
-        dialog->SetMinClientSize(content);
-        dialog->SetClientSize(content);
-    }
+    PendingFit& pending = PendingFitOf(dialog);
+    pending.min_client_width = std::max(pending.min_client_width, min_client_width);
+    TakeContentSize(dialog);
     // Until a window of the session with a frame of the window manager's
     // has been shown (the main window opens maximised, which tells the
     // toolkit nothing), the toolkit takes the frame for nothing, keeps the
     // outer size once the frame is known and gives the content less room
     // than it needs: the buttons were squeezed to slivers. The dialog asks
-    // for room to spare until then and takes its exact size once shown.
-    if (dialog->HasFlag(wxCAPTION) && !dialog->IsShown() && dialog->GetSize() == dialog->GetClientSize())
+    // for room to spare until then and takes its exact size once the frame
+    // is known.
+    if (dialog->HasFlag(wxCAPTION) && dialog->GetSize() == dialog->GetClientSize())
     {
         const wxSize spare(dialog->FromDIP(40), dialog->FromDIP(80));
+        const wxSize content = ContentSize(dialog);
         dialog->SetMinSize(content + spare);
         dialog->SetSize(content + spare);
-        auto pending = std::make_shared<bool>(true);
-        dialog->Bind(wxEVT_SIZE, [dialog, spare, pending](wxSizeEvent& event) {
-            event.Skip();
-            if (!*pending || !dialog->IsShown() || dialog->GetSize() == dialog->GetClientSize())
-                return;
-            *pending = false;
-            // The minimum as last fitted, taken while the frame counted for
-            // nothing: the content's own size and the room to spare.
-            const wxSize exact = dialog->GetMinSize() - spare;
-            dialog->CallAfter([dialog, exact]() {
-                dialog->SetMinClientSize(exact);
-                dialog->SetClientSize(exact);
-                CentreOverMainWindow(dialog);
+        pending.waiting = true;
+        if (!pending.watching)
+        {
+            pending.watching = true;
+            dialog->Bind(wxEVT_SIZE, [dialog](wxSizeEvent& event) {
+                event.Skip();
+                PendingFit& fit = PendingFitOf(dialog);
+                if (!fit.waiting || !dialog->IsShown() || dialog->GetSize() == dialog->GetClientSize())
+                    return;
+                fit.waiting = false;
+                dialog->CallAfter([dialog]() {
+                    TakeContentSize(dialog);
+                    CentreOverMainWindow(dialog);
+                });
             });
-        });
+        }
     }
     CentreOverMainWindow(dialog);
 }
