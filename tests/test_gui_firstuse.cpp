@@ -109,6 +109,8 @@ struct DialogShape
     wxString ok_label, cancel_label, title;
 };
 
+int s_Opened = 0;
+
 // Presses a "..." button and measures the value dialog it opens, then
 // cancels it.
 DialogShape OpenValueDialog(wxButton* button)
@@ -119,6 +121,7 @@ DialogShape OpenValueDialog(wxButton* button)
             return wxID_CANCEL;
         dialog->CallAfter([dialog, &shape]() {
             vlmtest::WaitForLayout(dialog);
+            vlmtest::Screenshot("value_dialog_" + std::to_string(++s_Opened));
             shape.rect = dialog->GetScreenRect();
             shape.title = dialog->GetTitle();
             auto* ok = wxDynamicCast(dialog->FindWindow(wxID_OK), wxButton);
