@@ -1,6 +1,7 @@
 // make_example: writes the shipped example into a folder.
 //
 //     make_example <examples folder> [--force]
+//     make_example --help
 //
 // Writes, when missing (all of them with --force), a generated land-cover
 // GeoTIFF (1000 x 1000 cells of 30 m, six named classes and a little
@@ -9,7 +10,6 @@
 // patch, class and landscape metrics. The results of a run of the model go to
 // "<examples folder>/out/example" unless vlm_cmd is given -o.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -19,19 +19,37 @@
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_services.h"
 
+namespace {
+const char* const USAGE = "Usage: make_example <examples folder> [--force]\n";
+}  // namespace
+
 int main(int argc, char** argv) {
     std::string folder;
     vlmexample::ExampleSpec spec;
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--force") == 0)
+        const std::string arg = argv[i];
+        if (!options_end && arg == "--force") {
             spec.force = true;
-        else if (folder.empty())
-            folder = argv[i];
-        else
-            folder.clear(), i = argc;  // more than one folder: show the usage
+        } else if (!options_end && arg == "--") {
+            options_end = true;  // a folder whose name begins with '-' follows
+        } else if (!options_end && (arg == "--help" || arg == "-h")) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (!options_end && !arg.empty() && arg[0] == '-') {
+            // An option mistyped must never become a folder full of files.
+            std::fprintf(stderr, "make_example: unknown option %s\n", arg.c_str());
+            std::fputs(USAGE, stderr);
+            return 1;
+        } else if (folder.empty()) {
+            folder = arg;
+        } else {
+            std::fputs(USAGE, stderr);  // more than one folder
+            return 1;
+        }
     }
     if (folder.empty()) {
-        std::fprintf(stderr, "Usage: make_example <examples folder> [--force]\n");
+        std::fputs(USAGE, stderr);
         return 1;
     }
 

@@ -83,6 +83,8 @@
 
 namespace fs = std::filesystem;
 
+using vlmtest::Screenshot;
+
 wxApp* vlmtest::CreateGuiTestApp()
 {
     static vlmtest::PrivateHome home("faults");
@@ -734,39 +736,6 @@ std::vector<wxString> ClippedTexts(wxWindow* top, bool sideways = false)
     return out;
 }
 
-// Saves what the screen shows as a PNG when VLM_GUI_SCREENSHOTS names a folder.
-void Screenshot(const std::string& name)
-{
-    const char* folder = std::getenv("VLM_GUI_SCREENSHOTS");
-    if (!folder)
-        return;
-    vlmtest::WaitForLayout();
-    // Read straight from the display: what the X server shows, whatever the
-    // toolkit believes it drew.
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, root, &attributes);
-    XImage* shot = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (shot)
-    {
-        wxImage image(attributes.width, attributes.height);
-        for (int y = 0; y < attributes.height; ++y)
-            for (int x = 0; x < attributes.width; ++x)
-            {
-                const unsigned long pixel = XGetPixel(shot, x, y);
-                image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
-            }
-        image.SaveFile(wxString(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
-        XDestroyImage(shot);
-    }
-    XCloseDisplay(display);
-}
-
 // Whether a text control shows one of its lines twice, one under the other,
 // as read straight from the display: runs of rows holding ink, compared
 // with the run under them (the scroll bar at the right edge left out).
@@ -923,7 +892,8 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
                          wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     vlmtest::WaitForLayout();
     Screenshot("options_layer_selected");
-    EXPECT_EQ(layers->GetItemText(2), wxString(long_path));
+    EXPECT_EQ(layers->GetItemText(2), wxString(fs::path(long_path).filename().wstring()));
+    EXPECT_EQ(layers->GetItemText(2, 1), wxString(fs::path(long_path).parent_path().wstring()));
     auto* rows = wxDynamicCast(wxWindow::FindWindowByName("wxID_FILE_ROW_COUNT", frame), wxStaticText);
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->GetLabel(), wxString("50"));

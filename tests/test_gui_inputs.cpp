@@ -910,11 +910,14 @@ TEST_F(InputsPanelTest, LayoutAndEmptyBatchState)
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->HasFlag(wxLC_REPORT));
     EXPECT_TRUE(list->HasFlag(wxLC_SINGLE_SEL));
-    ASSERT_EQ(list->GetColumnCount(), 1);
+    // The file name first, the folder after it.
+    ASSERT_EQ(list->GetColumnCount(), 2);
     wxListItem column;
     column.SetMask(wxLIST_MASK_TEXT);
     list->GetColumn(0, column);
     EXPECT_EQ(Utf8(column.GetText()), "Layers");
+    list->GetColumn(1, column);
+    EXPECT_EQ(Utf8(column.GetText()), "Folder");
     EXPECT_EQ(list->GetItemCount(), 0);
 
     EXPECT_TRUE(Window("ID_BTN_ADD_INPUT")->IsEnabled());
@@ -923,9 +926,9 @@ TEST_F(InputsPanelTest, LayoutAndEmptyBatchState)
         EXPECT_FALSE(Window(name)->IsEnabled()) << name;
     EXPECT_EQ(Properties(), kNoProperties);
 
-    // A second refresh keeps one column.
+    // A second refresh keeps the two columns.
     panel->UpdateFromModel(nullptr, 0);
-    EXPECT_EQ(list->GetColumnCount(), 1);
+    EXPECT_EQ(list->GetColumnCount(), 2);
 
     std::unique_ptr<wxObject> by_name(wxCreateDynamicObject(wxT("CPNL_InputsCategoricalBASE")));
     auto* layout = dynamic_cast<CPNL_InputsCategoricalBASE*>(by_name.get());
@@ -956,8 +959,9 @@ TEST_F(InputsPanelTest, AddSelectEditRemoveLayers)
     AddLayer(MakeAsciiRecord(L"/maps/b.asc", 10, 20, 1.0, 0, 2, 7));
     ASSERT_EQ(Batch()->get_IdxEnd(), 2);
     ASSERT_EQ(List()->GetItemCount(), 2);
-    EXPECT_EQ(Utf8(List()->GetItemText(0)), "/maps/a.asc");
-    EXPECT_EQ(Utf8(List()->GetItemText(1)), "/maps/b.asc");
+    EXPECT_EQ(Utf8(List()->GetItemText(0)), "a.asc");
+    EXPECT_EQ(Utf8(List()->GetItemText(0, 1)), "/maps");
+    EXPECT_EQ(Utf8(List()->GetItemText(1)), "b.asc");
     EXPECT_EQ(List()->GetSelectedItemCount(), 0);
     EXPECT_FALSE(Window("ID_BTN_EDIT_INPUT")->IsEnabled());
     EXPECT_TRUE(Window("ID_BTN_REMOVE_ALL_INPUT")->IsEnabled());
@@ -983,7 +987,7 @@ TEST_F(InputsPanelTest, AddSelectEditRemoveLayers)
     }
     ASSERT_EQ(Batch()->get_IdxEnd(), 2);
     EXPECT_EQ(Batch()->get_Layer(1)->get_NameExternal(), L"/maps/c.asc");
-    EXPECT_EQ(Utf8(List()->GetItemText(1)), "/maps/c.asc");
+    EXPECT_EQ(Utf8(List()->GetItemText(1)), "c.asc");
     EXPECT_EQ(List()->GetSelectedItemCount(), 0);
 
     // Add cancelled: nothing added.
@@ -1000,7 +1004,7 @@ TEST_F(InputsPanelTest, AddSelectEditRemoveLayers)
     ClickButton(Window("ID_BTN_REMOVE_INPUT"));
     ASSERT_EQ(Batch()->get_IdxEnd(), 1);
     EXPECT_EQ(Batch()->get_Layer(0)->get_NameExternal(), L"/maps/c.asc");
-    EXPECT_EQ(Utf8(List()->GetItemText(0)), "/maps/c.asc");
+    EXPECT_EQ(Utf8(List()->GetItemText(0)), "c.asc");
     EXPECT_EQ(Properties(), kNoProperties);
 
     ClickButton(Window("ID_BTN_REMOVE_ALL_INPUT"));
@@ -1059,7 +1063,8 @@ TEST_F(InputsPanelTest, ExportAndImportBatchFiles)
     EXPECT_EQ(Batch()->get_Layer(0)->get_NameExternal(), dir.wpath("one.asc"));
     EXPECT_EQ(Batch()->get_Layer(1)->get_NameExternal(), dir.wpath("two.asc"));
     ASSERT_EQ(List()->GetItemCount(), 2);
-    EXPECT_EQ(List()->GetItemText(1).ToStdWstring(), dir.wpath("two.asc"));
+    EXPECT_EQ(List()->GetItemText(1).ToStdWstring(), L"two.asc");
+    EXPECT_EQ(List()->GetItemText(1, 1).ToStdWstring(), dir.path().wstring());
 
     // Cancelled dialogs change nothing.
     panel->file_result = wxID_CANCEL;

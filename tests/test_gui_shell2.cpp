@@ -870,6 +870,8 @@ TEST_F(Shell2SelectInputLayer, EditingSelectsTheRecordsTypeAndAppliesTheDriverFl
     record->set_BandCount(3);
     record->set_Band(2);
     record->set_RowCount(40);
+    record->set_ColCount(30);
+    record->set_CellSize(25.0);
     record->set_BackgroundValue(5);
 
     vlm::CDLG_SelectInputLayer dialog(nullptr, record);

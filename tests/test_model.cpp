@@ -39,6 +39,10 @@ const std::wstring kOK = L"Model consistency check: OK";
 std::shared_ptr<vlm::ILayer_INFO<int32_t>> Record(const std::wstring& name) {
     auto info = std::make_shared<vlm::CLayer_INFO<int32_t>>(L"drv-test", L"test", L"built-in");
     info->set_NameExternal(name);
+    // A grid the consistency check lets through.
+    info->set_RowCount(10);
+    info->set_ColCount(10);
+    info->set_CellSize(30.0);
     return info;
 }
 

@@ -110,8 +110,8 @@ TEST(Services, LogAndTrackerInstallation) {
 
 TEST(Version, TextsOfBothPrograms) {
     auto w = create_Version(ProgramKind::Windowed);
-    EXPECT_EQ(w->get_Version(), L"Velmora v4.2.1.610 [built on 2020-02-02]");
-    EXPECT_EQ(w->get_BuildDate(), L"2020-02-02");
+    EXPECT_EQ(w->get_Version(), L"Velmora v4.2.1.612 [built on 2020-04-17]");
+    EXPECT_EQ(w->get_BuildDate(), L"2020-04-17");
     auto c = create_Version(ProgramKind::Console);
     EXPECT_EQ(c->get_Version(), L"Velmora v4.2.1.612 [built on 2020-04-17]");
     EXPECT_EQ(c->get_BuildDate(), L"2020-04-17");

@@ -8,11 +8,14 @@
 #include "grd_batch.h"
 #include "inputfile.h"
 #include "layer.h"
+#include "layer_geometry.h"
 #include "layer_info.h"
 #include "layer_int32mem.h"
 #include "levelswitches.h"
 #include "model_cat.h"
 #include "numerics.h"
+#include "raster_io/input_palette.h"
+#include "session.h"
 #include "table_classdescriptors.h"
 #include "textconv.h"
 #include "vlm_exception.h"
@@ -36,6 +39,39 @@ struct LevelOptions {
 int32_t WholeOrZero(double value) {
     if (!std::isfinite(value) || value != std::trunc(value) || value < -2147483648.0 || value > 2147483647.0) return 0;
     return static_cast<int32_t>(value);
+}
+
+// Whether a layer's file states its rows, columns and cell size itself: its
+// record's values then stand for nothing until the file is read, and a file
+// that cannot be read fails that layer alone in the run.
+bool FileStatesItsSize(const ILayer_INFO<int32_t>& layer) {
+    std::shared_ptr<ISession> session = get_Session();
+    auto palette = session ? session->get_IOServices()->get_InputPaletteINT32() : nullptr;
+    for (int32_t i = palette ? palette->get_IdxBegin() : 0; palette && i < palette->get_Count(); ++i) {
+        auto entry = palette->get_Item(i);
+        if (entry && entry->m_Driver && entry->m_Driver->get_ID() == layer.get_DriverID())
+            return entry->m_Driver->FileHasRowCount() && entry->m_Driver->FileHasColumnCount() &&
+                   entry->m_Driver->FileHasCellSize();
+    }
+    return false;
+}
+
+// Every other layer of the batch describes a grid a run can analyse: a layer
+// given a data type that cannot read its file keeps rows, columns and cell
+// size of -1, and would otherwise pass this check only to fail in the run.
+bool CheckLayerGeometries(const std::shared_ptr<IGrd_Batch>& batch, bool result) {
+    for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
+        const auto layer = batch->get_Layer(i);
+        if (!layer || IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize()) ||
+            FileStatesItsSize(*layer))
+            continue;
+        Error(wfmt(L"Invalid row count, column count or cell size for layer %s (rows %d, columns %d, cell size "
+                   L"%.3f): rows and columns must be at least 1 and the cell size at least %.3f.",
+                   EscapeControls(layer->get_NameExternal()), layer->get_RowCount(), layer->get_ColCount(),
+                   layer->get_CellSize(), kSmallestCellSize));
+        result = false;
+    }
+    return result;
 }
 
 bool GetLevelOptions(int32_t analysis_type, LevelOptions& out) {
@@ -311,6 +347,7 @@ bool CModel_CAT::CheckConsistencyOfValues() {
         result = false;
     }
     Message(GetMessageText(35));
+    result = CheckLayerGeometries(batch, result);
 
     // Read without the store's conversion, which refuses values that are not
     // whole numbers by throwing.

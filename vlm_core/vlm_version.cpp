@@ -9,16 +9,12 @@ ProgramKind& DefaultKind() {
 }
 }  // namespace
 
-CVLM_Version::CVLM_Version(ProgramKind kind) {
-    if (kind == ProgramKind::Windowed) {
-        m_Version = std::wstring(L"Velmora v4.2.1") + L".610 [built on 2020-02-02]";
-        m_BuildDate = L"2020-02-02";
-        m_BuildNumber = 610;
-    } else {
-        m_Version = std::wstring(L"Velmora v4.2.1") + L".612 [built on 2020-04-17]";
-        m_BuildDate = L"2020-04-17";
-        m_BuildNumber = 612;
-    }
+// Both programs are built from one source at once: the About box and the
+// console banner name the same release and build, whichever program asks.
+CVLM_Version::CVLM_Version(ProgramKind /*kind*/) {
+    m_Version = std::wstring(L"Velmora v4.2.1") + L".612 [built on 2020-04-17]";
+    m_BuildDate = L"2020-04-17";
+    m_BuildNumber = 612;
     m_Copyright = L"Copyright (C) 2012-2020 the Velmora developers. All rights reserved.";
 }
 

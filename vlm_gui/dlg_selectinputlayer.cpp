@@ -7,12 +7,15 @@
 #include <wx/sizer.h>
 
 #include <climits>
+#include <vector>
 
 #include <boost/numeric/conversion/cast.hpp>
 #include <wx/intl.h>
 #include <wx/valtext.h>
 
 #include "raster_io/input_palette.h"
+#include "raster_io/raster_format.h"
+#include "vlm_core/layer_geometry.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_services.h"
@@ -55,6 +58,12 @@ CDLG_SelectInputLayer::CDLG_SelectInputLayer(wxWindow* parent, std::shared_ptr<I
                                 wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL),
       m_LayerInfo(std::move(record))
 {
+    // OK follows the size fields as they are typed.
+    for (wxTextCtrl* field : {m_RowCount, m_ColCount, m_CellSize})
+        field->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+            event.Skip();
+            UpdateControlStates();
+        });
 }
 
 CDLG_SelectInputLayer::~CDLG_SelectInputLayer()
@@ -211,7 +220,43 @@ void CDLG_SelectInputLayer::UpdateControlStates()
     m_RowCount->Enable(!driver.FileHasRowCount());
     m_ColCount->Enable(!driver.FileHasColumnCount());
     m_Band->Enable(driver.HasBandSelection());
-    m_OKButton->Enable(entry->m_LayerInfo && !entry->m_LayerInfo->get_NameExternal().empty());
+    m_OKButton->Enable(entry->m_LayerInfo && !entry->m_LayerInfo->get_NameExternal().empty() && SizesAreValid());
+}
+
+bool CDLG_SelectInputLayer::SizesAreValid() const
+{
+    // What OK would store: the fields as typed (or as the file gave them).
+    int32_t rows = 0, cols = 0;
+    double cell = 0.0;
+    return ParseInt(m_RowCount->GetValue(), rows) && ParseInt(m_ColCount->GetValue(), cols) &&
+           ParseDouble(m_CellSize->GetValue(), cell) && IsValidLayerGeometry(rows, cols, cell);
+}
+
+std::wstring CDLG_SelectInputLayer::RefusalOf(int entry_index) const
+{
+    vlm_io::spInputPallette_ItemINT32 entry = m_Palette ? m_Palette->get_Item(entry_index) : nullptr;
+    if (!entry || !entry->m_Driver || !entry->m_LayerInfo)
+        return std::wstring();
+    std::vector<vlm_io::spIODrv> candidates;
+    for (int32_t i = m_Palette->get_IdxBegin(); i < m_Palette->get_Count(); ++i)
+        if (vlm_io::spInputPallette_ItemINT32 other = m_Palette->get_Item(i))
+            candidates.push_back(other->m_Driver);
+    return vlm_io::FormatRefusalText(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal(), candidates);
+}
+
+bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index)
+{
+    const std::wstring refusal = RefusalOf(entry_index);
+    if (refusal.empty())
+        return false;
+    // The file leaves the entry: OK cannot hand on a layer that no run reads.
+    vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(entry_index);
+    entry->m_LayerInfo->set_NameExternal(std::wstring());
+    entry->m_LayerInfo->set_FilePath(std::wstring());
+    LogAdd(lmtError, refusal);
+    if (m_Session && m_Session->get_UI())
+        m_Session->get_UI()->ShowMessage(refusal, L"Wrong data type", 0);
+    return true;
 }
 
 void CDLG_SelectInputLayer::OnDataTypeSelected(wxListEvent& event)
@@ -248,6 +293,7 @@ void CDLG_SelectInputLayer::OnSelectDataset(wxCommandEvent&)
         if (picked && !picked->get_NameExternal().empty())
         {
             entry->m_LayerInfo = picked;
+            RefuseUnreadableFile(s);
             ShowEntry(s);
         }
     }
@@ -261,6 +307,14 @@ void CDLG_SelectInputLayer::OnOK(wxCommandEvent&)
     if (entry && entry->m_LayerInfo)
     {
         StoreEntry(s);
+        // A file kept from an earlier opening, or a layer being edited, may
+        // be one this data type cannot read.
+        if (RefuseUnreadableFile(s) || !SizesAreValid())
+        {
+            ShowEntry(s);
+            UpdateControlStates();
+            return;
+        }
         m_LayerInfo = CopyRecord(entry->m_LayerInfo);
         EndModal(wxID_OK);
     }

@@ -5,6 +5,7 @@
 // record (a full copy of the chosen palette entry's record).
 
 #include <memory>
+#include <string>
 
 #include "forms/dlg_selectinputlayer_base.h"
 #include "vlm_core/layer_info.h"
@@ -35,6 +36,15 @@ public:
     void ShowEntry(int entry);
     void StoreEntry(int entry);
     void UpdateControlStates();
+    // Whether the row count, column count and cell size on screen describe
+    // a grid a run can analyse.
+    bool SizesAreValid() const;
+    // Why the entry's data type cannot read the entry's file; empty when
+    // nothing says it cannot.
+    std::wstring RefusalOf(int entry) const;
+    // Refuses the entry's file when its data type cannot read it: says why
+    // and takes the file out of the entry. Returns whether it refused.
+    bool RefuseUnreadableFile(int entry);
 
     std::shared_ptr<ILayer_INFO<int32_t>> m_LayerInfo;
 

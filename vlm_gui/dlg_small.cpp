@@ -35,10 +35,8 @@ void CDLG_About::OnInitDialog(wxInitDialogEvent&)
         // show them whole.
         m_VersionText->InvalidateBestSize();
         m_CopyrightText->InvalidateBestSize();
-        if (GetSizer())
-            GetSizer()->SetSizeHints(this);
+        FitSmallDialog(this);
         Layout();
-        Centre();
     }
     // Some control must hold the focus for the Escape key to reach the box.
     SetFocus();
@@ -118,13 +116,7 @@ void CDLG_ChangeValue::SetTitle(const wxString& title)
     font.MakeBold();
     int text = 0, height = 0;
     GetTextExtent(title, &text, &height, nullptr, nullptr, &font);
-    const int needed = text + FromDIP(120);
-    if (GetMinSize().x < needed)
-    {
-        SetMinSize(wxSize(needed, GetMinSize().y));
-        SetSize(wxSize(std::max(needed, GetSize().x), GetSize().y));
-        Centre();
-    }
+    FitSmallDialog(this, text + FromDIP(120));
 }
 
 // ---------------------------------------------------- result-file conflict

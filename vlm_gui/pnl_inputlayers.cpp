@@ -10,7 +10,10 @@
 #include <vector>
 
 #include <wx/filedlg.h>
+#include <wx/dcclient.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/tooltip.h>
 
 #include "dlg_selectinputlayer.h"
 #include "dlg_small.h"
@@ -101,8 +104,12 @@ void CPNL_InputsCategorical::RefreshLayerList()
     auto batch = m_Model ? m_Model->get_InputBatch() : nullptr;
     if (m_lstInputs->GetColumnCount() == 0)
     {
-        m_lstInputs->InsertColumn(0, _("Layers"), wxLIST_FORMAT_LEFT);
-        m_lstInputs->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
+        // Layers of one folder differ in their file names: the name comes
+        // first, where the list never cuts it, and the folder after it.
+        m_lstInputs->InsertColumn(COLUMN_NAME, _("Layers"), wxLIST_FORMAT_LEFT);
+        m_lstInputs->InsertColumn(COLUMN_FOLDER, _("Folder"), wxLIST_FORMAT_LEFT);
+        if (wxWindow* rows = m_lstInputs->GetTargetWindow())
+            rows->Bind(wxEVT_MOTION, &CPNL_InputsCategorical::OnListMotion, this);
     }
     m_lstInputs->DeleteAllItems();
     if (batch)
@@ -110,16 +117,90 @@ void CPNL_InputsCategorical::RefreshLayerList()
         for (int i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i)
         {
             auto layer = batch->get_Layer(i);
-            m_lstInputs->InsertItem(i, layer ? wxString(layer->get_NameExternal()) : wxString());
+            const wxString path = layer ? wxString(layer->get_NameExternal()) : wxString();
+            m_lstInputs->InsertItem(i, LayerFileName(path));
+            m_lstInputs->SetItem(i, COLUMN_FOLDER, LayerFolder(path));
         }
     }
-    // The column is as wide as the longest path (the list scrolls sideways
-    // to it) and never narrower than the list.
-    m_lstInputs->SetColumnWidth(0, m_lstInputs->GetItemCount() > 0 ? wxLIST_AUTOSIZE : wxLIST_AUTOSIZE_USEHEADER);
-    const int visible = m_lstInputs->GetClientSize().x;
-    if (m_lstInputs->GetColumnWidth(0) < visible)
-        m_lstInputs->SetColumnWidth(0, visible);
+    FitLayerColumns();
     UpdateControlStates();
+}
+
+wxString CPNL_InputsCategorical::LayerFileName(const wxString& path)
+{
+    const size_t slash = path.find_last_of(wxFileName::GetPathSeparators());
+    return slash == wxString::npos ? path : path.substr(slash + 1);
+}
+
+wxString CPNL_InputsCategorical::LayerFolder(const wxString& path)
+{
+    const size_t slash = path.find_last_of(wxFileName::GetPathSeparators());
+    if (slash == wxString::npos)
+        return wxString();
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+wxString CPNL_InputsCategorical::LayerPathAt(int row) const
+{
+    auto layer = m_Model ? LayerAt(m_Model->get_InputBatch(), row) : nullptr;
+    return layer ? wxString(layer->get_NameExternal()) : wxString();
+}
+
+wxString CPNL_InputsCategorical::FileNameToShow(const wxString& path) const
+{
+    // A name longer than the page is wide loses its middle (the tool tip
+    // holds it whole) rather than widening the page.
+    const wxString name = LayerFileName(path);
+    const int right = m_lstInputs->GetPosition().x + m_lstInputs->GetSize().x;
+    const int width = right - m_txtFileName->GetPosition().x;
+    if (width <= 0 || m_txtFileName->GetTextExtent(name).x <= width)
+        return name;
+    wxClientDC dc(m_txtFileName);
+    dc.SetFont(m_txtFileName->GetFont());
+    return wxControl::Ellipsize(name, dc, wxELLIPSIZE_MIDDLE, width);
+}
+
+void CPNL_InputsCategorical::FitLayerColumns()
+{
+    const bool has_rows = m_lstInputs->GetItemCount() > 0;
+    for (int column : {COLUMN_NAME, COLUMN_FOLDER})
+    {
+        // As wide as the wider of the heading and the longest entry.
+        m_lstInputs->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+        const int heading = m_lstInputs->GetColumnWidth(column);
+        if (has_rows)
+        {
+            m_lstInputs->SetColumnWidth(column, wxLIST_AUTOSIZE);
+            if (m_lstInputs->GetColumnWidth(column) < heading)
+                m_lstInputs->SetColumnWidth(column, heading);
+        }
+    }
+    // The folder column reaches the list's right edge (a long folder scrolls
+    // sideways inside the list).
+    const int rest = m_lstInputs->GetClientSize().x - m_lstInputs->GetColumnWidth(COLUMN_NAME);
+    if (m_lstInputs->GetColumnWidth(COLUMN_FOLDER) < rest)
+        m_lstInputs->SetColumnWidth(COLUMN_FOLDER, rest);
+}
+
+void CPNL_InputsCategorical::OnListMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    // The row under the pointer shows its whole path.
+    int flags = 0;
+    const long row = m_lstInputs->HitTest(event.GetPosition(), flags);
+    const wxString tip = (row >= 0 && (flags & wxLIST_HITTEST_ONITEM)) ? LayerPathAt(static_cast<int>(row))
+                                                                       : wxString();
+    wxWindow* rows = m_lstInputs->GetTargetWindow();
+    if (!rows)
+        return;
+    const wxToolTip* current = rows->GetToolTip();
+    if (tip.empty())
+    {
+        if (current)
+            rows->UnsetToolTip();
+    }
+    else if (!current || current->GetTip() != tip)
+        rows->SetToolTip(tip);
 }
 
 void CPNL_InputsCategorical::FitFixedDepthBox()
@@ -165,12 +246,16 @@ void CPNL_InputsCategorical::ShowLayerInfo()
     if (!layer)
     {
         const wxString none = _("- - -");
+        m_txtFileName->UnsetToolTip();
         for (wxStaticText* text :
-             {m_txtFileType, m_txtRowCount, m_txtColCount, m_txtCellSize, m_txtBackground, m_txtBand, m_txtNoData})
+             {m_txtFileName, m_txtFileType, m_txtRowCount, m_txtColCount, m_txtCellSize, m_txtBackground, m_txtBand, m_txtNoData})
             text->SetLabel(none);
         CLabelWrapper::Rewrap(m_txtFileType->GetParent());
         return;
     }
+    const wxString path(layer->get_NameExternal());
+    m_txtFileName->SetLabel(FileNameToShow(path));
+    m_txtFileName->SetToolTip(path);
     m_txtFileType->SetLabel(wxString(layer->get_DriverName()));
     m_txtRowCount->SetLabel(wxString::Format(wxT("%d"), layer->get_RowCount()));
     m_txtColCount->SetLabel(wxString::Format(wxT("%d"), layer->get_ColCount()));

@@ -54,6 +54,18 @@ public:
     void FitFixedDepthBox();
     void ShowLayerInfo();
 
+    // The list's columns: a layer's file name, then its folder (the whole
+    // path is the row's tool tip).
+    enum
+    {
+        COLUMN_NAME = 0,
+        COLUMN_FOLDER = 1
+    };
+    static wxString LayerFileName(const wxString& path);
+    static wxString LayerFolder(const wxString& path);
+    // The whole path of the layer at a row; empty when the row is none.
+    wxString LayerPathAt(int row) const;
+
     std::shared_ptr<IModel_CAT> m_Model;
 
 protected:
@@ -63,6 +75,9 @@ protected:
 
 private:
     int SelectedRow() const;
+    void FitLayerColumns();
+    wxString FileNameToShow(const wxString& path) const;
+    void OnListMotion(wxMouseEvent& event);
     void StoreTablePath(int id, const wxString& path);
 };
 

@@ -2,7 +2,7 @@
 # typing, Escape, runs, Save As, help, and the clipped-text check of its
 # windows.
 if(TARGET vlm_gui_lib)
-  vlm_add_test(test_gui_faults
+  vlm_add_test(test_gui_faults SCREEN_TESTS "GuiLayout.*"
     ${CMAKE_CURRENT_LIST_DIR}/../test_gui_faults.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../support/gui_test_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../support/gui_shell_support.cpp
@@ -12,13 +12,6 @@ if(TARGET vlm_gui_lib)
   # The built program, started as a child process by the start-up test.
   target_compile_definitions(test_gui_faults PRIVATE VLM_GUI_EXE="$<TARGET_FILE:vlm_gui>")
   add_dependencies(test_gui_faults vlm_gui)
-  # The layout tests once more at each screen size a user meets, each run on
-  # an X server of that size of its own.
-  foreach(_screen 1280x800 1024x768)
-    gtest_discover_tests(test_gui_faults TEST_FILTER "GuiLayout.*" TEST_SUFFIX "@${_screen}"
-                         DISCOVERY_TIMEOUT 120
-                         PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display ENVIRONMENT "VLM_TEST_SCREEN=${_screen}")
-  endforeach()
   if(TARGET vlm_help)
     # The help book the build writes beside the program.
     target_compile_definitions(test_gui_faults PRIVATE VLM_HELP_BOOK="$<TARGET_FILE_DIR:vlm_gui>/VLM4.htb")

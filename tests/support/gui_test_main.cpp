@@ -23,6 +23,7 @@
 #include <wx/debug.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -33,6 +34,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 // Xlib's macros clash with names used by the toolkit and the tests.
 #undef Status
 #undef None
@@ -387,6 +389,39 @@ void GuiTestAssertHandler(const wxString& file, int line, const wxString& func, 
 }
 
 }  // namespace
+
+// Saves what the screen shows as a PNG when VLM_GUI_SCREENSHOTS names a folder.
+void Screenshot(const std::string& name)
+{
+    const char* folder = std::getenv("VLM_GUI_SCREENSHOTS");
+    if (!folder)
+        return;
+    vlmtest::WaitForLayout();
+    // Read straight from the display: what the X server shows, whatever the
+    // toolkit believes it drew.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* shot = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (shot)
+    {
+        wxImage image(attributes.width, attributes.height);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+            }
+        image.SaveFile(wxString(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+}
 
 }  // namespace vlmtest
 

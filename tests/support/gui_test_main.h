@@ -126,4 +126,9 @@ private:
     std::vector<Seen> m_Seen;
 };
 
+// Saves what the X server shows as <name>.png in the folder that
+// VLM_GUI_SCREENSHOTS names (once the windows have settled); nothing when it
+// is not set.
+void Screenshot(const std::string& name);
+
 }  // namespace vlmtest

@@ -2,6 +2,10 @@
 
 #include "dlg_small_base.h"
 
+#include <algorithm>
+
+#include <wx/clntdata.h>
+#include <wx/display.h>
 #include <wx/font.h>
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -20,13 +24,103 @@ const wxChar* const ABOUT_AUTHOR = wxT("The Velmora development team");
 const wxChar* const ABOUT_COPYRIGHT = wxT("Copyright (c) The Velmora development team");
 const wxChar* const BANNER_RESOURCE = wxT("../graphics/VelmoraBANNER.png");
 
-void FitAndCentre(wxDialog* dialog)
+// What a small dialog shown before the window manager's frame was known
+// still has to do once it is: take the exact size of its content.
+struct PendingFit : public wxClientData
 {
-    if (dialog->GetSizer())
-        dialog->GetSizer()->SetSizeHints(dialog);
-    dialog->Centre();
+    int min_client_width = 0; // a width the content asks for beyond its sizer's
+    bool waiting = false;     // holds room to spare until the frame is known
+    bool watching = false;    // its size events are watched
+};
+
+// Over the main window, whichever window of it opened the dialog, and whole
+// on the display that shows it.
+void CentreOverMainWindow(wxDialog* dialog)
+{
+    wxWindow* parent = dialog->GetParent();
+    wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr;
+    if (!top || !top->IsShown())
+    {
+        dialog->Centre();
+        return;
+    }
+    const wxRect over = top->GetScreenRect();
+    const wxSize size = dialog->GetSize();
+    wxPoint pos(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
+    const int display = wxDisplay::GetFromWindow(top);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    pos.x = std::max(area.x, std::min(pos.x, area.GetRight() + 1 - size.x));
+    pos.y = std::max(area.y, std::min(pos.y, area.GetBottom() + 1 - size.y));
+    dialog->Move(pos);
 }
 } // namespace
+
+namespace
+{
+PendingFit& PendingFitOf(wxDialog* dialog)
+{
+    auto* pending = static_cast<PendingFit*>(dialog->GetClientObject());
+    if (!pending)
+    {
+        pending = new PendingFit;
+        dialog->SetClientObject(pending);
+    }
+    return *pending;
+}
+
+// The client size the content asks for.
+wxSize ContentSize(wxDialog* dialog)
+{
+    const wxSize fitting =
+        dialog->GetSizer() ? dialog->GetSizer()->ComputeFittingClientSize(dialog) : dialog->GetClientSize();
+    return wxSize(std::max(fitting.x, PendingFitOf(dialog).min_client_width), fitting.y);
+}
+
+void TakeContentSize(wxDialog* dialog)
+{
+    const wxSize content = ContentSize(dialog);
+    dialog->SetMinClientSize(content);
+    dialog->SetClientSize(content);
+}
+} // namespace
+
+void FitSmallDialog(wxDialog* dialog, int min_client_width)
+{
+    PendingFit& pending = PendingFitOf(dialog);
+    pending.min_client_width = std::max(pending.min_client_width, min_client_width);
+    TakeContentSize(dialog);
+    // Until a window of the session with a frame of the window manager's
+    // has been shown (the main window opens maximised, which tells the
+    // toolkit nothing), the toolkit takes the frame for nothing, keeps the
+    // outer size once the frame is known and gives the content less room
+    // than it needs: the buttons were squeezed to slivers. The dialog asks
+    // for room to spare until then and takes its exact size once the frame
+    // is known.
+    if (dialog->HasFlag(wxCAPTION) && dialog->GetSize() == dialog->GetClientSize())
+    {
+        const wxSize spare(dialog->FromDIP(40), dialog->FromDIP(80));
+        const wxSize content = ContentSize(dialog);
+        dialog->SetMinSize(content + spare);
+        dialog->SetSize(content + spare);
+        pending.waiting = true;
+        if (!pending.watching)
+        {
+            pending.watching = true;
+            dialog->Bind(wxEVT_SIZE, [dialog](wxSizeEvent& event) {
+                event.Skip();
+                PendingFit& fit = PendingFitOf(dialog);
+                if (!fit.waiting || !dialog->IsShown() || dialog->GetSize() == dialog->GetClientSize())
+                    return;
+                fit.waiting = false;
+                dialog->CallAfter([dialog]() {
+                    TakeContentSize(dialog);
+                    CentreOverMainWindow(dialog);
+                });
+            });
+        }
+    }
+    CentreOverMainWindow(dialog);
+}
 
 // ---------------------------------------------------------------- about box
 
@@ -62,7 +156,7 @@ bool CDLG_AboutBASE::Create(wxWindow* parent, wxWindowID id, const wxString& cap
         return false;
     CreateControls();
     SetName(wxT("ID_CDLG_ABOUTBASE"));
-    FitAndCentre(this);
+    FitSmallDialog(this);
     return true;
 }
 
@@ -170,7 +264,7 @@ bool CDLG_BackgroundProportionBASE::Create(wxWindow* parent, wxWindowID id, cons
         return false;
     CreateControls();
     SetName(wxT("ID_TDLG_BACKGROUNDPROPORTION"));
-    FitAndCentre(this);
+    FitSmallDialog(this);
     return true;
 }
 
@@ -261,7 +355,7 @@ bool CDLG_ChangeValueBASE::Create(wxWindow* parent, wxWindowID id, const wxStrin
         return false;
     CreateControls();
     SetName(wxT("ID_TDLG_CHANGEVALUE"));
-    FitAndCentre(this);
+    FitSmallDialog(this);
     return true;
 }
 
@@ -324,7 +418,7 @@ bool CDLG_ResultFileConflictBASE::Create(wxWindow* parent, wxWindowID id, const 
         return false;
     CreateControls();
     SetName(wxT("ID_CDLG_RESULTFILECONFLICTBASE"));
-    FitAndCentre(this);
+    FitSmallDialog(this);
     return true;
 }
 

@@ -12,6 +12,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+// Sizes a small dialog to its content (at least min_client_width wide) and
+// centres it over the main window; a dialog shown before the window
+// manager's frame is known takes its exact size once shown.
+void FitSmallDialog(wxDialog* dialog, int min_client_width = 0);
+
 #define SYMBOL_VLM_DIALOG_STYLE (wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL)
 
 class CDLG_AboutBASE : public wxDialog

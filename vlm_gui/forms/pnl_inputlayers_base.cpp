@@ -113,6 +113,7 @@ bool CPNL_InputsCategoricalBASE::Create(wxWindow* parent, wxWindowID id, const w
 void CPNL_InputsCategoricalBASE::Init()
 {
     m_lstInputs = nullptr;
+    m_txtFileName = nullptr;
     m_txtFileType = nullptr;
     m_txtRowCount = nullptr;
     m_txtColCount = nullptr;
@@ -161,21 +162,24 @@ void CPNL_InputsCategoricalBASE::CreateControls()
     // ---- Batch management ----
     auto* s3 = new wxStaticBoxSizer(new wxStaticBox(sw, wxID_ANY, _("Batch management")), wxVERTICAL);
     s2->Add(s3, 0, E | A, BORDER);
-    auto* s4 = new wxBoxSizer(wxHORIZONTAL);
+    // The list has the whole width of the page to itself, whatever the
+    // properties of the selected layer need: the layers' names stay whole.
+    auto* s4 = new wxBoxSizer(wxVERTICAL);
     s3->Add(s4, 0, E | A, BORDER);
-    m_lstInputs = new wxListCtrl(sw, ID_LIST_INPUTS, wxDefaultPosition, wxSize(-1, 300),
+    m_lstInputs = new wxListCtrl(sw, ID_LIST_INPUTS, wxDefaultPosition, wxSize(-1, 200),
                                  wxLC_REPORT | wxLC_ALIGN_LEFT | wxLC_SINGLE_SEL);
     m_lstInputs->SetName(wxT("ID_LIST_INPUTS"));
-    // Long paths scroll inside the list instead of widening the page.
-    m_lstInputs->SetMinSize(wxSize(100, 300));
-    s4->Add(m_lstInputs, 1, E | A, BORDER);
+    // Long folders scroll inside the list instead of widening the page.
+    m_lstInputs->SetMinSize(wxSize(100, 200));
+    s4->Add(m_lstInputs, 0, E | A, BORDER);
 
     auto* s5 = new wxBoxSizer(wxVERTICAL);
-    // The list takes the width the properties and buttons leave: an equal
-    // share would make the page twice as wide as the properties need.
     s4->Add(s5, 0, E | A, BORDER);
     auto* s6 = new wxFlexGridSizer(0, 3, 0, 0);
+    s6->AddGrowableCol(2);
     s5->Add(s6, 1, E | A, BORDER);
+    // The layer the buttons act on, by the name the list shows.
+    m_txtFileName = AddPropertyRow(sw, s6, _("File"), wxID_FILE_NAME, "wxID_FILE_NAME");
     m_txtFileType = AddPropertyRow(sw, s6, _("File type"), wxID_FILE_TYPE_NAME, "wxID_FILE_TYPE_NAME");
     m_txtRowCount = AddPropertyRow(sw, s6, _("Row count"), wxID_FILE_ROW_COUNT, "wxID_FILE_ROW_COUNT");
     m_txtColCount = AddPropertyRow(sw, s6, _("Column count"), wxID_FILE_COL_COUNT, "wxID_FILE_COL_COUNT");
@@ -185,7 +189,8 @@ void CPNL_InputsCategoricalBASE::CreateControls()
     m_txtBand = AddPropertyRow(sw, s6, _("Band"), wxID_BAND_ID, "wxID_BAND_ID");
     m_txtNoData = AddPropertyRow(sw, s6, _("No data value"), wxID_NO_DATA_VALUE, "wxID_NO_DATA_VALUE");
 
-    auto* s7 = new wxBoxSizer(wxVERTICAL);
+    // Two buttons a row, under the properties.
+    auto* s7 = new wxGridSizer(0, 2, 0, 0);
     s5->Add(s7, 0, E | A, BORDER);
     m_btnAddInput = AddBatchButton(sw, s7, ID_BTN_ADD_INPUT, _("Add layer..."), "ID_BTN_ADD_INPUT");
     m_btnEditInput = AddBatchButton(sw, s7, ID_BTN_EDIT_INPUT, _("Edit layer info..."), "ID_BTN_EDIT_INPUT");

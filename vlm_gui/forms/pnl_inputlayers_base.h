@@ -29,6 +29,7 @@ public:
         ID_CPNL_INPUTS = 10380,
         ID_SCROLLEDWINDOW2 = 10549,
         ID_LIST_INPUTS = 10093,
+        wxID_FILE_NAME = 10556,
         wxID_FILE_TYPE_NAME = 10077,
         wxID_FILE_ROW_COUNT = 10079,
         wxID_FILE_COL_COUNT = 10080,
@@ -86,6 +87,7 @@ public:
 
     // Controls used by the behaviour (owned by the toolkit's parent windows).
     wxListCtrl* m_lstInputs;
+    wxStaticText* m_txtFileName;
     wxStaticText* m_txtFileType;
     wxStaticText* m_txtRowCount;
     wxStaticText* m_txtColCount;

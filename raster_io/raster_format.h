@@ -1,0 +1,32 @@
+// Which raster format a file is in, as the registered GDAL format drivers
+// recognise it from its first bytes, and why a data type cannot read a file:
+// the layer dialog refuses such a file where it is chosen, not in the run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "iodrv.h"
+
+namespace vlm_io {
+
+struct RasterFormat {
+    std::string short_name;  // GDAL's name ("GTiff")
+    std::wstring long_name;  // the name a user knows ("GeoTIFF")
+};
+
+// The format of the file; none when the path is not a plain regular file on
+// disk (nothing else reaches GDAL) or no registered format driver knows it.
+std::optional<RasterFormat> IdentifyRasterFormat(const std::wstring& path);
+
+// The GDAL format a driver reads ("GTiff"); empty for the built-in drivers.
+std::string GDALFormatOf(const IIODrv& driver);
+
+// Why the chosen driver cannot read the file: the format the file is in and,
+// when one of the candidates reads that format, the data type to choose.
+// Empty when the file is in no other known format.
+std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
+                               const std::vector<spIODrv>& candidates);
+
+}  // namespace vlm_io
