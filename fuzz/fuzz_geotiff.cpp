@@ -1,11 +1,12 @@
-// Fuzz target of the GeoTIFF reader (the record completed from the file, then
-// the load). The first byte picks the thread count (1..8): a raster of enough
+// Fuzz target of the GeoTIFF reader (the format the layer dialog identifies,
+// the record completed from the file, then the load). The first byte picks the thread count (1..8): a raster of enough
 // cells is read in row bands on several threads. The rest is the file.
 #include <cstdlib>
 #include <string>
 
 #include "fuzz_support.h"
 #include "raster_io/iodrv_gdal.h"
+#include "raster_io/raster_format.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/session.h"
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::wstring path = vlmfuzz::ScratchFile(".tif", data + 1, size - 1);
     info->set_NameExternal(path);
     info->set_FilePath(path);
+    vlm_io::IdentifyRasterFormat(path);
     driver.CompleteLayerInfo(info);
     // A header may declare any size, and blocks of thousands of interleaved
     // bands, which the library caches whole: the load stays within the fuzzer's memory.

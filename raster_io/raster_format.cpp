@@ -24,15 +24,12 @@ bool IsPlainGridFormat(const std::string& name) {
                        [&name](const char* plain) { return name == plain; });
 }
 
-// GDAL takes names beginning with "/vsi" as virtual file systems.
-bool IsVirtualFileName(const std::wstring& path) {
-    return path.compare(0, 4, L"/vsi") == 0 || path.compare(0, 4, L"\\vsi") == 0;
-}
-
 }  // namespace
 
 std::optional<RasterFormat> IdentifyRasterFormat(const std::wstring& path) {
-    if (path.empty() || IsVirtualFileName(path) || !vlm::RegularFileProblem(path).empty()) return std::nullopt;
+    // The loader's gate: special names GDAL reads as instructions, and anything but a regular file.
+    if (path.empty() || !vlm::LibraryNameProblem(path).empty() || !vlm::RegularFileProblem(path).empty())
+        return std::nullopt;
     CPLErrorReset();
     CPLPushErrorHandler(CPLQuietErrorHandler);
     GDALDriverH found = GDALIdentifyDriverEx(vlm::NarrowString(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
