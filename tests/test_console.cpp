@@ -39,6 +39,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using vlmtest::Quote;
+
 const char* const kModelNotLoaded =
     "Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.";
 const char* const kBatchNotLoaded = "Cannot load batch file, check for existence, format and permissions and try again";
@@ -65,17 +67,6 @@ struct RunOutput {
         return t + "[stderr]\n" + err;
     }
 };
-
-std::string Quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
 
 std::string U8(const fs::path& p) { return p.u8string(); }
 

@@ -47,15 +47,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using vlmtest::Quote;
+
 // Far above a normal run of the small example (well under a second), far
 // below the endless reads these inputs used to cause.
 constexpr double kSecondsBound = 20.0;
-
-std::string Quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 std::string U8(const fs::path& p) { return p.u8string(); }
 

@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using vlmtest::Quote;
+
 // Answers the file dialog with a prepared name.
 class PickingUI : public vlm::IUI {
 public:
@@ -72,13 +74,6 @@ int ShowAndAct(wxDialog& dialog, std::function<void()> act)
         return wxID_NONE;
     });
     return dialog.ShowModal();
-}
-
-std::string Quote(const std::string& arg)
-{
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 // Classes 0 to 4 in runs of four cells, three cells of no-data, 5 x 6 cells of 30 m.

@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using vlmtest::Quote;
+
 const char* const kSimilarityWarning =
     "Similarity metrics (SIMI) are selected but the model has no similarity table: SIMI is 0 for every patch "
     "without one.";
@@ -40,12 +42,6 @@ struct RunOutput {
         return n;
     }
 };
-
-std::string Quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class TableCoverage : public ::testing::Test {
 protected:

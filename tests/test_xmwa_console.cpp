@@ -33,11 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using vlmtest::Quote;
 
 struct Outcome {
     int code = -1;

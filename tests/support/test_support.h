@@ -120,4 +120,7 @@ private:
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
+// The argument in single quotes for /bin/sh, whatever it holds.
+std::string Quote(const std::string& arg);
+
 }  // namespace vlmtest
