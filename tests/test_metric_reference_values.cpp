@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/gen_landscape.h"
+#include "support/flat_table.h"
 #include "support/model_stub.h"
 #include "vlm_core/landscape.h"
 #include "vlm_core/layer.h"
@@ -28,26 +29,7 @@ namespace {
 
 namespace mid = vlm::mid;
 
-// One value off the diagonal, one on it, for every class pair.
-class FlatTable : public vlm::ITable_SquareVLM {
-public:
-    FlatTable(double off_diagonal, double diagonal) : m_Off(off_diagonal), m_Diag(diagonal) {}
-    bool set_Value(int32_t, int32_t, double) override { return false; }
-    double get_Value(int32_t r, int32_t c) const override { return std::abs(r) == std::abs(c) ? m_Diag : m_Off; }
-    int32_t get_IdxBegin() const override { return 2; }
-    int32_t get_IdxEnd() const override { return 1000; }
-    int32_t Save(const std::wstring&, const vlm::ITable_ClassDescriptors&) override { return 10; }
-    int32_t Load(const std::wstring&, const vlm::ITable_ClassDescriptors&) override { return 10; }
-    int32_t ReservedA() override { return 10; }
-    int32_t ReservedB() override { return 10; }
-    std::wstring get_FilePath() const override { return std::wstring(); }
-    void set_FilePath(const std::wstring&) override {}
-    bool GetModifiedShare(double&, double&, bool) const override { return false; }
-
-private:
-    double m_Off;
-    double m_Diag;
-};
+using vlmtest::FlatTable;
 
 struct Scene {
     std::shared_ptr<vlmtest::ModelStub> model;
