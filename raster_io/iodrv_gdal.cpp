@@ -509,6 +509,12 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     return info;
 }
 
+std::wstring CIODrv_GDAL::UnitsRefusal(const std::wstring& path) const {
+    QuietGDALErrors quiet;
+    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
+    return ds ? UnitsProblem(ds.get(), path) : std::wstring();
+}
+
 spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> /*session*/) {
     dbg_Checkpoint(305);
     if (!info) return spLayerINT32();

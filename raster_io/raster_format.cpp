@@ -67,4 +67,9 @@ std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
     return text;
 }
 
+std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path) {
+    const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
+    return gdal ? gdal->UnitsRefusal(path) : std::wstring();
+}
+
 }  // namespace vlm_io

@@ -29,4 +29,10 @@ std::string GDALFormatOf(const IIODrv& driver);
 std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
                                const std::vector<spIODrv>& candidates);
 
+// Why the map cannot be analysed where the chosen driver reads it: its
+// coordinate system is not in metres (a geographic map, or one projected in
+// another unit). Empty when it is in metres, declares no coordinate system,
+// or the driver reads no coordinate system at all.
+std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path);
+
 }  // namespace vlm_io
