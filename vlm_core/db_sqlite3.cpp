@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
@@ -857,18 +859,70 @@ int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
     return vlmFailure;
 }
 
-// A 32-bit column of a layer row: a stored number beyond the range would
-// wrap (4294967295 becoming -1, a class), so the row is refused instead.
+// A stored value as a refusal shows it: numbers as they read back, texts
+// quoted, short and with control characters as codes.
+static std::wstring ShownValue(sqlite3x::sqlite3_reader& r, int col) {
+    switch (r.get_type(col)) {
+    case SQLITE_INTEGER:
+        return wfmt(L"%d", r.get_int64(col));
+    case SQLITE_FLOAT: {
+        const double v = r.get_double(col);
+        for (int digits = 6; digits < 17; ++digits) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.*g", digits, v);
+            if (std::strtod(text, nullptr) == v) return FromUtf8(text);
+        }
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return FromUtf8(text);
+    }
+    case SQLITE_NULL:
+        return L"NULL";
+    case SQLITE_BLOB:
+        return L"(binary data)";
+    default: {
+        std::wstring text = r.get_string16(col);
+        const bool cut = text.size() > 40;
+        if (cut) text.resize(40);
+        return L"\"" + EscapeControls(text) + (cut ? L"...\"" : L"\"");
+    }
+    }
+}
+
+static std::wstring LayerShown(sqlite3x::sqlite3_reader& r) { return Quoted(FromUtf8Name(r.get_string(1))); }
+
+// A whole-number field of a layer row. Only a whole number in the 32-bit
+// range is taken: a text, binary data or a fraction would be read as 0 or cut
+// (1.5 becoming the class 1), and a number beyond the range would wrap
+// (4294967295 becoming -1, a class). A whole number stored as a real (5.0)
+// is that number.
 static int32_t LayerInt32(sqlite3x::sqlite3_reader& r, int col, const wchar_t* field) {
-    const bool whole = r.get_type(col) == SQLITE_INTEGER;
-    const double real = r.get_type(col) == SQLITE_FLOAT ? r.get_double(col) : 0.0;
-    const int64_t v = whole ? r.get_int64(col) : 0;
-    if ((whole && (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())) ||
-        (!whole && (std::isnan(real) || real <= -2147483649.0 || real >= 2147483648.0)))
-        throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which lies outside the 32-bit integer range",
-                                      Quoted(FromUtf8Name(r.get_string(1))), field,
-                                      whole ? wfmt(L"%d", v) : wfmt(L"%g", real)));
-    return r.get_int(col);
+    const int type = r.get_type(col);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const bool whole = type == SQLITE_INTEGER;
+        const double real = whole ? 0.0 : r.get_double(col);
+        if (!whole && std::isfinite(real) && real != std::trunc(real))
+            throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which is not a whole number",
+                                          LayerShown(r), field, ShownValue(r, col)));
+        const int64_t v = whole ? r.get_int64(col) : 0;
+        if ((whole && (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())) ||
+            (!whole && (std::isnan(real) || real <= -2147483649.0 || real >= 2147483648.0)))
+            throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which lies outside the 32-bit integer range",
+                                          LayerShown(r), field, whole ? wfmt(L"%d", v) : wfmt(L"%g", real)));
+        return whole ? static_cast<int32_t>(v) : static_cast<int32_t>(real);
+    }
+    throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which is not a whole number", LayerShown(r), field,
+                                  ShownValue(r, col)));
+}
+
+// A field of a layer row that holds a number (coordinates, cell size): a
+// text, binary data or nothing would be read as 0.
+static double LayerDouble(sqlite3x::sqlite3_reader& r, int col, const wchar_t* field) {
+    const int type = r.get_type(col);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+        throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which is not a number", LayerShown(r), field,
+                                      ShownValue(r, col)));
+    return r.get_double(col);
 }
 
 // The layer record of a row of the layer table (columns 1 to 18 of the
@@ -884,11 +938,11 @@ std::shared_ptr<ILayer_INFO<int32_t>> ReadLayerInfoRow(sqlite3x::sqlite3_reader&
     info->set_DriverLib(r.get_string16(6));
     info->set_DriverName(r.get_string16(7));
     info->set_DriverID(r.get_string16(8));
-    info->set_XLL(r.get_double(9));
-    info->set_YLL(r.get_double(10));
-    info->set_XUR(r.get_double(11));
-    info->set_YUR(r.get_double(12));
-    info->set_CellSize(r.get_double(13));
+    info->set_XLL(LayerDouble(r, 9, L"x of the lower left corner"));
+    info->set_YLL(LayerDouble(r, 10, L"y of the lower left corner"));
+    info->set_XUR(LayerDouble(r, 11, L"x of the upper right corner"));
+    info->set_YUR(LayerDouble(r, 12, L"y of the upper right corner"));
+    info->set_CellSize(LayerDouble(r, 13, L"cell size"));
     info->set_RowCount(LayerInt32(r, 14, L"row count"));
     info->set_ColCount(LayerInt32(r, 15, L"column count"));
     info->set_AllowClassZero(LayerInt32(r, 16, L"class-zero flag") != 0);
