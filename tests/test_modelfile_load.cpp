@@ -107,14 +107,14 @@ public:
         s_Session = vlm::create_Session(vlm::MakeConsoleUI());
         vlm::set_Session(s_Session);
         s_Dir = std::make_unique<vlmtest::TempDir>();
-        vlmexample::ExampleSpec spec;
-        spec.name = "small";
-        spec.rows = 40;
-        spec.cols = 30;
-        spec.feature = 6.0;
-        spec.background_share = 0.1;
-        spec.output_base = s_Dir->path() / "res" / "small";
-        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), spec, &s_Files));
+        vlmexample::ExampleSpec shape;
+        shape.name = "small";
+        shape.rows = 40;
+        shape.cols = 30;
+        shape.feature = 6.0;
+        shape.background_share = 0.1;
+        shape.output_base = s_Dir->path() / "res" / "small";
+        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), shape, &s_Files));
     }
     static void TearDownTestSuite() {
         s_Dir.reset();
