@@ -161,8 +161,23 @@ int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISessio
     parser.Found("m", &value);
     const std::wstring modelFile = value.ToStdWstring();
     std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
-    if (vlm::create_DB_SQLite3()->Open(model, modelFile) == vlm::vlmFailure) {
-        vlm::LogAdd(vlm::lmtError, kModelNotLoaded);
+    vlm::LogLines loading;
+    int32_t loaded = vlm::vlmFailure;
+    try {
+        vlm::CLogCapture capture(loading);
+        loaded = vlm::create_DB_SQLite3()->Open(model, modelFile);
+    } catch (...) {
+        vlm::LogAddLines(loading);
+        throw;
+    }
+    vlm::LogAddLines(loading);
+    if (loaded == vlm::vlmFailure) {
+        // The general hint only where the loader gave no reason of its own (a
+        // missing file, a file that is no database): after a reason it would
+        // send the user looking for the wrong fault.
+        bool reasoned = false;
+        for (const auto& line : loading) reasoned = reasoned || line.first == vlm::lmtError;
+        if (!reasoned) vlm::LogAdd(vlm::lmtError, kModelNotLoaded);
         code = cecModelNotLoaded;
     }
     session->get_ActiveModelService()->set_ActiveModel(model);

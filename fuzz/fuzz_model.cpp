@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto proxy = std::make_shared<vlm::CDB_SQLite3>();
         auto connection = std::make_shared<sqlite3x::sqlite3_connection>();
-        connection->open_existing(file);
+        connection->open_readonly(file, false);
         proxy->UseConnection(connection);
         for (int64_t model_id = 1; model_id <= 2; ++model_id) {
             auto holder = vlm::create_Model_CAT(1);

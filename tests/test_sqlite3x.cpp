@@ -1,10 +1,14 @@
 // The SQLite object layer.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "support/test_support.h"
 #include "vlm_core/sqlite3x.h"
+#include "vlm_core/textconv.h"
 
 using namespace sqlite3x;
 
@@ -150,4 +154,76 @@ TEST(Sqlite3x, TypedExecutesInEveryTextForm) {
     EXPECT_THROW(c.execute_double(L"select r from t where 0;"), database_error);
     sqlite3_connection closed;
     EXPECT_THROW(closed.execute_blob(L"select 1;"), database_error);
+}
+
+namespace {
+
+// A database holding one row, with a journal left hot beside it by a writer
+// that changed the row and ended without commit or rollback.
+std::filesystem::path DatabaseWithHotJournal(const std::filesystem::path& file) {
+    {
+        sqlite3_connection c(vlm::FromPath(file).c_str());
+        c.execute_nonquery("create table t(a int);");
+        c.execute_nonquery("insert into t values(1);");
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3_connection c(vlm::FromPath(file).c_str());
+        c.execute_nonquery("PRAGMA synchronous = OFF;");
+        c.execute_nonquery("begin;");
+        c.execute_nonquery("update t set a = 2;");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::filesystem::path journal = file;
+    journal += "-journal";
+    return journal;
+}
+
+}  // namespace
+
+// A read-only open never writes: a hot journal beside the file makes the
+// read fail rather than be played back, and the file and the journal stay.
+// Immutable, it looks at nothing beside the file. The name holds no link,
+// and every byte of it reaches the file system as it is.
+TEST(Sqlite3x, ReadOnlyOpenWritesNothingAndFollowsNoLink) {
+    vlmtest::TempDir dir;
+    const std::filesystem::path file = dir / "hot.db";
+    const std::filesystem::path journal = DatabaseWithHotJournal(file);
+    ASSERT_TRUE(std::filesystem::is_regular_file(journal));
+    const std::string bytes = vlmtest::ReadFileBytes(file);
+    const std::string journal_bytes = vlmtest::ReadFileBytes(journal);
+    {
+        sqlite3_connection c;
+        c.open_readonly(vlm::FromPath(file), false);
+        EXPECT_THROW(c.execute_int("select a from t;"), database_error);
+    }
+    EXPECT_TRUE(vlmtest::ReadFileBytes(file) == bytes);
+    EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == journal_bytes);
+    {
+        // What the file holds, the journal unread.
+        sqlite3_connection c;
+        c.open_readonly(vlm::FromPath(file), true);
+        EXPECT_NO_THROW(c.execute_int("select count() from t;"));
+    }
+    EXPECT_TRUE(vlmtest::ReadFileBytes(file) == bytes);
+    EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == journal_bytes);
+
+    // An odd name opens; a link as the name or on the way to it does not.
+    const std::filesystem::path odd = dir / std::string("a b?c#d%25e\xFF.db");
+    {
+        sqlite3_connection c(vlm::FromPath(odd).c_str());
+        c.execute_nonquery("create table u(a int);");
+    }
+    sqlite3_connection plain;
+    EXPECT_NO_THROW(plain.open_readonly(vlm::FromPath(odd), false));
+    EXPECT_EQ(plain.execute_int("select count() from u;"), 0);
+    std::filesystem::create_symlink(odd, dir / "link.db");
+    std::filesystem::create_symlink(dir.path(), dir / "folder");
+    sqlite3_connection linked;
+    EXPECT_THROW(linked.open_readonly(dir.wpath("link.db"), false), database_error);
+    EXPECT_THROW(linked.open_readonly(vlm::FromPath(dir / "folder" / odd.filename()), false), database_error);
+    EXPECT_THROW(linked.open_readonly(dir.wpath("missing.db"), false), database_error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
 }

@@ -1,9 +1,15 @@
 #include "db_sqlite3.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <limits>
@@ -172,6 +178,74 @@ bool IsLocked(const std::shared_ptr<sqlite3_connection>& connection) {
     if (!connection || !connection->db()) return false;
     const int code = sqlite3_errcode(connection->db()) & 0xFF;
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// ---- files beside a model being loaded ------------------------------------------
+// SQLite keeps the unfinished change of a database beside it, under the
+// database's real name (links resolved) and these endings, and plays back or
+// reads whatever it finds there. The program's own saves keep theirs inside
+// a private folder, so one beside a model comes from elsewhere: it is never
+// let into a load.
+const char* const kSideEndings[] = {"-journal", "-wal", "-shm"};
+
+// What SQLite would do with the file of an ending.
+const wchar_t* SideFileUse(const std::string& ending) {
+    if (ending == "-journal") return L"play back into the model as an unfinished change";
+    if (ending == "-wal") return L"read as changes to the model";
+    return L"use as the index of changes to the model";
+}
+
+// What stands at a name (not following a link), or an empty text when nothing does.
+std::wstring SideFileKind(const std::filesystem::path& side) {
+    struct stat st {};
+    if (::lstat(side.c_str(), &st) != 0) return std::wstring();
+    if (S_ISLNK(st.st_mode)) return L"a link";
+    if (S_ISDIR(st.st_mode)) return L"a folder";
+    if (S_ISREG(st.st_mode)) return L"a file";
+    return L"a special file";
+}
+
+std::filesystem::path SideFile(const std::filesystem::path& real, const std::string& ending) {
+    std::filesystem::path side = real;
+    side += ending;
+    return side;
+}
+
+std::wstring SideFileText(const std::wstring& path, const std::filesystem::path& real, const std::string& ending) {
+    const std::filesystem::path side = SideFile(real, ending);
+    std::wstring kind = SideFileKind(side);
+    if (kind.empty()) kind = L"a file";
+    return wfmt(L"The model file %s was not loaded: beside it stands %s (%s), which SQLite would %s. The program's "
+                L"own saves never leave one there; if it is yours, move it away and load the model again.",
+                Quoted(path), Quoted(FromPath(side)), kind, SideFileUse(ending));
+}
+
+// The first ending at which something stands beside the model, or empty.
+std::string FindSideFile(const std::filesystem::path& real) {
+    for (const char* ending : kSideEndings)
+        if (!SideFileKind(SideFile(real, ending)).empty()) return ending;
+    return std::string();
+}
+
+// True when the file's header marks it as kept with a write-ahead log.
+// Opened read-only, such a file makes SQLite create the log and its index
+// beside it and leave them there; with nothing beside it (checked first) the
+// file holds its whole content, so it is read as a file that cannot change.
+bool IsWriteAheadLogFile(const std::filesystem::path& real) {
+    const int fd = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char header[20] = {};
+    const ssize_t got = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    static const char kMagic[] = "SQLite format 3";
+    return got == static_cast<ssize_t>(sizeof header) && std::memcmp(header, kMagic, sizeof kMagic) == 0 &&
+           (header[18] == 2 || header[19] == 2);
+}
+
+// True when SQLite refused a read because it found a journal it would have
+// had to play back: one came to stand beside the model after the check.
+bool RefusedForJournal(const std::shared_ptr<sqlite3_connection>& connection) {
+    return connection && connection->db() && sqlite3_extended_errcode(connection->db()) == SQLITE_READONLY_ROLLBACK;
 }
 
 // A load is stopped when one statement runs longer than this: a model file is
@@ -587,9 +661,25 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
         if (!missing) LogAdd(lmtError, CannotOpenModelText(path, RegularFileProblem(path)));
         return vlmFailure;
     }
+    // The load reads the file SQLite would name its journal after, once its
+    // links are resolved, and never writes it: nothing that stands beside it
+    // can change it, or the model read.
+    const std::filesystem::path real = std::filesystem::canonical(file, ec);
+    if (ec) {
+        LogAdd(lmtError, CannotOpenModelText(path, FromUtf8(ec.message())));
+        return vlmFailure;
+    }
+    const std::string side = FindSideFile(real);
+    if (!side.empty()) {
+        LogAdd(lmtError, SideFileText(path, real, side));
+        return vlmFailure;
+    }
+    const bool immutable = IsWriteAheadLogFile(real);
     try {
         m_Connection = std::make_shared<sqlite3_connection>();
-        m_Connection->open_existing(path);
+        // By the resolved name, holding no link: a folder on the way swapped
+        // for a link meanwhile makes the open fail.
+        m_Connection->open_readonly(FromPath(real), immutable);
         // A file another program holds in a write is waited for briefly.
         m_Connection->set_busy_timeout(1000);
         sqlite3_progress_handler(m_Connection->db(), 10000, &StatementOverTime, nullptr);
@@ -606,9 +696,11 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
             if (db.m_Connection && db.m_Connection->db())
                 sqlite3_progress_handler(db.m_Connection->db(), 0, nullptr, nullptr);
             db.m_FilePathLoading.clear();
+            db.m_RealPathLoading.clear();
         }
     } scope{*this};
     m_FilePathLoading = path;
+    m_RealPathLoading = FromPath(real);
     try {
         StartStatementClock();
         // A file refused says which of the model properties refused it.
@@ -630,10 +722,27 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
     } catch (const database_error&) {
         // Not a database, or no model properties: not a model file. A file
         // locked by a writer is one, but cannot be read now.
-        if (IsLocked(m_Connection)) LogAdd(lmtError, ModelLockedText(path));
+        if (RefusedForJournal(m_Connection))
+            LogAdd(lmtError, SideFileText(path, real, "-journal"));
+        else if (IsLocked(m_Connection))
+            LogAdd(lmtError, ModelLockedText(path));
         return vlmFailure;
     }
-    return LoadModel(*model);
+    if (LoadModel(*model) != vlmSuccess) return vlmFailure;
+    // A log that came to stand beside the model after the check was read
+    // with it: what was read is not the model's own.
+    if (!immutable) {
+        bool logged = true;
+        try {
+            logged = m_Connection->execute_string("PRAGMA journal_mode;") == "wal";
+        } catch (const database_error&) {
+        }
+        if (logged) {
+            LogAdd(lmtError, SideFileText(path, real, "-wal"));
+            return vlmFailure;
+        }
+    }
+    return vlmSuccess;
 }
 
 bool CDB_SQLite3::HasMasterTable() {
@@ -733,7 +842,9 @@ int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
     } catch (const vlm_exception& e) {
         LogAdd(lmtError, CannotReadModelText(path, e.get_Message()));
     } catch (const std::exception& e) {
-        if (IsLocked(m_Connection)) {
+        if (RefusedForJournal(m_Connection)) {
+            LogAdd(lmtError, SideFileText(path, ToPath(m_RealPathLoading), "-journal"));
+        } else if (IsLocked(m_Connection)) {
             LogAdd(lmtError, ModelLockedText(path));
         } else if (m_Connection && m_Connection->db() && sqlite3_errcode(m_Connection->db()) == SQLITE_INTERRUPT) {
             LogAdd(lmtError, CannotReadModelText(path, wfmt(L"a query ran longer than %d seconds and was stopped",
@@ -747,18 +858,70 @@ int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
     return vlmFailure;
 }
 
-// A 32-bit column of a layer row: a stored number beyond the range would
-// wrap (4294967295 becoming -1, a class), so the row is refused instead.
+// A stored value as a refusal shows it: numbers as they read back, texts
+// quoted, short and with control characters as codes.
+static std::wstring ShownValue(sqlite3x::sqlite3_reader& r, int col) {
+    switch (r.get_type(col)) {
+    case SQLITE_INTEGER:
+        return wfmt(L"%d", r.get_int64(col));
+    case SQLITE_FLOAT: {
+        const double v = r.get_double(col);
+        for (int digits = 6; digits < 17; ++digits) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.*g", digits, v);
+            if (std::strtod(text, nullptr) == v) return FromUtf8(text);
+        }
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return FromUtf8(text);
+    }
+    case SQLITE_NULL:
+        return L"NULL";
+    case SQLITE_BLOB:
+        return L"(binary data)";
+    default: {
+        std::wstring text = r.get_string16(col);
+        const bool cut = text.size() > 40;
+        if (cut) text.resize(40);
+        return L"\"" + EscapeControls(text) + (cut ? L"...\"" : L"\"");
+    }
+    }
+}
+
+static std::wstring LayerShown(sqlite3x::sqlite3_reader& r) { return Quoted(FromUtf8Name(r.get_string(1))); }
+
+// A whole-number field of a layer row. Only a whole number in the 32-bit
+// range is taken: a text, binary data or a fraction would be read as 0 or cut
+// (1.5 becoming the class 1), and a number beyond the range would wrap
+// (4294967295 becoming -1, a class). A whole number stored as a real (5.0)
+// is that number.
 static int32_t LayerInt32(sqlite3x::sqlite3_reader& r, int col, const wchar_t* field) {
-    const bool whole = r.get_type(col) == SQLITE_INTEGER;
-    const double real = r.get_type(col) == SQLITE_FLOAT ? r.get_double(col) : 0.0;
-    const int64_t v = whole ? r.get_int64(col) : 0;
-    if ((whole && (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())) ||
-        (!whole && (std::isnan(real) || real <= -2147483649.0 || real >= 2147483648.0)))
-        throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which lies outside the 32-bit integer range",
-                                      Quoted(FromUtf8Name(r.get_string(1))), field,
-                                      whole ? wfmt(L"%d", v) : wfmt(L"%g", real)));
-    return r.get_int(col);
+    const int type = r.get_type(col);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const bool whole = type == SQLITE_INTEGER;
+        const double real = whole ? 0.0 : r.get_double(col);
+        if (!whole && std::isfinite(real) && real != std::trunc(real))
+            throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which is not a whole number",
+                                          LayerShown(r), field, ShownValue(r, col)));
+        const int64_t v = whole ? r.get_int64(col) : 0;
+        if ((whole && (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())) ||
+            (!whole && (std::isnan(real) || real <= -2147483649.0 || real >= 2147483648.0)))
+            throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which lies outside the 32-bit integer range",
+                                          LayerShown(r), field, whole ? wfmt(L"%d", v) : wfmt(L"%g", real)));
+        return whole ? static_cast<int32_t>(v) : static_cast<int32_t>(real);
+    }
+    throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which is not a whole number", LayerShown(r), field,
+                                  ShownValue(r, col)));
+}
+
+// A field of a layer row that holds a number (coordinates, cell size): a
+// text, binary data or nothing would be read as 0.
+static double LayerDouble(sqlite3x::sqlite3_reader& r, int col, const wchar_t* field) {
+    const int type = r.get_type(col);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+        throw vlm_exception(L"", wfmt(L"the layer %s holds the %s %s, which is not a number", LayerShown(r), field,
+                                      ShownValue(r, col)));
+    return r.get_double(col);
 }
 
 // The layer record of a row of the layer table (columns 1 to 18 of the
@@ -774,11 +937,11 @@ std::shared_ptr<ILayer_INFO<int32_t>> ReadLayerInfoRow(sqlite3x::sqlite3_reader&
     info->set_DriverLib(r.get_string16(6));
     info->set_DriverName(r.get_string16(7));
     info->set_DriverID(r.get_string16(8));
-    info->set_XLL(r.get_double(9));
-    info->set_YLL(r.get_double(10));
-    info->set_XUR(r.get_double(11));
-    info->set_YUR(r.get_double(12));
-    info->set_CellSize(r.get_double(13));
+    info->set_XLL(LayerDouble(r, 9, L"x of the lower left corner"));
+    info->set_YLL(LayerDouble(r, 10, L"y of the lower left corner"));
+    info->set_XUR(LayerDouble(r, 11, L"x of the upper right corner"));
+    info->set_YUR(LayerDouble(r, 12, L"y of the upper right corner"));
+    info->set_CellSize(LayerDouble(r, 13, L"cell size"));
     info->set_RowCount(LayerInt32(r, 14, L"row count"));
     info->set_ColCount(LayerInt32(r, 15, L"column count"));
     info->set_AllowClassZero(LayerInt32(r, 16, L"class-zero flag") != 0);

@@ -140,6 +140,7 @@ private:
     std::shared_ptr<sqlite3x::sqlite3_connection> m_Connection;
     std::wstring m_FilePath;
     std::wstring m_FilePathLoading;  // the file Open is loading, for its messages
+    std::wstring m_RealPathLoading;  // the same with its links resolved, beside which SQLite looks
     std::shared_ptr<IOptionImporter> m_OptionImporter;
 };
 

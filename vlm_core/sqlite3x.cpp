@@ -42,6 +42,36 @@ void sqlite3_connection::open_existing(const std::wstring& path) {
     m_Db = db;
 }
 
+void sqlite3_connection::open_readonly(const std::wstring& path, bool immutable) {
+    // The options go with the name as a URI; every byte of the name but the
+    // plainly safe ones is written as %XX, which SQLite turns back into the
+    // same byte, so names that are not UTF-8 open too. An absolute name gets
+    // an empty authority, so that "//" at its start cannot be read as a host.
+    const std::string name = vlm::ToUtf8(path);
+    std::string uri = !name.empty() && name[0] == '/' ? "file://" : "file:";
+    for (const unsigned char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '.' || c == '_' || c == '-' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+        SQLITE_OK) {
+        if (db) sqlite3_close(db);
+        throw database_error("unable to open database");
+    }
+    if (m_Db) sqlite3_close(m_Db);
+    m_Db = db;
+}
+
 void sqlite3_connection::close() {
     if (!m_Db) return;
     if (sqlite3_close(m_Db) != SQLITE_OK) throw database_error(*this);

@@ -35,6 +35,12 @@ public:
     void open(const wchar_t* path);
     // Opens an existing database for reading and writing; never creates a file.
     void open_existing(const std::wstring& path);
+    // Opens an existing database for reading only, by a name that must hold
+    // no symbolic link; never creates or writes a file. A journal left hot
+    // beside the file makes its reads fail (SQLite would have to write the
+    // file to play it back); with `immutable` SQLite also takes no lock and
+    // looks at no journal or write-ahead log beside the file at all.
+    void open_readonly(const std::wstring& path, bool immutable);
     void close();
     bool is_open() const { return m_Db != nullptr; }
 
