@@ -399,7 +399,7 @@ TEST_F(RunNeeds, ASelectionWhoseTableHasNoFileIsRefusedBeforeTheRun) {
         EXPECT_EQ(r.Count(c.refusal), 1) << c.label << "\n" << r.out;
         EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << c.label << "\n" << r.out;
         EXPECT_FALSE(r.HasLine("Model consistency check: OK")) << c.label << "\n" << r.out;
-        EXPECT_EQ(r.Count("Preparing to analyze file:"), 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
     }
 }
 
