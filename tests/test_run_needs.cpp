@@ -461,6 +461,8 @@ TEST_F(RunNeeds, AMovingWindowWithNoWindowAnalysedFails) {
         EXPECT_TRUE(r.HasLine(line.str())) << r.out;
         EXPECT_TRUE(r.HasLine("Analysis failed for file: " + U8(raster))) << r.out;
         EXPECT_FALSE(fs::exists(U8(raster) + "_mw1")) << allowed;
+        for (const auto& e : fs::directory_iterator(m_Dir.path()))
+            EXPECT_NE(U8(e.path().filename()).rfind(".holes.tif_mw", 0), 0u) << U8(e.path());
     }
     // With room for the one no-data cell of a window, the same map runs.
     const fs::path model = SaveVariant("window_ok", vlm::atXMWA, [&](vlm::IModel_CAT& m) {
