@@ -29,11 +29,6 @@ public:
     bool do_lands = false;
 };
 
-// A patch score (the four kinds _CSD, _CPS, _LSD, _LPS) is computed from its
-// metric's patch values, so a selected score needs what its metric needs even
-// when the metric itself is not selected; it counts only where the patch level
-// is computed.
-
 // A table that a selection can need, and the words for its absence.
 enum class NeededTable { EdgeDepth, EdgeContrast, Similarity };
 struct TableNeed {
@@ -49,7 +44,9 @@ std::vector<TableNeed> GetNeededTables(const CLevelSwitches& record);
 bool IsTableLoaded(IModel_CAT& model, NeededTable table);
 
 // Fills every field of the record from the model. An analysis type outside
-// 1 .. 7 computes no level.
+// 1 .. 7 computes no level. A patch score (_CSD, _CPS, _LSD, _LPS) is made
+// from its metric's patch values, so where the patch level is computed a
+// selected score needs what its metric needs, the metric selected or not.
 void GetLevelSwitches(CLevelSwitches& record, IModel_CAT& model);
 
 // The option ids of the four levels of an analysis type, in the order cell,
