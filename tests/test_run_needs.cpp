@@ -4,6 +4,7 @@
 // whose table has no file is refused by the consistency check with the run's
 // reason; a table file that names none of the layer's classes is not said to
 // be missing; a moving window in which no window was analysed fails.
+#include <gdal.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -21,6 +22,7 @@
 #include "console/console_log.h"
 #include "example_model.h"
 #include "support/model_stub.h"
+#include "support/reference_metrics.h"
 #include "support/test_support.h"
 #include "vlm_core/levelswitches.h"
 #include "vlm_core/metrics.h"
@@ -321,6 +323,67 @@ TEST_F(RunNeeds, PatchScoresWithoutTheirMetricGiveTheColumnsBesideIt) {
                 std::map<std::string, int> distinct;
                 for (const std::string& v : got) ++distinct[v];
                 EXPECT_GT(distinct.size(), 1u) << name << " " << column;
+            }
+        }
+    }
+}
+
+// The scores that the plain reference computes, selected without their
+// metric, equal its values patch by patch.
+TEST_F(RunNeeds, ScoresWithoutTheirMetricEqualTheReference) {
+    vlmgen::Grid grid;
+    grid.cell_size = s_Spec.cell_size;
+    grid.background_value = vlmexample::EXAMPLE_BACKGROUND;
+    grid.nodata_value = -9999;
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpen(U8(s_Files.raster).c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    grid.rows = GDALGetRasterYSize(ds);
+    grid.cols = GDALGetRasterXSize(ds);
+    grid.values.resize(static_cast<size_t>(grid.rows) * grid.cols);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, grid.cols, grid.rows, grid.values.data(),
+                           grid.cols, grid.rows, GDT_Int32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+    vlmref::RefParams ref;
+    ref.rule = 8;
+    ref.cell_size = grid.cell_size;
+    ref.edge_depth = 60.0;  // the example's fixed depth
+    const vlmref::RefResult expected = vlmref::ComputeReference(grid, ref);
+    ASSERT_GT(expected.patches.size(), 10u);
+
+    const struct {
+        const char* name;
+        int32_t first;
+        std::vector<std::wstring> compared;
+    } cases[] = {
+        {"CORE", vlm::mid::pCORE_CSD, {L"CORE_CSD"}},
+        {"ENN", vlm::mid::pENN_CSD, {L"ENN_CSD", L"ENN_LPS"}},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string("reference_") + c.name;
+        const fs::path model = SaveVariant(name, vlm::atNSTD, [&](vlm::IModel_CAT& m) {
+            SelectOnly(m, {c.first, c.first + 1, c.first + 2, c.first + 3});
+            m.set_Numeric(vlm::pclEDGE_DEPTH_FIXED_VAL, ref.edge_depth);
+        });
+        const RunOutput r = Run(model);
+        ASSERT_EQ(r.code, 0) << name << "\n" << r.out;
+        const Table t = ReadTable(PatchFile(name));
+        ASSERT_EQ(t.rows.size(), expected.patches.size()) << name;
+        const std::vector<std::string> pids = t.Values("PID");
+        for (const std::wstring& acronym : c.compared) {
+            const std::vector<std::string> got = t.Values(vlm::ToUtf8(acronym));
+            ASSERT_EQ(got.size(), pids.size()) << name << " " << vlm::ToUtf8(acronym);
+            for (size_t i = 0; i < got.size(); ++i) {
+                const vlmref::MetricRow& row = expected.patches.at(std::stoi(pids[i]));
+                const auto want = row.at(acronym);
+                const std::string where = name + " " + vlm::ToUtf8(acronym) + " patch " + pids[i];
+                if (!want) {
+                    EXPECT_EQ(got[i], "N/A") << where;
+                    continue;
+                }
+                ASSERT_NE(got[i], "N/A") << where;
+                EXPECT_NEAR(std::stod(got[i]), *want, 1.0001e-4 + 1e-9 * std::fabs(*want)) << where;
             }
         }
     }

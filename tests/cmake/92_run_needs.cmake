@@ -2,6 +2,7 @@
 if(TARGET vlm_cmd)
   vlm_add_test(test_run_needs
     ${CMAKE_CURRENT_LIST_DIR}/../test_run_needs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../support/reference_metrics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
   target_include_directories(test_run_needs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
   target_link_libraries(test_run_needs PRIVATE vlm_example GDAL::GDAL)
