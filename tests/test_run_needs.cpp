@@ -427,21 +427,26 @@ TEST_F(RunNeeds, ASelectionWhoseTableHasNoFileIsRefusedBeforeTheRun) {
     const std::string depth = "The metric selection require the Edge Depth table but the table is not loaded.";
     const std::string contrast = "The metric selection require the Edge Constrast table but the table is not loaded.";
     const std::string similarity = "The metric selection require the Similarity table but the table is not loaded.";
+    using Tables = std::function<void(vlm::IModel_CAT&)>;
+    const Tables no_similarity = [](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_SIMILARITY, L""); };
+    const Tables no_contrast = [](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, L""); };
+    const Tables variable_depth = [](vlm::IModel_CAT& m) { m.set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, false); };
+    const Tables as_given = [](vlm::IModel_CAT&) {};
     const struct Case {
         const char* label;
         std::vector<int32_t> selected;
-        std::function<void(vlm::IModel_CAT&)> tables;
+        Tables tables;
         bool patch_level;
         std::string refusal;  // empty: the run goes on and ends with 0
     } cases[] = {
-        {"patch SIMI score", {vlm::mid::pSIMI_CPS}, [](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_SIMILARITY, L""); }, true, similarity},
-        {"landscape SIMI statistic", {vlm::mid::lSIMI_AM}, [](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_SIMILARITY, L""); }, true, similarity},
-        {"patch ECON score", {vlm::mid::pECON_LSD}, [](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, L""); }, true, contrast},
-        {"class contrast statistic", {vlm::mid::cCWED}, [](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, L""); }, true, contrast},
-        {"patch CAI score without a fixed depth", {vlm::mid::pCAI_LPS}, [](vlm::IModel_CAT& m) { m.set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, false); }, true, depth},
-        {"landscape core statistic without a fixed depth", {vlm::mid::lTCA}, [](vlm::IModel_CAT& m) { m.set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, false); }, true, depth},
-        {"patch CAI score with a fixed depth", {vlm::mid::pCAI_LPS}, [](vlm::IModel_CAT&) {}, true, ""},
-        {"patch SIMI score with the patch level off", {vlm::mid::pSIMI_CSD}, [](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_SIMILARITY, L""); }, false, ""},
+        {"patch SIMI score", {vlm::mid::pSIMI_CPS}, no_similarity, true, similarity},
+        {"landscape SIMI statistic", {vlm::mid::lSIMI_AM}, no_similarity, true, similarity},
+        {"patch ECON score", {vlm::mid::pECON_LSD}, no_contrast, true, contrast},
+        {"class contrast statistic", {vlm::mid::cCWED}, no_contrast, true, contrast},
+        {"patch CAI score without a fixed depth", {vlm::mid::pCAI_LPS}, variable_depth, true, depth},
+        {"landscape core statistic without a fixed depth", {vlm::mid::lTCA}, variable_depth, true, depth},
+        {"patch CAI score with a fixed depth", {vlm::mid::pCAI_LPS}, as_given, true, ""},
+        {"patch SIMI score with the patch level off", {vlm::mid::pSIMI_CSD}, no_similarity, false, ""},
     };
     for (const Case& c : cases) {
         const fs::path model = SaveVariant("refused", vlm::atNSTD, [&](vlm::IModel_CAT& m) {
