@@ -475,12 +475,13 @@ TEST(ModelChecks, SmallCellsAndLaterStepsAllReport) {
     model->set_MetricSelected(10216, true);  // cCWED needs edge contrast
     model->set_MetricSelected(10367, true);  // lRPR needs the class count
     model->set_MetricSelected(10227, true);  // cCONNECT needs a threshold
-    model->set_MetricSelected(10083, true);  // pSIMI_LPS needs the search radius
+    model->set_MetricSelected(10083, true);  // pSIMI_LPS needs the search radius and, as SIMI, the table
     model->set_Option(50020, true);
     vlmtest::LogCapture log;
     EXPECT_FALSE(model->CheckRunRequirements(SmallLayer(0.0009)));
     EXPECT_EQ(log.Texts(), (Texts{L"Cells size too small for layer cover.asc ( < 0.001)",
                                   L"The metric selection require the Edge Constrast table but the table is not loaded.",
+                                  L"The metric selection require the Similarity table but the table is not loaded.",
                                   L"A maximum number of classes is required but not set.",
                                   L"A threshold value is required but not set.",
                                   L"A search_radius is required but not set."}));

@@ -1,7 +1,7 @@
 // Tables that leave part of the layer uncovered, as the console program's
-// user meets them: a class the edge-contrast table does not name, and
-// similarity metrics selected without a similarity table, are said in the log
-// while the run goes on with the weights it used before.
+// user meets them: a class the edge-contrast table does not name is said in
+// the log while the run goes on with the weights it used before; similarity
+// metrics selected without a similarity table are refused before the run.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -29,9 +29,8 @@ namespace {
 
 using vlmtest::Quote;
 
-const char* const kSimilarityWarning =
-    "Similarity metrics (SIMI) are selected but the model has no similarity table: SIMI is 0 for every patch "
-    "without one.";
+const char* const kSimilarityRefusal =
+    "The metric selection require the Similarity table but the table is not loaded.";
 
 struct RunOutput {
     int code = -1;
@@ -148,7 +147,7 @@ TEST_F(TableCoverage, ContrastTableThatLeavesClassesOutSaysWhichOnceAndTheWeight
     }
 }
 
-TEST_F(TableCoverage, SimilarityMetricsWithoutATableAreSaidByTheConsistencyCheck) {
+TEST_F(TableCoverage, SimilarityMetricsWithoutATableAreRefusedByTheConsistencyCheck) {
     const fs::path similarity = m_Dir.path() / "similarity.vtb";
     vlmtest::WriteFileBytes(similarity, "VTB_TABLE\nCLASS_LIST_NUMERIC(1, 2, 3, 4, 5, 6)\n"
                                         "1, 0.5, 0.5, 0.5, 0.5, 0.5\n0.5, 1, 0.5, 0.5, 0.5, 0.5\n"
@@ -159,14 +158,13 @@ TEST_F(TableCoverage, SimilarityMetricsWithoutATableAreSaidByTheConsistencyCheck
         std::vector<int32_t> selected;
         bool table;
         bool patch_level;
-        bool warned;
-        int code;  // a statistic without its table still fails the layer
+        bool refused;  // by the consistency check, with the words the run would fail the layer with
     } cases[] = {
-        {"patch scores of SIMI alone", {10080, 10081, 10082, 10083}, false, true, true, 0},
-        {"a landscape statistic", {10331}, false, true, true, 5},
-        {"a class statistic with a table", {10198}, true, true, false, 0},
-        {"patch SIMI score with the patch level off", {10081}, false, false, false, 0},
-        {"no similarity metric", {}, false, true, false, 0},
+        {"patch scores of SIMI alone", {10080, 10081, 10082, 10083}, false, true, true},
+        {"a landscape statistic", {10331}, false, true, true},
+        {"a class statistic with a table", {10198}, true, true, false},
+        {"patch SIMI score with the patch level off", {10081}, false, false, false},
+        {"no similarity metric", {}, false, true, false},
     };
     for (const auto& c : cases) {
         const fs::path model = SaveVariant("simi", [&](vlm::IModel_CAT& m) {
@@ -176,11 +174,14 @@ TEST_F(TableCoverage, SimilarityMetricsWithoutATableAreSaidByTheConsistencyCheck
             for (int32_t id : c.selected) m.set_MetricSelected(id, true);
         });
         const RunOutput r = Run(model);
-        EXPECT_EQ(r.code, c.code) << c.label << "\n" << r.out;
-        EXPECT_EQ(r.Count(kSimilarityWarning), c.warned ? 1 : 0) << c.label << "\n" << r.out;
-        // Said by the consistency check, before the run starts.
-        if (c.warned) {
-            EXPECT_LT(r.out.find(kSimilarityWarning), r.out.find("Model consistency check: OK")) << c.label;
+        EXPECT_EQ(r.code, c.refused ? 5 : 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(kSimilarityRefusal), c.refused ? 1 : 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Model consistency check: OK"), c.refused ? 0 : 1) << c.label << "\n" << r.out;
+        // Said by the consistency check, before any layer is read.
+        if (c.refused) {
+            EXPECT_LT(r.out.find(kSimilarityRefusal), r.out.find("Model cannot run in current configuration."))
+                << c.label;
+            EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
         }
     }
 }

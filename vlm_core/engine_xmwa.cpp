@@ -151,6 +151,7 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     workers.Prepare(static_cast<size_t>(std::min<int64_t>(threads, block_count)));
     const int32_t half = side / 2;  // window origin to centre
     int64_t rows_done = 0;          // rows of windows of the pass, for the progress
+    std::atomic<int64_t> analysed{0};  // windows whose values were written, over the passes
     while (results->NextBatch()) {
         m_Progress->SetRange(row_first, row_stop);
         m_Progress->SetText1(wfmt(L"Processing %d windows (pass %d of %d).", window_count, results->GetPass(),
@@ -181,6 +182,7 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
                 try {
                     worker = workers.Take();
                     auto last_check = std::chrono::steady_clock::now();
+                    int64_t written = 0;
                     for (size_t k = bgn; k < end; ++k) {
                         const int64_t part = static_cast<int64_t>(k) % parts_per_row;
                         const int32_t i = band_first + static_cast<int32_t>(static_cast<int64_t>(k) / parts_per_row);
@@ -194,17 +196,19 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
                                 if (stop.load(std::memory_order_relaxed) ||
                                     m_Progress->GetState() == psCancelRequested) {
                                     stop.store(true);
+                                    analysed += written;
                                     workers.Give(std::move(worker));
                                     return;
                                 }
                             }
-                            worker->AnalyseWindow(*layer, i, j);
+                            if (worker->AnalyseWindow(*layer, i, j)) ++written;
                         }
                         // Blocks end in any order; the position counts them, so it only rises.
                         std::lock_guard<std::mutex> guard(progress_lock);
                         ++blocks_done;
                         m_Progress->SetPosition(position());
                     }
+                    analysed += written;
                 } catch (...) {
                     stop.store(true);
                     throw;  // the first exception leaves ParallelBlocks once every block ended
@@ -217,6 +221,14 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
             rows_done += band_rows;
             // A raster that can no longer be written fails the dataset now (its saver said why).
             if (!results->EndBand()) return vlmFailure;
+        }
+        // Rasters of fill values alone would pass for a result; every pass
+        // walks the same windows, so the first one tells.
+        if (analysed.load() == 0) {
+            LogAdd(lmtError, wfmt(L"None of the %d windows was analysed: every window holds more border or no-data "
+                                  L"cells than the border allowance of %g%% or no landscape.",
+                                  static_cast<long long>(window_count), run.border_percent));
+            return vlmFailure;
         }
         // A raster that cannot be written fails the dataset (the driver said why).
         if (!results->SaveBatch()) return vlmFailure;

@@ -36,38 +36,38 @@ CWindowWorkerMWA::CWindowWorkerMWA(const std::shared_ptr<IModel_CAT>& model, con
 
 CWindowWorkerMWA::~CWindowWorkerMWA() = default;
 
-void CWindowWorkerMWA::AnalyseWindow(const ILayer_INT32& layer, int32_t row, int32_t column) {
+bool CWindowWorkerMWA::AnalyseWindow(const ILayer_INT32& layer, int32_t row, int32_t column) {
     m_Stencil.set_Origin(row, column);
     m_Stencil.set_Centre(row + m_Half, column + m_Half);
     static const std::wstring no_name;
     // A square kernel's counts slide along the row instead of a cut per window.
     if (m_Counts && m_Counts->MoveTo(layer, m_Stencil)) {
         const double kept_share = m_Counts->KeptShare(m_Run.border_percent > 0.0);
-        if (!IsShareWithinAllowance(kept_share, m_Run.border_percent) || kept_share * 100.0 >= 100.0) return;
+        if (!IsShareWithinAllowance(kept_share, m_Run.border_percent) || kept_share * 100.0 >= 100.0) return false;
         m_Sink.SetWindowCell(row + m_Half, column + m_Half);
         std::shared_ptr<CLandscape> landscape = m_Counts->AnalyseKept(m_Window);
-        if (!landscape) return;
+        if (!landscape) return false;
         m_Analyst->Reset(no_name, m_Window.get(), &m_Sink, m_Model.get(), landscape.get());
         m_Analyst->Run(false, m_Run.class_level, m_Run.lands_level);
-        return;
+        return true;
     }
     const double share = m_Window->ApplyStencil(layer, m_Stencil, m_Run.border_percent > 0.0);
-    if (!IsShareWithinAllowance(share, m_Run.border_percent) || share * 100.0 >= 100.0) return;
+    if (!IsShareWithinAllowance(share, m_Run.border_percent) || share * 100.0 >= 100.0) return false;
     m_Sink.SetWindowCell(row + m_Half, column + m_Half);
     if (m_Counts) {
         bool handled = false;
         std::shared_ptr<CLandscape> landscape = m_Counts->Analyse(m_Window, handled);
         if (handled) {
-            if (!landscape) return;
+            if (!landscape) return false;
             m_Analyst->Reset(no_name, m_Window.get(), &m_Sink, m_Model.get(), landscape.get());
             m_Analyst->Run(false, m_Run.class_level, m_Run.lands_level);
-            return;
+            return true;
         }
     }
     std::shared_ptr<CLandscape> landscape = m_Scanner->ScanWindow(m_Window, layer, m_Stencil);
     if (!landscape) {
         m_Scanner->ReleaseScan();
-        return;
+        return false;
     }
     landscape->AnalysePatchLevel(m_Window);
     landscape->AnalyseClassAndLandscapeLevel(m_Window);
@@ -77,6 +77,7 @@ void CWindowWorkerMWA::AnalyseWindow(const ILayer_INT32& layer, int32_t row, int
     // the next cut refills it instead of copying the landscape's census again.
     landscape.reset();
     m_Scanner->ReleaseScan();
+    return true;
 }
 
 }  // namespace vlm

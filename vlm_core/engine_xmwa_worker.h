@@ -37,7 +37,8 @@ public:
     // Cuts the window whose stencil cell (0, 0) lies on the landscape store
     // cell (row, column), and when its kernel is accepted and holds a
     // landscape, labels and analyses it and writes its values to its centre.
-    void AnalyseWindow(const ILayer_INT32& layer, int32_t row, int32_t column);
+    // True when the window's values were written.
+    bool AnalyseWindow(const ILayer_INT32& layer, int32_t row, int32_t column);
 
 private:
     std::shared_ptr<IModel_CAT> m_Model;

@@ -78,13 +78,8 @@ struct PhaseOneSetup {
         work.gyrate = sw.need_gyrate;
         work.core = sw.need_core;
         work.econ = sw.need_econ;
-        if (sw.need_econ && !work.contrast)
-            throw vlm_exception(L"",
-                                L"The metric selection require the Edge Constrast table but the table is not loaded.");
-        if (sw.need_simi && !similarity)
-            throw vlm_exception(L"", L"The metric selection require the Similarity table but the table is not loaded.");
-        if (sw.need_core && !work.depth)
-            throw vlm_exception(L"", L"The metric selection require the Edge Depth table but the table is not loaded.");
+        for (const TableNeed& need : GetNeededTables(sw))
+            if (!IsTableLoaded(m, need.table)) throw vlm_exception(L"", need.missing_text);
     }
 };
 
@@ -95,11 +90,7 @@ struct PhaseTwoWants {
     double threshold = 0.0;
     PhaseTwoWants(IModel_CAT& model, double cell_size) {
         joins = model.get_MetricSelected(mid::cCONNECT, mlClass) || model.get_MetricSelected(mid::lCONNECT, mlLandscape);
-        circles = model.get_MetricSelected(mid::pCIRCLE, mlPatch);
-        for (int32_t id = mid::cCIRCLE_MN; id <= mid::cCIRCLE_CV && !circles; ++id)
-            circles = model.get_MetricSelected(id, mlClass);
-        for (int32_t id = mid::lCIRCLE_MN; id <= mid::lCIRCLE_CV && !circles; ++id)
-            circles = model.get_MetricSelected(id, mlLandscape);
+        circles = CLevelSwitches(model).need_circle;
         threshold = joins ? model.get_Numeric(clTHRESHOLD_DISTANCE) / cell_size : 0.0;
     }
 };

@@ -14,6 +14,7 @@
 #include "levelswitches.h"
 #include "model_cat.h"
 #include "numerics.h"
+#include "options.h"
 #include "raster_io/input_palette.h"
 #include "session.h"
 #include "table_classdescriptors.h"
@@ -101,25 +102,18 @@ bool GetKernelIds(int32_t analysis_type, int32_t ids[4]) {
 
 const double kMinCellSize = 0.001;
 
-// SIMI, its patch scores and its statistics, by level. Without a similarity
-// table the similarity of every patch is 0, and the scores and statistics of
-// those zeros are zeros too: the run would print columns of 0 and say nothing.
-void WarnSimilarityWithoutTable(IModel_CAT& model, int32_t analysis_type) {
-    LevelOptions o;
-    if (!GetLevelOptions(analysis_type, o) || !model.get_String(pclTABLE_PATH_SIMILARITY).empty()) return;
-    struct Family {
-        int32_t option, first, last;
-    };
-    const Family families[] = {{o.patch, 10079, 10083}, {o.cls, 10198, 10203}, {o.land, 10330, 10335}};
-    for (const Family& f : families) {
-        if (f.option == 0 || !model.get_Option(f.option)) continue;
-        for (int32_t id = f.first; id <= f.last; ++id)
-            if (model.get_MetricSelected(id)) {
-                LogAdd(lmtWarning, L"Similarity metrics (SIMI) are selected but the model has no similarity table: "
-                                   L"SIMI is 0 for every patch without one.");
-                return;
-            }
+// Whether the model names a file for every table its selection needs (a
+// fixed edge depth needs none); each missing one is said with the words the
+// run would fail every layer with.
+bool NeededTablesNamed(IModel_CAT& model) {
+    bool named = true;
+    for (const TableNeed& need : GetNeededTables(CLevelSwitches(model))) {
+        if (need.table == NeededTable::EdgeDepth && model.get_Option(pclEDGE_DEPTH_FIXED_USE)) continue;
+        if (!model.get_String(need.path_id).empty()) continue;
+        Error(need.missing_text);
+        named = false;
     }
+    return named;
 }
 
 // The border allowance of each sampling type, in percent of a window's cells:
@@ -370,7 +364,7 @@ bool CModel_CAT::CheckConsistencyOfValues() {
     }
     if (type >= atNSTD && type <= atRNOV) result = CheckEngineNumbers(type, result);
     if (!BorderPercentInRange(*this, type)) result = false;
-    WarnSimilarityWithoutTable(*this, type);
+    if (type >= atNSTD && type <= atRNOV && !NeededTablesNamed(*this)) result = false;
 
     if (result)
         Message(L"Model consistency check: OK");
@@ -429,16 +423,11 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
 
     // 3.-6. Tables the selected metrics need.
     CLevelSwitches switches(*this);
-    if (switches.need_core && !get_EdgeDepthTable()) {
-        Error(L"The metric selection require the Edge Depth table but the table is not loaded.");
-        result = false;
-    }
-    if (switches.need_econ && !get_EdgeContrastTable()) {
-        Error(L"The metric selection require the Edge Constrast table but the table is not loaded.");
-        result = false;
-    }
-    if (switches.need_simi && !get_SimilarityTable()) {
-        Error(L"The metric selection require the Similarity table but the table is not loaded.");
+    for (const TableNeed& need : GetNeededTables(switches)) {
+        if (IsTableLoaded(*this, need.table)) continue;
+        // A named file that did not load has already said why (no class of
+        // the layer in it, a bad header, ...): "not loaded" would be false.
+        if (get_String(need.path_id).empty()) Error(need.missing_text);
         result = false;
     }
 
