@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
-#include <cwctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -106,7 +104,10 @@ LibraryNameCheck CheckLibraryName(const std::wstring& path) {
         if (HasDriverPrefix(path)) return {LibraryNameKind::kPrefix, kPrefixReason};
         return {LibraryNameKind::kMissing, vlm::FromUtf8(std::generic_category().message(error))};
     }
-    if (!S_ISREG(st.st_mode)) return {LibraryNameKind::kNotRegular, vlm::RegularFileProblem(Absolute(path))};
+    if (!S_ISREG(st.st_mode)) {
+        const std::wstring reason = vlm::RegularFileProblem(Absolute(path));
+        return {LibraryNameKind::kNotRegular, reason.empty() ? L"it is not a regular file" : reason};
+    }
     return {LibraryNameKind::kPlainFile, std::wstring()};
 }
 
