@@ -21,6 +21,7 @@
 #include <ogr_srs_api.h>
 
 #include "iodrv_savethread.h"
+#include "library_name.h"
 #include "vlm_core/census.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
@@ -76,18 +77,10 @@ void LogGDALError(const std::wstring& fallback) {
     vlm::LogAdd(vlm::lmtError, text.empty() ? fallback : text);
 }
 
-// GDAL reads some names as instructions (virtual file systems, network
-// addresses, driver and subdataset prefixes); a name read from a batch or
-// model file must not send GDAL anywhere but to the file on disk.
-bool IsVirtualFileName(const std::wstring& path) { return !vlm::LibraryNameProblem(path).empty(); }
-
-// Why the layer's name is not handed to GDAL at all: a special name, or
-// anything but an existing regular file. Empty when it may be opened.
-std::wstring LayerFileProblem(const std::wstring& path) {
-    const std::wstring special = vlm::LibraryNameProblem(path);
-    if (!special.empty()) return special;
-    return vlm::RegularFileProblem(path);
-}
+// Why the layer's file is not handed to GDAL at all: a name GDAL reads as an
+// instruction, or anything but an existing regular file. Empty when it may be
+// opened (under its absolute name, LibraryName).
+std::wstring LayerFileProblem(const std::wstring& path) { return LibraryNameProblem(path); }
 
 // Opens the file with the one GDAL format driver named, never with whichever
 // driver recognises the bytes: a virtual-raster text would otherwise make
@@ -95,7 +88,7 @@ std::wstring LayerFileProblem(const std::wstring& path) {
 DatasetHandle OpenWithDrivers(const std::wstring& path, const char* const* allowed) {
     CPLErrorReset();
     if (!LayerFileProblem(path).empty()) return DatasetHandle();
-    return DatasetHandle(GDALOpenEx(vlm::NarrowString(path).c_str(),
+    return DatasetHandle(GDALOpenEx(LibraryName(path).c_str(),
                                     GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed, nullptr,
                                     nullptr));
 }
@@ -120,7 +113,7 @@ std::wstring OtherFormatText(const std::wstring& path, const std::string& driver
     if (!LayerFileProblem(path).empty()) return std::wstring();
     CPLErrorReset();
     // Identifying looks at the file's first bytes only; nothing is opened.
-    GDALDriverH found = GDALIdentifyDriverEx(vlm::NarrowString(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+    GDALDriverH found = GDALIdentifyDriverEx(LibraryName(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
     CPLErrorReset();
     if (!found) return std::wstring();
     const char* name = GDALGetDriverShortName(found);
@@ -314,7 +307,9 @@ bool HasCoordinateSystem(GDALDatasetH ds) {
 
 // Why the dataset's coordinate system cannot serve the metrics, naming the
 // file and the unit; empty when it is in metres or there is none. Areas,
-// edges and distances are computed from the cell size as metres.
+// edges and distances are computed from the cell size as metres. Class maps
+// are reprojected with nearest-neighbour resampling: any other would blend
+// neighbouring classes into classes the map never had.
 std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
     if (!HasCoordinateSystem(ds)) return std::wstring();
     OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
@@ -322,7 +317,8 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
     if (OSRIsGeographic(srs)) {
         char* name = nullptr;
         OSRGetAngularUnits(srs, &name);
-        unit = vlm::FromUtf8(name && *name ? name : "degree");
+        const std::string angular = name && *name ? name : "degree";
+        unit = angular.compare(0, 6, "degree") == 0 ? std::wstring(L"degrees") : vlm::FromUtf8(angular);
     } else {
         char* name = nullptr;
         const double metres = OSRGetLinearUnits(srs, &name);
@@ -330,7 +326,9 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
         unit = vlm::FromUtf8(name && *name ? name : "unknown");
     }
     return vlm::wfmt(L"The map is not in metres: its coordinate system is in %s. Areas, edges and distances need a "
-                     L"map projected in metres; reproject it first (for example with gdalwarp -t_srs): %s",
+                     L"map projected in metres. Reproject it to a coordinate system in metres, a class map with "
+                     L"nearest-neighbour resampling so that no new classes appear (gdalwarp -t_srs <EPSG code of a "
+                     L"system in metres> -r near, with -tr <size> <size> for a round cell size): %s",
                      unit, vlm::EscapeControls(path));
 }
 
@@ -377,22 +375,15 @@ bool CIODrv_GDAL::IsSquareCell(double width, double height, double divisor) {
 vlm::MessageList CIODrv_GDAL::ValidateLayerInfo(const spLayerInfoINT32& info) {
     vlm::MessageList messages;
     const std::wstring& path = info->get_NameExternal();
-    // A name GDAL would take for something else is refused before the file system is asked.
-    const std::wstring special = vlm::LibraryNameProblem(path);
-    if (!special.empty()) {
-        vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, special), true);
-        return messages;
-    }
-    std::error_code ec;
-    const auto status = std::filesystem::status(vlm::ToPath(path), ec);
-    const bool exists = !ec && status.type() != std::filesystem::file_type::not_found &&
-                        status.type() != std::filesystem::file_type::none;
-    vlm::AddMessage(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)),
-                    !exists);
-    // A named pipe or a device would hold the library's reader up or never end;
-    // a folder is no raster of these formats.
-    const std::wstring problem = exists ? vlm::RegularFileProblem(path) : std::wstring();
-    vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, problem), !problem.empty());
+    // A name GDAL would take for something else never reaches it; a named
+    // pipe or a device would hold the library's reader up or never end, and a
+    // folder is no raster of these formats.
+    const LibraryNameCheck check = CheckLibraryName(path);
+    if (check.kind == LibraryNameKind::kMissing)
+        vlm::AddMessage(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)),
+                        true);
+    else if (check.kind != LibraryNameKind::kPlainFile)
+        vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, check.reason), true);
     return messages;
 }
 
@@ -427,15 +418,14 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     QuietGDALErrors quiet;
     const std::wstring path = info->get_NameExternal();
     // Nothing but an existing regular file reaches GDAL.
-    const std::wstring problem = LayerFileProblem(path);
-    if (!problem.empty()) {
-        std::error_code ec;
-        if (vlm::LibraryNameProblem(path).empty() && !std::filesystem::exists(vlm::ToPath(path), ec)) {
-            vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)));
-        } else {
-            vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
-            vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, problem));
-        }
+    const LibraryNameCheck check = CheckLibraryName(path);
+    if (check.kind == LibraryNameKind::kMissing) {
+        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)));
+        return info;
+    }
+    if (check.kind != LibraryNameKind::kPlainFile) {
+        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
+        vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, check.reason));
         return info;
     }
     DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
@@ -494,17 +484,13 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
             info->set_NoDataValue(static_cast<int32_t>(whole));
         }
     }
-    const std::wstring units = UnitsProblem(ds.get(), path);
-    if (!units.empty()) {
-        vlm::LogAdd(vlm::lmtError, units);
-    } else if (!HasCoordinateSystem(ds.get())) {
-        // Without a coordinate system only the band's unit text tells.
+    // A map not in metres is refused by the model's consistency check, once;
+    // the record is filled all the same. Without a coordinate system only a
+    // band unit of "m" speaks of metres; any other unit text describes the
+    // cell values (heights in feet, class labels), not the coordinates.
+    if (!HasCoordinateSystem(ds.get())) {
         const char* unit = GDALGetRasterUnitType(band);
-        const std::string unit_text = unit ? unit : "";
-        if (unit_text.empty())
-            vlm::LogAdd(vlm::lmtWarning, L"Units not specified, meters assumed.");
-        else if (unit_text != "m")
-            vlm::LogAdd(vlm::lmtError, L"Velmora does not support non-meter units.");
+        if (!unit || std::string(unit) != "m") vlm::LogAdd(vlm::lmtWarning, L"Units not specified, meters assumed.");
     }
     return info;
 }
@@ -774,7 +760,7 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     std::wstring destination = path.empty() ? info.get_NameExternal() : path;
     if (destination.empty()) return false;
     if (!EndsWith(destination, get_Extension())) destination += get_Extension();
-    if (IsVirtualFileName(destination)) {
+    if (!LibraryTargetProblem(destination).empty()) {
         vlm::LogAdd(vlm::lmtError, L"Cannot create file: " + destination);
         return false;
     }
@@ -807,7 +793,7 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
         using Value = std::conditional_t<std::is_same_v<typename LayerPtr::element_type, vlm::ILayer_FLT32>, float,
                                          int32_t>;
         return WriteGTiffByBlocks<typename LayerPtr::element_type, Value>(
-            driver, vlm::NarrowString(destination), *layer, source_dataset, nodata, options.get(), destination);
+            driver, LibraryName(destination), *layer, source_dataset, nodata, options.get(), destination);
     }
 
     DatasetHandle vrt(VRTCreate(info.get_ColCount(), info.get_RowCount()));
@@ -828,7 +814,7 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
         return false;
     }
     CPLErrorReset();
-    DatasetHandle copy(GDALCreateCopy(driver, vlm::NarrowString(destination).c_str(), vrt.get(), TRUE,
+    DatasetHandle copy(GDALCreateCopy(driver, LibraryName(destination).c_str(), vrt.get(), TRUE,
                                       options.get(), UnlessAbandoned, nullptr));
     if (!copy) {
         LogGDALError(L"Cannot create file: " + destination);

@@ -8,6 +8,7 @@
 #include <gdal.h>
 
 #include "iodrv_gdal.h"
+#include "library_name.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/textconv.h"
 
@@ -28,11 +29,10 @@ bool IsPlainGridFormat(const std::string& name) {
 
 std::optional<RasterFormat> IdentifyRasterFormat(const std::wstring& path) {
     // The loader's gate: special names GDAL reads as instructions, and anything but a regular file.
-    if (path.empty() || !vlm::LibraryNameProblem(path).empty() || !vlm::RegularFileProblem(path).empty())
-        return std::nullopt;
+    if (CheckLibraryName(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
     CPLErrorReset();
     CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDriverH found = GDALIdentifyDriverEx(vlm::NarrowString(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+    GDALDriverH found = GDALIdentifyDriverEx(LibraryName(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
     CPLPopErrorHandler();
     CPLErrorReset();
     if (!found) return std::nullopt;

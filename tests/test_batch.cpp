@@ -133,6 +133,12 @@ TEST(BatchEntry, ProblemsNameTheField) {
          L"field 7 (no-data value) holds \"9.5\", which is not a whole number"},
         {L"a.tif, x, 5, x, x, 1, 4294967295, IDF_GeoTIFF",
          L"field 7 (no-data value) holds \"4294967295\", which lies outside the 32-bit integer range"},
+        {L"a.tif, x, 5, x, x, 1, -2147483648, IDF_GeoTIFF",
+         L"field 7 (no-data value) holds \"-2147483648\", which has no absolute value in the 32-bit integer range"},
+        // Only whole numbers: a band declares no fraction, and NaN is no number at all.
+        {L"a.tif, x, 5, x, x, 1, 4294967295.5, IDF_GeoTIFF",
+         L"field 7 (no-data value) holds \"4294967295.5\", which is not a whole number"},
+        {L"a.tif, x, 5, x, x, 1, nan, IDF_GeoTIFF", L"field 7 (no-data value) holds \"nan\", which is not a whole number"},
         {L"a.asc, 30, 5, 4, 3, 1, 9, IDF_ASCII", L""},
     };
     for (const Case& c : cases) {
@@ -146,6 +152,7 @@ TEST(BatchEntry, ProblemsNameTheField) {
     EXPECT_EQ(wide.get_Band(), 2);
     EXPECT_EQ(wide.get_NoData(), 0);
     EXPECT_EQ(vlm::CBatchEntry(L"a.tif, x, 5, x, x, 1, 77, IDF_GeoTIFF").get_WideNoData(), L"");
+    EXPECT_EQ(vlm::CBatchEntry(L"a.tif, x, 5, x, x, 1, -2147483648, IDF_GeoTIFF").get_WideNoData(), L"-2147483648");
 }
 
 // The no-data field may hold the band's own value beyond the 32-bit range:

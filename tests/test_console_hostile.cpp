@@ -607,8 +607,10 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
              WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0, 0.01, "EPSG:4326");
              return RunSetup{{"-m", model, "-b", U8(t.Batch("degrees.vbl", GeoTiffLine(raster))), "-o", res}};
          },
-         5, "The map is not in metres: its coordinate system is in degree. Areas, edges and distances need a map "
-            "projected in metres; reproject it first (for example with gdalwarp -t_srs): ",
+         5, "The map is not in metres: its coordinate system is in degrees. Areas, edges and distances need a map "
+            "projected in metres. Reproject it to a coordinate system in metres, a class map with nearest-neighbour "
+            "resampling so that no new classes appear (gdalwarp -t_srs <EPSG code of a system in metres> -r near, "
+            "with -tr <size> <size> for a round cell size): ",
          "Results saved"},
         {"map in metres",
          [&](ConsoleHostileTest& t) {

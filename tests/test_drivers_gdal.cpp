@@ -259,10 +259,12 @@ TEST(GdalDrivers, UnitTexts) {
         const wchar_t* message;
         uint32_t type;
     };
+    // The band's unit text describes its cell values, not its coordinates.
     const Case cases[] = {{"", L"Units not specified, meters assumed.", 3},
                           {"m", nullptr, 0},
-                          {"metre", L"Velmora does not support non-meter units.", 2},
-                          {"M", L"Velmora does not support non-meter units.", 2}};
+                          {"metre", L"Units not specified, meters assumed.", 3},
+                          {"ft", L"Units not specified, meters assumed.", 3},
+                          {"class", L"Units not specified, meters assumed.", 3}};
     TempDir dir;
     CIODrv_GDAL_GeoTIFF drv;
     for (const Case& c : cases) {
@@ -884,8 +886,10 @@ TEST(GdalDrivers, CellsReadAsNoDataWithoutADeclaredValueAreCounted) {
 }
 
 // A coordinate system in degrees or in a unit other than the metre is
-// refused when the record is completed and when the layer is loaded; one in
-// metres gives no word about units; without one the band's unit text speaks.
+// refused when the layer is loaded, and named by UnitsRefusal (the model's
+// check says it before a run, once: completing the record says nothing of
+// it); one in metres gives no word about units; without one the band's unit
+// text is no coordinate unit and only the warning is given.
 TEST(GdalDrivers, MapsNotInMetresAreRefused) {
     struct Case {
         const char* projection;
@@ -894,10 +898,11 @@ TEST(GdalDrivers, MapsNotInMetresAreRefused) {
         const wchar_t* other;         // the one other message, if any
     };
     const Case cases[] = {
-        {"EPSG:4326", "m", L"degree", nullptr},
+        {"EPSG:4326", "m", L"degrees", nullptr},
         {"EPSG:2227", "m", L"US survey foot", nullptr},
         {"EPSG:32633", "", nullptr, nullptr},
         {"", "", nullptr, L"Units not specified, meters assumed."},
+        {"", "ft", nullptr, L"Units not specified, meters assumed."},
     };
     TempDir dir;
     CIODrv_GDAL_GeoTIFF drv;
@@ -913,13 +918,16 @@ TEST(GdalDrivers, MapsNotInMetresAreRefused) {
         const std::wstring refusal = c.refused_unit
                                          ? L"The map is not in metres: its coordinate system is in " +
                                                std::wstring(c.refused_unit) +
-                                               L". Areas, edges and distances need a map projected in metres; "
-                                               L"reproject it first (for example with gdalwarp -t_srs): " +
+                                               L". Areas, edges and distances need a map projected in metres. "
+                                               L"Reproject it to a coordinate system in metres, a class map with "
+                                               L"nearest-neighbour resampling so that no new classes appear (gdalwarp "
+                                               L"-t_srs <EPSG code of a system in metres> -r near, with -tr <size> "
+                                               L"<size> for a round cell size): " +
                                                dir.wpath("crs.tif")
                                          : std::wstring();
-        if (c.refused_unit) expected.push_back(refusal);
         if (c.other) expected.push_back(c.other);
         EXPECT_EQ(log.Texts(), expected);
+        EXPECT_EQ(drv.UnitsRefusal(dir.wpath("crs.tif")), refusal);
         log.Clear();
         auto layer = drv.LoadLayerINT32(info, nullptr);
         EXPECT_EQ(layer == nullptr, c.refused_unit != nullptr);
@@ -940,7 +948,7 @@ TEST(GdalDrivers, NamesThatAreNoPlainLocalFileAreRefused) {
     const std::wstring real = dir.wpath("real.tif");
     struct Case {
         std::wstring path;
-        const wchar_t* reason;
+        const wchar_t* reason;  // nullptr: a file that is not there
     };
     const Case cases[] = {
         {L"GTIFF_DIR:1:" + real, L"it begins with a driver or subdataset prefix (\"NAME:\"), not with a plain local "
@@ -948,14 +956,16 @@ TEST(GdalDrivers, NamesThatAreNoPlainLocalFileAreRefused) {
         {L"GTIFF_RAW:" + real, L"it begins with a driver or subdataset prefix (\"NAME:\"), not with a plain local "
                                L"file name"},
         {L"/vsimem/../" + real, L"it names a virtual file system (\"/vsi\"), not a plain local file"},
-        {dir.wpath("sub") + L"/VSIZIP/../real.tif",
-         L"it names a virtual file system (\"/vsi\"), not a plain local file"},
+        {L"\\vsimem\\real.tif", L"it names a virtual file system (\"/vsi\"), not a plain local file"},
+        // Only a prefix GDAL reads counts; inside a name, "/VSIZIP/" is a folder (here a missing one).
+        {dir.wpath("sub") + L"/VSIZIP/../real.tif", nullptr},
         {L"http://127.0.0.1:9/real.tif", L"it is a network address, not a plain local file"},
         {dir.wpath("folder.tif"), L"it is a folder, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(vlm::ToUtf8(c.path));
-        const std::wstring refusal = L"The file \"" + c.path + L"\" was not read: " + c.reason + L".";
+        const std::wstring refusal = c.reason ? L"The file \"" + c.path + L"\" was not read: " + c.reason + L"."
+                                              : L"File does not exist: " + c.path;
         LogCapture log;
         auto info = Completed(drv, c.path);
         EXPECT_EQ(info->get_RowCount(), -1);

@@ -90,13 +90,20 @@ std::wstring CellSizeProblem(const std::wstring& field, double& value) {
     return std::wstring();
 }
 
-// A number no 32-bit integer holds (or NaN): a band's own no-data value of
-// that kind, kept as written.
+// A whole number no 32-bit integer holds: a band's own no-data value of that
+// kind (UInt32 and real bands declare such values), kept as written.
 bool IsWideNumber(const std::wstring& field) {
     double v = 0.0;
-    if (!ToDouble(field, v)) return false;
-    const double whole = std::trunc(v);
-    return std::isnan(v) || whole < -2147483648.0 || whole > 2147483647.0;
+    if (!ToDouble(field, v) || !std::isfinite(v) || v != std::trunc(v)) return false;
+    return v < -2147483648.0 || v > 2147483647.0;
+}
+
+// -2147483648, GDAL's usual no-data value of Int32 bands: a layer keeps the
+// absolute values of its no-data field, and this one has none, so it is taken
+// only as the band's own (as "x" takes it).
+bool IsInt32Minimum(const std::wstring& field) {
+    int32_t v = 0;
+    return Int32Problem(field, v).empty() && v == INT32_MIN;
 }
 
 std::vector<std::wstring> Split(const std::wstring& line, bool split_at_blanks) {
@@ -184,7 +191,7 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     if (count == 8) {
         if (IsX(fields[6])) {
             m_NoData = 0;
-        } else if (IsWideNumber(fields[6])) {
+        } else if (IsWideNumber(fields[6]) || IsInt32Minimum(fields[6])) {
             m_NoData = 0;
             m_WideNoData = fields[6];
         } else if (refused(6, L"no-data value", AbsInt32Problem(fields[6], m_NoData))) {
@@ -197,7 +204,9 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     }
     // Only the batch file's reader, which checks it against the band, takes such a line.
     if (!m_WideNoData.empty()) {
-        refused(6, L"no-data value", L"lies outside the 32-bit integer range");
+        refused(6, L"no-data value",
+                IsInt32Minimum(m_WideNoData) ? L"has no absolute value in the 32-bit integer range"
+                                             : L"lies outside the 32-bit integer range");
         return;
     }
     m_Parsed = true;
@@ -369,8 +378,9 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
                                   EscapeControls(line)));
             ++unread;
         };
-        // A no-data value beyond the 32-bit range is taken when it is the
-        // band's own: the driver then gives the layer the value no cell holds.
+        // A no-data value beyond the 32-bit range, or -2147483648, is taken
+        // when it is the band's own: the driver then gives the layer the
+        // value the band declares, or the one no cell holds.
         const bool wide = !entry.get_Parsed() && !entry.get_WideNoData().empty();
         if (!entry.get_Parsed() && !wide) {
             cannot_read(entry.get_Problem());

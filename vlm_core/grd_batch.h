@@ -32,10 +32,12 @@ public:
     // Why the line was not parsed: the field's number and name and the
     // reason ("field 3 (background value) holds ..."); empty once parsed.
     const std::wstring& get_Problem() const { return m_Problem; }
-    // The no-data field's text when it holds a number beyond the 32-bit range
-    // (or NaN), as UInt32 and real bands declare theirs; empty otherwise. The
-    // line is then not parsed (no-data reads 0, the other fields are read):
-    // only a reader that finds the band declaring such a value takes it.
+    // The no-data field's text when it holds a whole number beyond the 32-bit
+    // range, as UInt32 and real bands declare theirs, or -2147483648, which
+    // Int32 bands declare and a layer's absolute no-data cannot hold; empty
+    // otherwise. The line is then not parsed (no-data reads 0, the other
+    // fields are read): only a reader that finds the band declaring such a
+    // value takes it.
     const std::wstring& get_WideNoData() const { return m_WideNoData; }
 
     bool m_Parsed = false;

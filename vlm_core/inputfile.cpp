@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cwctype>
 #include <system_error>
 
 #include "textconv.h"
@@ -34,40 +33,7 @@ struct FileDescriptor {
     }
 };
 
-bool HasVirtualFileSystem(const std::wstring& path) {
-    std::wstring lower = path;
-    for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return lower.find(L"/vsi") != std::wstring::npos || lower.find(L"\\vsi") != std::wstring::npos;
-}
-
-bool HasScheme(const std::wstring& path) { return path.find(L"://") != std::wstring::npos; }
-
-// "NAME:" at the start, a name of letters, digits and underscores: the form of
-// every driver and subdataset prefix. A Windows drive letter is no such name.
-bool HasDriverPrefix(const std::wstring& path) {
-    size_t i = 0;
-    while (i < path.size() && (std::iswalnum(static_cast<wint_t>(path[i])) || path[i] == L'_')) ++i;
-    return i >= 2 && i < path.size() && path[i] == L':';
-}
-
-struct NameRule {
-    bool (*fails)(const std::wstring& path);
-    const wchar_t* reason;
-};
-
-const NameRule kNameRules[] = {
-    {HasVirtualFileSystem, L"it names a virtual file system (\"/vsi\"), not a plain local file"},
-    {HasScheme, L"it is a network address, not a plain local file"},
-    {HasDriverPrefix, L"it begins with a driver or subdataset prefix (\"NAME:\"), not with a plain local file name"},
-};
-
 }  // namespace
-
-std::wstring LibraryNameProblem(const std::wstring& path) {
-    for (const NameRule& rule : kNameRules)
-        if (rule.fails(path)) return rule.reason;
-    return std::wstring();
-}
 
 std::wstring RegularFileProblem(const std::wstring& path) {
     if (path.empty()) return L"no file name is given";

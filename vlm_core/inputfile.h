@@ -22,12 +22,6 @@ std::wstring RegularFileProblem(const std::wstring& path);
 // that live in folders or virtual paths tell those apart themselves.
 std::wstring SpecialFileProblem(const std::wstring& path);
 
-// Why a layer's name cannot be handed to the raster library, as a clause;
-// empty for a plain name. The library reads some names as instructions (a
-// virtual file system, a network address, a driver or subdataset prefix such
-// as "GTIFF_DIR:1:"), and would then read elsewhere than the file on disk.
-std::wstring LibraryNameProblem(const std::wstring& path);
-
 // Outcome of ReadInputFile: read; cannot be opened or read (missing, a folder,
 // no access: the reason is the system's); refused (a special file, or larger
 // than the bound).

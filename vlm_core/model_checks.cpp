@@ -16,6 +16,7 @@
 #include "numerics.h"
 #include "options.h"
 #include "raster_io/input_palette.h"
+#include "raster_io/raster_format.h"
 #include "session.h"
 #include "table_classdescriptors.h"
 #include "textconv.h"
@@ -42,19 +43,39 @@ int32_t WholeOrZero(double value) {
     return static_cast<int32_t>(value);
 }
 
-// Whether a layer's file states its rows, columns and cell size itself: its
-// record's values then stand for nothing until the file is read, and a file
-// that cannot be read fails that layer alone in the run.
-bool FileStatesItsSize(const ILayer_INFO<int32_t>& layer) {
+// The driver of the layer's type, as the session's input palette holds it.
+vlm_io::spIODrv LayerDriver(const ILayer_INFO<int32_t>& layer) {
     std::shared_ptr<ISession> session = get_Session();
     auto palette = session ? session->get_IOServices()->get_InputPaletteINT32() : nullptr;
     for (int32_t i = palette ? palette->get_IdxBegin() : 0; palette && i < palette->get_Count(); ++i) {
         auto entry = palette->get_Item(i);
-        if (entry && entry->m_Driver && entry->m_Driver->get_ID() == layer.get_DriverID())
-            return entry->m_Driver->FileHasRowCount() && entry->m_Driver->FileHasColumnCount() &&
-                   entry->m_Driver->FileHasCellSize();
+        if (entry && entry->m_Driver && entry->m_Driver->get_ID() == layer.get_DriverID()) return entry->m_Driver;
     }
-    return false;
+    return nullptr;
+}
+
+// Whether a layer's file states its rows, columns and cell size itself: its
+// record's values then stand for nothing until the file is read, and a file
+// that cannot be read fails that layer alone in the run.
+bool FileStatesItsSize(const ILayer_INFO<int32_t>& layer) {
+    const vlm_io::spIODrv driver = LayerDriver(layer);
+    return driver && driver->FileHasRowCount() && driver->FileHasColumnCount() && driver->FileHasCellSize();
+}
+
+// Every layer's map is in metres or states no unit: areas, edges and
+// distances of a map in degrees or feet would be numbers of no meaning. The
+// refusal is said here once, before the run, not by the run for each layer.
+bool CheckLayerUnits(const std::shared_ptr<IGrd_Batch>& batch, bool result) {
+    for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
+        const auto layer = batch->get_Layer(i);
+        const vlm_io::spIODrv driver = layer ? LayerDriver(*layer) : nullptr;
+        if (!driver) continue;
+        const std::wstring refusal = vlm_io::UnitsRefusalText(*driver, layer->get_NameExternal());
+        if (refusal.empty()) continue;
+        Error(refusal);
+        result = false;
+    }
+    return result;
 }
 
 // Every other layer of the batch describes a grid a run can analyse: a layer
@@ -342,6 +363,7 @@ bool CModel_CAT::CheckConsistencyOfValues() {
     }
     Message(GetMessageText(35));
     result = CheckLayerGeometries(batch, result);
+    result = CheckLayerUnits(batch, result);
 
     // Read without the store's conversion, which refuses values that are not
     // whole numbers by throwing.

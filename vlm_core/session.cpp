@@ -15,6 +15,7 @@
 #include "raster_io/input_palette.h"
 #include "raster_io/iodrv.h"
 #include "raster_io/iodrv_registry.h"
+#include "raster_io/raster_format.h"
 #include "textconv.h"
 #include "vlm_exception.h"
 
@@ -139,6 +140,19 @@ std::shared_ptr<ILayer_INT32> CSession::LoadLayerINT32(std::shared_ptr<ILayer_IN
     if (!driver) {
         LogAdd(lmtError, kDriverNotFound);
         return nullptr;
+    }
+    // A built-in type reads any bytes as cells: a file in a format it does not
+    // read (a GeoTIFF under a raw type) would give classes that are no classes.
+    // The GDAL types refuse another format on their own when they open it.
+    if (vlm_io::GDALFormatOf(*driver).empty()) {
+        std::vector<vlm_io::spIODrv> candidates;
+        for (uint64_t i = 0; i < m_Registry->get_Count(); ++i)
+            candidates.push_back(m_Registry->get_At(static_cast<int32_t>(i)));
+        const std::wstring refusal = vlm_io::FormatRefusalText(*driver, record->get_NameExternal(), candidates);
+        if (!refusal.empty()) {
+            LogAdd(lmtError, refusal);
+            return nullptr;
+        }
     }
     return driver->LoadLayerINT32(record, shared_from_this());
 }

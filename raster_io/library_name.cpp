@@ -1,0 +1,121 @@
+// The gate between a layer's file name and GDAL (see library_name.h).
+#include "library_name.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+
+#include "vlm_core/inputfile.h"
+#include "vlm_core/textconv.h"
+
+namespace vlm_io {
+
+namespace {
+
+const wchar_t* const kVirtualReason = L"it names a virtual file system (\"/vsi\"), not a plain local file";
+const wchar_t* const kNetworkReason = L"it is a network address, not a plain local file";
+const wchar_t* const kPrefixReason =
+    L"it begins with a driver or subdataset prefix (\"NAME:\"), not with a plain local file name";
+
+// GDAL's own list of the prefixes it hands to a virtual file system; its
+// handlers are all installed when the list is first asked for.
+const std::vector<std::string>& VirtualPrefixes() {
+    static const std::vector<std::string> prefixes = [] {
+        std::vector<std::string> list;
+        char** names = VSIGetFileSystemsPrefixes();
+        for (char** name = names; name && *name; ++name)
+            if (**name) list.emplace_back(*name);
+        CSLDestroy(names);
+        return list;
+    }();
+    return prefixes;
+}
+
+// As GDAL picks the file system of a name: a byte-for-byte match of the
+// prefix at the start, a backslash taking the place of the prefix's closing
+// slash, or the prefix without its closing slash as the whole name.
+bool BeginsWithVirtualPrefix(const std::string& name) {
+    for (const std::string& prefix : VirtualPrefixes()) {
+        const size_t n = prefix.size();
+        if (name.compare(0, n, prefix) == 0) return true;
+        if (prefix.back() == '/' && name.size() > n && name[n - 1] == '\\' &&
+            name.compare(0, n - 1, prefix, 0, n - 1) == 0)
+            return true;
+        if (name.size() + 1 == n && prefix.compare(0, name.size(), name) == 0) return true;
+    }
+    return false;
+}
+
+// A name written with backslashes for slashes ("\vsimem\map") was meant for
+// a virtual file system too, whatever it would be on this system.
+bool MeantAsVirtual(const std::wstring& path, const std::string& absolute) {
+    if (BeginsWithVirtualPrefix(absolute)) return true;
+    std::string slashed = vlm::NarrowString(path);
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    return BeginsWithVirtualPrefix(slashed);
+}
+
+bool HasScheme(const std::wstring& path) { return path.find(L"://") != std::wstring::npos; }
+
+// "NAME:" at the start, a name of capitals, digits and underscores, as every
+// driver and subdataset prefix of GDAL is written ("GTIFF_DIR:1:"): a folder
+// such as "maps:2020" that is not there is simply a missing file.
+bool HasDriverPrefix(const std::wstring& path) {
+    size_t i = 0;
+    bool capital = false;
+    for (; i < path.size(); ++i) {
+        const wchar_t c = path[i];
+        if (c >= L'A' && c <= L'Z') capital = true;
+        else if (!((c >= L'0' && c <= L'9') || c == L'_')) break;
+    }
+    return capital && i >= 2 && i < path.size() && path[i] == L':';
+}
+
+std::wstring Absolute(const std::wstring& path) {
+    if (path.empty() || path.front() == L'/') return path;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    if (ec) return path;
+    std::wstring base = vlm::FromPath(folder);
+    if (base.empty() || base.back() != L'/') base += L'/';
+    return base + path;
+}
+
+}  // namespace
+
+std::string LibraryName(const std::wstring& path) { return vlm::NarrowString(Absolute(path)); }
+
+LibraryNameCheck CheckLibraryName(const std::wstring& path) {
+    if (path.empty()) return {LibraryNameKind::kMissing, L"no file name is given"};
+    const std::string absolute = LibraryName(path);
+    if (MeantAsVirtual(path, absolute)) return {LibraryNameKind::kVirtual, kVirtualReason};
+    struct stat st {};
+    if (::stat(absolute.c_str(), &st) != 0) {
+        const int error = errno;
+        // Only a name that is no file may be read as an address or a prefix.
+        if (HasScheme(path)) return {LibraryNameKind::kNetwork, kNetworkReason};
+        if (HasDriverPrefix(path)) return {LibraryNameKind::kPrefix, kPrefixReason};
+        return {LibraryNameKind::kMissing, vlm::FromUtf8(std::generic_category().message(error))};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        const std::wstring reason = vlm::RegularFileProblem(Absolute(path));
+        return {LibraryNameKind::kNotRegular, reason.empty() ? L"it is not a regular file" : reason};
+    }
+    return {LibraryNameKind::kPlainFile, std::wstring()};
+}
+
+std::wstring LibraryNameProblem(const std::wstring& path) { return CheckLibraryName(path).reason; }
+
+std::wstring LibraryTargetProblem(const std::wstring& path) {
+    if (path.empty()) return L"no file name is given";
+    return MeantAsVirtual(path, LibraryName(path)) ? kVirtualReason : std::wstring();
+}
+
+}  // namespace vlm_io

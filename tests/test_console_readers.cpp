@@ -1,0 +1,301 @@
+// What the layer readers take and refuse, through the built vlm_cmd: a file in
+// another format than its type names, maps not in metres, names that only look
+// like GDAL's special ones, and an Int32 band's own no-data value in a batch line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include "console/console_log.h"
+#include "example_model.h"
+#include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using vlmtest::Quote;
+
+std::string U8(const fs::path& p) { return p.u8string(); }
+
+struct RunOutput {
+    int code = -1;
+    std::string out;
+    bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
+    size_t Count(const std::string& text) const {
+        size_t n = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++n;
+        return n;
+    }
+};
+
+// Runs the program in |folder|, so that relative layer names are read from there.
+RunOutput RunConsole(const std::vector<std::string>& args, const fs::path& folder) {
+    const fs::path out = folder / "stdout.txt";
+    std::string cmd = "cd " + Quote(U8(folder)) + " && " + Quote(VLM_CMD_PATH);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote(U8(out)) + " 2>&1 </dev/null";
+    RunOutput r;
+    const int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = vlmtest::ReadFileBytes(out);
+    fs::remove(out);
+    return r;
+}
+
+// A GeoTIFF of 6 x 5 cells of classes 1 to 3 (cells |holes| set to |hole|).
+void WriteMap(const fs::path& path, GDALDataType type, const std::vector<int>& holes, double hole,
+              std::optional<double> nodata, double cell_size = 30.0, const char* projection = nullptr,
+              const char* band_unit = "") {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(path).c_str(), 5, 6, 1, type, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {0.0, cell_size, 0.0, 180.0, 0.0, -cell_size};
+    GDALSetGeoTransform(ds, gt);
+    if (projection) {
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(srs, projection), OGRERR_NONE);
+        GDALSetSpatialRef(ds, srs);
+        OSRDestroySpatialReference(srs);
+    }
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    if (nodata) GDALSetRasterNoDataValue(band, *nodata);
+    GDALSetRasterUnitType(band, band_unit);
+    std::vector<double> cells(30);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = 1 + (i / 7) % 3;
+    for (int i : holes) cells[static_cast<size_t>(i)] = hole;
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 5, 6, cells.data(), 5, 6, GDT_Float64, 0, 0), CE_None);
+    GDALClose(ds);
+}
+
+std::map<std::string, std::string> FilesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (auto& e : fs::directory_iterator(folder)) files[U8(e.path().filename())] = vlmtest::ReadFileBytes(e.path());
+    return files;
+}
+
+class ConsoleReadersTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        vlm::set_Log(nullptr);
+        s_Session = vlm::create_Session(vlm::MakeConsoleUI());
+        vlm::set_Session(s_Session);
+        s_Dir = std::make_unique<vlmtest::TempDir>();
+        s_Spec.name = "small";
+        s_Spec.rows = 40;
+        s_Spec.cols = 30;
+        s_Spec.feature = 6.0;
+        s_Spec.background_share = 0.0;
+        s_Spec.output_base = s_Dir->path() / "res" / "small";
+        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), s_Spec, &s_Files));
+    }
+    static void TearDownTestSuite() {
+        s_Dir.reset();
+        vlm::set_Session(nullptr);
+        s_Session.reset();
+    }
+
+    // The example model with its one layer replaced by the batch line's.
+    fs::path ModelWithLayer(const std::string& name, const std::string& line) {
+        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
+        EXPECT_TRUE(model);
+        auto info = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(vlm::FromUtf8(line)));
+        EXPECT_TRUE(info);
+        model->get_InputBatch()->Clear();
+        model->get_InputBatch()->Add(info);
+        const fs::path path = m_Dir.path() / (name + ".vmd");
+        EXPECT_TRUE(vlmexample::SaveModel(model, path));
+        return path;
+    }
+
+    fs::path Batch(const std::string& name, const std::string& content) {
+        const fs::path path = m_Dir.path() / name;
+        vlmtest::WriteFileBytes(path, content);
+        return path;
+    }
+
+    // Runs the example model on one batch line, its results in res_<name>.
+    RunOutput RunLine(const std::string& name, const std::string& line) {
+        fs::create_directories(m_Dir.path() / ("res_" + name));
+        return RunConsole({"-m", U8(s_Files.model), "-b", U8(Batch(name + ".vbl", line + "\n")), "-o",
+                           U8(m_Dir.path() / ("res_" + name) / "out")},
+                          m_Dir.path());
+    }
+
+    static std::shared_ptr<vlm::ISession> s_Session;
+    static std::unique_ptr<vlmtest::TempDir> s_Dir;
+    static vlmexample::ExampleSpec s_Spec;
+    static vlmexample::ExampleFiles s_Files;
+    vlmtest::TempDir m_Dir;
+};
+
+std::shared_ptr<vlm::ISession> ConsoleReadersTest::s_Session;
+std::unique_ptr<vlmtest::TempDir> ConsoleReadersTest::s_Dir;
+vlmexample::ExampleSpec ConsoleReadersTest::s_Spec;
+vlmexample::ExampleFiles ConsoleReadersTest::s_Files;
+
+// A GeoTIFF named under a raw type was read as raw bytes, its header giving
+// classes such as cls_65539: a batch line and a model layer are refused with
+// the format found and the type to choose, before a cell is read. A plain
+// headerless grid beside its ESRI header is still read by the raw type.
+TEST_F(ConsoleReadersTest, AFileInAnotherFormatThanItsTypeIsRefusedOnEveryRoute) {
+    const std::string line = U8(s_Files.raster) + ", 30, 999, 40, 30, 1, -9999, IDF_32BIT";
+    const std::string refusal = "The file " + U8(s_Files.raster) +
+                                " is in the GeoTIFF format (GTiff): the data type \"Raw 32-bit integer grid\" cannot "
+                                "read it. Choose the data type \"GeoTIFF grid (.tif)\" for it.";
+    const RunOutput batch = RunLine("raw", line);
+    const RunOutput model = RunConsole({"-m", U8(ModelWithLayer("raw", line)), "-o", U8(m_Dir.path() / "out")},
+                                       m_Dir.path());
+    for (const RunOutput& r : {batch, model}) {
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_EQ(r.Count(refusal), 1u) << r.out;
+        EXPECT_FALSE(r.Has("Size mismatch")) << r.out;
+        EXPECT_FALSE(r.Has("Run completed")) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(m_Dir.path() / "res_raw" / "out.class"));
+
+    // The example's cells as a plain grid of 32-bit integers with an ESRI header beside it.
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpen(U8(s_Files.raster).c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    std::vector<int32_t> cells(40 * 30);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, 30, 40, cells.data(), 30, 40, GDT_Int32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+    std::string bytes;
+    for (int32_t v : cells)
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF));
+    vlmtest::WriteFileBytes(m_Dir.path() / "plain.raw", bytes);
+    vlmtest::WriteFileBytes(m_Dir.path() / "plain.hdr",
+                            "NROWS 40\nNCOLS 30\nNBANDS 1\nNBITS 32\nPIXELTYPE SIGNEDINT\nBYTEORDER I\nLAYOUT BIL\n");
+    const RunOutput plain = RunLine("plain", U8(m_Dir.path() / "plain.raw") + ", 30, 999, 40, 30, 1, 9999, IDF_32BIT");
+    EXPECT_EQ(plain.code, 0) << plain.out;
+    EXPECT_FALSE(plain.Has("cannot read it")) << plain.out;
+}
+
+// A map in degrees or feet is refused by the consistency check, from a batch
+// line and from a model, once, saying what to do; a band's unit text on a map
+// with no coordinate system is no unit of its coordinates and refuses nothing.
+TEST_F(ConsoleReadersTest, MapsNotInMetresAreRefusedOnceBeforeTheRun) {
+    struct Case {
+        const char* name;
+        const char* projection;
+        double cell_size;
+        const char* unit;
+    };
+    const Case cases[] = {{"degrees", "EPSG:4326", 0.01, "degrees"}, {"feet", "EPSG:2227", 100.0, "US survey foot"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path raster = m_Dir.path() / (std::string(c.name) + ".tif");
+        WriteMap(raster, GDT_Int32, {}, 0.0, 9999.0, c.cell_size, c.projection, "m");
+        const std::string line = U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF";
+        const RunOutput batch = RunLine(c.name, line);
+        const RunOutput model = RunConsole({"-m", U8(ModelWithLayer(c.name, line)), "-o", U8(m_Dir.path() / "out")},
+                                           m_Dir.path());
+        for (const RunOutput& r : {batch, model}) {
+            EXPECT_EQ(r.code, 5) << r.out;
+            EXPECT_EQ(r.Count("The map is not in metres: its coordinate system is in " + std::string(c.unit) + "."),
+                      1u)
+                << r.out;
+            EXPECT_EQ(r.Count("The map is not in metres"), 1u) << r.out;
+            EXPECT_TRUE(r.Has("nearest-neighbour resampling") && r.Has("gdalwarp -t_srs") && r.Has("-r near") &&
+                        r.Has("-tr "))
+                << r.out;
+            EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
+            EXPECT_TRUE(r.Has("Model cannot run in current configuration.")) << r.out;
+        }
+    }
+    for (const char* unit : {"metre", "ft", "class"}) {
+        SCOPED_TRACE(unit);
+        const fs::path raster = m_Dir.path() / (std::string(unit) + ".tif");
+        WriteMap(raster, GDT_Int32, {}, 0.0, 9999.0, 30.0, nullptr, unit);
+        const RunOutput r = RunLine(unit, U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(r.Has("Units not specified, meters assumed.")) << r.out;
+        EXPECT_FALSE(r.Has("non-meter")) << r.out;
+    }
+}
+
+// Names that merely hold "/vsi" or a colon were refused as GDAL's special
+// names: they run, relative ones from the working folder, and the results
+// name the layer as the user wrote it.
+TEST_F(ConsoleReadersTest, NamesThatOnlyLookSpecialRun) {
+    const std::vector<std::string> names = {"home/vsingh/map.tif", "data/vsi2020.tif", "scratch/vsimaps/map.tif",
+                                            "run:1/map.tif",       "maps:2020/map.tif", "./maps:2020/map.tif",
+                                            U8(m_Dir.path() / "home/vsingh/map.tif")};
+    std::string reference;
+    int n = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::path raster = fs::path(name).is_absolute() ? fs::path(name) : m_Dir.path() / name;
+        fs::create_directories(raster.parent_path());
+        fs::copy_file(s_Files.raster, raster, fs::copy_options::overwrite_existing);
+        const std::string tag = "n" + std::to_string(n++);
+        const RunOutput r = RunLine(tag, name + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_FALSE(r.Has("was not read")) << r.out;
+        const auto files = FilesIn(m_Dir.path() / ("res_" + tag));
+        ASSERT_TRUE(files.count("out.land")) << r.out;
+        const std::string& land = files.at("out.land");
+        EXPECT_NE(land.find(name), std::string::npos) << land;
+        if (!fs::path(name).is_absolute()) {
+            EXPECT_EQ(land.find(U8(m_Dir.path())), std::string::npos) << land;
+        }
+    }
+    // GDAL's own prefixes and missing files stay refused, with their reasons.
+    const std::string real = U8(m_Dir.path() / "home/vsingh/map.tif");
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"GTIFF_DIR:1:" + real, "it begins with a driver or subdataset prefix"},
+        {"/vsimem/../" + real, "it names a virtual file system"},
+        {"\\vsimem\\map.tif", "it names a virtual file system"},
+        {"http://127.0.0.1:9/map.tif", "it is a network address"},
+    };
+    for (const auto& [name, reason] : refused) {
+        SCOPED_TRACE(name);
+        const RunOutput r = RunLine("refused", name + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has("The file \"" + name + "\" was not read: " + reason)) << r.out;
+    }
+    const RunOutput missing = RunLine("missing", "maps:2021/map.tif, x, 999, x, x, 1, x, IDF_GeoTIFF");
+    EXPECT_EQ(missing.code, 5) << missing.out;
+    EXPECT_TRUE(missing.Has("File does not exist: maps:2021/map.tif")) << missing.out;
+}
+
+// GDAL's usual Int32 no-data value named in a batch line is taken as "x"
+// takes it, with the same result files; on a grid that declares no such value
+// it is refused, having no absolute value in 32 bits.
+TEST_F(ConsoleReadersTest, TheInt32MinimumNoDataOfTheBandIsTaken) {
+    const fs::path raster = m_Dir.path() / "int32min.tif";
+    WriteMap(raster, GDT_Int32, {0, 5, 13, 29}, -2147483648.0, -2147483648.0);
+    const RunOutput x = RunLine("x", U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    const RunOutput named = RunLine("named", U8(raster) + ", x, 999, x, x, 1, -2147483648, IDF_GeoTIFF");
+    EXPECT_EQ(x.code, 0) << x.out;
+    EXPECT_EQ(named.code, 0) << named.out;
+    const auto x_files = FilesIn(m_Dir.path() / "res_x");
+    ASSERT_TRUE(x_files.count("out.land") && x_files.count("out.class")) << x.out;
+    EXPECT_TRUE(FilesIn(m_Dir.path() / "res_named") == x_files);
+
+    const RunOutput raw = RunLine("rawmin", U8(m_Dir.path() / "none.raw") + ", 30, 999, 6, 5, 1, -2147483648, IDF_32BIT");
+    EXPECT_EQ(raw.code, 3) << raw.out;
+    EXPECT_TRUE(raw.Has("field 7 (no-data value) holds \"-2147483648\", which has no absolute value in the 32-bit "
+                        "integer range and is not the no-data value the band declares"))
+        << raw.out;
+}
+
+}  // namespace
