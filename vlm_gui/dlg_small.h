@@ -42,6 +42,11 @@ public:
     // The callers name the value in the title ("Changing search radius"):
     // the dialog grows to show it whole.
     void SetTitle(const wxString& title) override;
+
+private:
+    // Focuses the value field with its text selected, unless the user has
+    // already typed into it.
+    void SelectValue();
 };
 
 // Result files of the chosen base name exist: overwrite (m_Action 2), pick
