@@ -137,6 +137,8 @@ public:
         if ((!m_Window->IsActive() && m_Waited < 3000) || m_Waited < 300)
             return;
         Stop();
+        if (!shot.empty())
+            vlmtest::Screenshot(shot);
         wxUIActionSimulator keys;
         if (m_SelectAll)
             keys.Char('a', wxMOD_CONTROL);
@@ -146,6 +148,7 @@ public:
         typed = true;
     }
     bool typed = false;
+    std::string shot;  // a screenshot of this name before typing
 
 private:
     wxWeakRef<wxTopLevelWindow> m_Window;
@@ -188,6 +191,7 @@ void TypeIntoValueDialog(wxButton* button, const std::string& text, wxString& sh
             return wxID_CANCEL;
         shown = value->m_Value;
         typing = std::make_unique<TypeWhenActive>(value, text);
+        typing->shot = "typed_value_dialog_" + text + "_" + vlmtest::TestScreen();
         guard = std::make_unique<ModalGuard>(value, 10000);
         return wxID_NONE;
     });
