@@ -186,13 +186,17 @@ void TypeIntoValueDialog(wxButton* button, const std::string& text, wxString& sh
     std::unique_ptr<TypeWhenActive> typing;
     std::unique_ptr<ModalGuard> guard;
     vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* proportion = dynamic_cast<vlm::CDLG_BackgroundProportion*>(dialog);
         auto* value = dynamic_cast<vlm::CDLG_ChangeValue*>(dialog);
-        if (!value)
+        if (!value && !proportion)
             return wxID_CANCEL;
-        shown = value->m_Value;
-        typing = std::make_unique<TypeWhenActive>(value, text);
+        if (value)
+            shown = value->m_Value;
+        else
+            shown = wxString::Format(wxT("%d"), proportion->GetProportion());
+        typing = std::make_unique<TypeWhenActive>(dialog, text);
         typing->shot = "typed_value_dialog_" + text + "_" + vlmtest::TestScreen();
-        guard = std::make_unique<ModalGuard>(value, 10000);
+        guard = std::make_unique<ModalGuard>(dialog, 10000);
         return wxID_NONE;
     });
     Click(button);
@@ -228,6 +232,16 @@ TEST(GuiTyped, EveryValueDialogTakesTheNumberTypedOverIt)
         EXPECT_EQ(shown, wxString::Format(wxT("%.2f"), before));
         EXPECT_EQ(doc->GetModel()->get_Numeric(vlm::TILE_SIZE_XUNI), c.stored);
     }
+
+    // The share of background edge, when a proportion is in use.
+    doc->GetModel()->set_NumericInt(vlm::clBGND_PART_EDGE_VAL, 30);
+    doc->UpdateAllViews();
+    auto* proportion = Find<wxButton>("ID_BTN_BK_BG_EDGE_CHANGE", frame);
+    ASSERT_NE(proportion, nullptr);
+    wxString shown;
+    TypeIntoValueDialog(proportion, "45", shown);
+    EXPECT_EQ(shown, wxString("30"));
+    EXPECT_EQ(doc->GetModel()->get_NumericInt(vlm::clBGND_PART_EDGE_VAL), 45);
     vlmtest::CloseAllDocuments(*App().GetDocManager());
 }
 

@@ -9,6 +9,7 @@
 #include <wx/intl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include "vlm_core/vlm_version.h"
@@ -62,6 +63,23 @@ CDLG_BackgroundProportion::CDLG_BackgroundProportion(wxWindow* parent)
     : CDLG_BackgroundProportionBASE(parent, ID_TDLG_BACKGROUNDPROPORTION, _("Background / boundary edge proportion"),
                                     wxDefaultPosition, wxSize(400, 300), SYMBOL_VLM_DIALOG_STYLE)
 {
+    // Enter presses OK, as in the other value dialogs.
+    if (auto* ok = wxDynamicCast(FindWindow(wxID_OK), wxButton))
+        ok->SetDefault();
+    // A proportion typed replaces the one shown: the field takes the focus
+    // with its text selected once the dialog is up, when it is in use.
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        CallAfter(&CDLG_BackgroundProportion::SelectProportion);
+    });
+}
+
+void CDLG_BackgroundProportion::SelectProportion()
+{
+    if (!m_spinBGND_PART_EDGE_VAL || !m_spinBGND_PART_EDGE_VAL->IsEnabled())
+        return;
+    m_spinBGND_PART_EDGE_VAL->SetFocus();
+    m_spinBGND_PART_EDGE_VAL->SetSelection(-1, -1);
 }
 
 void CDLG_BackgroundProportion::SetProportion(int percent)
@@ -94,6 +112,8 @@ void CDLG_BackgroundProportion::UpdateControls()
 void CDLG_BackgroundProportion::OnRadio(wxCommandEvent&)
 {
     UpdateControls();
+    if (m_radBGND_PART_EDGE->GetValue())
+        SelectProportion();
 }
 
 // ------------------------------------------------------------- change value

@@ -31,6 +31,10 @@ public:
     int GetProportion() const;
     void UpdateControls();
     void OnRadio(wxCommandEvent& event) override;
+
+private:
+    // Focuses the proportion field with its text selected when it is in use.
+    void SelectProportion();
 };
 
 // One number entered as text: preset m_Value, ShowModal, read m_Value
