@@ -883,7 +883,7 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
             ADD_FAILURE() << "options page " << page << ": " << clipped;
     }
     // The input layers with the long-named layer selected: its properties
-    // and the batch buttons stay in the pane; the list scrolls the path.
+    // and the batch buttons stay in the pane; the list shortens the folder.
     options->SetSelection(0);
     auto* layers = wxDynamicCast(wxWindow::FindWindowByName("ID_LIST_INPUTS", frame), wxListCtrl);
     ASSERT_NE(layers, nullptr);
@@ -893,7 +893,11 @@ TEST(GuiLayout, NoPageOfTheMainWindowCutsItsTexts)
     vlmtest::WaitForLayout();
     Screenshot("options_layer_selected");
     EXPECT_EQ(layers->GetItemText(2), wxString(fs::path(long_path).filename().wstring()));
-    EXPECT_EQ(layers->GetItemText(2, 1), wxString(fs::path(long_path).parent_path().wstring()));
+    // The folder whole, or its end after "..." where the list is too narrow.
+    const wxString folder(fs::path(long_path).parent_path().wstring());
+    const wxString shown_folder = layers->GetItemText(2, 1);
+    EXPECT_TRUE(shown_folder == folder || (shown_folder.StartsWith("...") && folder.EndsWith(shown_folder.Mid(3))))
+        << shown_folder;
     auto* rows = wxDynamicCast(wxWindow::FindWindowByName("wxID_FILE_ROW_COUNT", frame), wxStaticText);
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->GetLabel(), wxString("50"));

@@ -255,7 +255,13 @@ TEST(GuiFirstUse, LayersOfOneFolderCanBeToldApart)
         EXPECT_EQ(list->GetItemText(1), wxString("landcover_2010_reclassified.tif"));
         EXPECT_TRUE(ShownWhole(list, 0, 0));
         EXPECT_TRUE(ShownWhole(list, 1, 0));
-        EXPECT_EQ(list->GetItemText(1, 1), wxString(folder));
+        // The folder whole, or, where the column is too narrow for it, its
+        // end after "...".
+        const wxString shown_folder = list->GetItemText(1, 1);
+        EXPECT_TRUE(shown_folder == wxString(folder) ||
+                    (shown_folder.StartsWith("...") && wxString(folder).EndsWith(shown_folder.Mid(3)) &&
+                     shown_folder.EndsWith("/landcover_maps")))
+            << shown_folder;
     }
     auto* file = Find<wxStaticText>("wxID_FILE_NAME", frame);
     ASSERT_NE(file, nullptr);

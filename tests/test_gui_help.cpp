@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <wx/checkbox.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
 #include <wx/listbox.h>
 #include <wx/frame.h>
 #include <wx/html/helpctrl.h>
@@ -304,4 +309,84 @@ TEST(HelpLayout, ListedMetricsShowTheirStatisticAndLevel) {
     EXPECT_TRUE(indexed);
     frame->Close(true);
     vlmtest::PumpEvents(100);
+}
+
+namespace {
+// A page of the help book as the build wrote it.
+std::string BookPageText(const std::string& page) {
+    if (!wxFileSystem::HasHandlerForPath(wxT("file.zip#zip:x"))) wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    wxFileSystem fs;
+    std::unique_ptr<wxFSFile> file(fs.OpenFile(wxString(VLM_HELP_BOOK) + wxT("#zip:") + wxString(page)));
+    if (!file || !file->GetStream()) return std::string();
+    std::string html;
+    char buffer[4096];
+    while (!file->GetStream()->Eof()) {
+        file->GetStream()->Read(buffer, sizeof buffer);
+        html.append(buffer, file->GetStream()->LastRead());
+        if (file->GetStream()->LastRead() == 0) break;
+    }
+    return html;
+}
+
+std::string PlainText(const std::string& html) {
+    return std::regex_replace(std::regex_replace(html, std::regex("<[^>]*>"), " "), std::regex("\\s+"), " ");
+}
+
+double Number(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return std::stod(text);
+}
+}  // namespace
+
+// The memory page's words agree with its own table: the rule of thumb
+// gives every measured peak (within a twentieth), and each worked example
+// names about the peak of the table's row for that layer.
+TEST(HelpBook, TheMemoryPageSaysWhatItsTableMeasured) {
+    const std::string html = BookPageText("memory.html");
+    ASSERT_FALSE(html.empty());
+    const std::string text = PlainText(html);
+    struct Row {
+        double cells, patches, peak_mb;
+    };
+    std::vector<Row> rows;
+    const std::regex row("<tr><td>[^<]*</td><td>([^<]*)</td><td>([^<]*)</td><td>([^<]*) MB</td></tr>");
+    for (std::sregex_iterator it(html.begin(), html.end(), row), end; it != end; ++it)
+        rows.push_back({Number((*it)[1]), Number((*it)[2]), Number((*it)[3])});
+    ASSERT_EQ(rows.size(), 5u) << text;
+
+    std::smatch rule;
+    ASSERT_TRUE(std::regex_search(
+        text, rule,
+        std::regex("some (\\d+) MB for the program, some (\\d+) to (\\d+) bytes per cell and about ([\\d.]+) kB per patch")))
+        << text;
+    const double base = Number(rule[1]), low = Number(rule[2]), high = Number(rule[3]), per_patch = Number(rule[4]);
+    for (const Row& r : rows) {
+        const double least = base + r.cells * low / 1e6 + r.patches * per_patch / 1e3;
+        const double most = base + r.cells * high / 1e6 + r.patches * per_patch / 1e3;
+        EXPECT_GE(r.peak_mb, least * 0.95) << r.cells << " cells, " << r.patches << " patches";
+        EXPECT_LE(r.peak_mb, most * 1.05) << r.cells << " cells, " << r.patches << " patches";
+    }
+
+    const std::regex example("(\\d+) million cells in ([\\d .]+?)( million)? patches (?:needs )?about ([^,.]+?)(?=[,.] )");
+    int examples = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), example), end; it != end; ++it, ++examples) {
+        const double cells = Number((*it)[1]) * 1e6;
+        const double patches = Number((*it)[2]) * ((*it)[3].matched ? 1e6 : 1.0);
+        const std::string said = (*it)[4];
+        std::smatch amount;
+        double mb = -1.0;
+        if (std::regex_match(said, amount, std::regex("([\\d.]+) MB")))
+            mb = Number(amount[1]);
+        else if (std::regex_match(said, amount, std::regex("([\\d.]+) GB")))
+            mb = Number(amount[1]) * 1000.0;
+        else if (said == "half a gigabyte")
+            mb = 500.0;
+        ASSERT_GT(mb, 0.0) << "an amount the test does not read: " << said;
+        const Row* match = nullptr;
+        for (const Row& r : rows)
+            if (r.cells == cells && std::abs(r.patches - patches) <= 0.1 * r.patches) match = &r;
+        ASSERT_NE(match, nullptr) << (*it)[0];
+        EXPECT_NEAR(mb, match->peak_mb, 0.1 * match->peak_mb) << (*it)[0] << " beside " << match->peak_mb << " MB";
+    }
+    EXPECT_EQ(examples, 2);
 }

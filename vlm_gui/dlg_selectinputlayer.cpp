@@ -50,6 +50,22 @@ bool ParseDouble(const wxString& text, double& out)
     const wxString trimmed = text.Strip(wxString::both);
     return trimmed.ToCDouble(&out) || trimmed.ToDouble(&out);
 }
+
+// A cell size as the field shows it: three decimals where they hold the
+// whole value, else as many as it takes for the text to read back as the
+// very value held (a map's 772.216705007334 m cells must not come back as
+// 772.217).
+wxString CellSizeText(double value)
+{
+    for (int decimals = 3; decimals <= 17; ++decimals)
+    {
+        const wxString text = wxString::FromCDouble(value, decimals);
+        double back = 0.0;
+        if (text.ToCDouble(&back) && back == value)
+            return text;
+    }
+    return wxString::Format(wxT("%.17g"), value);
+}
 } // namespace
 
 CDLG_SelectInputLayer::CDLG_SelectInputLayer(wxWindow* parent, std::shared_ptr<ILayer_INFO<int32_t>> record)
@@ -159,7 +175,7 @@ void CDLG_SelectInputLayer::ShowEntry(int k)
         m_NoDataValue->ChangeValue(minus_one);
         m_RowCount->ChangeValue(minus_one);
         m_ColCount->ChangeValue(minus_one);
-        m_CellSize->ChangeValue(wxString::Format(wxT("%.3f"), -1.0));
+        m_CellSize->ChangeValue(CellSizeText(-1.0));
         m_DatasetName->ChangeValue(_("Select a file"));
         return;
     }
@@ -171,7 +187,7 @@ void CDLG_SelectInputLayer::ShowEntry(int k)
     m_NoDataValue->ChangeValue(wxString::Format(wxT("%d"), r.get_NoDataValue()));
     m_RowCount->ChangeValue(wxString::Format(wxT("%d"), r.get_RowCount()));
     m_ColCount->ChangeValue(wxString::Format(wxT("%d"), r.get_ColCount()));
-    m_CellSize->ChangeValue(wxString::Format(wxT("%.3f"), r.get_CellSize()));
+    m_CellSize->ChangeValue(CellSizeText(r.get_CellSize()));
     m_DatasetName->ChangeValue(wxString(r.get_NameExternal()));
     m_Band->Clear();
     for (int32_t b = 1; b <= r.get_BandCount(); ++b)
@@ -188,20 +204,29 @@ void CDLG_SelectInputLayer::StoreEntry(int k)
     if (!entry || !entry->m_LayerInfo)
         return;
     ILayer_INFO<int32_t>& r = *entry->m_LayerInfo;
+    // A value the file supplies stays as the file gave it: the field only
+    // shows it, and its text is never read back into the record.
+    const vlm_io::IIODrv* driver = entry->m_Driver.get();
+    const auto typed = [driver](bool (vlm_io::IIODrv::*from_file)() const) {
+        return !driver || !(driver->*from_file)();
+    };
     int32_t value = 0;
-    if (ParseInt(m_BackgroundValue->GetValue(), value))
+    if (typed(&vlm_io::IIODrv::FileHasBackground) && ParseInt(m_BackgroundValue->GetValue(), value))
         r.set_BackgroundValue(value);
-    if (ParseInt(m_NoDataValue->GetValue(), value))
+    if (typed(&vlm_io::IIODrv::FileHasNoData) && ParseInt(m_NoDataValue->GetValue(), value))
         r.set_NoDataValue(value);
-    if (ParseInt(m_RowCount->GetValue(), value))
+    if (typed(&vlm_io::IIODrv::FileHasRowCount) && ParseInt(m_RowCount->GetValue(), value))
         r.set_RowCount(value);
-    if (ParseInt(m_ColCount->GetValue(), value))
+    if (typed(&vlm_io::IIODrv::FileHasColumnCount) && ParseInt(m_ColCount->GetValue(), value))
         r.set_ColCount(value);
+    // A typed cell size is kept to the last digit typed.
     double cell = 0.0;
-    if (ParseDouble(m_CellSize->GetValue(), cell))
+    if (typed(&vlm_io::IIODrv::FileHasCellSize) && ParseDouble(m_CellSize->GetValue(), cell))
         r.set_CellSize(cell);
     r.set_NameExternal(m_DatasetName->GetValue().ToStdWstring());
-    r.set_Band(m_Band->GetSelection() + 1);
+    // A band the list does not hold (none chosen) leaves the record's own.
+    if (m_Band->GetSelection() != wxNOT_FOUND)
+        r.set_Band(m_Band->GetSelection() + 1);
 }
 
 void CDLG_SelectInputLayer::UpdateControlStates()
@@ -244,18 +269,32 @@ std::wstring CDLG_SelectInputLayer::RefusalOf(int entry_index) const
     return vlm_io::FormatRefusalText(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal(), candidates);
 }
 
-bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index)
+std::wstring CDLG_SelectInputLayer::UnitsRefusalOf(int entry_index) const
 {
-    const std::wstring refusal = RefusalOf(entry_index);
-    if (refusal.empty())
+    vlm_io::spInputPallette_ItemINT32 entry = m_Palette ? m_Palette->get_Item(entry_index) : nullptr;
+    if (!entry || !entry->m_Driver || !entry->m_LayerInfo || entry->m_LayerInfo->get_NameExternal().empty())
+        return std::wstring();
+    return vlm_io::UnitsRefusalText(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal());
+}
+
+bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index, bool just_picked)
+{
+    const std::wstring format = RefusalOf(entry_index);
+    // A map whose coordinates are not in metres would give areas and
+    // distances in its own units: it is refused here, not first in the run.
+    const std::wstring units = format.empty() ? UnitsRefusalOf(entry_index) : std::wstring();
+    if (format.empty() && units.empty())
         return false;
     // The file leaves the entry: OK cannot hand on a layer that no run reads.
     vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(entry_index);
     entry->m_LayerInfo->set_NameExternal(std::wstring());
     entry->m_LayerInfo->set_FilePath(std::wstring());
-    LogAdd(lmtError, refusal);
+    const std::wstring& refusal = format.empty() ? units : format;
+    // The driver has logged the units of a file it has just read.
+    if (units.empty() || !just_picked)
+        LogAdd(lmtError, refusal);
     if (m_Session && m_Session->get_UI())
-        m_Session->get_UI()->ShowMessage(refusal, L"Wrong data type", 0);
+        m_Session->get_UI()->ShowMessage(refusal, format.empty() ? L"Map not in metres" : L"Wrong data type", 0);
     return true;
 }
 
@@ -293,7 +332,7 @@ void CDLG_SelectInputLayer::OnSelectDataset(wxCommandEvent&)
         if (picked && !picked->get_NameExternal().empty())
         {
             entry->m_LayerInfo = picked;
-            RefuseUnreadableFile(s);
+            RefuseUnreadableFile(s, true);
             ShowEntry(s);
         }
     }
@@ -309,7 +348,8 @@ void CDLG_SelectInputLayer::OnOK(wxCommandEvent&)
         StoreEntry(s);
         // A file kept from an earlier opening, or a layer being edited, may
         // be one this data type cannot read.
-        if (RefuseUnreadableFile(s) || !SizesAreValid())
+        // OK is off without a file; a press that comes anyway hands on nothing.
+        if (entry->m_LayerInfo->get_NameExternal().empty() || RefuseUnreadableFile(s, false) || !SizesAreValid())
         {
             ShowEntry(s);
             UpdateControlStates();

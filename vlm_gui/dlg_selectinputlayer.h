@@ -42,9 +42,14 @@ public:
     // Why the entry's data type cannot read the entry's file; empty when
     // nothing says it cannot.
     std::wstring RefusalOf(int entry) const;
-    // Refuses the entry's file when its data type cannot read it: says why
-    // and takes the file out of the entry. Returns whether it refused.
-    bool RefuseUnreadableFile(int entry);
+    // Why the entry's map cannot be analysed where its data type reads it
+    // (its coordinates are not in metres); empty when nothing says so.
+    std::wstring UnitsRefusalOf(int entry) const;
+    // Refuses the entry's file when its data type cannot read it or its
+    // coordinates are not in metres: says why and takes the file out of the
+    // entry. just_picked: the driver has just read the file (and logged its
+    // units). Returns whether it refused.
+    bool RefuseUnreadableFile(int entry, bool just_picked);
 
     std::shared_ptr<ILayer_INFO<int32_t>> m_LayerInfo;
 

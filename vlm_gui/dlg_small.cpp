@@ -9,6 +9,8 @@
 #include <wx/intl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 
 #include "vlm_core/vlm_version.h"
 
@@ -61,6 +63,23 @@ CDLG_BackgroundProportion::CDLG_BackgroundProportion(wxWindow* parent)
     : CDLG_BackgroundProportionBASE(parent, ID_TDLG_BACKGROUNDPROPORTION, _("Background / boundary edge proportion"),
                                     wxDefaultPosition, wxSize(400, 300), SYMBOL_VLM_DIALOG_STYLE)
 {
+    // Enter presses OK, as in the other value dialogs.
+    if (auto* ok = wxDynamicCast(FindWindow(wxID_OK), wxButton))
+        ok->SetDefault();
+    // A proportion typed replaces the one shown: the field takes the focus
+    // with its text selected once the dialog is up, when it is in use.
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        CallAfter(&CDLG_BackgroundProportion::SelectProportion);
+    });
+}
+
+void CDLG_BackgroundProportion::SelectProportion()
+{
+    if (!m_spinBGND_PART_EDGE_VAL || !m_spinBGND_PART_EDGE_VAL->IsEnabled())
+        return;
+    m_spinBGND_PART_EDGE_VAL->SetFocus();
+    m_spinBGND_PART_EDGE_VAL->SetSelection(-1, -1);
 }
 
 void CDLG_BackgroundProportion::SetProportion(int percent)
@@ -93,6 +112,8 @@ void CDLG_BackgroundProportion::UpdateControls()
 void CDLG_BackgroundProportion::OnRadio(wxCommandEvent&)
 {
     UpdateControls();
+    if (m_radBGND_PART_EDGE->GetValue())
+        SelectProportion();
 }
 
 // ------------------------------------------------------------- change value
@@ -105,6 +126,31 @@ CDLG_ChangeValue::CDLG_ChangeValue(wxWindow* parent)
     if (auto* ok = wxDynamicCast(FindWindow(wxID_OK), wxButton))
         ok->SetDefault();
     SetTitle(GetTitle());
+    // What is typed replaces the value shown. The toolkit fills the field
+    // when the dialog starts and the window manager gives the focus later,
+    // which may leave the caret before the old text (typing 8 over "7.00"
+    // would give 87): the field takes the focus with its whole text selected
+    // once the dialog is up, and again each time the dialog is activated
+    // before anything was typed.
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        CallAfter(&CDLG_ChangeValue::SelectValue);
+    });
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive())
+            CallAfter(&CDLG_ChangeValue::SelectValue);
+    });
+}
+
+void CDLG_ChangeValue::SelectValue()
+{
+    // The field holds the caller's value until the user types: m_Value
+    // receives the field only when OK is pressed.
+    if (!m_ValueText || m_ValueText->GetValue() != m_Value)
+        return;
+    m_ValueText->SetFocus();
+    m_ValueText->SelectAll();
 }
 
 void CDLG_ChangeValue::SetTitle(const wxString& title)

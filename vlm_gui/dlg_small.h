@@ -31,6 +31,10 @@ public:
     int GetProportion() const;
     void UpdateControls();
     void OnRadio(wxCommandEvent& event) override;
+
+private:
+    // Focuses the proportion field with its text selected when it is in use.
+    void SelectProportion();
 };
 
 // One number entered as text: preset m_Value, ShowModal, read m_Value
@@ -42,6 +46,11 @@ public:
     // The callers name the value in the title ("Changing search radius"):
     // the dialog grows to show it whole.
     void SetTitle(const wxString& title) override;
+
+private:
+    // Focuses the value field with its text selected, unless the user has
+    // already typed into it.
+    void SelectValue();
 };
 
 // Result files of the chosen base name exist: overwrite (m_Action 2), pick

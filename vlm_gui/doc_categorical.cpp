@@ -152,7 +152,7 @@ bool CVLM_DocCategorical::SaveAs()
                                               GetDocumentWindow());
         if (typed.empty())
             return false;  // cancelled
-        path = WithModelExtension(typed);
+        path = WithModelExtension(WithoutProposedExtension(typed));
         // The file dialog asked about the name as typed; a name that got its
         // extension here is asked about now.
         if (path == typed || !wxFileName::FileExists(path))
@@ -170,6 +170,18 @@ bool CVLM_DocCategorical::SaveAs()
     if (GetDocumentManager() && docTemplate->FileMatchesTemplate(path))
         GetDocumentManager()->AddFileToHistory(path);
     return true;
+}
+
+wxString CVLM_DocCategorical::WithoutProposedExtension(const wxString& path)
+{
+    // The file dialog proposes the model's name with the part before ".vmd"
+    // selected: a whole name typed over it ("model.vmd") comes back with the
+    // proposed extension still after it.
+    const wxString ext = wxString(wxT(".")) + MODEL_FILE_EXTENSION;
+    const wxString name = wxFileNameFromPath(path);
+    if (name.length() > 2 * ext.length() && name.Right(2 * ext.length()).Lower() == (ext + ext).Lower())
+        return path.Left(path.length() - ext.length());
+    return path;
 }
 
 wxString CVLM_DocCategorical::WithModelExtension(const wxString& path)

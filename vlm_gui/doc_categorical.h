@@ -38,6 +38,10 @@ public:
     bool SaveAs() override;
     // The path with ".vmd" appended unless it already ends so.
     static wxString WithModelExtension(const wxString& path);
+    // The name the user typed in the Save As dialog: a name ending in the
+    // model extension typed over the proposed name loses the proposed
+    // extension the dialog kept after it.
+    static wxString WithoutProposedExtension(const wxString& path);
 
     // Runs the model: consistency check, engine, worker thread and the modal
     // run dialog; stores (and, with automatic saving, writes) the results.

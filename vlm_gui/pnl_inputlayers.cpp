@@ -110,6 +110,18 @@ void CPNL_InputsCategorical::RefreshLayerList()
         m_lstInputs->InsertColumn(COLUMN_FOLDER, _("Folder"), wxLIST_FORMAT_LEFT);
         if (wxWindow* rows = m_lstInputs->GetTargetWindow())
             rows->Bind(wxEVT_MOTION, &CPNL_InputsCategorical::OnListMotion, this);
+        // The folders are shortened to the width the list has.
+        m_lstInputs->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            event.Skip();
+            if (!m_FitPending)
+            {
+                m_FitPending = true;
+                CallAfter([this]() {
+                    m_FitPending = false;
+                    FitLayerColumns();
+                });
+            }
+        });
     }
     m_lstInputs->DeleteAllItems();
     if (batch)
@@ -162,24 +174,52 @@ wxString CPNL_InputsCategorical::FileNameToShow(const wxString& path) const
 
 void CPNL_InputsCategorical::FitLayerColumns()
 {
-    const bool has_rows = m_lstInputs->GetItemCount() > 0;
+    const int rows = m_lstInputs->GetItemCount();
+    // Each row shows its whole folder again before the columns are measured.
+    std::vector<wxString> folders;
+    for (int row = 0; row < rows; ++row)
+    {
+        folders.push_back(LayerFolder(LayerPathAt(row)));
+        if (m_lstInputs->GetItemText(row, COLUMN_FOLDER) != folders.back())
+            m_lstInputs->SetItem(row, COLUMN_FOLDER, folders.back());
+    }
     for (int column : {COLUMN_NAME, COLUMN_FOLDER})
     {
         // As wide as the wider of the heading and the longest entry.
         m_lstInputs->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
         const int heading = m_lstInputs->GetColumnWidth(column);
-        if (has_rows)
+        if (rows > 0)
         {
             m_lstInputs->SetColumnWidth(column, wxLIST_AUTOSIZE);
             if (m_lstInputs->GetColumnWidth(column) < heading)
                 m_lstInputs->SetColumnWidth(column, heading);
         }
     }
-    // The folder column reaches the list's right edge (a long folder scrolls
-    // sideways inside the list).
+    // The folder column reaches the list's right edge.
     const int rest = m_lstInputs->GetClientSize().x - m_lstInputs->GetColumnWidth(COLUMN_NAME);
-    if (m_lstInputs->GetColumnWidth(COLUMN_FOLDER) < rest)
-        m_lstInputs->SetColumnWidth(COLUMN_FOLDER, rest);
+    const int folder_width = m_lstInputs->GetColumnWidth(COLUMN_FOLDER);
+    if (folder_width <= rest || rows == 0)
+    {
+        if (folder_width < rest)
+            m_lstInputs->SetColumnWidth(COLUMN_FOLDER, rest);
+        return;
+    }
+    // Too narrow: the folders lose their start, where layers of one project
+    // are alike, so that the last folder names, which tell them apart,
+    // show (the row's tool tip holds the whole path).
+    int widest = 0;
+    for (const wxString& folder : folders)
+        widest = std::max(widest, m_lstInputs->GetTextExtent(folder).x);
+    const int margins = std::max(0, folder_width - widest);
+    const int room = rest - margins;
+    if (room <= m_lstInputs->GetTextExtent(wxT("...")).x * 2)
+        return;  // no room worth shortening for: the list scrolls sideways
+    wxClientDC dc(m_lstInputs);
+    dc.SetFont(m_lstInputs->GetFont());
+    for (int row = 0; row < rows; ++row)
+        if (dc.GetTextExtent(folders[row]).x > room)
+            m_lstInputs->SetItem(row, COLUMN_FOLDER, wxControl::Ellipsize(folders[row], dc, wxELLIPSIZE_START, room));
+    m_lstInputs->SetColumnWidth(COLUMN_FOLDER, rest);
 }
 
 void CPNL_InputsCategorical::OnListMotion(wxMouseEvent& event)

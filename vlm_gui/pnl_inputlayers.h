@@ -79,6 +79,8 @@ private:
     wxString FileNameToShow(const wxString& path) const;
     void OnListMotion(wxMouseEvent& event);
     void StoreTablePath(int id, const wxString& path);
+    // A fit of the columns is queued after a size change.
+    bool m_FitPending = false;
 };
 
 } // namespace vlm

@@ -1,0 +1,647 @@
+// The windowed program takes what the user types and what the file gives, on
+// a screen of each size a user has and under a window manager: value dialogs
+// replace their value with the keys pressed, Save As keeps a name typed with
+// its extension, the layer list tells folders apart by their last names, and
+// the layer dialog hands a map's cell size on to the run as the file states
+// it and refuses a map not in metres where it is chosen.
+// Each case starts the program afresh (CTest runs every case on its own).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include <gdal.h>
+#include <cpl_conv.h>
+#include <ogr_srs_api.h>
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/docview.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include "support/gui_shell_support.h"
+#include "support/gui_test_main.h"
+#include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/metrics.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
+#include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_services.h"
+#include "vlm_gui/app.h"
+#include "vlm_gui/dlg_selectinputlayer.h"
+#include "vlm_gui/dlg_small.h"
+#include "vlm_gui/doc_categorical.h"
+#include "vlm_gui/gui_log.h"
+#include "vlm_gui/mainframe.h"
+
+namespace fs = std::filesystem;
+
+wxApp* vlmtest::CreateGuiTestApp()
+{
+    static vlmtest::PrivateHome home("typed");
+    return new CVLM_App;
+}
+
+namespace {
+
+using vlmtest::Click;
+using vlmtest::Quote;
+
+#define REQUIRE_TEST_SCREEN()                                                                            \
+    if (vlmtest::TestScreen().empty())                                                                   \
+    GTEST_SKIP() << "runs on a screen of the size VLM_TEST_SCREEN gives (registered at 1280x800 and 1024x768)"
+
+CVLM_App& App()
+{
+    static bool started = false;
+    CVLM_App* app = CVLM_App::Get();
+    if (!started)
+    {
+        started = true;
+        EXPECT_TRUE(vlmtest::EnsureWindowManager());
+        app->OnInit();
+        vlmtest::PumpEvents(300);
+    }
+    return *app;
+}
+
+CVLM_DocCategorical* NewDocument()
+{
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+    wxDocument* doc = App().GetDocManager()->CreateDocument(wxEmptyString, wxDOC_NEW);
+    vlmtest::PumpEvents(100);
+    return wxDynamicCast(doc, CVLM_DocCategorical);
+}
+
+CVLM_MainFrame* MaximisedFrame()
+{
+    CVLM_MainFrame* frame = App().GetMainFrame();
+    frame->Maximize(true);
+    EXPECT_TRUE(vlmtest::PumpUntil([frame]() { return frame->IsMaximized(); }, 10000));
+    EXPECT_TRUE(vlmtest::WaitForLayout());
+    return frame;
+}
+
+template <typename T>
+T* Find(const char* name, wxWindow* within)
+{
+    return wxDynamicCast(wxWindow::FindWindowByName(name, within), T);
+}
+
+// The options notebook showing one of its pages.
+void ShowOptionsPage(wxWindow* frame, int page)
+{
+    auto* options = Find<wxNotebook>("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame);
+    ASSERT_NE(options, nullptr);
+    options->SetSelection(page);
+    vlmtest::WaitForLayout();
+}
+
+// Types a text (and Enter when asked) through the display once the window
+// has the focus the window manager gives it, as a user's keys reach it.
+class TypeWhenActive : public wxTimer
+{
+public:
+    TypeWhenActive(wxTopLevelWindow* window, std::string text, bool select_all = false)
+        : m_Window(window), m_Text(std::move(text)), m_SelectAll(select_all)
+    {
+        Start(50);
+    }
+    void Notify() override
+    {
+        m_Waited += 50;
+        if (!m_Window)
+        {
+            Stop();
+            return;
+        }
+        if ((!m_Window->IsActive() && m_Waited < 3000) || m_Waited < 300)
+            return;
+        Stop();
+        if (!shot.empty())
+            vlmtest::Screenshot(shot);
+        wxUIActionSimulator keys;
+        if (m_SelectAll)
+            keys.Char('a', wxMOD_CONTROL);
+        keys.Text(m_Text.c_str());
+        wxMilliSleep(100);
+        keys.Char(WXK_RETURN);
+        typed = true;
+    }
+    bool typed = false;
+    std::string shot;  // a screenshot of this name before typing
+
+private:
+    wxWeakRef<wxTopLevelWindow> m_Window;
+    std::string m_Text;
+    bool m_SelectAll;
+    int m_Waited = 0;
+};
+
+// Ends a modal dialog still open after the time given (a failing test must
+// not hang), remembering that it had to.
+class ModalGuard : public wxTimer
+{
+public:
+    ModalGuard(wxDialog* dialog, int ms) : m_Dialog(dialog) { StartOnce(ms); }
+    void Notify() override
+    {
+        if (m_Dialog && m_Dialog->IsModal())
+        {
+            forced = true;
+            m_Dialog->EndModal(wxID_CANCEL);
+        }
+    }
+    bool forced = false;
+
+private:
+    wxWeakRef<wxDialog> m_Dialog;
+};
+
+// ------------------------------------------------------- value dialogs
+
+// Opens the value dialog of a button and types the text over what it shows,
+// as a user does: no selecting, no deleting, just the keys and Enter.
+void TypeIntoValueDialog(wxButton* button, const std::string& text, wxString& shown)
+{
+    std::unique_ptr<TypeWhenActive> typing;
+    std::unique_ptr<ModalGuard> guard;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* proportion = dynamic_cast<vlm::CDLG_BackgroundProportion*>(dialog);
+        auto* value = dynamic_cast<vlm::CDLG_ChangeValue*>(dialog);
+        if (!value && !proportion)
+            return wxID_CANCEL;
+        if (value)
+            shown = value->m_Value;
+        else
+            shown = wxString::Format(wxT("%d"), proportion->GetProportion());
+        typing = std::make_unique<TypeWhenActive>(dialog, text);
+        typing->shot = "typed_value_dialog_" + text + "_" + vlmtest::TestScreen();
+        guard = std::make_unique<ModalGuard>(dialog, 10000);
+        return wxID_NONE;
+    });
+    Click(button);
+    vlmtest::PumpEvents(50);
+    ASSERT_TRUE(typing && typing->typed);
+    EXPECT_FALSE(guard->forced);
+}
+
+// Every value dialog of a session, the first and the later ones, takes the
+// number typed in place of the one it shows.
+TEST(GuiTyped, EveryValueDialogTakesTheNumberTypedOverIt)
+{
+    REQUIRE_TEST_SCREEN();
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    CVLM_MainFrame* frame = MaximisedFrame();
+    ShowOptionsPage(frame, 1);
+    auto* tile_side = Find<wxButton>("ID_BTN_XUNI_SIDE_LENGTH", frame);
+    ASSERT_NE(tile_side, nullptr);
+
+    struct Case
+    {
+        const char* typed;
+        double stored;
+    };
+    const Case cases[] = {{"250", 250.0}, {"8", 8.0}, {"7.5", 7.5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        const double before = doc->GetModel()->get_Numeric(vlm::TILE_SIZE_XUNI);
+        wxString shown;
+        TypeIntoValueDialog(tile_side, c.typed, shown);
+        EXPECT_EQ(shown, wxString::Format(wxT("%.2f"), before));
+        EXPECT_EQ(doc->GetModel()->get_Numeric(vlm::TILE_SIZE_XUNI), c.stored);
+    }
+
+    // The share of background edge, when a proportion is in use.
+    doc->GetModel()->set_NumericInt(vlm::clBGND_PART_EDGE_VAL, 30);
+    doc->UpdateAllViews();
+    auto* proportion = Find<wxButton>("ID_BTN_BK_BG_EDGE_CHANGE", frame);
+    ASSERT_NE(proportion, nullptr);
+    wxString shown;
+    TypeIntoValueDialog(proportion, "45", shown);
+    EXPECT_EQ(shown, wxString("30"));
+    EXPECT_EQ(doc->GetModel()->get_NumericInt(vlm::clBGND_PART_EDGE_VAL), 45);
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+}
+
+// ------------------------------------------------------- Save As
+
+// Save As of a model saved before: the file dialog proposes its name with
+// the part before the extension selected, and the name typed over it is
+// saved as typed when it ends in the model file's extension, with the
+// extension added when it does not.
+TEST(GuiTyped, SaveAsKeepsANameTypedWithItsExtension)
+{
+    REQUIRE_TEST_SCREEN();
+    struct Case
+    {
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {{"model.vmd", "model.vmd"}, {"other", "other.vmd"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        vlmtest::TempDir dir;
+        CVLM_DocCategorical* doc = NewDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->GetModel()->set_Description(L"saved as");
+        const wxString first(dir.wpath("first.vmd"));
+        ASSERT_TRUE(doc->OnSaveDocument(first));
+        doc->SetFilename(first, true);
+        std::unique_ptr<TypeWhenActive> typing;
+        std::unique_ptr<ModalGuard> guard;
+        vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+            auto* files = dynamic_cast<wxFileDialog*>(dialog);
+            if (!files)
+                return wxID_OK;
+            typing = std::make_unique<TypeWhenActive>(files, c.typed);
+            guard = std::make_unique<ModalGuard>(files, 10000);
+            return wxID_NONE;
+        });
+        wxCommandEvent command(wxEVT_MENU, wxID_SAVEAS);
+        App().GetMainFrame()->GetEventHandler()->ProcessEvent(command);
+        vlmtest::PumpEvents(50);
+        ASSERT_TRUE(typing && typing->typed);
+        EXPECT_FALSE(guard->forced);
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, (std::vector<std::string>{"first.vmd", c.saved}));
+        EXPECT_EQ(doc->GetFilename(), wxString(dir.wpath(c.saved)));
+        vlmtest::CloseAllDocuments(*App().GetDocManager());
+    }
+
+    // What comes back from the dialog, and the name saved.
+    const Case returned[] = {
+        {"/data/model.vmd.vmd", "/data/model.vmd"},
+        {"/data/model.VMD.vmd", "/data/model.VMD"},
+        {"/data/model.vmd", "/data/model.vmd"},
+        {"/data/other.vmd", "/data/other.vmd"},
+        {"/data/run.1.vmd", "/data/run.1.vmd"},
+        {"/data/.vmd.vmd", "/data/.vmd.vmd"},
+    };
+    for (const Case& c : returned)
+        EXPECT_EQ(CVLM_DocCategorical::WithModelExtension(CVLM_DocCategorical::WithoutProposedExtension(c.typed)),
+                  wxString(c.saved))
+            << c.typed;
+}
+
+// ------------------------------------------------------- layer list
+
+// An ASCII-grid layer record, its file never read.
+std::shared_ptr<vlm::ILayer_INFO<int32_t>> AsciiLayer(const std::wstring& path)
+{
+    auto record = vlm::create_LayerInfo_INT32(L"460A5C48-CE0B-4ead-B3B9-BA4FFD118AC2", L"Raw ASCII grid",
+                                              vlm::LAYER_INFO_LIB_BUILTIN);
+    record->set_NameExternal(path);
+    record->set_RowCount(40);
+    record->set_ColCount(30);
+    record->set_CellSize(30.0);
+    return record;
+}
+
+// The part of a row's folder that the list shows: the text up to the
+// visible right edge of the list.
+wxString ShownFolder(wxListCtrl* list, long row)
+{
+    wxRect cell;
+    if (!list->GetSubItemRect(row, 1, cell))
+        return wxString();
+    const wxString text = list->GetItemText(row, 1);
+    const int right = std::min(cell.x + cell.width, list->GetClientSize().x);
+    wxString shown;
+    for (size_t n = 1; n <= text.length() && cell.x + list->GetTextExtent(text.Left(n)).x <= right; ++n)
+        shown = text.Left(n);
+    return shown;
+}
+
+// Two layers in sibling folders of a long path, names alike but for their
+// ends: the list shows each folder's last name, so the two rows read apart,
+// and the pointer still finds each row's whole path.
+TEST(GuiTyped, FoldersThatDifferAtTheirEndReadApart)
+{
+    REQUIRE_TEST_SCREEN();
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    const std::wstring base =
+        L"/home/analyst/projects/regional-landscape-study-2026/inputs/reclassified-and-resampled-for-analysis/"
+        L"landcover_maps_";
+    const std::wstring north = base + L"north", south = base + L"south";
+    doc->GetModel()->get_InputBatch()->Add(AsciiLayer(north + L"/lc_2000.asc"));
+    doc->GetModel()->get_InputBatch()->Add(AsciiLayer(south + L"/lc_2000.asc"));
+    doc->UpdateAllViews();
+    CVLM_MainFrame* frame = MaximisedFrame();
+    ShowOptionsPage(frame, 0);
+    auto* list = Find<wxListCtrl>("ID_LIST_INPUTS", frame);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    vlmtest::Screenshot("typed_folders_" + vlmtest::TestScreen());
+
+    const wxString first = ShownFolder(list, 0), second = ShownFolder(list, 1);
+    EXPECT_NE(first, second) << vlmtest::TestScreen();
+    EXPECT_TRUE(first.EndsWith("landcover_maps_north")) << first;
+    EXPECT_TRUE(second.EndsWith("landcover_maps_south")) << second;
+    EXPECT_EQ(list->GetItemText(0), wxString("lc_2000.asc"));
+    auto* panel = wxDynamicCast(list->GetParent(), wxWindow);
+    ASSERT_NE(panel, nullptr);
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+}
+
+// ------------------------------------------------------- layer dialog
+
+// The program's own user dialogue, but the file is picked as a user would
+// pick it in the file dialog; the messages it shows are kept.
+class PickingUI : public vlm::IUI
+{
+public:
+    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override
+    {
+        return std::wstring();
+    }
+    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                            const std::wstring&, int32_t) override
+    {
+        return file;
+    }
+    void ShowMessage(const std::wstring& text, const std::wstring&, int32_t) override { messages.push_back(text); }
+    std::wstring file;
+    std::vector<std::wstring> messages;
+};
+
+// A GeoTIFF of 12 x 10 cells of the given size, in the coordinate system
+// the EPSG code names (none for 0); classes 1 to 4 in patches, -9999 no-data.
+void WriteGeoTIFF(const fs::path& path, double cell, int epsg)
+{
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    ASSERT_NE(driver, nullptr);
+    const int cols = 12, rows = 10;
+    GDALDatasetH ds = GDALCreate(driver, path.string().c_str(), cols, rows, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    const double origin_x = epsg == 4326 ? 10.0 : 500000.0, origin_y = epsg == 4326 ? 50.0 : 4000000.0;
+    double transform[6] = {origin_x, cell, 0.0, origin_y, 0.0, -cell};
+    GDALSetGeoTransform(ds, transform);
+    if (epsg != 0)
+    {
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRImportFromEPSG(srs, epsg), OGRERR_NONE);
+        char* wkt = nullptr;
+        OSRExportToWkt(srs, &wkt);
+        GDALSetProjection(ds, wkt);
+        CPLFree(wkt);
+        OSRDestroySpatialReference(srs);
+    }
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterNoDataValue(band, -9999.0);
+    std::vector<int32_t> cells(rows * cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            cells[r * cols + c] = 1 + (r / 3 + c / 4 + (r * c) % 3) % 4;
+    cells[5] = -9999;
+    cells[77] = -9999;
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Int32, 0, 0), CE_None);
+    GDALClose(ds);
+}
+
+// The row of the data type with this caption in the dialog's list.
+long RowOf(vlm::CDLG_SelectInputLayer& dialog, const wxString& caption)
+{
+    for (long row = 0; row < dialog.m_DataTypeList->GetItemCount(); ++row)
+        if (dialog.m_DataTypeList->GetItemText(row, 1) == caption)
+            return row;
+    return -1;
+}
+
+// A click on the row, as the list reports it.
+void ChooseRow(vlm::CDLG_SelectInputLayer& dialog, long row)
+{
+    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, dialog.m_DataTypeList->GetId());
+    event.SetEventObject(dialog.m_DataTypeList);
+    event.m_itemIndex = row;
+    dialog.m_DataTypeList->GetEventHandler()->ProcessEvent(event);
+    vlmtest::PumpEvents(0);
+}
+
+// Acts on the layer dialog once it is up; every other dialog is answered OK.
+class LayerDialogScript
+{
+public:
+    explicit LayerDialogScript(std::function<void(vlm::CDLG_SelectInputLayer&)> act)
+        : m_Answer([act](wxDialog* dialog) -> int {
+              auto* layer = dynamic_cast<vlm::CDLG_SelectInputLayer*>(dialog);
+              if (!layer)
+                  return wxID_OK;
+              layer->CallAfter([act, layer]() {
+                  vlmtest::WaitForLayout(layer);
+                  act(*layer);
+                  if (layer->IsModal())
+                      layer->EndModal(wxID_CANCEL);
+              });
+              return wxID_NONE;
+          })
+    {
+    }
+
+private:
+    vlmtest::ModalAnswerer m_Answer;
+};
+
+// The files a console run of the model writes into a fresh folder.
+std::map<std::string, std::string> RunConsole(const fs::path& folder, const fs::path& model, const fs::path& batch)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path out = folder.parent_path() / (folder.filename().string() + ".txt");
+    std::string cmd = Quote(VLM_CMD_PATH) + " -m " + Quote(model.string());
+    if (!batch.empty())
+        cmd += " -b " + Quote(batch.string());
+    cmd += " -o " + Quote((folder / "out").string()) + " >" + Quote(out.string()) + " 2>&1 </dev/null";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << vlmtest::ReadFileBytes(out);
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = vlmtest::ReadFileBytes(entry.path());
+    return files;
+}
+
+const double kOddCell = 772.216705007334;
+
+// "Add layer..." with a GeoTIFF of 772.216705007334 m cells, then "Edit
+// layer info..." > OK with no change: the layer keeps the file's cell size
+// to the last digit, the field shows text that reads back as that size, and
+// the saved model run by the console program writes the very files a batch
+// line naming the same raster writes.
+TEST(GuiTyped, ALayerAddedThroughTheDialogRunsAsTheBatchLineNamingItsMap)
+{
+    REQUIRE_TEST_SCREEN();
+    vlmtest::TempDir dir;
+    const fs::path tiff = dir / "odd_cells.tif";
+    WriteGeoTIFF(tiff, kOddCell, 32633);
+    App();
+    auto ui = std::make_shared<PickingUI>();
+    ui->file = tiff.wstring();
+    const auto program_session = vlm::set_Session(vlm::create_Session(ui));
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    auto model = doc->GetModel();
+    for (int32_t id : {vlm::DO_NSTD_PATCH_LEVEL_STATS, vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
+        model->set_Option(id, true);
+    for (int32_t id : {10004, 10005, 10103, 10234, 10235})  // patch AREA, PERIM, class NP, landscape TA, NP
+        model->set_MetricSelected(id, true);
+    model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
+    doc->UpdateAllViews();
+    CVLM_MainFrame* frame = MaximisedFrame();
+    ShowOptionsPage(frame, 0);
+    auto* add = Find<wxButton>("ID_BTN_ADD_INPUT", frame);
+    auto* edit = Find<wxButton>("ID_BTN_EDIT_INPUT", frame);
+    auto* list = Find<wxListCtrl>("ID_LIST_INPUTS", frame);
+    ASSERT_TRUE(add && edit && list);
+
+    wxString shown_on_add, shown_on_edit;
+    {
+        LayerDialogScript script([&](vlm::CDLG_SelectInputLayer& layer) {
+            ChooseRow(layer, RowOf(layer, "GeoTIFF grid (.tif)"));
+            Click(wxDynamicCast(layer.FindWindow(vlm::CDLG_SelectInputLayer::ID_BTN_SELECT_DATASET), wxButton));
+            shown_on_add = layer.m_CellSize->GetValue();
+            Click(layer.m_OKButton);
+        });
+        Click(add);
+        vlmtest::PumpEvents(0);
+    }
+    auto batch = model->get_InputBatch();
+    ASSERT_EQ(batch->get_IdxEnd() - batch->get_IdxBegin(), 1);
+    EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_CellSize(), kOddCell);
+    double read_back = 0.0;
+    EXPECT_TRUE(shown_on_add.ToCDouble(&read_back) && read_back == kOddCell) << shown_on_add;
+
+    list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    vlmtest::PumpEvents(0);
+    {
+        LayerDialogScript script([&](vlm::CDLG_SelectInputLayer& layer) {
+            shown_on_edit = layer.m_CellSize->GetValue();
+            Click(layer.m_OKButton);
+        });
+        Click(edit);
+        vlmtest::PumpEvents(0);
+    }
+    ASSERT_EQ(batch->get_IdxEnd() - batch->get_IdxBegin(), 1);
+    EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_CellSize(), kOddCell) << shown_on_edit;
+
+    const fs::path saved = dir / "dialog.vmd";
+    ASSERT_TRUE(doc->OnSaveDocument(wxString(saved.wstring())));
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+    vlm::set_Session(program_session);
+
+    // The batch route: the same model, the map named by a line whose
+    // file-given fields are left to the file.
+    const fs::path lines = dir / "maps.vbl";
+    vlmtest::WriteFileBytes(lines, tiff.string() + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const auto from_dialog = RunConsole(dir / "dialog", saved, fs::path());
+    const auto from_batch = RunConsole(dir / "batch", saved, lines);
+    ASSERT_TRUE(from_dialog.count("out.land")) << from_dialog.size();
+    EXPECT_NE(from_dialog.at("out.land").find("odd_cells"), std::string::npos);
+    EXPECT_TRUE(from_dialog == from_batch) << from_dialog.at("out.land") << "\n---\n"
+                                           << (from_batch.count("out.land") ? from_batch.at("out.land") : "");
+}
+
+// A map in degrees or in feet is refused as soon as it is chosen, with the
+// reason shown, OK off and nothing added; a map in metres, or with no
+// coordinate system at all, is taken.
+TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
+{
+    REQUIRE_TEST_SCREEN();
+    struct Case
+    {
+        const char* name;
+        int epsg;
+        double cell;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"degrees.tif", 4326, 0.008, true},
+        {"feet.tif", 2227, 100.0, true},  // a state plane in US feet
+        {"metres.tif", 32633, 30.0, false},
+        {"no_system.tif", 0, 30.0, false},
+    };
+    vlmtest::TempDir dir;
+    App();
+    auto ui = std::make_shared<PickingUI>();
+    const auto program_session = vlm::set_Session(vlm::create_Session(ui));
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    CVLM_MainFrame* frame = MaximisedFrame();
+    ShowOptionsPage(frame, 0);
+    auto* add = Find<wxButton>("ID_BTN_ADD_INPUT", frame);
+    ASSERT_NE(add, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path map = dir / c.name;
+        WriteGeoTIFF(map, c.cell, c.epsg);
+        ui->file = map.wstring();
+        ui->messages.clear();
+        bool ok_enabled = false;
+        wxString name_shown;
+        {
+            LayerDialogScript script([&](vlm::CDLG_SelectInputLayer& layer) {
+                ChooseRow(layer, RowOf(layer, "GeoTIFF grid (.tif)"));
+                Click(wxDynamicCast(layer.FindWindow(vlm::CDLG_SelectInputLayer::ID_BTN_SELECT_DATASET), wxButton));
+                ok_enabled = layer.m_OKButton->IsEnabled();
+                name_shown = layer.m_DatasetName->GetValue();
+                if (ok_enabled)
+                    Click(layer.m_OKButton);
+            });
+            Click(add);
+            vlmtest::PumpEvents(0);
+        }
+        auto batch = doc->GetModel()->get_InputBatch();
+        const int added = batch->get_IdxEnd() - batch->get_IdxBegin();
+        if (c.refused)
+        {
+            EXPECT_FALSE(ok_enabled);
+            EXPECT_EQ(name_shown.Find(wxString(c.name)), wxNOT_FOUND) << name_shown;
+            EXPECT_EQ(added, 0);
+            ASSERT_EQ(ui->messages.size(), 1u);
+            const std::wstring& reason = ui->messages[0];
+            const bool names = reason.find(vlm::FromUtf8(c.name)) != std::wstring::npos ||
+                               reason.find(L"degree") != std::wstring::npos ||
+                               reason.find(L"feet") != std::wstring::npos ||
+                               reason.find(L"foot") != std::wstring::npos;
+            EXPECT_TRUE(names) << vlm::ToUtf8(reason);
+        }
+        else
+        {
+            EXPECT_TRUE(ok_enabled);
+            EXPECT_EQ(added, 1);
+            EXPECT_TRUE(ui->messages.empty()) << vlm::ToUtf8(ui->messages.front());
+            batch->Clear();
+        }
+    }
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+    vlm::set_Session(program_session);
+}
+
+}  // namespace
