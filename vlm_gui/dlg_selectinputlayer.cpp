@@ -277,7 +277,7 @@ std::wstring CDLG_SelectInputLayer::UnitsRefusalOf(int entry_index) const
     return vlm_io::UnitsRefusalText(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal());
 }
 
-bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index, bool just_picked)
+bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index)
 {
     const std::wstring format = RefusalOf(entry_index);
     // A map whose coordinates are not in metres would give areas and
@@ -290,9 +290,7 @@ bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index, bool just_pick
     entry->m_LayerInfo->set_NameExternal(std::wstring());
     entry->m_LayerInfo->set_FilePath(std::wstring());
     const std::wstring& refusal = format.empty() ? units : format;
-    // The driver has logged the units of a file it has just read.
-    if (units.empty() || !just_picked)
-        LogAdd(lmtError, refusal);
+    LogAdd(lmtError, refusal);
     if (m_Session && m_Session->get_UI())
         m_Session->get_UI()->ShowMessage(refusal, format.empty() ? L"Map not in metres" : L"Wrong data type", 0);
     return true;
@@ -332,7 +330,7 @@ void CDLG_SelectInputLayer::OnSelectDataset(wxCommandEvent&)
         if (picked && !picked->get_NameExternal().empty())
         {
             entry->m_LayerInfo = picked;
-            RefuseUnreadableFile(s, true);
+            RefuseUnreadableFile(s);
             ShowEntry(s);
         }
     }
@@ -349,7 +347,7 @@ void CDLG_SelectInputLayer::OnOK(wxCommandEvent&)
         // A file kept from an earlier opening, or a layer being edited, may
         // be one this data type cannot read.
         // OK is off without a file; a press that comes anyway hands on nothing.
-        if (entry->m_LayerInfo->get_NameExternal().empty() || RefuseUnreadableFile(s, false) || !SizesAreValid())
+        if (entry->m_LayerInfo->get_NameExternal().empty() || RefuseUnreadableFile(s) || !SizesAreValid())
         {
             ShowEntry(s);
             UpdateControlStates();

@@ -47,9 +47,8 @@ public:
     std::wstring UnitsRefusalOf(int entry) const;
     // Refuses the entry's file when its data type cannot read it or its
     // coordinates are not in metres: says why and takes the file out of the
-    // entry. just_picked: the driver has just read the file (and logged its
-    // units). Returns whether it refused.
-    bool RefuseUnreadableFile(int entry, bool just_picked);
+    // entry. Returns whether it refused.
+    bool RefuseUnreadableFile(int entry);
 
     std::shared_ptr<ILayer_INFO<int32_t>> m_LayerInfo;
 
