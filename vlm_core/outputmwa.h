@@ -55,6 +55,12 @@ public:
     virtual bool FinishBands() = 0;
     // Stops the save (its file is left to the caller) and waits for it.
     virtual void AbandonBands() = 0;
+    // The folder given to Begin or BeginBands is |folder|, a name that leads
+    // through a descriptor; the messages of the save name it |shown|.
+    virtual void ShowFolderAs(const std::wstring& folder, const std::wstring& shown) {
+        (void)folder;
+        (void)shown;
+    }
     virtual ~IOutputMWA() = default;
 
     // The file path ("" before the first Begin) and the held raster.
@@ -83,6 +89,7 @@ public:
     bool HasFailed() const override;
     bool FinishBands() override;
     void AbandonBands() override;
+    void ShowFolderAs(const std::wstring& folder, const std::wstring& shown) override;
     std::wstring GetPath() const override { return m_Path; }
     std::shared_ptr<ILayer_FLT32> GetLayer() const override { return m_LayerOUT; }
 
@@ -92,10 +99,15 @@ public:
                                      const std::wstring& extension);
 
 private:
+    // Gives the descriptor's folder name in |lines| the folder's own.
+    void ShowLines(std::vector<std::pair<uint32_t, std::wstring>>& lines) const;
+
     std::shared_ptr<IClassDescriptor> m_Descriptor;
     int32_t m_MetricIndex;
     std::wstring m_Name;
     std::wstring m_Path;
+    std::wstring m_ThroughFolder;  // see ShowFolderAs
+    std::wstring m_ShownFolder;
     int32_t m_State = 0;
     std::shared_ptr<ILayer_FLT32> m_LayerOUT;
     ILayer_FLT32* m_Layer = nullptr;  // m_LayerOUT, for the cell writes
