@@ -313,7 +313,10 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
     std::unique_ptr<CPrivateFolder> work;
     if (!in_place) {
         work = std::make_unique<CPrivateFolder>(target);
-        if (!work->IsMade()) return cannot_create();
+        if (!work->IsMade()) {
+            LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, work->ErrorText()));
+            return vlmFailure;
+        }
     }
     const std::filesystem::path temp = in_place ? target : work->Inside();
 

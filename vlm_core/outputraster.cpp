@@ -40,6 +40,8 @@ std::vector<std::wstring> NamesShortestFirst(int fd) {
         if (walk >= 0) ::close(walk);
         return names;
     }
+    // A duplicate shares its position with the descriptor: read from the start.
+    ::rewinddir(dir);
     while (const struct dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(FromPath(fs::path(name)));

@@ -46,6 +46,8 @@ void RemoveAllIn(int fd) {
         return;
     }
     std::vector<std::string> names;
+    // A duplicate shares its position with the descriptor: read from the start.
+    ::rewinddir(dir);
     while (const struct dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(name);
