@@ -687,4 +687,52 @@ TEST_F(SharedFolderOutputs, AUsersOwnLinkToAModelKeptElsewhereStillSavesThrough)
     EXPECT_TRUE(vlmtest::ReadFileBytes(elsewhere / "kept.vmd") != second);
 }
 
+// A tile or sample id raster in a folder the user may not write: the run
+// fails, and its failure line names the raster with the extension the
+// driver gives it.
+TEST_F(SharedFolderOutputs, AnIdRasterInAFolderTheUserMayNotWriteIsNamedWithItsExtension) {
+    const std::string missing = ForeignUserMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    // The other user runs the program: the inputs are readable, the results'
+    // folder writable, the inputs' folder not.
+    fs::permissions(Out(""), fs::perms::all);
+    struct Case {
+        const char* name;
+        int32_t type;
+        const char* failed;
+        const char* raster;
+    };
+    const Case cases[] = {
+        {"tile ids", vlm::atXUNI, "Failed to save Tile ID file as: ", "tiles00001.tif"},
+        {"sample ids", vlm::atRWOV, "Failed to save Sample ID file as: ", "points00001.tif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path model = Model(c.name, c.type, [](vlm::IModel_CAT&) {});
+        std::vector<std::string> args = {FOREIGN_USER_PATH, "run", VLM_CMD_PATH};
+        for (const std::string& arg : Args(model)) args.push_back(arg);
+        const Ran ran = RunProgram(args);
+        EXPECT_EQ(ran.code, 5) << ran.out;
+        EXPECT_TRUE(ran.Has("Cannot save '" + U8(In(c.raster)) + "': Permission denied.\n")) << ran.out;
+        EXPECT_TRUE(ran.Has(c.failed + U8(In(c.raster)) + "\n")) << ran.out;
+    }
+}
+
+// Moving-window rasters written past the file-size limit: the run fails, and
+// the failure lines name the rasters, with their extension, in the folder
+// they were meant for (the driver's own lines need not name them).
+TEST_F(SharedFolderOutputs, MovingWindowRastersPastTheFileSizeLimitAreNamedWithTheirExtension) {
+    const fs::path model = Model("mw", vlm::atXMWA, [](vlm::IModel_CAT&) {});
+    HeldRun run(Args(model), 512);
+    const HeldRun::Result& r = run.Wait();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 5) << r.out;
+    const std::string failed = "Failed to save MWA output file as: " + U8(In("land.tif_mw1")) + "/";
+    const size_t at = r.out.find(failed);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_EQ(line.substr(line.size() - 4), ".tif") << line;
+    EXPECT_FALSE(fs::exists(In("land.tif_mw1")));
+}
+
 }  // namespace

@@ -85,6 +85,10 @@ void COutputMWA::ShowLines(LogLines& lines) const {
             line.second.replace(at, through.size(), shown);
 }
 
+// A driver's own lines on a failure (a full disk, a size limit) need not
+// name the file; this one does, with its extension.
+std::wstring COutputMWA::FailedText() const { return wfmt(L"Failed to save MWA output file as: %s", m_Path); }
+
 bool COutputMWA::Save() {
     dbg_Checkpoint(6121);
     if (!m_LayerOUT) throw std::logic_error("moving-window output: no raster to save");
@@ -98,6 +102,7 @@ bool COutputMWA::Save() {
         else
             LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
     }
+    if (!saved) said.emplace_back(lmtError, FailedText());
     ShowLines(said);
     LogAddLines(said);
     m_State = 1;
@@ -138,6 +143,7 @@ void COutputMWA::BeginBands(std::shared_ptr<CLayer_FLT32Band> layer, const std::
         }
         m_Written = saved;
         m_Stream->Close();
+        if (!saved) said.emplace_back(lmtError, FailedText());
         ShowLines(said);
         if (!m_Abandon.load()) LogAddLines(said);
         m_Ended.store(true);  // after its lines: a run that stops on this failure keeps them

@@ -99,6 +99,7 @@ public:
                                      const std::wstring& extension);
 
 private:
+    std::wstring FailedText() const;
     // Gives the descriptor's folder name in |lines| the folder's own.
     void ShowLines(std::vector<std::pair<uint32_t, std::wstring>>& lines) const;
 

@@ -173,7 +173,8 @@ private:
     int32_t m_FolderNumber = 0;
     std::wstring m_WorkFolder;
     // The working folder, held through its descriptor: the drivers write
-    // into it through m_WriteFolder, a name that leads through it.
+    // into it through m_WriteFolder, a name that leads through it; their
+    // messages name the output folder instead.
     std::unique_ptr<CPrivateFolder> m_Work;
     std::wstring m_WriteFolder;
     // Written in bands: rows per band, the next band's first raster store row

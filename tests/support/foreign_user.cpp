@@ -8,6 +8,8 @@
 //         plants a symbolic link
 //     foreign_user mkdir <folder>
 //         makes a folder of its own, mode 0777
+//     foreign_user run <program> [<argument>...]
+//         runs the program as that user
 //     foreign_user swap <folder> <victim file> <victim folder>
 //         until its standard input closes (or a minute passes): every private
 //         folder made in <folder> by another user is renamed away at once and
@@ -127,8 +129,13 @@ int main(int argc, char** argv) {
         std::perror("mkdir");
         return 1;
     }
+    if (command == "run" && argc >= 3) {
+        ::execv(argv[2], argv + 2);
+        std::perror("execv");
+        return 127;
+    }
     if (command == "swap" && argc == 5) return SwapLoop(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "usage: foreign_user check | link <target> <link> | mkdir <folder> | "
-                         "swap <folder> <victim file> <victim folder>\n");
+                         "run <program> [<argument>...] | swap <folder> <victim file> <victim folder>\n");
     return 2;
 }
