@@ -63,6 +63,24 @@ void RemoveAllIn(int fd) {
     }
 }
 
+// True when the folder open as |fd| holds nothing.
+bool IsEmpty(int fd) {
+    const int walk = ::dup(fd);
+    DIR* dir = walk >= 0 ? ::fdopendir(walk) : nullptr;
+    if (dir == nullptr) {
+        if (walk >= 0) ::close(walk);
+        return false;
+    }
+    ::rewinddir(dir);
+    bool empty = true;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") empty = false;
+    }
+    ::closedir(dir);
+    return empty;
+}
+
 }  // namespace
 
 CPrivateFolder::CPrivateFolder(const std::filesystem::path& target) : m_Leaf(target.filename()) {
@@ -99,7 +117,7 @@ void CPrivateFolder::Open(const std::filesystem::path& folder, const std::string
     m_Fd = ::openat(m_ParentFd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
     if (m_Fd < 0 || ::fstat(m_Fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 ||
-        st.st_nlink != 2) {
+        !IsEmpty(m_Fd)) {
         // Not the folder just made: somebody put another one under its name.
         m_Error = m_Fd < 0 && errno != ELOOP && errno != ENOTDIR ? errno : ESTALE;
         if (m_Fd >= 0) ::close(m_Fd);
