@@ -313,10 +313,11 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
     std::unique_ptr<CPrivateFolder> work;
     if (!in_place) {
         work = std::make_unique<CPrivateFolder>(target);
-        if (!work->IsMade()) {
-            LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, work->ErrorText()));
+        if (!work->IsMade() && work->Error() == ESTALE) {
+            LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, work->MovedText()));
             return vlmFailure;
         }
+        if (!work->IsMade()) return cannot_create();
     }
     const std::filesystem::path temp = in_place ? target : work->Inside();
 

@@ -70,9 +70,11 @@ std::shared_ptr<ILayer_FLT32> COutputMWA::ReleaseLayer() {
     return raster;
 }
 
-void COutputMWA::ShowFolderAs(const std::wstring& folder, const std::wstring& shown) {
+void COutputMWA::ShowFolderAs(const std::wstring& folder, const std::wstring& shown,
+                              const std::wstring& destination) {
     m_ThroughFolder = folder;
     m_ShownFolder = shown;
+    m_Destination = destination;
 }
 
 void COutputMWA::ShowLines(LogLines& lines) const {
@@ -87,7 +89,11 @@ void COutputMWA::ShowLines(LogLines& lines) const {
 
 // A driver's own lines on a failure (a full disk, a size limit) need not
 // name the file; this one does, with its extension.
-std::wstring COutputMWA::FailedText() const { return wfmt(L"Failed to save MWA output file as: %s", m_Path); }
+std::wstring COutputMWA::FailedText() const {
+    const std::wstring file =
+        m_Destination.empty() ? m_Path : FromPath(ToPath(m_Destination) / ToPath(m_Path).filename());
+    return wfmt(L"Failed to save MWA output file as: %s", file);
+}
 
 bool COutputMWA::Save() {
     dbg_Checkpoint(6121);

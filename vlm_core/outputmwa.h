@@ -56,10 +56,14 @@ public:
     // Stops the save (its file is left to the caller) and waits for it.
     virtual void AbandonBands() = 0;
     // The folder given to Begin or BeginBands is |folder|, a name that leads
-    // through a descriptor; the messages of the save name it |shown|.
-    virtual void ShowFolderAs(const std::wstring& folder, const std::wstring& shown) {
+    // through a descriptor; the driver's messages name it |shown|, and the
+    // line of a failed save names the raster in |destination|, the folder it
+    // was meant for.
+    virtual void ShowFolderAs(const std::wstring& folder, const std::wstring& shown,
+                              const std::wstring& destination) {
         (void)folder;
         (void)shown;
+        (void)destination;
     }
     virtual ~IOutputMWA() = default;
 
@@ -89,7 +93,8 @@ public:
     bool HasFailed() const override;
     bool FinishBands() override;
     void AbandonBands() override;
-    void ShowFolderAs(const std::wstring& folder, const std::wstring& shown) override;
+    void ShowFolderAs(const std::wstring& folder, const std::wstring& shown,
+                      const std::wstring& destination) override;
     std::wstring GetPath() const override { return m_Path; }
     std::shared_ptr<ILayer_FLT32> GetLayer() const override { return m_LayerOUT; }
 
@@ -109,6 +114,7 @@ private:
     std::wstring m_Path;
     std::wstring m_ThroughFolder;  // see ShowFolderAs
     std::wstring m_ShownFolder;
+    std::wstring m_Destination;
     int32_t m_State = 0;
     std::shared_ptr<ILayer_FLT32> m_LayerOUT;
     ILayer_FLT32* m_Layer = nullptr;  // m_LayerOUT, for the cell writes

@@ -216,7 +216,7 @@ int32_t CResultsetMWA::ComputeBandRows(const BatchSizing& sizing, int32_t output
 
 void CResultsetMWA::AddOutput(const std::shared_ptr<IOutputMWA>& output, int32_t class_key) {
     m_Outputs.push_back(output);
-    if (m_Work) output->ShowFolderAs(m_WriteFolder, m_OutputFolder);
+    if (m_Work) output->ShowFolderAs(m_WriteFolder, m_WorkFolder, m_OutputFolder);
     const size_t metric = static_cast<size_t>(output->GetMetricId());
     const size_t slot = static_cast<size_t>(class_key + 1);
     if (m_OutputIndex.size() <= metric) m_OutputIndex.resize(metric + 1);

@@ -174,7 +174,7 @@ private:
     std::wstring m_WorkFolder;
     // The working folder, held through its descriptor: the drivers write
     // into it through m_WriteFolder, a name that leads through it; their
-    // messages name the output folder instead.
+    // messages name it by its own name.
     std::unique_ptr<CPrivateFolder> m_Work;
     std::wstring m_WriteFolder;
     // Written in bands: rows per band, the next band's first raster store row
