@@ -295,8 +295,7 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
     // is ever written through.
     const CPrivateFolder work(target);
     if (!work.IsMade()) {
-        LogAdd(lmtError, CannotOpenModelText(path, L"no working copy can be made beside it (" +
-                                                       FromUtf8(std::generic_category().message(work.Error())) +
+        LogAdd(lmtError, CannotOpenModelText(path, L"no working copy can be made beside it (" + work.ErrorText() +
                                                        L")"));
         return vlmFailure;
     }
