@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -396,6 +399,340 @@ TEST_F(SharedFolderOutputs, AWritePastTheFileSizeLimitFailsTheRunWithAMessage) {
         EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }), 0)
             << "hidden files left in the input folder";
     }
+}
+
+// ---- another user of the shared folder -------------------------------------
+
+struct Ran {
+    int code = -1;
+    std::string out;
+    bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
+};
+
+Ran RunProgram(const std::vector<std::string>& args) {
+    std::string command;
+    for (const std::string& arg : args) command += vlmtest::Quote(arg) + " ";
+    command += "2>&1 </dev/null";
+    Ran ran;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return ran;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) ran.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+// Why the tests cannot act as another user ("nobody"); empty when they can.
+std::string ForeignUserMissing() {
+    const Ran ran = RunProgram({FOREIGN_USER_PATH, "check"});
+    return ran.code == 0 ? std::string() : "no other user to act as: " + ran.out;
+}
+
+void AsForeignUser(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {FOREIGN_USER_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    const Ran ran = RunProgram(all);
+    ASSERT_EQ(ran.code, 0) << ran.out;
+}
+
+// The other user racing a run: every private folder made in |folder| is
+// renamed away at once and a folder of links to the victim file (or a link
+// to the victim folder) takes its name, until Stop.
+class Swapper {
+public:
+    Swapper(const fs::path& folder, const fs::path& victimFile, const fs::path& victimFolder) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        m_Pid = ::fork();
+        if (m_Pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::execl(FOREIGN_USER_PATH, FOREIGN_USER_PATH, "swap", folder.c_str(), victimFile.c_str(),
+                    victimFolder.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_In = in[1];
+        m_Out = ::fdopen(out[0], "r");
+        char line[64] = {};
+        m_Ready = m_Out != nullptr && std::fgets(line, sizeof line, m_Out) != nullptr &&
+                  std::string(line) == "ready\n";
+    }
+    ~Swapper() { Stop(); }
+    bool Ready() const { return m_Ready; }
+    // Ends the race; answers the number of folders swapped.
+    int Stop() {
+        if (m_Pid <= 0) return m_Swapped;
+        ::close(m_In);
+        char line[64] = {};
+        if (m_Out != nullptr && std::fgets(line, sizeof line, m_Out) != nullptr) m_Swapped = std::atoi(line);
+        if (m_Out != nullptr) std::fclose(m_Out);
+        ::waitpid(m_Pid, nullptr, 0);
+        m_Pid = -1;
+        return m_Swapped;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    int m_In = -1;
+    FILE* m_Out = nullptr;
+    bool m_Ready = false;
+    int m_Swapped = 0;
+};
+
+// The names in a folder with their bytes (a folder's by its mode).
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string leaf = U8(e.path().filename());
+        if (fs::is_symlink(e.symlink_status()))
+            files[leaf] = "link to " + U8(fs::read_symlink(e.path()));
+        else if (fs::is_directory(e.symlink_status()))
+            files[leaf] = "folder";
+        else
+            files[leaf] = vlmtest::ReadFileBytes(e.path());
+    }
+    return files;
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Another user renames each private folder of a run away as soon as it is
+// made, and puts a folder of links to the victim's file (or, for the moving
+// window, a link to the victim's folder) under its name: the run writes
+// nothing there, changes no mode there, and a save whose folder was swapped
+// fails with a message naming the folder.
+TEST_F(SharedFolderOutputs, AFolderSwappedByAnotherUserWhileARunWritesLeavesTheirFilesAlone) {
+    const std::string missing = ForeignUserMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const fs::path victims = dir.path() / "victims";
+    fs::permissions(victims, fs::perms::owner_all);
+    fs::permissions(In(""), fs::perms::all);
+    const fs::path examples = dir.path() / "examples";
+    fs::create_directories(examples);
+    fs::permissions(examples, fs::perms::all);
+    struct Case {
+        const char* name;
+        int32_t type;  // -1: make_example's batch and model saves
+    };
+    const Case cases[] = {
+        {"patch ids", vlm::atNSTD}, {"tile ids", vlm::atXUNI},          {"sample ids", vlm::atRWOV},
+        {"moving window", vlm::atXMWA}, {"batch and model saves", -1},
+    };
+    const int kRuns = 10;
+    std::set<fs::path> inputs;
+    for (const auto& e : fs::directory_iterator(In(""))) inputs.insert(e.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path model =
+            c.type < 0 ? fs::path()
+                       : Model(c.name, c.type, [](vlm::IModel_CAT& m) { m.set_Option(vlm::GENERATE_PATCH_ID_FILE, true); });
+        const fs::path raced = c.type < 0 ? examples : In("");
+        if (c.type < 0) {
+            // The example's own files are written anew by each run.
+            const Ran first = RunProgram({MAKE_EXAMPLE_PATH, U8(examples)});
+            ASSERT_EQ(first.code, 0) << first.out;
+            for (const auto& e : fs::directory_iterator(examples)) inputs.insert(e.path());
+        }
+        int swapped = 0, told = 0;
+        for (int i = 0; i < kRuns; ++i) {
+            Swapper swapper(raced, Victim(), victims);
+            ASSERT_TRUE(swapper.Ready());
+            std::string out;
+            int code = 0;
+            if (c.type < 0) {
+                const Ran ran = RunProgram({MAKE_EXAMPLE_PATH, U8(examples), "--force"});
+                out = ran.out;
+                code = ran.code;
+            } else {
+                HeldRun run(Args(model));
+                const HeldRun::Result& r = run.Wait();
+                out = r.out;
+                code = r.code;
+            }
+            const int n = swapper.Stop();
+            swapped += n;
+            const bool moved = out.find("was moved away or replaced by somebody else meanwhile") != std::string::npos;
+            told += moved ? 1 : 0;
+            ExpectVictimsUntouched();
+            EXPECT_EQ(ModeOf(victims), 0700u);
+            // A save either went through or failed saying why.
+            if (code != 0) {
+                EXPECT_TRUE(moved) << out;
+            }
+            // What the run wrote, and the other user's folders, go before the next run.
+            for (const fs::path& folder : {In(""), Out(""), examples})
+                for (const auto& e : fs::directory_iterator(folder))
+                    if (!inputs.count(e.path())) fs::remove_all(e.path());
+        }
+        // The race was run, and a save whose folder was swapped said so.
+        EXPECT_GT(swapped, 0);
+        EXPECT_GT(told, 0);
+    }
+}
+
+// make_example run by one user in a shared folder (0777 or sticky 1777)
+// where another user planted links at "example.vbl" and "example.vmd",
+// leading to that user's victim's files or to names in the victim's folder:
+// it refuses, naming the link and its owner, and nothing there changes.
+TEST_F(SharedFolderOutputs, MakeExampleFollowsNoLinkAnotherUserPlantedAtItsNames) {
+    const std::string missing = ForeignUserMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const fs::path victims = dir.path() / "victims";
+    fs::permissions(victims, fs::perms::owner_all);
+    vlmtest::WriteFileBytes(victims / "notes.txt", "the victim's notes\n");
+    ASSERT_TRUE(vlmexample::SaveModel(vlmexample::BuildExampleModel(files), victims / "other.vmd"));
+    for (const char* leaf : {"notes.txt", "other.vmd"})
+        fs::permissions(victims / leaf, fs::perms::owner_read | fs::perms::owner_write);
+    const auto before = Snapshot(victims);
+    struct Case {
+        const char* name;
+        fs::perms mode;        // of the shared folder
+        const char* batchTo;   // in the victim's folder; nullptr: no link there
+        const char* modelTo;
+        bool prepared;         // the folder holds an example of its own user first
+        bool force;
+    };
+    const fs::perms sticky = fs::perms::all | fs::perms::sticky_bit;
+    const Case cases[] = {
+        {"links to files", fs::perms::all, "notes.txt", "other.vmd", false, false},
+        {"links to files, sticky folder", sticky, "notes.txt", "other.vmd", false, false},
+        {"a model link, rewritten", fs::perms::all, nullptr, "other.vmd", true, true},
+        {"a model link, rewritten, sticky folder", sticky, nullptr, "other.vmd", true, true},
+        {"dangling links", fs::perms::all, "new.vbl", "new.vmd", false, false},
+        {"dangling links, sticky folder", sticky, "new.vbl", "new.vmd", false, false},
+        {"a dangling model link", fs::perms::all, nullptr, "new.vmd", true, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path shared = dir.path() / ("shared" + std::to_string(number++));
+        fs::create_directories(shared);
+        if (c.prepared) {
+            const Ran first = RunProgram({MAKE_EXAMPLE_PATH, U8(shared)});
+            ASSERT_EQ(first.code, 0) << first.out;
+            fs::remove(shared / "example.vmd");
+        }
+        fs::permissions(shared, c.mode);
+        if (c.batchTo) AsForeignUser({"link", U8(victims / c.batchTo), U8(shared / "example.vbl")});
+        if (c.modelTo) AsForeignUser({"link", U8(victims / c.modelTo), U8(shared / "example.vmd")});
+        std::vector<std::string> args = {MAKE_EXAMPLE_PATH, U8(shared)};
+        if (c.force) args.push_back("--force");
+        const Ran ran = RunProgram(args);
+        EXPECT_EQ(ran.code, 1) << ran.out;
+        const std::string link = U8(shared / (c.batchTo ? "example.vbl" : "example.vmd"));
+        EXPECT_TRUE(ran.Has("'" + link + "' is a link that belongs to another user (nobody)")) << ran.out;
+        EXPECT_EQ(Snapshot(victims), before);
+        EXPECT_EQ(ModeOf(victims), 0700u);
+        if (c.batchTo) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared / "example.vbl")));
+        }
+        if (c.modelTo) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared / "example.vmd")));
+        }
+    }
+}
+
+// A link of the user's own, or of the owner of the folder it stands in, is
+// followed as before: the model and the batch are saved where it leads, and
+// the link stays a link.
+TEST_F(SharedFolderOutputs, AUsersOwnLinkToAModelKeptElsewhereStillSavesThrough) {
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directories(elsewhere);
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(files);
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(vlmexample::SaveModel(model, elsewhere / "kept.vmd"));
+    const std::string first = vlmtest::ReadFileBytes(elsewhere / "kept.vmd");
+    fs::create_symlink(elsewhere / "kept.vmd", shared / "m.vmd");
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 123);
+    EXPECT_TRUE(vlmexample::SaveModel(model, shared / "m.vmd"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared / "m.vmd")));
+    EXPECT_TRUE(vlmtest::ReadFileBytes(elsewhere / "kept.vmd") != first);
+
+    vlmexample::ExampleFiles linked = files;
+    linked.batch = shared / "b.vbl";
+    vlmtest::WriteFileBytes(elsewhere / "kept.vbl", "");
+    fs::create_symlink(elsewhere / "kept.vbl", linked.batch);
+    EXPECT_TRUE(vlmexample::WriteExampleBatch(linked));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(linked.batch)));
+    EXPECT_NE(vlmtest::ReadFileBytes(elsewhere / "kept.vbl").find("land.tif"), std::string::npos);
+
+    // Through make_example: its own link to a model not made yet.
+    const fs::path own = dir.path() / "own";
+    fs::create_directories(own);
+    fs::create_symlink(elsewhere / "example.vmd", own / "example.vmd");
+    const Ran ran = RunProgram({MAKE_EXAMPLE_PATH, U8(own)});
+    EXPECT_EQ(ran.code, 0) << ran.out;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(own / "example.vmd")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(elsewhere / "example.vmd")));
+
+    // A link the owner of its folder put there is followed too.
+    const std::string missing = ForeignUserMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const fs::path theirs = shared / "theirs";
+    AsForeignUser({"mkdir", U8(theirs)});
+    AsForeignUser({"link", U8(elsewhere / "kept.vmd"), U8(theirs / "m.vmd")});
+    model->set_NumericInt(vlm::TILE_SIZE_XUNI, 321);
+    const std::string second = vlmtest::ReadFileBytes(elsewhere / "kept.vmd");
+    EXPECT_TRUE(vlmexample::SaveModel(model, theirs / "m.vmd"));
+    EXPECT_TRUE(vlmtest::ReadFileBytes(elsewhere / "kept.vmd") != second);
+}
+
+// A tile or sample id raster in a folder the user may not write: the run
+// fails, and its failure line names the raster with the extension the
+// driver gives it.
+TEST_F(SharedFolderOutputs, AnIdRasterInAFolderTheUserMayNotWriteIsNamedWithItsExtension) {
+    const std::string missing = ForeignUserMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    // The other user runs the program: the inputs are readable, the results'
+    // folder writable, the inputs' folder not.
+    fs::permissions(Out(""), fs::perms::all);
+    struct Case {
+        const char* name;
+        int32_t type;
+        const char* failed;
+        const char* raster;
+    };
+    const Case cases[] = {
+        {"tile ids", vlm::atXUNI, "Failed to save Tile ID file as: ", "tiles00001.tif"},
+        {"sample ids", vlm::atRWOV, "Failed to save Sample ID file as: ", "points00001.tif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path model = Model(c.name, c.type, [](vlm::IModel_CAT&) {});
+        std::vector<std::string> args = {FOREIGN_USER_PATH, "run", VLM_CMD_PATH};
+        for (const std::string& arg : Args(model)) args.push_back(arg);
+        const Ran ran = RunProgram(args);
+        EXPECT_EQ(ran.code, 5) << ran.out;
+        EXPECT_TRUE(ran.Has("Cannot save '" + U8(In(c.raster)) + "': Permission denied.\n")) << ran.out;
+        EXPECT_TRUE(ran.Has(c.failed + U8(In(c.raster)) + "\n")) << ran.out;
+    }
+}
+
+// Moving-window rasters written past the file-size limit: the run fails, and
+// the failure lines name the rasters, with their extension, in the folder
+// they were meant for (the driver's own lines need not name them).
+TEST_F(SharedFolderOutputs, MovingWindowRastersPastTheFileSizeLimitAreNamedWithTheirExtension) {
+    const fs::path model = Model("mw", vlm::atXMWA, [](vlm::IModel_CAT&) {});
+    HeldRun run(Args(model), 512);
+    const HeldRun::Result& r = run.Wait();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 5) << r.out;
+    const std::string failed = "Failed to save MWA output file as: " + U8(In("land.tif_mw1")) + "/";
+    const size_t at = r.out.find(failed);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_EQ(line.substr(line.size() - 4), ".tif") << line;
+    EXPECT_FALSE(fs::exists(In("land.tif_mw1")));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -274,22 +276,6 @@ private:
     std::wstring m_Reason;
 };
 
-// The file a save writes: the path itself, or, when it is a symbolic link,
-// the file the link leads to (which need not exist yet), so that the link
-// stays a link and the linked file gets the model.
-std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
-    namespace fs = std::filesystem;
-    fs::path p = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(p, ec)) || ec) return p;
-        const fs::path link = fs::read_symlink(p, ec);
-        if (ec) return p;
-        p = (link.is_absolute() ? link : p.parent_path() / link).lexically_normal();
-    }
-    throw database_error("too many levels of symbolic links");
-}
-
 // Leftovers of a save that was interrupted: the temporary copies
 // "<file>.~tmp<n>" beside the file and their journals. A hot journal of the
 // file itself is not removed but played back by opening the file, which
@@ -358,11 +344,13 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         return vlmFailure;
     }
     m_Connection.reset();
+    // A link at the name is followed only where the system itself would
+    // let it lead: one that another user planted in a shared folder must
+    // not make the save write where that user chose.
     std::filesystem::path target;
-    try {
-        target = ResolveLinks(ToPath(path));
-    } catch (const database_error& error) {
-        LogAdd(lmtError, CannotOpenModelText(path, FromUtf8(error.what())));
+    std::wstring refusal;
+    if (!FollowTrustedLinks(ToPath(path), target, refusal)) {
+        LogAdd(lmtError, CannotOpenModelText(path, refusal));
         return vlmFailure;
     }
     std::filesystem::path folder = target.parent_path();
@@ -381,11 +369,11 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
     // is ever written through.
     const CPrivateFolder work(target);
     if (!work.IsMade()) {
-        LogAdd(lmtError, CannotOpenModelText(path, L"no working copy can be made beside it (" +
-                                                       FromUtf8(std::generic_category().message(work.Error())) +
+        LogAdd(lmtError, CannotOpenModelText(path, L"no working copy can be made beside it (" + work.ErrorText() +
                                                        L")"));
         return vlmFailure;
     }
+    // Reached through the folder's descriptor, by SQLite and its journals too.
     const std::filesystem::path temp = work.Inside();
     try {
         if (std::filesystem::exists(target, ec)) std::filesystem::copy_file(target, temp);
@@ -402,7 +390,7 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
 
     try {
         m_Connection = std::make_shared<sqlite3_connection>();
-        m_Connection->open(FromPath(temp).c_str());
+        m_Connection->open_as_named(FromPath(temp));
         // Text of a new file is stored as UTF-16.
         m_Connection->execute_nonquery("PRAGMA encoding = \"UTF-16le\";");
     } catch (const database_error& e) {
@@ -421,7 +409,10 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         }
         m_Connection->close();
         m_Connection.reset();
-        std::filesystem::rename(temp, target);
+        // Put out only from a folder that still stands where it was made.
+        if (!work.InPlace()) throw vlm_exception(L"", work.MovedText());
+        if (::renameat(work.Fd(), work.Leaf().c_str(), work.ParentFd(), target.filename().c_str()) != 0)
+            throw vlm_exception(L"", FromUtf8(std::generic_category().message(errno)));
         m_Connection = std::make_shared<sqlite3_connection>();
         m_Connection->open_existing(FromPath(target));
         return vlmSuccess;

@@ -1,7 +1,11 @@
 #include "grd_batch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
@@ -291,8 +295,11 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
     // The lines go to a file in a private folder beside the target, which
     // replaces the target only once every line is written: a failed save
     // leaves the old batch file as it was, and nothing planted beside it is
-    // written through. A link named by the user is followed, so the link
-    // itself stays.
+    // written through. The folder is reached through its descriptor alone:
+    // another user may rename it and put something else under its name. A
+    // link at the name is followed, so the link itself stays, but only where
+    // the system would follow it: a link of the user's own or of the owner of
+    // its folder.
     const auto cannot_create = [&path]() {
         LogAdd(lmtError, wfmt(L"Cannot create batch file: %s", path));
         return vlmFailure;
@@ -300,12 +307,14 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
     std::error_code ec;
     std::filesystem::path target = ToPath(path);
     if (path.empty() || std::filesystem::is_directory(target, ec)) return cannot_create();
-    const bool existed = std::filesystem::exists(target, ec);
-    if (existed) {
-        std::filesystem::path real = std::filesystem::canonical(target, ec);
-        if (ec) return cannot_create();
-        target = real;
+    std::filesystem::path real;
+    std::wstring refusal;
+    if (!FollowTrustedLinks(target, real, refusal)) {
+        LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, refusal));
+        return vlmFailure;
     }
+    const bool existed = std::filesystem::exists(target, ec);
+    if (existed) target = real;
     // A device or pipe has no folder entry to replace: it is written in place.
     const bool in_place = existed && !std::filesystem::is_regular_file(target, ec);
     // A file the user may not write is not replaced behind its back.
@@ -313,6 +322,10 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
     std::unique_ptr<CPrivateFolder> work;
     if (!in_place) {
         work = std::make_unique<CPrivateFolder>(target);
+        if (!work->IsMade() && work->Error() == ESTALE) {
+            LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, work->MovedText()));
+            return vlmFailure;
+        }
         if (!work->IsMade()) return cannot_create();
     }
     const std::filesystem::path temp = in_place ? target : work->Inside();
@@ -328,13 +341,17 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
     out.close();
     written = written && !out.fail();
     if (written && !in_place) {
-        if (existed)
-            std::filesystem::permissions(temp, std::filesystem::status(target, ec).permissions(), ec);
-        std::filesystem::rename(temp, target, ec);
-        written = !ec;
+        const char* const leaf = work->Leaf().c_str();
+        struct stat earlier;
+        if (existed && ::stat(target.c_str(), &earlier) == 0)
+            ::fchmodat(work->Fd(), leaf, earlier.st_mode & 07777, 0);
+        if (!work->InPlace()) {
+            LogAdd(lmtError, wfmt(L"Cannot write batch file: %s: %s.", path, work->MovedText()));
+            return vlmFailure;
+        }
+        written = ::renameat(work->Fd(), leaf, work->ParentFd(), target.filename().c_str()) == 0;
     }
     if (!written) {
-        if (!in_place) std::filesystem::remove(temp, ec);
         LogAdd(lmtError, wfmt(L"Cannot write batch file: %s", path));
         return vlmFailure;
     }

@@ -70,14 +70,47 @@ std::shared_ptr<ILayer_FLT32> COutputMWA::ReleaseLayer() {
     return raster;
 }
 
+void COutputMWA::ShowFolderAs(const std::wstring& folder, const std::wstring& shown,
+                              const std::wstring& destination) {
+    m_ThroughFolder = folder;
+    m_ShownFolder = shown;
+    m_Destination = destination;
+}
+
+void COutputMWA::ShowLines(LogLines& lines) const {
+    if (m_ThroughFolder.empty() || m_ThroughFolder == m_ShownFolder) return;
+    const std::wstring through = m_ThroughFolder + L"/";
+    const std::wstring shown = m_ShownFolder + L"/";
+    for (auto& line : lines)
+        for (size_t at = line.second.find(through); at != std::wstring::npos;
+             at = line.second.find(through, at + shown.size()))
+            line.second.replace(at, through.size(), shown);
+}
+
+// A driver's own lines on a failure (a full disk, a size limit) need not
+// name the file; this one does, with its extension.
+std::wstring COutputMWA::FailedText() const {
+    const std::wstring file =
+        m_Destination.empty() ? m_Path : FromPath(ToPath(m_Destination) / ToPath(m_Path).filename());
+    return wfmt(L"Failed to save MWA output file as: %s", file);
+}
+
 bool COutputMWA::Save() {
     dbg_Checkpoint(6121);
     if (!m_LayerOUT) throw std::logic_error("moving-window output: no raster to save");
     bool saved = false;
-    if (auto session = get_Session())
-        saved = session->get_IOServices()->SaveLayerFLT32(m_LayerOUT, m_Path) == vlmSuccess;
-    else
-        LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
+    // The driver's messages name the folder as others see it.
+    LogLines said;
+    {
+        const CLogCapture capture(said);
+        if (auto session = get_Session())
+            saved = session->get_IOServices()->SaveLayerFLT32(m_LayerOUT, m_Path) == vlmSuccess;
+        else
+            LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
+    }
+    if (!saved) said.emplace_back(lmtError, FailedText());
+    ShowLines(said);
+    LogAddLines(said);
     m_State = 1;
     return saved;
 }
@@ -116,6 +149,8 @@ void COutputMWA::BeginBands(std::shared_ptr<CLayer_FLT32Band> layer, const std::
         }
         m_Written = saved;
         m_Stream->Close();
+        if (!saved) said.emplace_back(lmtError, FailedText());
+        ShowLines(said);
         if (!m_Abandon.load()) LogAddLines(said);
         m_Ended.store(true);  // after its lines: a run that stops on this failure keeps them
     });

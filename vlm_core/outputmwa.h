@@ -55,6 +55,16 @@ public:
     virtual bool FinishBands() = 0;
     // Stops the save (its file is left to the caller) and waits for it.
     virtual void AbandonBands() = 0;
+    // The folder given to Begin or BeginBands is |folder|, a name that leads
+    // through a descriptor; the driver's messages name it |shown|, and the
+    // line of a failed save names the raster in |destination|, the folder it
+    // was meant for.
+    virtual void ShowFolderAs(const std::wstring& folder, const std::wstring& shown,
+                              const std::wstring& destination) {
+        (void)folder;
+        (void)shown;
+        (void)destination;
+    }
     virtual ~IOutputMWA() = default;
 
     // The file path ("" before the first Begin) and the held raster.
@@ -83,6 +93,8 @@ public:
     bool HasFailed() const override;
     bool FinishBands() override;
     void AbandonBands() override;
+    void ShowFolderAs(const std::wstring& folder, const std::wstring& shown,
+                      const std::wstring& destination) override;
     std::wstring GetPath() const override { return m_Path; }
     std::shared_ptr<ILayer_FLT32> GetLayer() const override { return m_LayerOUT; }
 
@@ -92,10 +104,17 @@ public:
                                      const std::wstring& extension);
 
 private:
+    std::wstring FailedText() const;
+    // Gives the descriptor's folder name in |lines| the folder's own.
+    void ShowLines(std::vector<std::pair<uint32_t, std::wstring>>& lines) const;
+
     std::shared_ptr<IClassDescriptor> m_Descriptor;
     int32_t m_MetricIndex;
     std::wstring m_Name;
     std::wstring m_Path;
+    std::wstring m_ThroughFolder;  // see ShowFolderAs
+    std::wstring m_ShownFolder;
+    std::wstring m_Destination;
     int32_t m_State = 0;
     std::shared_ptr<ILayer_FLT32> m_LayerOUT;
     ILayer_FLT32* m_Layer = nullptr;  // m_LayerOUT, for the cell writes

@@ -2,8 +2,8 @@
 // when whole (see outputraster.h).
 #include "outputraster.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "outputfiles.h"
 #include "privatefolder.h"
 #include "textconv.h"
+#include "vlm_services.h"
 
 namespace fs = std::filesystem;
 
@@ -30,83 +31,65 @@ const int32_t MAX_RENAMES = 1000;
 
 std::wstring Reason(int err) { return FromUtf8(std::strerror(err)); }
 
-// The names in |folder|, shortest first.
-std::vector<std::wstring> NamesShortestFirst(const fs::path& folder) {
+// The names in the folder open as |fd|, shortest first.
+std::vector<std::wstring> NamesShortestFirst(int fd) {
     std::vector<std::wstring> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        names.push_back(FromPath(it->path().filename()));
+    const int walk = ::dup(fd);
+    DIR* dir = walk >= 0 ? ::fdopendir(walk) : nullptr;
+    if (dir == nullptr) {
+        if (walk >= 0) ::close(walk);
+        return names;
     }
+    // A duplicate shares its position with the descriptor: read from the start.
+    ::rewinddir(dir);
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(FromPath(fs::path(name)));
+    }
+    ::closedir(dir);
     std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     return names;
 }
 
-// The names created in a folder from now on, removed again or not: what a
-// driver that failed meant to write. Nothing is seen where the system keeps
-// no such watch.
-class CreationWatch {
-public:
-    explicit CreationWatch(const fs::path& folder)
-        : m_Fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (m_Fd >= 0 && ::inotify_add_watch(m_Fd, folder.c_str(), IN_CREATE) < 0) {
-            ::close(m_Fd);
-            m_Fd = -1;
-        }
-    }
-    ~CreationWatch() {
-        if (m_Fd >= 0) ::close(m_Fd);
-    }
-    CreationWatch(const CreationWatch&) = delete;
-    CreationWatch& operator=(const CreationWatch&) = delete;
-
-    std::vector<std::wstring> Names() const {
-        std::vector<std::wstring> names;
-        if (m_Fd < 0) return names;
-        alignas(struct inotify_event) char buffer[8192];
-        for (;;) {
-            const ssize_t got = ::read(m_Fd, buffer, sizeof buffer);
-            if (got <= 0) break;
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
-                if (event->len > 0) names.push_back(FromUtf8Name(event->name));
-                at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-            }
-        }
-        return names;
-    }
-
-private:
-    int m_Fd;
-};
-
 // Makes a written file durable before it takes a real name: a crash right
 // after the rename must not leave an empty file under it.
-int SyncFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+int SyncFile(int folder, const std::wstring& name) {
+    const int fd = ::openat(folder, ToPath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno;
     const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
     return err;
 }
 
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open((folder.empty() ? fs::path(".") : folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// Renames |from| in the folder |from_fd| to |to| in |to_fd| unless something
+// stands under |to|; 0 or the errno.
+int RenameNoReplaceAt(int from_fd, const std::wstring& from, int to_fd, const std::wstring& to) {
+    const fs::path source = ToPath(from), target = ToPath(to);
+    if (::renameat2(from_fd, source.c_str(), to_fd, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a hard link fails just as well when
+    // the target exists.
+    if (::linkat(from_fd, source.c_str(), to_fd, target.c_str(), 0) == 0) {
+        ::unlinkat(from_fd, source.c_str(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    struct stat st;
+    if (::fstatat(to_fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::renameat(from_fd, source.c_str(), to_fd, target.c_str()) == 0 ? 0 : errno;
 }
 
-// Gives the file under |name| a second name, its first free backup name, so
-// that |name| keeps it until the new file replaces it. Answers the backup
-// name, or an empty text with the errno in |err| (EXDEV-like answers from a
-// file system without links among them).
-std::wstring LinkAsBackup(const std::wstring& name, int& err) {
+// Gives the file under |leaf| of the folder |fd| a second name, its first
+// free backup name, so that |leaf| keeps it until the new file replaces it.
+// Answers the backup leaf, or an empty text with the errno in |err|
+// (EXDEV-like answers from a file system without links among them).
+std::wstring LinkAsBackup(int fd, const std::wstring& leaf, int& err) {
     for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const std::wstring candidate = name + wfmt(L"_bk%d", n);
-        if (::link(ToPath(name).c_str(), ToPath(candidate).c_str()) == 0) return candidate;
+        const std::wstring candidate = leaf + wfmt(L"_bk%d", n);
+        if (::linkat(fd, ToPath(leaf).c_str(), fd, ToPath(candidate).c_str(), 0) == 0) return candidate;
         if (errno != EEXIST) {
             err = errno;
             return std::wstring();
@@ -116,19 +99,20 @@ std::wstring LinkAsBackup(const std::wstring& name, int& err) {
     return std::wstring();
 }
 
-// Puts one written file under its real name. Answers 0, or the errno with
-// the message in |error|.
-int Publish(const std::wstring& temp, const std::wstring& name, bool keepEarlier, std::wstring& backup,
-            std::wstring& error) {
-    const fs::path from = ToPath(temp), to = ToPath(name);
+// Puts one written file, |temp| in the private folder, under |leaf| in the
+// folder it was made in, shown as |name|. Answers 0, or the errno with the
+// message in |error|.
+int Publish(const CPrivateFolder& work, const std::wstring& temp, const std::wstring& leaf, const std::wstring& name,
+            bool keepEarlier, std::wstring& backup, std::wstring& error) {
+    const int folder = work.ParentFd();
     struct stat st;
-    const bool earlier = ::lstat(to.c_str(), &st) == 0;
+    const bool earlier = ::fstatat(folder, ToPath(leaf).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (earlier && S_ISDIR(st.st_mode)) {
         error = wfmt(L"'%s' is a folder, not a raster; it is left as it is.", name);
         return EISDIR;
     }
     if (!keepEarlier || !earlier) {
-        const int err = RenameNoReplace(temp, name);
+        const int err = RenameNoReplaceAt(work.Fd(), temp, folder, leaf);
         if (err == EEXIST)
             error = wfmt(L"Cannot save '%s': another program took the name meanwhile.", name);
         else if (err != 0)
@@ -136,13 +120,15 @@ int Publish(const std::wstring& temp, const std::wstring& name, bool keepEarlier
         return err;
     }
     int err = 0;
-    backup = LinkAsBackup(name, err);
-    if (!backup.empty()) {
+    const std::wstring backup_leaf = LinkAsBackup(folder, leaf, err);
+    if (!backup_leaf.empty()) {
         // One step: the name holds the earlier file up to here, the new one after.
-        if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+        if (::renameat(work.Fd(), ToPath(temp).c_str(), folder, ToPath(leaf).c_str()) == 0) {
+            backup = name + backup_leaf.substr(leaf.size());
+            return 0;
+        }
         err = errno;
-        ::unlink(ToPath(backup).c_str());
-        backup.clear();
+        ::unlinkat(folder, ToPath(backup_leaf).c_str(), 0);
         error = wfmt(L"Cannot save '%s': %s.", name, Reason(err));
         return err;
     }
@@ -153,47 +139,50 @@ int Publish(const std::wstring& temp, const std::wstring& name, bool keepEarlier
     // A file system without hard links: the earlier file is moved aside first.
     backup = MoveAsideAsBackup(name, error);
     if (backup.empty()) return EIO;
-    err = RenameNoReplace(temp, name);
+    err = RenameNoReplaceAt(work.Fd(), temp, folder, leaf);
     if (err == 0) return 0;
     error = wfmt(L"Cannot save '%s': %s.", name, Reason(err));
     if (RenameNoReplace(backup, name) == 0) backup.clear();
     return err;
 }
 
+bool EndsWith(const std::wstring& text, const std::wstring& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 }  // namespace
 
 RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
                                  const std::function<bool(const std::wstring&)>& write,
-                                 const std::function<std::wstring()>& nextName) {
+                                 const std::function<std::wstring()>& nextName, const std::wstring& extension) {
     RasterSaveResult result;
-    result.target = path;
+    // A failure is told under the name the driver means for the raster.
+    result.target = extension.empty() || EndsWith(path, extension) ? path : path + extension;
     const fs::path target = ToPath(path);
     fs::path folder = target.parent_path();
     const std::wstring leaf = FromPath(target.filename());
     // A driver creates its files by name and empties what it finds there,
-    // through a link too: it writes only where nobody else can put anything.
+    // through a link too: it writes only where nobody else can put anything,
+    // and reaches that folder through its descriptor, whatever another user
+    // puts under the folder's name meanwhile.
     const CPrivateFolder work(target);
     if (!work.IsMade()) {
-        result.errors.push_back(wfmt(L"Cannot save '%s': %s.", path, Reason(work.Error())));
+        result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, work.ErrorText()));
         return result;
     }
     bool wrote = false;
     {
-        const CreationWatch watch(work.Path());
-        wrote = write(FromPath(work.Inside()));
-        // A failure is told under the name the driver meant for the raster.
-        std::vector<std::wstring> created = watch.Names();
-        std::sort(created.begin(), created.end(), [](const std::wstring& a, const std::wstring& b) {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        });
-        for (const std::wstring& name : created)
-            if (name.compare(0, leaf.size(), leaf) == 0) {
-                result.target = FromPath(folder / ToPath(name));
-                break;
-            }
+        // The driver's messages name the folder as others see it.
+        LogLines said;
+        {
+            const CLogCapture capture(said);
+            wrote = write(FromPath(work.Inside()));
+        }
+        for (auto& line : said) line.second = work.ShownText(line.second);
+        LogAddLines(said);
     }
     // What the driver wrote: the raster, with its extension, and side files.
-    std::vector<std::wstring> names = NamesShortestFirst(work.Path());
+    std::vector<std::wstring> names = NamesShortestFirst(work.Fd());
     if (!wrote || names.empty()) return result;
     // The raster is the shortest name that begins with the leaf; it takes its
     // name last, once its side files stand beside it.
@@ -204,24 +193,33 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
         return result;
     }
     std::rotate(raster, raster + 1, names.end());
-    // The real name of a written file under the leaf |real_leaf|.
-    auto real_name = [&](const std::wstring& name, const std::wstring& real_leaf) {
+    // The real leaf of a written file under the leaf |real_leaf|, and its name.
+    auto real_leaf_of = [&](const std::wstring& name, const std::wstring& real_leaf) {
         const bool ours = name.compare(0, leaf.size(), leaf) == 0;
-        return FromPath(folder / ToPath(ours ? real_leaf + name.substr(leaf.size()) : name));
+        return ours ? real_leaf + name.substr(leaf.size()) : name;
+    };
+    auto real_name = [&](const std::wstring& name, const std::wstring& real_leaf) {
+        return FromPath(folder / ToPath(real_leaf_of(name, real_leaf)));
     };
     std::wstring real_leaf = leaf;
     result.target = real_name(names.back(), real_leaf);
     for (const std::wstring& name : names) {
-        const int err = SyncFile(work.Path() / ToPath(name));
+        const int err = SyncFile(work.Fd(), name);
         if (err != 0) {
             result.errors.push_back(wfmt(L"Cannot save '%s': %s.", real_name(name, real_leaf), Reason(err)));
             return result;
         }
     }
+    // Files are put out only from a folder still standing where it was made:
+    // one moved away means somebody else meddled with the save.
+    if (!work.InPlace()) {
+        result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, work.MovedText()));
+        return result;
+    }
     // Takes the files put out so far back into the private folder.
     auto take_back = [&](size_t count) {
         for (size_t j = 0; j < count; ++j)
-            RenameNoReplace(real_name(names[j], real_leaf), FromPath(work.Path() / ToPath(names[j])));
+            RenameNoReplaceAt(work.ParentFd(), real_leaf_of(names[j], real_leaf), work.Fd(), names[j]);
     };
     for (int32_t attempt = 0;; ++attempt) {
         bool taken = false;
@@ -229,7 +227,7 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
             const std::wstring real = real_name(names[k], real_leaf);
             std::wstring backup, error;
             const int err =
-                Publish(FromPath(work.Path() / ToPath(names[k])), real, keepEarlier, backup, error);
+                Publish(work, names[k], real_leaf_of(names[k], real_leaf), real, keepEarlier, backup, error);
             if (err == EEXIST && !keepEarlier && nextName && attempt < MAX_RENAMES) {
                 // Another run took the name meanwhile: the files move on to the next free one.
                 take_back(k);
@@ -248,14 +246,14 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
         }
         if (!taken) break;
         const std::wstring taken_name = result.target;
+        // The next name stands in the same folder: only its leaf is taken.
         const fs::path next = ToPath(nextName());
-        folder = next.parent_path();
         real_leaf = FromPath(next.filename());
         result.target = real_name(names.back(), real_leaf);
         result.notes.push_back(wfmt(L"'%s' was taken by another program meanwhile; the raster is saved as '%s'.",
                                     taken_name, result.target));
     }
-    SyncFolder(folder);
+    ::fsync(work.ParentFd());
     result.saved = true;
     return result;
 }

@@ -29,9 +29,11 @@ struct RasterSaveResult {
 // meanwhile is never replaced: |nextName|, when given, names another path
 // (without extension, in the same folder) for the files, and the save goes
 // on under it. On failure the private folder goes and every real name holds
-// what it held.
+// what it held. |extension|, the one the driver adds to a name without it,
+// names the raster in the messages of a save that wrote nothing.
 RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
                                  const std::function<bool(const std::wstring&)>& write,
-                                 const std::function<std::wstring()>& nextName = nullptr);
+                                 const std::function<std::wstring()>& nextName = nullptr,
+                                 const std::wstring& extension = std::wstring());
 
 }  // namespace vlm

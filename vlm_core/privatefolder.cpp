@@ -1,11 +1,20 @@
 // The private folder beside an output (see privatefolder.h).
 #include "privatefolder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "textconv.h"
 
 namespace vlm {
 
@@ -13,29 +22,219 @@ namespace {
 // Bytes of the target's leaf kept in the folder's name: a long leaf must
 // not make the name too long for the file system.
 const size_t MAX_LEAF_BYTES = 64;
+// Names tried before the folder is given up, as mkdtemp does.
+const int MAX_TRIES = 100;
+// Links followed in a row before a name is given up, as the system does.
+const int MAX_LINK_HOPS = 40;
+
+std::string RandomSuffix() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937_64 engine{std::random_device{}() ^
+                                               (static_cast<uint64_t>(::getpid()) << 32)};
+    std::string suffix(6, 'X');
+    for (char& c : suffix) c = kChars[engine() % (sizeof kChars - 1)];
+    return suffix;
+}
+
+// Removes every entry in the folder open as |fd|, never following a link.
+void RemoveAllIn(int fd) {
+    const int walk = ::dup(fd);
+    if (walk < 0) return;
+    DIR* dir = ::fdopendir(walk);
+    if (dir == nullptr) {
+        ::close(walk);
+        return;
+    }
+    std::vector<std::string> names;
+    // A duplicate shares its position with the descriptor: read from the start.
+    ::rewinddir(dir);
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        if (::unlinkat(fd, name.c_str(), 0) == 0 || errno != EISDIR) continue;
+        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        RemoveAllIn(sub);
+        ::close(sub);
+        ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// True when the folder open as |fd| holds nothing.
+bool IsEmpty(int fd) {
+    const int walk = ::dup(fd);
+    DIR* dir = walk >= 0 ? ::fdopendir(walk) : nullptr;
+    if (dir == nullptr) {
+        if (walk >= 0) ::close(walk);
+        return false;
+    }
+    ::rewinddir(dir);
+    bool empty = true;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") empty = false;
+    }
+    ::closedir(dir);
+    return empty;
+}
+
 }  // namespace
 
 CPrivateFolder::CPrivateFolder(const std::filesystem::path& target) : m_Leaf(target.filename()) {
     std::string leaf = m_Leaf.native();
     if (leaf.size() > MAX_LEAF_BYTES) leaf.resize(MAX_LEAF_BYTES);
-    const std::filesystem::path parent = target.parent_path();
-    const std::string folder = (parent.empty() ? std::filesystem::path(".") : parent).native();
-    const std::string pattern = folder + "/.~" + leaf + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    // mkdtemp makes the folder exclusively, readable and writable by this user alone.
-    if (::mkdtemp(name.data()) == nullptr) {
+    Open(target.parent_path(), ".~" + leaf + ".");
+}
+
+CPrivateFolder::CPrivateFolder(const std::filesystem::path& folder, const std::filesystem::path& name) {
+    Open(folder, name.native());
+}
+
+void CPrivateFolder::Open(const std::filesystem::path& folder, const std::string& name) {
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+    m_ParentFd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_ParentFd < 0) {
         m_Error = errno;
         return;
     }
-    m_Path = std::filesystem::path(std::string(name.data()));
+    // A name ending in "." takes a random suffix, tried anew while taken.
+    const bool random = !name.empty() && name.back() == '.';
+    std::string made;
+    for (int attempt = 0;; ++attempt) {
+        made = random ? name + RandomSuffix() : name;
+        if (::mkdirat(m_ParentFd, made.c_str(), 0700) == 0) break;
+        if (errno != EEXIST || !random || attempt + 1 >= MAX_TRIES) {
+            m_Error = errno;
+            return;
+        }
+    }
+    m_Name = made;
+    m_Path = folder.empty() ? std::filesystem::path(made) : folder / made;
+    // Opened once, at once; what stands under the name from here on does not matter.
+    m_Fd = ::openat(m_ParentFd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (m_Fd < 0 || ::fstat(m_Fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 ||
+        !IsEmpty(m_Fd)) {
+        // Not the folder just made: somebody put another one under its name.
+        m_Error = m_Fd < 0 && errno != ELOOP && errno != ENOTDIR ? errno : ESTALE;
+        if (m_Fd >= 0) ::close(m_Fd);
+        m_Fd = -1;
+        return;
+    }
+    m_Dev = st.st_dev;
+    m_Ino = st.st_ino;
+    m_Through = "/proc/self/fd/" + std::to_string(m_Fd);
+    struct stat through;
+    // Without such names the folder's own name is the only one to give.
+    if (::stat(m_Through.c_str(), &through) != 0 || through.st_dev != m_Dev || through.st_ino != m_Ino)
+        m_Through = m_Path;
 }
 
 CPrivateFolder::~CPrivateFolder() {
-    if (m_Path.empty()) return;
-    // Links inside are removed, never followed.
-    std::error_code ec;
-    std::filesystem::remove_all(m_Path, ec);
+    if (m_Fd >= 0) {
+        if (!m_Kept) {
+            RemoveContents();
+            if (InPlace()) ::unlinkat(m_ParentFd, m_Name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(m_Fd);
+    }
+    if (m_ParentFd >= 0) ::close(m_ParentFd);
+}
+
+void CPrivateFolder::RemoveContents() const { RemoveAllIn(m_Fd); }
+
+bool CPrivateFolder::InPlace() const {
+    if (m_Fd < 0) return false;
+    struct stat st;
+    return ::fstatat(m_ParentFd, m_Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_dev == m_Dev && st.st_ino == m_Ino;
+}
+
+std::wstring CPrivateFolder::ErrorText() const {
+    if (m_Error == ESTALE) return MovedText();
+    return FromUtf8(std::strerror(m_Error));
+}
+
+std::wstring CPrivateFolder::MovedText() const {
+    return wfmt(L"the working folder '%s' was moved away or replaced by somebody else meanwhile; nothing is "
+                L"written through it",
+                FromPath(m_Path));
+}
+
+std::wstring CPrivateFolder::ShownText(const std::wstring& text) const {
+    if (m_Through == m_Path || m_Through.empty()) return text;
+    const std::wstring through = FromPath(m_Through), shown = FromPath(m_Path);
+    std::wstring result = text;
+    size_t at = result.find(through);
+    while (at != std::wstring::npos) {
+        // "/proc/self/fd/1" must not match the start of "/proc/self/fd/12".
+        const size_t end = at + through.size();
+        if (end < result.size() && result[end] >= L'0' && result[end] <= L'9') {
+            at = result.find(through, end);
+            continue;
+        }
+        result.replace(at, through.size(), shown);
+        at = result.find(through, at + shown.size());
+    }
+    return result;
+}
+
+int CPrivateFolder::RenameTo(const std::filesystem::path& name) {
+    if (!InPlace()) return ESTALE;
+    if (::renameat2(m_ParentFd, m_Name.c_str(), m_ParentFd, name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        // A file system without the flag.
+        struct stat st;
+        if (::fstatat(m_ParentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+        if (::renameat(m_ParentFd, m_Name.c_str(), m_ParentFd, name.c_str()) != 0) return errno;
+    }
+    m_Path = m_Path.parent_path() / name;
+    m_Name = name;
+    m_Kept = true;
+    return 0;
+}
+
+std::wstring UserName(uid_t uid) {
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return FromUtf8(found->pw_name);
+    return wfmt(L"%d", static_cast<int64_t>(uid));
+}
+
+bool FollowTrustedLinks(const std::filesystem::path& path, std::filesystem::path& target, std::wstring& refusal) {
+    std::filesystem::path p = path;
+    for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = p;
+            return true;
+        }
+        const std::filesystem::path folder = p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
+        struct stat owner;
+        const bool trusted = st.st_uid == ::geteuid() ||
+                             (::stat(folder.c_str(), &owner) == 0 && owner.st_uid == st.st_uid);
+        if (!trusted) {
+            refusal = wfmt(L"'%s' is a link that belongs to another user (%s); a link is followed only when it "
+                           L"is yours or belongs to the owner of its folder, so nothing is changed",
+                           FromPath(p), UserName(st.st_uid));
+            return false;
+        }
+        std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+        const ssize_t got = ::readlink(p.c_str(), text.data(), text.size() - 1);
+        if (got < 0) {
+            target = p;
+            return true;
+        }
+        const std::filesystem::path link(std::string(text.data(), static_cast<size_t>(got)));
+        p = (link.is_absolute() ? link : p.parent_path() / link).lexically_normal();
+    }
+    refusal = L"too many levels of symbolic links";
+    return false;
 }
 
 }  // namespace vlm

@@ -2,9 +2,18 @@
 // creates by name (and may truncate through a link): nobody else may enter
 // it, so nothing another user plants there can redirect a write. Its files
 // are renamed out to their real names once whole.
+//
+// The folder stands in a folder others may write, so its name may be taken
+// away from it at any time (renaming a folder inside one parent needs only
+// the right to write that parent): once made, it is reached through its
+// descriptor alone, and the libraries that want a name get one that leads
+// through that descriptor.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <string>
 
 namespace vlm {
 
@@ -12,22 +21,71 @@ class CPrivateFolder {
 public:
     // Creates ".~<leaf of target>.XXXXXX" (mode 0700) in the folder of |target|.
     explicit CPrivateFolder(const std::filesystem::path& target);
-    // Removes the folder with whatever is still in it.
+    // Creates the folder |name| (mode 0700) in |folder|, exclusively; Error()
+    // is EEXIST when something stands there already.
+    CPrivateFolder(const std::filesystem::path& folder, const std::filesystem::path& name);
+    // Removes what is in the folder, through its descriptor, and the folder
+    // itself while it still stands under its name.
     ~CPrivateFolder();
     CPrivateFolder(const CPrivateFolder&) = delete;
     CPrivateFolder& operator=(const CPrivateFolder&) = delete;
 
-    bool IsMade() const { return !m_Path.empty(); }
+    bool IsMade() const { return m_Fd >= 0; }
     // Why the folder could not be made; 0 when it was.
     int Error() const { return m_Error; }
+    // Why, as a text for a message.
+    std::wstring ErrorText() const;
+    // The folder's name, for messages: it is never used to reach the folder.
     const std::filesystem::path& Path() const { return m_Path; }
-    // The target's leaf inside the folder: where the library writes.
-    std::filesystem::path Inside() const { return m_Path / m_Leaf; }
+    // The target's leaf under the folder's name, for messages.
+    std::filesystem::path Shown() const { return m_Path / m_Leaf; }
+    // A name that reaches the folder through its descriptor, whatever stands
+    // under its own name meanwhile.
+    const std::filesystem::path& Through() const { return m_Through; }
+    // The target's leaf inside the folder, through the descriptor: where a
+    // library writes.
+    std::filesystem::path Inside() const { return m_Through / m_Leaf; }
+    const std::filesystem::path& Leaf() const { return m_Leaf; }
+    // The descriptors of the folder and of the folder it was made in.
+    int Fd() const { return m_Fd; }
+    int ParentFd() const { return m_ParentFd; }
+    // True while the folder still stands under its own name: false once
+    // somebody moved it away or put something else there.
+    bool InPlace() const;
+    // The message of a save given up because the folder was moved away.
+    std::wstring MovedText() const;
+    // Text of a library's messages with the descriptor's name replaced by
+    // the folder's own.
+    std::wstring ShownText(const std::wstring& text) const;
+    // Renames the folder itself to |name| in the folder it was made in, unless
+    // something stands there; 0 or the errno (ESTALE when the folder no longer
+    // stands under its own name). Once renamed, the folder stays.
+    int RenameTo(const std::filesystem::path& name);
 
 private:
+    void Open(const std::filesystem::path& folder, const std::string& name);
+    void RemoveContents() const;
+
     std::filesystem::path m_Path;
+    std::filesystem::path m_Name;  // the folder's leaf in its parent
     std::filesystem::path m_Leaf;
+    std::filesystem::path m_Through;
+    int m_Fd = -1;
+    int m_ParentFd = -1;
+    dev_t m_Dev = 0;
+    ino_t m_Ino = 0;
     int m_Error = 0;
+    bool m_Kept = false;  // renamed to a real name: it stays
 };
+
+// Where a save to |path| writes: |path| itself or, where links stand, what
+// they lead to. A link is followed only when it belongs to the user running
+// the program or to the owner of the folder it stands in (nobody else can
+// have put it there); otherwise false, with a message naming the link and
+// its owner in |refusal|. A name that cannot be examined is answered as it is.
+bool FollowTrustedLinks(const std::filesystem::path& path, std::filesystem::path& target, std::wstring& refusal);
+
+// The user name of |uid|, or its number when it has none.
+std::wstring UserName(uid_t uid);
 
 }  // namespace vlm

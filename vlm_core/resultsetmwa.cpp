@@ -22,6 +22,7 @@
 #include "model_cat.h"
 #include "outputfiles.h"
 #include "parallel.h"
+#include "privatefolder.h"
 #include "scenario.h"
 #include "session.h"
 #include "sysmem.h"
@@ -111,38 +112,51 @@ bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
         const std::wstring work = WorkFolderName(src_file_name, n);
         // Made exclusively and for this user alone while the drivers write
         // into it by name: a link planted in it could redirect their writes.
-        if (::mkdir(ToPath(work).c_str(), 0700) != 0) {
-            if (errno == EEXIST) continue;
-            throw std::filesystem::filesystem_error("cannot create the output folder", ToPath(work),
-                                                    std::error_code(errno, std::generic_category()));
+        // It is reached through its descriptor from now on: in a folder others
+        // may write, its name can be taken away from it.
+        const std::filesystem::path work_path = ToPath(work);
+        auto folder = std::make_unique<CPrivateFolder>(work_path.parent_path(), work_path.filename());
+        if (!folder->IsMade()) {
+            if (folder->Error() == EEXIST) continue;
+            if (folder->Error() == ESTALE) {
+                LogAdd(lmtError, wfmt(L"Cannot create the output folder: %s.", folder->MovedText()));
+                return false;
+            }
+            throw std::filesystem::filesystem_error("cannot create the output folder", work_path,
+                                                    std::error_code(folder->Error(), std::generic_category()));
         }
         m_SourceName = src_file_name;
         m_FolderNumber = n;
         m_OutputFolder = candidate;
         m_WorkFolder = work;
+        m_WriteFolder = FromPath(folder->Through());
+        m_Work = std::move(folder);
         return true;
     }
     return false;
 }
 
 bool CResultsetMWA::PublishFolder() {
-    if (m_WorkFolder.empty()) return false;
+    if (m_WorkFolder.empty() || !m_Work) return false;
     // Whole now: the folder gets the permissions any folder made here gets.
-    ::chmod(ToPath(m_WorkFolder).c_str(), 0777 & ~ProcessUmask());
+    ::fchmod(m_Work->Fd(), 0777 & ~ProcessUmask());
     for (int32_t n = m_FolderNumber; n <= MAX_FOLDER_NUMBER; ++n) {
         const std::wstring candidate = FolderName(m_SourceName, n);
-        const int error = RenameNoReplace(m_WorkFolder, candidate);
+        const int error = m_Work->RenameTo(ToPath(candidate).filename());
         if (error == EEXIST || error == ENOTEMPTY) continue;
         if (error != 0) {
             LogAdd(lmtError, wfmt(L"Cannot rename folder %s to %s: %s", m_WorkFolder, candidate,
-                                  FromUtf8(std::generic_category().message(error))));
+                                  error == ESTALE ? m_Work->MovedText()
+                                                  : FromUtf8(std::generic_category().message(error))));
             return false;
         }
         if (candidate != m_OutputFolder) {
             m_OutputFolder = candidate;
             LogAdd(lmtMessage, wfmt(L"Target folder for MWA output file: %s", m_OutputFolder));
         }
+        m_Work.reset();
         m_WorkFolder.clear();
+        m_WriteFolder.clear();
         return true;
     }
     LogAdd(lmtError, wfmt(L"Cannot rename folder %s: no free output folder name is left.", m_WorkFolder));
@@ -151,10 +165,11 @@ bool CResultsetMWA::PublishFolder() {
 
 void CResultsetMWA::Abandon() {
     for (const auto& output : m_Outputs) output->AbandonBands();
-    if (m_WorkFolder.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(ToPath(m_WorkFolder), ec);
+    // What is in the folder goes through its descriptor: a name put in its
+    // place meanwhile is left alone.
+    m_Work.reset();
     m_WorkFolder.clear();
+    m_WriteFolder.clear();
 }
 
 int64_t CResultsetMWA::PlanMemory(const BatchSizing& sizing) {
@@ -201,6 +216,7 @@ int32_t CResultsetMWA::ComputeBandRows(const BatchSizing& sizing, int32_t output
 
 void CResultsetMWA::AddOutput(const std::shared_ptr<IOutputMWA>& output, int32_t class_key) {
     m_Outputs.push_back(output);
+    if (m_Work) output->ShowFolderAs(m_WriteFolder, m_WorkFolder, m_OutputFolder);
     const size_t metric = static_cast<size_t>(output->GetMetricId());
     const size_t slot = static_cast<size_t>(class_key + 1);
     if (m_OutputIndex.size() <= metric) m_OutputIndex.resize(metric + 1);
@@ -290,7 +306,7 @@ bool CResultsetMWA::PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_ln
                 m_RasterRowBgn = raster->get_RowBgn();
                 m_RasterRowEnd = raster->get_RowEnd();
             }
-            m_Outputs[static_cast<size_t>(k)]->BeginBands(raster, m_WorkFolder);
+            m_Outputs[static_cast<size_t>(k)]->BeginBands(raster, m_WriteFolder);
         }
         return true;
     }
@@ -307,7 +323,7 @@ bool CResultsetMWA::PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_ln
             m_RowShift = raster->get_RowBgn() - layer_lnd->get_RowBgn();
             m_ColShift = raster->get_ColBgn() - layer_lnd->get_ColBgn();
         }
-        m_Outputs[static_cast<size_t>(k)]->Begin(raster, m_WorkFolder);
+        m_Outputs[static_cast<size_t>(k)]->Begin(raster, m_WriteFolder);
         m_BandRows = raster->get_StoreRowCount();
     }
     return true;
@@ -327,7 +343,7 @@ bool CResultsetMWA::NextBatch() {
         for (int32_t k = 0; k < old_end - old_begin; ++k) {
             std::shared_ptr<ILayer_FLT32> raster = m_Outputs[static_cast<size_t>(old_begin + k)]->ReleaseLayer();
             const int32_t target = new_begin + k;
-            if (target < new_end) m_Outputs[static_cast<size_t>(target)]->Begin(raster, m_WorkFolder);
+            if (target < new_end) m_Outputs[static_cast<size_t>(target)]->Begin(raster, m_WriteFolder);
         }
     }
     m_FirstPass = false;

@@ -31,6 +31,7 @@ namespace vlm {
 
 class IModel_CAT;
 class ILayer_INT32;
+class CPrivateFolder;
 
 // Store extents (frame included) of the landscape and of the window layer.
 struct BatchSizing {
@@ -171,6 +172,11 @@ private:
     std::wstring m_SourceName;  // the source path the folder is named after
     int32_t m_FolderNumber = 0;
     std::wstring m_WorkFolder;
+    // The working folder, held through its descriptor: the drivers write
+    // into it through m_WriteFolder, a name that leads through it; their
+    // messages name it by its own name.
+    std::unique_ptr<CPrivateFolder> m_Work;
+    std::wstring m_WriteFolder;
     // Written in bands: rows per band, the next band's first raster store row
     // and the raster's data rows; whole rasters: one band per pass.
     bool m_Banded = false;

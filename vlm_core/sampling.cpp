@@ -135,7 +135,8 @@ bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstr
             return session &&
                    session->get_IOServices()->SaveLayerINT32DeclaringNoData(layer, temp, -1.0) == vlmSuccess;
         },
-        [&path, &pattern]() { return MakeIdGridPath(path, pattern.c_str()); });
+        [&path, &pattern]() { return MakeIdGridPath(path, pattern.c_str()); },
+        layer->get_LayerInfo().get_FileExtension());
     for (const std::wstring& note : result.notes) LogAdd(lmtMessage, note);
     for (const std::wstring& error : result.errors) LogAdd(lmtError, error);
     LogAdd(lmtMessage, wfmt(result.saved ? saved : failed, result.saved ? result.written : result.target));

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include "textconv.h"
 
 namespace sqlite3x {
@@ -355,6 +357,53 @@ int BackupDatabase(sqlite3_connection& connection, const std::wstring& destinati
     }
     if (dest) sqlite3_close(dest);
     return rc;
+}
+
+// ---- names as written -------------------------------------------------------
+
+namespace {
+
+sqlite3_vfs* g_BaseVfs = nullptr;
+
+// The system's file layer resolves the links in a name before it opens the
+// file, and then names the journals after the resolved name: a name leading
+// through "/proc/self/fd/<n>" would lose its descriptor on the way.
+int FullPathnameAsNamed(sqlite3_vfs* vfs, const char* name, int size, char* out) {
+    (void)vfs;
+    if (name == nullptr || name[0] != '/') return g_BaseVfs->xFullPathname(g_BaseVfs, name, size, out);
+    if (std::strlen(name) >= static_cast<size_t>(size)) return SQLITE_CANTOPEN;
+    sqlite3_snprintf(size, out, "%s", name);
+    return SQLITE_OK;
+}
+
+const char* AsNamedVfs() {
+    static const char* const kName = [] {
+        static sqlite3_vfs vfs;
+        g_BaseVfs = sqlite3_vfs_find(nullptr);
+        if (g_BaseVfs == nullptr) return static_cast<const char*>(nullptr);
+        // Everything else is the system layer's own, with its own state.
+        vfs = *g_BaseVfs;
+        vfs.zName = "vlm-as-named";
+        vfs.pNext = nullptr;
+        vfs.xFullPathname = FullPathnameAsNamed;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : static_cast<const char*>(nullptr);
+    }();
+    return kName;
+}
+
+}  // namespace
+
+void sqlite3_connection::open_as_named(const std::wstring& path) {
+    const char* vfs = AsNamedVfs();
+    if (vfs == nullptr) throw database_error("unable to open database");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(vlm::ToUtf8(path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs) !=
+        SQLITE_OK) {
+        if (db) sqlite3_close(db);
+        throw database_error("unable to open database");
+    }
+    if (m_Db) sqlite3_close(m_Db);
+    m_Db = db;
 }
 
 }  // namespace sqlite3x

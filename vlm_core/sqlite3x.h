@@ -78,6 +78,11 @@ public:
     std::string execute_blob(const std::wstring& sql);
 
     sqlite3* db() const { return m_Db; }
+    // Opens (and creates when missing) the database under |path| as it is
+    // written, links in it not resolved to names first: a name that leads
+    // through a folder's descriptor stays such a name for the database and
+    // for the journals made beside it.
+    void open_as_named(const std::wstring& path);
     // Raises "database is not open" unless a database is open.
     void ensure_open() const;
 
