@@ -134,6 +134,32 @@ public:
         return model;
     }
 
+    // A valid hot journal, made as a writer killed before its commit makes
+    // one, of a copy of the model whose output folder is |evil|/out.
+    void MakeHotJournal(const fs::path& evil, fs::path& journal) {
+        // The planter's copy holds the folder of their choosing, then a write on
+        // it stops before its commit: its journal keeps those pages.
+        const fs::path source = m_Dir.path() / "planter" / "copy.vmd";
+        fs::create_directories(source.parent_path());
+        fs::copy_file(s_Files.model, source);
+        Sql(source, "UPDATE vlm_table_strings SET value = '" + U8(evil / "out") +
+                        "' WHERE string_name = 'OUTPUT_FOLDER_PATH';");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open(U8(source).c_str(), &db);
+            sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN; UPDATE vlm_table_strings SET value = 'x';", nullptr,
+                         nullptr, nullptr);
+            _exit(0);  // no commit, no rollback: the journal stays hot
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        journal = source;
+        journal += "-journal";
+        ASSERT_TRUE(fs::is_regular_file(journal));
+    }
+
     // The results of a run with -o into a folder of its own: file name to content.
     std::map<std::string, std::string> RunResults(const fs::path& model, const std::string& tag) {
         const fs::path folder = m_Dir.path() / ("res_" + tag);
@@ -163,27 +189,8 @@ TEST_F(ModelLoadTest, APlantedHotJournalIsRefusedAndTheModelStaysAsItWas) {
     const fs::path evil = m_Dir.path() / "elsewhere";
     fs::create_directories(evil);
 
-    // The planter's copy holds the folder of their choosing, then a write on
-    // it stops before its commit: its journal keeps those pages.
-    const fs::path source = m_Dir.path() / "planter" / "copy.vmd";
-    fs::create_directories(source.parent_path());
-    fs::copy_file(s_Files.model, source);
-    Sql(source, "UPDATE vlm_table_strings SET value = '" + U8(evil / "out") +
-                    "' WHERE string_name = 'OUTPUT_FOLDER_PATH';");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open(U8(source).c_str(), &db);
-        sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN; UPDATE vlm_table_strings SET value = 'x';", nullptr,
-                     nullptr, nullptr);
-        _exit(0);  // no commit, no rollback: the journal stays hot
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    fs::path journal = source;
-    journal += "-journal";
-    ASSERT_TRUE(fs::is_regular_file(journal));
+    fs::path journal;
+    ASSERT_NO_FATAL_FAILURE(MakeHotJournal(evil, journal));
 
     // The journal is one SQLite plays back: beside a copy of the model opened
     // for writing it turns the copy's output folder into the planter's.
@@ -208,6 +215,32 @@ TEST_F(ModelLoadTest, APlantedHotJournalIsRefusedAndTheModelStaysAsItWas) {
     EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model changed";
     EXPECT_TRUE(Entries(model.parent_path()) == shared_before) << "the shared folder changed";
     EXPECT_TRUE(fs::is_empty(evil)) << "results were written where the journal pointed";
+}
+
+// A save over a model beside which another user's hot journal stands is
+// refused, naming it: saved, the model would be opened with the journal
+// played back into it.
+TEST_F(ModelLoadTest, ASaveBesideAnotherUsersJournalIsRefusedAndChangesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "planting as another user needs root";
+    const fs::path model = SharedModel(m_Dir.path());
+    const fs::path evil = m_Dir.path() / "elsewhere";
+    fs::create_directories(evil);
+    fs::path journal;
+    ASSERT_NO_FATAL_FAILURE(MakeHotJournal(evil, journal));
+    const fs::path planted = fs::path(U8(model) + "-journal");
+    fs::copy_file(journal, planted);
+    OwnedByNobody(planted);
+    const std::string before = vlmtest::ReadFileBytes(model);
+    const std::string journal_before = vlmtest::ReadFileBytes(planted);
+
+    vlmtest::LogCapture log;
+    EXPECT_FALSE(vlmexample::SaveModel(vlmexample::BuildExampleModel(s_Files), model));
+    const std::wstring said = L"beside it stands \"" + vlm::FromUtf8(U8(planted)) + L"\" (a file of another user)";
+    bool named = false;
+    for (const std::wstring& text : log.Texts()) named = named || text.find(said) != std::wstring::npos;
+    EXPECT_TRUE(named) << "the refusal does not name the journal";
+    EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model changed";
+    EXPECT_TRUE(vlmtest::ReadFileBytes(planted) == journal_before) << "the journal changed";
 }
 
 // Whatever stands at a name SQLite reads beside the model, a file, a link to

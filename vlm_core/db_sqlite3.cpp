@@ -360,6 +360,24 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         LogAdd(lmtError, CannotOpenModelText(path, FolderProblem(target)));
         return vlmFailure;
     }
+    // SQLite plays back a journal beside the target when the saved model is
+    // next opened there. What stands at those names is let be only when it
+    // belongs to the user or to the folder's owner, who could change the
+    // model anyway (as for a link at the target's own name); anything of
+    // another user refuses the save and changes nothing.
+    struct stat owner {};
+    const bool folder_known = ::stat(folder.c_str(), &owner) == 0;
+    for (const char* ending : kSideEndings) {
+        const std::filesystem::path side = SideFile(target, ending);
+        struct stat st {};
+        if (::lstat(side.c_str(), &st) != 0 || st.st_uid == ::geteuid() || (folder_known && st.st_uid == owner.st_uid))
+            continue;
+        LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"beside it stands %s (%s of another user), which SQLite "
+                                                         L"would %s; if it is yours, move it away and save again",
+                                                         Quoted(FromPath(side)), SideFileKind(side),
+                                                         SideFileUse(ending))));
+        return vlmFailure;
+    }
     CleanUpInterruptedSave(target);
 
     // The model is written into a copy, which replaces the target only when
