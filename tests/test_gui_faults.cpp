@@ -347,8 +347,11 @@ TEST(GuiFaults, AFailedOpenLeavesNoDocumentToSave)
         EXPECT_EQ(Docs().CreateDocument(wxString(dir.wpath("junk.vmd")), wxDOC_SILENT), nullptr);
         vlmtest::PumpEvents(50);
         ASSERT_EQ(answer.count(), 1);
-        EXPECT_EQ(answer.seen().front().message,
-                  wxString("Model file cannot be loaded, please check that it exists and is a Velmora 4 model file."));
+        // The loader's reason, not the general hint that sends the user
+        // looking for a missing file.
+        const wxString said = answer.seen().front().message;
+        EXPECT_TRUE(said.StartsWith("Errors were encountered while reading the model file")) << said;
+        EXPECT_NE(said.Find("no such table: vlm_scenarios"), wxNOT_FOUND) << said;
     }
     EXPECT_EQ(Docs().GetDocuments().GetCount(), 0u);
     EXPECT_EQ(App().GetMainFrame()->GetContentWindow()->GetId(), 5105);

@@ -95,18 +95,37 @@ bool CVLM_DocCategorical::OnOpenDocument(const wxString& path)
     std::shared_ptr<vlm::IDB_Proxy> file = vlm::create_DB_SQLite3();
     Modify(false);
     int32_t opened = vlm::vlmFailure;
+    vlm::LogLines loading;
     {
         TrackerPause pause(m_ChangeTracker);
-        opened = file->Open(model, path.ToStdWstring());
+        try
+        {
+            vlm::CLogCapture capture(loading);
+            opened = file->Open(model, path.ToStdWstring());
+        }
+        catch (...)
+        {
+            vlm::LogAddLines(loading);
+            throw;
+        }
     }
+    vlm::LogAddLines(loading);
     if (opened == vlm::vlmFailure)
     {
         // The document manager discards this document; nothing of it may
         // ask to be saved.
         Modify(false);
-        vlm::ShowMessageBox(
-            L"Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.", L"Error",
-            wxOK | wxCENTRE);
+        // The loader's own reason where it gave one: the general hint would
+        // send the user looking for the wrong fault.
+        std::wstring reason =
+            L"Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.";
+        for (const auto& line : loading)
+            if (line.first == vlm::lmtError)
+            {
+                reason = line.second;
+                break;
+            }
+        vlm::ShowMessageBox(reason, L"Error", wxOK | wxCENTRE);
         return false;
     }
     m_Model = model;
