@@ -93,24 +93,12 @@ wxApp* vlmtest::CreateGuiTestApp()
 
 namespace {
 
+constexpr auto& App = vlmtest::StartedApp;
+
 using vlmtest::ActivityLog;
 using vlmtest::Click;
 using vlmtest::ViewOf;
 using vlmtest::WaitForResults;
-
-CVLM_App& App()
-{
-    static bool started = false;
-    CVLM_App* app = CVLM_App::Get();
-    if (!started)
-    {
-        started = true;
-        vlmtest::EnsureWindowManager();
-        app->OnInit();
-        vlmtest::PumpEvents(300);
-    }
-    return *app;
-}
 
 wxDocManager& Docs()
 {
@@ -847,10 +835,6 @@ int WholeColumnsInSight(wxGrid* grid)
 }
 
 // The layout tests run at the screen sizes their registrations give.
-#define REQUIRE_TEST_SCREEN()                                                                            \
-    if (vlmtest::TestScreen().empty())                                                                   \
-    GTEST_SKIP() << "runs on a screen of the size VLM_TEST_SCREEN gives (registered at 1280x800 and 1024x768)"
-
 bool Is1280x800()
 {
     return vlmtest::TestScreen() == "1280x800";

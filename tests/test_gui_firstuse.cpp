@@ -52,51 +52,14 @@ wxApp* vlmtest::CreateGuiTestApp()
 namespace {
 
 using vlmtest::Click;
-
-#define REQUIRE_TEST_SCREEN()                                                                            \
-    if (vlmtest::TestScreen().empty())                                                                   \
-    GTEST_SKIP() << "runs on a screen of the size VLM_TEST_SCREEN gives (registered at 1280x800 and 1024x768)"
-
-CVLM_App& App()
-{
-    static bool started = false;
-    CVLM_App* app = CVLM_App::Get();
-    if (!started)
-    {
-        started = true;
-        EXPECT_TRUE(vlmtest::EnsureWindowManager());
-        app->OnInit();
-        vlmtest::PumpEvents(300);
-    }
-    return *app;
-}
-
-CVLM_DocCategorical* NewDocument()
-{
-    vlmtest::CloseAllDocuments(*App().GetDocManager());
-    wxDocument* doc = App().GetDocManager()->CreateDocument(wxEmptyString, wxDOC_NEW);
-    vlmtest::PumpEvents(100);
-    return wxDynamicCast(doc, CVLM_DocCategorical);
-}
-
-CVLM_MainFrame* MaximisedFrame()
-{
-    CVLM_MainFrame* frame = App().GetMainFrame();
-    frame->Maximize(true);
-    EXPECT_TRUE(vlmtest::PumpUntil([frame]() { return frame->IsMaximized(); }, 10000));
-    EXPECT_TRUE(vlmtest::WaitForLayout());
-    return frame;
-}
-
-template <typename T>
-T* Find(const char* name, wxWindow* within)
-{
-    return wxDynamicCast(wxWindow::FindWindowByName(name, within), T);
-}
+using vlmtest::FindNamed;
+using vlmtest::MaximisedFrame;
+constexpr auto& App = vlmtest::StartedApp;
+constexpr auto& NewDocument = vlmtest::NewModelDocument;
 
 wxNotebook* OptionsBook(wxWindow* frame)
 {
-    return Find<wxNotebook>("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame);
+    return FindNamed<wxNotebook>("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame);
 }
 
 // ------------------------------------------------------- value dialog
@@ -157,7 +120,7 @@ TEST(GuiFirstUse, TheFirstValueDialogOfASessionIsWhole)
     ASSERT_NE(options, nullptr);
     options->SetSelection(1);
     vlmtest::WaitForLayout();
-    auto* tile_side = Find<wxButton>("ID_BTN_XUNI_SIDE_LENGTH", frame);
+    auto* tile_side = FindNamed<wxButton>("ID_BTN_XUNI_SIDE_LENGTH", frame);
     ASSERT_NE(tile_side, nullptr);
 
     const DialogShape first = OpenValueDialog(tile_side);
@@ -238,7 +201,7 @@ TEST(GuiFirstUse, LayersOfOneFolderCanBeToldApart)
     ASSERT_NE(options, nullptr);
     options->SetSelection(0);
     vlmtest::WaitForLayout();
-    auto* list = Find<wxListCtrl>("ID_LIST_INPUTS", frame);
+    auto* list = FindNamed<wxListCtrl>("ID_LIST_INPUTS", frame);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetItemCount(), 2);
 
@@ -263,7 +226,7 @@ TEST(GuiFirstUse, LayersOfOneFolderCanBeToldApart)
                      shown_folder.EndsWith("/landcover_maps")))
             << shown_folder;
     }
-    auto* file = Find<wxStaticText>("wxID_FILE_NAME", frame);
+    auto* file = FindNamed<wxStaticText>("wxID_FILE_NAME", frame);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetLabel(), wxString("landcover_2010_reclassified.tif"));
 
@@ -362,7 +325,7 @@ TEST(GuiFirstUse, AFileItsDataTypeCannotReadIsRefusedWhereItIsChosen)
     CVLM_MainFrame* frame = MaximisedFrame();
     OptionsBook(frame)->SetSelection(0);
     vlmtest::WaitForLayout();
-    auto* add = Find<wxButton>("ID_BTN_ADD_INPUT", frame);
+    auto* add = FindNamed<wxButton>("ID_BTN_ADD_INPUT", frame);
     ASSERT_NE(add, nullptr);
 
     bool raw_ok_enabled = true, tiff_ok_enabled = false;
@@ -425,7 +388,7 @@ TEST(GuiFirstUse, OkFollowsTheSizesAsTheyAreTyped)
     CVLM_MainFrame* frame = MaximisedFrame();
     OptionsBook(frame)->SetSelection(0);
     vlmtest::WaitForLayout();
-    auto* add = Find<wxButton>("ID_BTN_ADD_INPUT", frame);
+    auto* add = FindNamed<wxButton>("ID_BTN_ADD_INPUT", frame);
     ASSERT_NE(add, nullptr);
 
     struct Case

@@ -29,19 +29,7 @@ wxApp* vlmtest::CreateGuiTestApp()
 
 namespace {
 
-CVLM_App& App()
-{
-    static bool started = false;
-    CVLM_App* app = CVLM_App::Get();
-    if (!started)
-    {
-        started = true;
-        vlmtest::EnsureWindowManager();
-        app->OnInit();
-        vlmtest::PumpEvents(300);
-    }
-    return *app;
-}
+constexpr auto& App = vlmtest::StartedApp;
 
 // Runs the helper that acts as the user "nobody"; its exit code.
 int AsForeignUser(const std::string& args)

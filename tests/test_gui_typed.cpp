@@ -64,53 +64,16 @@ wxApp* vlmtest::CreateGuiTestApp()
 namespace {
 
 using vlmtest::Click;
+using vlmtest::FindNamed;
+using vlmtest::MaximisedFrame;
+constexpr auto& App = vlmtest::StartedApp;
+constexpr auto& NewDocument = vlmtest::NewModelDocument;
 using vlmtest::Quote;
-
-#define REQUIRE_TEST_SCREEN()                                                                            \
-    if (vlmtest::TestScreen().empty())                                                                   \
-    GTEST_SKIP() << "runs on a screen of the size VLM_TEST_SCREEN gives (registered at 1280x800 and 1024x768)"
-
-CVLM_App& App()
-{
-    static bool started = false;
-    CVLM_App* app = CVLM_App::Get();
-    if (!started)
-    {
-        started = true;
-        EXPECT_TRUE(vlmtest::EnsureWindowManager());
-        app->OnInit();
-        vlmtest::PumpEvents(300);
-    }
-    return *app;
-}
-
-CVLM_DocCategorical* NewDocument()
-{
-    vlmtest::CloseAllDocuments(*App().GetDocManager());
-    wxDocument* doc = App().GetDocManager()->CreateDocument(wxEmptyString, wxDOC_NEW);
-    vlmtest::PumpEvents(100);
-    return wxDynamicCast(doc, CVLM_DocCategorical);
-}
-
-CVLM_MainFrame* MaximisedFrame()
-{
-    CVLM_MainFrame* frame = App().GetMainFrame();
-    frame->Maximize(true);
-    EXPECT_TRUE(vlmtest::PumpUntil([frame]() { return frame->IsMaximized(); }, 10000));
-    EXPECT_TRUE(vlmtest::WaitForLayout());
-    return frame;
-}
-
-template <typename T>
-T* Find(const char* name, wxWindow* within)
-{
-    return wxDynamicCast(wxWindow::FindWindowByName(name, within), T);
-}
 
 // The options notebook showing one of its pages.
 void ShowOptionsPage(wxWindow* frame, int page)
 {
-    auto* options = Find<wxNotebook>("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame);
+    auto* options = FindNamed<wxNotebook>("ID_NOTEBOOK_OPTIONS_CATEGORICAL", frame);
     ASSERT_NE(options, nullptr);
     options->SetSelection(page);
     vlmtest::WaitForLayout();
@@ -214,7 +177,7 @@ TEST(GuiTyped, EveryValueDialogTakesTheNumberTypedOverIt)
     ASSERT_NE(doc, nullptr);
     CVLM_MainFrame* frame = MaximisedFrame();
     ShowOptionsPage(frame, 1);
-    auto* tile_side = Find<wxButton>("ID_BTN_XUNI_SIDE_LENGTH", frame);
+    auto* tile_side = FindNamed<wxButton>("ID_BTN_XUNI_SIDE_LENGTH", frame);
     ASSERT_NE(tile_side, nullptr);
 
     struct Case
@@ -236,7 +199,7 @@ TEST(GuiTyped, EveryValueDialogTakesTheNumberTypedOverIt)
     // The share of background edge, when a proportion is in use.
     doc->GetModel()->set_NumericInt(vlm::clBGND_PART_EDGE_VAL, 30);
     doc->UpdateAllViews();
-    auto* proportion = Find<wxButton>("ID_BTN_BK_BG_EDGE_CHANGE", frame);
+    auto* proportion = FindNamed<wxButton>("ID_BTN_BK_BG_EDGE_CHANGE", frame);
     ASSERT_NE(proportion, nullptr);
     wxString shown;
     TypeIntoValueDialog(proportion, "45", shown);
@@ -355,7 +318,7 @@ TEST(GuiTyped, FoldersThatDifferAtTheirEndReadApart)
     doc->UpdateAllViews();
     CVLM_MainFrame* frame = MaximisedFrame();
     ShowOptionsPage(frame, 0);
-    auto* list = Find<wxListCtrl>("ID_LIST_INPUTS", frame);
+    auto* list = FindNamed<wxListCtrl>("ID_LIST_INPUTS", frame);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetItemCount(), 2);
     vlmtest::Screenshot("typed_folders_" + vlmtest::TestScreen());
@@ -515,9 +478,9 @@ TEST(GuiTyped, ALayerAddedThroughTheDialogRunsAsTheBatchLineNamingItsMap)
     doc->UpdateAllViews();
     CVLM_MainFrame* frame = MaximisedFrame();
     ShowOptionsPage(frame, 0);
-    auto* add = Find<wxButton>("ID_BTN_ADD_INPUT", frame);
-    auto* edit = Find<wxButton>("ID_BTN_EDIT_INPUT", frame);
-    auto* list = Find<wxListCtrl>("ID_LIST_INPUTS", frame);
+    auto* add = FindNamed<wxButton>("ID_BTN_ADD_INPUT", frame);
+    auto* edit = FindNamed<wxButton>("ID_BTN_EDIT_INPUT", frame);
+    auto* list = FindNamed<wxListCtrl>("ID_LIST_INPUTS", frame);
     ASSERT_TRUE(add && edit && list);
 
     wxString shown_on_add, shown_on_edit;
@@ -594,7 +557,7 @@ TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
     ASSERT_NE(doc, nullptr);
     CVLM_MainFrame* frame = MaximisedFrame();
     ShowOptionsPage(frame, 0);
-    auto* add = Find<wxButton>("ID_BTN_ADD_INPUT", frame);
+    auto* add = FindNamed<wxButton>("ID_BTN_ADD_INPUT", frame);
     ASSERT_NE(add, nullptr);
     for (const Case& c : cases)
     {

@@ -9,10 +9,43 @@
 #include <wx/textctrl.h>
 
 #include "gui_test_main.h"
+#include "vlm_gui/app.h"
 #include "vlm_gui/doc_categorical.h"
+#include "vlm_gui/mainframe.h"
 #include "vlm_gui/view_categorical.h"
 
 namespace vlmtest {
+
+CVLM_App& StartedApp()
+{
+    static bool started = false;
+    CVLM_App* app = CVLM_App::Get();
+    if (!started)
+    {
+        started = true;
+        EnsureWindowManager();
+        app->OnInit();
+        PumpEvents(300);
+    }
+    return *app;
+}
+
+CVLM_DocCategorical* NewModelDocument()
+{
+    CloseAllDocuments(*StartedApp().GetDocManager());
+    wxDocument* doc = StartedApp().GetDocManager()->CreateDocument(wxEmptyString, wxDOC_NEW);
+    PumpEvents(100);
+    return wxDynamicCast(doc, CVLM_DocCategorical);
+}
+
+CVLM_MainFrame* MaximisedFrame()
+{
+    CVLM_MainFrame* frame = StartedApp().GetMainFrame();
+    frame->Maximize(true);
+    EXPECT_TRUE(PumpUntil([frame]() { return frame->IsMaximized(); }, 10000));
+    EXPECT_TRUE(WaitForLayout());
+    return frame;
+}
 
 CVLM_ViewCategorical* ViewOf(wxDocument* doc)
 {

@@ -1,17 +1,44 @@
 #pragma once
-// Helpers the windowed program's shell tests share: the categorical view of a
-// document, its activity log, closing every document, pressing a button, and
-// waiting for a run's results to be kept.
+// Helpers the windowed program's shell tests share: the program started once
+// under the window manager, a new document, the maximised main frame, the
+// categorical view of a document, its activity log, closing every document,
+// pressing a button, and waiting for a run's results to be kept.
 
 #include <wx/string.h>
+#include <wx/window.h>
+
+#include "gui_test_main.h"
 
 class wxButton;
 class wxDocManager;
 class wxDocument;
+class CVLM_App;
 class CVLM_DocCategorical;
+class CVLM_MainFrame;
 class CVLM_ViewCategorical;
 
+// Layout cases run only on a screen of a registered size.
+#define REQUIRE_TEST_SCREEN()                                                                            \
+    if (vlmtest::TestScreen().empty())                                                                   \
+    GTEST_SKIP() << "runs on a screen of the size VLM_TEST_SCREEN gives (registered at 1280x800 and 1024x768)"
+
 namespace vlmtest {
+
+// The program, started on first use under the window manager.
+CVLM_App& StartedApp();
+
+// A new document, every other one closed first.
+CVLM_DocCategorical* NewModelDocument();
+
+// The main frame, maximised and laid out.
+CVLM_MainFrame* MaximisedFrame();
+
+// The window of that name within |within|, if it is a T.
+template <typename T>
+T* FindNamed(const char* name, wxWindow* within)
+{
+    return wxDynamicCast(wxWindow::FindWindowByName(name, within), T);
+}
 
 // The document's categorical view, or null.
 CVLM_ViewCategorical* ViewOf(wxDocument* doc);
