@@ -51,9 +51,11 @@ wxApp* vlmtest::CreateGuiTestApp()
 
 namespace {
 
+using vlmtest::ChooseRow;
 using vlmtest::Click;
 using vlmtest::FindNamed;
 using vlmtest::MaximisedFrame;
+using vlmtest::RowOf;
 constexpr auto& App = vlmtest::StartedApp;
 constexpr auto& NewDocument = vlmtest::NewModelDocument;
 
@@ -261,25 +263,6 @@ void WriteTinyGeoTIFF(const fs::path& path)
     EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 4, 3, cells.data(), 4, 3, GDT_Int32, 0, 0),
               CE_None);
     GDALClose(ds);
-}
-
-// The row of the data type with this caption in the dialog's list.
-long RowOf(vlm::CDLG_SelectInputLayer& dialog, const wxString& caption)
-{
-    for (long row = 0; row < dialog.m_DataTypeList->GetItemCount(); ++row)
-        if (dialog.m_DataTypeList->GetItemText(row, 1) == caption)
-            return row;
-    return -1;
-}
-
-// A click on the row, as the list reports it.
-void ChooseRow(vlm::CDLG_SelectInputLayer& dialog, long row)
-{
-    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, dialog.m_DataTypeList->GetId());
-    event.SetEventObject(dialog.m_DataTypeList);
-    event.m_itemIndex = row;
-    dialog.m_DataTypeList->GetEventHandler()->ProcessEvent(event);
-    vlmtest::PumpEvents(0);
 }
 
 // The program's own user dialogue, but the file is picked as a user would

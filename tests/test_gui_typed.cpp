@@ -63,9 +63,11 @@ wxApp* vlmtest::CreateGuiTestApp()
 
 namespace {
 
+using vlmtest::ChooseRow;
 using vlmtest::Click;
 using vlmtest::FindNamed;
 using vlmtest::MaximisedFrame;
+using vlmtest::RowOf;
 constexpr auto& App = vlmtest::StartedApp;
 constexpr auto& NewDocument = vlmtest::NewModelDocument;
 using vlmtest::Quote;
@@ -387,25 +389,6 @@ void WriteGeoTIFF(const fs::path& path, double cell, int epsg)
     cells[77] = -9999;
     EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Int32, 0, 0), CE_None);
     GDALClose(ds);
-}
-
-// The row of the data type with this caption in the dialog's list.
-long RowOf(vlm::CDLG_SelectInputLayer& dialog, const wxString& caption)
-{
-    for (long row = 0; row < dialog.m_DataTypeList->GetItemCount(); ++row)
-        if (dialog.m_DataTypeList->GetItemText(row, 1) == caption)
-            return row;
-    return -1;
-}
-
-// A click on the row, as the list reports it.
-void ChooseRow(vlm::CDLG_SelectInputLayer& dialog, long row)
-{
-    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, dialog.m_DataTypeList->GetId());
-    event.SetEventObject(dialog.m_DataTypeList);
-    event.m_itemIndex = row;
-    dialog.m_DataTypeList->GetEventHandler()->ProcessEvent(event);
-    vlmtest::PumpEvents(0);
 }
 
 // Acts on the layer dialog once it is up; every other dialog is answered OK.

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/listctrl.h>
 #include <wx/dialog.h>
 #include <wx/docview.h>
 #include <wx/textctrl.h>
 
 #include "gui_test_main.h"
 #include "vlm_gui/app.h"
+#include "vlm_gui/dlg_selectinputlayer.h"
 #include "vlm_gui/doc_categorical.h"
 #include "vlm_gui/mainframe.h"
 #include "vlm_gui/view_categorical.h"
@@ -36,6 +38,23 @@ CVLM_DocCategorical* NewModelDocument()
     wxDocument* doc = StartedApp().GetDocManager()->CreateDocument(wxEmptyString, wxDOC_NEW);
     PumpEvents(100);
     return wxDynamicCast(doc, CVLM_DocCategorical);
+}
+
+long RowOf(vlm::CDLG_SelectInputLayer& dialog, const wxString& caption)
+{
+    for (long row = 0; row < dialog.m_DataTypeList->GetItemCount(); ++row)
+        if (dialog.m_DataTypeList->GetItemText(row, 1) == caption)
+            return row;
+    return -1;
+}
+
+void ChooseRow(vlm::CDLG_SelectInputLayer& dialog, long row)
+{
+    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, dialog.m_DataTypeList->GetId());
+    event.SetEventObject(dialog.m_DataTypeList);
+    event.m_itemIndex = row;
+    dialog.m_DataTypeList->GetEventHandler()->ProcessEvent(event);
+    PumpEvents(0);
 }
 
 CVLM_MainFrame* MaximisedFrame()

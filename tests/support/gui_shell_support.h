@@ -16,6 +16,9 @@ class CVLM_App;
 class CVLM_DocCategorical;
 class CVLM_MainFrame;
 class CVLM_ViewCategorical;
+namespace vlm {
+class CDLG_SelectInputLayer;
+}
 
 // Layout cases run only on a screen of a registered size.
 #define REQUIRE_TEST_SCREEN()                                                                            \
@@ -32,6 +35,12 @@ CVLM_DocCategorical* NewModelDocument();
 
 // The main frame, maximised and laid out.
 CVLM_MainFrame* MaximisedFrame();
+
+// The row of the data type with this caption in the layer dialog's list, or -1.
+long RowOf(vlm::CDLG_SelectInputLayer& dialog, const wxString& caption);
+
+// A click on the layer dialog's data-type row, as the list reports it.
+void ChooseRow(vlm::CDLG_SelectInputLayer& dialog, long row);
 
 // The window of that name within |within|, if it is a T.
 template <typename T>
