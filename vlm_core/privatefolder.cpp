@@ -118,8 +118,12 @@ void CPrivateFolder::Open(const std::filesystem::path& folder, const std::string
     struct stat st;
     if (m_Fd < 0 || ::fstat(m_Fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 ||
         !IsEmpty(m_Fd)) {
-        // Not the folder just made: somebody put another one under its name.
-        m_Error = m_Fd < 0 && errno != ELOOP && errno != ENOTDIR ? errno : ESTALE;
+        // Not the folder just made: somebody moved it away, or put another
+        // one (or a link) under its name. Only a lack of descriptors or
+        // memory says nothing about the folder.
+        const int why = errno;
+        const bool ours = m_Fd < 0 && (why == EMFILE || why == ENFILE || why == ENOMEM);
+        m_Error = ours ? why : ESTALE;
         if (m_Fd >= 0) ::close(m_Fd);
         m_Fd = -1;
         return;
@@ -191,6 +195,12 @@ int CPrivateFolder::RenameTo(const std::filesystem::path& name) {
         if (::fstatat(m_ParentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
         if (::renameat(m_ParentFd, m_Name.c_str(), m_ParentFd, name.c_str()) != 0) return errno;
     }
+    // Between the check and the rename somebody may have put something else
+    // under the folder's name: then that went to |name|, not the folder.
+    struct stat moved;
+    if (::fstatat(m_ParentFd, name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(moved.st_mode) ||
+        moved.st_dev != m_Dev || moved.st_ino != m_Ino)
+        return ESTALE;
     m_Path = m_Path.parent_path() / name;
     m_Name = name;
     m_Kept = true;
