@@ -221,7 +221,6 @@ int32_t AnalyseSample(CEngine_SAMPLING& engine, const std::shared_ptr<ILayer_INT
 CSampleRunner::CSampleRunner(CEngine_SAMPLING& engine, const CStencil& stencil, int32_t total, TextFn text)
     : m_Engine(engine),
       m_Stencil(stencil),
-      m_Total(total),
       m_Text(std::move(text)),
       m_Levels{engine.IsPatchLevelRequired(), engine.IsClassLevelRequired(), engine.IsLandscapeLevelRequired()},
       m_Progress(engine.GetProgressReporter()) {

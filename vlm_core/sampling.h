@@ -482,7 +482,6 @@ private:
 
     CEngine_SAMPLING& m_Engine;
     CStencil m_Stencil;  // each worker places a copy of its own
-    int32_t m_Total;
     TextFn m_Text;
     SampleLevels m_Levels;
     std::shared_ptr<IProgressReporter> m_Progress;
