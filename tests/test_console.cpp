@@ -23,6 +23,7 @@
 
 #include "console/console_log.h"
 #include "example_model.h"
+#include "support/example_suite.h"
 #include "support/test_support.h"
 #include "vlm_core/db_sqlite3.h"
 #include "vlm_core/grd_batch.h"
@@ -75,25 +76,10 @@ fs::path ResultFile(const fs::path& base, const std::string& level) {
     return fs::path(U8(base) + "." + level);
 }
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public vlmtest::ExampleSuite<ConsoleTest> {
 protected:
     static void SetUpTestSuite() {
-        s_Log = vlm::set_Log(nullptr);  // keep the generator's messages out of the test output
-        s_Session = vlm::create_Session(vlm::MakeConsoleUI());
-        vlm::set_Session(s_Session);
-        s_Dir = std::make_unique<vlmtest::TempDir>();
-        s_Spec.name = "small";
-        s_Spec.rows = 60;
-        s_Spec.cols = 50;
-        s_Spec.feature = 8.0;
-        s_Spec.background_share = 0.0;
-        s_Spec.output_base = s_Dir->path() / "stored" / "small";
-        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), s_Spec, &s_Files));
-    }
-    static void TearDownTestSuite() {
-        s_Dir.reset();
-        vlm::set_Session(nullptr);
-        s_Session.reset();
+        MakeSuiteExample(vlmtest::SmallExample("small", 60, 50, 8.0, 0.0), fs::path("stored") / "small");
     }
 
     // Runs vlm_cmd with the arguments; |env| is put before the command (e.g. "LC_ALL=C").
@@ -128,19 +114,8 @@ protected:
         return path;
     }
 
-    static std::shared_ptr<vlm::ILog> s_Log;
-    static std::shared_ptr<vlm::ISession> s_Session;
-    static std::unique_ptr<vlmtest::TempDir> s_Dir;
-    static vlmexample::ExampleSpec s_Spec;
-    static vlmexample::ExampleFiles s_Files;
     vlmtest::TempDir m_Dir;
 };
-
-std::shared_ptr<vlm::ILog> ConsoleTest::s_Log;
-std::shared_ptr<vlm::ISession> ConsoleTest::s_Session;
-std::unique_ptr<vlmtest::TempDir> ConsoleTest::s_Dir;
-vlmexample::ExampleSpec ConsoleTest::s_Spec;
-vlmexample::ExampleFiles ConsoleTest::s_Files;
 
 TEST_F(ConsoleTest, NoArgumentsPrintsUsageOnStandardErrorAndEndsWithOne) {
     const RunOutput r = Run({});

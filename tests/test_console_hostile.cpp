@@ -33,6 +33,7 @@
 
 #include "console/console_log.h"
 #include "example_model.h"
+#include "support/example_suite.h"
 #include "support/test_support.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/model_cat.h"
@@ -328,25 +329,10 @@ private:
     bool m_Locked = false;
 };
 
-class ConsoleHostileTest : public ::testing::Test {
+class ConsoleHostileTest : public vlmtest::ExampleSuite<ConsoleHostileTest> {
 public:
     static void SetUpTestSuite() {
-        s_Log = vlm::set_Log(nullptr);
-        s_Session = vlm::create_Session(vlm::MakeConsoleUI());
-        vlm::set_Session(s_Session);
-        s_Dir = std::make_unique<vlmtest::TempDir>();
-        s_Spec.name = "small";
-        s_Spec.rows = 40;
-        s_Spec.cols = 30;
-        s_Spec.feature = 6.0;
-        s_Spec.background_share = 0.0;
-        s_Spec.output_base = s_Dir->path() / "res" / "small";
-        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), s_Spec, &s_Files));
-    }
-    static void TearDownTestSuite() {
-        s_Dir.reset();
-        vlm::set_Session(nullptr);
-        s_Session.reset();
+        MakeSuiteExample(vlmtest::SmallExample("small", 40, 30, 6.0, 0.0), fs::path("res") / "small");
     }
 
     // A copy of the example model with a change through the core, then SQL on the file.
@@ -372,19 +358,8 @@ public:
         return path + ", " + cell + ", 999, 10, 10, 1, 9999, IDF_ASCII\n";
     }
 
-    static std::shared_ptr<vlm::ILog> s_Log;
-    static std::shared_ptr<vlm::ISession> s_Session;
-    static std::unique_ptr<vlmtest::TempDir> s_Dir;
-    static vlmexample::ExampleSpec s_Spec;
-    static vlmexample::ExampleFiles s_Files;
     vlmtest::TempDir m_Dir;
 };
-
-std::shared_ptr<vlm::ILog> ConsoleHostileTest::s_Log;
-std::shared_ptr<vlm::ISession> ConsoleHostileTest::s_Session;
-std::unique_ptr<vlmtest::TempDir> ConsoleHostileTest::s_Dir;
-vlmexample::ExampleSpec ConsoleHostileTest::s_Spec;
-vlmexample::ExampleFiles ConsoleHostileTest::s_Files;
 
 // What a row sets up: the arguments, and whatever must live while the program runs.
 struct RunSetup {

@@ -18,6 +18,7 @@
 
 #include "console/console_log.h"
 #include "example_model.h"
+#include "support/example_suite.h"
 #include "support/test_support.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
@@ -90,25 +91,10 @@ std::map<std::string, std::string> FilesIn(const fs::path& folder) {
     return files;
 }
 
-class ConsoleReadersTest : public ::testing::Test {
+class ConsoleReadersTest : public vlmtest::ExampleSuite<ConsoleReadersTest> {
 public:
     static void SetUpTestSuite() {
-        vlm::set_Log(nullptr);
-        s_Session = vlm::create_Session(vlm::MakeConsoleUI());
-        vlm::set_Session(s_Session);
-        s_Dir = std::make_unique<vlmtest::TempDir>();
-        s_Spec.name = "small";
-        s_Spec.rows = 40;
-        s_Spec.cols = 30;
-        s_Spec.feature = 6.0;
-        s_Spec.background_share = 0.0;
-        s_Spec.output_base = s_Dir->path() / "res" / "small";
-        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), s_Spec, &s_Files));
-    }
-    static void TearDownTestSuite() {
-        s_Dir.reset();
-        vlm::set_Session(nullptr);
-        s_Session.reset();
+        MakeSuiteExample(vlmtest::SmallExample("small", 40, 30, 6.0, 0.0), fs::path("res") / "small");
     }
 
     // The example model with its one layer replaced by the batch line's.
@@ -138,17 +124,8 @@ public:
                           m_Dir.path());
     }
 
-    static std::shared_ptr<vlm::ISession> s_Session;
-    static std::unique_ptr<vlmtest::TempDir> s_Dir;
-    static vlmexample::ExampleSpec s_Spec;
-    static vlmexample::ExampleFiles s_Files;
     vlmtest::TempDir m_Dir;
 };
-
-std::shared_ptr<vlm::ISession> ConsoleReadersTest::s_Session;
-std::unique_ptr<vlmtest::TempDir> ConsoleReadersTest::s_Dir;
-vlmexample::ExampleSpec ConsoleReadersTest::s_Spec;
-vlmexample::ExampleFiles ConsoleReadersTest::s_Files;
 
 // A GeoTIFF named under a raw type was read as raw bytes, its header giving
 // classes such as cls_65539: a batch line and a model layer are refused with

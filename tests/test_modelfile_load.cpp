@@ -18,6 +18,7 @@
 
 #include "console/console_log.h"
 #include "example_model.h"
+#include "support/example_suite.h"
 #include "support/test_support.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
@@ -101,25 +102,10 @@ void OwnedByNobody(const fs::path& p) {
     }
 }
 
-class ModelLoadTest : public ::testing::Test {
+class ModelLoadTest : public vlmtest::ExampleSuite<ModelLoadTest> {
 public:
     static void SetUpTestSuite() {
-        s_Session = vlm::create_Session(vlm::MakeConsoleUI());
-        vlm::set_Session(s_Session);
-        s_Dir = std::make_unique<vlmtest::TempDir>();
-        vlmexample::ExampleSpec shape;
-        shape.name = "small";
-        shape.rows = 40;
-        shape.cols = 30;
-        shape.feature = 6.0;
-        shape.background_share = 0.1;
-        shape.output_base = s_Dir->path() / "res" / "small";
-        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), shape, &s_Files));
-    }
-    static void TearDownTestSuite() {
-        s_Dir.reset();
-        vlm::set_Session(nullptr);
-        s_Session.reset();
+        MakeSuiteExample(vlmtest::SmallExample("small", 40, 30, 6.0, 0.1), fs::path("res") / "small");
     }
 
     // A copy of the example model in a folder every user may write, as a
@@ -169,15 +155,8 @@ public:
         return Entries(folder);
     }
 
-    static std::shared_ptr<vlm::ISession> s_Session;
-    static std::unique_ptr<vlmtest::TempDir> s_Dir;
-    static vlmexample::ExampleFiles s_Files;
     vlmtest::TempDir m_Dir;
 };
-
-std::shared_ptr<vlm::ISession> ModelLoadTest::s_Session;
-std::unique_ptr<vlmtest::TempDir> ModelLoadTest::s_Dir;
-vlmexample::ExampleFiles ModelLoadTest::s_Files;
 
 }  // namespace
 

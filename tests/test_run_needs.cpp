@@ -21,6 +21,7 @@
 #include "bench/gen_landscape.h"
 #include "console/console_log.h"
 #include "example_model.h"
+#include "support/example_suite.h"
 #include "support/model_stub.h"
 #include "support/reference_metrics.h"
 #include "support/test_support.h"
@@ -112,19 +113,10 @@ Table ReadTable(const fs::path& path) {
     return t;
 }
 
-class RunNeeds : public ::testing::Test {
+class RunNeeds : public vlmtest::ExampleSuite<RunNeeds> {
 protected:
     static void SetUpTestSuite() {
-        s_Log = vlm::set_Log(nullptr);
-        s_Session = vlm::create_Session(vlm::MakeConsoleUI());
-        vlm::set_Session(s_Session);
-        s_Dir = std::make_unique<vlmtest::TempDir>();
-        s_Spec.name = "needs";
-        s_Spec.rows = 40;
-        s_Spec.cols = 40;
-        s_Spec.feature = 6.0;
-        s_Spec.output_base = s_Dir->path() / "out" / "needs";
-        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), s_Spec, &s_Files));
+        MakeSuiteExample(vlmtest::SmallExample("needs", 40, 40, 6.0, 0.01), fs::path("out") / "needs");
         // Similarity of the example's six classes: 1 with itself, less the farther their values lie apart.
         static const char* const kByDistance[] = {"1", "0.85", "0.7", "0.55", "0.4", "0.25"};
         std::ostringstream text;
@@ -135,11 +127,6 @@ protected:
         vlmtest::WriteFileBytes(s_Similarity, text.str());
         s_Points = s_Dir->path() / "points.vpl";
         vlmtest::WriteFileBytes(s_Points, "VPL_TABLE\n[1 : 10 : 10] [2 : 25 : 25] [3 : 12 : 30]\n");
-    }
-    static void TearDownTestSuite() {
-        s_Dir.reset();
-        vlm::set_Session(nullptr);
-        s_Session.reset();
     }
 
     // The example model with the tables and radius every family needs, of
@@ -196,20 +183,10 @@ protected:
         return ids;
     }
 
-    static std::shared_ptr<vlm::ILog> s_Log;
-    static std::shared_ptr<vlm::ISession> s_Session;
-    static std::unique_ptr<vlmtest::TempDir> s_Dir;
-    static vlmexample::ExampleSpec s_Spec;
-    static vlmexample::ExampleFiles s_Files;
     static fs::path s_Similarity, s_Points;
     vlmtest::TempDir m_Dir;
 };
 
-std::shared_ptr<vlm::ILog> RunNeeds::s_Log;
-std::shared_ptr<vlm::ISession> RunNeeds::s_Session;
-std::unique_ptr<vlmtest::TempDir> RunNeeds::s_Dir;
-vlmexample::ExampleSpec RunNeeds::s_Spec;
-vlmexample::ExampleFiles RunNeeds::s_Files;
 fs::path RunNeeds::s_Similarity;
 fs::path RunNeeds::s_Points;
 

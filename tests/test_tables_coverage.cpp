@@ -14,6 +14,7 @@
 
 #include "console/console_log.h"
 #include "example_model.h"
+#include "support/example_suite.h"
 #include "support/test_support.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
@@ -42,25 +43,10 @@ struct RunOutput {
     }
 };
 
-class TableCoverage : public ::testing::Test {
+class TableCoverage : public vlmtest::ExampleSuite<TableCoverage> {
 protected:
     static void SetUpTestSuite() {
-        s_Log = vlm::set_Log(nullptr);
-        s_Session = vlm::create_Session(vlm::MakeConsoleUI());
-        vlm::set_Session(s_Session);
-        s_Dir = std::make_unique<vlmtest::TempDir>();
-        s_Spec.name = "cover";
-        s_Spec.rows = 40;
-        s_Spec.cols = 40;
-        s_Spec.feature = 6.0;
-        s_Spec.background_share = 0.0;
-        s_Spec.output_base = s_Dir->path() / "out" / "cover";
-        ASSERT_TRUE(vlmexample::MakeExample(s_Dir->path(), s_Spec, &s_Files));
-    }
-    static void TearDownTestSuite() {
-        s_Dir.reset();
-        vlm::set_Session(nullptr);
-        s_Session.reset();
+        MakeSuiteExample(vlmtest::SmallExample("cover", 40, 40, 6.0, 0.0), fs::path("out") / "cover");
     }
 
     template <typename Change>
@@ -100,19 +86,8 @@ protected:
         return path;
     }
 
-    static std::shared_ptr<vlm::ILog> s_Log;
-    static std::shared_ptr<vlm::ISession> s_Session;
-    static std::unique_ptr<vlmtest::TempDir> s_Dir;
-    static vlmexample::ExampleSpec s_Spec;
-    static vlmexample::ExampleFiles s_Files;
     vlmtest::TempDir m_Dir;
 };
-
-std::shared_ptr<vlm::ILog> TableCoverage::s_Log;
-std::shared_ptr<vlm::ISession> TableCoverage::s_Session;
-std::unique_ptr<vlmtest::TempDir> TableCoverage::s_Dir;
-vlmexample::ExampleSpec TableCoverage::s_Spec;
-vlmexample::ExampleFiles TableCoverage::s_Files;
 
 }  // namespace
 
