@@ -48,34 +48,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using vlmtest::Quote;
-
 // Far above a normal run of the small example (well under a second), far
 // below the endless reads these inputs used to cause.
 constexpr double kSecondsBound = 20.0;
 
 std::string U8(const fs::path& p) { return p.u8string(); }
 
-struct RunOutput {
-    int code = -1;
-    double seconds = 0.0;
-    std::string out;
-    bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
-};
+using RunOutput = vlmtest::ProgramRun;
 
 RunOutput RunConsole(const std::vector<std::string>& args, const fs::path& folder) {
-    const fs::path out = folder / "stdout.txt";
-    std::string cmd = Quote(VLM_CMD_PATH);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(U8(out)) + " 2>&1 </dev/null";
-    RunOutput r;
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(cmd.c_str());
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = vlmtest::ReadFileBytes(out);
-    fs::remove(out);
-    return r;
+    return vlmtest::RunProgram(VLM_CMD_PATH, args, folder);
 }
 
 // Content of every regular file under the folders, results excepted.

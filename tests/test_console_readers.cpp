@@ -31,33 +31,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using vlmtest::Quote;
-
 std::string U8(const fs::path& p) { return p.u8string(); }
 
-struct RunOutput {
-    int code = -1;
-    std::string out;
-    bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
-    size_t Count(const std::string& text) const {
-        size_t n = 0;
-        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++n;
-        return n;
-    }
-};
+using RunOutput = vlmtest::ProgramRun;
 
 // Runs the program in |folder|, so that relative layer names are read from there.
 RunOutput RunConsole(const std::vector<std::string>& args, const fs::path& folder) {
-    const fs::path out = folder / "stdout.txt";
-    std::string cmd = "cd " + Quote(U8(folder)) + " && " + Quote(VLM_CMD_PATH);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(U8(out)) + " 2>&1 </dev/null";
-    RunOutput r;
-    const int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = vlmtest::ReadFileBytes(out);
-    fs::remove(out);
-    return r;
+    return vlmtest::RunProgram(VLM_CMD_PATH, args, folder, folder);
 }
 
 // A GeoTIFF of 6 x 5 cells of classes 1 to 3 (cells |holes| set to |hole|).
@@ -141,7 +121,7 @@ TEST_F(ConsoleReadersTest, AFileInAnotherFormatThanItsTypeIsRefusedOnEveryRoute)
                                        m_Dir.path());
     for (const RunOutput& r : {batch, model}) {
         EXPECT_EQ(r.code, 5) << r.out;
-        EXPECT_EQ(r.Count(refusal), 1u) << r.out;
+        EXPECT_EQ(r.Count(refusal), 1) << r.out;
         EXPECT_FALSE(r.Has("Size mismatch")) << r.out;
         EXPECT_FALSE(r.Has("Run completed")) << r.out;
     }
@@ -190,7 +170,7 @@ TEST_F(ConsoleReadersTest, MapsNotInMetresAreRefusedOnceBeforeTheRun) {
             EXPECT_EQ(r.Count("The map is not in metres: its coordinate system is in " + std::string(c.unit) + "."),
                       1u)
                 << r.out;
-            EXPECT_EQ(r.Count("The map is not in metres"), 1u) << r.out;
+            EXPECT_EQ(r.Count("The map is not in metres"), 1) << r.out;
             EXPECT_TRUE(r.Has("nearest-neighbour resampling") && r.Has("gdalwarp -t_srs") && r.Has("-r near") &&
                         r.Has("-tr "))
                 << r.out;

@@ -28,29 +28,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using vlmtest::Quote;
-
 const char* const kGeneralHint = "please check that it exists and is a Velmora 4 model file";
 
 std::string U8(const fs::path& p) { return p.u8string(); }
 
-struct RunOutput {
-    int code = -1;
-    std::string out;
-    bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
-};
+using RunOutput = vlmtest::ProgramRun;
 
 RunOutput RunConsole(const std::vector<std::string>& args, const fs::path& folder) {
-    const fs::path out = folder / "stdout.txt";
-    std::string cmd = Quote(VLM_CMD_PATH);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(U8(out)) + " 2>&1 </dev/null";
-    RunOutput r;
-    const int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = vlmtest::ReadFileBytes(out);
-    fs::remove(out);
-    return r;
+    return vlmtest::RunProgram(VLM_CMD_PATH, args, folder);
 }
 
 // Every entry of a folder (not descending), links as links: name to content

@@ -41,8 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using vlmtest::Quote;
-
 std::string U8(const fs::path& p) { return p.u8string(); }
 
 // The nine families whose patch values are costly: computed only when
@@ -57,21 +55,7 @@ const struct Family {
 };
 const char* const kKinds[] = {"_CSD", "_CPS", "_LSD", "_LPS"};
 
-struct RunOutput {
-    int code = -1;
-    std::string out;
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
-        return n;
-    }
-    bool HasLine(const std::string& line) const {
-        std::istringstream text(out);
-        for (std::string l; std::getline(text, l);)
-            if (l == line) return true;
-        return false;
-    }
-};
+using RunOutput = vlmtest::ProgramRun;
 
 // A result table: its header and its rows, each cell trimmed.
 struct Table {
@@ -155,15 +139,9 @@ protected:
     }
 
     RunOutput Run(const fs::path& model, const fs::path& batch = fs::path()) {
-        const fs::path out = m_Dir.path() / "stdout.txt";
-        const std::string cmd = Quote(VLM_CMD_PATH) + " -m " + Quote(U8(model)) +
-                                (batch.empty() ? std::string() : " -b " + Quote(U8(batch))) + " >" + Quote(U8(out)) +
-                                " 2>&1 </dev/null";
-        RunOutput r;
-        const int status = std::system(cmd.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = vlmtest::ReadFileBytes(out);
-        return r;
+        std::vector<std::string> args = {"-m", U8(model)};
+        if (!batch.empty()) args.insert(args.end(), {"-b", U8(batch)});
+        return vlmtest::RunProgram(VLM_CMD_PATH, args, m_Dir.path());
     }
 
     fs::path PatchFile(const std::string& name) const { return m_Dir.path() / name / "res.patch"; }

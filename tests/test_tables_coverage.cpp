@@ -28,20 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using vlmtest::Quote;
-
 const char* const kSimilarityRefusal =
     "The metric selection require the Similarity table but the table is not loaded.";
 
-struct RunOutput {
-    int code = -1;
-    std::string out;
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
-        return n;
-    }
-};
+using RunOutput = vlmtest::ProgramRun;
 
 class TableCoverage : public vlmtest::ExampleSuite<TableCoverage> {
 protected:
@@ -61,14 +51,7 @@ protected:
     }
 
     RunOutput Run(const fs::path& model) {
-        const fs::path out = m_Dir.path() / "stdout.txt";
-        const std::string cmd =
-            Quote(VLM_CMD_PATH) + " -m " + Quote(model.u8string()) + " >" + Quote(out.u8string()) + " 2>&1 </dev/null";
-        RunOutput r;
-        const int status = std::system(cmd.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = vlmtest::ReadFileBytes(out);
-        return r;
+        return vlmtest::RunProgram(VLM_CMD_PATH, {"-m", model.u8string()}, m_Dir.path());
     }
 
     // A contrast table over the example's classes 1 to 6 that names only |values|.

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "vlm_core/textconv.h"
@@ -101,6 +103,38 @@ std::string Quote(const std::string& arg) {
     std::string q = "'";
     for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
+}
+
+int ProgramRun::Count(const std::string& text) const {
+    if (text.empty()) return 0;
+    int n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++n;
+    return n;
+}
+
+bool ProgramRun::HasLine(const std::string& line) const {
+    std::istringstream text(out);
+    for (std::string l; std::getline(text, l);)
+        if (l == line) return true;
+    return false;
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& scratch, const std::filesystem::path& cwd) {
+    const std::filesystem::path out = scratch / "stdout.txt";
+    std::string cmd = cwd.empty() ? std::string() : "cd " + Quote(cwd.u8string()) + " && ";
+    cmd += Quote(program);
+    for (const std::string& arg : args) cmd += " " + Quote(arg);
+    cmd += " >" + Quote(out.u8string()) + " 2>&1 </dev/null";
+    ProgramRun run;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(cmd.c_str());
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFileBytes(out);
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+    return run;
 }
 
 }  // namespace vlmtest

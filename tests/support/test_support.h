@@ -123,4 +123,21 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 // The argument in single quotes for /bin/sh, whatever it holds.
 std::string Quote(const std::string& arg);
 
+// What one run of a program printed (standard output and error together)
+// and how it ended.
+struct ProgramRun {
+    int code = -1;         // the exit code; -1 when it did not exit
+    double seconds = 0.0;  // wall time
+    std::string out;
+    bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
+    // How often |text| stands in the output, without overlaps.
+    int Count(const std::string& text) const;
+    bool HasLine(const std::string& line) const;
+};
+
+// Runs |program| with |args| and an empty standard input, started in |cwd|
+// when one is given; what it prints passes through a file in |scratch|.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& scratch, const std::filesystem::path& cwd = {});
+
 }  // namespace vlmtest
