@@ -35,22 +35,6 @@ namespace {
 
 using vlmtest::Quote;
 
-// Answers the file dialog with a prepared name.
-class PickingUI : public vlm::IUI {
-public:
-    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override
-    {
-        return std::wstring();
-    }
-    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                            const std::wstring&, int32_t) override
-    {
-        return file;
-    }
-    void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
-    std::wstring file;
-};
-
 void Click(wxWindow* control)
 {
     wxCommandEvent event(wxEVT_BUTTON, control->GetId());
@@ -99,7 +83,7 @@ void WriteMap(const fs::path& path, GDALDataType type, double nodata)
 TEST(GuiNoData, TheLayerDialogKeepsClassZeroOfAWideNoDataMap)
 {
     vlmtest::TempDir dir;
-    auto ui = std::make_shared<PickingUI>();
+    auto ui = std::make_shared<vlmtest::PickingUI>();
     std::shared_ptr<vlm::ISession> previous = vlm::set_Session(vlm::create_Session(ui));
     vlmexample::ExampleSpec spec;
     spec.name = "small";

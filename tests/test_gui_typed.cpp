@@ -337,25 +337,6 @@ TEST(GuiTyped, FoldersThatDifferAtTheirEndReadApart)
 
 // ------------------------------------------------------- layer dialog
 
-// The program's own user dialogue, but the file is picked as a user would
-// pick it in the file dialog; the messages it shows are kept.
-class PickingUI : public vlm::IUI
-{
-public:
-    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override
-    {
-        return std::wstring();
-    }
-    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                            const std::wstring&, int32_t) override
-    {
-        return file;
-    }
-    void ShowMessage(const std::wstring& text, const std::wstring&, int32_t) override { messages.push_back(text); }
-    std::wstring file;
-    std::vector<std::wstring> messages;
-};
-
 // A GeoTIFF of 12 x 10 cells of the given size, in the coordinate system
 // the EPSG code names (none for 0); classes 1 to 4 in patches, -9999 no-data.
 void WriteGeoTIFF(const fs::path& path, double cell, int epsg)
@@ -447,7 +428,7 @@ TEST(GuiTyped, ALayerAddedThroughTheDialogRunsAsTheBatchLineNamingItsMap)
     const fs::path tiff = dir / "odd_cells.tif";
     WriteGeoTIFF(tiff, kOddCell, 32633);
     App();
-    auto ui = std::make_shared<PickingUI>();
+    auto ui = std::make_shared<vlmtest::PickingUI>();
     ui->file = tiff.wstring();
     const auto program_session = vlm::set_Session(vlm::create_Session(ui));
     CVLM_DocCategorical* doc = NewDocument();
@@ -534,7 +515,7 @@ TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
     };
     vlmtest::TempDir dir;
     App();
-    auto ui = std::make_shared<PickingUI>();
+    auto ui = std::make_shared<vlmtest::PickingUI>();
     const auto program_session = vlm::set_Session(vlm::create_Session(ui));
     CVLM_DocCategorical* doc = NewDocument();
     ASSERT_NE(doc, nullptr);

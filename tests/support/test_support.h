@@ -23,6 +23,20 @@ public:
     void ShowMessage(const std::wstring&, const std::wstring&, int32_t) override {}
 };
 
+// A user dialogue that gives |file| wherever a file is asked for, as a user
+// picking it in the file dialog would, and keeps the messages it is shown.
+class PickingUI : public vlm::IUI {
+public:
+    std::wstring SelectDirectory(const std::wstring&, const std::wstring&, const std::wstring&) override { return {}; }
+    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                            const std::wstring&, int32_t) override {
+        return file;
+    }
+    void ShowMessage(const std::wstring& text, const std::wstring&, int32_t) override { messages.push_back(text); }
+    std::wstring file;
+    std::vector<std::wstring> messages;
+};
+
 // Sets VLM_THREADS for one scope and puts the previous value back (or
 // removes it when there was none).
 class ThreadCount {
