@@ -289,23 +289,45 @@ std::map<std::string, std::string> RunConsole(const fs::path& folder, const fs::
     return files;
 }
 
-// Clicks a batch button and picks the path in the file dialog it opens.
+// Clicks a batch button and picks the path in the real file dialog it
+// opens: the dialog is given the path and, once it is on the screen,
+// answered as its accept button answers it. A dialog still open after that
+// is cancelled, so a failing test does not hang.
 void PressBatchButton(wxWindow* frame, const char* name, const fs::path& path)
 {
     auto* button = FindNamed<wxButton>(name, frame);
     ASSERT_NE(button, nullptr);
-    int dialogs = 0;
+    using Respond = void (*)(void*, int);
+    auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    ASSERT_NE(respond, nullptr);
+    const int accept = -3;  // GTK_RESPONSE_ACCEPT
+    bool answered = false, forced = false;
     vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
         auto* files = dynamic_cast<wxFileDialog*>(dialog);
         if (!files)
             return wxID_CANCEL;
-        ++dialogs;
+        // The toolkit's file dialog passes here twice on its way to the screen.
+        if (answered)
+            return wxID_NONE;
+        answered = true;
         files->SetPath(wxString(path.wstring()));
-        return wxID_OK;
+        files->CallAfter([files, respond, &forced]() {
+            vlmtest::PumpUntil([files]() { return files->IsShownOnScreen(); }, 10000);
+            vlmtest::WaitForLayout(files);
+            respond(files->GetHandle(), accept);
+            vlmtest::PumpUntil([files]() { return !files->IsModal(); }, 5000);
+            if (files->IsModal())
+            {
+                forced = true;
+                files->EndModal(wxID_CANCEL);
+            }
+        });
+        return wxID_NONE;
     });
     Click(button);
     vlmtest::PumpEvents(0);
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(forced);
 }
 
 // A layer of 772.216705007334 m cells, typed into its batch line: Export

@@ -73,9 +73,11 @@ std::vector<LayerValues> BatchValues(const IGrd_Batch& batch)
 void ShowTablePath(wxFilePickerCtrl* picker, const std::wstring& path)
 {
     picker->SetPath(wxString(path));
-    picker->SetTextCtrlToolTip(wxString(path));
     if (wxTextCtrl* text = picker->GetTextCtrl())
+    {
+        text->SetToolTip(wxString(path));
         text->SetInsertionPointEnd();
+    }
 }
 
 // The text of a real value on the page: as held, so that it reads back as
@@ -213,17 +215,16 @@ void CPNL_InputsCategorical::FitLayerColumns()
         if (m_lstInputs->GetItemText(row, COLUMN_FOLDER) != folders.back())
             m_lstInputs->SetItem(row, COLUMN_FOLDER, folders.back());
     }
-    int headings[2] = {0, 0};
     for (int column : {COLUMN_NAME, COLUMN_FOLDER})
     {
         // As wide as the wider of the heading and the longest entry.
         m_lstInputs->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
-        headings[column] = m_lstInputs->GetColumnWidth(column);
+        const int heading = m_lstInputs->GetColumnWidth(column);
         if (rows > 0)
         {
             m_lstInputs->SetColumnWidth(column, wxLIST_AUTOSIZE);
-            if (m_lstInputs->GetColumnWidth(column) < headings[column])
-                m_lstInputs->SetColumnWidth(column, headings[column]);
+            if (m_lstInputs->GetColumnWidth(column) < heading)
+                m_lstInputs->SetColumnWidth(column, heading);
         }
     }
     // The folder column reaches the list's right edge.
@@ -262,7 +263,10 @@ void CPNL_InputsCategorical::FitLayerColumns()
         // each name; past that the list scrolls sideways.
         const int name_margins = std::max(0, name_width - widest_name);
         const int names_room = client - margins - last_names - name_margins;
-        const int least = std::max(headings[COLUMN_NAME] - name_margins, dc.GetTextExtent(dots).x * 4);
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        m_lstInputs->GetColumn(COLUMN_NAME, heading);
+        const int least = std::max(dc.GetTextExtent(heading.GetText()).x, dc.GetTextExtent(dots).x * 4);
         if (names_room >= least)
         {
             for (int row = 0; row < rows; ++row)
