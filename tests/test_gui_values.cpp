@@ -454,12 +454,12 @@ TEST(GuiValues, TableFieldsShowTheEndOfTheirPath)
         ASSERT_NE(text, nullptr);
         const wxString path(folder + c.file);
         EXPECT_EQ(text->GetValue(), path);
-        ASSERT_NE(text->GetToolTip(), nullptr);
-        EXPECT_EQ(text->GetToolTip()->GetTip(), path);
+        const wxToolTip* tip = text->GetToolTip();
+        EXPECT_EQ(tip ? tip->GetTip() : wxString(), path);
         // The path is wider than the field: the field has scrolled so far
         // that its right edge shows the end of the file name.
         const int width = text->GetTextExtent(path).x;
-        ASSERT_GT(width, text->GetClientSize().x);
+        EXPECT_GT(width, text->GetClientSize().x);
         const int offset = ScrollOffset(text);
         EXPECT_GT(offset, 0);
         EXPECT_GE(offset + text->GetClientSize().x, width) << offset << " of " << width;
