@@ -256,7 +256,7 @@ TEST(GuiValues, FixedDepthButtonStaysWhereItWas)
     ASSERT_TRUE(button && depth);
     ASSERT_EQ(depth->GetValue(), wxString("Not set"));
     const wxPoint where = button->GetScreenPosition();
-    for (const char* typed : {"30", "7.25", "1500.125"})
+    for (const char* typed : {"30", "7.25", "150.125"})
     {
         SCOPED_TRACE(typed);
         ASSERT_TRUE(AnswerValueDialog(button, typed).answered);

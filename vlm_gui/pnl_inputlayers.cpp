@@ -315,7 +315,7 @@ void CPNL_InputsCategorical::FitFixedDepthBox()
     // and for a depth of many digits, and never narrows again.
     const int frame = m_txtFixedDepth->GetSizeFromTextSize(0).x;
     int text = m_txtFixedDepth->GetTextExtent(m_txtFixedDepth->GetValue() + wxT("00")).x;
-    for (const wxString& sample : {wxString(_("Not set")), wxString(wxT("00000.000"))})
+    for (const wxString& sample : {wxString(_("Not set")), wxString(wxT("000.000"))})
         text = std::max(text, m_txtFixedDepth->GetTextExtent(sample + wxT("00")).x);
     const int width = std::max({60, text + frame, m_txtFixedDepth->GetMinSize().x});
     if (m_txtFixedDepth->GetMinSize().x != width)
