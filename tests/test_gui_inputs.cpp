@@ -685,21 +685,30 @@ TEST_F(AnalysisPanelTest, ValueDialogRefusesTextKeepsEqualValueAndIgnoresCancel)
 TEST_F(AnalysisPanelTest, ValueDialogStoresAnyNumberWithoutRangeCheck)
 {
     ValueDialogScript script;
-    script.typed = wxT("-12.5");
+    script.typed = wxT("-12");
     {
         vlmtest::ModalAnswerer answerer(script.handler());
         ClickButton(Window("ID_BTN_XUNI_SIDE_LENGTH"));
     }
-    EXPECT_EQ(model->get_Numeric(30019), -12.5);
-    EXPECT_EQ(Utf8(Label("ID_LBL_XUNI_SIDE_LENGTH")), "Use a side length of -12.50 meters.");
+    EXPECT_EQ(model->get_Numeric(30019), -12.0);
+    EXPECT_EQ(Utf8(Label("ID_LBL_XUNI_SIDE_LENGTH")), "Use a side length of -12.00 meters.");
 
+    // A count is a whole number in the model file: a fraction is refused.
     script.typed = wxT("12.7");
     {
         vlmtest::ModalAnswerer answerer(script.handler());
         ClickButton(Window("ID_BTN_SAMPLE_COUNT_RNOV"));
+        EXPECT_EQ(answerer.Messages(), std::vector<wxString>{wxT("Wrong entry for sample count: please try again")});
     }
-    EXPECT_EQ(model->get_Numeric(30030), 12.7);
-    EXPECT_EQ(Utf8(Label("ID_LBL_SAMPLE_COUNT_RNOV")), "Generate 13 samples.");
+    EXPECT_EQ(model->get_Numeric(30030), 100.0);
+    EXPECT_EQ(Utf8(Label("ID_LBL_SAMPLE_COUNT_RNOV")), "Generate 100 samples.");
+
+    script.typed = wxT("-250.5");
+    {
+        vlmtest::ModalAnswerer answerer(script.handler());
+        ClickButton(Window("ID_BTN_KS_ROUND_XMWA"));
+    }
+    EXPECT_EQ(model->get_Numeric(30022), -250.5);
 }
 
 TEST_F(AnalysisPanelTest, PointTableAndGridsGoThroughDialogsAndSession)

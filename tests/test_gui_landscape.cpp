@@ -739,7 +739,9 @@ TEST(LandscapeAggregationPage, SearchRadiusAndThresholdChangeThroughTheDialog)
     EXPECT_EQ(f.model->numerics[30006], -7.5);
 }
 
-TEST(LandscapeAggregationPage, OkOnAPresetWithMoreThanTwoDecimalsStoresTheRoundedValue)
+// The preset is the value held, whatever its decimals: OK with no change
+// writes nothing.
+TEST(LandscapeAggregationPage, OkOnAPresetWithMoreThanTwoDecimalsKeepsTheValue)
 {
     PageFixture f;
     Built built = MakePage<vlm::CPNL_LandscapeAggregation>(f.frame, f.model, 10257);
@@ -749,7 +751,7 @@ TEST(LandscapeAggregationPage, OkOnAPresetWithMoreThanTwoDecimalsStoresTheRounde
         return dynamic_cast<vlm::CDLG_ChangeValue*>(d) ? static_cast<int>(wxID_OK) : static_cast<int>(wxID_CANCEL);
     });
     ClickButton(FindButton(built.window, 10255));
-    EXPECT_EQ(f.model->numerics[30003], 12.35);
+    EXPECT_EQ(f.model->numerics[30003], 12.345678);
 }
 
 // ---------------------------------------------------------- diversity page

@@ -765,7 +765,9 @@ TEST_F(AggregationPages, UnchangedCancelledAndBadEntriesWriteNothing)
     }
 }
 
-TEST_F(AggregationPages, PresetRoundsToTwoDecimalsSoOkWritesTheRoundedValue)
+// The preset reads back as the value held: OK without editing writes nothing
+// and refreshes nothing.
+TEST_F(AggregationPages, PresetIsTheValueHeldSoOkWritesNothing)
 {
     m_Model->numerics[30003] = 30.456;
     ChangeValueAnswer answer;
@@ -776,9 +778,10 @@ TEST_F(AggregationPages, PresetRoundsToTwoDecimalsSoOkWritesTheRoundedValue)
         return static_cast<int>(wxID_OK);
     });
     Click(FindByName(m_Patch.window, "ID_BTN_SEARCH_RADIUS_CHANGE"), wxEVT_BUTTON);
-    EXPECT_EQ(answer.preset, "30.46");
-    EXPECT_DOUBLE_EQ(m_Model->numerics[30003], 30.46);
-    EXPECT_EQ(m_Root.hints, std::vector<int>{1});
+    EXPECT_EQ(answer.preset, "30.456");
+    EXPECT_EQ(m_Model->numerics[30003], 30.456);
+    EXPECT_TRUE(m_Model->numeric_writes.empty());
+    EXPECT_TRUE(m_Root.hints.empty());
 }
 
 TEST_F(AggregationPages, WithoutRootTheValueIsWrittenButNothingRefreshes)

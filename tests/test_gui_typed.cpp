@@ -187,7 +187,9 @@ TEST(GuiTyped, EveryValueDialogTakesTheNumberTypedOverIt)
         const char* typed;
         double stored;
     };
-    const Case cases[] = {{"250", 250.0}, {"8", 8.0}, {"7.5", 7.5}};
+    // The tile side is a whole number: a fraction typed is refused and the
+    // side stays as it was.
+    const Case cases[] = {{"250", 250.0}, {"8", 8.0}, {"7.5", 8.0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.typed);

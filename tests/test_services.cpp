@@ -15,6 +15,7 @@
 #include "console/console_log.h"
 #include "stx/dbg_checkpoints.h"
 #include "support/test_support.h"
+#include "vlm_core/decimaltext.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/messagelist.h"
 #include "vlm_core/parallel.h"
@@ -319,6 +320,29 @@ TEST(TextConversion, WideFormatting) {
     EXPECT_EQ(wfmt(L"Run %d ended.", 3), L"Run 3 ended.");
     EXPECT_EQ(wfmt(L"%12.4f|", 1.5), L"      1.5000|");
     EXPECT_EQ(wfmt(L"%s and %s", 1), L"1 and ");  // missing argument: no throw
+}
+
+// A real value as text that reads back as the same value: the decimals asked
+// for where they hold the value (as "%.4f" wrote batch lines), more where
+// they do not; worked out by hand.
+TEST(TextConversion, ExactDecimalTextReadsBackAsTheValue) {
+    struct Case {
+        double value;
+        int decimals;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {30.0, 4, L"30.0000"},          {0.1, 4, L"0.1000"},
+        {772.216705007334, 4, L"772.216705007334"},
+        {772.216705007334, 2, L"772.216705007334"},
+        {123.456, 2, L"123.456"},       {100.0, 2, L"100.00"},
+        {-1.0, 3, L"-1.000"},           {12.5, 0, L"12.5"},
+        {1e-20, 2, L"1e-20"},           {0.30000000000000004, 2, L"0.30000000000000004"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExactDecimalText(c.value, c.decimals), c.text) << c.value;
+        EXPECT_EQ(std::stod(ToUtf8(ExactDecimalText(c.value, c.decimals))), c.value) << c.value;
+    }
 }
 
 TEST(ConsoleLog, PrintsEachMessageAsOneLine) {

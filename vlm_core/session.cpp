@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "decimaltext.h"
 #include "engine.h"
 #include "grd_batch.h"
 #include "layer.h"
@@ -277,7 +278,7 @@ std::wstring CSession::BatchLineFromLayerInfo(std::shared_ptr<ILayer_INFO<int32_
     }
 
     const std::wstring x(L"x");
-    std::wstring cell = driver->FileHasCellSize() ? x : wfmt(L"%.4f", record->get_CellSize());
+    std::wstring cell = driver->FileHasCellSize() ? x : ExactDecimalText(record->get_CellSize(), 4);
     std::wstring rows = driver->FileHasRowCount() ? x : wfmt(L"%d", record->get_RowCount());
     std::wstring cols = driver->FileHasColumnCount() ? x : wfmt(L"%d", record->get_ColCount());
     std::wstring nodata = driver->FileHasNoData() ? x : wfmt(L"%d", record->get_NoDataValue());

@@ -15,6 +15,7 @@
 
 #include "raster_io/input_palette.h"
 #include "raster_io/raster_format.h"
+#include "vlm_core/decimaltext.h"
 #include "vlm_core/layer_geometry.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
@@ -57,14 +58,7 @@ bool ParseDouble(const wxString& text, double& out)
 // 772.217).
 wxString CellSizeText(double value)
 {
-    for (int decimals = 3; decimals <= 17; ++decimals)
-    {
-        const wxString text = wxString::FromCDouble(value, decimals);
-        double back = 0.0;
-        if (text.ToCDouble(&back) && back == value)
-            return text;
-    }
-    return wxString::Format(wxT("%.17g"), value);
+    return wxString(ExactDecimalText(value, 3));
 }
 } // namespace
 

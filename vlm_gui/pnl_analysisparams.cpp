@@ -12,6 +12,7 @@
 
 #include "dlg_selectinputlayer.h"
 #include "dlg_small.h"
+#include "vlm_core/decimaltext.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
@@ -562,11 +563,16 @@ void CPNL_AnalysisParametersCategorical::ChangeNumericValue(int id, wxString tit
         CDLG_ChangeValue dialog(this);
         const double old_value = m_Model->get_Numeric(id);
         dialog.SetTitle(title);
-        dialog.m_Value = wxString::Format(wxT("%.2f"), old_value);
+        // The value as it is held: OK with no change must give it back.
+        dialog.m_Value = wxString(ExactDecimalText(old_value, 2));
         if (dialog.ShowModal() == wxID_OK)
         {
+            // A value the model file could not hold (a fraction of a tile
+            // side or a sample count) is refused here, where it is typed:
+            // the saved model would otherwise run with another value.
+            const wxString text = dialog.m_Value.Strip(wxString::both);
             double value = 0.0;
-            if (!dialog.m_Value.ToDouble(&value))
+            if (!(text.ToCDouble(&value) || text.ToDouble(&value)) || !NumericValueProblem(id, value).empty())
             {
                 ShowMessageBox(error.ToStdWstring(), std::wstring(), wxOK | wxCENTRE);
             }

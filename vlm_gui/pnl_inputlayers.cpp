@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <wx/filedlg.h>
+#include <wx/filepicker.h>
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -17,6 +19,7 @@
 
 #include "dlg_selectinputlayer.h"
 #include "dlg_small.h"
+#include "vlm_core/decimaltext.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/model_cat.h"
@@ -41,23 +44,47 @@ std::shared_ptr<ILayer_INFO<int32_t>> LayerAt(const std::shared_ptr<IGrd_Batch>&
     return batch->get_Layer(row);
 }
 
-// The batch as the lines of its batch file: two batches with the same lines
-// hold the same layers.
-std::vector<std::wstring> BatchLines(const IGrd_Batch& batch)
+// What a run takes from a layer of the batch: the values themselves, never
+// their text in a batch line, which may be shorter than the value.
+using LayerValues = std::tuple<std::wstring, std::wstring, double, int32_t, int32_t, int32_t, int32_t, int32_t>;
+
+std::vector<LayerValues> BatchValues(const IGrd_Batch& batch)
 {
-    std::shared_ptr<ISession> session = get_Session();
-    IBatchLiner* liner = session ? session->get_BatchLiner() : nullptr;
-    std::vector<std::wstring> lines;
+    std::vector<LayerValues> values;
     for (int32_t i = batch.get_IdxBegin(); i < batch.get_IdxEnd(); ++i)
     {
         auto layer = batch.get_Layer(i);
-        // A layer no line can describe is told apart by its record.
-        std::wstring line = layer && liner ? liner->BatchLineFromLayerInfo(layer) : std::wstring();
-        if (line.empty())
-            line = std::to_wstring(reinterpret_cast<uintptr_t>(layer.get()));
-        lines.push_back(std::move(line));
+        if (!layer)
+        {
+            values.emplace_back();
+            continue;
+        }
+        values.emplace_back(layer->get_NameExternal(), layer->get_DriverID(), layer->get_CellSize(),
+                            layer->get_RowCount(), layer->get_ColCount(), layer->get_BackgroundValue(),
+                            layer->get_Band(), layer->get_NoDataValue());
     }
-    return lines;
+    return values;
+}
+
+// A table is known by its file name, at the end of its path: the field
+// shows the end of a path longer than it is wide, and the whole path in its
+// tool tip. The field keeps the whole path as its text, so what it reads
+// back is never a shortened path.
+void ShowTablePath(wxFilePickerCtrl* picker, const std::wstring& path)
+{
+    picker->SetPath(wxString(path));
+    if (wxTextCtrl* text = picker->GetTextCtrl())
+    {
+        text->SetToolTip(wxString(path));
+        text->SetInsertionPointEnd();
+    }
+}
+
+// The text of a real value on the page: as held, so that it reads back as
+// the same value.
+wxString RealText(double value)
+{
+    return wxString(ExactDecimalText(value, 2));
 }
 }  // namespace
 
@@ -85,10 +112,10 @@ void CPNL_InputsCategorical::UpdateFromModel(IUpdateableWND* /*root*/, int /*hin
     const std::wstring contrast = m_Model->get_String(pclTABLE_PATH_EDGE_CONTRAST);
     const std::wstring depth = m_Model->get_String(pclTABLE_PATH_EDGE_DEPTH);
     const std::wstring similarity = m_Model->get_String(pclTABLE_PATH_SIMILARITY);
-    m_pickClassDescriptors->SetPath(wxString(descriptors));
-    m_pickEdgeContrast->SetPath(wxString(contrast));
-    m_pickEdgeDepth->SetPath(wxString(depth));
-    m_pickSimilarity->SetPath(wxString(similarity));
+    ShowTablePath(m_pickClassDescriptors, descriptors);
+    ShowTablePath(m_pickEdgeContrast, contrast);
+    ShowTablePath(m_pickEdgeDepth, depth);
+    ShowTablePath(m_pickSimilarity, similarity);
     RefreshLayerList();
 }
 
@@ -105,7 +132,7 @@ void CPNL_InputsCategorical::RefreshLayerList()
     if (m_lstInputs->GetColumnCount() == 0)
     {
         // Layers of one folder differ in their file names: the name comes
-        // first, where the list never cuts it, and the folder after it.
+        // first, where the list cuts it last, and the folder after it.
         m_lstInputs->InsertColumn(COLUMN_NAME, _("Layers"), wxLIST_FORMAT_LEFT);
         m_lstInputs->InsertColumn(COLUMN_FOLDER, _("Folder"), wxLIST_FORMAT_LEFT);
         if (wxWindow* rows = m_lstInputs->GetTargetWindow())
@@ -175,11 +202,16 @@ wxString CPNL_InputsCategorical::FileNameToShow(const wxString& path) const
 void CPNL_InputsCategorical::FitLayerColumns()
 {
     const int rows = m_lstInputs->GetItemCount();
-    // Each row shows its whole folder again before the columns are measured.
-    std::vector<wxString> folders;
+    // Each row shows its whole name and folder again before the columns
+    // are measured.
+    std::vector<wxString> names, folders;
     for (int row = 0; row < rows; ++row)
     {
-        folders.push_back(LayerFolder(LayerPathAt(row)));
+        const wxString path = LayerPathAt(row);
+        names.push_back(LayerFileName(path));
+        folders.push_back(LayerFolder(path));
+        if (m_lstInputs->GetItemText(row, COLUMN_NAME) != names.back())
+            m_lstInputs->SetItem(row, COLUMN_NAME, names.back());
         if (m_lstInputs->GetItemText(row, COLUMN_FOLDER) != folders.back())
             m_lstInputs->SetItem(row, COLUMN_FOLDER, folders.back());
     }
@@ -196,7 +228,9 @@ void CPNL_InputsCategorical::FitLayerColumns()
         }
     }
     // The folder column reaches the list's right edge.
-    const int rest = m_lstInputs->GetClientSize().x - m_lstInputs->GetColumnWidth(COLUMN_NAME);
+    const int client = m_lstInputs->GetClientSize().x;
+    const int name_width = m_lstInputs->GetColumnWidth(COLUMN_NAME);
+    const int rest = client - name_width;
     const int folder_width = m_lstInputs->GetColumnWidth(COLUMN_FOLDER);
     if (folder_width <= rest || rows == 0)
     {
@@ -206,20 +240,50 @@ void CPNL_InputsCategorical::FitLayerColumns()
     }
     // Too narrow: the folders lose their start, where layers of one project
     // are alike, so that the last folder names, which tell them apart,
-    // show (the row's tool tip holds the whole path).
-    int widest = 0;
-    for (const wxString& folder : folders)
-        widest = std::max(widest, m_lstInputs->GetTextExtent(folder).x);
-    const int margins = std::max(0, folder_width - widest);
-    const int room = rest - margins;
-    if (room <= m_lstInputs->GetTextExtent(wxT("...")).x * 2)
-        return;  // no room worth shortening for: the list scrolls sideways
+    // show whole (the row's tool tip holds the whole path).
     wxClientDC dc(m_lstInputs);
     dc.SetFont(m_lstInputs->GetFont());
+    const wxString dots = wxT("...");
+    int widest = 0, widest_name = 0, last_names = 0;
+    for (int row = 0; row < rows; ++row)
+    {
+        widest = std::max(widest, dc.GetTextExtent(folders[row]).x);
+        widest_name = std::max(widest_name, dc.GetTextExtent(names[row]).x);
+        const size_t slash = folders[row].find_last_of(wxFileName::GetPathSeparators());
+        const wxString last = slash == wxString::npos ? folders[row] : folders[row].substr(slash);
+        last_names = std::max(last_names, dc.GetTextExtent(dots + last).x);
+    }
+    const int margins = std::max(0, folder_width - widest);
+    int room = rest - margins;
+    if (room < last_names)
+    {
+        // A long file name shares the row: the name column gives up what
+        // the last folder names need, its longest names losing their
+        // middle, as long as it keeps its heading and a readable part of
+        // each name; past that the list scrolls sideways.
+        const int name_margins = std::max(0, name_width - widest_name);
+        const int names_room = client - margins - last_names - name_margins;
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        m_lstInputs->GetColumn(COLUMN_NAME, heading);
+        const int least = std::max(dc.GetTextExtent(heading.GetText()).x, dc.GetTextExtent(dots).x * 4);
+        if (names_room >= least)
+        {
+            for (int row = 0; row < rows; ++row)
+                if (dc.GetTextExtent(names[row]).x > names_room)
+                    m_lstInputs->SetItem(row, COLUMN_NAME,
+                                         wxControl::Ellipsize(names[row], dc, wxELLIPSIZE_MIDDLE, names_room));
+            m_lstInputs->SetColumnWidth(COLUMN_NAME, names_room + name_margins);
+            room = last_names;
+        }
+        else
+            room = std::max(room, last_names);
+    }
     for (int row = 0; row < rows; ++row)
         if (dc.GetTextExtent(folders[row]).x > room)
             m_lstInputs->SetItem(row, COLUMN_FOLDER, wxControl::Ellipsize(folders[row], dc, wxELLIPSIZE_START, room));
-    m_lstInputs->SetColumnWidth(COLUMN_FOLDER, rest);
+    m_lstInputs->SetColumnWidth(COLUMN_FOLDER,
+                                std::max(client - m_lstInputs->GetColumnWidth(COLUMN_NAME), room + margins));
 }
 
 void CPNL_InputsCategorical::OnListMotion(wxMouseEvent& event)
@@ -246,16 +310,20 @@ void CPNL_InputsCategorical::OnListMotion(wxMouseEvent& event)
 void CPNL_InputsCategorical::FitFixedDepthBox()
 {
     // The layout gives the box 60 pixels, less than "Not set" needs with
-    // the text field's own margins.
-    const wxString sample = m_txtFixedDepth->GetValue() + wxT("00");
-    const int text = m_txtFixedDepth->GetTextExtent(sample).x;
+    // the text field's own margins. The "..." button beside it must stay
+    // where the user clicked it: the box starts wide enough for "Not set"
+    // and for a depth of many digits, and never narrows again.
     const int frame = m_txtFixedDepth->GetSizeFromTextSize(0).x;
-    const int width = std::max(60, text + frame);
+    int text = m_txtFixedDepth->GetTextExtent(m_txtFixedDepth->GetValue() + wxT("00")).x;
+    for (const wxString& sample : {wxString(_("Not set")), wxString(wxT("000.000"))})
+        text = std::max(text, m_txtFixedDepth->GetTextExtent(sample + wxT("00")).x);
+    const int width = std::max({60, text + frame, m_txtFixedDepth->GetMinSize().x});
     if (m_txtFixedDepth->GetMinSize().x != width)
     {
         m_txtFixedDepth->SetMinSize(wxSize(width, -1));
         CLabelWrapper::Rewrap(m_txtFixedDepth->GetParent());
     }
+    m_txtFixedDepth->SetToolTip(m_txtFixedDepth->GetValue());
 }
 
 void CPNL_InputsCategorical::UpdateControlStates()
@@ -275,7 +343,7 @@ void CPNL_InputsCategorical::UpdateControlStates()
     m_chkUseFixedDepth->SetValue(use);
     m_pickEdgeDepth->Enable(!use);
     m_txtFixedDepth->Enable(use);
-    m_txtFixedDepth->ChangeValue(depth >= 0.0 ? wxString::Format(wxT("%.2f"), depth) : wxString(_("Not set")));
+    m_txtFixedDepth->ChangeValue(depth >= 0.0 ? RealText(depth) : wxString(_("Not set")));
     FitFixedDepthBox();
 }
 
@@ -299,7 +367,7 @@ void CPNL_InputsCategorical::ShowLayerInfo()
     m_txtFileType->SetLabel(wxString(layer->get_DriverName()));
     m_txtRowCount->SetLabel(wxString::Format(wxT("%d"), layer->get_RowCount()));
     m_txtColCount->SetLabel(wxString::Format(wxT("%d"), layer->get_ColCount()));
-    m_txtCellSize->SetLabel(wxString::Format(wxT("%.2f"), layer->get_CellSize()));
+    m_txtCellSize->SetLabel(RealText(layer->get_CellSize()));
     m_txtBackground->SetLabel(wxString::Format(wxT("%d"), layer->get_BackgroundValue()));
     m_txtBand->SetLabel(wxString::Format(wxT("%d"), layer->get_Band()));
     m_txtNoData->SetLabel(wxString::Format(wxT("%d"), layer->get_NoDataValue()));
@@ -371,9 +439,9 @@ void CPNL_InputsCategorical::OnBatchLoad(wxCommandEvent& /*event*/)
     // The batch logs its own failures; the list shows whatever it holds.
     // Loading tells nobody of the change: the document learns it here when
     // the layers are not the ones it had.
-    const std::vector<std::wstring> before = BatchLines(*batch);
+    const std::vector<LayerValues> before = BatchValues(*batch);
     batch->Load(path.ToStdWstring(), false);
-    if (BatchLines(*batch) != before)
+    if (BatchValues(*batch) != before)
         NotifyModelChanged();
     RefreshLayerList();
 }
@@ -462,11 +530,12 @@ void CPNL_InputsCategorical::OnFixedEdgeDepthChange(wxCommandEvent& /*event*/)
 {
     CDLG_ChangeValue dialog(this);
     const double old_value = m_Model->get_Numeric(pclEDGE_DEPTH_FIXED_VAL);
-    dialog.m_Value = old_value >= 0.0 ? wxString::Format(wxT("%.2f"), old_value) : wxString();
+    dialog.m_Value = old_value >= 0.0 ? RealText(old_value) : wxString();
     if (dialog.ShowModal() != wxID_OK)
         return;
+    const wxString text = dialog.m_Value.Strip(wxString::both);
     double value = 0.0;
-    if (!dialog.m_Value.ToDouble(&value))
+    if (!(text.ToCDouble(&value) || text.ToDouble(&value)) || !NumericValueProblem(pclEDGE_DEPTH_FIXED_VAL, value).empty())
     {
         ShowMessageBox(_("Wrong entry for fixed Edge Depth value: please try again").ToStdWstring(), std::wstring(),
                        wxOK | wxCENTRE);

@@ -12,6 +12,7 @@
 #include <wx/event.h>
 #include <wx/msgdlg.h>
 
+#include "vlm_core/decimaltext.h"
 #include "vlm_core/model_cat.h"
 
 int wxEVT_UPDATE_FROM_MODEL = wxNewEventType();
@@ -211,7 +212,8 @@ wxString PresetRealText(double value)
 {
     if (value < 0)
         return wxString();
-    return wxString::Format(wxT("%.2f"), value);
+    // As held, so that OK with no change gives the same value back.
+    return wxString(ExactDecimalText(value, 2));
 }
 
 wxString PresetIntText(int32_t value)
@@ -226,8 +228,10 @@ EntryResult ApplyRealEntry(IModel_CAT& model, int32_t numericId, double current,
 {
     double number = 0;
     // The whole text must be a number; "inf"/"nan" are refused as well, a
-    // parameter holding them would poison every later computation.
-    if (!text.ToDouble(&number) || !std::isfinite(number))
+    // parameter holding them would poison every later computation. The
+    // preset is written with a point whatever the locale.
+    const wxString trimmed = text.Strip(wxString::both);
+    if (!(trimmed.ToCDouble(&number) || trimmed.ToDouble(&number)) || !std::isfinite(number))
     {
         ReportEntryError(errorText);
         return EntryResult::Rejected;

@@ -162,7 +162,8 @@ void FinishPageSkeleton(wxScrolledWindow* scrolled, const wxSize& minSizeDU = wx
 
 // --------------------------------------------------------------- parameters
 
-// Text a parameter dialog starts with: "%.2f" / "%d", empty below 0.
+// Text a parameter dialog starts with, empty below 0: a real with two
+// decimals, or more where the value needs them to read back exactly; "%d".
 wxString PresetRealText(double value);
 wxString PresetIntText(int32_t value);
 
