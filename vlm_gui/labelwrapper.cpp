@@ -165,6 +165,14 @@ void CLabelWrapper::Rewrap()
             m_Page->Scroll(0, y);
     }
     m_Busy = false;
+    // A scroll bar that came or went with the new layout changed the
+    // visible width under the texts just wrapped: wrap once more at it.
+    const int now = m_Page->GetClientSize().x;
+    if (now != client && now != m_Width)
+    {
+        m_Width = now;
+        CallAfter([this]() { Rewrap(); });
+    }
 }
 
 }  // namespace vlm
