@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -150,6 +152,18 @@ std::wstring ResultBasePath(const std::wstring& value) {
     return L"./" + value;
 }
 
+// The lines of |earlier| without the errors that |later| says again word
+// for word.
+vlm::LogLines WithoutRepeatedErrors(const vlm::LogLines& earlier, const vlm::LogLines& later) {
+    std::set<std::wstring> repeated;
+    for (const auto& line : later)
+        if (line.first == vlm::lmtError) repeated.insert(line.second);
+    vlm::LogLines kept;
+    for (const auto& line : earlier)
+        if (line.first != vlm::lmtError || repeated.count(line.second) == 0) kept.push_back(line);
+    return kept;
+}
+
 // Steps 6 to 12 of the program: parse, load, check, run. Returns the exit code.
 int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISession>& session) {
     wxCmdLineParser parser(argc, argv);
@@ -161,38 +175,63 @@ int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISessio
     parser.Found("m", &value);
     const std::wstring modelFile = value.ToStdWstring();
     std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
+    // What loading the model and the batch says is held back until the
+    // consistency check has spoken: a layer's refusal the check repeats
+    // (a missing file) then stands once, among the check's lines.
     vlm::LogLines loading;
+    const auto held = [&loading](const std::function<void()>& step) {
+        try {
+            vlm::CLogCapture capture(loading);
+            step();
+        } catch (...) {
+            vlm::LogAddLines(loading);
+            throw;
+        }
+    };
     int32_t loaded = vlm::vlmFailure;
-    try {
-        vlm::CLogCapture capture(loading);
-        loaded = vlm::create_DB_SQLite3()->Open(model, modelFile);
-    } catch (...) {
-        vlm::LogAddLines(loading);
-        throw;
-    }
-    vlm::LogAddLines(loading);
+    held([&] { loaded = vlm::create_DB_SQLite3()->Open(model, modelFile); });
     if (loaded == vlm::vlmFailure) {
         // The general hint only where the loader gave no reason of its own (a
         // missing file, a file that is no database): after a reason it would
         // send the user looking for the wrong fault.
         bool reasoned = false;
         for (const auto& line : loading) reasoned = reasoned || line.first == vlm::lmtError;
-        if (!reasoned) vlm::LogAdd(vlm::lmtError, kModelNotLoaded);
+        if (!reasoned) loading.emplace_back(vlm::lmtError, kModelNotLoaded);
         code = cecModelNotLoaded;
     }
     session->get_ActiveModelService()->set_ActiveModel(model);
 
-    if (parser.Found("b", &value) && LoadBatchList(model, value.ToStdWstring()) != vlm::vlmSuccess) {
-        vlm::LogAdd(vlm::lmtError, kBatchNotLoaded);
-        code = cecBatchNotLoaded;
+    if (parser.Found("b", &value)) {
+        int32_t batch = vlm::vlmFailure;
+        const std::wstring batchFile = value.ToStdWstring();
+        held([&] { batch = LoadBatchList(model, batchFile); });
+        if (batch != vlm::vlmSuccess) {
+            loading.emplace_back(vlm::lmtError, kBatchNotLoaded);
+            code = cecBatchNotLoaded;
+        }
     }
     model->set_Option(vlm::AUTO_SAVE_RESULTS, true);
     if (parser.Found("o", &value))
         model->set_String(vlm::OUTPUT_FOLDER_PATH, ResultBasePath(value.ToStdWstring()));
 
-    if (code != cecSuccess) return code;
+    if (code != cecSuccess) {
+        vlm::LogAddLines(loading);
+        return code;
+    }
     // The check logs its own messages; a model it rejects is not run.
-    if (!model->CheckConsistency()) return cecRunFailed;
+    vlm::LogLines checking;
+    bool consistent = false;
+    try {
+        vlm::CLogCapture capture(checking);
+        consistent = model->CheckConsistency();
+    } catch (...) {
+        vlm::LogAddLines(loading);
+        vlm::LogAddLines(checking);
+        throw;
+    }
+    vlm::LogAddLines(WithoutRepeatedErrors(loading, checking));
+    vlm::LogAddLines(checking);
+    if (!consistent) return cecRunFailed;
     // A run whose results have nowhere to go is not started; a run that
     // writes no result files (the moving window's rasters go beside each
     // layer) does not need the path.
