@@ -27,6 +27,7 @@
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/options.h"
+#include "vlm_core/parallel.h"
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/resultstore.h"
 #include "vlm_core/session.h"
@@ -56,6 +57,9 @@ const wchar_t* const kModelNotLoaded =
     L"Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.";
 const wchar_t* const kBatchNotLoaded =
     L"Cannot load batch file, check for existence, format and permissions and try again";
+
+const wchar_t* const kOutOfMemory =
+    L"The application cannot allocate enough memory to continue analysis. See help for memory requirements.";
 
 // The process's elapsed-time clock: milliseconds since the program started.
 const std::chrono::steady_clock::time_point g_ProcessStart = std::chrono::steady_clock::now();
@@ -268,10 +272,13 @@ int wmain(int argc, wchar_t** argv) {
         vlm::LogAdd(vlm::lmtError, e.get_Message());
         code = cecVlmException;
     } catch (const std::bad_alloc&) {
-        vlm::LogAdd(vlm::lmtError,
-                    L"The application cannot allocate enough memory to continue analysis. See help for memory "
-                    L"requirements.");
+        vlm::LogAdd(vlm::lmtError, kOutOfMemory);
         code = cecOutOfMemory;
+    } catch (const std::system_error& e) {
+        // A thread that cannot be made (saving the results) is memory that ran out.
+        const bool shortage = vlm::IsResourceShortage(e);
+        vlm::LogAdd(vlm::lmtError, shortage ? kOutOfMemory : L"The application cannot continue due to an unexpected error.");
+        code = shortage ? cecOutOfMemory : cecUnexpected;
     } catch (...) {
         vlm::LogAdd(vlm::lmtError, L"The application cannot continue due to an unexpected error.");
         code = cecUnexpected;
