@@ -61,6 +61,9 @@ const wchar_t* const kBatchNotLoaded =
 const wchar_t* const kOutOfMemory =
     L"The application cannot allocate enough memory to continue analysis. See help for memory requirements.";
 
+// LoadBatchList's answer for a file read whole that lists no layer.
+constexpr int32_t kListsNoLayer = 11;
+
 // The process's elapsed-time clock: milliseconds since the program started.
 const std::chrono::steady_clock::time_point g_ProcessStart = std::chrono::steady_clock::now();
 
@@ -80,13 +83,14 @@ void KeepUntilExit(vlm::IResultStorePtr store) {
 
 }  // namespace
 
-// Replaces the model's input batch by the batch file's layers: 1 on success,
-// 10 when the batch holds no layer afterwards, otherwise the loader's result.
+// Replaces the model's input batch by the batch file's layers: 1 on success;
+// when the batch holds no layer afterwards, kListsNoLayer where the file was
+// read and every line is blank or a comment, else 10.
 int32_t LoadBatchList(const std::shared_ptr<vlm::IModel_CAT>& model, const std::wstring& path) {
     std::shared_ptr<vlm::IGrd_Batch> batch = model->get_InputBatch();
     const int32_t result = batch->Load(path, false);
-    if (batch->get_IdxEnd() == batch->get_IdxBegin()) return vlm::vlmFailure;
-    return result;
+    if (batch->get_IdxEnd() != batch->get_IdxBegin()) return result;
+    return result == vlm::vlmSuccess && batch->get_UnreadLineCount() == 0 ? kListsNoLayer : vlm::vlmFailure;
 }
 
 // Runs the session's active model on this thread and writes its result files
@@ -210,7 +214,8 @@ int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISessio
         const std::wstring batchFile = value.ToStdWstring();
         held([&] { batch = LoadBatchList(model, batchFile); });
         if (batch != vlm::vlmSuccess) {
-            loading.emplace_back(vlm::lmtError, kBatchNotLoaded);
+            // A file of blank and comment lines alone was read; the reader said that it lists no layer.
+            if (batch != kListsNoLayer) loading.emplace_back(vlm::lmtError, kBatchNotLoaded);
             code = cecBatchNotLoaded;
         }
     }
