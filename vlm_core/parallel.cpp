@@ -25,8 +25,9 @@ namespace vlm {
 namespace {
 
 // Address space a thread of the pool takes: its stack (the system's default
-// size at most) and room for what the system adds to it.
-constexpr size_t kThreadAddressSpace = size_t(9) << 20;
+// size at most) with room for what the system adds to it, and the heap of
+// its own the C library reserves for a thread's allocations (64 MiB).
+constexpr size_t kThreadAddressSpace = (size_t(9) + 64) << 20;
 
 // Whether |count| more threads would find their address space: under a limit
 // on it (ulimit -v) a thread the library cannot make ends the whole process
@@ -50,7 +51,7 @@ public:
     // they can be made, else as many as can be.
     int32_t Usable(int32_t requested) {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (requested == m_Requested) return m_Usable;
+        if (requested == m_Requested || m_Failed) return m_Failed ? 1 : m_Usable;
         int32_t usable = requested;
         while (usable > m_Made && !RoomForThreads(usable - m_Made)) --usable;
         // Every arena together gets no more workers than were made here.
@@ -59,7 +60,14 @@ public:
                                                         static_cast<size_t>(usable));
         usable = std::min<int32_t>(
             usable, static_cast<int32_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
-        if (usable > m_Made) m_Made = MakeThreads(usable);
+        try {
+            if (usable > m_Made) m_Made = MakeThreads(usable);
+        } catch (const std::exception&) {
+            // A thread was refused all the same: the library is asked for
+            // none again, and every loop runs on the calling thread.
+            m_Failed = true;
+            m_Made = usable = 1;
+        }
         usable = std::min(usable, m_Made);
         if (usable < requested && requested != m_Reported) {
             LogAdd(lmtWarning, wfmt(L"Memory allows %d of the %d threads asked for; the run goes on with %d.", usable,
@@ -98,6 +106,7 @@ private:
     int32_t m_Requested = 0;
     int32_t m_Usable = 1;
     int32_t m_Reported = 0;
+    bool m_Failed = false;
 };
 
 CPool& Pool() {
