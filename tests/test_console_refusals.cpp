@@ -31,13 +31,13 @@ std::string U8(const fs::path& p) { return p.u8string(); }
 
 // A 4 x 4 GeoTIFF of classes 1 to 3 with the given geotransform terms; a
 // declared no-data value only when |nodata| is set.
-void WriteMap(const fs::path& path, double width, double height, const int32_t* nodata) {
+void WriteMap(const fs::path& path, double width, double height, const int32_t* nodata, double turn = 0.0) {
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     ASSERT_NE(driver, nullptr);
     GDALDatasetH ds = GDALCreate(driver, U8(path).c_str(), 4, 4, 1, GDT_Int32, nullptr);
     ASSERT_NE(ds, nullptr);
-    double gt[6] = {500000.0, width, 0.0, 5200000.0, 0.0, -height};
+    double gt[6] = {500000.0, width, turn, 5200000.0, turn, -height};
     GDALSetGeoTransform(ds, gt);
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     if (nodata) GDALSetRasterNoDataValue(band, *nodata);
@@ -96,7 +96,9 @@ TEST_F(ConsoleRefusals, TheCheckRefusesWhatTheRunWouldRefuseOnceAndBeforeTheRun)
     const fs::path square = m_Dir.path() / "square.tif";
     const fs::path oblong = m_Dir.path() / "oblong.tif";
     const fs::path declared = m_Dir.path() / "declared.tif";
+    const fs::path turned = m_Dir.path() / "turned.tif";
     WriteMap(square, 30.0, 30.0, nullptr);
+    WriteMap(turned, 30.0, 30.0, nullptr, 5.0);
     WriteMap(oblong, 30.0, 20.0, nullptr);
     const int32_t nodata = 9999;
     WriteMap(declared, 30.0, 30.0, &nodata);
@@ -117,7 +119,9 @@ TEST_F(ConsoleRefusals, TheCheckRefusesWhatTheRunWouldRefuseOnceAndBeforeTheRun)
          "driver or subdataset prefix", prefixed},
         {"GeoTIFF under a raw type", U8(square) + ", 30, 999, 4, 4, 1, 127, IDF_8BIT", NoEdit,
          "is in the GeoTIFF format (GTiff)", U8(square)},
-        {"non-square cells", U8(oblong) + ", x, 999, x, x, 1, x, IDF_GeoTIFF", NoEdit, "", U8(oblong)},
+        {"non-square cells", U8(oblong) + ", x, 999, x, x, 1, x, IDF_GeoTIFF", NoEdit,
+         "cannot process landscapes with non-square cells", U8(oblong)},
+        {"rotated map", U8(turned) + ", x, 999, x, x, 1, x, IDF_GeoTIFF", NoEdit, "The map is rotated", U8(turned)},
         {"background 0 where the map declares no no-data value", U8(square) + ", x, 0, x, x, 1, x, IDF_GeoTIFF",
          NoEdit, "declares no no-data value, so 0 was taken", U8(square)},
         {"background that is the declared no-data value", U8(declared) + ", x, 9999, x, x, 1, x, IDF_GeoTIFF", NoEdit,

@@ -119,11 +119,14 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
         // The built-in types read any bytes as cells.
         const std::wstring format = vlm_io::FormatRefusalText(driver, path, candidates);
         if (!format.empty()) return format;
-    } else if (!IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize())) {
+    } else {
         // The type's reader could not take the file's size from it.
-        const std::wstring format = vlm_io::FormatRefusalText(driver, path, candidates);
+        const bool unread = !IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize());
+        const std::wstring format = unread ? vlm_io::FormatRefusalText(driver, path, candidates) : std::wstring();
         if (!format.empty()) return format;
-        return L"Cannot open file: " + EscapeControls(path);
+        const std::wstring geometry = vlm_io::GeometryRefusalText(driver, path);
+        if (!geometry.empty()) return geometry;
+        if (unread) return L"Cannot open file: " + EscapeControls(path);
     }
     // Areas, edges and distances of a map in degrees or feet would be numbers of no meaning.
     const std::wstring units = vlm_io::UnitsRefusalText(driver, path);
