@@ -170,7 +170,6 @@ struct RowReader {
     // The band's own no-data value when it lies outside the 32-bit range (a
     // UInt32 band's 4294967295, a Float32 band's 3.4028235e38), or NaN.
     std::optional<double> wide_nodata;
-    int32_t background = 0;
     // The band declares no no-data value: the cells read as no-data because
     // they hold the layer's value are counted, for the log.
     bool count_nodata = false;
@@ -191,8 +190,8 @@ struct RowsRead {
 // 32-bit integer.
 bool FitsInt32(double value) { return value > -2147483648.5 && value < 2147483647.5; }
 
-// Reads dataset rows [bgn, end) into the store as PutRow takes them (no-data
-// already the outside background). Stops at the first row that fails, or
+// Reads dataset rows [bgn, end) into the store as PutRow takes them (cells
+// read as no-data hold the layer's no-data value). Stops at the first row that fails, or
 // once past `first_failed` (the lowest row any reader found failing).
 RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, int32_t end,
                   std::atomic<int32_t>* first_failed) {
@@ -253,8 +252,6 @@ RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, in
             for (int32_t c = 0; c < cols; ++c) held += vlm::CensusAbs(values[c]) == nodata;
             read.undeclared += held - flagged;
         }
-        for (int32_t c = 0; c < cols; ++c)
-            if (values[c] == reader.nodata) values[c] = -reader.background;
         // A block row read is never read again: its blocks leave the cache,
         // whose memory then serves the next ones instead of growing by the file.
         if ((y + 1) % reader.block_rows == 0 || y + 1 == end) {
@@ -625,7 +622,6 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     reader.block_rows = std::max(block_rows, 1);
     reader.block_columns = (ds_cols + std::max(block_cols, 1) - 1) / std::max(block_cols, 1);
     reader.nodata = info->get_NoDataValue();
-    reader.background = info->get_BackgroundValue();
     int has_nodata = 0;
     const double band_nodata = GDALGetRasterNoDataValue(band, &has_nodata);
     if (has_nodata && reader.wide_band && (std::isnan(band_nodata) || !FitsInt32(std::trunc(band_nodata))))

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,69 @@ TEST_F(ConsoleReadersTest, TheInt32MinimumNoDataOfTheBandIsTaken) {
     EXPECT_TRUE(raw.Has("field 7 (no-data value) holds \"-2147483648\", which has no absolute value in the 32-bit "
                         "integer range and is not the no-data value the band declares"))
         << raw.out;
+}
+
+// The fields of a result table's rows after the header, by header name.
+std::vector<std::map<std::string, std::string>> TableRows(const std::string& text) {
+    const auto split = [](const std::string& line) {
+        std::vector<std::string> fields;
+        size_t at = 0;
+        for (;;) {
+            const size_t next = line.find(" , ", at);
+            std::string field = line.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            field.erase(0, field.find_first_not_of(' '));
+            field.erase(field.find_last_not_of(' ') + 1);
+            fields.push_back(field);
+            if (next == std::string::npos) return fields;
+            at = next + 3;
+        }
+    };
+    std::vector<std::map<std::string, std::string>> rows;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line)) return rows;
+    const std::vector<std::string> names = split(line);
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = split(line);
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < names.size() && i < fields.size(); ++i) row[names[i]] = fields[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The README's headerless grid: 4 x 4 cells of 25 m, 4 of no-data (9999). With
+// background 0 its no-data was read as the inside background: 16 cells of
+// landscape instead of 12. By hand: 12 cells of 625 m2 = 0.75 ha; class 1
+// (forest) 9 cells in one patch, class 2 (grassland) 3 cells in one; 4 sides
+// of 25 m between them; the sides that face no-data are the landscape's
+// boundary, no edge.
+TEST_F(ConsoleReadersTest, NoDataStaysOutsideTheLandscapeWhateverTheBackground) {
+    vlmtest::WriteFileBytes(m_Dir.path() / "map.asc", "9999 9999 1 1\n9999 9999 1 1\n1 1 1 2\n1 1 2 2\n");
+    const std::map<std::string, std::string> land = {{"TA", "0.7500"},   {"NP", "2.0000"}, {"PD", "266.6667"},
+                                                     {"LPI", "75.0000"}, {"TE", "100.0000"}, {"ED", "133.3333"}};
+    const std::map<std::string, std::pair<std::string, std::string>> classes = {
+        {"forest", {"0.5625", "75.0000"}}, {"grassland", {"0.1875", "25.0000"}}};
+    std::map<std::string, std::map<std::string, std::string>> files;
+    for (const char* background : {"0", "998", "999"}) {
+        SCOPED_TRACE(background);
+        const std::string name = std::string("bg") + background;
+        const RunOutput r = RunLine(name, "map.asc, 25, " + std::string(background) + ", 4, 4, 1, 9999, IDF_ASCII");
+        EXPECT_EQ(r.code, 0) << r.out;
+        files[background] = FilesIn(m_Dir.path() / ("res_" + name));
+        const auto land_rows = TableRows(files[background]["out.land"]);
+        ASSERT_EQ(land_rows.size(), 1u) << r.out;
+        for (const auto& [metric, value] : land) EXPECT_EQ(land_rows[0].at(metric), value) << metric;
+        const auto class_rows = TableRows(files[background]["out.class"]);
+        ASSERT_EQ(class_rows.size(), 2u) << r.out;
+        for (const auto& row : class_rows) {
+            const auto& [ca, pland] = classes.at(row.at("TYPE"));
+            EXPECT_EQ(row.at("CA"), ca);
+            EXPECT_EQ(row.at("PLAND"), pland);
+        }
+    }
+    // Neither 0 nor 998 is named in the example's edge-contrast table (999 is): the same files.
+    EXPECT_TRUE(files["0"] == files["998"]);
 }
 
 }  // namespace
