@@ -319,4 +319,94 @@ TEST_F(ConsoleReadersTest, NoDataStaysOutsideTheLandscapeWhateverTheBackground) 
     EXPECT_TRUE(files["0"] == files["998"]);
 }
 
+// A GeoTIFF whose geotransform turns its square 30.41 m cells by 9.5 degrees
+// was read as cells of 30 m (only the diagonal terms were read): refused from
+// a batch line and from a model layer that states 30 m itself, naming the file
+// and how to make it north-up.
+TEST_F(ConsoleReadersTest, ARotatedMapIsRefusedOnEveryRoute) {
+    const fs::path raster = m_Dir.path() / "rotated.tif";
+    WriteMap(raster, GDT_Int32, {}, 0.0, 9999.0);
+    GDALDatasetH ds = GDALOpen(U8(raster).c_str(), GA_Update);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {500000.0, 30.0, 5.0, 5200000.0, 5.0, -30.0};
+    ASSERT_EQ(GDALSetGeoTransform(ds, gt), CE_None);
+    GDALClose(ds);
+    const std::string refusal = "The map is rotated: its geotransform has the rotation terms 5 and 5, and Velmora "
+                                "reads north-up maps only. Make it north-up with nearest-neighbour resampling, so "
+                                "that no new classes appear (gdalwarp -r near <file> <north-up file>.tif): " +
+                                U8(raster);
+    const RunOutput batch = RunLine("rotated", U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    const RunOutput model =
+        RunConsole({"-m", U8(ModelWithLayer("rotated", U8(raster) + ", 30, 999, 6, 5, 1, 9999, IDF_GeoTIFF")), "-o",
+                    U8(m_Dir.path() / "res_rotated_model")},
+                   m_Dir.path());
+    for (const RunOutput& r : {batch, model}) {
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has(refusal)) << r.out;
+        EXPECT_FALSE(r.Has("Run completed")) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(m_Dir.path() / "res_rotated" / "out.land"));
+}
+
+// A file in a format GDAL knows is refused under a type that does not read
+// it, with the format's name: an ESRI ASCII grid read as raw bytes gave its
+// character codes as classes, exit 0; under the GeoTIFF type it and an ENVI
+// grid gave GDAL's "not recognized". Neither format has a type of its own:
+// the advice converts it. A raw grid longer than its rows and columns is
+// still read, with its warning.
+TEST_F(ConsoleReadersTest, FilesOfOtherFormatsAreRefusedWithTheirNames) {
+    const fs::path esri = m_Dir.path() / "veg.asc";
+    vlmtest::WriteFileBytes(esri, "ncols 5\nnrows 6\nxllcorner 0\nyllcorner 0\ncellsize 30\nNODATA_value 9999\n"
+                                  "1 1 2 2 3\n1 1 2 2 3\n1 1 2 2 3\n1 1 2 2 3\n1 1 2 2 3\n1 1 2 2 3\n");
+    const fs::path envi = m_Dir.path() / "cover.img";
+    vlmtest::WriteFileBytes(envi, std::string(30, '\x01'));
+    vlmtest::WriteFileBytes(m_Dir.path() / "cover.hdr",
+                            "ENVI\nsamples = 5\nlines = 6\nbands = 1\nheader offset = 0\nfile type = ENVI Standard\n"
+                            "data type = 1\ninterleave = bsq\nbyte order = 0\n");
+    const fs::path longer = m_Dir.path() / "longer.raw";
+    vlmtest::WriteFileBytes(longer, std::string(30, '\x01') + std::string(4, '\x02'));
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string refusal;  // empty: runs
+    };
+    const std::string esri_name = "the Arc/Info ASCII Grid format (AAIGrid)";
+    const auto advice = [](const fs::path& file) {
+        return "Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + U8(file) + "\" \"" + U8(file) +
+               ".tif\") and choose the data type \"GeoTIFF grid (.tif)\" for the copy.";
+    };
+    const Case cases[] = {
+        {"esri8", U8(esri) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT",
+         "The file " + U8(esri) + " is in " + esri_name + ": the data type \"Raw 8-bit integer grid\" cannot read it. " +
+             advice(esri)},
+        {"esriascii", U8(esri) + ", 30, 999, 6, 5, 1, 9999, IDF_ASCII",
+         "The file " + U8(esri) + " is in " + esri_name + ": the data type \"Raw ASCII grid\" cannot read it. " +
+             advice(esri)},
+        {"esritif", U8(esri) + ", x, 999, x, x, 1, x, IDF_GeoTIFF",
+         "The file is in " + esri_name + ", not in the GeoTIFF format its layer type names; it was not read: " +
+             U8(esri) + "\n" + advice(esri)},
+        {"envitif", U8(envi) + ", x, 999, x, x, 1, x, IDF_GeoTIFF",
+         "The file is in the ENVI .hdr Labelled format (ENVI), not in the GeoTIFF format its layer type names; it was "
+         "not read: " +
+             U8(envi) + "\n" + advice(envi)},
+        {"envi8", U8(envi) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT", ""},
+        {"longer", U8(longer) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunOutput r = RunLine(c.name, c.line);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_FALSE(r.Has("cannot read it")) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has(c.refusal)) << r.out;
+        EXPECT_FALSE(r.Has("Run completed")) << r.out;
+        EXPECT_FALSE(r.Has("Size mismatch")) << r.out;
+    }
+    EXPECT_TRUE(RunLine("longer", U8(longer) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT")
+                    .Has("Size mismatch, expecting 30 elements, found 34 [discarding extra elements]."));
+}
+
 }  // namespace
