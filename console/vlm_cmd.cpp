@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/options.h"
+#include "vlm_core/parallel.h"
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/resultstore.h"
 #include "vlm_core/session.h"
@@ -55,6 +58,12 @@ const wchar_t* const kModelNotLoaded =
 const wchar_t* const kBatchNotLoaded =
     L"Cannot load batch file, check for existence, format and permissions and try again";
 
+const wchar_t* const kOutOfMemory =
+    L"The application cannot allocate enough memory to continue analysis. See help for memory requirements.";
+
+// LoadBatchList's answer for a file read whole that lists no layer.
+constexpr int32_t kListsNoLayer = 11;
+
 // The process's elapsed-time clock: milliseconds since the program started.
 const std::chrono::steady_clock::time_point g_ProcessStart = std::chrono::steady_clock::now();
 
@@ -74,13 +83,14 @@ void KeepUntilExit(vlm::IResultStorePtr store) {
 
 }  // namespace
 
-// Replaces the model's input batch by the batch file's layers: 1 on success,
-// 10 when the batch holds no layer afterwards, otherwise the loader's result.
+// Replaces the model's input batch by the batch file's layers: 1 on success;
+// when the batch holds no layer afterwards, kListsNoLayer where the file was
+// read and every line is blank or a comment, else 10.
 int32_t LoadBatchList(const std::shared_ptr<vlm::IModel_CAT>& model, const std::wstring& path) {
     std::shared_ptr<vlm::IGrd_Batch> batch = model->get_InputBatch();
     const int32_t result = batch->Load(path, false);
-    if (batch->get_IdxEnd() == batch->get_IdxBegin()) return vlm::vlmFailure;
-    return result;
+    if (batch->get_IdxEnd() != batch->get_IdxBegin()) return result;
+    return result == vlm::vlmSuccess && batch->get_UnreadLineCount() == 0 ? kListsNoLayer : vlm::vlmFailure;
 }
 
 // Runs the session's active model on this thread and writes its result files
@@ -150,6 +160,18 @@ std::wstring ResultBasePath(const std::wstring& value) {
     return L"./" + value;
 }
 
+// The lines of |earlier| without the errors that |later| says again word
+// for word.
+vlm::LogLines WithoutRepeatedErrors(const vlm::LogLines& earlier, const vlm::LogLines& later) {
+    std::set<std::wstring> repeated;
+    for (const auto& line : later)
+        if (line.first == vlm::lmtError) repeated.insert(line.second);
+    vlm::LogLines kept;
+    for (const auto& line : earlier)
+        if (line.first != vlm::lmtError || repeated.count(line.second) == 0) kept.push_back(line);
+    return kept;
+}
+
 // Steps 6 to 12 of the program: parse, load, check, run. Returns the exit code.
 int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISession>& session) {
     wxCmdLineParser parser(argc, argv);
@@ -161,38 +183,64 @@ int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISessio
     parser.Found("m", &value);
     const std::wstring modelFile = value.ToStdWstring();
     std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
+    // What loading the model and the batch says is held back until the
+    // consistency check has spoken: a layer's refusal the check repeats
+    // (a missing file) then stands once, among the check's lines.
     vlm::LogLines loading;
+    const auto held = [&loading](const std::function<void()>& step) {
+        try {
+            vlm::CLogCapture capture(loading);
+            step();
+        } catch (...) {
+            vlm::LogAddLines(loading);
+            throw;
+        }
+    };
     int32_t loaded = vlm::vlmFailure;
-    try {
-        vlm::CLogCapture capture(loading);
-        loaded = vlm::create_DB_SQLite3()->Open(model, modelFile);
-    } catch (...) {
-        vlm::LogAddLines(loading);
-        throw;
-    }
-    vlm::LogAddLines(loading);
+    held([&] { loaded = vlm::create_DB_SQLite3()->Open(model, modelFile); });
     if (loaded == vlm::vlmFailure) {
         // The general hint only where the loader gave no reason of its own (a
         // missing file, a file that is no database): after a reason it would
         // send the user looking for the wrong fault.
         bool reasoned = false;
         for (const auto& line : loading) reasoned = reasoned || line.first == vlm::lmtError;
-        if (!reasoned) vlm::LogAdd(vlm::lmtError, kModelNotLoaded);
+        if (!reasoned) loading.emplace_back(vlm::lmtError, kModelNotLoaded);
         code = cecModelNotLoaded;
     }
     session->get_ActiveModelService()->set_ActiveModel(model);
 
-    if (parser.Found("b", &value) && LoadBatchList(model, value.ToStdWstring()) != vlm::vlmSuccess) {
-        vlm::LogAdd(vlm::lmtError, kBatchNotLoaded);
-        code = cecBatchNotLoaded;
+    if (parser.Found("b", &value)) {
+        int32_t batch = vlm::vlmFailure;
+        const std::wstring batchFile = value.ToStdWstring();
+        held([&] { batch = LoadBatchList(model, batchFile); });
+        if (batch != vlm::vlmSuccess) {
+            // A file of blank and comment lines alone was read; the reader said that it lists no layer.
+            if (batch != kListsNoLayer) loading.emplace_back(vlm::lmtError, kBatchNotLoaded);
+            code = cecBatchNotLoaded;
+        }
     }
     model->set_Option(vlm::AUTO_SAVE_RESULTS, true);
     if (parser.Found("o", &value))
         model->set_String(vlm::OUTPUT_FOLDER_PATH, ResultBasePath(value.ToStdWstring()));
 
-    if (code != cecSuccess) return code;
+    if (code != cecSuccess) {
+        vlm::LogAddLines(loading);
+        return code;
+    }
     // The check logs its own messages; a model it rejects is not run.
-    if (!model->CheckConsistency()) return cecRunFailed;
+    vlm::LogLines checking;
+    bool consistent = false;
+    try {
+        vlm::CLogCapture capture(checking);
+        consistent = model->CheckConsistency();
+    } catch (...) {
+        vlm::LogAddLines(loading);
+        vlm::LogAddLines(checking);
+        throw;
+    }
+    vlm::LogAddLines(WithoutRepeatedErrors(loading, checking));
+    vlm::LogAddLines(checking);
+    if (!consistent) return cecRunFailed;
     // A run whose results have nowhere to go is not started; a run that
     // writes no result files (the moving window's rasters go beside each
     // layer) does not need the path.
@@ -229,10 +277,13 @@ int wmain(int argc, wchar_t** argv) {
         vlm::LogAdd(vlm::lmtError, e.get_Message());
         code = cecVlmException;
     } catch (const std::bad_alloc&) {
-        vlm::LogAdd(vlm::lmtError,
-                    L"The application cannot allocate enough memory to continue analysis. See help for memory "
-                    L"requirements.");
+        vlm::LogAdd(vlm::lmtError, kOutOfMemory);
         code = cecOutOfMemory;
+    } catch (const std::system_error& e) {
+        // A thread that cannot be made (saving the results) is memory that ran out.
+        const bool shortage = vlm::IsResourceShortage(e);
+        vlm::LogAdd(vlm::lmtError, shortage ? kOutOfMemory : L"The application cannot continue due to an unexpected error.");
+        code = shortage ? cecOutOfMemory : cecUnexpected;
     } catch (...) {
         vlm::LogAdd(vlm::lmtError, L"The application cannot continue due to an unexpected error.");
         code = cecUnexpected;

@@ -22,6 +22,7 @@
 
 #include "iodrv_savethread.h"
 #include "library_name.h"
+#include "raster_format.h"
 #include "vlm_core/census.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
@@ -98,19 +99,21 @@ DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& driver) 
     return OpenWithDrivers(path, allowed);
 }
 
+// The formats the GDAL types read, as a list GDAL takes.
+const char* const kReadFormats[] = {"GTiff", "BT", "EHdr", "HFA", "PCRaster", "SAGA", nullptr};
+
 // The source of a save's georeference is a layer's input, read before by the
 // driver of its own type code: any of the formats the drivers read, never a
 // virtual raster.
-DatasetHandle OpenGeoreferenceSource(const std::wstring& path) {
-    const char* const allowed[] = {"GTiff", "BT", "EHdr", "HFA", "PCRaster", "SAGA", nullptr};
-    return OpenWithDrivers(path, allowed);
-}
+DatasetHandle OpenGeoreferenceSource(const std::wstring& path) { return OpenWithDrivers(path, kReadFormats); }
 
 // Says why the file could not be opened with its format driver when another
-// driver would take it: the file is of another format than its type code
-// names. Empty when no registered driver knows the file.
+// format driver would take it: the file is of another format than its type
+// code names; for a format no type reads, a second line says how to convert
+// it. Empty when no format GDAL knows takes the file.
 std::wstring OtherFormatText(const std::wstring& path, const std::string& driver) {
     if (!LayerFileProblem(path).empty()) return std::wstring();
+    RegisterFormatsToIdentify();
     CPLErrorReset();
     // Identifying looks at the file's first bytes only; nothing is opened.
     GDALDriverH found = GDALIdentifyDriverEx(LibraryName(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
@@ -120,10 +123,24 @@ std::wstring OtherFormatText(const std::wstring& path, const std::string& driver
     if (!name || driver == name) return std::wstring();
     GDALDriverH expected = GDALGetDriverByName(driver.c_str());
     const char* expected_long = expected ? GDALGetDriverLongName(expected) : driver.c_str();
-    return vlm::wfmt(L"The file is in the %s format (%s), not in the %s format its layer type names; it was not "
-                     L"read: %s",
-                     vlm::FromUtf8(GDALGetDriverLongName(found)), vlm::FromUtf8(name), vlm::FromUtf8(expected_long),
-                     vlm::EscapeControls(path));
+    std::wstring text = vlm::wfmt(L"The file is in the %s format (%s), not in the %s format its layer type names; "
+                                  L"it was not read: %s",
+                                  vlm::FromUtf8(GDALGetDriverLongName(found)), vlm::FromUtf8(name),
+                                  vlm::FromUtf8(expected_long), vlm::EscapeControls(path));
+    const bool read_by_a_type = std::any_of(std::begin(kReadFormats), std::end(kReadFormats) - 1,
+                                            [name](const char* format) { return std::string(format) == name; });
+    // The advice stands on a line of its own, after the line that ends with the file's name.
+    return read_by_a_type ? text : text + L"\n" + ConvertAdvice(path);
+}
+
+// Logs OtherFormatText line by line; false when it is empty.
+bool LogOtherFormat(const std::wstring& path, const std::string& driver) {
+    const std::wstring text = OtherFormatText(path, driver);
+    if (text.empty()) return false;
+    const size_t cut = text.find(L'\n');
+    vlm::LogAdd(vlm::lmtError, text.substr(0, cut));
+    if (cut != std::wstring::npos) vlm::LogAdd(vlm::lmtError, text.substr(cut + 1));
+    return true;
 }
 
 bool EndsWith(const std::wstring& text, const std::wstring& tail) {
@@ -170,7 +187,6 @@ struct RowReader {
     // The band's own no-data value when it lies outside the 32-bit range (a
     // UInt32 band's 4294967295, a Float32 band's 3.4028235e38), or NaN.
     std::optional<double> wide_nodata;
-    int32_t background = 0;
     // The band declares no no-data value: the cells read as no-data because
     // they hold the layer's value are counted, for the log.
     bool count_nodata = false;
@@ -191,8 +207,8 @@ struct RowsRead {
 // 32-bit integer.
 bool FitsInt32(double value) { return value > -2147483648.5 && value < 2147483647.5; }
 
-// Reads dataset rows [bgn, end) into the store as PutRow takes them (no-data
-// already the outside background). Stops at the first row that fails, or
+// Reads dataset rows [bgn, end) into the store as PutRow takes them (cells
+// read as no-data hold the layer's no-data value). Stops at the first row that fails, or
 // once past `first_failed` (the lowest row any reader found failing).
 RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, int32_t end,
                   std::atomic<int32_t>* first_failed) {
@@ -253,8 +269,6 @@ RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, in
             for (int32_t c = 0; c < cols; ++c) held += vlm::CensusAbs(values[c]) == nodata;
             read.undeclared += held - flagged;
         }
-        for (int32_t c = 0; c < cols; ++c)
-            if (values[c] == reader.nodata) values[c] = -reader.background;
         // A block row read is never read again: its blocks leave the cache,
         // whose memory then serves the next ones instead of growing by the file.
         if ((y + 1) % reader.block_rows == 0 || y + 1 == end) {
@@ -330,6 +344,34 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
                      L"nearest-neighbour resampling so that no new classes appear (gdalwarp -t_srs <EPSG code of a "
                      L"system in metres> -r near, with -tr <size> <size> for a round cell size): %s",
                      unit, vlm::EscapeControls(path));
+}
+
+// Why the cells of a dataset with this geotransform cannot be analysed:
+// rotation terms (only the two diagonal terms would be read, as the size of
+// cells that are turned and larger), no cell size, or cells that are not
+// square. Empty when the cells are square and north-up. A dataset without a
+// geotransform takes its cell size from the layer record.
+std::wstring GeometryProblem(const double gt[6], const std::wstring& path) {
+    const std::wstring file = vlm::EscapeControls(path);
+    if (gt[2] != 0.0 || gt[4] != 0.0)
+        return vlm::wfmt(L"The map is rotated: its geotransform has the rotation terms %s and %s, and Velmora reads "
+                         L"north-up maps only. Make it north-up with nearest-neighbour resampling, so that no new "
+                         L"classes appear (gdalwarp -r near <file> <north-up file>.tif): %s",
+                         vlm::FromUtf8(CPLSPrintf("%.15g", gt[2])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[4])), file);
+    if (!std::isfinite(gt[1]) || !std::isfinite(gt[5]) || gt[1] == 0.0 || gt[5] == 0.0)
+        return vlm::wfmt(L"The map declares no cell size: its geotransform gives cells of %s by %s: %s",
+                         vlm::FromUtf8(CPLSPrintf("%.15g", gt[1])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[5])), file);
+    if (!CIODrv_GDAL::IsSquareCell(gt[1], gt[5], 1000.0))
+        return L"Velmora cannot process landscapes with non-square cells. " +
+               vlm::wfmt(L"The cells of the map are %s by %s: %s", vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))),
+                         vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[5]))), file);
+    return std::wstring();
+}
+
+std::wstring GeometryProblem(GDALDatasetH ds, const std::wstring& path) {
+    double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    if (GDALGetGeoTransform(ds, gt) != CE_None) return std::wstring();
+    return GeometryProblem(gt, path);
 }
 
 // Layers are local files: GDAL's network file systems are shut for the whole
@@ -430,17 +472,14 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     }
     DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
     if (!ds) {
-        const std::wstring other = OtherFormatText(path, m_GDALDriverName);
-        if (!other.empty())
-            vlm::LogAdd(vlm::lmtError, other);
-        else
-            LogGDALError(L"Cannot open file: " + path);
+        if (!LogOtherFormat(path, m_GDALDriverName)) LogGDALError(L"Cannot open file: " + path);
         return info;
     }
     double gt[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     if (GDALGetGeoTransform(ds.get(), gt) == CE_None) {
-        if (!IsSquareCell(gt[1], gt[5], 1000.0)) {
-            vlm::LogAdd(vlm::lmtError, L"Velmora cannot process landscapes with non-square cells.");
+        const std::wstring geometry = GeometryProblem(gt, path);
+        if (!geometry.empty()) {
+            vlm::LogAdd(vlm::lmtError, geometry);
             return info;
         }
         info->set_CellSize(gt[1]);
@@ -495,6 +534,12 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     return info;
 }
 
+std::wstring CIODrv_GDAL::GeometryRefusal(const std::wstring& path) const {
+    QuietGDALErrors quiet;
+    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
+    return ds ? GeometryProblem(ds.get(), path) : std::wstring();
+}
+
 std::wstring CIODrv_GDAL::UnitsRefusal(const std::wstring& path) const {
     QuietGDALErrors quiet;
     DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
@@ -522,11 +567,14 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     if (!ds) {
         const std::wstring gdal_text = LastGDALError();
         vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot open file: %s", vlm::EscapeControls(path)));
-        const std::wstring other = OtherFormatText(path, m_GDALDriverName);
-        if (!other.empty())
-            vlm::LogAdd(vlm::lmtError, other);
-        else if (!gdal_text.empty())
-            vlm::LogAdd(vlm::lmtError, gdal_text);
+        if (!LogOtherFormat(path, m_GDALDriverName) && !gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
+        return spLayerINT32();
+    }
+    // A batch line or a model gives the cell size itself; the cells must
+    // still be square and north-up for it to be their size.
+    const std::wstring geometry = GeometryProblem(ds.get(), path);
+    if (!geometry.empty()) {
+        vlm::LogAdd(vlm::lmtError, geometry);
         return spLayerINT32();
     }
     const std::wstring units = UnitsProblem(ds.get(), path);
@@ -583,7 +631,6 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     reader.block_rows = std::max(block_rows, 1);
     reader.block_columns = (ds_cols + std::max(block_cols, 1) - 1) / std::max(block_cols, 1);
     reader.nodata = info->get_NoDataValue();
-    reader.background = info->get_BackgroundValue();
     int has_nodata = 0;
     const double band_nodata = GDALGetRasterNoDataValue(band, &has_nodata);
     if (has_nodata && reader.wide_band && (std::isnan(band_nodata) || !FitsInt32(std::trunc(band_nodata))))

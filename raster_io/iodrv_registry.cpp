@@ -5,6 +5,7 @@
 #include "iodrv_ascii.h"
 #include "iodrv_gdal.h"
 #include "iodrv_raw.h"
+#include "raster_format.h"
 #include "vlm_core/vlm_services.h"
 
 namespace vlm_io {
@@ -53,6 +54,8 @@ spIODrv_Registry CreateIODrvRegistry() {
     registry->Register(std::make_shared<CIODrv_GDAL_EIMG>());
     registry->Register(std::make_shared<CIODrv_GDAL_PCRaster>());
     registry->Register(std::make_shared<CIODrv_GDAL_SagaGIS>());
+    // Now, before any file is read on several threads, and after the formats above.
+    RegisterFormatsToIdentify();
     return registry;
 }
 

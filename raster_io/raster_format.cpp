@@ -3,6 +3,8 @@
 #include "raster_format.h"
 
 #include <algorithm>
+#include <fstream>
+#include <mutex>
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -16,20 +18,54 @@ namespace vlm_io {
 
 namespace {
 
-// Formats whose cells are a plain headerless grid beside a header file of
-// their own: the built-in raw types read those cells as well.
-const char* const kPlainGridFormats[] = {"EHdr"};
+// The formats GDAL names for a file that a built-in type reads as its own:
+// under a raw type, a headerless grid beside a header file of its own (the
+// raw type reads those cells as well); under the ASCII type, a text of
+// numbers, which GDAL takes for gridded XYZ points.
+struct OwnFormats {
+    const wchar_t* idf;
+    std::vector<std::string> formats;
+};
+const OwnFormats kOwnFormats[] = {
+    {L"IDF_ASCII", {"XYZ"}},
+    {L"IDF_8BIT", {"EHdr", "ENVI"}},
+    {L"IDF_16BIT", {"EHdr", "ENVI"}},
+    {L"IDF_32BIT", {"EHdr", "ENVI"}},
+};
 
-bool IsPlainGridFormat(const std::string& name) {
-    return std::any_of(std::begin(kPlainGridFormats), std::end(kPlainGridFormats),
-                       [&name](const char* plain) { return name == plain; });
+bool IsOwnFormat(const IIODrv& chosen, const std::string& name) {
+    const std::wstring idf = chosen.get_IDF();
+    for (const OwnFormats& own : kOwnFormats)
+        if (idf == own.idf) return std::find(own.formats.begin(), own.formats.end(), name) != own.formats.end();
+    return false;
+}
+
+// Whether the file starts as the ASCII type's own grid: white-space separated
+// integers only. GDAL's text formats that look at fixed columns could take
+// such a grid for theirs.
+bool StartsAsIntegerText(const std::wstring& path) {
+    std::ifstream in(vlm::ToPath(path), std::ios::binary);
+    char head[1024];
+    in.read(head, sizeof head);
+    const std::streamsize n = in.gcount();
+    if (n <= 0) return false;
+    return std::all_of(head, head + n, [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
+               c == '\v' || c == '\f';
+    });
 }
 
 }  // namespace
 
+void RegisterFormatsToIdentify() {
+    static std::once_flag once;
+    std::call_once(once, [] { GDALAllRegister(); });
+}
+
 std::optional<RasterFormat> IdentifyRasterFormat(const std::wstring& path) {
     // The loader's gate: special names GDAL reads as instructions, and anything but a regular file.
     if (CheckLibraryName(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
+    RegisterFormatsToIdentify();
     CPLErrorReset();
     CPLPushErrorHandler(CPLQuietErrorHandler);
     GDALDriverH found = GDALIdentifyDriverEx(LibraryName(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
@@ -50,21 +86,32 @@ std::string GDALFormatOf(const IIODrv& driver) {
     return gdal ? gdal->get_GDALDriverName() : std::string();
 }
 
+std::wstring ConvertAdvice(const std::wstring& path) {
+    const std::wstring file = vlm::EscapeControls(path);
+    return vlm::wfmt(L"Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"%s\" \"%s.tif\") and choose the "
+                     L"data type \"GeoTIFF grid (.tif)\" for the copy.",
+                     file, file);
+}
+
 std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
                                const std::vector<spIODrv>& candidates) {
-    const std::optional<RasterFormat> format = IdentifyRasterFormat(path);
-    if (!format) return std::wstring();
     const std::string reads = GDALFormatOf(chosen);
-    if (reads.empty() ? IsPlainGridFormat(format->short_name) : reads == format->short_name) return std::wstring();
+    const std::optional<RasterFormat> format = IdentifyRasterFormat(path);  // a plain file only
+    if (!format) return std::wstring();
+    if (chosen.get_IDF() == L"IDF_ASCII" && StartsAsIntegerText(path)) return std::wstring();
+    if (reads.empty() ? IsOwnFormat(chosen, format->short_name) : reads == format->short_name) return std::wstring();
     std::wstring text = vlm::wfmt(L"The file %s is in the %s format (%s): the data type \"%s\" cannot read it.",
                                   vlm::EscapeControls(path), format->long_name, vlm::FromUtf8(format->short_name),
                                   chosen.get_Caption());
     for (const spIODrv& candidate : candidates)
-        if (candidate && GDALFormatOf(*candidate) == format->short_name) {
-            text += vlm::wfmt(L" Choose the data type \"%s\" for it.", candidate->get_Caption());
-            break;
-        }
-    return text;
+        if (candidate && GDALFormatOf(*candidate) == format->short_name)
+            return text + vlm::wfmt(L" Choose the data type \"%s\" for it.", candidate->get_Caption());
+    return text + L" " + ConvertAdvice(path);
+}
+
+std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path) {
+    const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
+    return gdal ? gdal->GeometryRefusal(path) : std::wstring();
 }
 
 std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path) {

@@ -16,6 +16,11 @@ struct RasterFormat {
     std::wstring long_name;  // the name a user knows ("GeoTIFF")
 };
 
+// Makes every format GDAL knows available to IdentifyRasterFormat, after the
+// formats the drivers read (so that those are named first when several
+// formats would take a file). Opening still names the one format wanted.
+void RegisterFormatsToIdentify();
+
 // The format of the file; none when the path is not a plain regular file on
 // disk (nothing else reaches GDAL) or no registered format driver knows it.
 std::optional<RasterFormat> IdentifyRasterFormat(const std::wstring& path);
@@ -24,10 +29,24 @@ std::optional<RasterFormat> IdentifyRasterFormat(const std::wstring& path);
 std::string GDALFormatOf(const IIODrv& driver);
 
 // Why the chosen driver cannot read the file: the format the file is in and,
-// when one of the candidates reads that format, the data type to choose.
-// Empty when the file is in no other known format.
+// when one of the candidates reads that format, the data type to choose,
+// otherwise how to convert it to GeoTIFF. Empty when the file is in no other
+// known format, or in one that is the chosen type's own (a headerless grid
+// beside a header of its own under a raw type, a text of integers under the
+// ASCII type).
 std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
                                const std::vector<spIODrv>& candidates);
+
+// The advice for a file in a format no data type reads: the GDAL command that
+// converts it to a GeoTIFF beside it.
+std::wstring ConvertAdvice(const std::wstring& path);
+
+// Why the map's cells cannot be analysed where the chosen driver reads them:
+// they are turned (a geotransform with rotation terms), of no size, or not
+// square; the text names the file, as the run's refusal does. Empty when the
+// cells are square and north-up, when the file states no geotransform (its
+// cell size is the layer's), or the driver reads no geotransform at all.
+std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path);
 
 // Why the map cannot be analysed where the chosen driver reads it: its
 // coordinate system is not in metres (a geographic map, or one projected in

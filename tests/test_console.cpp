@@ -160,19 +160,23 @@ TEST_F(ConsoleTest, BatchFileThatCannotBeUsedEndsWithThree) {
     vlmtest::WriteFileBytes(empty, "");
     const fs::path comments = m_Dir.path() / "comments.vbl";
     vlmtest::WriteFileBytes(comments, "# nothing to analyse\n\nnot a batch line\n");
+    // A file read whole that holds no line at all lists no layer: it is said so.
+    const std::string lists_none =
+        "The batch file " + U8(empty) + " lists no layer: every line of it is blank or a comment.";
     struct Case {
         const char* what;
         fs::path batch;
+        std::string said;
     } cases[] = {
-        {"missing", m_Dir.path() / "missing.vbl"},
-        {"empty", empty},
-        {"no layer line", comments},
-        {"a folder", m_Dir.path()},
+        {"missing", m_Dir.path() / "missing.vbl", kBatchNotLoaded},
+        {"empty", empty, lists_none},
+        {"no layer line", comments, kBatchNotLoaded},
+        {"a folder", m_Dir.path(), kBatchNotLoaded},
     };
     for (const auto& c : cases) {
         const RunOutput r = Run({"-m", U8(s_Files.model), "-b", U8(c.batch), "-o", U8(m_Dir.path() / "res")});
         EXPECT_EQ(r.code, 3) << c.what << "\n" << r.Text();
-        EXPECT_TRUE(r.HasLine(kBatchNotLoaded)) << c.what << "\n" << r.Text();
+        EXPECT_TRUE(r.HasLine(c.said)) << c.what << "\n" << r.Text();
         EXPECT_FALSE(r.HasLineStartingWith("Run completed")) << c.what << "\n" << r.Text();
     }
     EXPECT_FALSE(fs::exists(ResultFile(m_Dir.path() / "res", "land")));
@@ -306,8 +310,9 @@ TEST_F(ConsoleTest, BatchOptionReplacesTheModelsLayers) {
 }
 
 TEST_F(ConsoleTest, RunThatFailsOnALayerEndsWithFiveAndSaysItEndedWithErrors) {
+    // A band the map does not hold fails the layer in the run.
     const fs::path batch = m_Dir.path() / "gone.vbl";
-    vlmtest::WriteFileBytes(batch, U8(m_Dir.path() / "gone.tif") + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    vlmtest::WriteFileBytes(batch, U8(s_Files.raster) + ", x, 999, x, x, 2, x, IDF_GeoTIFF\n");
     const RunOutput r = Run({"-m", U8(s_Files.model), "-b", U8(batch), "-o", U8(m_Dir.path() / "gone")});
     EXPECT_EQ(r.code, 5) << r.Text();
     ASSERT_FALSE(r.lines.empty());

@@ -97,7 +97,7 @@ TEST(ConsoleLayerChecks, ALayerWithoutAGridIsRefusedBeforeTheRun)
         {"0", "4", "30", true},        // no row
         {"3", "-2", "30", true},       // no column
         {"3", "4", "0.0005", true},    // a cell below the smallest a run takes
-        {"3", "4", "0.001", false},    // the smallest cell
+        {"3", "4", "0.001", false},    // the smallest cell: the grid would do, the format is refused
     };
     for (const Case& c : cases)
     {
@@ -113,7 +113,9 @@ TEST(ConsoleLayerChecks, ALayerWithoutAGridIsRefusedBeforeTheRun)
             text += l + "\n";
         EXPECT_EQ(Has(out, "Invalid row count, column count or cell size for layer " + tiff.string()), c.refused)
             << text;
-        EXPECT_EQ(Has(out, "Model consistency check: OK"), !c.refused) << text;
-        EXPECT_EQ(Has(out, "Analyzing file:"), !c.refused) << text;
+        // A GeoTIFF taken as a raw grid is read by no run: the check says so where the grid would do.
+        EXPECT_EQ(Has(out, "The file " + tiff.string() + " is in the GeoTIFF format (GTiff)"), !c.refused) << text;
+        EXPECT_FALSE(Has(out, "Model consistency check: OK")) << text;
+        EXPECT_FALSE(Has(out, "Analyzing file:")) << text;
     }
 }

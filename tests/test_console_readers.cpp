@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,159 @@ TEST_F(ConsoleReadersTest, TheInt32MinimumNoDataOfTheBandIsTaken) {
     EXPECT_TRUE(raw.Has("field 7 (no-data value) holds \"-2147483648\", which has no absolute value in the 32-bit "
                         "integer range and is not the no-data value the band declares"))
         << raw.out;
+}
+
+// The fields of a result table's rows after the header, by header name.
+std::vector<std::map<std::string, std::string>> TableRows(const std::string& text) {
+    const auto split = [](const std::string& line) {
+        std::vector<std::string> fields;
+        size_t at = 0;
+        for (;;) {
+            const size_t next = line.find(" , ", at);
+            std::string field = line.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            field.erase(0, field.find_first_not_of(' '));
+            field.erase(field.find_last_not_of(' ') + 1);
+            fields.push_back(field);
+            if (next == std::string::npos) return fields;
+            at = next + 3;
+        }
+    };
+    std::vector<std::map<std::string, std::string>> rows;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line)) return rows;
+    const std::vector<std::string> names = split(line);
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = split(line);
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < names.size() && i < fields.size(); ++i) row[names[i]] = fields[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The README's headerless grid: 4 x 4 cells of 25 m, 4 of no-data (9999). With
+// background 0 its no-data was read as the inside background: 16 cells of
+// landscape instead of 12. By hand: 12 cells of 625 m2 = 0.75 ha; class 1
+// (forest) 9 cells in one patch, class 2 (grassland) 3 cells in one; 4 sides
+// of 25 m between them; the sides that face no-data are the landscape's
+// boundary, no edge.
+TEST_F(ConsoleReadersTest, NoDataStaysOutsideTheLandscapeWhateverTheBackground) {
+    vlmtest::WriteFileBytes(m_Dir.path() / "map.asc", "9999 9999 1 1\n9999 9999 1 1\n1 1 1 2\n1 1 2 2\n");
+    const std::map<std::string, std::string> land = {{"TA", "0.7500"},   {"NP", "2.0000"}, {"PD", "266.6667"},
+                                                     {"LPI", "75.0000"}, {"TE", "100.0000"}, {"ED", "133.3333"}};
+    const std::map<std::string, std::pair<std::string, std::string>> classes = {
+        {"forest", {"0.5625", "75.0000"}}, {"grassland", {"0.1875", "25.0000"}}};
+    std::map<std::string, std::map<std::string, std::string>> files;
+    for (const char* background : {"0", "998", "999"}) {
+        SCOPED_TRACE(background);
+        const std::string name = std::string("bg") + background;
+        const RunOutput r = RunLine(name, "map.asc, 25, " + std::string(background) + ", 4, 4, 1, 9999, IDF_ASCII");
+        EXPECT_EQ(r.code, 0) << r.out;
+        files[background] = FilesIn(m_Dir.path() / ("res_" + name));
+        const auto land_rows = TableRows(files[background]["out.land"]);
+        ASSERT_EQ(land_rows.size(), 1u) << r.out;
+        for (const auto& [metric, value] : land) EXPECT_EQ(land_rows[0].at(metric), value) << metric;
+        const auto class_rows = TableRows(files[background]["out.class"]);
+        ASSERT_EQ(class_rows.size(), 2u) << r.out;
+        for (const auto& row : class_rows) {
+            const auto& [ca, pland] = classes.at(row.at("TYPE"));
+            EXPECT_EQ(row.at("CA"), ca);
+            EXPECT_EQ(row.at("PLAND"), pland);
+        }
+    }
+    // Neither 0 nor 998 is named in the example's edge-contrast table (999 is): the same files.
+    EXPECT_TRUE(files["0"] == files["998"]);
+}
+
+// A GeoTIFF whose geotransform turns its square 30.41 m cells by 9.5 degrees
+// was read as cells of 30 m (only the diagonal terms were read): refused from
+// a batch line and from a model layer that states 30 m itself, naming the file
+// and how to make it north-up.
+TEST_F(ConsoleReadersTest, ARotatedMapIsRefusedOnEveryRoute) {
+    const fs::path raster = m_Dir.path() / "rotated.tif";
+    WriteMap(raster, GDT_Int32, {}, 0.0, 9999.0);
+    GDALDatasetH ds = GDALOpen(U8(raster).c_str(), GA_Update);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {500000.0, 30.0, 5.0, 5200000.0, 5.0, -30.0};
+    ASSERT_EQ(GDALSetGeoTransform(ds, gt), CE_None);
+    GDALClose(ds);
+    const std::string refusal = "The map is rotated: its geotransform has the rotation terms 5 and 5, and Velmora "
+                                "reads north-up maps only. Make it north-up with nearest-neighbour resampling, so "
+                                "that no new classes appear (gdalwarp -r near <file> <north-up file>.tif): " +
+                                U8(raster);
+    const RunOutput batch = RunLine("rotated", U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    const RunOutput model =
+        RunConsole({"-m", U8(ModelWithLayer("rotated", U8(raster) + ", 30, 999, 6, 5, 1, 9999, IDF_GeoTIFF")), "-o",
+                    U8(m_Dir.path() / "res_rotated_model")},
+                   m_Dir.path());
+    for (const RunOutput& r : {batch, model}) {
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has(refusal)) << r.out;
+        EXPECT_FALSE(r.Has("Run completed")) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(m_Dir.path() / "res_rotated" / "out.land"));
+}
+
+// A file in a format GDAL knows is refused under a type that does not read
+// it, with the format's name: an ESRI ASCII grid read as raw bytes gave its
+// character codes as classes, exit 0; under the GeoTIFF type it and an ENVI
+// grid gave GDAL's "not recognized". Neither format has a type of its own:
+// the advice converts it. A raw grid longer than its rows and columns is
+// still read, with its warning.
+TEST_F(ConsoleReadersTest, FilesOfOtherFormatsAreRefusedWithTheirNames) {
+    const fs::path esri = m_Dir.path() / "veg.asc";
+    vlmtest::WriteFileBytes(esri, "ncols 5\nnrows 6\nxllcorner 0\nyllcorner 0\ncellsize 30\nNODATA_value 9999\n"
+                                  "1 1 2 2 3\n1 1 2 2 3\n1 1 2 2 3\n1 1 2 2 3\n1 1 2 2 3\n1 1 2 2 3\n");
+    const fs::path envi = m_Dir.path() / "cover.img";
+    vlmtest::WriteFileBytes(envi, std::string(30, '\x01'));
+    vlmtest::WriteFileBytes(m_Dir.path() / "cover.hdr",
+                            "ENVI\nsamples = 5\nlines = 6\nbands = 1\nheader offset = 0\nfile type = ENVI Standard\n"
+                            "data type = 1\ninterleave = bsq\nbyte order = 0\n");
+    const fs::path longer = m_Dir.path() / "longer.raw";
+    vlmtest::WriteFileBytes(longer, std::string(30, '\x01') + std::string(4, '\x02'));
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string refusal;  // empty: runs
+    };
+    const std::string esri_name = "the Arc/Info ASCII Grid format (AAIGrid)";
+    const auto advice = [](const fs::path& file) {
+        return "Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + U8(file) + "\" \"" + U8(file) +
+               ".tif\") and choose the data type \"GeoTIFF grid (.tif)\" for the copy.";
+    };
+    const Case cases[] = {
+        {"esri8", U8(esri) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT",
+         "The file " + U8(esri) + " is in " + esri_name + ": the data type \"Raw 8-bit integer grid\" cannot read it. " +
+             advice(esri)},
+        {"esriascii", U8(esri) + ", 30, 999, 6, 5, 1, 9999, IDF_ASCII",
+         "The file " + U8(esri) + " is in " + esri_name + ": the data type \"Raw ASCII grid\" cannot read it. " +
+             advice(esri)},
+        {"esritif", U8(esri) + ", x, 999, x, x, 1, x, IDF_GeoTIFF",
+         "The file is in " + esri_name + ", not in the GeoTIFF format its layer type names; it was not read: " +
+             U8(esri) + "\n" + advice(esri)},
+        {"envitif", U8(envi) + ", x, 999, x, x, 1, x, IDF_GeoTIFF",
+         "The file is in the ENVI .hdr Labelled format (ENVI), not in the GeoTIFF format its layer type names; it was "
+         "not read: " +
+             U8(envi) + "\n" + advice(envi)},
+        {"envi8", U8(envi) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT", ""},
+        {"longer", U8(longer) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunOutput r = RunLine(c.name, c.line);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_FALSE(r.Has("cannot read it")) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has(c.refusal)) << r.out;
+        EXPECT_FALSE(r.Has("Run completed")) << r.out;
+        EXPECT_FALSE(r.Has("Size mismatch")) << r.out;
+    }
+    EXPECT_TRUE(RunLine("longer", U8(longer) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT")
+                    .Has("Size mismatch, expecting 30 elements, found 34 [discarding extra elements]."));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -79,10 +80,12 @@ protected:
 
     // `limit` runs the program under a file-size limit (in blocks of 1 KB)
     // that makes writes fail as on a full disk.
-    Outcome Run(const fs::path& model, int limit_kb = 0) {
+    // `batch` replaces the model's layers with the batch file's.
+    Outcome Run(const fs::path& model, int limit_kb = 0, const fs::path& batch = fs::path()) {
         const fs::path out = dir / "stdout.txt";
-        std::string cmd = Quote(VLM_CMD_PATH) + " -m " + Quote(model.u8string()) + " >" + Quote(out.u8string()) +
-                          " 2>&1 </dev/null";
+        std::string cmd = Quote(VLM_CMD_PATH) + " -m " + Quote(model.u8string()) +
+                          (batch.empty() ? std::string() : " -b " + Quote(batch.u8string())) + " >" +
+                          Quote(out.u8string()) + " 2>&1 </dev/null";
         if (limit_kb > 0) cmd = "trap '' XFSZ; ulimit -f " + std::to_string(limit_kb) + "; exec " + cmd;
         Outcome o;
             const int status = std::system(("/bin/sh -c " + Quote(cmd)).c_str());
@@ -176,6 +179,58 @@ TEST_F(MovingWindowConsole, AFullDiskOrAKillLeavesNoOutputFolder) {
     const Outcome next = Run(model);
     EXPECT_EQ(next.code, 0) << next.out;
     EXPECT_TRUE(fs::is_directory(files.raster.u8string() + "_mw2")) << next.out;
+}
+
+// With background 0, no-data was stored as 0, the inside background: windows
+// over no-data were analysed as landscape, and the rasters' fill and declared
+// no-data were -0, equal to every true 0 a window gives. The windows over
+// no-data are skipped, and the fill is -999, as for the background 999.
+TEST_F(MovingWindowConsole, BackgroundZeroSkipsNoDataWindowsAndKeepsZerosAsValues) {
+    // 6 rows x 8 columns of 30 m: columns 0-2 no-data (9999), columns 3-7 all class 1.
+    const fs::path raster = dir / "half.tif";
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), raster.u8string().c_str(), 8, 6, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {0.0, 30.0, 0.0, 180.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    std::vector<int32_t> cells(48);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = i % 8 < 3 ? 9999 : 1;
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 8, 6, cells.data(), 8, 6, GDT_Int32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+    const fs::path batch = dir / "half.vbl";
+    vlmtest::WriteFileBytes(batch, raster.u8string() + ", x, 0, x, x, 1, 9999, IDF_GeoTIFF\n");
+
+    const Outcome o = Run(SaveModel("half", 3 * 30), 0, batch);
+    EXPECT_EQ(o.code, 0) << o.out;
+    const fs::path folder = raster.u8string() + "_mw1";
+    ASSERT_TRUE(fs::is_directory(folder)) << o.out;
+    // The window centred on (row, column): its SHDI (one class: 0) and ED (no edge: 0).
+    struct Cell {
+        int row, column;
+        float value;  // -999: no window analysed
+    };
+    const Cell expected[] = {
+        {2, 1, -999.0f},  // a window of no-data alone
+        {2, 5, 0.0f},     // a window of class 1 alone
+        {3, 6, 0.0f},
+    };
+    for (const char* name : {"shdi.tif", "ed.tif"}) {
+        SCOPED_TRACE(name);
+        GDALDatasetH out = GDALOpen((folder / name).u8string().c_str(), GA_ReadOnly);
+        ASSERT_NE(out, nullptr) << o.out;
+        GDALRasterBandH band = GDALGetRasterBand(out, 1);
+        int has_nodata = 0;
+        EXPECT_EQ(GDALGetRasterNoDataValue(band, &has_nodata), -999.0);
+        EXPECT_TRUE(has_nodata);
+        for (const Cell& c : expected) {
+            float value = 1.0f;
+            EXPECT_EQ(GDALRasterIO(band, GF_Read, c.column, c.row, 1, 1, &value, 1, 1, GDT_Float32, 0, 0), CE_None);
+            EXPECT_EQ(value, c.value) << c.row << ", " << c.column;
+            EXPECT_FALSE(std::signbit(value) && value == 0.0f) << c.row << ", " << c.column;
+        }
+        GDALClose(out);
+    }
 }
 
 }  // namespace

@@ -66,6 +66,15 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     } catch (const std::bad_alloc&) {
         m_OutOfMemory = true;
         LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
+    } catch (const std::system_error& e) {
+        // A helper thread that cannot be made is memory that ran out (the
+        // address space of its stack), not an unexpected error.
+        if (!IsResourceShortage(e)) {
+            LogAdd(lmtError, wfmt(L"Unexpected error encountered: [%s]. Model execution halted.", FromUtf8(e.what())));
+        } else {
+            m_OutOfMemory = true;
+            LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
+        }
     } catch (const std::exception& e) {
         LogAdd(lmtError, wfmt(L"Unexpected error encountered: [%s]. Model execution halted.", FromUtf8(e.what())));
     } catch (...) {

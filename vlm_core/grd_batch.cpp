@@ -416,6 +416,10 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
             ++unread;
         }
     }
+    // Said apart from a file that cannot be read: nothing in it is wrong.
+    if (layers.empty() && unread == 0)
+        LogAdd(lmtError, wfmt(L"The batch file %s lists no layer: every line of it is blank or a comment.",
+                              EscapeControls(path)));
     if (append) {
         m_Layers.insert(m_Layers.end(), layers.begin(), layers.end());
         m_UnreadLines += unread;

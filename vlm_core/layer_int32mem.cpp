@@ -210,24 +210,23 @@ void CLayer_INT32MEM::CheckRow(int32_t row) const {
     if (row < 0 || row >= m_StoreRowCount) throw std::out_of_range("integer layer: row outside the store");
 }
 
+// A no-data cell is stored as the outside background by its census index:
+// as minus the background value it would be the inside background 0 when
+// the background value is 0, and count as landscape.
 bool CLayer_INT32MEM::PutRow(int32_t row, const int32_t* values) {
     CheckRow(row);
     const int32_t n = CensusAbs(m_LayerInfo->get_NoDataValue());
-    const int32_t b = CensusAbs(m_LayerInfo->get_BackgroundValue());
-    const int32_t minus_b = static_cast<int32_t>(0u - static_cast<uint32_t>(b));
     int32_t* out = m_Rows[static_cast<size_t>(row)] + m_ColBgn;
     ICensus& census = *m_Census;
     if (auto* fast = dynamic_cast<CCensus*>(&census)) {
         for (int32_t i = 0; i < m_ColCount; ++i) {
-            int32_t x = values[i];
-            if (CensusAbs(x) == n) x = minus_b;
-            out[i] = fast->Add(x, false);
+            const int32_t x = values[i];
+            out[i] = CensusAbs(x) == n ? fast->Add(-CENSUS_IDX_BACKGROUND, true) : fast->Add(x, false);
         }
     } else {
         for (int32_t i = 0; i < m_ColCount; ++i) {
-            int32_t x = values[i];
-            if (CensusAbs(x) == n) x = minus_b;
-            out[i] = census.Add(x, false);
+            const int32_t x = values[i];
+            out[i] = CensusAbs(x) == n ? census.Add(-CENSUS_IDX_BACKGROUND, true) : census.Add(x, false);
         }
     }
     return true;
@@ -248,8 +247,6 @@ void CLayer_INT32MEM::IndexRows(int32_t row_first, int32_t row_end) {
         return;
     }
     const int32_t n = CensusAbs(m_LayerInfo->get_NoDataValue());
-    const int32_t b = CensusAbs(m_LayerInfo->get_BackgroundValue());
-    const int32_t minus_b = static_cast<int32_t>(0u - static_cast<uint32_t>(b));
 
     // Runs of whole rows, a few per thread, each small enough for 32-bit counters.
     constexpr size_t kMaxRunCells = size_t{1} << 30;
@@ -263,8 +260,8 @@ void CLayer_INT32MEM::IndexRows(int32_t row_first, int32_t row_end) {
     };
     std::vector<Run> found(runs);
 
-    // 1. No-data becomes the outside background, and each run notes where it
-    //    meets each class for the first time.
+    // 1. Each run notes where it meets each class for the first time; no-data
+    //    cells stay as they are, to become the outside background in 3.
     constexpr uint32_t kSmall = 1u << 16;
     ParallelBlocks(runs, 1, [&](size_t bgn, size_t end) {
         std::vector<uint8_t> seen(kSmall, 0);
@@ -275,8 +272,8 @@ void CLayer_INT32MEM::IndexRows(int32_t row_first, int32_t row_end) {
             for (size_t r = run_bgn(k); r < run_bgn(k + 1); ++r) {
                 int32_t* out = m_Rows[r] + m_ColBgn;
                 for (size_t i = 0; i < cols; ++i) {
-                    int32_t x = out[i];
-                    if (CensusAbs(x) == n) out[i] = x = minus_b;
+                    const int32_t x = out[i];
+                    if (CensusAbs(x) == n) continue;
                     const uint32_t a = static_cast<uint32_t>(CensusAbs(x));
                     const bool first = a < kSmall ? !seen[a] : seen_large.insert(static_cast<int32_t>(a)).second;
                     if (!first) continue;
@@ -317,6 +314,11 @@ void CLayer_INT32MEM::IndexRows(int32_t row_first, int32_t row_end) {
                 for (size_t i = 0; i < cols; ++i) {
                     const int32_t x = out[i];
                     const uint32_t a = static_cast<uint32_t>(CensusAbs(x));
+                    if (static_cast<int32_t>(a) == n) {
+                        out[i] = -CENSUS_IDX_BACKGROUND;
+                        ++run.outside[static_cast<size_t>(CENSUS_IDX_BACKGROUND)];
+                        continue;
+                    }
                     const int32_t index = a < kSmall ? small[a] : census->get_IndexOf(x);
                     if (x < 0) {
                         out[i] = -index;

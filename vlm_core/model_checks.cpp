@@ -1,10 +1,13 @@
 // The two checks that decide whether a model can run: the consistency check
 // before a run and the run requirements of each loaded layer.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <exception>
 #include <limits>
 #include <new>
 
+#include "census.h"
 #include "grd_batch.h"
 #include "inputfile.h"
 #include "layer.h"
@@ -12,10 +15,13 @@
 #include "layer_info.h"
 #include "layer_int32mem.h"
 #include "levelswitches.h"
+#include "messagelist.h"
 #include "model_cat.h"
 #include "numerics.h"
 #include "options.h"
 #include "raster_io/input_palette.h"
+#include "raster_io/iodrv_builtin.h"
+#include "raster_io/iodrv_gdal.h"
 #include "raster_io/raster_format.h"
 #include "session.h"
 #include "table_classdescriptors.h"
@@ -29,7 +35,7 @@ namespace vlm {
 namespace {
 
 void Error(const std::wstring& text) { LogAdd(lmtError, text); }
-void Message(const std::wstring& text) { LogAdd(lmtMessage, text); }
+void Note(const std::wstring& text) { LogAdd(lmtMessage, text); }
 
 // The patch, class and landscape options of an analysis type (0: none).
 struct LevelOptions {
@@ -62,35 +68,96 @@ bool FileStatesItsSize(const ILayer_INFO<int32_t>& layer) {
     return driver && driver->FileHasRowCount() && driver->FileHasColumnCount() && driver->FileHasCellSize();
 }
 
-// Every layer's map is in metres or states no unit: areas, edges and
-// distances of a map in degrees or feet would be numbers of no meaning. The
-// refusal is said here once, before the run, not by the run for each layer.
-bool CheckLayerUnits(const std::shared_ptr<IGrd_Batch>& batch, bool result) {
-    for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
-        const auto layer = batch->get_Layer(i);
-        const vlm_io::spIODrv driver = layer ? LayerDriver(*layer) : nullptr;
-        if (!driver) continue;
-        const std::wstring refusal = vlm_io::UnitsRefusalText(*driver, layer->get_NameExternal());
-        if (refusal.empty()) continue;
-        Error(refusal);
-        result = false;
+// The drivers a layer's type may be changed to: the refusal of a file in
+// another format names the type that reads it.
+std::vector<vlm_io::spIODrv> CandidateDrivers() {
+    std::vector<vlm_io::spIODrv> drivers;
+    std::shared_ptr<ISession> session = get_Session();
+    auto palette = session ? session->get_IOServices()->get_InputPaletteINT32() : nullptr;
+    for (int32_t i = palette ? palette->get_IdxBegin() : 0; palette && i < palette->get_Count(); ++i) {
+        auto entry = palette->get_Item(i);
+        if (entry && entry->m_Driver) drivers.push_back(entry->m_Driver);
     }
-    return result;
+    return drivers;
 }
 
-// Every other layer of the batch describes a grid a run can analyse: a layer
-// given a data type that cannot read its file keeps rows, columns and cell
-// size of -1, and would otherwise pass this check only to fail in the run.
-bool CheckLayerGeometries(const std::shared_ptr<IGrd_Batch>& batch, bool result) {
+// The census refuses a no-data value that is the background value, either
+// sign: said here with the layer's name. A map that declares no no-data
+// value was given 0 (what "x" in the batch line stands for), which a
+// background of 0 then meets: the user is told where another one goes.
+std::wstring NoDataRefusal(const ILayer_INFO<int32_t>& layer) {
+    const int32_t background = layer.get_BackgroundValue();
+    const int32_t nodata = layer.get_NoDataValue();
+    if (CensusAbs(background) != CensusAbs(nodata)) return std::wstring();
+    const std::wstring path = EscapeControls(layer.get_NameExternal());
+    if (background == 0 && nodata == 0)
+        return wfmt(L"The map %s declares no no-data value, so 0 was taken as its no-data value, and the background "
+                    L"value 0 cannot share it. Give the layer a no-data value that no cell of the map holds: field 7 "
+                    L"of its batch line, or the no-data value in the layer dialog.",
+                    path);
+    return wfmt(L"Background value and NO_DATA cannot share the same value (+/-%d). Please fix the input dataset and "
+                L"re-run the analysis: %s",
+                CensusAbs(nodata), path);
+}
+
+// Why the run would refuse the layer's file before it reads a cell, in the
+// words the run would use, naming the file; empty when nothing is against it.
+// Only the first reason is given: the later ones follow from it.
+std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer, const vlm_io::IIODrv& driver,
+                              const std::vector<vlm_io::spIODrv>& candidates) {
+    const std::wstring& path = layer->get_NameExternal();
+    const bool library_type = !vlm_io::GDALFormatOf(driver).empty();
+    // A missing file, a special file or a name the library would read as an instruction.
+    const MessageList named = library_type ? vlm_io::CIODrv_GDAL::ValidateLayerInfo(layer)
+                                           : vlm_io::CIODrv_BuiltIn::ValidateLayerInfo(layer);
+    if (!named.empty()) return named.front().text;
+    if (!library_type) {
+        std::ifstream in(ToPath(path), std::ios::in | std::ios::binary);
+        std::error_code ec;
+        if (!in || std::filesystem::is_directory(ToPath(path), ec))
+            return L"Cannot open file: " + EscapeControls(path);
+        // The built-in types read any bytes as cells.
+        const std::wstring format = vlm_io::FormatRefusalText(driver, path, candidates);
+        if (!format.empty()) return format;
+    } else {
+        // The type's reader could not take the file's size from it.
+        const bool unread = !IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize());
+        const std::wstring format = unread ? vlm_io::FormatRefusalText(driver, path, candidates) : std::wstring();
+        if (!format.empty()) return format;
+        const std::wstring geometry = vlm_io::GeometryRefusalText(driver, path);
+        if (!geometry.empty()) return geometry;
+        if (unread) return L"Cannot open file: " + EscapeControls(path);
+    }
+    // Areas, edges and distances of a map in degrees or feet would be numbers of no meaning.
+    const std::wstring units = vlm_io::UnitsRefusalText(driver, path);
+    if (!units.empty()) return units;
+    return NoDataRefusal(*layer);
+}
+
+// Every layer of the batch describes a grid a run can analyse, from a file
+// the run can read: what the run would refuse for one layer is said here
+// once, before the run, naming the file.
+bool CheckLayerFiles(const std::shared_ptr<IGrd_Batch>& batch, bool result) {
+    const std::vector<vlm_io::spIODrv> candidates = CandidateDrivers();
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
         const auto layer = batch->get_Layer(i);
-        if (!layer || IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize()) ||
-            FileStatesItsSize(*layer))
+        if (!layer) continue;
+        // A layer given a data type that cannot read its file keeps rows,
+        // columns and cell size of -1.
+        if (!IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize()) &&
+            !FileStatesItsSize(*layer)) {
+            Error(wfmt(L"Invalid row count, column count or cell size for layer %s (rows %d, columns %d, cell size "
+                       L"%.3f): rows and columns must be at least 1 and the cell size at least %.3f.",
+                       EscapeControls(layer->get_NameExternal()), layer->get_RowCount(), layer->get_ColCount(),
+                       layer->get_CellSize(), kSmallestCellSize));
+            result = false;
             continue;
-        Error(wfmt(L"Invalid row count, column count or cell size for layer %s (rows %d, columns %d, cell size "
-                   L"%.3f): rows and columns must be at least 1 and the cell size at least %.3f.",
-                   EscapeControls(layer->get_NameExternal()), layer->get_RowCount(), layer->get_ColCount(),
-                   layer->get_CellSize(), kSmallestCellSize));
+        }
+        const vlm_io::spIODrv driver = LayerDriver(*layer);
+        if (!driver) continue;
+        const std::wstring refusal = LayerFileRefusal(layer, *driver, candidates);
+        if (refusal.empty()) continue;
+        Error(refusal);
         result = false;
     }
     return result;
@@ -135,6 +202,42 @@ bool NeededTablesNamed(IModel_CAT& model) {
         named = false;
     }
     return named;
+}
+
+// Whether every value the selection needs is set (-1, any negative, is
+// unset); each one missing is said with the words the run would fail every
+// layer with. The maximum number of classes, the threshold distance and the
+// search radius count whatever the level options say.
+bool NeededValuesSet(IModel_CAT& model, const CLevelSwitches& switches) {
+    static const std::vector<int32_t> kNeedRadius = [] {
+        std::vector<int32_t> ids = {10074, 10075, 10076, 10077, 10078, 10079, 10080, 10081, 10082, 10083};
+        for (int32_t first : {10192, 10324, 10198, 10330})
+            for (int32_t i = 0; i < 6; ++i) ids.push_back(first + i);
+        return ids;
+    }();
+    const auto any_selected = [&model](const std::vector<int32_t>& ids) {
+        for (int32_t id : ids)
+            if (model.get_MetricSelected(id)) return true;
+        return false;
+    };
+    const struct {
+        bool needed;
+        int32_t numeric;
+        const wchar_t* missing;
+    } rules[] = {
+        {switches.need_core && model.get_Option(pclEDGE_DEPTH_FIXED_USE), pclEDGE_DEPTH_FIXED_VAL,
+         L"A fixed edge depth value is required but not set."},
+        {model.get_MetricSelected(10367), 30009, L"A maximum number of classes is required but not set."},
+        {any_selected({10227, 10359}), 30006, L"A threshold value is required but not set."},
+        {any_selected(kNeedRadius), 30003, L"A search_radius is required but not set."},
+    };
+    bool set = true;
+    for (const auto& rule : rules) {
+        if (!rule.needed || model.get_Numeric(rule.numeric) >= 0) continue;
+        Error(rule.missing);
+        set = false;
+    }
+    return set;
 }
 
 // The border allowance of each sampling type, in percent of a window's cells:
@@ -349,7 +452,7 @@ bool CModel_CAT::CheckConsistency() {
     } catch (const std::exception& e) {
         Error(L"The model cannot be checked: " + FromUtf8(e.what()));
     }
-    Message(L"Model cannot run in current configuration.");
+    Note(L"Model cannot run in current configuration.");
     return false;
 }
 
@@ -361,9 +464,8 @@ bool CModel_CAT::CheckConsistencyOfValues() {
         Error(L"No input layers selected.");
         result = false;
     }
-    Message(GetMessageText(35));
-    result = CheckLayerGeometries(batch, result);
-    result = CheckLayerUnits(batch, result);
+    Note(GetMessageText(35));
+    result = CheckLayerFiles(batch, result);
 
     // Read without the store's conversion, which refuses values that are not
     // whole numbers by throwing.
@@ -380,18 +482,19 @@ bool CModel_CAT::CheckConsistencyOfValues() {
         case atRWOV: result = CheckRWOV(result); break;
         case atRNOV: result = CheckRNOV(result); break;
         default:
-            Message(L"Unknown or unsupported analysis type.");
+            Note(L"Unknown or unsupported analysis type.");
             result = false;
             break;
     }
     if (type >= atNSTD && type <= atRNOV) result = CheckEngineNumbers(type, result);
     if (!BorderPercentInRange(*this, type)) result = false;
     if (type >= atNSTD && type <= atRNOV && !NeededTablesNamed(*this)) result = false;
+    if (type >= atNSTD && type <= atRNOV && !NeededValuesSet(*this, CLevelSwitches(*this))) result = false;
 
     if (result)
-        Message(L"Model consistency check: OK");
+        Note(L"Model consistency check: OK");
     else
-        Message(L"Model cannot run in current configuration.");
+        Note(L"Model cannot run in current configuration.");
     return result;
 }
 
@@ -453,33 +556,8 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
         result = false;
     }
 
-    // 7.-11. Numerics the selected metrics need; -1 (any negative) is unset.
-    bool max_classes_set = get_Numeric(30009) >= 0;
-    bool edge_depth_set = get_Numeric(30005) >= 0;
-    bool threshold_set = get_Numeric(30006) >= 0;
-    bool search_radius_set = get_Numeric(30003) >= 0;
-    if (switches.need_core && get_Option(50009) && !edge_depth_set) {
-        Error(L"A fixed edge depth value is required but not set.");
-        result = false;
-    }
-    if (get_MetricSelected(10367) && !max_classes_set) {
-        Error(L"A maximum number of classes is required but not set.");
-        result = false;
-    }
-    if ((get_MetricSelected(10227) || get_MetricSelected(10359)) && !threshold_set) {
-        Error(L"A threshold value is required but not set.");
-        result = false;
-    }
-    static const std::vector<int32_t> kNeedRadius = [] {
-        std::vector<int32_t> ids = {10074, 10075, 10076, 10077, 10078, 10079, 10080, 10081, 10082, 10083};
-        for (int32_t first : {10192, 10324, 10198, 10330})
-            for (int32_t i = 0; i < 6; ++i) ids.push_back(first + i);
-        return ids;
-    }();
-    if (AnySelected(kNeedRadius) && !search_radius_set) {
-        Error(L"A search_radius is required but not set.");
-        result = false;
-    }
+    // 7.-11. Numerics the selected metrics need.
+    if (!NeededValuesSet(*this, switches)) result = false;
 
     // 12. Classes: at least one active; background classes recoded to index 2.
     auto descriptors = get_ClassDescriptors();

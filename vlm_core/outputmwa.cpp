@@ -23,6 +23,8 @@ std::wstring LowerCaseMWA(const std::wstring& text) {
     return result;
 }
 
+float MovingWindowFill(float background) { return background == 0.0f ? -999.0f : -background; }
+
 COutputMWA::COutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index, const std::wstring& name)
     : m_Descriptor(std::move(descriptor)), m_MetricIndex(metric_index), m_Name(name) {}
 
@@ -54,8 +56,9 @@ void COutputMWA::Begin(std::shared_ptr<ILayer_FLT32> raster, const std::wstring&
     if (!raster) throw std::invalid_argument("moving-window output: no raster");
     m_LayerOUT = std::move(raster);
     m_Layer = m_LayerOUT.get();
-    m_Layer->FillOutside();
-    m_Layer->get_LayerInfo().set_NoDataValue(-m_Layer->get_LayerInfo().get_BackgroundValue());
+    const float fill = MovingWindowFill(m_Layer->get_LayerInfo().get_BackgroundValue());
+    m_Layer->Fill(fill);
+    m_Layer->get_LayerInfo().set_NoDataValue(fill);
     const std::wstring extension = m_Layer->get_LayerInfo().get_FileExtension();
     // The folder is used as it stands: only the file name is ours to lower-case
     // (on a case-sensitive file system a lower-cased folder path is another folder).
@@ -120,7 +123,7 @@ void COutputMWA::BeginBands(std::shared_ptr<CLayer_FLT32Band> layer, const std::
     if (!layer) throw std::invalid_argument("moving-window output: no band layer");
     if (m_Stream) throw std::logic_error("moving-window output: bands already begun");
     ILayer_INFO<float>& info = layer->get_LayerInfo();
-    m_Fill = -info.get_BackgroundValue();
+    m_Fill = MovingWindowFill(info.get_BackgroundValue());
     info.set_NoDataValue(m_Fill);
     m_Path = FromPath(ToPath(folder) / ToPath(MakeFileName(m_Name, m_Descriptor.get(), info.get_FileExtension())));
     m_StoreCols = layer->get_StoreColCount();

@@ -17,6 +17,11 @@ class IClassDescriptor;
 class ILayer_FLT32;
 class CLayer_FLT32Band;
 
+// The value of a raster cell on which no window was analysed: the negated
+// background value, and -999 for background 0 (a -0 would equal every true
+// 0 a window gives, a one-class window's diversity or edge density).
+float MovingWindowFill(float background);
+
 class IOutputMWA {
 public:
     // The output's class; empty for a landscape metric.
@@ -30,8 +35,7 @@ public:
     // Writes one value (store coordinates); ignored while no raster is held.
     virtual void SetCell(int32_t row, int32_t column, float value) = 0;
     virtual void SetState(int32_t state) = 0;
-    // Takes the raster, fills it with its fill value (the negated background
-    // value), declares that value the raster's no-data value (so that drivers
+    // Takes the raster, fills it with its fill value (MovingWindowFill), declares that value the raster's no-data value (so that drivers
     // that can mark it do) and builds the output's path in the folder.
     virtual void Begin(std::shared_ptr<ILayer_FLT32> raster, const std::wstring& folder) = 0;
     // Gives the raster away; the output then holds none. Requires a raster.

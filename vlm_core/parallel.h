@@ -1,18 +1,25 @@
 // The worker pool every engine shares: its size (the hardware, or VLM_THREADS)
-// and a parallel loop over fixed blocks of an index range, on oneTBB.
+// (the threads that can be made of it) and a parallel loop over fixed blocks of an index range, on oneTBB.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace vlm {
 
 // Number of threads the engines use: VLM_THREADS when it holds a whole number
-// of at least 1, else the hardware's concurrency (at least 1).
+// from 1 to 4096, else the hardware's concurrency (at least 1); fewer when the
+// address space (ulimit -v) has room for fewer threads, and no more than the
+// threading library can run. The first call with a number makes its threads.
 int32_t get_ThreadCount();
+
+// Whether the error is the system's "no resources" (a thread that could not
+// be made, memory refused): the memory message, not an unexpected error.
+bool IsResourceShortage(const std::system_error& e);
 
 // Calls body(bgn, end) for consecutive blocks [bgn, end) of [0, count), each at
 // most `grain` long, on get_ThreadCount() threads. Blocks run in any order and

@@ -1,0 +1,252 @@
+// What the console program refuses before a run, and how it ends when memory
+// is short: everything the run would refuse for one layer or for a value the
+// selection needs is said by the consistency check, once, naming the file;
+// a limit on the address space ends the program with 0 or 10, never with an
+// abort; a batch file of comments alone is said to list no layer; a thread
+// count above the cores runs without a word of the threading library.
+#include <gdal.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "example_model.h"
+#include "support/example_suite.h"
+#include "support/test_support.h"
+#include "vlm_core/metrics.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(const fs::path& p) { return p.u8string(); }
+
+// A 4 x 4 GeoTIFF of classes 1 to 3 with the given geotransform terms; a
+// declared no-data value only when |nodata| is set.
+void WriteMap(const fs::path& path, double width, double height, const int32_t* nodata, double turn = 0.0) {
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    ASSERT_NE(driver, nullptr);
+    GDALDatasetH ds = GDALCreate(driver, U8(path).c_str(), 4, 4, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {500000.0, width, turn, 5200000.0, turn, -height};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    if (nodata) GDALSetRasterNoDataValue(band, *nodata);
+    std::vector<int32_t> cells = {1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3, 1, 1};
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 4, 4, cells.data(), 4, 4, GDT_Int32, 0, 0), CE_None);
+    GDALClose(ds);
+}
+
+class ConsoleRefusals : public vlmtest::ExampleSuite<ConsoleRefusals> {
+protected:
+    static void SetUpTestSuite() {
+        MakeSuiteExample(vlmtest::SmallExample("refusals", 60, 60, 6.0, 0.01), fs::path("out") / "refusals");
+    }
+
+    // The example model, results under |name|, edited by |change|.
+    fs::path SaveVariant(const std::string& name, const std::function<void(vlm::IModel_CAT&)>& change) {
+        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
+        EXPECT_TRUE(model);
+        fs::create_directories(m_Dir.path() / name);
+        model->set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromPath(m_Dir.path() / name / "res"));
+        change(*model);
+        const fs::path path = m_Dir.path() / (name + ".vmd");
+        EXPECT_TRUE(vlmexample::SaveModel(model, path));
+        return path;
+    }
+
+    fs::path Batch(const std::string& name, const std::string& text) {
+        const fs::path path = m_Dir.path() / name;
+        vlmtest::WriteFileBytes(path, text);
+        return path;
+    }
+
+    vlmtest::ProgramRun Run(const fs::path& model, const fs::path& batch = fs::path()) {
+        std::vector<std::string> args = {"-m", U8(model)};
+        if (!batch.empty()) args.insert(args.end(), {"-b", U8(batch)});
+        return vlmtest::RunProgram(VLM_CMD_PATH, args, m_Dir.path());
+    }
+
+    // vlm_cmd under a limit of the address space (kB) and a thread count;
+    // standard error goes to |err|.
+    vlmtest::ProgramRun RunLimited(const fs::path& model, long kilobytes, int threads, const fs::path& err) {
+        const std::string script = "ulimit -v " + std::to_string(kilobytes) + "; VLM_THREADS=" +
+                                   std::to_string(threads) + " exec \"$0\" \"$@\" 2>" + vlmtest::Quote(U8(err));
+        return vlmtest::RunProgram("/bin/sh", {"-c", script, VLM_CMD_PATH, "-m", U8(model)}, m_Dir.path());
+    }
+
+    vlmtest::TempDir m_Dir;
+};
+
+void NoEdit(vlm::IModel_CAT&) {}
+
+// Each layer the run would refuse, and each value a selected metric needs but
+// that is not set, is refused by the consistency check with the run's own
+// words, once, before any layer is read.
+TEST_F(ConsoleRefusals, TheCheckRefusesWhatTheRunWouldRefuseOnceAndBeforeTheRun) {
+    const fs::path square = m_Dir.path() / "square.tif";
+    const fs::path oblong = m_Dir.path() / "oblong.tif";
+    const fs::path declared = m_Dir.path() / "declared.tif";
+    const fs::path turned = m_Dir.path() / "turned.tif";
+    WriteMap(square, 30.0, 30.0, nullptr);
+    WriteMap(turned, 30.0, 30.0, nullptr, 5.0);
+    WriteMap(oblong, 30.0, 20.0, nullptr);
+    const int32_t nodata = 9999;
+    WriteMap(declared, 30.0, 30.0, &nodata);
+    const std::string missing = U8(m_Dir.path() / "missing.tif");
+    const std::string prefixed = "GTIFF_DIR:1:" + U8(square);
+
+    const struct Case {
+        const char* label;
+        std::string batch_line;  // empty: the example's own batch
+        std::function<void(vlm::IModel_CAT&)> edit;
+        std::string refusal;     // a part of the one line that refuses
+        std::string file;        // the file that line names; empty: none
+    } cases[] = {
+        {"missing file", missing + ", x, 999, x, x, 1, x, IDF_GeoTIFF", NoEdit, "File does not exist", missing},
+        {"device under a raw type", "/dev/zero, 30, 999, 4, 4, 1, 127, IDF_8BIT", NoEdit,
+         "it is a device, not a regular file", "/dev/zero"},
+        {"name the library reads as an instruction", prefixed + ", x, 999, x, x, 1, x, IDF_GeoTIFF", NoEdit,
+         "driver or subdataset prefix", prefixed},
+        {"GeoTIFF under a raw type", U8(square) + ", 30, 999, 4, 4, 1, 127, IDF_8BIT", NoEdit,
+         "is in the GeoTIFF format (GTiff)", U8(square)},
+        {"non-square cells", U8(oblong) + ", x, 999, x, x, 1, x, IDF_GeoTIFF", NoEdit,
+         "cannot process landscapes with non-square cells", U8(oblong)},
+        {"rotated map", U8(turned) + ", x, 999, x, x, 1, x, IDF_GeoTIFF", NoEdit, "The map is rotated", U8(turned)},
+        {"background 0 where the map declares no no-data value", U8(square) + ", x, 0, x, x, 1, x, IDF_GeoTIFF",
+         NoEdit, "declares no no-data value, so 0 was taken", U8(square)},
+        {"background that is the declared no-data value", U8(declared) + ", x, 9999, x, x, 1, x, IDF_GeoTIFF", NoEdit,
+         "Background value and NO_DATA cannot share the same value (+/-9999)", U8(declared)},
+        {"fixed depth on without a value", "",
+         [](vlm::IModel_CAT& m) {
+             m.set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, true);
+             m.set_Numeric(vlm::pclEDGE_DEPTH_FIXED_VAL, -1.0);
+         },
+         "A fixed edge depth value is required but not set.", ""},
+        {"PROX without a search radius", "",
+         [](vlm::IModel_CAT& m) {
+             m.set_MetricSelected(vlm::mid::pPROX, true);
+             m.set_Numeric(vlm::pclSEARCH_RADIUS, -1.0);
+         },
+         "A search_radius is required but not set.", ""},
+        {"SIMI without a search radius", "",
+         [](vlm::IModel_CAT& m) {
+             m.set_MetricSelected(vlm::mid::lSIMI_MN, true);
+             m.set_Numeric(vlm::pclSEARCH_RADIUS, -1.0);
+         },
+         "A search_radius is required but not set.", ""},
+        {"CONNECT without a threshold distance", "",
+         [](vlm::IModel_CAT& m) {
+             m.set_MetricSelected(vlm::mid::cCONNECT, true);
+             m.set_Numeric(vlm::clTHRESHOLD_DISTANCE, -1.0);
+         },
+         "A threshold value is required but not set.", ""},
+        {"RPR without a maximum number of classes", "",
+         [](vlm::IModel_CAT& m) {
+             m.set_MetricSelected(vlm::mid::lRPR, true);
+             m.set_Numeric(vlm::lMAX_CLASS_NUMBER, -1.0);
+         },
+         "A maximum number of classes is required but not set.", ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path model = SaveVariant("refused", c.edit);
+        const fs::path batch = c.batch_line.empty() ? fs::path() : Batch("refused.vbl", c.batch_line + "\n");
+        const vlmtest::ProgramRun r = Run(model, batch);
+        EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("Model consistency check: OK")) << c.label << "\n" << r.out;
+        EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("Size mismatch")) << c.label << "\n" << r.out;
+        // The refusal after the check's first line, once, naming the file.
+        const size_t checking = r.out.find("Checking model consistency");
+        ASSERT_NE(checking, std::string::npos) << c.label << "\n" << r.out;
+        const std::string said = r.out.substr(checking);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(r.Count(c.refusal), 1) << c.label << "\n" << r.out;
+            EXPECT_NE(said.find(c.refusal), std::string::npos) << c.label << "\n" << r.out;
+        }
+        if (!c.file.empty()) {
+            vlmtest::ProgramRun after_check;
+            after_check.out = said;
+            EXPECT_EQ(after_check.Count(c.file), 1) << c.label << "\n" << r.out;
+            if (!c.refusal.empty()) {
+                const size_t at = said.find(c.refusal);
+                const size_t bol = said.rfind('\n', at) + 1;
+                const std::string line = said.substr(bol, said.find('\n', at) - bol);
+                EXPECT_NE(line.find(c.file), std::string::npos) << c.label << ": " << line;
+            }
+        }
+    }
+    // The same map with a background the census can tell from its no-data runs.
+    const vlmtest::ProgramRun ok =
+        Run(SaveVariant("runs", NoEdit), Batch("runs.vbl", U8(square) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n"));
+    EXPECT_EQ(ok.code, 0) << ok.out;
+    EXPECT_TRUE(ok.HasLine("Model consistency check: OK")) << ok.out;
+}
+
+// Under a limit of the address space, with one or several threads, the run
+// ends with 0, or with 10 and the memory message; never with an abort, a
+// word of the threading library or an unexpected error.
+TEST_F(ConsoleRefusals, AMemoryLimitEndsWithZeroOrTenAtEveryThreadCount) {
+    const fs::path model = SaveVariant("limited", NoEdit);
+    const fs::path err = m_Dir.path() / "stderr.txt";
+    for (const long kilobytes : {180000L, 200000L, 220000L, 250000L}) {
+        for (const int threads : {1, 3, 8}) {
+            const std::string label = std::to_string(kilobytes) + " kB, " + std::to_string(threads) + " threads";
+            const vlmtest::ProgramRun r = RunLimited(model, kilobytes, threads, err);
+            EXPECT_TRUE(r.code == 0 || r.code == 10) << label << ": exit " << r.code << "\n" << r.out;
+            EXPECT_FALSE(r.Has("Unexpected error")) << label << "\n" << r.out;
+            EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << label;
+            if (r.code == 10) {
+                EXPECT_TRUE(r.Has("memory")) << label << "\n" << r.out;
+            } else if (r.code == 0) {
+                EXPECT_TRUE(r.Has("Run completed in")) << label << "\n" << r.out;
+            }
+        }
+    }
+}
+
+// A batch file of comments and blank lines is read and lists no layer: it is
+// said so, not that the file could not be loaded.
+TEST_F(ConsoleRefusals, ABatchFileOfCommentsAloneIsSaidToListNoLayer) {
+    const fs::path batch = Batch("comments.vbl", "# the maps of 2020\n\n   \n# none yet\n");
+    const vlmtest::ProgramRun r = Run(s_Files.model, batch);
+    EXPECT_EQ(r.code, 3) << r.out;
+    EXPECT_EQ(r.Count("lists no layer"), 1) << r.out;
+    EXPECT_TRUE(r.Has(U8(batch))) << r.out;
+    EXPECT_FALSE(r.Has("check for existence, format and permissions")) << r.out;
+}
+
+// More threads than cores run as asked, with the files of one thread and
+// nothing on standard error.
+TEST_F(ConsoleRefusals, MoreThreadsThanCoresRunQuietlyWithTheFilesOfOne) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const fs::path err = m_Dir.path() / "stderr.txt";
+    std::string files[2];
+    int i = 0;
+    for (const unsigned threads : {1u, 4 * cores + 3}) {
+        const std::string name = "threads" + std::to_string(threads);
+        const fs::path model = SaveVariant(name, NoEdit);
+        const std::string script =
+            "VLM_THREADS=" + std::to_string(threads) + " exec \"$0\" \"$@\" 2>" + vlmtest::Quote(U8(err));
+        const vlmtest::ProgramRun r = vlmtest::RunProgram("/bin/sh", {"-c", script, VLM_CMD_PATH, "-m", U8(model)},
+                                                          m_Dir.path());
+        EXPECT_EQ(r.code, 0) << threads << "\n" << r.out;
+        EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << threads;
+        files[i++] = vlmtest::ReadFileBytes(m_Dir.path() / name / "res.class") +
+                     vlmtest::ReadFileBytes(m_Dir.path() / name / "res.land");
+    }
+    EXPECT_FALSE(files[0].empty());
+    EXPECT_EQ(files[0], files[1]);
+}
+
+}  // namespace
