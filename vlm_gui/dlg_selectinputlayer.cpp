@@ -66,6 +66,34 @@ wxString CellSizeText(double value)
     }
     return wxString::Format(wxT("%.17g"), value);
 }
+
+// The user dialogue a driver asks for its input file once the dialog has
+// asked for it: the file already chosen is the answer, and the driver's
+// messages reach the user as they would.
+class CChosenFileUI : public IUI
+{
+public:
+    CChosenFileUI(std::shared_ptr<IUI> ui, std::wstring file) : m_UI(std::move(ui)), m_File(std::move(file)) {}
+    std::wstring SelectDirectory(const std::wstring& message, const std::wstring& folder,
+                                 const std::wstring& cancel) override
+    {
+        return m_UI ? m_UI->SelectDirectory(message, folder, cancel) : std::wstring();
+    }
+    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                            const std::wstring&, int32_t) override
+    {
+        return m_File;
+    }
+    void ShowMessage(const std::wstring& text, const std::wstring& caption, int32_t style) override
+    {
+        if (m_UI)
+            m_UI->ShowMessage(text, caption, style);
+    }
+
+private:
+    std::shared_ptr<IUI> m_UI;
+    std::wstring m_File;
+};
 } // namespace
 
 CDLG_SelectInputLayer::CDLG_SelectInputLayer(wxWindow* parent, std::shared_ptr<ILayer_INFO<int32_t>> record)
@@ -188,12 +216,34 @@ void CDLG_SelectInputLayer::ShowEntry(int k)
     m_RowCount->ChangeValue(wxString::Format(wxT("%d"), r.get_RowCount()));
     m_ColCount->ChangeValue(wxString::Format(wxT("%d"), r.get_ColCount()));
     m_CellSize->ChangeValue(CellSizeText(r.get_CellSize()));
+    WidenToShow(m_CellSize);
     m_DatasetName->ChangeValue(wxString(r.get_NameExternal()));
     m_Band->Clear();
     for (int32_t b = 1; b <= r.get_BandCount(); ++b)
         m_Band->Append(wxString::Format(wxT("%d"), b));
     m_Band->SetSelection(r.get_Band() - 1 < static_cast<int32_t>(m_Band->GetCount()) ? r.get_Band() - 1
                                                                                       : wxNOT_FOUND);
+}
+
+void CDLG_SelectInputLayer::WidenToShow(wxTextCtrl* field)
+{
+    // A cell size is shown to the digit that makes it read back exactly: the
+    // field grows to show every digit (a greyed field cannot be scrolled).
+    const int wanted = field->GetSizeFromTextSize(field->GetTextExtent(field->GetValue())).x;
+    const wxSize min = field->GetMinSize();
+    if (wanted <= min.x)
+        return;
+    field->SetMinSize(wxSize(wanted, min.y));
+    if (GetSizer())
+    {
+        // It grows, and never shrinks below the size the user gave it.
+        const wxSize before = GetSize();
+        GetSizer()->SetSizeHints(this);
+        wxSize grown = GetSize();
+        grown.IncTo(before);
+        SetSize(grown);
+    }
+    Layout();
 }
 
 void CDLG_SelectInputLayer::StoreEntry(int k)
@@ -318,20 +368,33 @@ void CDLG_SelectInputLayer::OnSelectDataset(wxCommandEvent&)
     if (entry && entry->m_Driver && m_Session)
     {
         StoreEntry(s);
-        std::shared_ptr<ILayer_INFO<int32_t>> picked;
         try
         {
-            picked = entry->m_Driver->PickInputFile(m_Session->get_UI(), entry->m_LayerInfo);
+            const std::wstring file = entry->m_Driver->PickOutputFile(m_Session->get_UI());
+            if (!file.empty())
+            {
+                // Every pick starts from a clean record: nothing the file picked
+                // before gave stays, and a field this file does not state gets
+                // what a batch line's "x" gives it.
+                std::shared_ptr<ILayer_INFO<int32_t>> fresh = vlm_io::RecordForNewFile(*entry);
+                fresh->set_NameExternal(file);
+                fresh->set_FilePath(file);
+                entry->m_LayerInfo = fresh;
+                // A file its data type cannot take is refused before the driver
+                // reads it, so the reason is told once, in one set of words.
+                if (!RefuseUnreadableFile(s))
+                {
+                    auto picked = entry->m_Driver->PickInputFile(
+                        std::make_shared<CChosenFileUI>(m_Session->get_UI(), file), fresh);
+                    if (picked)
+                        entry->m_LayerInfo = picked;
+                }
+                ShowEntry(s);
+            }
         }
         catch (const std::exception& e)
         {
             LogAdd(lmtError, FromUtf8(e.what()));
-        }
-        if (picked && !picked->get_NameExternal().empty())
-        {
-            entry->m_LayerInfo = picked;
-            RefuseUnreadableFile(s);
-            ShowEntry(s);
         }
     }
     UpdateControlStates();

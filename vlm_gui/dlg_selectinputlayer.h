@@ -49,6 +49,8 @@ public:
     // coordinates are not in metres: says why and takes the file out of the
     // entry. Returns whether it refused.
     bool RefuseUnreadableFile(int entry);
+    // Makes a value field wide enough to show its whole text.
+    void WidenToShow(wxTextCtrl* field);
 
     std::shared_ptr<ILayer_INFO<int32_t>> m_LayerInfo;
 
