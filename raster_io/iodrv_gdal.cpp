@@ -332,6 +332,34 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
                      unit, vlm::EscapeControls(path));
 }
 
+// Why the cells of a dataset with this geotransform cannot be analysed:
+// rotation terms (only the two diagonal terms would be read, as the size of
+// cells that are turned and larger), no cell size, or cells that are not
+// square. Empty when the cells are square and north-up. A dataset without a
+// geotransform takes its cell size from the layer record.
+std::wstring GeometryProblem(const double gt[6], const std::wstring& path) {
+    const std::wstring file = vlm::EscapeControls(path);
+    if (gt[2] != 0.0 || gt[4] != 0.0)
+        return vlm::wfmt(L"The map is rotated: its geotransform has the rotation terms %s and %s, and Velmora reads "
+                         L"north-up maps only. Make it north-up with nearest-neighbour resampling, so that no new "
+                         L"classes appear (gdalwarp -r near <file> <north-up file>.tif): %s",
+                         vlm::FromUtf8(CPLSPrintf("%.15g", gt[2])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[4])), file);
+    if (!std::isfinite(gt[1]) || !std::isfinite(gt[5]) || gt[1] == 0.0 || gt[5] == 0.0)
+        return vlm::wfmt(L"The map declares no cell size: its geotransform gives cells of %s by %s: %s",
+                         vlm::FromUtf8(CPLSPrintf("%.15g", gt[1])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[5])), file);
+    if (!CIODrv_GDAL::IsSquareCell(gt[1], gt[5], 1000.0))
+        return L"Velmora cannot process landscapes with non-square cells. " +
+               vlm::wfmt(L"The cells of the map are %s by %s: %s", vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))),
+                         vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[5]))), file);
+    return std::wstring();
+}
+
+std::wstring GeometryProblem(GDALDatasetH ds, const std::wstring& path) {
+    double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    if (GDALGetGeoTransform(ds, gt) != CE_None) return std::wstring();
+    return GeometryProblem(gt, path);
+}
+
 // Layers are local files: GDAL's network file systems are shut for the whole
 // process, so that no name, and no file that names another, makes it send a
 // request. Set once, before any driver reads a file.
@@ -439,8 +467,9 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     }
     double gt[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     if (GDALGetGeoTransform(ds.get(), gt) == CE_None) {
-        if (!IsSquareCell(gt[1], gt[5], 1000.0)) {
-            vlm::LogAdd(vlm::lmtError, L"Velmora cannot process landscapes with non-square cells.");
+        const std::wstring geometry = GeometryProblem(gt, path);
+        if (!geometry.empty()) {
+            vlm::LogAdd(vlm::lmtError, geometry);
             return info;
         }
         info->set_CellSize(gt[1]);
@@ -495,6 +524,12 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     return info;
 }
 
+std::wstring CIODrv_GDAL::GeometryRefusal(const std::wstring& path) const {
+    QuietGDALErrors quiet;
+    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
+    return ds ? GeometryProblem(ds.get(), path) : std::wstring();
+}
+
 std::wstring CIODrv_GDAL::UnitsRefusal(const std::wstring& path) const {
     QuietGDALErrors quiet;
     DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
@@ -527,6 +562,13 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
             vlm::LogAdd(vlm::lmtError, other);
         else if (!gdal_text.empty())
             vlm::LogAdd(vlm::lmtError, gdal_text);
+        return spLayerINT32();
+    }
+    // A batch line or a model gives the cell size itself; the cells must
+    // still be square and north-up for it to be their size.
+    const std::wstring geometry = GeometryProblem(ds.get(), path);
+    if (!geometry.empty()) {
+        vlm::LogAdd(vlm::lmtError, geometry);
         return spLayerINT32();
     }
     const std::wstring units = UnitsProblem(ds.get(), path);

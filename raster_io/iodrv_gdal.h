@@ -56,6 +56,10 @@ public:
     static CPLErr PixelSourceINT32(void* layer, int x_off, int y_off, int x_size, int y_size, void* dest);
     static CPLErr PixelSourceFLT32(void* layer, int x_off, int y_off, int x_size, int y_size, void* dest);
 
+    // Why the file's cells cannot be analysed (rotated, of no size, or not
+    // square); empty when they can, or the file cannot be opened.
+    std::wstring GeometryRefusal(const std::wstring& path) const;
+
     // Why the file's coordinate units rule it out (see UnitsProblem); empty
     // when they are metres, undeclared, or the file cannot be opened.
     std::wstring UnitsRefusal(const std::wstring& path) const;

@@ -67,6 +67,11 @@ std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
     return text;
 }
 
+std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path) {
+    const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
+    return gdal ? gdal->GeometryRefusal(path) : std::wstring();
+}
+
 std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path) {
     const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
     return gdal ? gdal->UnitsRefusal(path) : std::wstring();

@@ -29,6 +29,13 @@ std::string GDALFormatOf(const IIODrv& driver);
 std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
                                const std::vector<spIODrv>& candidates);
 
+// Why the map's cells cannot be analysed where the chosen driver reads them:
+// they are turned (a geotransform with rotation terms), of no size, or not
+// square; the text names the file, as the run's refusal does. Empty when the
+// cells are square and north-up, when the file states no geotransform (its
+// cell size is the layer's), or the driver reads no geotransform at all.
+std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path);
+
 // Why the map cannot be analysed where the chosen driver reads it: its
 // coordinate system is not in metres (a geographic map, or one projected in
 // another unit). Empty when it is in metres, declares no coordinate system,

@@ -19,8 +19,10 @@
 #include <gdal_vrt.h>
 #include <ogr_srs_api.h>
 
+#include "raster_io/iodrv_ascii.h"
 #include "raster_io/iodrv_gdal.h"
 #include "raster_io/iodrv_savethread.h"
+#include "raster_io/raster_format.h"
 #include "support/test_support.h"
 #include "test_drivers_double.h"
 #include "vlm_core/layer.h"
@@ -197,29 +199,83 @@ TEST(GdalDrivers, CompletesRecordFromGeoTiff) {
     EXPECT_EQ(bt_info->get_DriverLib(), L"GDAL");
 }
 
-TEST(GdalDrivers, NonSquareCells) {
-    TempDir dir;
-    CIODrv_GDAL_GeoTIFF drv;
-    for (double height : {-30.02, -30.03}) {
+// Cells that are turned, of no size, or not square are refused where the
+// record is completed, where the layer is loaded with a record that has its
+// own cell size (a batch line), and by the text the layer dialog and the
+// consistency check show; all three name the file.
+TEST(GdalDrivers, CellGeometryIsRefused) {
+    // The refusal text, the record completed from the file, and a load with
+    // a record that states its own cell size as a batch line does.
+    const auto check = [](CIODrv_GDAL& drv, const std::wstring& path, const std::wstring& refusal) {
+        EXPECT_EQ(GeometryRefusalText(drv, path), refusal);
         LogCapture log;
-        Fixture f;
-        f.gt[5] = height;
-        WriteTiff(dir.wpath("a.tif"), f);
-        auto info = Completed(drv, dir.wpath("a.tif"));
-        if (height == -30.02) {
+        auto info = Completed(drv, path);
+        if (refusal.empty()) {
             EXPECT_DOUBLE_EQ(info->get_CellSize(), 30.0);
             EXPECT_EQ(info->get_RowCount(), 3);
             EXPECT_TRUE(log.Texts().empty());
-        } else {
-            EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Velmora cannot process landscapes with non-square cells."});
-            EXPECT_EQ(log.log().entries[0].first, 2u);
-            EXPECT_DOUBLE_EQ(info->get_CellSize(), -1.0);
-            EXPECT_EQ(info->get_RowCount(), -1);
-            EXPECT_EQ(info->get_ColCount(), -1);
-            EXPECT_DOUBLE_EQ(info->get_XLL(), -1.0);
-            EXPECT_EQ(info->get_FileExtension(), L".tif");
+            return;
         }
+        ASSERT_EQ(log.Texts(), std::vector<std::wstring>{refusal});
+        EXPECT_EQ(log.log().entries[0].first, 2u);
+        EXPECT_DOUBLE_EQ(info->get_CellSize(), -1.0);
+        EXPECT_EQ(info->get_RowCount(), -1);
+        EXPECT_EQ(info->get_ColCount(), -1);
+        EXPECT_DOUBLE_EQ(info->get_XLL(), -1.0);
+        EXPECT_EQ(info->get_FileExtension(), drv.get_Extension());
+        info->set_CellSize(30.0);
+        info->set_RowCount(2);
+        info->set_ColCount(2);
+        log.Clear();
+        EXPECT_EQ(drv.LoadLayerINT32(info, nullptr), nullptr);
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{refusal});
+    };
+    struct Case {
+        const char* name;
+        double gt[6];
+        const wchar_t* refusal;  // nullptr: accepted; otherwise the text before ": <file>"
+    };
+    const wchar_t* const rotated =
+        L"and Velmora reads north-up maps only. Make it north-up with nearest-neighbour resampling, so that no new "
+        L"classes appear (gdalwarp -r near <file> <north-up file>.tif)";
+    const std::wstring rotated_5 = L"The map is rotated: its geotransform has the rotation terms 5 and 5, " +
+                                   std::wstring(rotated);
+    const std::wstring rotated_half = L"The map is rotated: its geotransform has the rotation terms 0.5 and 0, " +
+                                      std::wstring(rotated);
+    const Case cases[] = {
+        {"square", {1000.0, 30.0, 0.0, 5000.0, 0.0, -30.02}, nullptr},
+        {"south-up", {1000.0, 30.0, 0.0, 5000.0, 0.0, 30.0}, nullptr},
+        {"non-square", {1000.0, 30.0, 0.0, 5000.0, 0.0, -30.25},
+         L"Velmora cannot process landscapes with non-square cells. The cells of the map are 30 by 30.25"},
+        // Square cells of 30.41 m turned 9.5 degrees: the diagonal terms alone say 30.
+        {"rotated", {500000.0, 30.0, 5.0, 5200000.0, 5.0, -30.0}, rotated_5.c_str()},
+        {"row rotation only", {0.0, 30.0, 0.5, 0.0, 0.0, -30.0}, rotated_half.c_str()},
+    };
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    const std::wstring path = dir.wpath("a.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::copy(std::begin(c.gt), std::end(c.gt), f.gt);
+        WriteTiff(path, f);
+        check(drv, path, c.refusal ? c.refusal + std::wstring(L": ") + path : std::wstring());
     }
+    {
+        SCOPED_TRACE("no cell size");
+        CIODrv_GDAL_EHDR ehdr;
+        std::ofstream(dir.path() / "z.hdr") << "NROWS 2\nNCOLS 2\nNBITS 8\nULXMAP 100\nULYMAP 200\nXDIM 0\nYDIM 0\n";
+        std::ofstream(dir.path() / "z.bil", std::ios::binary) << "\x01\x01\x01\x01";
+        check(ehdr, dir.wpath("z.bil"),
+              L"The map declares no cell size: its geotransform gives cells of 0 by -0: " + dir.wpath("z.bil"));
+    }
+    // A file without a geotransform takes the record's cell size; built-in types read none.
+    Fixture plain;
+    plain.georeferenced = false;
+    WriteTiff(path, plain);
+    EXPECT_EQ(GeometryRefusalText(drv, path), L"");
+    CIODrv_ASCII ascii;
+    EXPECT_EQ(GeometryRefusalText(ascii, path), L"");
 }
 
 TEST(GdalDrivers, NoDataValues) {
