@@ -283,9 +283,12 @@ TEST(GuiLayerPick, EveryPickStartsFromACleanRecord)
             EXPECT_FALSE(picked.ok_enabled);
             EXPECT_EQ(picked.name.Find(wxString(c.picked.name)), wxNOT_FOUND) << picked.name;
             EXPECT_EQ(batch->get_IdxEnd(), 0);
-            ASSERT_EQ(ui->messages.size(), 1u);
-            EXPECT_NE(ui->messages[0].find(vlm::FromUtf8(c.picked.name)), std::wstring::npos)
-                << vlm::ToUtf8(ui->messages[0]);
+            EXPECT_EQ(ui->messages.size(), 1u);
+            if (!ui->messages.empty())
+            {
+                EXPECT_NE(ui->messages[0].find(vlm::FromUtf8(c.picked.name)), std::wstring::npos)
+                    << vlm::ToUtf8(ui->messages[0]);
+            }
             EXPECT_FALSE(from_batch.exit_zero && from_batch.files.count("out.land")) << from_batch.output;
         }
         else

@@ -15,6 +15,7 @@
 
 #include "raster_io/input_palette.h"
 #include "raster_io/raster_format.h"
+#include "vlm_core/inputfile.h"
 #include "vlm_core/layer_geometry.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
@@ -327,22 +328,60 @@ std::wstring CDLG_SelectInputLayer::UnitsRefusalOf(int entry_index) const
     return vlm_io::UnitsRefusalText(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal());
 }
 
+std::wstring CDLG_SelectInputLayer::GeometryRefusalOf(int entry_index) const
+{
+    vlm_io::spInputPallette_ItemINT32 entry = m_Palette ? m_Palette->get_Item(entry_index) : nullptr;
+    if (!entry || !entry->m_Driver || !entry->m_LayerInfo || entry->m_LayerInfo->get_NameExternal().empty())
+        return std::wstring();
+    const vlm_io::IIODrv& driver = *entry->m_Driver;
+    const ILayer_INFO<int32_t>& record = *entry->m_LayerInfo;
+    std::wstring text = vlm_io::GeometryRefusalText(driver, record.get_NameExternal());
+    // A file read whole (its rows and columns known) that left the cell size
+    // at what "x" gives: the file states none, and the field that could give
+    // one is the file's. The run would refuse it for want of a size.
+    if (text.empty() && driver.FileHasCellSize() && record.get_RowCount() > 0 && record.get_ColCount() > 0 &&
+        !(record.get_CellSize() > 0.0))
+        text = wfmt(L"The map declares no cell size: it has no geotransform, and the data type \"%s\" takes the "
+                    L"cell size from the file: %s",
+                    driver.get_Caption(), EscapeControls(record.get_NameExternal()));
+    return text;
+}
+
 bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index)
 {
-    const std::wstring format = RefusalOf(entry_index);
-    // A map whose coordinates are not in metres would give areas and
-    // distances in its own units: it is refused here, not first in the run.
-    const std::wstring units = format.empty() ? UnitsRefusalOf(entry_index) : std::wstring();
-    if (format.empty() && units.empty())
+    // The reasons a run would refuse the file for, in the order it meets
+    // them: a format its data type cannot read, cells it cannot analyse
+    // (turned, not square, of no size), coordinates not in metres (areas and
+    // distances would be in the map's own units). The first one found is
+    // told; the file is refused here, not first in the run.
+    struct Reason
+    {
+        std::wstring (CDLG_SelectInputLayer::*text)(int) const;
+        const wchar_t* caption;
+    };
+    static const Reason kReasons[] = {
+        {&CDLG_SelectInputLayer::RefusalOf, L"Wrong data type"},
+        {&CDLG_SelectInputLayer::GeometryRefusalOf, L"Map cells cannot be analysed"},
+        {&CDLG_SelectInputLayer::UnitsRefusalOf, L"Map not in metres"},
+    };
+    std::wstring refusal;
+    const wchar_t* caption = nullptr;
+    for (const Reason& reason : kReasons)
+    {
+        refusal = (this->*reason.text)(entry_index);
+        caption = reason.caption;
+        if (!refusal.empty())
+            break;
+    }
+    if (refusal.empty())
         return false;
     // The file leaves the entry: OK cannot hand on a layer that no run reads.
     vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(entry_index);
     entry->m_LayerInfo->set_NameExternal(std::wstring());
     entry->m_LayerInfo->set_FilePath(std::wstring());
-    const std::wstring& refusal = format.empty() ? units : format;
     LogAdd(lmtError, refusal);
     if (m_Session && m_Session->get_UI())
-        m_Session->get_UI()->ShowMessage(refusal, format.empty() ? L"Map not in metres" : L"Wrong data type", 0);
+        m_Session->get_UI()->ShowMessage(refusal, caption, 0);
     return true;
 }
 
@@ -388,6 +427,8 @@ void CDLG_SelectInputLayer::OnSelectDataset(wxCommandEvent&)
                         std::make_shared<CChosenFileUI>(m_Session->get_UI(), file), fresh);
                     if (picked)
                         entry->m_LayerInfo = picked;
+                    // What only the file's reading shows (no cell size in it).
+                    RefuseUnreadableFile(s);
                 }
                 ShowEntry(s);
             }
