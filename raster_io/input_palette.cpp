@@ -1,4 +1,8 @@
+// Input palettes: one entry per driver, with the record the input dialog edits.
 #include "input_palette.h"
+
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
 
 namespace vlm_io {
 
@@ -37,6 +41,44 @@ private:
     int32_t m_Count = 0;
     std::map<int32_t, spItem> m_Items;
 };
+
+spLayerInfoINT32 RecordForNewFile(const InputPallette_ItemINT32& entry) {
+    if (!entry.m_Driver) return entry.m_LayerInfo;
+    IIODrv& driver = *entry.m_Driver;
+    spLayerInfoINT32 record = driver.NewLayerInfoINT32();
+    if (const LayerInfoINT32* given = entry.m_LayerInfo.get()) {
+        // One row per field: whether the file states it, the bit a batch
+        // line writes as "x" for it, and how the user's value is kept.
+        struct Field {
+            bool from_file;
+            uint32_t x_bit;
+            void (*keep)(LayerInfoINT32& to, const LayerInfoINT32& from);
+        };
+        const Field fields[] = {
+            {driver.FileHasCellSize(), vlm::bxCellSize,
+             [](LayerInfoINT32& to, const LayerInfoINT32& from) { to.set_CellSize(from.get_CellSize()); }},
+            {driver.FileHasRowCount(), vlm::bxRows,
+             [](LayerInfoINT32& to, const LayerInfoINT32& from) { to.set_RowCount(from.get_RowCount()); }},
+            {driver.FileHasColumnCount(), vlm::bxCols,
+             [](LayerInfoINT32& to, const LayerInfoINT32& from) { to.set_ColCount(from.get_ColCount()); }},
+            {driver.FileHasNoData(), vlm::bxNoData,
+             [](LayerInfoINT32& to, const LayerInfoINT32& from) { to.set_NoDataValue(from.get_NoDataValue()); }},
+            {driver.FileHasBackground(), 0u,
+             [](LayerInfoINT32& to, const LayerInfoINT32& from) {
+                 to.set_BackgroundValue(from.get_BackgroundValue());
+             }},
+        };
+        uint32_t as_x = 0;
+        for (const Field& field : fields) {
+            if (field.from_file)
+                as_x |= field.x_bit;
+            else
+                field.keep(*record, *given);
+        }
+        vlm::SetFieldsGivenAsX(*record, as_x);
+    }
+    return record;
+}
 
 std::shared_ptr<IInputPallette_INT32> CreateInputPalletteINT32() {
     return std::make_shared<CInputPallette<IInputPallette_INT32, InputPallette_ItemINT32>>();

@@ -46,6 +46,14 @@ public:
 };
 
 class IInputPallette_INT32 : public IInputPallette<InputPallette_ItemINT32> {};
+
+// The record an entry starts from when a new file is picked for it: the
+// values the user gives (background, and every field the entry's driver does
+// not read from the file) are kept; a field the file states starts from what
+// a batch line's "x" gives it, and nothing of the file picked before (its
+// cell size, no-data value, extent, bands) stays. The layer then reads as the
+// batch line naming the same file reads.
+spLayerInfoINT32 RecordForNewFile(const InputPallette_ItemINT32& entry);
 class IInputPallette_FLT32 : public IInputPallette<InputPallette_ItemFLT32> {};
 
 std::shared_ptr<IInputPallette_INT32> CreateInputPalletteINT32();

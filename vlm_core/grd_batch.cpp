@@ -156,6 +156,13 @@ std::wstring DropLegacyTypePrefix(const std::wstring& line) {
 
 }  // namespace
 
+void SetFieldsGivenAsX(ILayer_INFO<int32_t>& info, uint32_t fields) {
+    if (fields & bxCellSize) info.set_CellSize(0.0);
+    if (fields & bxRows) info.set_RowCount(0);
+    if (fields & bxCols) info.set_ColCount(0);
+    if (fields & bxNoData) info.set_NoDataValue(0);
+}
+
 CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     std::vector<std::wstring> fields = Split(line, split_at_blanks);
     const size_t count = fields.size();
@@ -183,18 +190,18 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
                          reason);
         return true;
     };
-    if (IsX(fields[1])) m_CellSize = 0.0;
+    if (IsX(fields[1])) m_XFields |= bxCellSize;
     else if (refused(1, L"cell size", CellSizeProblem(fields[1], m_CellSize))) return;
-    if (IsX(fields[3])) m_RowCount = 0;
+    if (IsX(fields[3])) m_XFields |= bxRows;
     else if (refused(3, L"rows", Int32Problem(fields[3], m_RowCount))) return;
-    if (IsX(fields[4])) m_ColCount = 0;
+    if (IsX(fields[4])) m_XFields |= bxCols;
     else if (refused(4, L"columns", Int32Problem(fields[4], m_ColCount))) return;
     const std::wstring background = IsX(fields[2]) ? std::wstring(L"no file gives; the value must be written")
                                                    : AbsInt32Problem(fields[2], m_Background);
     if (refused(2, L"background value", background)) return;
     if (count == 8) {
         if (IsX(fields[6])) {
-            m_NoData = 0;
+            m_XFields |= bxNoData;
         } else if (IsWideNumber(fields[6]) || IsInt32Minimum(fields[6])) {
             m_NoData = 0;
             m_WideNoData = fields[6];

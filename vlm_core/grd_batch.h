@@ -11,6 +11,21 @@ namespace vlm {
 template <typename T>
 class ILayer_INFO;
 
+// The fields a batch line may write as "x", leaving them to the raster file.
+enum BatchXField : uint32_t {
+    bxCellSize = 1u << 0,
+    bxRows = 1u << 1,
+    bxCols = 1u << 2,
+    bxNoData = 1u << 3,
+};
+
+// What "x" gives each field in `fields`: the value a record holds before its
+// driver reads the file, and keeps where the file states none (a map that
+// declares no no-data value takes 0 as its no-data value, one without a
+// geotransform has no cell size). Every route that makes a record for a new
+// file starts from it, so that a layer reads the same whichever way it came.
+void SetFieldsGivenAsX(ILayer_INFO<int32_t>& info, uint32_t fields);
+
 // One batch line, parsed at construction:
 //   path, cell size, background, rows, columns[, band[, no-data]], type code
 class CBatchEntry {
@@ -27,6 +42,7 @@ public:
     int32_t get_Band() const { return m_Band; }              // 1 unless given
     int32_t get_NoData() const { return m_NoData; }          // absolute value; 0 when x or absent
     int32_t get_FieldCount() const { return m_FieldCount; }  // 6, 7 or 8 for a parsed line
+    uint32_t get_XFields() const { return m_XFields; }       // the BatchXField written as x
     const std::wstring& get_TypeCode() const { return m_TypeCode; }
     const std::wstring& get_Path() const { return m_Path; }
     // Why the line was not parsed: the field's number and name and the
@@ -48,6 +64,7 @@ public:
     int32_t m_Band = 1;
     int32_t m_NoData = 0;
     int32_t m_FieldCount = 0;
+    uint32_t m_XFields = 0;
     std::wstring m_TypeCode;
     std::wstring m_Path;
     std::wstring m_Problem;

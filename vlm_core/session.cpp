@@ -258,6 +258,7 @@ std::shared_ptr<ILayer_INFO<int32_t>> CSession::LayerInfoFromBatchLine(const CBa
     info->set_BackgroundValue(entry.get_Background());
     info->set_Band(entry.get_Band());
     if (entry.get_FieldCount() == 8) info->set_NoDataValue(entry.get_NoData());
+    SetFieldsGivenAsX(*info, entry.get_XFields());
     info->set_AllowClassZero(true);
     driver->CompleteLayerInfo(info);
     return info;

@@ -16,6 +16,7 @@
 #include "raster_io/input_palette.h"
 #include "raster_io/raster_format.h"
 #include "vlm_core/decimaltext.h"
+#include "vlm_core/inputfile.h"
 #include "vlm_core/layer_geometry.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
@@ -60,6 +61,34 @@ wxString CellSizeText(double value)
 {
     return wxString(ExactDecimalText(value, 3));
 }
+
+// The user dialogue a driver asks for its input file once the dialog has
+// asked for it: the file already chosen is the answer, and the driver's
+// messages reach the user as they would.
+class CChosenFileUI : public IUI
+{
+public:
+    CChosenFileUI(std::shared_ptr<IUI> ui, std::wstring file) : m_UI(std::move(ui)), m_File(std::move(file)) {}
+    std::wstring SelectDirectory(const std::wstring& message, const std::wstring& folder,
+                                 const std::wstring& cancel) override
+    {
+        return m_UI ? m_UI->SelectDirectory(message, folder, cancel) : std::wstring();
+    }
+    std::wstring SelectFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                            const std::wstring&, int32_t) override
+    {
+        return m_File;
+    }
+    void ShowMessage(const std::wstring& text, const std::wstring& caption, int32_t style) override
+    {
+        if (m_UI)
+            m_UI->ShowMessage(text, caption, style);
+    }
+
+private:
+    std::shared_ptr<IUI> m_UI;
+    std::wstring m_File;
+};
 } // namespace
 
 CDLG_SelectInputLayer::CDLG_SelectInputLayer(wxWindow* parent, std::shared_ptr<ILayer_INFO<int32_t>> record)
@@ -182,12 +211,34 @@ void CDLG_SelectInputLayer::ShowEntry(int k)
     m_RowCount->ChangeValue(wxString::Format(wxT("%d"), r.get_RowCount()));
     m_ColCount->ChangeValue(wxString::Format(wxT("%d"), r.get_ColCount()));
     m_CellSize->ChangeValue(CellSizeText(r.get_CellSize()));
+    WidenToShow(m_CellSize);
     m_DatasetName->ChangeValue(wxString(r.get_NameExternal()));
     m_Band->Clear();
     for (int32_t b = 1; b <= r.get_BandCount(); ++b)
         m_Band->Append(wxString::Format(wxT("%d"), b));
     m_Band->SetSelection(r.get_Band() - 1 < static_cast<int32_t>(m_Band->GetCount()) ? r.get_Band() - 1
                                                                                       : wxNOT_FOUND);
+}
+
+void CDLG_SelectInputLayer::WidenToShow(wxTextCtrl* field)
+{
+    // A cell size is shown to the digit that makes it read back exactly: the
+    // field grows to show every digit (a greyed field cannot be scrolled).
+    const int wanted = field->GetSizeFromTextSize(field->GetTextExtent(field->GetValue())).x;
+    const wxSize min = field->GetMinSize();
+    if (wanted <= min.x)
+        return;
+    field->SetMinSize(wxSize(wanted, min.y));
+    if (GetSizer())
+    {
+        // It grows, and never shrinks below the size the user gave it.
+        const wxSize before = GetSize();
+        GetSizer()->SetSizeHints(this);
+        wxSize grown = GetSize();
+        grown.IncTo(before);
+        SetSize(grown);
+    }
+    Layout();
 }
 
 void CDLG_SelectInputLayer::StoreEntry(int k)
@@ -271,22 +322,60 @@ std::wstring CDLG_SelectInputLayer::UnitsRefusalOf(int entry_index) const
     return vlm_io::UnitsRefusalText(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal());
 }
 
+std::wstring CDLG_SelectInputLayer::GeometryRefusalOf(int entry_index) const
+{
+    vlm_io::spInputPallette_ItemINT32 entry = m_Palette ? m_Palette->get_Item(entry_index) : nullptr;
+    if (!entry || !entry->m_Driver || !entry->m_LayerInfo || entry->m_LayerInfo->get_NameExternal().empty())
+        return std::wstring();
+    const vlm_io::IIODrv& driver = *entry->m_Driver;
+    const ILayer_INFO<int32_t>& record = *entry->m_LayerInfo;
+    std::wstring text = vlm_io::GeometryRefusalText(driver, record.get_NameExternal());
+    // A file read whole (its rows and columns known) that left the cell size
+    // at what "x" gives: the file states none, and the field that could give
+    // one is the file's. The run would refuse it for want of a size.
+    if (text.empty() && driver.FileHasCellSize() && record.get_RowCount() > 0 && record.get_ColCount() > 0 &&
+        !(record.get_CellSize() > 0.0))
+        text = wfmt(L"The map declares no cell size: it has no geotransform, and the data type \"%s\" takes the "
+                    L"cell size from the file: %s",
+                    driver.get_Caption(), EscapeControls(record.get_NameExternal()));
+    return text;
+}
+
 bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index)
 {
-    const std::wstring format = RefusalOf(entry_index);
-    // A map whose coordinates are not in metres would give areas and
-    // distances in its own units: it is refused here, not first in the run.
-    const std::wstring units = format.empty() ? UnitsRefusalOf(entry_index) : std::wstring();
-    if (format.empty() && units.empty())
+    // The reasons a run would refuse the file for, in the order it meets
+    // them: a format its data type cannot read, cells it cannot analyse
+    // (turned, not square, of no size), coordinates not in metres (areas and
+    // distances would be in the map's own units). The first one found is
+    // told; the file is refused here, not first in the run.
+    struct Reason
+    {
+        std::wstring (CDLG_SelectInputLayer::*text)(int) const;
+        const wchar_t* caption;
+    };
+    static const Reason kReasons[] = {
+        {&CDLG_SelectInputLayer::RefusalOf, L"Wrong data type"},
+        {&CDLG_SelectInputLayer::GeometryRefusalOf, L"Map cells cannot be analysed"},
+        {&CDLG_SelectInputLayer::UnitsRefusalOf, L"Map not in metres"},
+    };
+    std::wstring refusal;
+    const wchar_t* caption = nullptr;
+    for (const Reason& reason : kReasons)
+    {
+        refusal = (this->*reason.text)(entry_index);
+        caption = reason.caption;
+        if (!refusal.empty())
+            break;
+    }
+    if (refusal.empty())
         return false;
     // The file leaves the entry: OK cannot hand on a layer that no run reads.
     vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(entry_index);
     entry->m_LayerInfo->set_NameExternal(std::wstring());
     entry->m_LayerInfo->set_FilePath(std::wstring());
-    const std::wstring& refusal = format.empty() ? units : format;
     LogAdd(lmtError, refusal);
     if (m_Session && m_Session->get_UI())
-        m_Session->get_UI()->ShowMessage(refusal, format.empty() ? L"Map not in metres" : L"Wrong data type", 0);
+        m_Session->get_UI()->ShowMessage(refusal, caption, 0);
     return true;
 }
 
@@ -312,20 +401,35 @@ void CDLG_SelectInputLayer::OnSelectDataset(wxCommandEvent&)
     if (entry && entry->m_Driver && m_Session)
     {
         StoreEntry(s);
-        std::shared_ptr<ILayer_INFO<int32_t>> picked;
         try
         {
-            picked = entry->m_Driver->PickInputFile(m_Session->get_UI(), entry->m_LayerInfo);
+            const std::wstring file = entry->m_Driver->PickOutputFile(m_Session->get_UI());
+            if (!file.empty())
+            {
+                // Every pick starts from a clean record: nothing the file picked
+                // before gave stays, and a field this file does not state gets
+                // what a batch line's "x" gives it.
+                std::shared_ptr<ILayer_INFO<int32_t>> fresh = vlm_io::RecordForNewFile(*entry);
+                fresh->set_NameExternal(file);
+                fresh->set_FilePath(file);
+                entry->m_LayerInfo = fresh;
+                // A file its data type cannot take is refused before the driver
+                // reads it, so the reason is told once, in one set of words.
+                if (!RefuseUnreadableFile(s))
+                {
+                    auto picked = entry->m_Driver->PickInputFile(
+                        std::make_shared<CChosenFileUI>(m_Session->get_UI(), file), fresh);
+                    if (picked)
+                        entry->m_LayerInfo = picked;
+                    // What only the file's reading shows (no cell size in it).
+                    RefuseUnreadableFile(s);
+                }
+                ShowEntry(s);
+            }
         }
         catch (const std::exception& e)
         {
             LogAdd(lmtError, FromUtf8(e.what()));
-        }
-        if (picked && !picked->get_NameExternal().empty())
-        {
-            entry->m_LayerInfo = picked;
-            RefuseUnreadableFile(s);
-            ShowEntry(s);
         }
     }
     UpdateControlStates();

@@ -45,10 +45,16 @@ public:
     // Why the entry's map cannot be analysed where its data type reads it
     // (its coordinates are not in metres); empty when nothing says so.
     std::wstring UnitsRefusalOf(int entry) const;
-    // Refuses the entry's file when its data type cannot read it or its
-    // coordinates are not in metres: says why and takes the file out of the
-    // entry. Returns whether it refused.
+    // Why the run cannot analyse the entry's map's cells: turned, not square,
+    // or of no size (a map read without one, where the file gives the size);
+    // empty when nothing says so.
+    std::wstring GeometryRefusalOf(int entry) const;
+    // Refuses the entry's file when its data type cannot read it, its cells
+    // cannot be analysed or its coordinates are not in metres: says why and
+    // takes the file out of the entry. Returns whether it refused.
     bool RefuseUnreadableFile(int entry);
+    // Makes a value field wide enough to show its whole text.
+    void WidenToShow(wxTextCtrl* field);
 
     std::shared_ptr<ILayer_INFO<int32_t>> m_LayerInfo;
 
