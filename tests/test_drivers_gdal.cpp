@@ -946,7 +946,16 @@ TEST(GdalDrivers, CellsReadAsNoDataWithoutADeclaredValueAreCounted) {
 // check says it before a run, once: completing the record says nothing of
 // it); one in metres gives no word about units; without one the band's unit
 // text is no coordinate unit and only the warning is given.
+// A map not in metres: units in plain words, and the advice that keeps every
+// class value (no resampling, no vertical shift) on a map of a sound size.
 TEST(GdalDrivers, MapsNotInMetresAreRefused) {
+    const std::wstring kUnitsAdvice =
+        L". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp -t_srs "
+        L"EPSG:<code> -tr <size> <size> -r near -novshift <file> <new file>.tif: -r near keeps the classes (no new "
+        L"classes appear), -novshift keeps every value as it is where the coordinate system has a vertical part, "
+        L"the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
+        L"grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or a size "
+        L"made for another area gives a distorted map or billions of cells): ";
     struct Case {
         const char* projection;
         const char* band_unit;
@@ -955,7 +964,11 @@ TEST(GdalDrivers, MapsNotInMetresAreRefused) {
     };
     const Case cases[] = {
         {"EPSG:4326", "m", L"degrees", nullptr},
-        {"EPSG:2227", "m", L"US survey foot", nullptr},
+        {"EPSG:4326+5773", "m", L"degrees", nullptr},
+        {"EPSG:2227", "m", L"US survey feet", nullptr},
+        {"EPSG:2263+6360", "m", L"US survey feet", nullptr},
+        {"EPSG:2222", "m", L"feet", nullptr},
+        {"EPSG:27700+5701", "", nullptr, nullptr},
         {"EPSG:32633", "", nullptr, nullptr},
         {"", "", nullptr, L"Units not specified, meters assumed."},
         {"", "ft", nullptr, L"Units not specified, meters assumed."},
@@ -974,11 +987,7 @@ TEST(GdalDrivers, MapsNotInMetresAreRefused) {
         const std::wstring refusal = c.refused_unit
                                          ? L"The map is not in metres: its coordinate system is in " +
                                                std::wstring(c.refused_unit) +
-                                               L". Areas, edges and distances need a map projected in metres. "
-                                               L"Reproject it to a coordinate system in metres, a class map with "
-                                               L"nearest-neighbour resampling so that no new classes appear (gdalwarp "
-                                               L"-t_srs <EPSG code of a system in metres> -r near, with -tr <size> "
-                                               L"<size> for a round cell size): " +
+                                               kUnitsAdvice +
                                                dir.wpath("crs.tif")
                                          : std::wstring();
         if (c.other) expected.push_back(c.other);
