@@ -7,6 +7,7 @@
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/session.h"
+#include "vlm_core/vlm_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vlmfuzz::Prepare();
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     info->set_ColCount(1 + data[2] % 16);
     info->set_CellSize(30.0);
     info->set_NameExternal(vlmfuzz::ScratchFile(".raw", data + 3, size - 3));
-    driver->LoadLayerINT32(info, vlm::get_Session());
+    // Through the session, as a run loads it: the file is identified among the formats GDAL knows first.
+    vlm::get_Session()->get_IOServices()->LoadLayerINT32(info);
     return 0;
 }

@@ -319,11 +319,33 @@ bool HasCoordinateSystem(GDALDatasetH ds) {
     return srs != nullptr;
 }
 
+// Linear units by their size in metres, in the words a user knows; a unit
+// not listed is named as the coordinate system names it, with its size.
+struct UnitWords {
+    double metres;
+    const wchar_t* words;
+};
+const UnitWords kLinearUnits[] = {
+    {0.3048, L"feet"},
+    {1200.0 / 3937.0, L"US survey feet"},
+    {1000.0, L"kilometres"},
+};
+
+std::wstring LinearUnitWords(double metres, const char* name) {
+    for (const UnitWords& unit : kLinearUnits)
+        if (std::fabs(metres - unit.metres) <= 1e-12 * unit.metres) return unit.words;
+    return vlm::wfmt(L"units of %s (%s m)", vlm::FromUtf8(name && *name ? name : "unknown"),
+                     vlm::FromUtf8(CPLSPrintf("%.10g", metres)));
+}
+
 // Why the dataset's coordinate system cannot serve the metrics, naming the
 // file and the unit; empty when it is in metres or there is none. Areas,
 // edges and distances are computed from the cell size as metres. Class maps
-// are reprojected with nearest-neighbour resampling: any other would blend
-// neighbouring classes into classes the map never had.
+// are reprojected with nearest-neighbour resampling (any other would blend
+// neighbouring classes into classes the map never had) and without a
+// vertical shift (a coordinate system with a vertical part would otherwise
+// have every value shifted as a height). A projection or a cell size made
+// for another area than the map's gives a distorted map or billions of cells.
 std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
     if (!HasCoordinateSystem(ds)) return std::wstring();
     OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
@@ -337,12 +359,15 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
         char* name = nullptr;
         const double metres = OSRGetLinearUnits(srs, &name);
         if (std::fabs(metres - 1.0) < 1e-9) return std::wstring();
-        unit = vlm::FromUtf8(name && *name ? name : "unknown");
+        unit = LinearUnitWords(metres, name);
     }
     return vlm::wfmt(L"The map is not in metres: its coordinate system is in %s. Areas, edges and distances need a "
-                     L"map projected in metres. Reproject it to a coordinate system in metres, a class map with "
-                     L"nearest-neighbour resampling so that no new classes appear (gdalwarp -t_srs <EPSG code of a "
-                     L"system in metres> -r near, with -tr <size> <size> for a round cell size): %s",
+                     L"map projected in metres. Reproject it with gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r "
+                     L"near -novshift <file> <new file>.tif: -r near keeps the classes (no new classes appear), "
+                     L"-novshift keeps every value as it is where the coordinate system has a vertical part, the EPSG "
+                     L"code must be that of a projection in metres made for the map's area (its UTM zone or national "
+                     L"grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or "
+                     L"a size made for another area gives a distorted map or billions of cells): %s",
                      unit, vlm::EscapeControls(path));
 }
 

@@ -564,10 +564,13 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
              WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0, 0.01, "EPSG:4326");
              return RunSetup{{"-m", model, "-b", U8(t.Batch("degrees.vbl", GeoTiffLine(raster))), "-o", res}};
          },
-         5, "The map is not in metres: its coordinate system is in degrees. Areas, edges and distances need a map "
-            "projected in metres. Reproject it to a coordinate system in metres, a class map with nearest-neighbour "
-            "resampling so that no new classes appear (gdalwarp -t_srs <EPSG code of a system in metres> -r near, "
-            "with -tr <size> <size> for a round cell size): ",
+         5, "The map is not in metres: its coordinate system is in degrees" 
+            ". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp -t_srs "
+            "EPSG:<code> -tr <size> <size> -r near -novshift <file> <new file>.tif: -r near keeps the classes (no new "
+            "classes appear), -novshift keeps every value as it is where the coordinate system has a vertical part, "
+            "the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
+            "grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or a size "
+            "made for another area gives a distorted map or billions of cells): ",
          "Results saved"},
         {"map in metres",
          [&](ConsoleHostileTest& t) {

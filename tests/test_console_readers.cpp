@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,7 +158,7 @@ TEST_F(ConsoleReadersTest, MapsNotInMetresAreRefusedOnceBeforeTheRun) {
         double cell_size;
         const char* unit;
     };
-    const Case cases[] = {{"degrees", "EPSG:4326", 0.01, "degrees"}, {"feet", "EPSG:2227", 100.0, "US survey foot"}};
+    const Case cases[] = {{"degrees", "EPSG:4326", 0.01, "degrees"}, {"feet", "EPSG:2227", 100.0, "US survey feet"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path raster = m_Dir.path() / (std::string(c.name) + ".tif");
@@ -172,8 +173,8 @@ TEST_F(ConsoleReadersTest, MapsNotInMetresAreRefusedOnceBeforeTheRun) {
                       1u)
                 << r.out;
             EXPECT_EQ(r.Count("The map is not in metres"), 1) << r.out;
-            EXPECT_TRUE(r.Has("nearest-neighbour resampling") && r.Has("gdalwarp -t_srs") && r.Has("-r near") &&
-                        r.Has("-tr "))
+            EXPECT_TRUE(r.Has("gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift <file>") &&
+                        r.Has("made for the map's area"))
                 << r.out;
             EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
             EXPECT_TRUE(r.Has("Model cannot run in current configuration.")) << r.out;
@@ -407,6 +408,67 @@ TEST_F(ConsoleReadersTest, FilesOfOtherFormatsAreRefusedWithTheirNames) {
     }
     EXPECT_TRUE(RunLine("longer", U8(longer) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT")
                     .Has("Size mismatch, expecting 30 elements, found 34 [discarding extra elements]."));
+}
+
+// Followed as it stands, the advice for a map in degrees whose coordinate
+// system has a vertical part shifted every class as a height (1-5 and 999
+// became 49-53 and 1047) and the program ran the shifted map. The advised
+// command, with a UTM code and a cell size for the map's area, keeps every
+// class value, and the program runs the result.
+TEST_F(ConsoleReadersTest, TheUnitsAdviceKeepsClassValuesWhenFollowed) {
+    if (std::system("command -v gdalwarp >/dev/null 2>&1") != 0) GTEST_SKIP() << "gdalwarp is not installed";
+    const fs::path raster = m_Dir.path() / "heights.tif";
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(raster).c_str(), 30, 20, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {15.0, 0.0005, 0.0, 50.0, 0.0, -0.0005};  // cells of about 36 x 56 m
+    GDALSetGeoTransform(ds, gt);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:4326+5773"), OGRERR_NONE);
+    GDALSetSpatialRef(ds, srs);
+    OSRDestroySpatialReference(srs);
+    GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), 9999.0);
+    std::vector<int32_t> cells(600);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = (i / 30) % 7 == 6 ? 999 : 1 + static_cast<int32_t>(i / 4 % 5);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 30, 20, cells.data(), 30, 20, GDT_Int32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+
+    const RunOutput refused = RunLine("heights", U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    EXPECT_EQ(refused.code, 5) << refused.out;
+    const size_t bgn = refused.out.find("Reproject it with ");
+    ASSERT_NE(bgn, std::string::npos) << refused.out;
+    const size_t end = refused.out.find(".tif:", bgn);
+    ASSERT_NE(end, std::string::npos) << refused.out;
+    std::string command = refused.out.substr(bgn + 18, end + 4 - bgn - 18);
+    const fs::path warped = m_Dir.path() / "utm.tif";
+    const std::vector<std::pair<std::string, std::string>> fill = {
+        {"EPSG:<code>", "EPSG:32633"},
+        {"<size> <size>", "30 30"},
+        {"<new file>.tif", vlmtest::Quote(U8(warped))},
+        {"<file>", vlmtest::Quote(U8(raster))}};
+    for (const auto& [hole, value] : fill) {
+        const size_t at = command.find(hole);
+        ASSERT_NE(at, std::string::npos) << command;
+        command.replace(at, hole.size(), value);
+    }
+    ASSERT_EQ(std::system((command + " -q >/dev/null 2>&1").c_str()), 0) << command;
+
+    ds = GDALOpen(U8(warped).c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr) << command;
+    const int cols = GDALGetRasterXSize(ds);
+    const int rows = GDALGetRasterYSize(ds);
+    std::vector<int32_t> out(static_cast<size_t>(cols) * rows);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, cols, rows, out.data(), cols, rows, GDT_Int32, 0,
+                           0),
+              CE_None);
+    GDALClose(ds);
+    std::set<int32_t> values(out.begin(), out.end());
+    values.erase(9999);
+    EXPECT_EQ(values, (std::set<int32_t>{1, 2, 3, 4, 5, 999})) << command;
+
+    const RunOutput run = RunLine("utm", U8(warped) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    EXPECT_EQ(run.code, 0) << run.out;
 }
 
 }  // namespace

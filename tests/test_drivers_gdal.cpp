@@ -21,6 +21,7 @@
 
 #include "raster_io/iodrv_ascii.h"
 #include "raster_io/iodrv_gdal.h"
+#include "raster_io/iodrv_raw.h"
 #include "raster_io/iodrv_savethread.h"
 #include "raster_io/raster_format.h"
 #include "support/test_support.h"
@@ -276,6 +277,71 @@ TEST(GdalDrivers, CellGeometryIsRefused) {
     EXPECT_EQ(GeometryRefusalText(drv, path), L"");
     CIODrv_ASCII ascii;
     EXPECT_EQ(GeometryRefusalText(ascii, path), L"");
+}
+
+// Which file a type refuses as another format, among all the formats GDAL
+// knows, and what it advises: the type that reads it, or the conversion.
+// A text of integers is the ASCII type's own grid even where one of GDAL's
+// text formats would take it (fixed columns of 6 characters look like a USGS
+// DEM), and a headerless grid beside its own header the raw types' own.
+TEST(GdalDrivers, FilesOfAnotherFormatThanTheTypesOwnAreRefused) {
+    TempDir dir;
+    auto ascii = std::make_shared<CIODrv_ASCII>();
+    auto raw8 = std::make_shared<CIODrv_Raw08BIT>();
+    auto raw32 = std::make_shared<CIODrv_Raw32BIT>();
+    auto tiff = std::make_shared<CIODrv_GDAL_GeoTIFF>();
+    const std::vector<spIODrv> candidates = {ascii, raw8, raw32, tiff};
+
+    std::string fixed;
+    for (int row = 0; row < 4; ++row) {
+        for (int k = 0; k < 40; ++k) fixed += k % 2 ? "     1" : "     0";
+        fixed += "\n";
+    }
+    vlmtest::WriteFileBytes(dir / "fixed.txt", fixed);
+    vlmtest::WriteFileBytes(dir / "plain.txt", "1 2 3\n4 5 6\n7 8 9\n");
+    vlmtest::WriteFileBytes(dir / "esri.asc", "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n"
+                                              "1 2 3\n4 5 6\n7 8 9\n");
+    vlmtest::WriteFileBytes(dir / "grid.bil", std::string(36, '\x01'));
+    vlmtest::WriteFileBytes(dir / "grid.hdr", "NROWS 3\nNCOLS 3\nNBITS 32\nPIXELTYPE SIGNEDINT\nBYTEORDER I\n");
+    vlmtest::WriteFileBytes(dir / "bytes.raw", std::string("\x01\x02\x03\x01\x02\x03\x01\x02\x03", 9));
+    Fixture f;
+    WriteTiff(dir.wpath("map.tif"), f);
+
+    const auto advice = [&dir](const std::string& name) {
+        const std::wstring file = dir.wpath(name);
+        return L" Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + file + L"\" \"" + file +
+               L".tif\") and choose the data type \"GeoTIFF grid (.tif)\" for the copy.";
+    };
+    struct Case {
+        const char* file;
+        spIODrv chosen;
+        std::wstring refusal;  // after "The file <path> is in "; empty: not refused
+    };
+    const Case cases[] = {
+        {"fixed.txt", ascii, L""},
+        {"plain.txt", ascii, L""},
+        {"plain.txt", raw8,
+         L"the ASCII Gridded XYZ format (XYZ): the data type \"Raw 8-bit integer grid\" cannot read it." +
+             advice("plain.txt")},
+        {"esri.asc", ascii,
+         L"the Arc/Info ASCII Grid format (AAIGrid): the data type \"Raw ASCII grid\" cannot read it." +
+             advice("esri.asc")},
+        {"esri.asc", tiff,
+         L"the Arc/Info ASCII Grid format (AAIGrid): the data type \"GeoTIFF grid (.tif)\" cannot read it." +
+             advice("esri.asc")},
+        {"grid.bil", raw32, L""},
+        {"bytes.raw", raw8, L""},
+        {"map.tif", raw8,
+         L"the GeoTIFF format (GTiff): the data type \"Raw 8-bit integer grid\" cannot read it. Choose the data "
+         L"type \"GeoTIFF grid (.tif)\" for it."},
+        {"map.tif", tiff, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " as " + vlm::ToUtf8(c.chosen->get_IDF()));
+        const std::wstring expected =
+            c.refusal.empty() ? std::wstring() : L"The file " + dir.wpath(c.file) + L" is in " + c.refusal;
+        EXPECT_EQ(FormatRefusalText(*c.chosen, dir.wpath(c.file), candidates), expected);
+    }
 }
 
 TEST(GdalDrivers, NoDataValues) {
@@ -946,7 +1012,16 @@ TEST(GdalDrivers, CellsReadAsNoDataWithoutADeclaredValueAreCounted) {
 // check says it before a run, once: completing the record says nothing of
 // it); one in metres gives no word about units; without one the band's unit
 // text is no coordinate unit and only the warning is given.
+// A map not in metres: units in plain words, and the advice that keeps every
+// class value (no resampling, no vertical shift) on a map of a sound size.
 TEST(GdalDrivers, MapsNotInMetresAreRefused) {
+    const std::wstring kUnitsAdvice =
+        L". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp -t_srs "
+        L"EPSG:<code> -tr <size> <size> -r near -novshift <file> <new file>.tif: -r near keeps the classes (no new "
+        L"classes appear), -novshift keeps every value as it is where the coordinate system has a vertical part, "
+        L"the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
+        L"grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or a size "
+        L"made for another area gives a distorted map or billions of cells): ";
     struct Case {
         const char* projection;
         const char* band_unit;
@@ -955,7 +1030,11 @@ TEST(GdalDrivers, MapsNotInMetresAreRefused) {
     };
     const Case cases[] = {
         {"EPSG:4326", "m", L"degrees", nullptr},
-        {"EPSG:2227", "m", L"US survey foot", nullptr},
+        {"EPSG:4326+5773", "m", L"degrees", nullptr},
+        {"EPSG:2227", "m", L"US survey feet", nullptr},
+        {"EPSG:2263+6360", "m", L"US survey feet", nullptr},
+        {"EPSG:2222", "m", L"feet", nullptr},
+        {"EPSG:27700+5701", "", nullptr, nullptr},
         {"EPSG:32633", "", nullptr, nullptr},
         {"", "", nullptr, L"Units not specified, meters assumed."},
         {"", "ft", nullptr, L"Units not specified, meters assumed."},
@@ -974,11 +1053,7 @@ TEST(GdalDrivers, MapsNotInMetresAreRefused) {
         const std::wstring refusal = c.refused_unit
                                          ? L"The map is not in metres: its coordinate system is in " +
                                                std::wstring(c.refused_unit) +
-                                               L". Areas, edges and distances need a map projected in metres. "
-                                               L"Reproject it to a coordinate system in metres, a class map with "
-                                               L"nearest-neighbour resampling so that no new classes appear (gdalwarp "
-                                               L"-t_srs <EPSG code of a system in metres> -r near, with -tr <size> "
-                                               L"<size> for a round cell size): " +
+                                               kUnitsAdvice +
                                                dir.wpath("crs.tif")
                                          : std::wstring();
         if (c.other) expected.push_back(c.other);
