@@ -1,3 +1,4 @@
 list(APPEND VLM_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/../pathwalk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../privatefolder.cpp
 )
