@@ -707,14 +707,19 @@ TEST_F(SharedFolderOutputs, AnIdRasterInAFolderTheUserMayNotWriteIsNamedWithItsE
         {"sample ids", vlm::atRWOV, "Failed to save Sample ID file as: ", "points00001.tif"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         const fs::path model = Model(c.name, c.type, [](vlm::IModel_CAT&) {});
-        std::vector<std::string> args = {FOREIGN_USER_PATH, "run", VLM_CMD_PATH};
-        for (const std::string& arg : Args(model)) args.push_back(arg);
-        const Ran ran = RunProgram(args);
-        EXPECT_EQ(ran.code, 5) << ran.out;
-        EXPECT_TRUE(ran.Has("Cannot save '" + U8(In(c.raster)) + "': Permission denied.\n")) << ran.out;
-        EXPECT_TRUE(ran.Has(c.failed + U8(In(c.raster)) + "\n")) << ran.out;
+        // The layers from the batch file, and the model's own layers.
+        for (const bool batch : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (batch ? ", batch" : ", model"));
+            std::vector<std::string> args = {FOREIGN_USER_PATH, "run", VLM_CMD_PATH};
+            std::vector<std::string> given = Args(model);
+            if (!batch) given.erase(given.begin() + 2, given.begin() + 4);
+            for (const std::string& arg : given) args.push_back(arg);
+            const Ran ran = RunProgram(args);
+            EXPECT_EQ(ran.code, 5) << ran.out;
+            EXPECT_TRUE(ran.Has("Cannot save '" + U8(In(c.raster)) + "': Permission denied.\n")) << ran.out;
+            EXPECT_TRUE(ran.Has(c.failed + U8(In(c.raster)) + "\n")) << ran.out;
+        }
     }
 }
 
