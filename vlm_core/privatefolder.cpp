@@ -84,6 +84,25 @@ std::string PrivateName(const std::string& leaf) {
     return ".~" + (leaf.size() > MAX_LEAF_BYTES ? leaf.substr(0, MAX_LEAF_BYTES) : leaf) + ".";
 }
 
+// True when the folder open as |fd| (|st| its status) can be the one just
+// made: it shows the user as its owner, or the file system makes its owners
+// up (disks without Unix owners, shares, squashed owners), which a file
+// made inside shows: such a file then does not show the user either. On a
+// file system that keeps owners, a folder of somebody else's swapped in
+// between the making and the opening shows its own owner, while a file the
+// user makes in it shows the user.
+bool MadeByUs(int fd, const struct stat& st) {
+    if (st.st_uid == ::geteuid()) return true;
+    static const char kProbe[] = ".~owner";
+    const int probe = ::openat(fd, kProbe, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (probe < 0) return false;
+    struct stat made;
+    const bool shown = ::fstat(probe, &made) == 0 && made.st_uid != ::geteuid();
+    ::close(probe);
+    ::unlinkat(fd, kProbe, 0);
+    return shown;
+}
+
 }  // namespace
 
 CPrivateFolder::CPrivateFolder(const CWalkedName& target) : m_Leaf(target.Leaf()) {
@@ -138,6 +157,13 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
         m_Error = ours ? why : ESTALE;
         if (m_Fd >= 0) ::close(m_Fd);
         m_Fd = -1;
+        return;
+    }
+    if (!MadeByUs(m_Fd, st)) {
+        // Another user's empty folder put under the name before it was opened.
+        ::close(m_Fd);
+        m_Fd = -1;
+        m_Error = ESTALE;
         return;
     }
     m_Dev = st.st_dev;
