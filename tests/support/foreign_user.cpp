@@ -8,6 +8,8 @@
 //         plants a symbolic link
 //     foreign_user mkdir <folder>
 //         makes a folder of its own, mode 0777
+//     foreign_user rename <from> <to>
+//         renames an entry of a folder it may write (another user's file too)
 //     foreign_user run <program> [<argument>...]
 //         runs the program as that user
 //     foreign_user swap <folder> <victim file> <victim folder>
@@ -129,6 +131,11 @@ int main(int argc, char** argv) {
         std::perror("mkdir");
         return 1;
     }
+    if (command == "rename" && argc == 4) {
+        if (::rename(argv[2], argv[3]) == 0) return 0;
+        std::perror("rename");
+        return 1;
+    }
     if (command == "run" && argc >= 3) {
         ::execv(argv[2], argv + 2);
         std::perror("execv");
@@ -136,6 +143,6 @@ int main(int argc, char** argv) {
     }
     if (command == "swap" && argc == 5) return SwapLoop(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "usage: foreign_user check | link <target> <link> | mkdir <folder> | "
-                         "run <program> [<argument>...] | swap <folder> <victim file> <victim folder>\n");
+                         "rename <from> <to> | run <program> [<argument>...] | swap <folder> <victim file> <victim folder>\n");
     return 2;
 }
