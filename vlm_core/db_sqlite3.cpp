@@ -411,6 +411,7 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
         LogAdd(lmtError, CannotSaveModelText(path, error));
         return vlmFailure;
     }
+    RemoveLeftoverCopies(target.FolderFd(), target.Leaf());
     return vlmSuccess;
 }
 

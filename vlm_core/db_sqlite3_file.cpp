@@ -2,12 +2,14 @@
 // db_sqlite3_file.h).
 #include "db_sqlite3_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "textconv.h"
 
@@ -106,6 +108,36 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
         return ModelBytes::Refused;
     }
     return ModelBytes::Read;
+}
+
+void RemoveLeftoverCopies(int folder_fd, const std::string& leaf) {
+    const int walk = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+    if (walk < 0) return;
+    DIR* dir = ::fdopendir(walk);
+    if (dir == nullptr) {
+        ::close(walk);
+        return;
+    }
+    // A duplicate shares its position with the descriptor: read from the start.
+    ::rewinddir(dir);
+    const std::string stem = leaf + ".~tmp";
+    std::vector<std::string> names;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, stem.size(), stem) != 0) continue;
+        size_t i = stem.size();
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+        if (i == stem.size()) continue;
+        const std::string rest = name.substr(i);
+        if (rest.empty() || rest == "-journal" || rest == "-wal" || rest == "-shm") names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(folder_fd, name.c_str(), 0);
+    }
 }
 
 }  // namespace vlm

@@ -36,4 +36,9 @@ enum class ModelBytes { Read, Missing, Refused };
 ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct stat* expected, std::string& bytes,
                           std::wstring& reason);
 
+// Removes the leftovers of saves of earlier releases killed part-way: the
+// user's own regular files "<leaf>.~tmp<n>" in the folder |folder_fd| and
+// their journals. Nothing else is touched, and no link is followed.
+void RemoveLeftoverCopies(int folder_fd, const std::string& leaf);
+
 }  // namespace vlm
