@@ -281,16 +281,17 @@ bool WriteAll(int fd, const std::string& bytes, std::wstring& error) {
 
 // True when SQLite refused the file as no database or a damaged one: a file
 // of the user's at the model's name that no model can be written into.
-bool NoUsableDatabase(const sqlite3_connection& connection) {
-    if (!connection.db()) return false;
-    const int code = sqlite3_errcode(connection.db()) & 0xFF;
+bool NoUsableDatabase(const std::exception& e) {
+    const auto* error = dynamic_cast<const database_error*>(&e);
+    const int code = error != nullptr ? error->code() & 0xFF : 0;
     return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
 }  // namespace
 
-bool CDB_SQLite3::BuildModelFile(IModel_CAT& model, int fd, const std::filesystem::path& through,
-                                 const std::string* earlier, bool rebuild, std::wstring& error) {
+bool CDB_SQLite3::BuildModelFile(IModel_CAT& model, const std::wstring& path, int fd,
+                                 const std::filesystem::path& through, const std::string* earlier, bool rebuild,
+                                 std::wstring& error, bool& logged) {
     // The earlier file's tables of other names are kept, as a save in place
     // would keep them; a file no model can be written into is replaced whole.
     bool carry = earlier != nullptr;
@@ -306,18 +307,8 @@ bool CDB_SQLite3::BuildModelFile(IModel_CAT& model, int fd, const std::filesyste
             // Text of a new file is stored as UTF-16.
             m_Connection->execute_nonquery("PRAGMA encoding = \"UTF-16le\";");
             if (rebuild) CreateSchema();
-            WriteModel(model);
-            m_Connection->close();
-            m_Connection.reset();
-            return true;
-        } catch (const vlm_exception& e) {
-            error = e.get_Message();
-            LogAdd(lmtDebug, L"Details of the error:");
-            LogAdd(lmtDebug, e.get_Message());
-            m_Connection.reset();
-            return false;
         } catch (const std::exception& e) {
-            const bool unusable = carry && m_Connection && NoUsableDatabase(*m_Connection);
+            const bool unusable = carry && NoUsableDatabase(e);
             error = WriteFailureReason(e);
             m_Connection.reset();
             if (unusable) {
@@ -328,6 +319,27 @@ bool CDB_SQLite3::BuildModelFile(IModel_CAT& model, int fd, const std::filesyste
             LogAdd(lmtDebug, FromUtf8(e.what()));
             return false;
         }
+        // The model's own rows: a failure there is told as such.
+        try {
+            WriteModel(model);
+            m_Connection->close();
+            m_Connection.reset();
+            return true;
+        } catch (const vlm_exception& e) {
+            error = e.get_Message();
+        } catch (const std::exception& e) {
+            const bool unusable = carry && NoUsableDatabase(e);
+            error = WriteFailureReason(e);
+            if (unusable) {
+                m_Connection.reset();
+                carry = false;
+                continue;
+            }
+        }
+        m_Connection.reset();
+        LogAdd(lmtError, CannotWriteModelText(path, error));
+        logged = true;
+        return false;
     }
 }
 
@@ -370,6 +382,13 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     // through a descriptor that follows no link and must reach the file just
     // looked at. Anything else at the name is left to the publishing road,
     // which refuses another user's file and replaces the user's own.
+    // A file the user has write-protected is not replaced, as writing into
+    // it would fail (the superuser writes into any file).
+    if (stands && S_ISREG(standing.st_mode) && standing.st_uid == me && me != 0 &&
+        (standing.st_mode & S_IWUSR) == 0) {
+        LogAdd(lmtError, CannotSaveModelText(path, L"it is write-protected"));
+        return vlmFailure;
+    }
     std::string earlier;
     bool carry = false;
     if (stands && S_ISREG(standing.st_mode) && standing.st_uid == me) {
@@ -389,10 +408,13 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
 
     PublishRule rule;
     std::wstring error;
+    bool written = false, logged = false;
     const bool published = PublishFile(
         target, rule,
         [&](int fd, const std::filesystem::path& through, std::wstring& why) {
-            if (!BuildModelFile(model, fd, through, carry ? &earlier : nullptr, rebuild, why)) return false;
+            written = true;
+            if (!BuildModelFile(model, path, fd, through, carry ? &earlier : nullptr, rebuild, why, logged))
+                return false;
             for (const auto& side : own_sides) {
                 struct stat now {};
                 if (::fstatat(target.FolderFd(), side.first.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -408,7 +430,11 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
         error);
     m_Connection.reset();
     if (!published) {
-        LogAdd(lmtError, CannotSaveModelText(path, error));
+        // Nothing written: no file could be made beside the target.
+        if (!written)
+            LogAdd(lmtError, CannotOpenModelText(path, error));
+        else if (!logged)
+            LogAdd(lmtError, CannotSaveModelText(path, error));
         return vlmFailure;
     }
     RemoveLeftoverCopies(target.FolderFd(), target.Leaf());

@@ -117,8 +117,9 @@ private:
     // (or a copy of the user's own earlier file) in a private folder beside
     // it, and put in place whole. |rebuild| drops and makes the tables anew.
     int32_t PublishModel(IModel_CAT& model, const std::wstring& path, bool rebuild, bool make_backup);
-    bool BuildModelFile(IModel_CAT& model, int fd, const std::filesystem::path& through, const std::string* earlier,
-                        bool rebuild, std::wstring& error);
+    // |logged| tells that the failure was logged already (the model's rows).
+    bool BuildModelFile(IModel_CAT& model, const std::wstring& path, int fd, const std::filesystem::path& through,
+                        const std::string* earlier, bool rebuild, std::wstring& error, bool& logged);
     void PublishBackup(const std::wstring& path, const std::string& bytes);
     void CreateSchema();
     void DropTable(const std::string& table);

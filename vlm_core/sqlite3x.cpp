@@ -12,7 +12,8 @@ namespace sqlite3x {
 database_error::database_error(const char* text) : std::runtime_error(text) {}
 database_error::database_error(const std::string& text) : std::runtime_error(text) {}
 database_error::database_error(sqlite3_connection& connection)
-    : std::runtime_error(connection.db() ? sqlite3_errmsg(connection.db()) : "database is not open") {}
+    : std::runtime_error(connection.db() ? sqlite3_errmsg(connection.db()) : "database is not open"),
+      m_Code(connection.db() ? sqlite3_errcode(connection.db()) : 0) {}
 
 // ---- connection ------------------------------------------------------------
 

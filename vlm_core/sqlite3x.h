@@ -19,6 +19,12 @@ public:
     explicit database_error(const char* text);
     explicit database_error(const std::string& text);
     explicit database_error(sqlite3_connection& connection);
+    // SQLite's result code of the failure (from a connection), 0 for the
+    // layer's own texts: the code may change once the failure is rolled back.
+    int code() const { return m_Code; }
+
+private:
+    int m_Code = 0;
 };
 
 class sqlite3_connection {
