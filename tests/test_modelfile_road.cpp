@@ -495,4 +495,38 @@ TEST(ModelFileRoad, LongPathsAndLongFileNamesSaveAndLoad) {
     ASSERT_EQ(U8(cases[1].filename()).size(), 250u);
 }
 
+// A later save by the proxy that created the file takes the same road: it
+// does not write through what another user put at the journal's or the
+// backup's name meanwhile.
+TEST(ModelFileRoad, ALaterSaveOfTheSameProxyWritesNothingByName) {
+    if (geteuid() != 0) GTEST_SKIP() << "planting as another user needs root";
+    vlmtest::TempDir dir;
+    vlmtest::LogCapture log;
+    const fs::path shared = dir / "shared";
+    fs::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    // A database of the user's elsewhere, which a copy would overwrite.
+    const fs::path victim = dir / "victim.db";
+    Sql(victim, "CREATE TABLE mine(x); INSERT INTO mine VALUES('the user''s own');");
+    const std::string victim_bytes = vlmtest::ReadFileBytes(victim);
+    const fs::path file = shared / "m.vmd";
+    for (const char* ending : {"-journal", ".bak"}) {
+        SCOPED_TRACE(ending);
+        fs::remove(file);
+        auto model = vlm::create_Model_CAT(1);
+        model->set_Numeric(vlm::pclSEARCH_RADIUS, 10.0);
+        auto proxy = vlm::create_DB_SQLite3();
+        ASSERT_EQ(proxy->Create(model, vlm::FromPath(file)), vlm::vlmSuccess);
+        const fs::path planted = U8(file) + ending;
+        fs::remove(planted);
+        fs::create_symlink(victim, planted);
+        ASSERT_EQ(lchown(planted.c_str(), kNobody, kNobody), 0);
+        model->set_Numeric(vlm::pclSEARCH_RADIUS, 20.0);
+        proxy->Save(model, true);
+        EXPECT_TRUE(vlmtest::ReadFileBytes(victim) == victim_bytes);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted)));
+        fs::remove(planted);
+    }
+}
+
 }  // namespace
