@@ -15,7 +15,9 @@
 #include <system_error>
 
 #include "outputfiles.h"
+#include "pathwalk.h"
 #include "privatefolder.h"
+#include "publish.h"
 #include "textconv.h"
 #include "vlm_services.h"
 
@@ -25,16 +27,13 @@ namespace vlm {
 
 namespace {
 
-const int32_t MAX_BACKUPS = 1000;
 // Names taken meanwhile before a save gives up.
 const int32_t MAX_RENAMES = 1000;
 
-std::wstring Reason(int err) { return FromUtf8(std::strerror(err)); }
-
 // The names in the folder open as |fd|, shortest first.
-std::vector<std::wstring> NamesShortestFirst(int fd) {
-    std::vector<std::wstring> names;
-    const int walk = ::dup(fd);
+std::vector<std::string> NamesShortestFirst(int fd) {
+    std::vector<std::string> names;
+    const int walk = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = walk >= 0 ? ::fdopendir(walk) : nullptr;
     if (dir == nullptr) {
         if (walk >= 0) ::close(walk);
@@ -44,106 +43,13 @@ std::vector<std::wstring> NamesShortestFirst(int fd) {
     ::rewinddir(dir);
     while (const struct dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(FromPath(fs::path(name)));
+        if (name != "." && name != "..") names.push_back(name);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     return names;
-}
-
-// Makes a written file durable before it takes a real name: a crash right
-// after the rename must not leave an empty file under it.
-int SyncFile(int folder, const std::wstring& name) {
-    const int fd = ::openat(folder, ToPath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno;
-    const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    return err;
-}
-
-// Renames |from| in the folder |from_fd| to |to| in |to_fd| unless something
-// stands under |to|; 0 or the errno.
-int RenameNoReplaceAt(int from_fd, const std::wstring& from, int to_fd, const std::wstring& to) {
-    const fs::path source = ToPath(from), target = ToPath(to);
-    if (::renameat2(from_fd, source.c_str(), to_fd, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: a hard link fails just as well when
-    // the target exists.
-    if (::linkat(from_fd, source.c_str(), to_fd, target.c_str(), 0) == 0) {
-        ::unlinkat(from_fd, source.c_str(), 0);
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-    struct stat st;
-    if (::fstatat(to_fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    if (errno != ENOENT) return errno;
-    return ::renameat(from_fd, source.c_str(), to_fd, target.c_str()) == 0 ? 0 : errno;
-}
-
-// Gives the file under |leaf| of the folder |fd| a second name, its first
-// free backup name, so that |leaf| keeps it until the new file replaces it.
-// Answers the backup leaf, or an empty text with the errno in |err|
-// (EXDEV-like answers from a file system without links among them).
-std::wstring LinkAsBackup(int fd, const std::wstring& leaf, int& err) {
-    for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const std::wstring candidate = leaf + wfmt(L"_bk%d", n);
-        if (::linkat(fd, ToPath(leaf).c_str(), fd, ToPath(candidate).c_str(), 0) == 0) return candidate;
-        if (errno != EEXIST) {
-            err = errno;
-            return std::wstring();
-        }
-    }
-    err = EEXIST;
-    return std::wstring();
-}
-
-// Puts one written file, |temp| in the private folder, under |leaf| in the
-// folder it was made in, shown as |name|. Answers 0, or the errno with the
-// message in |error|.
-int Publish(const CPrivateFolder& work, const std::wstring& temp, const std::wstring& leaf, const std::wstring& name,
-            bool keepEarlier, std::wstring& backup, std::wstring& error) {
-    const int folder = work.ParentFd();
-    struct stat st;
-    const bool earlier = ::fstatat(folder, ToPath(leaf).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (earlier && S_ISDIR(st.st_mode)) {
-        error = wfmt(L"'%s' is a folder, not a raster; it is left as it is.", name);
-        return EISDIR;
-    }
-    if (!keepEarlier || !earlier) {
-        const int err = RenameNoReplaceAt(work.Fd(), temp, folder, leaf);
-        if (err == EEXIST)
-            error = wfmt(L"Cannot save '%s': another program took the name meanwhile.", name);
-        else if (err != 0)
-            error = wfmt(L"Cannot save '%s': %s.", name, Reason(err));
-        return err;
-    }
-    int err = 0;
-    const std::wstring backup_leaf = LinkAsBackup(folder, leaf, err);
-    if (!backup_leaf.empty()) {
-        // One step: the name holds the earlier file up to here, the new one after.
-        if (::renameat(work.Fd(), ToPath(temp).c_str(), folder, ToPath(leaf).c_str()) == 0) {
-            backup = name + backup_leaf.substr(leaf.size());
-            return 0;
-        }
-        err = errno;
-        ::unlinkat(folder, ToPath(backup_leaf).c_str(), 0);
-        error = wfmt(L"Cannot save '%s': %s.", name, Reason(err));
-        return err;
-    }
-    if (err == EEXIST) {
-        error = wfmt(L"Too many backups for file '%s'", name);
-        return err;
-    }
-    // A file system without hard links: the earlier file is moved aside first.
-    backup = MoveAsideAsBackup(name, error);
-    if (backup.empty()) return EIO;
-    err = RenameNoReplaceAt(work.Fd(), temp, folder, leaf);
-    if (err == 0) return 0;
-    error = wfmt(L"Cannot save '%s': %s.", name, Reason(err));
-    if (RenameNoReplace(backup, name) == 0) backup.clear();
-    return err;
 }
 
 bool EndsWith(const std::wstring& text, const std::wstring& tail) {
@@ -160,12 +66,20 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
     result.target = extension.empty() || EndsWith(path, extension) ? path : path + extension;
     const fs::path target = ToPath(path);
     fs::path folder = target.parent_path();
-    const std::wstring leaf = FromPath(target.filename());
+    // The folder is walked once; everything after goes through it. Whatever
+    // stands at the raster's own name is an earlier file, kept or left.
+    CWalkedName walked;
+    std::wstring refusal;
+    if (!WalkName(target, WalkFor::Beside, walked, refusal)) {
+        result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, refusal));
+        return result;
+    }
+    const std::string leaf = walked.Leaf();
     // A driver creates its files by name and empties what it finds there,
     // through a link too: it writes only where nobody else can put anything,
     // and reaches that folder through its descriptor, whatever another user
     // puts under the folder's name meanwhile.
-    const CPrivateFolder work(target);
+    const CPrivateFolder work(walked);
     if (!work.IsMade()) {
         result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, work.ErrorText()));
         return result;
@@ -182,52 +96,50 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
         LogAddLines(said);
     }
     // What the driver wrote: the raster, with its extension, and side files.
-    std::vector<std::wstring> names = NamesShortestFirst(work.Fd());
+    std::vector<std::string> names = NamesShortestFirst(work.Fd());
     if (!wrote || names.empty()) return result;
     // The raster is the shortest name that begins with the leaf; it takes its
     // name last, once its side files stand beside it.
     auto raster = std::find_if(names.begin(), names.end(),
-                               [&](const std::wstring& n) { return n.compare(0, leaf.size(), leaf) == 0; });
+                               [&](const std::string& n) { return n.compare(0, leaf.size(), leaf) == 0; });
     if (raster == names.end()) {
         result.errors.push_back(wfmt(L"Cannot save '%s': the driver wrote no file of that name.", path));
         return result;
     }
     std::rotate(raster, raster + 1, names.end());
     // The real leaf of a written file under the leaf |real_leaf|, and its name.
-    auto real_leaf_of = [&](const std::wstring& name, const std::wstring& real_leaf) {
+    auto real_leaf_of = [&](const std::string& name, const std::string& real_leaf) {
         const bool ours = name.compare(0, leaf.size(), leaf) == 0;
         return ours ? real_leaf + name.substr(leaf.size()) : name;
     };
-    auto real_name = [&](const std::wstring& name, const std::wstring& real_leaf) {
-        return FromPath(folder / ToPath(real_leaf_of(name, real_leaf)));
+    auto real_name = [&](const std::string& name, const std::string& real_leaf) {
+        return FromPath(folder / real_leaf_of(name, real_leaf));
     };
-    std::wstring real_leaf = leaf;
+    std::string real_leaf = leaf;
     result.target = real_name(names.back(), real_leaf);
-    for (const std::wstring& name : names) {
-        const int err = SyncFile(work.Fd(), name);
-        if (err != 0) {
-            result.errors.push_back(wfmt(L"Cannot save '%s': %s.", real_name(name, real_leaf), Reason(err)));
-            return result;
-        }
-    }
-    // Files are put out only from a folder still standing where it was made:
-    // one moved away means somebody else meddled with the save.
-    if (!work.InPlace()) {
-        result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, work.MovedText()));
-        return result;
-    }
     // Takes the files put out so far back into the private folder.
     auto take_back = [&](size_t count) {
         for (size_t j = 0; j < count; ++j)
             RenameNoReplaceAt(work.ParentFd(), real_leaf_of(names[j], real_leaf), work.Fd(), names[j]);
     };
+    PublishRule rule;
+    rule.refuseForeign = false;
+    rule.keepEarlierAsBackup = keepEarlier;
+    rule.replaceEarlier = keepEarlier;
     for (int32_t attempt = 0;; ++attempt) {
         bool taken = false;
         for (size_t k = 0; k < names.size() && !taken; ++k) {
-            const std::wstring real = real_name(names[k], real_leaf);
+            const std::string real = real_leaf_of(names[k], real_leaf);
+            const std::wstring shown = real_name(names[k], real_leaf);
             std::wstring backup, error;
-            const int err =
-                Publish(work, names[k], real_leaf_of(names[k], real_leaf), real, keepEarlier, backup, error);
+            struct stat st;
+            int err = 0;
+            if (::fstatat(work.ParentFd(), real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+                error = wfmt(L"'%s' is a folder, not a raster; it is left as it is.", shown);
+                err = EISDIR;
+            } else {
+                err = PublishFrom(work, names[k], real, ToPath(shown), rule, backup, error);
+            }
             if (err == EEXIST && !keepEarlier && nextName && attempt < MAX_RENAMES) {
                 // Another run took the name meanwhile: the files move on to the next free one.
                 take_back(k);
@@ -240,7 +152,7 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
                 return result;
             }
             if (k + 1 == names.size()) {
-                result.written = real;
+                result.written = shown;
                 result.backup = backup;
             }
         }
@@ -248,12 +160,11 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
         const std::wstring taken_name = result.target;
         // The next name stands in the same folder: only its leaf is taken.
         const fs::path next = ToPath(nextName());
-        real_leaf = FromPath(next.filename());
+        real_leaf = next.filename().native();
         result.target = real_name(names.back(), real_leaf);
         result.notes.push_back(wfmt(L"'%s' was taken by another program meanwhile; the raster is saved as '%s'.",
                                     taken_name, result.target));
     }
-    ::fsync(work.ParentFd());
     result.saved = true;
     return result;
 }

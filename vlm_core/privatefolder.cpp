@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +37,7 @@ std::string RandomSuffix() {
 
 // Removes every entry in the folder open as |fd|, never following a link.
 void RemoveAllIn(int fd) {
-    const int walk = ::dup(fd);
+    const int walk = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (walk < 0) return;
     DIR* dir = ::fdopendir(walk);
     if (dir == nullptr) {
@@ -65,7 +64,7 @@ void RemoveAllIn(int fd) {
 
 // True when the folder open as |fd| holds nothing.
 bool IsEmpty(int fd) {
-    const int walk = ::dup(fd);
+    const int walk = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = walk >= 0 ? ::fdopendir(walk) : nullptr;
     if (dir == nullptr) {
         if (walk >= 0) ::close(walk);
@@ -81,21 +80,28 @@ bool IsEmpty(int fd) {
     return empty;
 }
 
+std::string PrivateName(const std::string& leaf) {
+    return ".~" + (leaf.size() > MAX_LEAF_BYTES ? leaf.substr(0, MAX_LEAF_BYTES) : leaf) + ".";
+}
+
 }  // namespace
 
+CPrivateFolder::CPrivateFolder(const CWalkedName& target) : m_Leaf(target.Leaf()) {
+    Open(::fcntl(target.FolderFd(), F_DUPFD_CLOEXEC, 0), target.FolderShown(), PrivateName(target.Leaf()));
+}
+
+CPrivateFolder::CPrivateFolder(const CWalkedName& folder, const std::filesystem::path& name) {
+    Open(::fcntl(folder.FolderFd(), F_DUPFD_CLOEXEC, 0), folder.FolderShown(), name.native());
+}
+
 CPrivateFolder::CPrivateFolder(const std::filesystem::path& target) : m_Leaf(target.filename()) {
-    std::string leaf = m_Leaf.native();
-    if (leaf.size() > MAX_LEAF_BYTES) leaf.resize(MAX_LEAF_BYTES);
-    Open(target.parent_path(), ".~" + leaf + ".");
-}
-
-CPrivateFolder::CPrivateFolder(const std::filesystem::path& folder, const std::filesystem::path& name) {
-    Open(folder, name.native());
-}
-
-void CPrivateFolder::Open(const std::filesystem::path& folder, const std::string& name) {
+    const std::filesystem::path folder = target.parent_path();
     const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
-    m_ParentFd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Open(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder, PrivateName(m_Leaf.native()));
+}
+
+void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const std::string& name) {
+    m_ParentFd = parent;
     if (m_ParentFd < 0) {
         m_Error = errno;
         return;
@@ -112,17 +118,23 @@ void CPrivateFolder::Open(const std::filesystem::path& folder, const std::string
         }
     }
     m_Name = made;
-    m_Path = folder.empty() ? std::filesystem::path(made) : folder / made;
-    // Opened once, at once; what stands under the name from here on does not matter.
+    m_Path = folder.empty() || folder == "." ? std::filesystem::path(made) : folder / made;
+    // Opened once, at once; what stands under the name from here on does not
+    // matter. The folder is known by what it is, the same file as the name
+    // holds in its parent: the mode and owner a file system shows may be
+    // made up (disks without Unix modes, shares, squashed owners).
     m_Fd = ::openat(m_ParentFd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (m_Fd < 0 || ::fstat(m_Fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 ||
-        !IsEmpty(m_Fd)) {
+    const int why = errno;
+    struct stat st, named;
+    if (m_Fd < 0 || ::fstat(m_Fd, &st) != 0 ||
+        ::fstatat(m_ParentFd, made.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode) ||
+        named.st_dev != st.st_dev || named.st_ino != st.st_ino || !IsEmpty(m_Fd)) {
         // Not the folder just made: somebody moved it away, or put another
         // one (or a link) under its name. Only a lack of descriptors or
-        // memory says nothing about the folder.
-        const int why = errno;
+        // memory says nothing about the folder; then the empty folder made
+        // goes again.
         const bool ours = m_Fd < 0 && (why == EMFILE || why == ENFILE || why == ENOMEM);
+        if (ours) ::unlinkat(m_ParentFd, made.c_str(), AT_REMOVEDIR);
         m_Error = ours ? why : ESTALE;
         if (m_Fd >= 0) ::close(m_Fd);
         m_Fd = -1;
@@ -130,11 +142,9 @@ void CPrivateFolder::Open(const std::filesystem::path& folder, const std::string
     }
     m_Dev = st.st_dev;
     m_Ino = st.st_ino;
-    m_Through = "/proc/self/fd/" + std::to_string(m_Fd);
-    struct stat through;
+    m_Through = NameThrough(m_Fd);
     // Without such names the folder's own name is the only one to give.
-    if (::stat(m_Through.c_str(), &through) != 0 || through.st_dev != m_Dev || through.st_ino != m_Ino)
-        m_Through = m_Path;
+    if (m_Through.empty()) m_Through = m_Path;
 }
 
 CPrivateFolder::~CPrivateFolder() {
@@ -170,20 +180,7 @@ std::wstring CPrivateFolder::MovedText() const {
 
 std::wstring CPrivateFolder::ShownText(const std::wstring& text) const {
     if (m_Through == m_Path || m_Through.empty()) return text;
-    const std::wstring through = FromPath(m_Through), shown = FromPath(m_Path);
-    std::wstring result = text;
-    size_t at = result.find(through);
-    while (at != std::wstring::npos) {
-        // "/proc/self/fd/1" must not match the start of "/proc/self/fd/12".
-        const size_t end = at + through.size();
-        if (end < result.size() && result[end] >= L'0' && result[end] <= L'9') {
-            at = result.find(through, end);
-            continue;
-        }
-        result.replace(at, through.size(), shown);
-        at = result.find(through, at + shown.size());
-    }
-    return result;
+    return ShownThrough(text, m_Fd, m_Path);
 }
 
 int CPrivateFolder::RenameTo(const std::filesystem::path& name) {
@@ -205,15 +202,6 @@ int CPrivateFolder::RenameTo(const std::filesystem::path& name) {
     m_Name = name;
     m_Kept = true;
     return 0;
-}
-
-std::wstring UserName(uid_t uid) {
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return FromUtf8(found->pw_name);
-    return wfmt(L"%d", static_cast<int64_t>(uid));
 }
 
 bool FollowTrustedLinks(const std::filesystem::path& path, std::filesystem::path& target, std::wstring& refusal) {

@@ -15,15 +15,22 @@
 #include <filesystem>
 #include <string>
 
+#include "pathwalk.h"
+
 namespace vlm {
 
 class CPrivateFolder {
 public:
-    // Creates ".~<leaf of target>.XXXXXX" (mode 0700) in the folder of |target|.
+    // Creates ".~<leaf of target>.XXXXXX" (mode 0700) in the folder |target|
+    // was walked to.
+    explicit CPrivateFolder(const CWalkedName& target);
+    // Creates the folder |name| (mode 0700) in the folder walked to as
+    // |folder| (a walk for a folder), exclusively; Error() is EEXIST when
+    // something stands there already.
+    CPrivateFolder(const CWalkedName& folder, const std::filesystem::path& name);
+    // As the first, for a target named rather than walked; it trusts the
+    // name's folder as it stands.
     explicit CPrivateFolder(const std::filesystem::path& target);
-    // Creates the folder |name| (mode 0700) in |folder|, exclusively; Error()
-    // is EEXIST when something stands there already.
-    CPrivateFolder(const std::filesystem::path& folder, const std::filesystem::path& name);
     // Removes what is in the folder, through its descriptor, and the folder
     // itself while it still stands under its name.
     ~CPrivateFolder();
@@ -37,8 +44,6 @@ public:
     std::wstring ErrorText() const;
     // The folder's name, for messages: it is never used to reach the folder.
     const std::filesystem::path& Path() const { return m_Path; }
-    // The target's leaf under the folder's name, for messages.
-    std::filesystem::path Shown() const { return m_Path / m_Leaf; }
     // A name that reaches the folder through its descriptor, whatever stands
     // under its own name meanwhile.
     const std::filesystem::path& Through() const { return m_Through; }
@@ -63,7 +68,8 @@ public:
     int RenameTo(const std::filesystem::path& name);
 
 private:
-    void Open(const std::filesystem::path& folder, const std::string& name);
+    // Makes |name| in the folder |parent| (taken over), shown as |folder|.
+    void Open(int parent, const std::filesystem::path& folder, const std::string& name);
     void RemoveContents() const;
 
     std::filesystem::path m_Path;
@@ -84,8 +90,5 @@ private:
 // have put it there); otherwise false, with a message naming the link and
 // its owner in |refusal|. A name that cannot be examined is answered as it is.
 bool FollowTrustedLinks(const std::filesystem::path& path, std::filesystem::path& target, std::wstring& refusal);
-
-// The user name of |uid|, or its number when it has none.
-std::wstring UserName(uid_t uid);
 
 }  // namespace vlm

@@ -2,6 +2,7 @@
 // and the output folder.
 #include "resultsetmwa.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "model_cat.h"
 #include "outputfiles.h"
 #include "parallel.h"
+#include "pathwalk.h"
 #include "privatefolder.h"
 #include "scenario.h"
 #include "session.h"
@@ -64,17 +66,14 @@ std::wstring WorkFolderName(const std::wstring& src_file_name, int32_t n) {
     return FromPath(source.parent_path() / ToPath(leaf));
 }
 
-// True when anything (folder, file, dangling link) exists under the path.
-// Errors other than a missing entry are thrown.
-bool EntryExists(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
-    if (ec) {
-        if (ec == std::errc::no_such_file_or_directory || status.type() == std::filesystem::file_type::not_found)
-            return false;
-        throw std::filesystem::filesystem_error("cannot probe the output folder", path, ec);
-    }
-    return status.type() != std::filesystem::file_type::not_found;
+// True when anything (folder, file, dangling link) stands under |leaf| in
+// the folder |fd|. Errors other than a missing entry are thrown.
+bool EntryExists(int fd, const std::filesystem::path& leaf, const std::wstring& shown) {
+    struct stat st;
+    if (::fstatat(fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno == ENOENT) return false;
+    throw std::filesystem::filesystem_error("cannot probe the output folder", ToPath(shown),
+                                            std::error_code(errno, std::generic_category()));
 }
 
 // The process's file-mode mask, read without changing it (setting it to
@@ -104,9 +103,23 @@ CResultsetMWA::~CResultsetMWA() {
 bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
     dbg_Checkpoint(6122);
     if (src_file_name.empty()) return false;
+    // The folder the source stands in is walked once; the numbered folders are
+    // looked for and made through its descriptor alone.
+    const std::filesystem::path source_folder = ToPath(src_file_name).parent_path();
+    CWalkedName walked;
+    std::wstring refusal;
+    if (!WalkName(source_folder.empty() ? std::filesystem::path(".") : source_folder, WalkFor::Folder, walked,
+                  refusal)) {
+        // A folder that is not there is the file system's error, as any.
+        if (errno != EPERM)
+            throw std::filesystem::filesystem_error("cannot create the output folder", source_folder,
+                                                    std::error_code(errno, std::generic_category()));
+        LogAdd(lmtError, wfmt(L"Cannot create the output folder: %s.", refusal));
+        return false;
+    }
     for (int32_t n = 1; n <= MAX_FOLDER_NUMBER; ++n) {
         const std::wstring candidate = FolderName(src_file_name, n);
-        if (EntryExists(ToPath(candidate))) continue;
+        if (EntryExists(walked.FolderFd(), ToPath(candidate).filename(), candidate)) continue;
         // A working folder that exists belongs to another run still writing
         // (or to one that was killed): its number is taken.
         const std::wstring work = WorkFolderName(src_file_name, n);
@@ -115,7 +128,7 @@ bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
         // It is reached through its descriptor from now on: in a folder others
         // may write, its name can be taken away from it.
         const std::filesystem::path work_path = ToPath(work);
-        auto folder = std::make_unique<CPrivateFolder>(work_path.parent_path(), work_path.filename());
+        auto folder = std::make_unique<CPrivateFolder>(walked, work_path.filename());
         if (!folder->IsMade()) {
             if (folder->Error() == EEXIST) continue;
             if (folder->Error() == ESTALE) {

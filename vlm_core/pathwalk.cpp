@@ -1,0 +1,293 @@
+// Resolving a user's name through descriptors, with the rule of which links
+// are followed (see pathwalk.h).
+#include "pathwalk.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "textconv.h"
+
+namespace fs = std::filesystem;
+
+namespace vlm {
+
+namespace {
+
+// Links followed in one walk before it is given up, as the kernel does.
+const int MAX_LINKS = 40;
+
+// Closes a descriptor when it goes out of scope, unless released.
+class CFd {
+public:
+    explicit CFd(int fd = -1) : m_Fd(fd) {}
+    ~CFd() { Reset(); }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return m_Fd; }
+    void Reset(int fd = -1) {
+        if (m_Fd >= 0) ::close(m_Fd);
+        m_Fd = fd;
+    }
+    int Release() {
+        const int fd = m_Fd;
+        m_Fd = -1;
+        return fd;
+    }
+
+private:
+    int m_Fd;
+};
+
+// Puts the components of |text| on |todo| so that its first component is
+// taken next. A text whose form names a folder (a trailing '/', "." or "..")
+// leaves "." behind its components: standing last, it asks for the folder itself.
+void PushComponents(const std::string& text, std::vector<std::string>& todo) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    const std::string& tail = parts.back();
+    if (tail.empty() || tail == "." || tail == "..") todo.push_back(".");
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        if (!it->empty() && *it != ".") todo.push_back(*it);
+}
+
+std::wstring Failure(const fs::path& shown, int err) {
+    return wfmt(L"'%s': %s", FromPath(shown), FromUtf8(std::strerror(err)));
+}
+
+}  // namespace
+
+CWalkedName::CWalkedName() = default;
+
+CWalkedName::~CWalkedName() {
+    if (m_FolderFd >= 0) ::close(m_FolderFd);
+}
+
+CWalkedName::CWalkedName(CWalkedName&& other) noexcept
+    : m_FolderFd(other.m_FolderFd), m_Leaf(std::move(other.m_Leaf)), m_Shown(std::move(other.m_Shown)) {
+    other.m_FolderFd = -1;
+}
+
+CWalkedName& CWalkedName::operator=(CWalkedName&& other) noexcept {
+    if (this != &other) {
+        if (m_FolderFd >= 0) ::close(m_FolderFd);
+        m_FolderFd = other.m_FolderFd;
+        m_Leaf = std::move(other.m_Leaf);
+        m_Shown = std::move(other.m_Shown);
+        other.m_FolderFd = -1;
+    }
+    return *this;
+}
+
+fs::path CWalkedName::FolderShown() const {
+    if (m_Leaf == ".") return m_Shown;
+    const fs::path folder = m_Shown.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+bool CWalkedName::StatLeaf(struct stat& st) const {
+    return m_FolderFd >= 0 && ::fstatat(m_FolderFd, m_Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+namespace {
+
+// The walk of WalkName; 0, or EPERM for a link refused, else the system's reason.
+int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, std::wstring& refusal);
+
+}  // namespace
+
+bool WalkName(const fs::path& name, WalkFor purpose, CWalkedName& walked, std::wstring& refusal) {
+    walked = CWalkedName();
+    int found = -1;
+    std::string leaf;
+    const int err = Walk(name, purpose, found, leaf, refusal);
+    if (err == 0) {
+        walked.m_FolderFd = found;
+        walked.m_Leaf = leaf;
+        walked.m_Shown = name;
+    }
+    errno = err;
+    return err == 0;
+}
+
+namespace {
+
+int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, std::wstring& refusal) {
+    const std::string& text = name.native();
+    if (text.empty()) {
+        refusal = Failure(name, ENOENT);
+        return ENOENT;
+    }
+    std::vector<std::string> todo;
+    // A walk for a folder ends in the folder itself.
+    if (purpose == WalkFor::Folder) todo.push_back(".");
+    PushComponents(text, todo);
+    const bool absolute = text[0] == '/';
+    CFd folder(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        const int failed = errno;
+        refusal = Failure(absolute ? fs::path("/") : fs::path("."), failed);
+        return failed;
+    }
+    // The folder as the walk has reached it, for messages.
+    fs::path shown = absolute ? fs::path("/") : fs::path();
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string part = todo.back();
+        todo.pop_back();
+        const bool last = todo.empty();
+        if (part == ".") {
+            if (!last) continue;
+            if (purpose != WalkFor::Folder) {
+                const int failed = EISDIR;
+                refusal = Failure(name, failed);
+                return failed;
+            }
+            leaf = ".";
+            break;
+        }
+        const fs::path here = shown / part;
+        if (part == "..") {
+            // The real parent of where the walk stands, not the lexical one.
+            const int up = ::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (up < 0) {
+                const int failed = errno;
+                refusal = Failure(here, failed);
+                return failed;
+            }
+            folder.Reset(up);
+            shown = here;
+            continue;
+        }
+        if (last && purpose == WalkFor::Beside) {
+            leaf = part;
+            break;
+        }
+        CFd entry(::openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (entry.Get() < 0) {
+            const int err = errno;
+            if (err == ENOENT && last) {
+                // Nothing stands there yet: a save creates it.
+                leaf = part;
+                break;
+            }
+            const int failed = err;
+            refusal = Failure(here, failed);
+            return failed;
+        }
+        if (::fstat(entry.Get(), &st) != 0) {
+            const int failed = errno;
+            refusal = Failure(here, failed);
+            return failed;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            struct stat holder;
+            if (::fstat(folder.Get(), &holder) != 0) {
+                const int failed = errno;
+                refusal = Failure(shown.empty() ? fs::path(".") : shown, failed);
+                return failed;
+            }
+            // Nobody but these can have put the link where it stands.
+            const bool trusted = st.st_uid == ::geteuid() || st.st_uid == holder.st_uid ||
+                                 (holder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+            if (!trusted) {
+                refusal = wfmt(L"'%s' is a link that belongs to another user (%s); a link is followed only when "
+                               L"it is yours or belongs to the owner of its folder, so nothing is changed",
+                               FromPath(here), UserName(st.st_uid));
+                return EPERM;
+            }
+            if (++links > MAX_LINKS) {
+                const int failed = ELOOP;
+                refusal = Failure(name, failed);
+                return failed;
+            }
+            std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+            const ssize_t got = ::readlinkat(entry.Get(), "", target.data(), target.size() - 1);
+            if (got <= 0) {
+                const int failed = got == 0 ? ENOENT : errno;
+                refusal = Failure(here, failed);
+                return failed;
+            }
+            const std::string link(target.data(), static_cast<size_t>(got));
+            if (link[0] == '/') {
+                const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (root < 0) {
+                    const int failed = errno;
+                    refusal = Failure("/", failed);
+                    return failed;
+                }
+                folder.Reset(root);
+                shown = "/";
+            }
+            // A relative text goes on from the folder the link stands in.
+            PushComponents(link, todo);
+            continue;
+        }
+        if (last) {
+            // A folder at a file's name is left to the writer, which says so.
+            leaf = part;
+            break;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            const int failed = ENOTDIR;
+            refusal = Failure(here, failed);
+            return failed;
+        }
+        folder.Reset(entry.Release());
+        shown = here;
+    }
+    // Opened for reading where the folder allows it, so it can be synced and read.
+    const int readable = ::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    found = readable >= 0 ? readable : folder.Release();
+    return 0;
+}
+
+}  // namespace
+
+fs::path NameThrough(int fd) {
+    const fs::path through = "/proc/self/fd/" + std::to_string(fd);
+    struct stat by_name, by_fd;
+    if (::stat(through.c_str(), &by_name) != 0 || ::fstat(fd, &by_fd) != 0 || by_name.st_dev != by_fd.st_dev ||
+        by_name.st_ino != by_fd.st_ino)
+        return fs::path();
+    return through;
+}
+
+std::wstring ShownThrough(const std::wstring& text, int fd, const fs::path& shown) {
+    const std::wstring through = FromPath("/proc/self/fd/" + std::to_string(fd)), real = FromPath(shown);
+    std::wstring result = text;
+    size_t at = result.find(through);
+    while (at != std::wstring::npos) {
+        // "/proc/self/fd/1" must not match the start of "/proc/self/fd/12".
+        const size_t end = at + through.size();
+        if (end < result.size() && result[end] >= L'0' && result[end] <= L'9') {
+            at = result.find(through, end);
+            continue;
+        }
+        result.replace(at, through.size(), real);
+        at = result.find(through, at + real.size());
+    }
+    return result;
+}
+
+std::wstring UserName(uid_t uid) {
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return FromUtf8(found->pw_name);
+    return wfmt(L"%d", static_cast<int64_t>(uid));
+}
+
+}  // namespace vlm

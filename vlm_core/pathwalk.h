@@ -1,0 +1,74 @@
+// Resolving a name the user gave, once, one component at a time through
+// descriptors: every save (and the model's load) starts from the folder and
+// last name found here and never uses the name again, so nothing another user
+// renames or plants on the path afterwards can redirect it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vlm {
+
+// What a walk is for. Folder: the whole name must be a folder; Leaf() is ".".
+// Beside: a name the program makes beside the user's (an id raster, a result
+// file): its folder is walked, its last component taken as it stands, never
+// followed, for whatever stands there is kept or refused as the earlier file.
+enum class WalkFor { Save, Load, Folder, Beside };
+
+class CWalkedName;
+bool WalkName(const std::filesystem::path& name, WalkFor purpose, CWalkedName& walked, std::wstring& refusal);
+
+// The folder a name's last component stands in, open, and that component.
+class CWalkedName {
+public:
+    CWalkedName();
+    ~CWalkedName();
+    CWalkedName(CWalkedName&& other) noexcept;
+    CWalkedName& operator=(CWalkedName&& other) noexcept;
+    CWalkedName(const CWalkedName&) = delete;
+    CWalkedName& operator=(const CWalkedName&) = delete;
+
+    // The real folder of the last component (O_RDONLY|O_DIRECTORY when it
+    // could be opened for reading, else a descriptor good for *at calls only).
+    int FolderFd() const { return m_FolderFd; }
+    // The last component: no '/', never "..", "." only for a walk of a folder.
+    const std::string& Leaf() const { return m_Leaf; }
+    // The name as the user gave it, for messages.
+    const std::filesystem::path& Shown() const { return m_Shown; }
+    // The folder as the user named it, for messages.
+    std::filesystem::path FolderShown() const;
+    // The entry at Leaf() as it stands now, never followed; false when nothing stands there.
+    bool StatLeaf(struct stat& st) const;
+
+private:
+    friend bool WalkName(const std::filesystem::path&, WalkFor, CWalkedName&, std::wstring&);
+    int m_FolderFd = -1;
+    std::string m_Leaf;
+    std::filesystem::path m_Shown;
+};
+
+// Walks |name| (a relative one from the working folder) through descriptors:
+// each component is opened without following it, a link's text is read
+// through its descriptor and taken against the folder the link really stands
+// in, ".." goes to the real parent, and at most 40 links are followed, as the
+// kernel allows. A link anywhere on the path (the last component too) is
+// followed only when it belongs to the running user or to the owner of the
+// folder it stands in, or that folder can be written by its owner alone:
+// nobody else can have put it there. Otherwise false, with |refusal| naming
+// the link and its owner; nothing is changed. A trusted link at the last
+// component is followed even when it leads nowhere, so the user's own
+// dangling link at a save's name leads the save to its target. On false,
+// errno is EPERM for a link refused, else the system's reason.
+bool WalkName(const std::filesystem::path& name, WalkFor purpose, CWalkedName& walked, std::wstring& refusal);
+
+// The name under which the descriptor |fd| can be reached by a library that
+// wants a name, and the text of a message with such names put back as |shown|.
+std::filesystem::path NameThrough(int fd);
+std::wstring ShownThrough(const std::wstring& text, int fd, const std::filesystem::path& shown);
+
+// The user name of |uid|, or its number when it has none.
+std::wstring UserName(uid_t uid);
+
+}  // namespace vlm
