@@ -445,6 +445,10 @@ TEST(ModelFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
     ASSERT_EQ(create_DB_SQLite3()->Create(old_model, FromPath(file)), vlmSuccess);
     const std::string before = vlmtest::ReadFileBytes(file);
     namespace fs = std::filesystem;
+    // The file is the saving user's own: only the folder stands in the way.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    }
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -482,6 +486,10 @@ TEST(ModelFile, SaveOverWriteProtectedFileFailsAndKeepsIt) {
     ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
     const std::string before = vlmtest::ReadFileBytes(file);
     namespace fs = std::filesystem;
+    // The file is the saving user's own, write-protected by that user.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    }
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir.path(), fs::perms::all);
     const pid_t child = fork();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -112,6 +113,14 @@ public:
 
 private:
     void EnsureDataTable(const std::string& table_name);
+    // The save of the model to |path|: walked once, built in an empty file
+    // (or a copy of the user's own earlier file) in a private folder beside
+    // it, and put in place whole. |rebuild| drops and makes the tables anew.
+    int32_t PublishModel(IModel_CAT& model, const std::wstring& path, bool rebuild, bool make_backup);
+    // |logged| tells that the failure was logged already (the model's rows).
+    bool BuildModelFile(IModel_CAT& model, const std::wstring& path, int fd, const std::filesystem::path& through,
+                        const std::string* earlier, bool rebuild, std::wstring& error, bool& logged);
+    void PublishBackup(const std::wstring& path, const std::string& bytes);
     void CreateSchema();
     void DropTable(const std::string& table);
     void WriteMasterProperties();
@@ -138,9 +147,9 @@ private:
     void LoadStrings(IStrings& strings, int64_t scenario_id);
 
     std::shared_ptr<sqlite3x::sqlite3_connection> m_Connection;
-    std::wstring m_FilePath;
+    std::wstring m_FilePath;         // the file created or loaded, which a later Save saves anew
+    bool m_Handed = false;           // the connection was handed over and is written in place
     std::wstring m_FilePathLoading;  // the file Open is loading, for its messages
-    std::wstring m_RealPathLoading;  // the same with its links resolved, beside which SQLite looks
     std::shared_ptr<IOptionImporter> m_OptionImporter;
 };
 
