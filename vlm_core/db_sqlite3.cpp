@@ -141,6 +141,11 @@ std::wstring CannotReadModelText(const std::wstring& path, const std::wstring& r
     return wfmt(L"Errors were encountered while reading the model file %s: %s.", Quoted(path), reason);
 }
 
+std::wstring ModelLockedText(const std::wstring& path) {
+    return wfmt(L"The model file %s is locked by another program; close the model there and try again.",
+                Quoted(path));
+}
+
 std::wstring CannotSaveModelText(const std::wstring& path, const std::wstring& reason) {
     return wfmt(L"The model file %s cannot be saved: %s.", Quoted(path), reason);
 }
@@ -347,7 +352,10 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     CWalkedName target;
     std::wstring refusal;
     if (!WalkName(ToPath(path), WalkFor::Save, target, refusal)) {
-        LogAdd(lmtError, CannotOpenModelText(path, errno == ENOENT ? L"its folder does not exist" : refusal));
+        const int why = errno;
+        LogAdd(lmtError, CannotOpenModelText(path, why == ENOENT                 ? std::wstring(L"its folder does not exist")
+                                                   : why == EPERM || why == 0 ? refusal
+                                                                              : FromUtf8(std::generic_category().message(why))));
         return vlmFailure;
     }
     struct stat standing {};
@@ -370,11 +378,10 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
             own_sides.emplace_back(name, st);
             continue;
         }
-        std::filesystem::path side = target.FolderShown() / target.Leaf();
-        side += ending;
         LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"beside it stands %s (%s of another user, %s), which SQLite "
                                                          L"would %s; nothing of it is read or changed",
-                                                         Quoted(FromPath(side)), EntryKind(st), UserName(st.st_uid),
+                                                         Quoted(FromPath(SideShown(target, ending))), EntryKind(st),
+                                                         UserName(st.st_uid),
                                                          SideFileUse(ending))));
         return vlmFailure;
     }
@@ -406,6 +413,9 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
             break;
         case ModelBytes::Missing:
             break;
+        case ModelBytes::Locked:
+            LogAdd(lmtError, ModelLockedText(path));
+            return vlmFailure;
         case ModelBytes::Refused:
             LogAdd(lmtError, CannotSaveModelText(path, reason));
             return vlmFailure;
@@ -698,9 +708,11 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
     CWalkedName walked;
     std::wstring refusal;
     if (!WalkName(ToPath(path), WalkFor::Load, walked, refusal)) {
+        // A link refused is named; otherwise the system's reason says it all.
         const int why = errno;
-        LogAdd(lmtError, CannotOpenModelText(path, why == ENOENT ? FromUtf8(std::generic_category().message(why))
-                                                                 : refusal));
+        LogAdd(lmtError, CannotOpenModelText(path, why == EPERM || why == 0
+                                                       ? refusal
+                                                       : FromUtf8(std::generic_category().message(why))));
         return vlmFailure;
     }
     auto side_refusal = [&]() {
@@ -716,6 +728,9 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
     switch (ReadModelBytes(walked.FolderFd(), walked.Leaf(), nullptr, bytes, reason)) {
     case ModelBytes::Missing:
         // A file that is simply missing is not a model; nothing is created.
+        return vlmFailure;
+    case ModelBytes::Locked:
+        LogAdd(lmtError, ModelLockedText(path));
         return vlmFailure;
     case ModelBytes::Refused:
         LogAdd(lmtError, CannotOpenModelText(path, reason));

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,40 @@ std::wstring TypeProblem(mode_t mode) {
     return L"it is not a regular file";
 }
 
+// SQLite's locks are byte ranges far into the file (a gigabyte in): a
+// reader holds the shared range, which a writer must hold alone to change
+// the file, and takes the pending byte first, as a writer waiting for the
+// readers to leave holds it.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kSharedFirst = kPendingByte + 2;
+constexpr off_t kSharedSize = 510;
+
+bool LockRange(int fd, short type, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Takes SQLite's shared lock through |fd|; false while a writer holds the file.
+bool TakeSharedLock(int fd) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (LockRange(fd, F_RDLCK, kPendingByte, 1)) {
+            const bool shared = LockRange(fd, F_RDLCK, kSharedFirst, kSharedSize);
+            LockRange(fd, F_UNLCK, kPendingByte, 1);
+            if (shared) return true;
+        } else if (errno != EAGAIN && errno != EACCES) {
+            // A file system without such locks: nothing to wait for.
+            return true;
+        }
+        const struct timespec step = {0, 10000000};
+        ::nanosleep(&step, nullptr);
+    }
+    return false;
+}
+
 struct Descriptor {
     int fd = -1;
     ~Descriptor() {
@@ -87,6 +122,8 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
         reason = L"the file was replaced by another one meanwhile";
         return ModelBytes::Refused;
     }
+    // Released with the descriptor.
+    if (!TakeSharedLock(file.fd)) return ModelBytes::Locked;
     try {
         bytes.reserve(static_cast<size_t>(st.st_size));
         char buffer[65536];

@@ -25,14 +25,18 @@ std::wstring EntryKind(const struct stat& st);
 // true with its ending and status (not following a link).
 bool FindSideFileAt(int folder_fd, const std::string& leaf, std::string& ending, struct stat& st);
 
-// Outcome of ReadModelBytes: read; nothing stands at the name; refused (not
-// a regular file, or it cannot be opened or read: |reason| says why).
-enum class ModelBytes { Read, Missing, Refused };
+// Outcome of ReadModelBytes: read; nothing stands at the name; locked by a
+// program writing into it; refused (not a regular file, or it cannot be
+// opened or read: |reason| says why).
+enum class ModelBytes { Read, Missing, Locked, Refused };
 
 // Reads the whole regular file |leaf| of the folder |folder_fd| through one
 // descriptor opened without following a link (and without waiting on a
 // named pipe). With |expected|, the file opened must be that one (device and
 // inode), or it counts as refused: it was swapped after it was looked at.
+// The read holds SQLite's shared lock on the file, through that descriptor,
+// so that no SQLite writer changes it meanwhile; a file a writer holds
+// (waited for a second) is answered as locked.
 ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct stat* expected, std::string& bytes,
                           std::wstring& reason);
 
