@@ -1,5 +1,9 @@
 #include "example_model.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -13,6 +17,8 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/pathwalk.h"
+#include "vlm_core/publish.h"
 #include "vlm_core/session.h"
 #include "vlm_core/table_classdescriptors.h"
 #include "vlm_core/table_typed.h"
@@ -34,6 +40,34 @@ bool Exists(const fs::path& path) {
 std::wstring W(const fs::path& path) { return vlm::FromPath(path); }
 
 void Error(const std::wstring& text) { vlm::LogAdd(vlm::lmtError, text); }
+
+// Writes the raster by the publishing road: the driver writes a file of its
+// own in a private folder, which replaces the name only when whole, and a
+// link on the name is followed only where the walk trusts it.
+bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path) {
+    vlm::CWalkedName walked;
+    std::wstring error;
+    if (vlm::WalkName(path, vlm::WalkFor::Save, walked, error) &&
+        vlm::PublishFile(
+            walked, vlm::PublishRule(),
+            [&grid](int, const fs::path& through, std::wstring&) { return vlmgen::WriteGeoTiff(grid, through.string()); },
+            error))
+        return true;
+    Error(vlm::wfmt(L"Cannot write the example raster '%s'.", W(path)));
+    Error(error);
+    return false;
+}
+
+// Makes the folder |name| in |folder| (walked), unless it stands there.
+bool MakeFolderIn(const fs::path& folder, const fs::path& name) {
+    vlm::CWalkedName walked;
+    std::wstring error;
+    if (!vlm::WalkName(folder, vlm::WalkFor::Folder, walked, error)) {
+        Error(error);
+        return false;
+    }
+    return ::mkdirat(walked.FolderFd(), name.c_str(), 0777) == 0 || errno == EEXIST;
+}
 
 // Edge contrast between two land-cover classes (values 1..6), symmetric:
 // forest, grassland, cropland, wetland, water, urban.
@@ -136,10 +170,7 @@ bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec) {
     if (!need_raster && !need_tables) return true;
 
     const vlmgen::Grid grid = ExampleGrid(spec);
-    if (need_raster && !vlmgen::WriteGeoTiff(grid, vlm::ToUtf8(W(files.raster)))) {
-        Error(vlm::wfmt(L"Cannot write the example raster '%s'.", W(files.raster)));
-        return false;
-    }
+    if (need_raster && !WriteRaster(grid, files.raster)) return false;
     if (!need_tables) return true;
 
     // Class descriptors from the raster's own census, named.
@@ -247,6 +278,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
         }
     }
     // Results are written beside the base path, whose folder must exist.
+    if (spec.output_base.empty()) return MakeFolderIn(folder, "out");
     fs::create_directories(files.output_base.parent_path(), ec);
     return true;
 }

@@ -707,14 +707,19 @@ TEST_F(SharedFolderOutputs, AnIdRasterInAFolderTheUserMayNotWriteIsNamedWithItsE
         {"sample ids", vlm::atRWOV, "Failed to save Sample ID file as: ", "points00001.tif"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         const fs::path model = Model(c.name, c.type, [](vlm::IModel_CAT&) {});
-        std::vector<std::string> args = {FOREIGN_USER_PATH, "run", VLM_CMD_PATH};
-        for (const std::string& arg : Args(model)) args.push_back(arg);
-        const Ran ran = RunProgram(args);
-        EXPECT_EQ(ran.code, 5) << ran.out;
-        EXPECT_TRUE(ran.Has("Cannot save '" + U8(In(c.raster)) + "': Permission denied.\n")) << ran.out;
-        EXPECT_TRUE(ran.Has(c.failed + U8(In(c.raster)) + "\n")) << ran.out;
+        // The layers from the batch file, and the model's own layers.
+        for (const bool batch : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (batch ? ", batch" : ", model"));
+            std::vector<std::string> args = {FOREIGN_USER_PATH, "run", VLM_CMD_PATH};
+            std::vector<std::string> given = Args(model);
+            if (!batch) given.erase(given.begin() + 2, given.begin() + 4);
+            for (const std::string& arg : given) args.push_back(arg);
+            const Ran ran = RunProgram(args);
+            EXPECT_EQ(ran.code, 5) << ran.out;
+            EXPECT_TRUE(ran.Has("Cannot save '" + U8(In(c.raster)) + "': Permission denied.\n")) << ran.out;
+            EXPECT_TRUE(ran.Has(c.failed + U8(In(c.raster)) + "\n")) << ran.out;
+        }
     }
 }
 
@@ -733,6 +738,194 @@ TEST_F(SharedFolderOutputs, MovingWindowRastersPastTheFileSizeLimitAreNamedWithT
     const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
     EXPECT_EQ(line.substr(line.size() - 4), ".tif") << line;
     EXPECT_FALSE(fs::exists(In("land.tif_mw1")));
+}
+
+
+// Another user's link standing for a folder on the path (in a shared folder,
+// 0777 or sticky 1777) to the user's own mode-700 folder: make_example, with
+// and without --force, and a run's result files there are refused, naming
+// the link and its owner, and nothing in the user's folder changes.
+TEST_F(SharedFolderOutputs, AnotherUsersFolderLinkOnThePathRefusesEveryWrite) {
+    const std::string missing = ForeignUserMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const fs::path mine = dir.path() / "mine";
+    ASSERT_EQ(RunProgram({MAKE_EXAMPLE_PATH, U8(mine)}).code, 0);
+    fs::permissions(mine, fs::perms::owner_all);
+    const auto before = Snapshot(mine);
+    const fs::path model = Model("run", vlm::atNSTD, [](vlm::IModel_CAT&) {});
+    const fs::perms sticky = fs::perms::all | fs::perms::sticky_bit;
+    int number = 0;
+    for (const fs::perms mode : {fs::perms::all, sticky}) {
+        const fs::path shared = dir.path() / ("shared" + std::to_string(number++));
+        fs::create_directories(shared);
+        fs::permissions(shared, mode);
+        AsForeignUser({"link", U8(mine), U8(shared / "ex")});
+        const std::string refusal = "'" + U8(shared / "ex") + "' is a link that belongs to another user (nobody)";
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(U8(shared) + (force ? " --force" : ""));
+            std::vector<std::string> args = {MAKE_EXAMPLE_PATH, U8(shared / "ex")};
+            if (force) args.push_back("--force");
+            const Ran ran = RunProgram(args);
+            EXPECT_EQ(ran.code, 1) << ran.out;
+            EXPECT_TRUE(ran.Has(refusal)) << ran.out;
+            EXPECT_EQ(Snapshot(mine), before);
+        }
+        std::vector<std::string> run = Args(model);
+        run.back() = U8(shared / "ex" / "r");
+        const Ran ran = RunProgram([&] {
+            std::vector<std::string> all = {VLM_CMD_PATH};
+            all.insert(all.end(), run.begin(), run.end());
+            return all;
+        }());
+        EXPECT_NE(ran.code, 0) << ran.out;
+        EXPECT_TRUE(ran.Has(refusal)) << ran.out;
+        EXPECT_EQ(Snapshot(mine), before);
+    }
+}
+
+// The user's own relative links holding ".." behind a folder link lead where
+// the kernel leads them ("ex/lnk/../keep" is "real/keep"), never to the
+// lexical "ex/keep", whose files stay as they were.
+TEST_F(SharedFolderOutputs, ARelativeLinkWithDotDotBehindAFolderLinkLeadsWhereTheKernelLeadsIt) {
+    const fs::path ex = dir.path() / "rel" / "ex";
+    const fs::path real = dir.path() / "rel" / "real";
+    fs::create_directories(ex / "keep");
+    fs::create_directories(real / "deep");
+    fs::create_directories(real / "keep");
+    fs::create_symlink("../real/deep", ex / "lnk");
+    const char* const leaves[] = {"example.tif", "example.vds", "example_contrast.vtb", "example.vbl"};
+    for (const char* leaf : leaves) {
+        vlmtest::WriteFileBytes(ex / "keep" / leaf, "unrelated");
+        fs::create_symlink(std::string("lnk/../keep/") + leaf, ex / leaf);
+    }
+    const Ran ran = RunProgram({MAKE_EXAMPLE_PATH, U8(ex), "--force"});
+    EXPECT_EQ(ran.code, 0) << ran.out;
+    for (const char* leaf : leaves) {
+        SCOPED_TRACE(leaf);
+        EXPECT_EQ(vlmtest::ReadFileBytes(ex / "keep" / leaf), "unrelated");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(ex / leaf)));
+        EXPECT_GT(fs::file_size(real / "keep" / leaf), 9u);
+    }
+}
+
+// Another user's links at the raster's and the tables' names, dangling or to
+// the user's own files, with and without --force: nothing is written through
+// them, nothing is created in the user's folder, and a write that needs the
+// name is refused, naming the link and its owner.
+TEST_F(SharedFolderOutputs, MakeExampleWritesNoRasterOrTableThroughAnotherUsersLink) {
+    const std::string missing = ForeignUserMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const fs::path victims = dir.path() / "mine";
+    fs::create_directories(victims);
+    for (const char* leaf : {"a.tif", "a.vds", "a.vtb"}) {
+        vlmtest::WriteFileBytes(victims / leaf, "the user's own file");
+        fs::permissions(victims / leaf, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    fs::permissions(victims, fs::perms::owner_all);
+    const auto before = Snapshot(victims);
+    struct Case {
+        const char* leaf;
+        const char* to;  // in the user's folder
+        bool force;
+        bool refused;  // false: the link to an existing file counts as the file there, left alone
+    } const cases[] = {
+        {"example.tif", "a.tif", true, true},       {"example.tif", "new.tif", false, true},
+        {"example.tif", "new.tif", true, true},     {"example.tif", "a.tif", false, false},
+        {"example.vds", "a.vds", true, true},       {"example.vds", "new.vds", false, true},
+        {"example_contrast.vtb", "a.vtb", true, true}, {"example_contrast.vtb", "new.vtb", false, true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.leaf) + " -> " + c.to + (c.force ? " --force" : ""));
+        const fs::path shared = dir.path() / ("planted" + std::to_string(number++));
+        ASSERT_EQ(RunProgram({MAKE_EXAMPLE_PATH, U8(shared)}).code, 0);
+        fs::remove(shared / c.leaf);
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        AsForeignUser({"link", U8(victims / c.to), U8(shared / c.leaf)});
+        std::vector<std::string> args = {MAKE_EXAMPLE_PATH, U8(shared)};
+        if (c.force) args.push_back("--force");
+        const Ran ran = RunProgram(args);
+        if (c.refused) {
+            EXPECT_EQ(ran.code, 1) << ran.out;
+            EXPECT_TRUE(ran.Has("'" + U8(shared / c.leaf) + "' is a link that belongs to another user (nobody)"))
+                << ran.out;
+        }
+        EXPECT_EQ(Snapshot(victims), before);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared / c.leaf)));
+    }
+}
+
+// Another user's file at the batch's name (mode 0666, or 6777) refuses the
+// save and keeps its bytes, owner and mode; the user's own dangling link at
+// the name leads the save to its target and stays a link.
+TEST_F(SharedFolderOutputs, TheBatchSaveRefusesAnotherUsersFileAndFollowsTheUsersOwnDanglingLink) {
+    const std::string missing = ForeignUserMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    int number = 0;
+    for (const char* mode : {"666", "6777"}) {
+        SCOPED_TRACE(mode);
+        const fs::path shared = dir.path() / ("batch" + std::to_string(number++));
+        ASSERT_EQ(RunProgram({MAKE_EXAMPLE_PATH, U8(shared)}).code, 0);
+        fs::remove(shared / "example.vbl");
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        AsForeignUser({"file", U8(shared / "example.vbl"), mode});
+        const Ran ran = RunProgram({MAKE_EXAMPLE_PATH, U8(shared), "--force"});
+        EXPECT_EQ(ran.code, 1) << ran.out;
+        EXPECT_TRUE(ran.Has("belongs to another user (nobody)")) << ran.out;
+        EXPECT_EQ(vlmtest::ReadFileBytes(shared / "example.vbl"), "another user's file");
+        EXPECT_EQ(ModeOf(shared / "example.vbl"), static_cast<mode_t>(std::stoul(mode, nullptr, 8)));
+        EXPECT_TRUE(Snapshot(shared).count("example.vmd"));
+    }
+
+    const fs::path own = dir.path() / "own";
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(RunProgram({MAKE_EXAMPLE_PATH, U8(own)}).code, 0);
+    fs::remove(own / "example.vbl");
+    fs::create_symlink("../elsewhere/new.vbl", own / "example.vbl");
+    const Ran ran = RunProgram({MAKE_EXAMPLE_PATH, U8(own), "--force"});
+    EXPECT_EQ(ran.code, 0) << ran.out;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(own / "example.vbl")));
+    EXPECT_NE(vlmtest::ReadFileBytes(elsewhere / "new.vbl").find(U8(own / "example.tif")), std::string::npos);
+}
+
+// A file system that shows every folder as 0755 whatever was asked (as disks
+// without Unix modes and network shares do): the example is written, a run
+// saves its results and its patch ids, and no private folder stays behind.
+TEST_F(SharedFolderOutputs, SavesAndRunsWorkWhereEveryFolderShowsAs0755) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    if (RunProgram({"sh", "-c", "command -v bindfs"}).code != 0) GTEST_SKIP() << "bindfs is not installed";
+    const fs::path source = dir.path() / "disk";
+    const fs::path mount = dir.path() / "mnt";
+    fs::create_directories(source);
+    fs::create_directories(mount);
+    const Ran mounted = RunProgram({"bindfs", "-p", "0755", "--chmod-ignore", U8(source), U8(mount)});
+    if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { RunProgram({"umount", U8(at)}); }
+    } unmount{mount};
+    const fs::path ex = mount / "ex";
+    const Ran made = RunProgram({MAKE_EXAMPLE_PATH, U8(ex)});
+    EXPECT_EQ(made.code, 0) << made.out;
+    const Ran again = RunProgram({MAKE_EXAMPLE_PATH, U8(ex), "--force"});
+    EXPECT_EQ(again.code, 0) << again.out;
+    std::shared_ptr<vlm::IModel_CAT> model;
+    {
+        vlmexample::ExampleFiles there = vlmexample::ExamplePaths(ex, vlmexample::ExampleSpec());
+        there.output_base = ex / "out" / "res";
+        model = vlmexample::BuildExampleModel(there);
+        ASSERT_TRUE(model);
+        model->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+        ASSERT_TRUE(vlmexample::SaveModel(model, ex / "ids.vmd"));
+    }
+    const Ran ran = RunProgram({VLM_CMD_PATH, "-m", U8(ex / "ids.vmd"), "-o", U8(ex / "out" / "res")});
+    EXPECT_EQ(ran.code, 0) << ran.out;
+    EXPECT_TRUE(fs::is_regular_file(ex / "out" / "res.land")) << ran.out;
+    EXPECT_TRUE(fs::is_regular_file(ex / "example_id8.tif")) << ran.out;
+    for (const fs::path& folder : {ex, ex / "out"})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_NE(U8(e.path().filename()).rfind(".~", 0), 0u) << e.path();
 }
 
 }  // namespace

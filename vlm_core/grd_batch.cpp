@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -18,7 +19,8 @@
 
 #include "inputfile.h"
 #include "layer_info.h"
-#include "privatefolder.h"
+#include "pathwalk.h"
+#include "publish.h"
 #include "session.h"
 #include "textconv.h"
 #include "vlm_defs.h"
@@ -294,65 +296,53 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
 
     // The lines go to a file in a private folder beside the target, which
     // replaces the target only once every line is written: a failed save
-    // leaves the old batch file as it was, and nothing planted beside it is
-    // written through. The folder is reached through its descriptor alone:
-    // another user may rename it and put something else under its name. A
-    // link at the name is followed, so the link itself stays, but only where
-    // the system would follow it: a link of the user's own or of the owner of
-    // its folder.
-    const auto cannot_create = [&path]() {
+    // leaves the old batch file as it was. The name is walked once; a link on
+    // it is followed only where nobody but the user or the folder's owner can
+    // have put it (so the user's own link, dangling too, stays and leads to
+    // its target), and after the walk nothing reaches the target by name.
+    if (path.empty()) {
         LogAdd(lmtError, wfmt(L"Cannot create batch file: %s", path));
         return vlmFailure;
-    };
-    std::error_code ec;
-    std::filesystem::path target = ToPath(path);
-    if (path.empty() || std::filesystem::is_directory(target, ec)) return cannot_create();
-    std::filesystem::path real;
-    std::wstring refusal;
-    if (!FollowTrustedLinks(target, real, refusal)) {
-        LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, refusal));
+    }
+    std::string lines;
+    for (int32_t i = get_IdxBegin(); i < get_IdxEnd(); ++i) {
+        const std::wstring line = liner->BatchLineFromLayerInfo(m_Layers[static_cast<size_t>(i)]);
+        if (!line.empty()) lines += ToUtf8(line) + '\n';
+    }
+    CWalkedName walked;
+    std::wstring error;
+    if (!WalkName(ToPath(path), WalkFor::Save, walked, error)) {
+        if (errno == EPERM)
+            LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, error));
+        else
+            LogAdd(lmtError, wfmt(L"Cannot create batch file: %s", path));
         return vlmFailure;
     }
-    const bool existed = std::filesystem::exists(target, ec);
-    if (existed) target = real;
-    // A device or pipe has no folder entry to replace: it is written in place.
-    const bool in_place = existed && !std::filesystem::is_regular_file(target, ec);
     // A file the user may not write is not replaced behind its back.
-    if (existed && !in_place && !std::ofstream(target, std::ios::out | std::ios::app)) return cannot_create();
-    std::unique_ptr<CPrivateFolder> work;
-    if (!in_place) {
-        work = std::make_unique<CPrivateFolder>(target);
-        if (!work->IsMade() && work->Error() == ESTALE) {
-            LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, work->MovedText()));
-            return vlmFailure;
-        }
-        if (!work->IsMade()) return cannot_create();
+    struct stat earlier;
+    if (walked.StatLeaf(earlier) && S_ISREG(earlier.st_mode) &&
+        ::faccessat(walked.FolderFd(), walked.Leaf().c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+        LogAdd(lmtError, wfmt(L"Cannot create batch file: %s", path));
+        return vlmFailure;
     }
-    const std::filesystem::path temp = in_place ? target : work->Inside();
-
-    std::ofstream out(temp, std::ios::out | std::ios::trunc);
-    if (!out) return cannot_create();
-    for (int32_t i = get_IdxBegin(); i < get_IdxEnd() && out; ++i) {
-        const std::wstring line = liner->BatchLineFromLayerInfo(m_Layers[static_cast<size_t>(i)]);
-        if (!line.empty()) out << ToUtf8(line) << '\n';
-    }
-    out.flush();
-    bool written = static_cast<bool>(out);
-    out.close();
-    written = written && !out.fail();
-    if (written && !in_place) {
-        const char* const leaf = work->Leaf().c_str();
-        struct stat earlier;
-        if (existed && ::stat(target.c_str(), &earlier) == 0)
-            ::fchmodat(work->Fd(), leaf, earlier.st_mode & 07777, 0);
-        if (!work->InPlace()) {
-            LogAdd(lmtError, wfmt(L"Cannot write batch file: %s: %s.", path, work->MovedText()));
-            return vlmFailure;
-        }
-        written = ::renameat(work->Fd(), leaf, work->ParentFd(), target.filename().c_str()) == 0;
-    }
-    if (!written) {
+    bool written = true;
+    const bool saved = PublishFile(
+        walked, PublishRule(),
+        [&](int fd, const std::filesystem::path&, std::wstring&) {
+            for (size_t done = 0; done < lines.size();) {
+                const ssize_t put = ::write(fd, lines.data() + done, lines.size() - done);
+                if (put < 0 && errno == EINTR) continue;
+                if (put <= 0) return written = false;
+                done += static_cast<size_t>(put);
+            }
+            return true;
+        },
+        error);
+    if (!saved) {
+        const bool refused = errno == EPERM;
         LogAdd(lmtError, wfmt(L"Cannot write batch file: %s", path));
+        // A refusal names the other user's link or file that refused it.
+        if (written && refused) LogAdd(lmtError, error);
         return vlmFailure;
     }
     return vlmSuccess;

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 
+#include "pathwalk.h"
 #include "textconv.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +76,20 @@ bool NamesAFolder(const std::wstring& path) {
     return fs::is_directory(ToPath(path), ec);
 }
 
+// Walks the folder the results go to: a link on its way that another user
+// may have put there refuses the set (its names are dropped), so that no
+// result lands in a folder somebody else pointed to.
+void RefuseForeignLinks(OutputFileSet& files, const fs::path& folder) {
+    CWalkedName walked;
+    std::wstring refusal;
+    if (WalkName(folder, WalkFor::Folder, walked, refusal) || errno != EPERM) return;
+    files.m_Errors.push_back(wfmt(L"Cannot save the results in '%s': %s.", FromPath(folder), refusal));
+    for (auto& entry : files.m_Entries) {
+        entry.m_HasName = false;
+        entry.m_FileName.clear();
+    }
+}
+
 }  // namespace
 
 OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& folderStem) {
@@ -95,6 +110,7 @@ OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& fol
             files.m_Entries[level].m_FileName = files.m_BasePath + L"." + RESULT_FILE_SUFFIXES[level];
             files.m_Entries[level].m_HasName = true;
         }
+        RefuseForeignLinks(files, ToPath(folder));
         return files;
     }
 
@@ -116,6 +132,7 @@ OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& fol
         files.m_Entries[level].m_FileName = stem + L"." + RESULT_FILE_SUFFIXES[level];
         files.m_Entries[level].m_HasName = true;
     }
+    RefuseForeignLinks(files, parent);
     return files;
 }
 

@@ -25,7 +25,11 @@ const int MAX_LINKS = 40;
 class CFd {
 public:
     explicit CFd(int fd = -1) : m_Fd(fd) {}
-    ~CFd() { Reset(); }
+    ~CFd() {
+        const int why = errno;
+        Reset();
+        errno = why;
+    }
     CFd(const CFd&) = delete;
     CFd& operator=(const CFd&) = delete;
     int Get() const { return m_Fd; }
@@ -70,7 +74,10 @@ std::wstring Failure(const fs::path& shown, int err) {
 CWalkedName::CWalkedName() = default;
 
 CWalkedName::~CWalkedName() {
+    // A failure's reason outlives the clearing up.
+    const int why = errno;
     if (m_FolderFd >= 0) ::close(m_FolderFd);
+    errno = why;
 }
 
 CWalkedName::CWalkedName(CWalkedName&& other) noexcept

@@ -1,15 +1,18 @@
 #include "pointtable.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "inputfile.h"
+#include "publish.h"
 #include "textconv.h"
 #include "vlm_defs.h"
 #include "vlm_services.h"
@@ -139,11 +142,7 @@ int32_t CPointTable::Load(const std::wstring& path) {
 }
 
 int32_t CPointTable::Save(const std::wstring& path) {
-    std::ofstream out(ToPath(path), std::ios::out | std::ios::trunc);
-    if (!out) {
-        LogAdd(lmtError, L"Point table file cannot be opened for saving.");
-        return vlmFailure;
-    }
+    std::ostringstream out;
     out << kSignature << '\n'
         << "# contains point coordinates of the following form: [id : row : column] or [id:row:column]\n"
         << "# id values must be unique integer values, duplicates will be ignored,\n"
@@ -155,11 +154,12 @@ int32_t CPointTable::Save(const std::wstring& path) {
         out << '[' << p.m_ID << " : " << p.m_Row << " : " << p.m_Col << ']';
         if (++n % 7 == 0) out << '\n';
     }
-    out.flush();
-    const bool written = static_cast<bool>(out);
-    out.close();
-    if (!written || out.fail()) {
-        LogAdd(lmtError, wfmt(L"Point table file could not be written completely: %s", path));
+    // Whole or not at all, and never through another user's link.
+    std::wstring error;
+    if (!SaveFileBytes(ToPath(path), out.str(), error)) {
+        // Another user's link or file is named; other failures keep the one message.
+        if (errno == EPERM) LogAdd(lmtError, error);
+        LogAdd(lmtError, L"Point table file cannot be opened for saving.");
         return vlmFailure;
     }
     return vlmSuccess;

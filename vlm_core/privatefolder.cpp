@@ -148,6 +148,8 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
 }
 
 CPrivateFolder::~CPrivateFolder() {
+    // A failure's reason outlives the clearing up.
+    const int why = errno;
     if (m_Fd >= 0) {
         if (!m_Kept) {
             RemoveContents();
@@ -156,6 +158,7 @@ CPrivateFolder::~CPrivateFolder() {
         ::close(m_Fd);
     }
     if (m_ParentFd >= 0) ::close(m_ParentFd);
+    errno = why;
 }
 
 void CPrivateFolder::RemoveContents() const { RemoveAllIn(m_Fd); }

@@ -90,6 +90,11 @@ int PublishFrom(const CPrivateFolder& work, const std::string& temp, const std::
         error = ForeignText(shown, earlier);
         return EPERM;
     }
+    // A device, a pipe or a socket has no content a file could replace.
+    if (was && !S_ISREG(earlier.st_mode) && !S_ISLNK(earlier.st_mode)) {
+        error = wfmt(L"'%s' is not a regular file; it is left as it is.", FromPath(shown));
+        return EINVAL;
+    }
     // The written file, reached by descriptor: a library may have made it
     // anew under the name, but nothing but a plain file goes out.
     const int fd = ::openat(work.Fd(), temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -163,23 +168,28 @@ bool PublishFile(const CWalkedName& target, const PublishRule& rule,
                  std::wstring& error, std::wstring* backup) {
     if (target.Leaf().empty() || target.Leaf() == ".") {
         error = CannotSave(target.Shown(), EISDIR);
+        errno = EISDIR;
         return false;
     }
     struct stat st;
     // Refused before anything is made beside it.
     if (rule.refuseForeign && rule.replaceEarlier && target.StatLeaf(st) && Foreign(st)) {
         error = ForeignText(target.Shown(), st);
+        errno = EPERM;
         return false;
     }
     const CPrivateFolder work(target);
     if (!work.IsMade()) {
         error = wfmt(L"Cannot save '%s': %s.", FromPath(target.Shown()), work.ErrorText());
+        errno = work.Error();
         return false;
     }
     const std::string& temp = target.Leaf();
     const int fd = ::openat(work.Fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = CannotSave(target.Shown(), errno);
+        const int err = errno;
+        error = CannotSave(target.Shown(), err);
+        errno = err;
         return false;
     }
     std::wstring why;
@@ -189,14 +199,46 @@ bool PublishFile(const CWalkedName& target, const PublishRule& rule,
         wrote = false;
     }
     if (!wrote) {
+        errno = EIO;
         error = why.empty() ? wfmt(L"Cannot save '%s'.", FromPath(target.Shown()))
                             : wfmt(L"Cannot save '%s': %s.", FromPath(target.Shown()), work.ShownText(why));
         return false;
     }
     std::wstring kept;
-    if (PublishFrom(work, temp, target.Leaf(), target.Shown(), rule, kept, error) != 0) return false;
+    const int err = PublishFrom(work, temp, target.Leaf(), target.Shown(), rule, kept, error);
+    if (err != 0) {
+        errno = err;
+        return false;
+    }
     if (backup != nullptr) *backup = kept;
     return true;
+}
+
+bool SaveFileBytes(const fs::path& path, const std::string& bytes, std::wstring& error, const PublishRule& rule) {
+    CWalkedName walked;
+    std::wstring refusal;
+    if (!WalkName(path, WalkFor::Save, walked, refusal)) {
+        const int err = errno;
+        error = wfmt(L"Cannot save '%s': %s.", FromPath(path), refusal);
+        errno = err;
+        return false;
+    }
+    return PublishFile(
+        walked, rule,
+        [&bytes](int fd, const fs::path&, std::wstring& why) {
+            size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (put < 0 && errno == EINTR) continue;
+                if (put <= 0) {
+                    why = Reason(put < 0 ? errno : EIO);
+                    return false;
+                }
+                done += static_cast<size_t>(put);
+            }
+            return true;
+        },
+        error);
 }
 
 }  // namespace vlm

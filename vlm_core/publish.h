@@ -34,10 +34,18 @@ struct PublishRule {
 // libraries that want a name), syncs it, applies the mode rule and renames it
 // onto target.Leaf(). On any failure the earlier file stays whole, the
 // private folder goes, and false comes back with |error| set (a whole
-// message). |backup|, when given, gets the name the earlier file is kept under.
+// message, and errno EPERM when another user's link or file refused it).
+// |backup|, when given, gets the name the earlier file is kept under.
 bool PublishFile(const CWalkedName& target, const PublishRule& rule,
                  const std::function<bool(int fd, const std::filesystem::path& through, std::wstring& error)>& write,
                  std::wstring& error, std::wstring* backup = nullptr);
+
+// Saves |bytes| under the name |path| the user gave: the name is walked
+// (WalkFor::Save) and the file published by |rule|. False with a whole
+// message in |error| on any failure (errno as PublishFile sets it); the
+// earlier file then stays whole.
+bool SaveFileBytes(const std::filesystem::path& path, const std::string& bytes, std::wstring& error,
+                   const PublishRule& rule = PublishRule());
 
 // The step of PublishFile after the writing, for writers that build their
 // file in |work| themselves (|work| made for a walked target): puts |temp|,

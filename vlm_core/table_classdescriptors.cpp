@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cwctype>
 #include <exception>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "census.h"
 #include "inputfile.h"
 #include "layer_info.h"
+#include "publish.h"
 #include "textconv.h"
 #include "vlm_defs.h"
 #include "vlm_services.h"
@@ -59,12 +61,12 @@ bool ReadTrimmedLines(const std::wstring& path, std::vector<std::wstring>& lines
 
 bool WriteTextFile(const std::wstring& path, const std::wstring& text) {
     if (path.empty()) return false;
-    std::ofstream out(ToPath(path), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return false;
-    const std::string bytes = ToUtf8(text);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    // Whole or not at all, and never through another user's link.
+    std::wstring error;
+    if (SaveFileBytes(ToPath(path), ToUtf8(text), error)) return true;
+    // Another user's link or file is named; other failures keep the caller's message alone.
+    if (errno == EPERM) LogAdd(lmtError, error);
+    return false;
 }
 
 namespace {

@@ -8,6 +8,8 @@
 //         plants a symbolic link
 //     foreign_user mkdir <folder>
 //         makes a folder of its own, mode 0777
+//     foreign_user file <file> <octal mode>
+//         makes a file of its own holding "another user's file", of that mode
 //     foreign_user rename <from> <to>
 //         renames an entry of a folder it may write (another user's file too)
 //     foreign_user run <program> [<argument>...]
@@ -31,6 +33,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -136,13 +139,24 @@ int main(int argc, char** argv) {
         std::perror("rename");
         return 1;
     }
+    if (command == "file" && argc == 4) {
+        const mode_t mode = static_cast<mode_t>(std::strtoul(argv[3], nullptr, 8));
+        const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const char text[] = "another user's file";
+        if (fd >= 0 && ::write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1) &&
+            ::fchmod(fd, mode) == 0 && ::close(fd) == 0)
+            return 0;
+        std::perror("file");
+        return 1;
+    }
     if (command == "run" && argc >= 3) {
         ::execv(argv[2], argv + 2);
         std::perror("execv");
         return 127;
     }
     if (command == "swap" && argc == 5) return SwapLoop(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: foreign_user check | link <target> <link> | mkdir <folder> | "
-                         "rename <from> <to> | run <program> [<argument>...] | swap <folder> <victim file> <victim folder>\n");
+    std::fprintf(stderr, "usage: foreign_user check | link <target> <link> | mkdir <folder> | file <file> <mode> | "
+                         "rename <from> <to> | run <program> [<argument>...] | swap <folder> <victim file> "
+                         "<victim folder>\n");
     return 2;
 }
