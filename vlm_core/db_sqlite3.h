@@ -30,9 +30,12 @@ class ITable_SquareVLM;
 // Access to a model file. A proxy is made for one operation and dropped.
 class IDB_Proxy {
 public:
-    // Loads the file into the model; 1 or 10.
+    // Loads the file into the model; 1 or 10. The file is read whole into
+    // memory through one descriptor; nothing beside it is opened.
     virtual int32_t Open(std::shared_ptr<IModel_CAT> model, const std::wstring& path) = 0;
-    // Writes the model into the file this proxy holds open; 1 or 10.
+    // Saves the model again into the file this proxy created or loaded, by
+    // the road Create takes (with make_backup the earlier file is kept as
+    // "<file>.bak" first), or in place into a database handed over; 1 or 10.
     virtual int32_t Save(std::shared_ptr<IModel_CAT> model, bool make_backup) = 0;
     // Creates (or replaces) the model file at path with the model; 1 or 10.
     virtual int32_t Create(std::shared_ptr<IModel_CAT> model, const std::wstring& path) = 0;
