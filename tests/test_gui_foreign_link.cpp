@@ -1,6 +1,7 @@
 // The windowed program's save of a model in a folder that another user can
 // write: a link that user planted at the model's name is not followed, and
-// the user's own link still is.
+// the user's own link still is; a file of that user's at the name is neither
+// replaced nor taken in. Long names save and load.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <wx/docview.h>
 
@@ -81,6 +83,59 @@ TEST(GuiForeignLink, SavingAModelDoesNotFollowALinkAnotherUserPlantedAtItsName)
     EXPECT_TRUE(doc->OnSaveDocument(wxString((shared / "mine.vmd").wstring())));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(victims / "mine.vmd")));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared / "mine.vmd")));
+    vlmtest::CloseAllDocuments(docs);
+}
+
+TEST(GuiForeignLink, SaveRefusesAnotherUsersFileAtTheNameAndTakesLongNames)
+{
+    if (AsForeignUser("check") != 0)
+        GTEST_SKIP() << "no other user to act as (the tests must run as root, with a user \"nobody\")";
+    vlmtest::TempDir dir;
+    const fs::path shared = dir / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    // Another user's file at the name, open to all and set-user-id.
+    const fs::path theirs = shared / "theirs.vmd";
+    vlmtest::WriteFileBytes(theirs, "another user's file\n");
+    ASSERT_EQ(::lchown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 06777), 0);
+    // A file name of 250 bytes under a path of 4000.
+    fs::path deep = dir.path();
+    while (deep.string().size() < 3750)
+        deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    const fs::path long_path = deep / (std::string(4000 - deep.string().size() - 1 - 4, 'm') + ".vmd");
+    const fs::path long_leaf = dir / (std::string(246, 'n') + ".vmd");
+
+    wxDocManager& docs = *App().GetDocManager();
+    vlmtest::CloseAllDocuments(docs);
+    auto* doc = wxDynamicCast(docs.CreateDocument(wxEmptyString, wxDOC_NEW), CVLM_DocCategorical);
+    vlmtest::PumpEvents(100);
+    ASSERT_NE(doc, nullptr);
+    doc->GetModel()->set_Description(L"saved by the user");
+    {
+        vlmtest::LogCapture log;
+        EXPECT_FALSE(doc->OnSaveDocument(wxString(theirs.wstring())));
+        bool named = false;
+        for (const std::wstring& text : log.Texts())
+            named = named || text.find(L"nobody") != std::wstring::npos;
+        EXPECT_TRUE(named) << "the refusal does not name the file's owner";
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 06777u);
+    EXPECT_EQ(vlmtest::ReadFileBytes(theirs), "another user's file\n");
+
+    for (const fs::path& path : {long_path, long_leaf})
+    {
+        SCOPED_TRACE(std::to_string(path.string().size()) + " bytes");
+        EXPECT_TRUE(doc->OnSaveDocument(wxString(path.wstring())));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_TRUE(doc->OnOpenDocument(wxString(path.wstring())));
+    }
+    EXPECT_EQ(long_path.string().size(), 4000u);
+    EXPECT_EQ(long_leaf.filename().string().size(), 250u);
     vlmtest::CloseAllDocuments(docs);
 }
 

@@ -421,13 +421,14 @@ TEST(ModelFile, CreateFailuresKeepThePreviousFile) {
                              L" cannot be opened or created: its folder does not exist."));
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 
-    // A file that is not a database is never overwritten by a failed save.
-    const std::string text = "precious text\n";
-    vlmtest::WriteFileBytes(dir / "keep.vmd", text);
+    // A file of the user's that is not a database is replaced as a model
+    // would be (it could not be saved to at all before), and nothing else
+    // is left beside it.
+    vlmtest::WriteFileBytes(dir / "keep.vmd", "plain text\n");
     log.Clear();
-    EXPECT_EQ(create_DB_SQLite3()->Create(MakeModel(), dir.wpath("keep.vmd")), vlmFailure);
-    EXPECT_TRUE(HasLineStartingWith(log, L"The model file " + Quoted(dir.wpath("keep.vmd")) + L" cannot be saved: "));
-    EXPECT_EQ(vlmtest::ReadFileBytes(dir / "keep.vmd"), text);
+    EXPECT_EQ(create_DB_SQLite3()->Create(MakeModel(), dir.wpath("keep.vmd")), vlmSuccess);
+    auto loaded = create_Model_CAT(1);
+    EXPECT_EQ(create_DB_SQLite3()->Open(loaded, dir.wpath("keep.vmd")), vlmSuccess);
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1);
@@ -444,6 +445,10 @@ TEST(ModelFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
     ASSERT_EQ(create_DB_SQLite3()->Create(old_model, FromPath(file)), vlmSuccess);
     const std::string before = vlmtest::ReadFileBytes(file);
     namespace fs = std::filesystem;
+    // The file is the saving user's own: only the folder stands in the way.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    }
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -481,6 +486,10 @@ TEST(ModelFile, SaveOverWriteProtectedFileFailsAndKeepsIt) {
     ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
     const std::string before = vlmtest::ReadFileBytes(file);
     namespace fs = std::filesystem;
+    // The file is the saving user's own, write-protected by that user.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    }
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir.path(), fs::perms::all);
     const pid_t child = fork();

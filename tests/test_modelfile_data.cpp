@@ -451,7 +451,7 @@ TEST(ModelFileData, SaveThroughALinkWritesTheLinkedFile) {
 }
 
 // A save killed inside its transaction leaves the file's journal behind; the
-// next save plays it back (the file is whole again) and removes it.
+// next save takes it away without playing it back, and its file is whole.
 TEST(ModelFileData, NextSaveClearsTheJournalOfAKilledSave) {
     vlmtest::TempDir dir;
     vlmtest::LogCapture log;

@@ -174,7 +174,14 @@ TEST_F(ModelLoadTest, APlantedHotJournalIsRefusedAndTheModelStaysAsItWas) {
     EXPECT_TRUE(r.Has("The model file \"" + U8(model) + "\" was not loaded: beside it stands \"" + U8(planted) +
                       "\" (a file), which SQLite would play back into the model as an unfinished change."))
         << r.out;
-    EXPECT_TRUE(r.Has("if it is yours, move it away and load the model again.")) << r.out;
+    // The advice loses nothing: the user's own interrupted edit is finished
+    // by the program that made it, and only a file nobody knows is moved away.
+    EXPECT_TRUE(r.Has("If an edit of the model in another program was interrupted, finish it by opening the model "
+                      "once with that program (for example: sqlite3 \"" + U8(model) +
+                      "\" \"PRAGMA integrity_check\"), then load the model again; move the file away only if you "
+                      "do not know where it comes from."))
+        << r.out;
+    EXPECT_FALSE(r.Has("if it is yours, move it away")) << r.out;
     EXPECT_FALSE(r.Has(kGeneralHint)) << r.out;
     EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model changed";
     EXPECT_TRUE(Entries(model.parent_path()) == shared_before) << "the shared folder changed";
@@ -199,7 +206,8 @@ TEST_F(ModelLoadTest, ASaveBesideAnotherUsersJournalIsRefusedAndChangesNothing) 
 
     vlmtest::LogCapture log;
     EXPECT_FALSE(vlmexample::SaveModel(vlmexample::BuildExampleModel(s_Files), model));
-    const std::wstring said = L"beside it stands \"" + vlm::FromUtf8(U8(planted)) + L"\" (a file of another user)";
+    const std::wstring said =
+        L"beside it stands \"" + vlm::FromUtf8(U8(planted)) + L"\" (a file of another user, nobody)";
     bool named = false;
     for (const std::wstring& text : log.Texts()) named = named || text.find(said) != std::wstring::npos;
     EXPECT_TRUE(named) << "the refusal does not name the journal";

@@ -18,6 +18,7 @@
 #include <new>
 #include <system_error>
 
+#include "db_sqlite3_file.h"
 #include "grd_batch.h"
 #include "inputfile.h"
 #include "layer_info.h"
@@ -25,7 +26,9 @@
 #include "model_cat.h"
 #include "numerics.h"
 #include "options.h"
+#include "pathwalk.h"
 #include "privatefolder.h"
+#include "publish.h"
 #include "scenario.h"
 #include "sqlite3x.h"
 #include "textconv.h"
@@ -149,14 +152,6 @@ std::wstring CannotSaveModelText(const std::wstring& path, const std::wstring& r
 
 std::wstring ModelNotOpenText() { return L"The model cannot be saved: no model file is open for writing."; }
 
-// Why a path is not a file a model can be created in: its folder is missing
-// or it is itself a folder.
-std::wstring FolderProblem(const std::filesystem::path& target) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(target, ec)) return L"it is a folder";
-    return L"its folder does not exist";
-}
-
 // SQLite's own text of the last error of a connection, or the exception's.
 std::wstring SqliteReason(const std::shared_ptr<sqlite3_connection>& connection, const std::exception& e) {
     if (connection && connection->db() && sqlite3_errcode(connection->db()) != SQLITE_OK)
@@ -176,78 +171,29 @@ std::wstring CannotWriteModelText(const std::wstring& path, const std::wstring& 
                 Quoted(path), reason);
 }
 
-bool IsLocked(const std::shared_ptr<sqlite3_connection>& connection) {
-    if (!connection || !connection->db()) return false;
-    const int code = sqlite3_errcode(connection->db()) & 0xFF;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+// ---- files beside a model ------------------------------------------------------
+// SQLite keeps the unfinished change of a database beside it, and plays back
+// or reads whatever it finds there. A load never lets SQLite near them (it
+// reads the model into memory) but refuses while one stands there: the
+// model's content may be half of a change made elsewhere. The program's own
+// saves keep theirs inside a private folder, so one beside a model comes from
+// elsewhere.
+
+// The side file of an ending as the user would name it.
+std::filesystem::path SideShown(const CWalkedName& walked, const std::string& ending) {
+    std::filesystem::path shown = walked.FolderShown() / walked.Leaf();
+    shown += ending;
+    return shown;
 }
 
-// ---- files beside a model being loaded ------------------------------------------
-// SQLite keeps the unfinished change of a database beside it, under the
-// database's real name (links resolved) and these endings, and plays back or
-// reads whatever it finds there. The program's own saves keep theirs inside
-// a private folder, so one beside a model comes from elsewhere: it is never
-// let into a load.
-const char* const kSideEndings[] = {"-journal", "-wal", "-shm"};
-
-// What SQLite would do with the file of an ending.
-const wchar_t* SideFileUse(const std::string& ending) {
-    if (ending == "-journal") return L"play back into the model as an unfinished change";
-    if (ending == "-wal") return L"read as changes to the model";
-    return L"use as the index of changes to the model";
-}
-
-// What stands at a name (not following a link), or an empty text when nothing does.
-std::wstring SideFileKind(const std::filesystem::path& side) {
-    struct stat st {};
-    if (::lstat(side.c_str(), &st) != 0) return std::wstring();
-    if (S_ISLNK(st.st_mode)) return L"a link";
-    if (S_ISDIR(st.st_mode)) return L"a folder";
-    if (S_ISREG(st.st_mode)) return L"a file";
-    return L"a special file";
-}
-
-std::filesystem::path SideFile(const std::filesystem::path& real, const std::string& ending) {
-    std::filesystem::path side = real;
-    side += ending;
-    return side;
-}
-
-std::wstring SideFileText(const std::wstring& path, const std::filesystem::path& real, const std::string& ending) {
-    const std::filesystem::path side = SideFile(real, ending);
-    std::wstring kind = SideFileKind(side);
-    if (kind.empty()) kind = L"a file";
+std::wstring SideFileText(const std::wstring& path, const std::filesystem::path& side, const std::wstring& kind,
+                          const std::string& ending) {
     return wfmt(L"The model file %s was not loaded: beside it stands %s (%s), which SQLite would %s. The program's "
-                L"own saves never leave one there; if it is yours, move it away and load the model again.",
-                Quoted(path), Quoted(FromPath(side)), kind, SideFileUse(ending));
-}
-
-// The first ending at which something stands beside the model, or empty.
-std::string FindSideFile(const std::filesystem::path& real) {
-    for (const char* ending : kSideEndings)
-        if (!SideFileKind(SideFile(real, ending)).empty()) return ending;
-    return std::string();
-}
-
-// True when the file's header marks it as kept with a write-ahead log.
-// Opened read-only, such a file makes SQLite create the log and its index
-// beside it and leave them there; with nothing beside it (checked first) the
-// file holds its whole content, so it is read as a file that cannot change.
-bool IsWriteAheadLogFile(const std::filesystem::path& real) {
-    const int fd = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    unsigned char header[20] = {};
-    const ssize_t got = ::pread(fd, header, sizeof header, 0);
-    ::close(fd);
-    static const char kMagic[] = "SQLite format 3";
-    return got == static_cast<ssize_t>(sizeof header) && std::memcmp(header, kMagic, sizeof kMagic) == 0 &&
-           (header[18] == 2 || header[19] == 2);
-}
-
-// True when SQLite refused a read because it found a journal it would have
-// had to play back: one came to stand beside the model after the check.
-bool RefusedForJournal(const std::shared_ptr<sqlite3_connection>& connection) {
-    return connection && connection->db() && sqlite3_extended_errcode(connection->db()) == SQLITE_READONLY_ROLLBACK;
+                L"own saves never leave one there. If an edit of the model in another program was interrupted, "
+                L"finish it by opening the model once with that program (for example: sqlite3 %s \"PRAGMA "
+                L"integrity_check\"), then load the model again; move the file away only if you do not know "
+                L"where it comes from.",
+                Quoted(path), Quoted(FromPath(side)), kind, SideFileUse(ending), Quoted(path));
 }
 
 // A load is stopped when one statement runs longer than this: a model file is
@@ -275,40 +221,6 @@ public:
 private:
     std::wstring m_Reason;
 };
-
-// Leftovers of a save that was interrupted: the temporary copies
-// "<file>.~tmp<n>" beside the file and their journals. A hot journal of the
-// file itself is not removed but played back by opening the file, which
-// SQLite does on its first read, so the copy taken next is whole.
-void CleanUpInterruptedSave(const std::filesystem::path& target) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const std::string stem = target.filename().string() + ".~tmp";
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, stem.size(), stem) != 0) continue;
-        size_t i = stem.size();
-        while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
-        if (i == stem.size()) continue;
-        const std::string rest = name.substr(i);
-        if (!rest.empty() && rest != "-journal" && rest != "-wal" && rest != "-shm") continue;
-        std::error_code ec2;
-        if (fs::is_regular_file(fs::symlink_status(it->path(), ec2))) fs::remove(it->path(), ec2);
-    }
-    fs::path journal = target;
-    journal += "-journal";
-    if (fs::is_regular_file(fs::symlink_status(journal, ec)) && fs::is_regular_file(target, ec)) {
-        try {
-            sqlite3_connection connection;
-            connection.open_existing(FromPath(target));
-            connection.execute_int("SELECT count() FROM sqlite_master;");
-        } catch (const database_error&) {
-            // Not a database, or not writable: the save that follows reports it.
-        }
-    }
-}
 
 }  // namespace
 
@@ -344,110 +256,235 @@ int32_t CDB_SQLite3::Create(std::shared_ptr<IModel_CAT> model, const std::wstrin
         return vlmFailure;
     }
     m_Connection.reset();
-    // A link at the name is followed only where the system itself would
-    // let it lead: one that another user planted in a shared folder must
-    // not make the save write where that user chose.
-    std::filesystem::path target;
+    m_Handed = false;
+    if (!model) {
+        LogAdd(lmtError, CannotSaveModelText(path, L"there is no model to save"));
+        return vlmFailure;
+    }
+    const int32_t rc = PublishModel(*model, path, true, false);
+    if (rc == vlmSuccess) m_FilePath = path;
+    return rc;
+}
+
+namespace {
+
+// Writes all of |bytes| at the start of the file open as |fd|; false with the
+// system's reason.
+bool WriteAll(int fd, const std::string& bytes, std::wstring& error) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            error = FromUtf8(std::generic_category().message(errno));
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// True when SQLite refused the file as no database or a damaged one: a file
+// of the user's at the model's name that no model can be written into.
+bool NoUsableDatabase(const std::exception& e) {
+    const auto* error = dynamic_cast<const database_error*>(&e);
+    const int code = error != nullptr ? error->code() & 0xFF : 0;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+}  // namespace
+
+bool CDB_SQLite3::BuildModelFile(IModel_CAT& model, const std::wstring& path, int fd,
+                                 const std::filesystem::path& through, const std::string* earlier, bool rebuild,
+                                 std::wstring& error, bool& logged) {
+    // The earlier file's tables of other names are kept, as a save in place
+    // would keep them; a file no model can be written into is replaced whole.
+    bool carry = earlier != nullptr;
+    for (;;) {
+        if (::ftruncate(fd, 0) != 0) {
+            error = FromUtf8(std::generic_category().message(errno));
+            return false;
+        }
+        if (carry && !WriteAll(fd, *earlier, error)) return false;
+        try {
+            m_Connection = std::make_shared<sqlite3_connection>();
+            m_Connection->open_as_named(FromPath(through));
+            // Text of a new file is stored as UTF-16.
+            m_Connection->execute_nonquery("PRAGMA encoding = \"UTF-16le\";");
+            if (rebuild) CreateSchema();
+        } catch (const std::exception& e) {
+            const bool unusable = carry && NoUsableDatabase(e);
+            error = WriteFailureReason(e);
+            m_Connection.reset();
+            if (unusable) {
+                carry = false;
+                continue;
+            }
+            LogAdd(lmtDebug, L"Details of the error:");
+            LogAdd(lmtDebug, FromUtf8(e.what()));
+            return false;
+        }
+        // The model's own rows: a failure there is told as such.
+        try {
+            WriteModel(model);
+            m_Connection->close();
+            m_Connection.reset();
+            return true;
+        } catch (const vlm_exception& e) {
+            error = e.get_Message();
+        } catch (const std::exception& e) {
+            const bool unusable = carry && NoUsableDatabase(e);
+            error = WriteFailureReason(e);
+            if (unusable) {
+                m_Connection.reset();
+                carry = false;
+                continue;
+            }
+        }
+        m_Connection.reset();
+        LogAdd(lmtError, CannotWriteModelText(path, error));
+        logged = true;
+        return false;
+    }
+}
+
+int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, bool rebuild, bool make_backup) {
+    CWalkedName target;
     std::wstring refusal;
-    if (!FollowTrustedLinks(ToPath(path), target, refusal)) {
-        LogAdd(lmtError, CannotOpenModelText(path, refusal));
+    if (!WalkName(ToPath(path), WalkFor::Save, target, refusal)) {
+        const int why = errno;
+        LogAdd(lmtError, CannotOpenModelText(path, why == ENOENT                 ? std::wstring(L"its folder does not exist")
+                                                   : why == EPERM || why == 0 ? refusal
+                                                                              : FromUtf8(std::generic_category().message(why))));
         return vlmFailure;
     }
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec) || std::filesystem::is_directory(target, ec)) {
-        LogAdd(lmtError, CannotOpenModelText(path, FolderProblem(target)));
+    struct stat standing {};
+    const bool stands = target.StatLeaf(standing);
+    if (stands && S_ISDIR(standing.st_mode)) {
+        LogAdd(lmtError, CannotOpenModelText(path, L"it is a folder"));
         return vlmFailure;
     }
-    // SQLite plays back a journal beside the target when the saved model is
-    // next opened there. What stands at those names is let be only when it
-    // belongs to the user or to the folder's owner, who could change the
-    // model anyway (as for a link at the target's own name); anything of
-    // another user refuses the save and changes nothing.
-    struct stat owner {};
-    const bool folder_known = ::stat(folder.c_str(), &owner) == 0;
-    for (const char* ending : kSideEndings) {
-        const std::filesystem::path side = SideFile(target, ending);
+    // What SQLite would play back or read beside the model. Another user's
+    // refuses the save, and nothing of it is read, played back, replaced or
+    // kept; the user's own is taken away once the new file is whole, so that
+    // it can never be played into it.
+    const uid_t me = ::geteuid();
+    std::vector<std::pair<std::string, struct stat>> own_sides;
+    for (const char* ending : kModelSideEndings) {
+        const std::string name = target.Leaf() + ending;
         struct stat st {};
-        if (::lstat(side.c_str(), &st) != 0 || st.st_uid == ::geteuid() || (folder_known && st.st_uid == owner.st_uid))
+        if (::fstatat(target.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (st.st_uid == me) {
+            own_sides.emplace_back(name, st);
             continue;
-        LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"beside it stands %s (%s of another user), which SQLite "
-                                                         L"would %s; if it is yours, move it away and save again",
-                                                         Quoted(FromPath(side)), SideFileKind(side),
+        }
+        LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"beside it stands %s (%s of another user, %s), which SQLite "
+                                                         L"would %s; nothing of it is read or changed",
+                                                         Quoted(FromPath(SideShown(target, ending))), EntryKind(st),
+                                                         UserName(st.st_uid),
                                                          SideFileUse(ending))));
         return vlmFailure;
     }
-    CleanUpInterruptedSave(target);
+    // The earlier file is read only when it is the user's own regular file,
+    // through a descriptor that follows no link and must reach the file just
+    // looked at. Anything else at the name is left to the publishing road,
+    // which refuses another user's file and replaces the user's own.
+    // Another user's file at the name is never read, replaced or taken in.
+    if (stands && standing.st_uid != me) {
+        LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"%s belongs to another user (%s); a file of somebody else "
+                                                         L"is never replaced, so nothing is changed",
+                                                         Quoted(FromPath(target.Shown())), UserName(standing.st_uid))));
+        return vlmFailure;
+    }
+    // A file the user has write-protected is not replaced, as writing into
+    // it would fail (the superuser writes into any file).
+    if (stands && S_ISREG(standing.st_mode) && standing.st_uid == me && me != 0 &&
+        (standing.st_mode & S_IWUSR) == 0) {
+        LogAdd(lmtError, CannotSaveModelText(path, L"it is write-protected"));
+        return vlmFailure;
+    }
+    std::string earlier;
+    bool carry = false;
+    if (stands && S_ISREG(standing.st_mode) && standing.st_uid == me) {
+        std::wstring reason;
+        switch (ReadModelBytes(target.FolderFd(), target.Leaf(), &standing, earlier, reason)) {
+        case ModelBytes::Read:
+            carry = true;
+            break;
+        case ModelBytes::Missing:
+            break;
+        case ModelBytes::Locked:
+            LogAdd(lmtError, ModelLockedText(path));
+            return vlmFailure;
+        case ModelBytes::Refused:
+            LogAdd(lmtError, CannotSaveModelText(path, reason));
+            return vlmFailure;
+        }
+    }
+    if (make_backup && carry) PublishBackup(path, earlier);
 
-    // The model is written into a copy, which replaces the target only when
-    // the whole write succeeded: a failed save never destroys the previous
-    // file. The copy and the journals SQLite creates beside it by name stand
-    // in a folder nobody else may enter, so no link planted beside the target
-    // is ever written through.
+    // The new model is built under a short name of its own in a private
+    // folder beside the target (SQLite's journal takes a name longer than the
+    // file's), then takes the target's name by the publishing road.
     const CPrivateFolder work(target);
     if (!work.IsMade()) {
         LogAdd(lmtError, CannotOpenModelText(path, L"no working copy can be made beside it (" + work.ErrorText() +
                                                        L")"));
         return vlmFailure;
     }
-    // Reached through the folder's descriptor, by SQLite and its journals too.
-    const std::filesystem::path temp = work.Inside();
-    try {
-        if (std::filesystem::exists(target, ec)) std::filesystem::copy_file(target, temp);
-    } catch (const std::exception& e) {
-        LogAdd(lmtError,
-               CannotOpenModelText(path, L"no working copy can be made beside it (" + FromUtf8(e.what()) + L")"));
-        std::filesystem::remove(temp, ec);
-        return vlmFailure;
-    }
-    auto discard = [&]() {
-        m_Connection.reset();
-        std::filesystem::remove(temp, ec);
-    };
-
-    try {
-        m_Connection = std::make_shared<sqlite3_connection>();
-        m_Connection->open_as_named(FromPath(temp));
-        // Text of a new file is stored as UTF-16.
-        m_Connection->execute_nonquery("PRAGMA encoding = \"UTF-16le\";");
-    } catch (const database_error& e) {
-        LogAdd(lmtError, CannotOpenModelText(path, FromUtf8(e.what())));
-        discard();
-        return vlmFailure;
-    }
-
-    try {
-        CreateSchema();
-        m_FilePath = path;
-        int32_t rc = Save(model, false);
-        if (rc != vlmSuccess) {
-            discard();
-            return rc;
+    static const char kTemp[] = "model.vmd";
+    {
+        const int fd = ::openat(work.Fd(), kTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            LogAdd(lmtError, CannotOpenModelText(path, L"no working copy can be made beside it (" +
+                                                           FromUtf8(std::generic_category().message(errno)) + L")"));
+            return vlmFailure;
         }
-        m_Connection->close();
+        std::wstring error;
+        bool logged = false;
+        const bool built =
+            BuildModelFile(model, path, fd, work.Through() / kTemp, carry ? &earlier : nullptr, rebuild, error, logged);
+        ::close(fd);
         m_Connection.reset();
-        // Put out only from a folder that still stands where it was made.
-        if (!work.InPlace()) throw vlm_exception(L"", work.MovedText());
-        if (::renameat(work.Fd(), work.Leaf().c_str(), work.ParentFd(), target.filename().c_str()) != 0)
-            throw vlm_exception(L"", FromUtf8(std::generic_category().message(errno)));
-        m_Connection = std::make_shared<sqlite3_connection>();
-        m_Connection->open_existing(FromPath(target));
-        return vlmSuccess;
-    } catch (const vlm_exception& e) {
-        LogAdd(lmtError, CannotSaveModelText(path, e.get_Message()));
-        LogAdd(lmtDebug, L"Details of the error:");
-        LogAdd(lmtDebug, e.get_Message());
-    } catch (const std::exception& e) {
-        LogAdd(lmtError, CannotSaveModelText(path, WriteFailureReason(e)));
-        LogAdd(lmtDebug, L"Details of the error:");
-        LogAdd(lmtDebug, FromUtf8(e.what()));
-    } catch (...) {
-        LogAdd(lmtError, CannotSaveModelText(path, L"an unexpected error occurred"));
-        LogAdd(lmtDebug, L"Details of the error:");
+        if (!built) {
+            if (!logged) LogAdd(lmtError, CannotSaveModelText(path, work.ShownText(error)));
+            return vlmFailure;
+        }
     }
-    discard();
-    return vlmFailure;
+    for (const auto& side : own_sides) {
+        struct stat now {};
+        if (::fstatat(target.FolderFd(), side.first.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == side.second.st_dev && now.st_ino == side.second.st_ino &&
+            ::unlinkat(target.FolderFd(), side.first.c_str(), 0) != 0 && errno != ENOENT) {
+            LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"%s beside it cannot be removed (%s)",
+                                                             Quoted(FromUtf8Name(side.first)),
+                                                             FromUtf8(std::generic_category().message(errno)))));
+            return vlmFailure;
+        }
+    }
+    std::wstring kept, error;
+    if (PublishFrom(work, kTemp, target.Leaf(), target.Shown(), PublishRule{}, kept, error) != 0) {
+        LogAdd(lmtError, error);
+        return vlmFailure;
+    }
+    RemoveLeftoverCopies(target.FolderFd(), target.Leaf());
+    return vlmSuccess;
+}
+
+// A copy of the file a save replaces, beside it under the name ".bak"; like
+// every file written, it takes its name only once whole.
+void CDB_SQLite3::PublishBackup(const std::wstring& path, const std::string& bytes) {
+    CWalkedName backup;
+    std::wstring refusal;
+    if (!WalkName(ToPath(path + L".bak"), WalkFor::Save, backup, refusal)) {
+        LogAdd(lmtWarning, CannotSaveModelText(path + L".bak", refusal));
+        return;
+    }
+    std::wstring error;
+    if (!PublishFile(backup, PublishRule{},
+                     [&](int fd, const std::filesystem::path&, std::wstring& why) { return WriteAll(fd, bytes, why); },
+                     error))
+        LogAdd(lmtWarning, error);
 }
 
 void CDB_SQLite3::DropTable(const std::string& table) {
@@ -480,26 +517,33 @@ void CDB_SQLite3::WriteMasterProperties() {
 }
 
 int32_t CDB_SQLite3::Save(std::shared_ptr<IModel_CAT> model, bool make_backup) {
+    if (!model) return vlmFailure;
+    // A proxy that created or loaded a file saves it anew by the road every
+    // save takes: it never writes the file in place by its name.
+    if (!m_Handed && !m_FilePath.empty()) {
+        m_Connection.reset();
+        return PublishModel(*model, m_FilePath, false, make_backup);
+    }
     if (!m_Connection || !m_Connection->is_open()) {
         LogAdd(lmtError, ModelNotOpenText());
         return vlmFailure;
     }
-    if (make_backup) {
-        // Beside the open file, also when this proxy did not create it (the
-        // backup would otherwise be a bare ".bak" in the working folder).
-        std::wstring source = m_FilePath;
-        if (source.empty()) {
-            const char* name = sqlite3_db_filename(m_Connection->db(), "main");
-            if (name) source = FromUtf8(name);
-        }
-        if (!source.empty()) sqlite3x::BackupDatabase(*m_Connection, source + L".bak");
-    }
-    // The file as the user named it (a save made by Create writes a copy
-    // beside it that then takes its place).
-    std::wstring file = m_FilePath;
-    if (file.empty()) {
-        const char* name = sqlite3_db_filename(m_Connection->db(), "main");
-        if (name) file = FromUtf8Name(name);
+    // A database the caller opened and handed over is written where it is.
+    std::wstring file;
+    if (const char* name = sqlite3_db_filename(m_Connection->db(), "main")) file = FromUtf8Name(name);
+    if (make_backup && !file.empty()) {
+        CWalkedName backup;
+        std::wstring refusal, error;
+        if (!WalkName(ToPath(file + L".bak"), WalkFor::Save, backup, refusal))
+            LogAdd(lmtWarning, CannotSaveModelText(file + L".bak", refusal));
+        else if (!PublishFile(backup, PublishRule{},
+                              [&](int, const std::filesystem::path& through, std::wstring& why) {
+                                  const int rc = sqlite3x::BackupDatabase(*m_Connection, FromPath(through));
+                                  if (rc != SQLITE_OK) why = FromUtf8(sqlite3_errstr(rc));
+                                  return rc == SQLITE_OK;
+                              },
+                              error))
+            LogAdd(lmtWarning, error);
     }
     try {
         WriteModel(*model);
@@ -657,46 +701,63 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
     m_Connection.reset();
     LogAdd(lmtMessage, GetMessageText(34) + EscapeControls(path));
 
-    // A path that names no file is not a model file; nothing is created.
-    std::error_code ec;
-    const std::filesystem::path file = ToPath(path);
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        // A folder, a file in a folder that does not exist, a named pipe or a
-        // device cannot be opened; a file that is simply missing is not a model.
-        std::filesystem::path folder = file.parent_path();
-        if (folder.empty()) folder = ".";
-        const bool missing = std::filesystem::is_directory(folder, ec) &&
-                             std::filesystem::status(file, ec).type() == std::filesystem::file_type::not_found;
-        if (!missing) LogAdd(lmtError, CannotOpenModelText(path, RegularFileProblem(path)));
+    // The name is walked once; the model is then read through one descriptor
+    // into memory, and SQLite works on that copy alone: a load never opens,
+    // creates, locks or changes any file but the model, whatever comes to
+    // stand beside it meanwhile.
+    CWalkedName walked;
+    std::wstring refusal;
+    if (!WalkName(ToPath(path), WalkFor::Load, walked, refusal)) {
+        // A link refused is named; otherwise the system's reason says it all.
+        const int why = errno;
+        LogAdd(lmtError, CannotOpenModelText(path, why == EPERM || why == 0
+                                                       ? refusal
+                                                       : FromUtf8(std::generic_category().message(why))));
         return vlmFailure;
     }
-    // The load reads the file SQLite would name its journal after, once its
-    // links are resolved, and never writes it: nothing that stands beside it
-    // can change it, or the model read.
-    const std::filesystem::path real = std::filesystem::canonical(file, ec);
-    if (ec) {
-        LogAdd(lmtError, CannotOpenModelText(path, FromUtf8(ec.message())));
+    auto side_refusal = [&]() {
+        std::string ending;
+        struct stat st {};
+        if (!FindSideFileAt(walked.FolderFd(), walked.Leaf(), ending, st)) return false;
+        LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), EntryKind(st), ending));
+        return true;
+    };
+    if (side_refusal()) return vlmFailure;
+    std::string bytes;
+    std::wstring reason;
+    switch (ReadModelBytes(walked.FolderFd(), walked.Leaf(), nullptr, bytes, reason)) {
+    case ModelBytes::Missing:
+        // A file that is simply missing is not a model; nothing is created.
         return vlmFailure;
-    }
-    const std::string side = FindSideFile(real);
-    if (!side.empty()) {
-        LogAdd(lmtError, SideFileText(path, real, side));
+    case ModelBytes::Locked:
+        LogAdd(lmtError, ModelLockedText(path));
         return vlmFailure;
+    case ModelBytes::Refused:
+        LogAdd(lmtError, CannotOpenModelText(path, reason));
+        return vlmFailure;
+    case ModelBytes::Read:
+        break;
     }
-    const bool immutable = IsWriteAheadLogFile(real);
+    // One that came while the file was read may belong to a change the bytes
+    // read are half of.
+    if (side_refusal()) return vlmFailure;
     try {
         m_Connection = std::make_shared<sqlite3_connection>();
-        // By the resolved name, holding no link: a folder on the way swapped
-        // for a link meanwhile makes the open fail.
-        m_Connection->open_readonly(FromPath(real), immutable);
-        // A file another program holds in a write is waited for briefly.
-        m_Connection->set_busy_timeout(1000);
+        m_Connection->open_in_memory(bytes);
         sqlite3_progress_handler(m_Connection->db(), 10000, &StatementOverTime, nullptr);
     } catch (const database_error& e) {
         LogAdd(lmtError, CannotOpenModelText(path, SqliteReason(m_Connection, e)));
         m_Connection.reset();
         return vlmFailure;
+    } catch (const std::bad_alloc&) {
+        LogAdd(lmtError, CannotOpenModelText(path, L"there is not enough memory to read it"));
+        m_Connection.reset();
+        return vlmFailure;
     }
+    bytes.clear();
+    bytes.shrink_to_fit();
+    // A later save of this proxy goes to the file loaded.
+    m_FilePath = path;
     // The time bound holds for the load only: a later save on this
     // connection runs as long as it needs.
     struct LoadScope {
@@ -705,11 +766,9 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
             if (db.m_Connection && db.m_Connection->db())
                 sqlite3_progress_handler(db.m_Connection->db(), 0, nullptr, nullptr);
             db.m_FilePathLoading.clear();
-            db.m_RealPathLoading.clear();
         }
     } scope{*this};
     m_FilePathLoading = path;
-    m_RealPathLoading = FromPath(real);
     try {
         StartStatementClock();
         // A file refused says which of the model properties refused it.
@@ -729,29 +788,10 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
             return vlmFailure;
         }
     } catch (const database_error&) {
-        // Not a database, or no model properties: not a model file. A file
-        // locked by a writer is one, but cannot be read now.
-        if (RefusedForJournal(m_Connection))
-            LogAdd(lmtError, SideFileText(path, real, "-journal"));
-        else if (IsLocked(m_Connection))
-            LogAdd(lmtError, ModelLockedText(path));
+        // Not a database, or no model properties: not a model file.
         return vlmFailure;
     }
-    if (LoadModel(*model) != vlmSuccess) return vlmFailure;
-    // A log that came to stand beside the model after the check was read
-    // with it: what was read is not the model's own.
-    if (!immutable) {
-        bool logged = true;
-        try {
-            logged = m_Connection->execute_string("PRAGMA journal_mode;") == "wal";
-        } catch (const database_error&) {
-        }
-        if (logged) {
-            LogAdd(lmtError, SideFileText(path, real, "-wal"));
-            return vlmFailure;
-        }
-    }
-    return vlmSuccess;
+    return LoadModel(*model);
 }
 
 bool CDB_SQLite3::HasMasterTable() {
@@ -851,11 +891,7 @@ int32_t CDB_SQLite3::LoadModel(IModel_CAT& model) {
     } catch (const vlm_exception& e) {
         LogAdd(lmtError, CannotReadModelText(path, e.get_Message()));
     } catch (const std::exception& e) {
-        if (RefusedForJournal(m_Connection)) {
-            LogAdd(lmtError, SideFileText(path, ToPath(m_RealPathLoading), "-journal"));
-        } else if (IsLocked(m_Connection)) {
-            LogAdd(lmtError, ModelLockedText(path));
-        } else if (m_Connection && m_Connection->db() && sqlite3_errcode(m_Connection->db()) == SQLITE_INTERRUPT) {
+        if (m_Connection && m_Connection->db() && sqlite3_errcode(m_Connection->db()) == SQLITE_INTERRUPT) {
             LogAdd(lmtError, CannotReadModelText(path, wfmt(L"a query ran longer than %d seconds and was stopped",
                                                              static_cast<int>(kStatementBound.count()))));
         } else {

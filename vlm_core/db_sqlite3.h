@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,9 +30,12 @@ class ITable_SquareVLM;
 // Access to a model file. A proxy is made for one operation and dropped.
 class IDB_Proxy {
 public:
-    // Loads the file into the model; 1 or 10.
+    // Loads the file into the model; 1 or 10. The file is read whole into
+    // memory through one descriptor; nothing beside it is opened.
     virtual int32_t Open(std::shared_ptr<IModel_CAT> model, const std::wstring& path) = 0;
-    // Writes the model into the file this proxy holds open; 1 or 10.
+    // Saves the model again into the file this proxy created or loaded, by
+    // the road Create takes (with make_backup the earlier file is kept as
+    // "<file>.bak" first), or in place into a database handed over; 1 or 10.
     virtual int32_t Save(std::shared_ptr<IModel_CAT> model, bool make_backup) = 0;
     // Creates (or replaces) the model file at path with the model; 1 or 10.
     virtual int32_t Create(std::shared_ptr<IModel_CAT> model, const std::wstring& path) = 0;
@@ -112,6 +116,14 @@ public:
 
 private:
     void EnsureDataTable(const std::string& table_name);
+    // The save of the model to |path|: walked once, built in an empty file
+    // (or a copy of the user's own earlier file) in a private folder beside
+    // it, and put in place whole. |rebuild| drops and makes the tables anew.
+    int32_t PublishModel(IModel_CAT& model, const std::wstring& path, bool rebuild, bool make_backup);
+    // |logged| tells that the failure was logged already (the model's rows).
+    bool BuildModelFile(IModel_CAT& model, const std::wstring& path, int fd, const std::filesystem::path& through,
+                        const std::string* earlier, bool rebuild, std::wstring& error, bool& logged);
+    void PublishBackup(const std::wstring& path, const std::string& bytes);
     void CreateSchema();
     void DropTable(const std::string& table);
     void WriteMasterProperties();
@@ -138,9 +150,9 @@ private:
     void LoadStrings(IStrings& strings, int64_t scenario_id);
 
     std::shared_ptr<sqlite3x::sqlite3_connection> m_Connection;
-    std::wstring m_FilePath;
+    std::wstring m_FilePath;         // the file created or loaded, which a later Save saves anew
+    bool m_Handed = false;           // the connection was handed over and is written in place
     std::wstring m_FilePathLoading;  // the file Open is loading, for its messages
-    std::wstring m_RealPathLoading;  // the same with its links resolved, beside which SQLite looks
     std::shared_ptr<IOptionImporter> m_OptionImporter;
 };
 

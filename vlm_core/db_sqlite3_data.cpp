@@ -119,6 +119,8 @@ std::wstring Detail(const std::exception& e) {
 
 void CDB_SQLite3::UseConnection(std::shared_ptr<sqlite3x::sqlite3_connection> connection) {
     m_Connection = std::move(connection);
+    m_Handed = true;
+    m_FilePath.clear();
 }
 
 bool CDB_SQLite3::IsEmpty() {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <new>
 
 #include "textconv.h"
 
@@ -11,7 +12,8 @@ namespace sqlite3x {
 database_error::database_error(const char* text) : std::runtime_error(text) {}
 database_error::database_error(const std::string& text) : std::runtime_error(text) {}
 database_error::database_error(sqlite3_connection& connection)
-    : std::runtime_error(connection.db() ? sqlite3_errmsg(connection.db()) : "database is not open") {}
+    : std::runtime_error(connection.db() ? sqlite3_errmsg(connection.db()) : "database is not open"),
+      m_Code(connection.db() ? sqlite3_errcode(connection.db()) : 0) {}
 
 // ---- connection ------------------------------------------------------------
 
@@ -68,6 +70,37 @@ void sqlite3_connection::open_readonly(const std::wstring& path, bool immutable)
     if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr) !=
         SQLITE_OK) {
         if (db) sqlite3_close(db);
+        throw database_error("unable to open database");
+    }
+    if (m_Db) sqlite3_close(m_Db);
+    m_Db = db;
+}
+
+void sqlite3_connection::open_in_memory(const std::string& bytes) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (db) sqlite3_close(db);
+        throw database_error("unable to open database");
+    }
+    // SQLite frees the copy with the connection, on success and failure alike.
+    unsigned char* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.empty() ? 1 : bytes.size()));
+    if (copy == nullptr) {
+        sqlite3_close(db);
+        throw std::bad_alloc();
+    }
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    // A database in memory cannot be read in write-ahead-log mode; its bytes
+    // 18 and 19 say which mode, and the content is the same in either.
+    static const char kMagic[] = "SQLite format 3";
+    if (bytes.size() >= 20 && std::memcmp(copy, kMagic, sizeof kMagic) == 0) {
+        if (copy[18] == 2) copy[18] = 1;
+        if (copy[19] == 2) copy[19] = 1;
+    }
+    const int rc = sqlite3_deserialize(db, "main", copy, static_cast<sqlite3_int64>(bytes.size()),
+                                       static_cast<sqlite3_int64>(bytes.size()),
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
         throw database_error("unable to open database");
     }
     if (m_Db) sqlite3_close(m_Db);

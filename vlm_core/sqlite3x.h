@@ -19,6 +19,12 @@ public:
     explicit database_error(const char* text);
     explicit database_error(const std::string& text);
     explicit database_error(sqlite3_connection& connection);
+    // SQLite's result code of the failure (from a connection), 0 for the
+    // layer's own texts: the code may change once the failure is rolled back.
+    int code() const { return m_Code; }
+
+private:
+    int m_Code = 0;
 };
 
 class sqlite3_connection {
@@ -41,6 +47,11 @@ public:
     // file to play it back); with `immutable` SQLite also takes no lock and
     // looks at no journal or write-ahead log beside the file at all.
     void open_readonly(const std::wstring& path, bool immutable);
+    // Opens, for reading only, a database held in memory: a copy of the
+    // bytes of a database file. Nothing on disk is opened, locked or made;
+    // no journal or write-ahead log is looked for. A file kept with a
+    // write-ahead log reads as the content its file holds.
+    void open_in_memory(const std::string& bytes);
     void close();
     bool is_open() const { return m_Db != nullptr; }
 

@@ -10,6 +10,8 @@
 //         makes a folder of its own, mode 0777
 //     foreign_user file <file> <octal mode>
 //         makes a file of its own holding "another user's file", of that mode
+//     foreign_user rename <from> <to>
+//         renames an entry of a folder it may write (another user's file too)
 //     foreign_user run <program> [<argument>...]
 //         runs the program as that user
 //     foreign_user swap <folder> <victim file> <victim folder>
@@ -132,6 +134,11 @@ int main(int argc, char** argv) {
         std::perror("mkdir");
         return 1;
     }
+    if (command == "rename" && argc == 4) {
+        if (::rename(argv[2], argv[3]) == 0) return 0;
+        std::perror("rename");
+        return 1;
+    }
     if (command == "file" && argc == 4) {
         const mode_t mode = static_cast<mode_t>(std::strtoul(argv[3], nullptr, 8));
         const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -149,6 +156,7 @@ int main(int argc, char** argv) {
     }
     if (command == "swap" && argc == 5) return SwapLoop(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "usage: foreign_user check | link <target> <link> | mkdir <folder> | file <file> <mode> | "
-                         "run <program> [<argument>...] | swap <folder> <victim file> <victim folder>\n");
+                         "rename <from> <to> | run <program> [<argument>...] | swap <folder> <victim file> "
+                         "<victim folder>\n");
     return 2;
 }
