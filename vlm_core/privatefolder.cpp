@@ -23,8 +23,6 @@ namespace {
 const size_t MAX_LEAF_BYTES = 64;
 // Names tried before the folder is given up, as mkdtemp does.
 const int MAX_TRIES = 100;
-// Links followed in a row before a name is given up, as the system does.
-const int MAX_LINK_HOPS = 40;
 
 std::string RandomSuffix() {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -111,12 +109,6 @@ CPrivateFolder::CPrivateFolder(const CWalkedName& target) : m_Leaf(target.Leaf()
 
 CPrivateFolder::CPrivateFolder(const CWalkedName& folder, const std::filesystem::path& name) {
     Open(::fcntl(folder.FolderFd(), F_DUPFD_CLOEXEC, 0), folder.FolderShown(), name.native());
-}
-
-CPrivateFolder::CPrivateFolder(const std::filesystem::path& target) : m_Leaf(target.filename()) {
-    const std::filesystem::path folder = target.parent_path();
-    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
-    Open(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder, PrivateName(m_Leaf.native()));
 }
 
 void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const std::string& name) {
@@ -231,37 +223,6 @@ int CPrivateFolder::RenameTo(const std::filesystem::path& name) {
     m_Name = name;
     m_Kept = true;
     return 0;
-}
-
-bool FollowTrustedLinks(const std::filesystem::path& path, std::filesystem::path& target, std::wstring& refusal) {
-    std::filesystem::path p = path;
-    for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
-        struct stat st;
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            target = p;
-            return true;
-        }
-        const std::filesystem::path folder = p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
-        struct stat owner;
-        const bool trusted = st.st_uid == ::geteuid() ||
-                             (::stat(folder.c_str(), &owner) == 0 && owner.st_uid == st.st_uid);
-        if (!trusted) {
-            refusal = wfmt(L"'%s' is a link that belongs to another user (%s); a link is followed only when it "
-                           L"is yours or belongs to the owner of its folder, so nothing is changed",
-                           FromPath(p), UserName(st.st_uid));
-            return false;
-        }
-        std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-        const ssize_t got = ::readlink(p.c_str(), text.data(), text.size() - 1);
-        if (got < 0) {
-            target = p;
-            return true;
-        }
-        const std::filesystem::path link(std::string(text.data(), static_cast<size_t>(got)));
-        p = (link.is_absolute() ? link : p.parent_path() / link).lexically_normal();
-    }
-    refusal = L"too many levels of symbolic links";
-    return false;
 }
 
 }  // namespace vlm

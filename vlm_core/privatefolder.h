@@ -28,9 +28,6 @@ public:
     // |folder| (a walk for a folder), exclusively; Error() is EEXIST when
     // something stands there already.
     CPrivateFolder(const CWalkedName& folder, const std::filesystem::path& name);
-    // As the first, for a target named rather than walked; it trusts the
-    // name's folder as it stands.
-    explicit CPrivateFolder(const std::filesystem::path& target);
     // Removes what is in the folder, through its descriptor, and the folder
     // itself while it still stands under its name.
     ~CPrivateFolder();
@@ -83,12 +80,5 @@ private:
     int m_Error = 0;
     bool m_Kept = false;  // renamed to a real name: it stays
 };
-
-// Where a save to |path| writes: |path| itself or, where links stand, what
-// they lead to. A link is followed only when it belongs to the user running
-// the program or to the owner of the folder it stands in (nobody else can
-// have put it there); otherwise false, with a message naming the link and
-// its owner in |refusal|. A name that cannot be examined is answered as it is.
-bool FollowTrustedLinks(const std::filesystem::path& path, std::filesystem::path& target, std::wstring& refusal);
 
 }  // namespace vlm
