@@ -126,11 +126,13 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
         if (!format.empty()) return format;
         const std::wstring geometry = vlm_io::GeometryRefusalText(driver, path);
         if (!geometry.empty()) return geometry;
-        if (unread) return L"Cannot open file: " + EscapeControls(path);
     }
-    // Areas, edges and distances of a map in degrees or feet would be numbers of no meaning.
+    // Areas, edges and distances of a map in degrees or feet would be numbers
+    // of no meaning (its cells, a fraction of a degree, also read as too small).
     const std::wstring units = vlm_io::UnitsRefusalText(driver, path);
     if (!units.empty()) return units;
+    if (library_type && !IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize()))
+        return L"Cannot open file: " + EscapeControls(path);
     return NoDataRefusal(*layer);
 }
 
