@@ -120,9 +120,9 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
         const std::wstring format = vlm_io::FormatRefusalText(driver, path, candidates);
         if (!format.empty()) return format;
     } else {
-        // The type's reader could not take the file's size from it.
-        const bool unread = !IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize());
-        const std::wstring format = unread ? vlm_io::FormatRefusalText(driver, path, candidates) : std::wstring();
+        // The type's reader opens files of its own format alone, also when a
+        // batch line states the grid's size itself.
+        const std::wstring format = vlm_io::FormatRefusalText(driver, path, candidates);
         if (!format.empty()) return format;
         const std::wstring geometry = vlm_io::GeometryRefusalText(driver, path);
         if (!geometry.empty()) return geometry;
