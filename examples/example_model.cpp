@@ -59,6 +59,19 @@ bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path) {
 }
 
 // Makes the folder |name| in |folder| (walked), unless it stands there.
+// Makes |folder| and the folders missing on its way, one at a time through
+// the descriptor of the folder before: no link of another user on the way is
+// followed and no name is looked up again after its check. False, with the
+// reason logged, when another user's link refuses it; other failures are
+// left to the writes that follow, which name the file they could not write.
+bool MakeFolders(const fs::path& folder) {
+    vlm::CWalkedName walked;
+    std::wstring refusal;
+    if (vlm::WalkName(folder, vlm::WalkFor::NewFolder, walked, refusal) || errno != EPERM) return true;
+    Error(vlm::wfmt(L"Cannot make the folder '%s': %s.", W(folder), refusal));
+    return false;
+}
+
 bool MakeFolderIn(const fs::path& folder, const fs::path& name) {
     vlm::CWalkedName walked;
     std::wstring error;
@@ -262,7 +275,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
     fs::path folder = fs::absolute(given_folder, ec).lexically_normal();
     if (ec) folder = given_folder;
     if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();  // "dir/"
-    fs::create_directories(folder, ec);
+    if (!MakeFolders(folder)) return false;
     const ExampleFiles files = ExamplePaths(folder, spec);
     if (out) *out = files;
     if (!WriteExampleInputs(files, spec)) return false;
@@ -279,8 +292,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
     }
     // Results are written beside the base path, whose folder must exist.
     if (spec.output_base.empty()) return MakeFolderIn(folder, "out");
-    fs::create_directories(files.output_base.parent_path(), ec);
-    return true;
+    return MakeFolders(files.output_base.parent_path());
 }
 
 }  // namespace vlmexample

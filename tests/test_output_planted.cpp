@@ -783,6 +783,43 @@ TEST_F(SharedFolderOutputs, AnotherUsersFolderLinkOnThePathRefusesEveryWrite) {
     }
 }
 
+// The folders make_example makes on its way are made one at a time in the
+// folder walked to: another user's link on the way (in a shared folder, 0777
+// or sticky 1777) to the user's mode-700 folder is refused, naming the link
+// and its owner, and no folder is made in the user's folder through it; the
+// user's own link on the way is followed and the folders are made behind it.
+TEST_F(SharedFolderOutputs, MakeExampleMakesNoFolderThroughAnotherUsersLink) {
+    const std::string missing = ForeignUserMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const fs::path mine = dir.path() / "mine";
+    fs::create_directories(mine);
+    vlmtest::WriteFileBytes(mine / "notes.txt", "mine");
+    fs::permissions(mine, fs::perms::owner_all);
+    const auto before = Snapshot(mine);
+    int number = 0;
+    for (const fs::perms mode : {fs::perms::all, fs::perms::all | fs::perms::sticky_bit}) {
+        const fs::path shared = dir.path() / ("made" + std::to_string(number++));
+        fs::create_directories(shared);
+        fs::permissions(shared, mode);
+        AsForeignUser({"link", U8(mine), U8(shared / "ex")});
+        for (const char* below : {"new", "new/deeper"}) {
+            SCOPED_TRACE(U8(shared) + " " + below);
+            const Ran ran = RunProgram({MAKE_EXAMPLE_PATH, U8(shared / "ex" / below)});
+            EXPECT_EQ(ran.code, 1) << ran.out;
+            EXPECT_TRUE(ran.Has("'" + U8(shared / "ex") + "' is a link that belongs to another user (nobody)"))
+                << ran.out;
+            EXPECT_EQ(Snapshot(mine), before);
+        }
+        // The user's own link: followed, and the folders made behind it.
+        fs::create_directory_symlink(mine, shared / "own");
+        const Ran own = RunProgram({MAKE_EXAMPLE_PATH, U8(shared / "own" / "new" / "deeper")});
+        EXPECT_EQ(own.code, 0) << own.out;
+        EXPECT_TRUE(fs::is_regular_file(mine / "new" / "deeper" / "example.vmd"));
+        EXPECT_TRUE(fs::is_directory(mine / "new" / "deeper" / "out"));
+        fs::remove_all(mine / "new");
+    }
+}
+
 // The user's own relative links holding ".." behind a folder link lead where
 // the kernel leads them ("ex/lnk/../keep" is "real/keep"), never to the
 // lexical "ex/keep", whose files stay as they were.

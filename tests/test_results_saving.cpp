@@ -190,6 +190,49 @@ TEST_F(ResultSaving, AFailureWhilePuttingFilesInPlaceBringsTheEarlierOnesBack) {
     EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
+// The result folder is walked once, when the names are made: a folder on
+// the path swapped meanwhile for a link to the user's private folder (as
+// another user of a shared folder could do) changes nothing there. The
+// files go to the folder that was walked, and the earlier file of a name
+// that is written, a backup too, stays in that folder.
+TEST_F(ResultSaving, AFolderSwappedForALinkAfterTheWalkIsNeverWrittenThrough) {
+    const fs::path mine = dir.path() / "mine";
+    fs::create_directories(mine);
+    fs::permissions(mine, fs::perms::owner_all);
+    WriteFileBytes(mine / "run.patch", "my own patch\n");
+    WriteFileBytes(mine / "run.class", "my own class\n");
+    const auto before = Snapshot(mine);
+    for (const bool keepEarlier : {false, true}) {
+        SCOPED_TRACE(keepEarlier ? "the earlier files kept" : "the earlier files replaced");
+        const fs::path shared = dir.path() / (keepEarlier ? "shared1" : "shared0");
+        fs::create_directories(shared / "res");
+        WriteFileBytes(shared / "res" / "run.patch", "earlier patch\n");
+        OutputFileSet files = make_OutputFiles(vlm::FromPath(shared / "res" / "run"));
+        ASSERT_FALSE(files.HasErrors());
+        fs::rename(shared / "res", shared / "moved");
+        fs::create_directory_symlink(mine, shared / "res");
+        vlmtest::LogCapture log;
+        ASSERT_TRUE(keepEarlier ? [&] {
+            // As a save of the results page does, with its backups.
+            OutputStreamSet streams = OpenPendingStreams(files, false, true, true, true, false);
+            store.WriteRun(streams, 1);
+            return ClosePendingStreams(files, streams) && PlacePendingFiles(files, true, nullptr);
+        }()
+                                : WriteRunFiles(store, 1, files, false, true, true, true, false));
+        EXPECT_EQ(Snapshot(mine), before);
+        const auto walked = Snapshot(shared / "moved");
+        EXPECT_EQ(walked.count("run.patch"), 1u);
+        EXPECT_EQ(walked.count("run.land"), 1u);
+        EXPECT_EQ(walked.count("run.patch_bk1"), keepEarlier ? 1u : 0u);
+        if (keepEarlier) {
+            EXPECT_EQ(walked.at("run.patch_bk1"), "earlier patch\n");
+        }
+        EXPECT_NE(walked.at("run.patch"), "earlier patch\n");
+        // Nothing of the save's own is left behind.
+        EXPECT_EQ(walked.size(), keepEarlier ? 4u : 3u);
+    }
+}
+
 TEST_F(ResultSaving, TheSaveCommandReplacesOnlyTheFilesItWrites) {
     WriteFileBytes(dir / "run.cell", "earlier cell\n");
     WriteFileBytes(dir / "run.patch", "earlier patch\n");

@@ -1,3 +1,5 @@
+// The result text files of a run: their names, their backups, and the files
+// of one save written in a private folder and put in place together.
 #include "outputfiles.h"
 
 #include <fcntl.h>
@@ -18,6 +20,8 @@
 #include <thread>
 
 #include "pathwalk.h"
+#include "privatefolder.h"
+#include "publish.h"
 #include "textconv.h"
 
 namespace fs = std::filesystem;
@@ -36,13 +40,22 @@ const char* const LOCK_FILE_NAME = ".vlm-results.lock";
 
 enum class Presence { absent, present, unknown };
 
-// Whether something (a file, a folder, a link) exists under the name.
-Presence PresenceOf(const std::wstring& name) {
-    std::error_code ec;
-    fs::file_status st = fs::symlink_status(ToPath(name), ec);
-    if (st.type() == fs::file_type::not_found) return Presence::absent;
-    if (ec || !fs::status_known(st)) return Presence::unknown;
-    return Presence::present;
+// Whether something (a file, a folder, a link) stands under |leaf| in the folder |fd|.
+Presence PresenceAt(int fd, const std::string& leaf) {
+    struct stat st;
+    if (fd >= 0 && ::fstatat(fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Presence::present;
+    return fd >= 0 && errno == ENOENT ? Presence::absent : Presence::unknown;
+}
+
+int FolderOf(const OutputFileSet& files) { return files.m_Folder ? files.m_Folder->FolderFd() : -1; }
+
+Presence PresenceOf(const OutputFileSet& files, const OutputFileEntry& entry) {
+    return PresenceAt(FolderOf(files), entry.m_Leaf);
+}
+
+// The leaf of the backup name |backup| of |entry|.
+std::string BackupLeaf(const OutputFileEntry& entry, const std::wstring& backup) {
+    return entry.m_Leaf + ToPath(backup.substr(entry.m_FileName.size())).native();
 }
 
 bool EndsWith(const std::wstring& text, const std::wstring& ending) {
@@ -76,17 +89,39 @@ bool NamesAFolder(const std::wstring& path) {
     return fs::is_directory(ToPath(path), ec);
 }
 
-// Walks the folder the results go to: a link on its way that another user
-// may have put there refuses the set (its names are dropped), so that no
-// result lands in a folder somebody else pointed to.
-void RefuseForeignLinks(OutputFileSet& files, const fs::path& folder) {
-    CWalkedName walked;
+// Walks the folder the results go to, once: every later step reaches the
+// names through it. A link on its way that another user may have put there
+// refuses the set (its names are dropped), so that no result lands in a
+// folder somebody else pointed to.
+void WalkResultFolder(OutputFileSet& files, const fs::path& folder) {
+    auto walked = std::make_shared<CWalkedName>();
     std::wstring refusal;
-    if (WalkName(folder, WalkFor::Folder, walked, refusal) || errno != EPERM) return;
+    const bool ok = WalkName(folder.empty() ? fs::path(".") : folder, WalkFor::Folder, *walked, refusal);
+    const int err = errno;
+    for (auto& entry : files.m_Entries)
+        if (entry.m_HasName) entry.m_Leaf = ToPath(entry.m_FileName).filename().native();
+    if (ok) {
+        files.m_Folder = walked;
+        return;
+    }
+    // Any other failure is told by the step that cannot go on without the folder.
+    files.m_FolderErrno = err != 0 ? err : ENOENT;
+    if (err != EPERM) return;
     files.m_Errors.push_back(wfmt(L"Cannot save the results in '%s': %s.", FromPath(folder), refusal));
     for (auto& entry : files.m_Entries) {
         entry.m_HasName = false;
         entry.m_FileName.clear();
+    }
+}
+
+// A set made by hand, not by make_OutputFiles, has its folder walked when
+// first used: the folder of its first name.
+void WalkOnce(OutputFileSet& files) {
+    if (files.m_Folder || files.m_FolderErrno != 0) return;
+    for (const auto& entry : files.m_Entries) {
+        if (!entry.m_HasName) continue;
+        WalkResultFolder(files, ToPath(entry.m_FileName).parent_path());
+        return;
     }
 }
 
@@ -110,7 +145,7 @@ OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& fol
             files.m_Entries[level].m_FileName = files.m_BasePath + L"." + RESULT_FILE_SUFFIXES[level];
             files.m_Entries[level].m_HasName = true;
         }
-        RefuseForeignLinks(files, ToPath(folder));
+        WalkResultFolder(files, ToPath(folder));
         return files;
     }
 
@@ -132,15 +167,17 @@ OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& fol
         files.m_Entries[level].m_FileName = stem + L"." + RESULT_FILE_SUFFIXES[level];
         files.m_Entries[level].m_HasName = true;
     }
-    RefuseForeignLinks(files, parent);
+    WalkResultFolder(files, parent);
     return files;
 }
 
 bool CheckResultNames(OutputFileSet& files) {
+    WalkOnce(files);
     for (const auto& entry : files.m_Entries) {
-        if (!entry.m_HasName) continue;
+        // Without a folder there is nothing to look at: the writing says why.
+        if (!entry.m_HasName || !files.m_Folder) continue;
         struct stat st;
-        if (::lstat(ToPath(entry.m_FileName).c_str(), &st) != 0) {
+        if (::fstatat(FolderOf(files), entry.m_Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             // Nothing there is fine; a name too long for the file system is
             // told now, with the system's reason, not later as a backup failure.
             const int err = errno;
@@ -162,39 +199,23 @@ bool CheckResultNames(OutputFileSet& files) {
 bool OutputFileSet::NoneExists() const {
     for (const auto& entry : m_Entries) {
         if (!entry.m_HasName) continue;
-        if (PresenceOf(entry.m_FileName) != Presence::absent) return false;
+        if (PresenceOf(*this, entry) != Presence::absent) return false;
     }
     return true;
-}
-
-int RenameNoReplace(const std::wstring& from, const std::wstring& to) {
-    const fs::path source = ToPath(from), target = ToPath(to);
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: a hard link fails just as well when
-    // the target exists.
-    if (::link(source.c_str(), target.c_str()) == 0) {
-        ::unlink(source.c_str());
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-    // Neither: test and rename. The savers hold the folder lock meanwhile.
-    struct stat st;
-    if (::lstat(target.c_str(), &st) == 0) return EEXIST;
-    if (errno != ENOENT) return errno;
-    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
 namespace {
 
 enum class BackupOutcome { moved, tooMany, failed };
 
-// Tries the backup names in turn; a name somebody else takes meanwhile is
-// simply skipped, so two saves can never end on the same backup.
-BackupOutcome MoveAsideTo(const std::wstring& name, std::wstring& backup, std::wstring& error) {
+// Tries the backup names of |leaf| in the folder |fd| (shown as |name|) in
+// turn; a name somebody else takes meanwhile is simply skipped, so two saves
+// can never end on the same backup.
+BackupOutcome MoveAsideTo(int fd, const std::string& leaf, const std::wstring& name, std::wstring& backup,
+                          std::wstring& error) {
     for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
         const std::wstring candidate = name + wfmt(L"_bk%d", n);
-        const int err = RenameNoReplace(name, candidate);
+        const int err = fd < 0 ? EBADF : RenameNoReplaceAt(fd, leaf, fd, leaf + "_bk" + std::to_string(n));
         if (err == EEXIST || err == ENOTEMPTY) continue;
         if (err != 0) {
             error = wfmt(L"Cannot create backup for file '%s' -> %s. Please check folder permissions.", name,
@@ -211,7 +232,7 @@ BackupOutcome MoveAsideTo(const std::wstring& name, std::wstring& backup, std::w
 // Moves one file to the first free backup name; records the message of a failure.
 BackupOutcome MoveAside(OutputFileSet& files, OutputFileEntry& entry) {
     std::wstring backup, error;
-    const BackupOutcome outcome = MoveAsideTo(entry.m_FileName, backup, error);
+    const BackupOutcome outcome = MoveAsideTo(FolderOf(files), entry.m_Leaf, entry.m_FileName, backup, error);
     if (outcome == BackupOutcome::moved)
         entry.m_BackupName = backup;
     else
@@ -221,12 +242,6 @@ BackupOutcome MoveAside(OutputFileSet& files, OutputFileEntry& entry) {
 
 }  // namespace
 
-std::wstring MoveAsideAsBackup(const std::wstring& name, std::wstring& error) {
-    std::wstring backup;
-    MoveAsideTo(name, backup, error);
-    return backup;
-}
-
 bool OutputFileSet::BackupFile(OutputFileEntry& entry) {
     const BackupOutcome outcome = MoveAside(*this, entry);
     if (outcome == BackupOutcome::failed) RestoreBackups();
@@ -235,9 +250,11 @@ bool OutputFileSet::BackupFile(OutputFileEntry& entry) {
 
 bool OutputFileSet::RestoreBackups() {
     for (auto& entry : m_Entries) {
-        if (entry.m_BackupName.empty() || PresenceOf(entry.m_BackupName) == Presence::absent) continue;
+        if (entry.m_BackupName.empty()) continue;
+        const std::string kept = BackupLeaf(entry, entry.m_BackupName);
+        if (PresenceAt(FolderOf(*this), kept) == Presence::absent) continue;
         // Whatever stands under the name now is not this save's to replace.
-        if (RenameNoReplace(entry.m_BackupName, entry.m_FileName) != 0) {
+        if (RenameNoReplaceAt(FolderOf(*this), kept, FolderOf(*this), entry.m_Leaf) != 0) {
             m_Errors.push_back(wfmt(
                 L"Unexpected error while reverting file backup '%s' -> %s. Please check folder permissions.",
                 entry.m_BackupName, entry.m_FileName));
@@ -250,8 +267,9 @@ bool OutputFileSet::RestoreBackups() {
 
 bool backup_OutputFiles(OutputFileSet& files) {
     if (files.HasErrors()) return false;
+    WalkOnce(files);
     for (auto& entry : files.m_Entries) {
-        if (!entry.m_HasName || PresenceOf(entry.m_FileName) == Presence::absent) continue;
+        if (!entry.m_HasName || PresenceOf(files, entry) == Presence::absent) continue;
         if (MoveAside(files, entry) != BackupOutcome::moved) {
             files.RestoreBackups();
             return false;
@@ -289,7 +307,9 @@ bool OutputStreamSet::Close() {
     return ok;
 }
 
-OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool patch, bool cls, bool land, bool adj) {
+OutputStreamSet OpenOutputStreams(const OutputFileSet& given, bool cell, bool patch, bool cls, bool land, bool adj) {
+    OutputFileSet files = given;
+    WalkOnce(files);
     OutputStreamSet streams;
     streams.m_AdjacencyRequested = adj;
     const bool requested[rflCount] = {cell, patch, cls, land, adj};
@@ -303,7 +323,15 @@ OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool pa
             stream.setstate(std::ios::failbit);
             continue;
         }
-        stream.open(ToPath(entry.m_FileName), std::ios::out | std::ios::trunc | std::ios::binary);
+        // Through a descriptor of the file itself: a link at the name is never followed.
+        const int fd = ::openat(FolderOf(files), entry.m_Leaf.c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            stream.setstate(std::ios::failbit);
+            continue;
+        }
+        stream.open(ToPath(wfmt(L"/proc/self/fd/%d", fd)), std::ios::out | std::ios::trunc | std::ios::binary);
+        ::close(fd);
         if (level == rflPatch && stream.is_open()) streams.m_PatchPath = entry.m_FileName;
     }
     return streams;
@@ -311,41 +339,17 @@ OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool pa
 
 namespace {
 
-// Names of temporary files: hidden, beside the result name, and never a
-// result name themselves.
+// Names of the probe files that tell whether the folder can be written:
+// hidden, and never a result name themselves.
 std::atomic<unsigned> g_TempCounter{0};
 
-const size_t MAX_TEMP_LEAF = 64;  // characters of the result name kept in the temporary name
+const size_t MAX_TEMP_LEAF = 64;  // bytes of the result name kept in a hidden name
 
-// Creates a new empty file beside |name| that nobody else can have; answers
-// its name, or an empty text. With |fd| the file stays open there for
-// writing; otherwise it is closed.
-std::wstring CreateTempBeside(const std::wstring& name, int* fd_out = nullptr, int* err_out = nullptr) {
-    const fs::path target = ToPath(name);
-    const std::wstring folder = FromPath(target.parent_path());
-    std::wstring leaf = FromPath(target.filename());
-    if (leaf.size() > MAX_TEMP_LEAF) leaf.resize(MAX_TEMP_LEAF);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring candidate =
-            (folder.empty() ? std::wstring() : folder + L"/") +
-            wfmt(L".%s.~%d-%u", leaf, static_cast<int>(::getpid()), g_TempCounter.fetch_add(1));
-        const int fd = ::open(ToPath(candidate).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (fd_out)
-                *fd_out = fd;
-            else
-                ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST) break;
-    }
-    if (err_out) *err_out = errno;
-    return std::wstring();
-}
+std::string Shortened(const std::string& leaf) { return leaf.size() > MAX_TEMP_LEAF ? leaf.substr(0, MAX_TEMP_LEAF) : leaf; }
 
 // A name that opens the very file behind an open descriptor, whatever has
-// become of its name since: a temporary file is never reopened by its name,
-// which somebody could have replaced meanwhile (by a link to another file).
+// become of its name since: a file being written is never reopened by its
+// name, which somebody could have replaced meanwhile (by a link to another file).
 std::wstring DescriptorName(int fd) { return wfmt(L"/proc/self/fd/%d", fd); }
 
 // Holds an exclusive lock on a folder while the files of one save are put
@@ -356,11 +360,12 @@ std::wstring DescriptorName(int fd) { return wfmt(L"/proc/self/fd/%d", fd); }
 // and the saver finds its files again before it reports them.
 class FolderLock {
 public:
-    explicit FolderLock(const fs::path& folder) {
-        const fs::path dir = folder.empty() ? fs::path(".") : folder;
-        m_Fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    explicit FolderLock(int folder) {
+        if (folder < 0) return;
+        // An opening of its own: a lock on a shared one would outlive this.
+        m_Fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_Fd >= 0 && Retry([this]() { return ::flock(m_Fd, LOCK_EX); })) return;
-        m_LockFd = ::open((dir / LOCK_FILE_NAME).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        m_LockFd = ::openat(folder, LOCK_FILE_NAME, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (m_LockFd < 0) return;
         struct flock whole {};
         whole.l_type = F_WRLCK;
@@ -399,24 +404,23 @@ struct FileId {
     bool known = false;
 };
 
-FileId IdOf(const std::wstring& name) {
+FileId IdAt(int fd, const std::string& leaf) {
     FileId id;
     struct stat st;
-    if (::lstat(ToPath(name).c_str(), &st) == 0) id = FileId{st.st_dev, st.st_ino, true};
+    if (fd >= 0 && ::fstatat(fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) id = FileId{st.st_dev, st.st_ino, true};
     return id;
 }
 
 bool SameId(const FileId& a, const FileId& b) { return a.known && b.known && a.dev == b.dev && a.ino == b.ino; }
 
-// Where the file put under |name| stands now: the name itself, or a backup
-// name another saver moved it to; empty when it is gone.
-std::wstring Locate(const std::wstring& name, const FileId& id) {
-    if (SameId(IdOf(name), id)) return name;
+// Where the file put under the entry's name stands now: the name itself, or
+// a backup name another saver moved it to; empty when it is gone.
+std::wstring Locate(int fd, const OutputFileEntry& entry, const FileId& id) {
+    if (SameId(IdAt(fd, entry.m_Leaf), id)) return entry.m_FileName;
     for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const std::wstring candidate = name + wfmt(L"_bk%d", n);
-        const FileId there = IdOf(candidate);
+        const FileId there = IdAt(fd, entry.m_Leaf + "_bk" + std::to_string(n));
         if (!there.known) break;  // backups are numbered without gaps
-        if (SameId(there, id)) return candidate;
+        if (SameId(there, id)) return entry.m_FileName + wfmt(L"_bk%d", n);
     }
     return std::wstring();
 }
@@ -429,12 +433,32 @@ OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, 
     const bool requested[rflCount] = {cell, patch, cls, land, adj};
     OutputStreamPtr* targets[rflCount] = {&streams.m_Cell, &streams.m_Patch, &streams.m_Class, &streams.m_Land,
                                           &streams.m_Adjacency};
+    // The files are written where nobody else can put anything, a folder of
+    // the save's own made in the walked folder, and reached by descriptor.
+    WalkOnce(files);
+    int work = -1, workErr = files.m_FolderErrno;
+    if (!files.HasErrors() && files.m_Folder) {
+        if (!files.m_Work)
+            files.m_Work = std::make_shared<CPrivateFolder>(
+                *files.m_Folder, ".~" + Shortened(ToPath(files.m_BasePath).filename().native()) + ".");
+        work = files.m_Work->Fd();
+        workErr = files.m_Work->Error();
+    }
     for (int32_t level = 0; level < rflCount; ++level) {
         if (!requested[level]) continue;
         std::ofstream& stream = **targets[level];
         OutputFileEntry& entry = files.m_Entries[level];
-        if (!files.HasErrors() && entry.m_HasName)
-            entry.m_TempName = CreateTempBeside(entry.m_FileName, &entry.m_TempFd, &entry.m_TempErrno);
+        if (!files.HasErrors() && entry.m_HasName) {
+            const int fd = work < 0 ? -1
+                                    : ::openat(work, entry.m_Leaf.c_str(),
+                                               O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                entry.m_TempFd = fd;
+                entry.m_TempName = FromPath(files.m_Work->Path() / entry.m_Leaf);
+            } else {
+                entry.m_TempErrno = work < 0 ? (workErr != 0 ? workErr : EBADF) : errno;
+            }
+        }
         if (entry.m_TempName.empty()) {
             stream.setstate(std::ios::failbit);
             continue;
@@ -497,10 +521,11 @@ void DiscardPendingFiles(OutputFileSet& files) {
             entry.m_TempFd = -1;
         }
         if (entry.m_TempName.empty()) continue;
-        std::error_code ec;
-        fs::remove(ToPath(entry.m_TempName), ec);
+        if (files.m_Work && files.m_Work->IsMade()) ::unlinkat(files.m_Work->Fd(), entry.m_Leaf.c_str(), 0);
         entry.m_TempName.clear();
     }
+    // The private folder goes with whatever is left in it.
+    files.m_Work.reset();
 }
 
 namespace {
@@ -583,41 +608,12 @@ PendingWriteback::~PendingWriteback() {
     for (const State::File& file : m_State->files) ::close(file.fd);
 }
 
-namespace {
-
-// Gives the file under the entry's name a second name, its first free backup
-// name, so that the name keeps it until the new file replaces it. Answers
-// false with the errno in |err|; EEXIST when every backup name is taken.
-bool LinkAsBackup(OutputFileEntry& entry, int& err) {
-    for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const std::wstring candidate = entry.m_FileName + wfmt(L"_bk%d", n);
-        if (::link(ToPath(entry.m_FileName).c_str(), ToPath(candidate).c_str()) == 0) {
-            entry.m_BackupName = candidate;
-            entry.m_BackupLinked = true;
-            return true;
-        }
-        if (errno != EEXIST) {
-            err = errno;
-            return false;
-        }
-    }
-    err = EEXIST;
-    return false;
-}
-
-// File systems that keep one name per file answer these to a link.
-bool LinksUnsupported(int err) { return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK; }
-
-}  // namespace
-
 bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::function<void()>& whilePlaced) {
     if (files.HasErrors()) {
         DiscardPendingFiles(files);
         return false;
     }
-    fs::path folder;
-    for (const auto& entry : files.m_Entries)
-        if (entry.m_HasName) folder = ToPath(entry.m_FileName).parent_path();
+    const int folder = FolderOf(files);
     FolderLock lock(folder);
 
     std::vector<int32_t> placed;
@@ -625,24 +621,16 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
     auto undo = [&]() {
         for (int32_t level : placed) {
             OutputFileEntry& entry = files.m_Entries[level];
-            // The earlier file takes its name back in one step.
-            if (entry.m_BackupLinked && ::rename(ToPath(entry.m_BackupName).c_str(), ToPath(entry.m_FileName).c_str()) == 0) {
-                entry.m_BackupName.clear();
-                entry.m_BackupLinked = false;
+            if (!entry.m_BackupName.empty()) {
+                // The earlier file, kept under its backup name, takes its name back in one step.
+                if (::renameat(folder, BackupLeaf(entry, entry.m_BackupName).c_str(), folder, entry.m_Leaf.c_str()) ==
+                    0)
+                    entry.m_BackupName.clear();
                 continue;
             }
-            const std::wstring temp = CreateTempBeside(entry.m_FileName);
-            if (!temp.empty() && ::rename(ToPath(entry.m_FileName).c_str(), ToPath(temp).c_str()) == 0)
-                entry.m_TempName = temp;
-            else if (!temp.empty())
-                ::unlink(ToPath(temp).c_str());
-        }
-        // A second name of a file still under its own name just goes.
-        for (auto& entry : files.m_Entries) {
-            if (!entry.m_BackupLinked) continue;
-            ::unlink(ToPath(entry.m_BackupName).c_str());
-            entry.m_BackupName.clear();
-            entry.m_BackupLinked = false;
+            // A name that was free: the new file goes back into the private folder.
+            if (RenameNoReplaceAt(folder, entry.m_Leaf, files.m_Work->Fd(), entry.m_Leaf) == 0)
+                entry.m_TempName = FromPath(files.m_Work->Path() / entry.m_Leaf);
         }
         files.RestoreBackups();
         DiscardPendingFiles(files);
@@ -650,42 +638,32 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
     };
 
     if (!CheckResultNames(files)) return undo();
+    // Each file takes the publishing road: the earlier file keeps a second
+    // name, its first free backup name, and the new file replaces it in one step.
+    PublishRule rule;
+    rule.refuseForeign = false;
+    rule.keepEarlierAsBackup = true;
     FileId ids[rflCount];
     for (int32_t level = 0; level < rflCount; ++level) {
         OutputFileEntry& entry = files.m_Entries[level];
         if (entry.m_TempName.empty()) continue;
-        ids[level] = IdOf(entry.m_TempName);
-        int err = 0;
-        if (PresenceOf(entry.m_FileName) != Presence::absent && !LinkAsBackup(entry, err)) {
-            if (err == EEXIST) {
+        ids[level] = IdAt(files.m_Work->Fd(), entry.m_Leaf);
+        const bool earlier = PresenceOf(files, entry) != Presence::absent;
+        std::wstring backup, error;
+        const int err =
+            PublishFrom(*files.m_Work, entry.m_Leaf, entry.m_Leaf, ToPath(entry.m_FileName), rule, backup, error);
+        if (err != 0) {
+            if (err == EEXIST && earlier) {
                 files.m_Errors.push_back(wfmt(L"Too many backups for file '%s'", entry.m_FileName));
-                return undo();
-            }
-            // No second name to be had: the earlier file is moved aside first.
-            if (!LinksUnsupported(err) || MoveAside(files, entry) != BackupOutcome::moved) {
-                if (!LinksUnsupported(err))
-                    files.m_Errors.push_back(wfmt(L"Cannot create backup for file '%s': %s.", entry.m_FileName,
-                                                  FromUtf8(std::strerror(err))));
-                return undo();
-            }
-        }
-        // Replaces the earlier file, which is kept under its backup name.
-        const int moved = entry.m_BackupLinked
-                              ? (::rename(ToPath(entry.m_TempName).c_str(), ToPath(entry.m_FileName).c_str()) == 0
-                                     ? 0
-                                     : errno)
-                              : RenameNoReplace(entry.m_TempName, entry.m_FileName);
-        if (moved != 0) {
-            files.m_Errors.push_back(wfmt(L"Cannot put the result file '%s' in place: %s.", entry.m_FileName,
-                                          FromUtf8(std::strerror(moved))));
-            files.m_Errors.push_back(OUTPUT_FILES_ERROR);
-            if (entry.m_BackupLinked) {
-                ::unlink(ToPath(entry.m_BackupName).c_str());
-                entry.m_BackupName.clear();
-                entry.m_BackupLinked = false;
+            } else {
+                files.m_Errors.push_back(err == ESTALE ? error
+                                                       : wfmt(L"Cannot put the result file '%s' in place: %s.",
+                                                              entry.m_FileName, FromUtf8(std::strerror(err))));
+                files.m_Errors.push_back(OUTPUT_FILES_ERROR);
             }
             return undo();
         }
+        entry.m_BackupName = backup;
         entry.m_TempName.clear();
         placed.push_back(level);
     }
@@ -695,7 +673,7 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
         for (auto& entry : files.m_Entries) {
             if (!entry.m_HasName || !entry.m_BackupName.empty()) continue;
             if (std::find(placed.begin(), placed.end(), &entry - files.m_Entries) != placed.end()) continue;
-            if (PresenceOf(entry.m_FileName) == Presence::absent) continue;
+            if (PresenceOf(files, entry) == Presence::absent) continue;
             if (MoveAside(files, entry) != BackupOutcome::moved) return undo();
         }
     }
@@ -703,32 +681,40 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
         // The earlier files were to be replaced: they go once the new ones stand.
         for (auto& entry : files.m_Entries) {
             if (entry.m_BackupName.empty()) continue;
-            std::error_code ec;
-            fs::remove(ToPath(entry.m_BackupName), ec);
+            ::unlinkat(folder, BackupLeaf(entry, entry.m_BackupName).c_str(), 0);
             entry.m_BackupName.clear();
-            entry.m_BackupLinked = false;
         }
     }
     lock.Sync();
+    files.m_Work.reset();
     // Under the lock every file is still where it was put; unlocked, another
     // save may have moved one aside meanwhile.
     for (int32_t level : placed) {
         OutputFileEntry& entry = files.m_Entries[level];
         entry.m_Written = true;
-        entry.m_SavedAs = Locate(entry.m_FileName, ids[level]);
+        entry.m_SavedAs = Locate(folder, entry, ids[level]);
     }
     if (whilePlaced) whilePlaced();
     return true;
 }
 
 bool CheckResultFolderWritable(OutputFileSet& files) {
+    WalkOnce(files);
     for (const auto& entry : files.m_Entries) {
         if (!entry.m_HasName) continue;
-        int err = 0;
-        const std::wstring probe = CreateTempBeside(entry.m_FileName, nullptr, &err);
-        if (!probe.empty()) {
-            ::unlink(ToPath(probe).c_str());
-            return true;
+        const int folder = FolderOf(files);
+        int err = files.m_FolderErrno != 0 ? files.m_FolderErrno : EBADF;
+        for (int attempt = 0; folder >= 0 && attempt < 100; ++attempt) {
+            const std::string probe = "." + Shortened(entry.m_Leaf) + ".~" + std::to_string(::getpid()) + "-" +
+                                      std::to_string(g_TempCounter.fetch_add(1));
+            const int fd = ::openat(folder, probe.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlinkat(folder, probe.c_str(), 0);
+                return true;
+            }
+            err = errno;
+            if (err != EEXIST) break;
         }
         files.m_Errors.push_back(wfmt(L"'%s' cannot be written: %s.",
                                       FromPath(ToPath(entry.m_FileName).parent_path()), FromUtf8(std::strerror(err))));

@@ -12,6 +12,9 @@
 
 namespace vlm {
 
+class CWalkedName;
+class CPrivateFolder;
+
 // Result file levels, in the order used everywhere.
 enum ResultFileLevel : int32_t {
     rflCell = 0,
@@ -30,10 +33,10 @@ extern const wchar_t* const OUTPUT_FILES_ERROR;  // "Error(s) encountered while 
 
 struct OutputFileEntry {
     bool m_HasName = false;
-    std::wstring m_FileName;
+    std::wstring m_FileName;    // for messages: the file is reached by m_Leaf in the set's walked folder
+    std::string m_Leaf;         // the name's last component in that folder
     std::wstring m_BackupName;  // empty while the file was not moved aside
-    bool m_BackupLinked = false;  // the backup is a second name of the file still under m_FileName
-    std::wstring m_TempName;    // the file being written for this name; empty when there is none
+    std::wstring m_TempName;    // the file being written for this name (in the private folder); empty when none
     int m_TempFd = -1;          // the descriptor that created it, open until its streams are closed
     int m_TempErrno = 0;        // why the temporary file could not be created; 0 when it was
     bool m_Written = false;     // a save put its file under this name
@@ -45,6 +48,13 @@ struct OutputFileSet {
     bool m_InFolder = false;  // the path given named a folder; the base path is <folder>/<stem>
     OutputFileEntry m_Entries[rflCount];  // cell, patch, class, land, adj
     std::vector<std::wstring> m_Errors;   // ready-made log messages, in order
+    // The folder of the five names, walked once when the set was made: every
+    // later step reaches the names through it, never by the names again.
+    // Null when the set has no names.
+    std::shared_ptr<CWalkedName> m_Folder;
+    int m_FolderErrno = 0;  // why the folder could not be walked; 0 when it was, or is still to be
+    // The private folder in m_Folder where a pending save writes its files.
+    std::shared_ptr<CPrivateFolder> m_Work;
 
     bool HasErrors() const { return !m_Errors.empty(); }
     const std::wstring& get_FileName(int32_t level) const { return m_Entries[level].m_FileName; }
@@ -67,8 +77,9 @@ std::wstring StripResultSuffix(const std::wstring& path);
 // "results" for a model not saved yet (empty path).
 std::wstring ResultFolderStem(const std::wstring& modelFile);
 
-// Derives the base path and the five names; records an error when the
-// parent folder of the base path does not exist. A path ending with "/" or
+// Derives the base path and the five names and walks their folder once;
+// records an error when the parent folder of the base path does not exist or
+// another user's link on its way refuses it (the set then has no names). A path ending with "/" or
 // naming an existing folder means that folder: the base path is then
 // <folder>/<folderStem>.
 OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& folderStem = L"results");
@@ -109,15 +120,15 @@ struct OutputStreamSet {
     bool Close();
 };
 
-// Opens the requested files, created or emptied; a requested file that
-// cannot be opened (or a set with errors) leaves its stream failed.
+// Opens the requested files in the set's folder, created or emptied (a link
+// at a name is never followed); a requested file that cannot be opened (or a
+// set with errors) leaves its stream failed.
 OutputStreamSet OpenOutputStreams(const OutputFileSet& files, bool cell, bool patch, bool cls, bool land,
                                   bool adj);
 
-// Creates a temporary file beside each requested name (exclusively, so two
-// saves never share one) and opens the streams on those through the
-// descriptors that created them (never by name again); the names stay
-// untouched. A temporary file that cannot be created leaves its stream failed.
+// Creates a private folder in the set's folder and a file in it for each
+// requested name, and opens the streams on those through the descriptors
+// that created them (never by name again); the names stay untouched. A temporary file that cannot be created leaves its stream failed.
 OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, bool cls, bool land, bool adj);
 
 // Closes the streams of a pending save and makes their data durable; true
@@ -154,14 +165,6 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
 
 // Removes the temporary files of the set that are still there.
 void DiscardPendingFiles(OutputFileSet& files);
-
-// Moves whatever stands under |name| to the first free "<name>_bk<n>", n from
-// 1 to 1000, with a rename that never replaces anything. Answers the backup
-// name, or an empty text with the reason in |error|.
-std::wstring MoveAsideAsBackup(const std::wstring& name, std::wstring& error);
-
-// Renames |from| to |to| unless something stands under |to|; 0 or the errno.
-int RenameNoReplace(const std::wstring& from, const std::wstring& to);
 
 // Writes wide text into a result file as UTF-8; nothing when the stream is
 // closed or not in a good state.

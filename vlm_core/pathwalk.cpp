@@ -135,6 +135,8 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
         refusal = Failure(name, ENOENT);
         return ENOENT;
     }
+    const bool make = purpose == WalkFor::NewFolder;
+    if (make) purpose = WalkFor::Folder;
     std::vector<std::string> todo;
     // A walk for a folder ends in the folder itself.
     if (purpose == WalkFor::Folder) todo.push_back(".");
@@ -182,6 +184,12 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
         }
         CFd entry(::openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
+        // A missing folder is made where the walk stands; one somebody makes
+        // meanwhile is taken as it is found, under the rule for links.
+        // Nothing is made only to be left by a ".." after it.
+        if (entry.Get() < 0 && errno == ENOENT && make && (todo.empty() || todo.back() != "..") &&
+            (::mkdirat(folder.Get(), part.c_str(), 0777) == 0 || errno == EEXIST))
+            entry.Reset(::openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (entry.Get() < 0) {
             const int err = errno;
             if (err == ENOENT && last) {

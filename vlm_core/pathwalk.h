@@ -15,7 +15,10 @@ namespace vlm {
 // Beside: a name the program makes beside the user's (an id raster, a result
 // file): its folder is walked, its last component taken as it stands, never
 // followed, for whatever stands there is kept or refused as the earlier file.
-enum class WalkFor { Save, Load, Folder, Beside };
+// NewFolder: as Folder, and a folder missing on the way is made (mode 0777
+// less the umask) in the folder the walk stands in, which the walk then
+// enters through what it made: no name is looked up again after its check.
+enum class WalkFor { Save, Load, Folder, Beside, NewFolder };
 
 class CWalkedName;
 bool WalkName(const std::filesystem::path& name, WalkFor purpose, CWalkedName& walked, std::wstring& refusal);
