@@ -252,6 +252,24 @@ TEST_F(ModelRoadTest, TheModelSwappedForALinkWhileTheSaveRunsLeaksNothing) {
     }
 }
 
+// B swaps an empty folder of B's own for the private folder a save has just
+// made, before the save opens it: B could put links in it at any moment, so
+// the save writes nothing through it and says why.
+TEST_F(ModelRoadTest, AnotherUsersFolderSwappedInForTheWorkingFolderIsNeverWrittenThrough) {
+    PausedRun run(MAKE_EXAMPLE_PATH, {U8(m_Shared), "--force"}, m_Dir.path(), {"mkdirat", ".~example.tif", "after", 0});
+    ASSERT_TRUE(run.Reached()) << run.Finish().out;
+    fs::path made;
+    for (const auto& entry : fs::directory_iterator(m_Shared))
+        if (U8(entry.path().filename()).rfind(".~example.tif", 0) == 0) made = entry.path();
+    ASSERT_FALSE(made.empty()) << run.Finish().out;
+    EXPECT_EQ(AsForeignUser({"rename", U8(made), U8(m_Shared / "away")}), 0);
+    EXPECT_EQ(AsForeignUser({"mkdir", U8(made)}), 0);
+    const auto& r = run.Finish();
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("replaced by somebody else"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(made)) << r.out;
+}
+
 // B puts a hot journal beside A's model between two steps of a save: it is
 // never played back, into the saved model or the earlier one, nor changed,
 // nor given to A; no index of changes is made beside the model.
