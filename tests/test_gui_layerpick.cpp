@@ -83,29 +83,7 @@ void WriteMap(const fs::path& path, double cell_x, double cell_y)
     GDALClose(ds);
 }
 
-// Acts on the layer dialog once it is up; every other dialog is answered OK.
-class LayerDialogScript
-{
-public:
-    explicit LayerDialogScript(std::function<void(vlm::CDLG_SelectInputLayer&)> act)
-        : m_Answer([act](wxDialog* dialog) -> int {
-              auto* layer = dynamic_cast<vlm::CDLG_SelectInputLayer*>(dialog);
-              if (!layer)
-                  return wxID_OK;
-              layer->CallAfter([act, layer]() {
-                  vlmtest::WaitForLayout(layer);
-                  act(*layer);
-                  if (layer->IsModal())
-                      layer->EndModal(wxID_CANCEL);
-              });
-              return wxID_NONE;
-          })
-    {
-    }
-
-private:
-    vlmtest::ModalAnswerer m_Answer;
-};
+using vlmtest::LayerDialogScript;
 
 // What the dialog shows once a file is picked under the GeoTIFF type.
 struct Picked

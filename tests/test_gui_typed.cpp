@@ -374,29 +374,7 @@ void WriteGeoTIFF(const fs::path& path, double cell, int epsg)
     GDALClose(ds);
 }
 
-// Acts on the layer dialog once it is up; every other dialog is answered OK.
-class LayerDialogScript
-{
-public:
-    explicit LayerDialogScript(std::function<void(vlm::CDLG_SelectInputLayer&)> act)
-        : m_Answer([act](wxDialog* dialog) -> int {
-              auto* layer = dynamic_cast<vlm::CDLG_SelectInputLayer*>(dialog);
-              if (!layer)
-                  return wxID_OK;
-              layer->CallAfter([act, layer]() {
-                  vlmtest::WaitForLayout(layer);
-                  act(*layer);
-                  if (layer->IsModal())
-                      layer->EndModal(wxID_CANCEL);
-              });
-              return wxID_NONE;
-          })
-    {
-    }
-
-private:
-    vlmtest::ModalAnswerer m_Answer;
-};
+using vlmtest::LayerDialogScript;
 
 // The files a console run of the model writes into a fresh folder.
 std::map<std::string, std::string> RunConsole(const fs::path& folder, const fs::path& model, const fs::path& batch)

@@ -40,6 +40,22 @@ CVLM_DocCategorical* NewModelDocument()
     return wxDynamicCast(doc, CVLM_DocCategorical);
 }
 
+LayerDialogScript::LayerDialogScript(std::function<void(vlm::CDLG_SelectInputLayer&)> act)
+    : m_Answer([act](wxDialog* dialog) -> int {
+          auto* layer = dynamic_cast<vlm::CDLG_SelectInputLayer*>(dialog);
+          if (!layer)
+              return wxID_OK;
+          layer->CallAfter([act, layer]() {
+              WaitForLayout(layer);
+              act(*layer);
+              if (layer->IsModal())
+                  layer->EndModal(wxID_CANCEL);
+          });
+          return wxID_NONE;
+      })
+{
+}
+
 long RowOf(vlm::CDLG_SelectInputLayer& dialog, const wxString& caption)
 {
     for (long row = 0; row < dialog.m_DataTypeList->GetItemCount(); ++row)

@@ -4,6 +4,8 @@
 // categorical view of a document, its activity log, closing every document,
 // pressing a button, and waiting for a run's results to be kept.
 
+#include <functional>
+
 #include <wx/string.h>
 #include <wx/window.h>
 
@@ -35,6 +37,17 @@ CVLM_DocCategorical* NewModelDocument();
 
 // The main frame, maximised and laid out.
 CVLM_MainFrame* MaximisedFrame();
+
+// Acts on the layer dialog once it is up, then closes it if the act left it
+// open; every other dialog is answered OK.
+class LayerDialogScript
+{
+public:
+    explicit LayerDialogScript(std::function<void(vlm::CDLG_SelectInputLayer&)> act);
+
+private:
+    ModalAnswerer m_Answer;
+};
 
 // The row of the data type with this caption in the layer dialog's list, or -1.
 long RowOf(vlm::CDLG_SelectInputLayer& dialog, const wxString& caption);
