@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <vector>
 
+#include "inputfile.h"
 #include "textconv.h"
 
 namespace vlm {
@@ -126,17 +128,10 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
     if (!TakeSharedLock(file.fd)) return ModelBytes::Locked;
     try {
         bytes.reserve(static_cast<size_t>(st.st_size));
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                reason = SystemReason(errno);
-                bytes.clear();
-                return ModelBytes::Refused;
-            }
-            if (got == 0) break;
-            bytes.append(buffer, static_cast<size_t>(got));
+        const int err = ReadRestOf(file.fd, std::numeric_limits<uint64_t>::max(), bytes);
+        if (err != 0) {
+            reason = SystemReason(err);
+            return ModelBytes::Refused;
         }
     } catch (const std::bad_alloc&) {
         bytes.clear();

@@ -73,24 +73,35 @@ InputRead ReadInputFile(const std::wstring& path, uint64_t max_bytes, std::strin
         return InputRead::Refused;
     }
     bytes.reserve(static_cast<size_t>(size));
+    const int err = ReadRestOf(file.fd, max_bytes, bytes);
+    if (err == EFBIG) {
+        reason = wfmt(L"it holds more than the %d bytes such a file may hold", max_bytes);
+        return InputRead::Refused;
+    }
+    if (err != 0) {
+        reason = SystemReason(err);
+        return InputRead::CannotOpen;
+    }
+    return InputRead::Ok;
+}
+
+int ReadRestOf(int fd, uint64_t max_bytes, std::string& bytes) {
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            reason = SystemReason(errno);
+            const int err = errno;
             bytes.clear();
-            return InputRead::CannotOpen;
+            return err;
         }
-        if (got == 0) break;
+        if (got == 0) return 0;
         if (bytes.size() + static_cast<uint64_t>(got) > max_bytes) {
-            reason = wfmt(L"it holds more than the %d bytes such a file may hold", max_bytes);
             bytes.clear();
-            return InputRead::Refused;
+            return EFBIG;
         }
         bytes.append(buffer, static_cast<size_t>(got));
     }
-    return InputRead::Ok;
 }
 
 void SkipUtf8Bom(std::string& bytes) {

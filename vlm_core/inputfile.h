@@ -31,6 +31,11 @@ enum class InputRead { Ok, CannotOpen, Refused };
 // reason, as a clause, and nothing read.
 InputRead ReadInputFile(const std::wstring& path, uint64_t max_bytes, std::string& bytes, std::wstring& reason);
 
+// Appends what is left to read of the open file |fd| to |bytes|, up to
+// |max_bytes| in all; 0, EFBIG past the bound, or the system's errno (and
+// |bytes| emptied either way).
+int ReadRestOf(int fd, uint64_t max_bytes, std::string& bytes);
+
 // Drops a UTF-8 byte-order mark from the start of a text, as many editors
 // write one.
 void SkipUtf8Bom(std::string& bytes);
