@@ -63,6 +63,9 @@ wxApp* vlmtest::CreateGuiTestApp()
 
 namespace {
 
+using vlmtest::AsciiLayer;
+using vlmtest::ShownText;
+
 using vlmtest::ChooseRow;
 using vlmtest::Click;
 using vlmtest::FindNamed;
@@ -278,33 +281,6 @@ TEST(GuiTyped, SaveAsKeepsANameTypedWithItsExtension)
 
 // ------------------------------------------------------- layer list
 
-// An ASCII-grid layer record, its file never read.
-std::shared_ptr<vlm::ILayer_INFO<int32_t>> AsciiLayer(const std::wstring& path)
-{
-    auto record = vlm::create_LayerInfo_INT32(L"460A5C48-CE0B-4ead-B3B9-BA4FFD118AC2", L"Raw ASCII grid",
-                                              vlm::LAYER_INFO_LIB_BUILTIN);
-    record->set_NameExternal(path);
-    record->set_RowCount(40);
-    record->set_ColCount(30);
-    record->set_CellSize(30.0);
-    return record;
-}
-
-// The part of a row's folder that the list shows: the text up to the
-// visible right edge of the list.
-wxString ShownFolder(wxListCtrl* list, long row)
-{
-    wxRect cell;
-    if (!list->GetSubItemRect(row, 1, cell))
-        return wxString();
-    const wxString text = list->GetItemText(row, 1);
-    const int right = std::min(cell.x + cell.width, list->GetClientSize().x);
-    wxString shown;
-    for (size_t n = 1; n <= text.length() && cell.x + list->GetTextExtent(text.Left(n)).x <= right; ++n)
-        shown = text.Left(n);
-    return shown;
-}
-
 // Two layers in sibling folders of a long path, names alike but for their
 // ends: the list shows each folder's last name, so the two rows read apart,
 // and the pointer still finds each row's whole path.
@@ -327,7 +303,7 @@ TEST(GuiTyped, FoldersThatDifferAtTheirEndReadApart)
     ASSERT_EQ(list->GetItemCount(), 2);
     vlmtest::Screenshot("typed_folders_" + vlmtest::TestScreen());
 
-    const wxString first = ShownFolder(list, 0), second = ShownFolder(list, 1);
+    const wxString first = ShownText(list, 0, 1), second = ShownText(list, 1, 1);
     EXPECT_NE(first, second) << vlmtest::TestScreen();
     EXPECT_TRUE(first.EndsWith("landcover_maps_north")) << first;
     EXPECT_TRUE(second.EndsWith("landcover_maps_south")) << second;

@@ -59,6 +59,9 @@ wxApp* vlmtest::CreateGuiTestApp()
 
 namespace {
 
+using vlmtest::AsciiLayer;
+using vlmtest::ShownText;
+
 using vlmtest::Click;
 using vlmtest::FindNamed;
 using vlmtest::MaximisedFrame;
@@ -465,33 +468,6 @@ TEST(GuiValues, TableFieldsShowTheEndOfTheirPath)
         EXPECT_GE(offset + text->GetClientSize().x, width) << offset << " of " << width;
     }
     vlmtest::CloseAllDocuments(*App().GetDocManager());
-}
-
-// An ASCII-grid layer record, its file never read.
-std::shared_ptr<vlm::ILayer_INFO<int32_t>> AsciiLayer(const std::wstring& path)
-{
-    auto record = vlm::create_LayerInfo_INT32(L"460A5C48-CE0B-4ead-B3B9-BA4FFD118AC2", L"Raw ASCII grid",
-                                              vlm::LAYER_INFO_LIB_BUILTIN);
-    record->set_NameExternal(path);
-    record->set_RowCount(40);
-    record->set_ColCount(30);
-    record->set_CellSize(30.0);
-    return record;
-}
-
-// The part of a cell that the list shows: its text up to the cell's or the
-// list's visible right edge, whichever comes first.
-wxString ShownText(wxListCtrl* list, long row, int column)
-{
-    wxRect cell;
-    if (!list->GetSubItemRect(row, column, cell))
-        return wxString();
-    const wxString text = list->GetItemText(row, column);
-    const int right = std::min(cell.x + cell.width, list->GetClientSize().x);
-    wxString shown;
-    for (size_t n = 1; n <= text.length() && cell.x + list->GetTextExtent(text.Left(n)).x <= right; ++n)
-        shown = text.Left(n);
-    return shown;
 }
 
 // Two layers in sibling folders of a long path, each with a long file name:

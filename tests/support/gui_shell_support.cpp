@@ -2,6 +2,8 @@
 
 #include "gui_shell_support.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -10,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "gui_test_main.h"
+#include "vlm_core/layer_info.h"
 #include "vlm_gui/app.h"
 #include "vlm_gui/dlg_selectinputlayer.h"
 #include "vlm_gui/doc_categorical.h"
@@ -112,6 +115,30 @@ void WaitForResults(CVLM_DocCategorical* doc, int timeout_ms)
 {
     EXPECT_TRUE(PumpUntil([doc]() { return !doc->IsStoringResults(); }, timeout_ms));
     PumpEvents(0);
+}
+
+std::shared_ptr<vlm::ILayer_INFO<int32_t>> AsciiLayer(const std::wstring& path)
+{
+    auto record = vlm::create_LayerInfo_INT32(L"460A5C48-CE0B-4ead-B3B9-BA4FFD118AC2", L"Raw ASCII grid",
+                                              vlm::LAYER_INFO_LIB_BUILTIN);
+    record->set_NameExternal(path);
+    record->set_RowCount(40);
+    record->set_ColCount(30);
+    record->set_CellSize(30.0);
+    return record;
+}
+
+wxString ShownText(wxListCtrl* list, long row, int column)
+{
+    wxRect cell;
+    if (!list->GetSubItemRect(row, column, cell))
+        return wxString();
+    const wxString text = list->GetItemText(row, column);
+    const int right = std::min(cell.x + cell.width, list->GetClientSize().x);
+    wxString shown;
+    for (size_t n = 1; n <= text.length() && cell.x + list->GetTextExtent(text.Left(n)).x <= right; ++n)
+        shown = text.Left(n);
+    return shown;
 }
 
 }  // namespace vlmtest

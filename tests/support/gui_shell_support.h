@@ -5,6 +5,8 @@
 // pressing a button, and waiting for a run's results to be kept.
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include <wx/string.h>
 #include <wx/window.h>
@@ -12,6 +14,7 @@
 #include "gui_test_main.h"
 
 class wxButton;
+class wxListCtrl;
 class wxDocManager;
 class wxDocument;
 class CVLM_App;
@@ -20,6 +23,8 @@ class CVLM_MainFrame;
 class CVLM_ViewCategorical;
 namespace vlm {
 class CDLG_SelectInputLayer;
+template <typename T>
+class ILayer_INFO;
 }
 
 // Layout cases run only on a screen of a registered size.
@@ -77,5 +82,12 @@ void Click(wxButton* button);
 // The results of a run are kept from the event loop after the run command
 // returns: waits until they are (a test failure past the time given).
 void WaitForResults(CVLM_DocCategorical* doc, int timeout_ms = 60000);
+
+// An ASCII-grid layer record, its file never read.
+std::shared_ptr<vlm::ILayer_INFO<int32_t>> AsciiLayer(const std::wstring& path);
+
+// The part of a list cell that the list shows: its text up to the cell's or
+// the list's visible right edge, whichever comes first.
+wxString ShownText(wxListCtrl* list, long row, int column);
 
 }  // namespace vlmtest
