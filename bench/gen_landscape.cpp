@@ -8,6 +8,7 @@
 
 #include <gdal.h>
 #include <cpl_conv.h>
+#include <cpl_error.h>
 
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
@@ -183,6 +184,7 @@ bool WriteGeoTiff(const Grid& grid, const std::string& path) {
     GDALAllRegister();
     GDALDriverH drv = GDALGetDriverByName("GTiff");
     if (!drv) return false;
+    CPLErrorReset();
     GDALDatasetH ds = GDALCreate(drv, path.c_str(), grid.cols, grid.rows, 1, GDT_Int32, nullptr);
     if (!ds) return false;
     double gt[6] = {0.0, grid.cell_size, 0.0, grid.rows * grid.cell_size, 0.0, -grid.cell_size};
@@ -191,8 +193,12 @@ bool WriteGeoTiff(const Grid& grid, const std::string& path) {
     GDALSetRasterNoDataValue(band, grid.nodata_value);
     const CPLErr err = GDALRasterIO(band, GF_Write, 0, 0, grid.cols, grid.rows,
                                     const_cast<int32_t*>(grid.values.data()), grid.cols, grid.rows, GDT_Int32, 0, 0);
+    // The strips reach the disk only on the flush and the close: a full disk
+    // shows there alone, and a file cut short must not count as written.
+    GDALFlushCache(ds);
+    bool written = err == CE_None && CPLGetLastErrorType() < CE_Failure;
     GDALClose(ds);
-    return err == CE_None;
+    return written && CPLGetLastErrorType() < CE_Failure;
 }
 
 }  // namespace vlmgen

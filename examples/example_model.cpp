@@ -1,22 +1,29 @@
 #include "example_model.h"
 
+#include <cpl_error.h>
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <cstring>
+#include <sstream>
 #include <system_error>
 
 #include "gen_landscape.h"
 #include "vlm_core/census.h"
 #include "vlm_core/db_sqlite3.h"
 #include "vlm_core/grd_batch.h"
+#include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/outputfiles.h"
 #include "vlm_core/pathwalk.h"
 #include "vlm_core/publish.h"
 #include "vlm_core/session.h"
@@ -32,14 +39,31 @@ namespace vlmexample {
 
 namespace {
 
-bool Exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
-}
-
 std::wstring W(const fs::path& path) { return vlm::FromPath(path); }
 
 void Error(const std::wstring& text) { vlm::LogAdd(vlm::lmtError, text); }
+
+// What stands at one of the example's names, its links followed where the
+// walk trusts them. Only a file is kept or replaced: a pipe, a socket or a
+// device there has nothing a later run could read (a pipe would stop it for
+// good), so it refuses the example with the reason logged.
+enum class Standing { Nothing, File, Refused };
+
+Standing StandingAt(const fs::path& path) {
+    vlm::CWalkedName walked;
+    std::wstring refusal;
+    if (!vlm::WalkName(path, vlm::WalkFor::Save, walked, refusal)) {
+        Error(vlm::wfmt(L"Cannot write the example file '%s': %s.", W(path), refusal));
+        return Standing::Refused;
+    }
+    struct stat st;
+    if (!walked.StatLeaf(st)) return Standing::Nothing;
+    if (S_ISREG(st.st_mode)) return Standing::File;
+    Error(vlm::wfmt(L"Cannot write the example file '%s': it is %s, not a regular file; it is left as it is.", W(path),
+                    vlm::FileKindText(st.st_mode)));
+    return Standing::Refused;
+}
+
 
 // Writes the raster by the publishing road: the driver writes a file of its
 // own in a private folder, which replaces the name only when whole, and a
@@ -50,7 +74,14 @@ bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path) {
     if (vlm::WalkName(path, vlm::WalkFor::Save, walked, error) &&
         vlm::PublishFile(
             walked, vlm::PublishRule(),
-            [&grid](int, const fs::path& through, std::wstring&) { return vlmgen::WriteGeoTiff(grid, through.string()); },
+            [&grid](int, const fs::path& through, std::wstring& why) {
+                // GDAL's reason (a full disk) goes into the one message, not to the screen on its own.
+                CPLPushErrorHandler(CPLQuietErrorHandler);
+                const bool written = vlmgen::WriteGeoTiff(grid, through.string());
+                if (!written && CPLGetLastErrorType() >= CE_Failure) why = vlm::FromUtf8(CPLGetLastErrorMsg());
+                CPLPopErrorHandler();
+                return written;
+            },
             error))
         return true;
     Error(vlm::wfmt(L"Cannot write the example raster '%s'.", W(path)));
@@ -58,20 +89,24 @@ bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path) {
     return false;
 }
 
-// Makes the folder |name| in |folder| (walked), unless it stands there.
 // Makes |folder| and the folders missing on its way, one at a time through
 // the descriptor of the folder before: no link of another user on the way is
 // followed and no name is looked up again after its check. False, with the
 // reason logged, when another user's link refuses it; other failures are
 // left to the writes that follow, which name the file they could not write.
-bool MakeFolders(const fs::path& folder) {
-    vlm::CWalkedName walked;
+// |walked|, when given, gets the folder as walked.
+bool MakeFolders(const fs::path& folder, vlm::CWalkedName* walked = nullptr) {
+    vlm::CWalkedName own;
+    vlm::CWalkedName& into = walked ? *walked : own;
     std::wstring refusal;
-    if (vlm::WalkName(folder, vlm::WalkFor::NewFolder, walked, refusal) || errno != EPERM) return true;
+    if (vlm::WalkName(folder, vlm::WalkFor::NewFolder, into, refusal) || errno != EPERM) return true;
     Error(vlm::wfmt(L"Cannot make the folder '%s': %s.", W(folder), refusal));
     return false;
 }
 
+// Makes the folder |name| in |folder| (walked), unless a folder stands
+// there; anything else there (a pipe, a socket, a device, a file) would take
+// the results of every run, so it refuses the example, named.
 bool MakeFolderIn(const fs::path& folder, const fs::path& name) {
     vlm::CWalkedName walked;
     std::wstring error;
@@ -79,7 +114,24 @@ bool MakeFolderIn(const fs::path& folder, const fs::path& name) {
         Error(error);
         return false;
     }
-    return ::mkdirat(walked.FolderFd(), name.c_str(), 0777) == 0 || errno == EEXIST;
+    const fs::path shown = folder / name;
+    if (::mkdirat(walked.FolderFd(), name.c_str(), 0777) == 0) return true;
+    struct stat st;
+    if (errno != EEXIST || ::fstatat(walked.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        Error(vlm::wfmt(L"Cannot make the folder '%s': %s.", W(shown), vlm::FromUtf8(std::strerror(errno))));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) return true;
+    if (S_ISLNK(st.st_mode)) {
+        // The user's own link to a results folder elsewhere is kept, where the walk trusts it.
+        vlm::CWalkedName through;
+        if (vlm::WalkName(shown, vlm::WalkFor::Folder, through, error)) return true;
+        Error(vlm::wfmt(L"Cannot use the folder '%s': %s.", W(shown), error));
+        return false;
+    }
+    Error(vlm::wfmt(L"Cannot use the folder '%s' for the results: it is %s, not a folder; it is left as it is.",
+                    W(shown), vlm::FileKindText(st.st_mode)));
+    return false;
 }
 
 // Edge contrast between two land-cover classes (values 1..6), symmetric:
@@ -146,15 +198,60 @@ const int32_t kLandscapeMetrics[] = {vlm::mid::lTA,      vlm::mid::lNP,   vlm::m
                                      vlm::mid::lTCA,     vlm::mid::lENN_MN, vlm::mid::lTECI,   vlm::mid::lCONTAG,
                                      vlm::mid::lPR,      vlm::mid::lSHDI, vlm::mid::lSHEI,     vlm::mid::lAI};
 
+// Reads the whole of the file at |path| through the walk, only when it is a
+// regular file: it is opened without waiting, so a pipe put there (by
+// another user in a shared folder, or between a look and the read) never
+// stops the program. False when it cannot be read so.
+bool ReadRegularFile(const fs::path& path, std::string& bytes) {
+    vlm::CWalkedName walked;
+    std::wstring refusal;
+    if (!vlm::WalkName(path, vlm::WalkFor::Load, walked, refusal)) return false;
+    const int fd = ::openat(walked.FolderFd(), walked.Leaf().c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      vlm::ReadRestOf(fd, vlm::kMaxTextFileBytes, bytes) == 0;
+    ::close(fd);
+    return read;
+}
+
 // Whether the batch file's first layer line names |raster| (false when the
-// example folder was moved or copied since the batch was written).
+// example folder was moved or copied since the batch was written, or the
+// batch cannot be read).
 bool BatchNamesRaster(const fs::path& batch, const fs::path& raster) {
-    std::ifstream in(batch);
+    std::string bytes;
+    if (!ReadRegularFile(batch, bytes)) return false;
+    std::istringstream in(bytes);
     const std::string expected = vlm::ToUtf8(W(raster)) + ",";
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         return line.compare(0, expected.size(), expected) == 0;
     }
+    return false;
+}
+
+// The longest name the system opens a file by. The batch and the model hold
+// the example's names whole and every later run opens them (and its result
+// files) by those names: an example none of them can open is not made.
+constexpr size_t kLongestName = PATH_MAX - 1;
+
+bool NamesFit(const fs::path& folder, const ExampleFiles& files) {
+    std::vector<fs::path> names = {files.raster, files.descriptors, files.contrast, files.batch, files.model};
+    for (const wchar_t* suffix : vlm::RESULT_FILE_SUFFIXES)
+        names.push_back(vlm::ToPath(W(files.output_base) + L"." + suffix));
+    size_t longest = 0;
+    for (const fs::path& name : names) longest = std::max(longest, name.native().size());
+    if (longest <= kLongestName) return true;
+    Error(vlm::wfmt(L"Cannot make the example in '%s': its files would have names of up to %d bytes, and no "
+                    L"program can open a file by a name longer than %d bytes. Choose a folder with a shorter name.",
+                    W(folder), longest, kLongestName));
+    return false;
+}
+
+bool HasParentStep(const fs::path& path) {
+    for (const fs::path& part : path)
+        if (part == "..") return true;
     return false;
 }
 
@@ -178,8 +275,13 @@ ExampleFiles ExamplePaths(const fs::path& folder, const ExampleSpec& spec) {
 }
 
 bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec) {
-    const bool need_raster = spec.force || !Exists(files.raster);
-    const bool need_tables = spec.force || !Exists(files.descriptors) || !Exists(files.contrast);
+    const Standing raster = StandingAt(files.raster);
+    const Standing descriptors_at = StandingAt(files.descriptors);
+    const Standing contrast_at = StandingAt(files.contrast);
+    if (raster == Standing::Refused || descriptors_at == Standing::Refused || contrast_at == Standing::Refused)
+        return false;
+    const bool need_raster = spec.force || raster == Standing::Nothing;
+    const bool need_tables = spec.force || descriptors_at == Standing::Nothing || contrast_at == Standing::Nothing;
     if (!need_raster && !need_tables) return true;
 
     const vlmgen::Grid grid = ExampleGrid(spec);
@@ -272,19 +374,68 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
     std::error_code ec;
     // The batch and the model name their files by absolute path, so that the
     // model runs from any current folder.
-    fs::path folder = fs::absolute(given_folder, ec).lexically_normal();
+    fs::path folder = fs::absolute(given_folder, ec);
     if (ec) folder = given_folder;
     if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();  // "dir/"
-    if (!MakeFolders(folder)) return false;
+    // A ".." goes to the real parent of the folder before it, as the walk
+    // takes it (through a link too): the names recorded are then those of the
+    // folder the walk made or found, known once it is walked.
+    const bool parent_steps = HasParentStep(folder);
+    if (!parent_steps) {
+        folder = folder.lexically_normal();
+        if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();
+        if (!NamesFit(folder, ExamplePaths(folder, spec))) return false;
+    }
+    vlm::CWalkedName walked;
+    if (!MakeFolders(folder, &walked)) return false;
+    if (parent_steps) {
+        const fs::path real = walked.FolderFd() >= 0 ? fs::read_symlink(vlm::NameThrough(walked.FolderFd()), ec)
+                                                      : fs::path();
+        if (real.empty() || ec || real.is_relative()) {
+            Error(vlm::wfmt(L"Cannot make the folder '%s'.", W(given_folder)));
+            return false;
+        }
+        folder = real;
+        if (!NamesFit(folder, ExamplePaths(folder, spec))) return false;
+    }
     const ExampleFiles files = ExamplePaths(folder, spec);
     if (out) *out = files;
+    // Nothing is written while any name holds what no file may replace.
+    const Standing batch_at = StandingAt(files.batch);
+    const Standing model_at = StandingAt(files.model);
+    if (batch_at == Standing::Refused || model_at == Standing::Refused) return false;
     if (!WriteExampleInputs(files, spec)) return false;
     // The batch and the model hold absolute paths: rewrite both when the
     // batch names another raster than this folder's.
-    const bool stale = !Exists(files.batch) || !BatchNamesRaster(files.batch, files.raster);
-    if ((spec.force || stale) && !WriteExampleBatch(files)) return false;
-    if (spec.force || stale || !Exists(files.model)) {
-        std::shared_ptr<vlm::IModel_CAT> model = BuildExampleModel(files);
+    const bool stale = batch_at == Standing::Nothing || !BatchNamesRaster(files.batch, files.raster);
+    // The batch's layer is read twice, once to write its line and once as
+    // the model loads the batch: what the driver says of it is said once.
+    vlm::LogLines said;
+    auto say_new = [&said](const vlm::LogLines& lines) {
+        for (const auto& line : lines)
+            if (std::find(said.begin(), said.end(), line) == said.end()) {
+                said.push_back(line);
+                vlm::LogAddLines({line});
+            }
+    };
+    if (spec.force || stale) {
+        vlm::LogLines lines;
+        bool written = false;
+        {
+            const vlm::CLogCapture capture(lines);
+            written = WriteExampleBatch(files);
+        }
+        say_new(lines);
+        if (!written) return false;
+    }
+    if (spec.force || stale || model_at == Standing::Nothing) {
+        vlm::LogLines lines;
+        std::shared_ptr<vlm::IModel_CAT> model;
+        {
+            const vlm::CLogCapture capture(lines);
+            model = BuildExampleModel(files);
+        }
+        say_new(lines);
         if (!SaveModel(model, files.model)) {
             Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
             return false;

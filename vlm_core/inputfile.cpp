@@ -135,4 +135,14 @@ std::wstring EscapeControls(const std::wstring& text) {
     return out;
 }
 
+std::wstring FileKindText(mode_t mode) {
+    if (S_ISREG(mode)) return L"a regular file";
+    if (S_ISFIFO(mode)) return L"a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return L"a device";
+    if (S_ISSOCK(mode)) return L"a socket";
+    if (S_ISDIR(mode)) return L"a folder";
+    if (S_ISLNK(mode)) return L"a link";
+    return L"a special file";
+}
+
 }  // namespace vlm

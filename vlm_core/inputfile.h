@@ -3,6 +3,8 @@
 // stated size only, so no file content can make a load hang or grow without end.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -35,6 +37,10 @@ InputRead ReadInputFile(const std::wstring& path, uint64_t max_bytes, std::strin
 // |max_bytes| in all; 0, EFBIG past the bound, or the system's errno (and
 // |bytes| emptied either way).
 int ReadRestOf(int fd, uint64_t max_bytes, std::string& bytes);
+
+// What an entry of the file type in |mode| is, for a message: "a named pipe",
+// "a socket", "a device", "a folder", "a link", "a regular file".
+std::wstring FileKindText(mode_t mode);
 
 // Drops a UTF-8 byte-order mark from the start of a text, as many editors
 // write one.
