@@ -256,10 +256,13 @@ TEST(Batch, SaveFailures) {
         batch->Add(AsciiRecord(L"/data/a.asc"));
         const std::wstring bad = dir.wpath("plain") + L"/b.vbl";
         EXPECT_EQ(batch->Save(bad), vlm::vlmFailure);
-        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Cannot create batch file: " + bad});
+        // The file is named, with the reason.
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Cannot create batch file: " + bad + L": '" +
+                                                         dir.wpath("plain") + L"': Not a directory."});
         log.Clear();
         EXPECT_EQ(batch->Save(L"/dev/full"), vlm::vlmFailure);
-        EXPECT_EQ(log.Texts().size(), 1u);
+        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Cannot write batch file: /dev/full",
+                                                          L"'/dev/full' is not a regular file; it is left as it is."}));
     }
 }
 
@@ -490,10 +493,15 @@ TEST(PointTable, LoadingAppendsAndFailuresEmpty) {
     log.Clear();
     vlmtest::WriteFileBytes(dir / "plain", "x");
     EXPECT_EQ(table->Save(dir.wpath("plain") + L"/p.vpl"), 10);
-    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Point table file cannot be opened for saving."});
+    // The file is named, with the reason.
+    EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{
+                               L"Point table file cannot be saved: " + dir.wpath("plain") + L"/p.vpl",
+                               L"Cannot save '" + dir.wpath("plain") + L"/p.vpl': '" + dir.wpath("plain") +
+                                   L"': Not a directory."}));
     log.Clear();
     EXPECT_EQ(table->Save(L"/dev/full"), 10);
-    EXPECT_EQ(log.Texts().size(), 1u);
+    EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Point table file cannot be saved: /dev/full",
+                                                      L"'/dev/full' is not a regular file; it is left as it is."}));
 }
 
 // A folder (or a file that cannot be read) is refused with the open-failure

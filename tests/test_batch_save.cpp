@@ -144,7 +144,9 @@ TEST(BatchSave, FailedWriteKeepsTheOldFile) {
     }
     EXPECT_EQ(vlmtest::ReadFileBytes(dir / "keep.vbl"), kOld);
     EXPECT_EQ(FolderContent(dir.path()), std::vector<std::string>{"keep.vbl"});
-    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Cannot write batch file: " + dir.wpath("keep.vbl")});
+    // The file is named, with the reason a full disk gives.
+    EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Cannot write batch file: " + dir.wpath("keep.vbl"),
+                                                      L"Cannot save '" + dir.wpath("keep.vbl") + L"': File too large."}));
 
     // Without the limit the same batch replaces the file, and no other file is left.
     ASSERT_EQ(batch->Save(dir.wpath("keep.vbl")), vlm::vlmSuccess);

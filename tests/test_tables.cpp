@@ -201,8 +201,11 @@ TEST(ClassDescriptors, OpenFailures) {
     vlmtest::LogCapture log;
     EXPECT_EQ(t->ReadClassDescriptors(dir.wpath("absent.vds")), 10);
     EXPECT_EQ(t->WriteClassDescriptors(dir.wpath("no/such/folder/x.vds")), 10);
-    EXPECT_EQ(log.log().entries, (LogEntries{{2, L"Cannot open class descriptor file"},
-                                             {2, L"Cannot open class descriptor file"}}));
+    const std::wstring x = dir.wpath("no/such/folder/x.vds");
+    EXPECT_EQ(log.log().entries,
+              (LogEntries{{2, L"Cannot open class descriptor file"},
+                          {2, L"Cannot write class descriptor file: " + x},
+                          {2, L"Cannot save '" + x + L"': '" + dir.wpath("no") + L"': No such file or directory."}}));
     EXPECT_EQ(t->get_FilePath(), L"");
     EXPECT_EQ(t->get_DescriptorByID(7)->get_Name(), L"cls_7");
 }
@@ -543,7 +546,9 @@ TEST(SquareTable, SaveCannotOpen) {
     const std::wstring path = dir.wpath("no/folder/t.vtb");
     vlmtest::LogCapture log;
     EXPECT_EQ(t.Save(path, *cd), 10);
-    EXPECT_EQ(log.log().entries, (LogEntries{{2, L"Cannot open file : " + path}}));
+    EXPECT_EQ(log.log().entries,
+              (LogEntries{{2, L"Cannot write table file: " + path},
+                          {2, L"Cannot save '" + path + L"': '" + dir.wpath("no") + L"': No such file or directory."}}));
 }
 
 namespace {

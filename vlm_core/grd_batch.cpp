@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -319,37 +320,35 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
     CWalkedName walked;
     std::wstring error;
     if (!WalkName(ToPath(path), WalkFor::Save, walked, error)) {
-        if (errno == EPERM)
-            LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, error));
-        else
-            LogAdd(lmtError, wfmt(L"Cannot create batch file: %s", path));
+        LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, error));
         return vlmFailure;
     }
     // A file the user may not write is not replaced behind its back.
     struct stat earlier;
     if (walked.StatLeaf(earlier) && S_ISREG(earlier.st_mode) &&
         ::faccessat(walked.FolderFd(), walked.Leaf().c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
-        LogAdd(lmtError, wfmt(L"Cannot create batch file: %s", path));
+        LogAdd(lmtError, wfmt(L"Cannot create batch file: %s: %s.", path, FromUtf8(std::strerror(EACCES))));
         return vlmFailure;
     }
-    bool written = true;
     const bool saved = PublishFile(
         walked, PublishRule(),
-        [&](int fd, const std::filesystem::path&, std::wstring&) {
+        [&](int fd, const std::filesystem::path&, std::wstring& why) {
             for (size_t done = 0; done < lines.size();) {
                 const ssize_t put = ::write(fd, lines.data() + done, lines.size() - done);
                 if (put < 0 && errno == EINTR) continue;
-                if (put <= 0) return written = false;
+                if (put <= 0) {
+                    why = FromUtf8(std::strerror(put < 0 ? errno : EIO));
+                    return false;
+                }
                 done += static_cast<size_t>(put);
             }
             return true;
         },
         error);
     if (!saved) {
-        const bool refused = errno == EPERM;
+        // Which file, and why: a full disk, a pipe at the name, another user's link or file.
         LogAdd(lmtError, wfmt(L"Cannot write batch file: %s", path));
-        // A refusal names the other user's link or file that refused it.
-        if (written && refused) LogAdd(lmtError, error);
+        LogAdd(lmtError, error);
         return vlmFailure;
     }
     return vlmSuccess;

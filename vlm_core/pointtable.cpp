@@ -157,9 +157,9 @@ int32_t CPointTable::Save(const std::wstring& path) {
     // Whole or not at all, and never through another user's link.
     std::wstring error;
     if (!SaveFileBytes(ToPath(path), out.str(), error)) {
-        // Another user's link or file is named; other failures keep the one message.
-        if (errno == EPERM) LogAdd(lmtError, error);
-        LogAdd(lmtError, L"Point table file cannot be opened for saving.");
+        // Which file, and why: a full disk, a pipe at the name, another user's link.
+        LogAdd(lmtError, wfmt(L"Point table file cannot be saved: %s", path));
+        LogAdd(lmtError, error);
         return vlmFailure;
     }
     return vlmSuccess;

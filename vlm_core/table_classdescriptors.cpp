@@ -59,13 +59,14 @@ bool ReadTrimmedLines(const std::wstring& path, std::vector<std::wstring>& lines
     return true;
 }
 
-bool WriteTextFile(const std::wstring& path, const std::wstring& text) {
-    if (path.empty()) return false;
+bool WriteTextFile(const std::wstring& path, const std::wstring& text, const wchar_t* what) {
     // Whole or not at all, and never through another user's link.
     std::wstring error;
-    if (SaveFileBytes(ToPath(path), ToUtf8(text), error)) return true;
-    // Another user's link or file is named; other failures keep the caller's message alone.
-    if (errno == EPERM) LogAdd(lmtError, error);
+    if (!path.empty() && SaveFileBytes(ToPath(path), ToUtf8(text), error)) return true;
+    // The user learns which file was not written and why (a full disk, a
+    // pipe at the name, another user's link), not only that one was not.
+    LogAdd(lmtError, wfmt(L"Cannot write %s: %s", what, path));
+    if (!error.empty()) LogAdd(lmtError, error);
     return false;
 }
 
@@ -225,10 +226,7 @@ public:
             text += d->is_Background() ? L"true" : L"false";
             text += L"\n";
         }
-        if (!tabletext::WriteTextFile(path, text)) {
-            LogAdd(lmtError, kCannotOpen);
-            return vlmFailure;
-        }
+        if (!tabletext::WriteTextFile(path, text, L"class descriptor file")) return vlmFailure;
         return vlmSuccess;
     }
 

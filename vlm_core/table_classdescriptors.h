@@ -100,8 +100,10 @@ bool IsSpace(wchar_t c);
 // pipe, a device, larger than kMaxTextFileBytes) also sets refusal to the
 // log line that says why.
 bool ReadTrimmedLines(const std::wstring& path, std::vector<std::wstring>& lines, std::wstring* refusal = nullptr);
-// Replaces the file with the text (UTF-8). False when it cannot be opened or written.
-bool WriteTextFile(const std::wstring& path, const std::wstring& text);
+// Replaces the file with the text (UTF-8). False when it cannot be opened or
+// written, with two lines logged: "Cannot write <what>: <path>" and the
+// save's own reason, which names the file too.
+bool WriteTextFile(const std::wstring& path, const std::wstring& text, const wchar_t* what);
 // Case-insensitive (ASCII) comparisons.
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
 bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix);

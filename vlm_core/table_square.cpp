@@ -156,10 +156,7 @@ int32_t CTable_Square::Save(const std::wstring& file_path, const ITable_ClassDes
     text += numeric;
     text += rows;
 
-    if (!tabletext::WriteTextFile(file_path, text)) {
-        LogAdd(lmtError, wfmt(L"Cannot open file : %s", file_path));
-        return vlmFailure;
-    }
+    if (!tabletext::WriteTextFile(file_path, text, L"table file")) return vlmFailure;
     return vlmSuccess;
 }
 
