@@ -216,12 +216,16 @@ TEST_F(EngineRoad, PatchIdRasterIsWrittenBesideTheInputByItsDriver) {
     ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, grid.cols, grid.rows, cells.data(), grid.cols,
                            grid.rows, GDT_Int32, 0, 0),
               CE_None);
+    // Cells outside every patch (background and no-data alike) hold the
+    // negated background, and the raster declares it as its no-data value.
+    int has_nodata = 0;
+    const double nodata = GDALGetRasterNoDataValue(GDALGetRasterBand(ds, 1), &has_nodata);
     GDALClose(ds);
+    EXPECT_TRUE(has_nodata);
+    EXPECT_EQ(nodata, -999.0);
     int32_t maxId = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (expected.patch_id_grid[i] > 0) {
-            ASSERT_EQ(cells[i], expected.patch_id_grid[i]) << i;
-        }
+        ASSERT_EQ(cells[i], expected.patch_id_grid[i] > 0 ? expected.patch_id_grid[i] : -999) << i;
         maxId = std::max(maxId, expected.patch_id_grid[i]);
     }
     EXPECT_GT(maxId, 10);

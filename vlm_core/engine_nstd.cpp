@@ -128,7 +128,9 @@ bool CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
     } else {
         result = SaveRasterWhole(name, true, [&pid_layer](const std::wstring& temp) {
             auto session = get_Session();
-            return session && session->get_IOServices()->SaveLayerINT32(pid_layer, temp) == vlmSuccess;
+            const double outside = PidOutsideValue(pid_layer->get_LayerInfo());
+            return session &&
+                   session->get_IOServices()->SaveLayerINT32DeclaringNoData(pid_layer, temp, outside) == vlmSuccess;
         });
     }
     if (result.saved) {

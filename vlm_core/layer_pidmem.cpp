@@ -32,8 +32,7 @@ CLayer_PIDMEM::CLayer_PIDMEM(std::shared_ptr<ILayer_INFO<int32_t>> info, int32_t
     m_NoDataValue = m_LayerInfo->get_NoDataValue();
     m_BackgroundValue = m_LayerInfo->get_BackgroundValue();
 
-    const int32_t initial = static_cast<int32_t>(0u - static_cast<uint32_t>(m_BackgroundValue));
-    layer_detail::AllocateStore<int32_t>(g, initial, m_Cells, m_Rows);
+    layer_detail::AllocateStore<int32_t>(g, PidOutsideValue(*m_LayerInfo), m_Cells, m_Rows);
 }
 
 void CLayer_PIDMEM::CheckRow(int32_t row) const {
@@ -71,6 +70,10 @@ std::shared_ptr<CCheckMap> CLayer_PIDMEM::CreateCheckMap() const {
     auto map = std::make_shared<CCheckMap>();
     map->Create(m_StoreColCount, m_StoreRowCount);
     return map;
+}
+
+int32_t PidOutsideValue(const ILayer_INFO<int32_t>& info) {
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(info.get_BackgroundValue()));
 }
 
 std::shared_ptr<ILayer_INT32> CreatePidLayer(std::shared_ptr<ILayer_INFO<int32_t>> info) {

@@ -80,6 +80,12 @@ private:
     int32_t m_BackgroundValue = 0;
 };
 
+// The value a patch-id layer holds outside every patch: the negated
+// background value of its record (as 32-bit two's complement). A saved id
+// raster declares it as its no-data value, so that a GIS program shows the
+// patches alone.
+int32_t PidOutsideValue(const ILayer_INFO<int32_t>& info);
+
 // A patch-id layer with frame width 1 over (a copy of) the class layer's
 // information. Made for patch analysis: a store beyond 32767 rows or
 // columns is refused with a vlm_exception.
