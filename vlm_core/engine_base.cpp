@@ -1,5 +1,6 @@
 #include "engine_base.h"
 
+#include <algorithm>
 #include <new>
 
 #include "grd_batch.h"
@@ -108,6 +109,11 @@ void CEngine_BASE::AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record) {
     m_Progress->SetText1(L"Loading dataset.");
     m_Progress->SetRange(0, 100);
     m_Progress->SetPosition(-1);
+
+    // The threads are given what room the layer's analysis leaves them.
+    const uint64_t cells = static_cast<uint64_t>(std::max(record->get_RowCount(), 0)) *
+                           static_cast<uint64_t>(std::max(record->get_ColCount(), 0));
+    SetRunMemoryNeed(RunMemoryNeed(cells));
 
     std::shared_ptr<ILayer_INT32> layer;
     if (auto session = get_Session()) layer = session->get_IOServices()->LoadLayerINT32(record);
