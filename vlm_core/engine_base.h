@@ -75,6 +75,8 @@ private:
     int32_t m_UnreadBatchLines = 0;
     int32_t m_UnsavedRasters = 0;
     bool LevelRequired(int32_t level, int32_t switch_id);
+    // The memory message, with the advice to run on fewer threads where more than one ran.
+    void LogOutOfMemory();
 };
 
 }  // namespace vlm

@@ -173,6 +173,8 @@ int32_t get_ThreadCount() {
 
 void SetRunMemoryNeed(uint64_t bytes) { g_RunNeed.store(bytes); }
 
+bool RoomForRunMemory() { return RoomFor(0, g_RunNeed.load()); }
+
 namespace {
 
 void* RunSideThread(void* arg) {

@@ -24,6 +24,12 @@ int32_t get_ThreadCount();
 // fewer threads runs on them. 0 until an engine says.
 void SetRunMemoryNeed(uint64_t bytes);
 
+// Whether the address space has room for the run's own need (with what the
+// libraries take beside it) on the threads already made. A run without it is
+// refused before the raster library is asked for anything: that library ends
+// the program where it finds no memory.
+bool RoomForRunMemory();
+
 // Whether the error is the system's "no resources" (a thread that could not
 // be made, memory refused): the memory message, not an unexpected error.
 bool IsResourceShortage(const std::system_error& e);

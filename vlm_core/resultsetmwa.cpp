@@ -194,9 +194,14 @@ int64_t CResultsetMWA::PlanMemory(const BatchSizing& sizing) {
     // Cell counts in 64 bits: a large landscape must not wrap.
     const int64_t land_kb = (static_cast<int64_t>(sizing.lnd_rows) * sizing.lnd_cols * 4) >> 10;
     const int64_t window_kb = (static_cast<int64_t>(sizing.wnd_rows) * sizing.wnd_cols * 4) >> 10;
-    LogAdd(lmtMessage,
-           wfmt(L"Landscape size: %d rows, %d columns (%dk)", sizing.lnd_rows, sizing.lnd_cols, land_kb));
-    LogAdd(lmtMessage, wfmt(L"Window size: %d rows, %d columns (%dk)", sizing.wnd_rows, sizing.wnd_cols, window_kb));
+    // The sizes are the stores' (a frame of one cell around the map and the
+    // kernel); the user is told the map's and the kernel's own, the memory
+    // as the stores take it.
+    const auto inner = [](int32_t store) { return std::max(store - 2, 0); };
+    LogAdd(lmtMessage, wfmt(L"Landscape size: %d rows, %d columns (%dk)", inner(sizing.lnd_rows),
+                            inner(sizing.lnd_cols), land_kb));
+    LogAdd(lmtMessage, wfmt(L"Window size: %d rows, %d columns (%dk)", inner(sizing.wnd_rows),
+                            inner(sizing.wnd_cols), window_kb));
     // Only 1 GB is planned for, so larger figures need no conversion. Under a
     // limit of the address space a quarter of what it leaves is planned for:
     // the rest is the windows', the threads' and the raster library's.
