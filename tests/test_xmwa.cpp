@@ -250,8 +250,9 @@ TEST(ResultsetMWA, BatchSizePlansForAtMostOneGigabyteAndHoldsTwoRastersBack) {
         EXPECT_EQ(set->ComputeBatchSize({12, 12, 5, 5}, 100000), 100000);
     }
     EXPECT_TRUE(log.Contains(L"Physical memory: 8388608k, available: 4194304k"));
-    EXPECT_TRUE(log.Contains(L"Landscape size: 1002 rows, 1002 columns (3921k)"));
-    EXPECT_TRUE(log.Contains(L"Window size: 5 rows, 5 columns (0k)"));
+    // The map's and the kernel's own sizes, without the stores' frame of one cell.
+    EXPECT_TRUE(log.Contains(L"Landscape size: 1000 rows, 1000 columns (3921k)"));
+    EXPECT_TRUE(log.Contains(L"Window size: 3 rows, 3 columns (0k)"));
     EXPECT_TRUE(log.Contains(L"Number of outputs per batch: 265"));
     {
         // Less than three rasters' worth: one output per pass all the same.

@@ -1,5 +1,6 @@
 #include "engine_base.h"
 
+#include <algorithm>
 #include <new>
 
 #include "grd_batch.h"
@@ -65,7 +66,7 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
         LogAdd(lmtError, wfmt(L"[%s]. Model execution halted.", e.get_Message()));
     } catch (const std::bad_alloc&) {
         m_OutOfMemory = true;
-        LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
+        LogOutOfMemory();
     } catch (const std::system_error& e) {
         // A helper thread that cannot be made is memory that ran out (the
         // address space of its stack), not an unexpected error.
@@ -73,7 +74,7 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
             LogAdd(lmtError, wfmt(L"Unexpected error encountered: [%s]. Model execution halted.", FromUtf8(e.what())));
         } else {
             m_OutOfMemory = true;
-            LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
+            LogOutOfMemory();
         }
     } catch (const std::exception& e) {
         LogAdd(lmtError, wfmt(L"Unexpected error encountered: [%s]. Model execution halted.", FromUtf8(e.what())));
@@ -82,6 +83,17 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     }
     m_Progress->SetState(psFinished);
     return m_ResultSets;
+}
+
+void CEngine_BASE::LogOutOfMemory() {
+    LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
+    // Every thread takes memory of its own (its stack, its heap): fewer may
+    // let the same layer run.
+    const int32_t threads = get_ThreadCount();
+    if (threads > 1)
+        LogAdd(lmtMessage, wfmt(L"This run used %d threads, and each takes memory of its own: set VLM_THREADS to a "
+                                L"lower number (1 takes least) and run again.",
+                                threads));
 }
 
 void CEngine_BASE::RunBatch() {
@@ -108,6 +120,12 @@ void CEngine_BASE::AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record) {
     m_Progress->SetText1(L"Loading dataset.");
     m_Progress->SetRange(0, 100);
     m_Progress->SetPosition(-1);
+
+    // The threads are given what room the layer's analysis leaves them.
+    const uint64_t cells = static_cast<uint64_t>(std::max(record->get_RowCount(), 0)) *
+                           static_cast<uint64_t>(std::max(record->get_ColCount(), 0));
+    SetRunMemoryNeed(RunMemoryNeed(cells));
+    if (!RoomForRunMemory()) throw std::bad_alloc();
 
     std::shared_ptr<ILayer_INT32> layer;
     if (auto session = get_Session()) layer = session->get_IOServices()->LoadLayerINT32(record);

@@ -50,6 +50,10 @@ protected:
     // 1 when the loaded layer was analysed; any other value when it was not.
     virtual int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) = 0;
     virtual void RunBatch();
+    // Bytes of its own the analysis of a layer of |cells| cells takes (layer,
+    // patches, outputs), as the thread budget counts it before the layer is
+    // loaded: the threads get only the address space this leaves.
+    virtual uint64_t RunMemoryNeed(uint64_t cells) { return 32 * cells; }
     virtual void AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record);
 
     void IncrementRunNumber();
@@ -71,6 +75,8 @@ private:
     int32_t m_UnreadBatchLines = 0;
     int32_t m_UnsavedRasters = 0;
     bool LevelRequired(int32_t level, int32_t switch_id);
+    // The memory message, with the advice to run on fewer threads where more than one ran.
+    void LogOutOfMemory();
 };
 
 }  // namespace vlm

@@ -20,6 +20,7 @@
 #include "resultsetmwa.h"
 #include "stencil.h"
 #include "stenciltraits.h"
+#include "table_classdescriptors.h"
 #include "textconv.h"
 #include "vlm_defs.h"
 #include "vlm_services.h"
@@ -88,6 +89,18 @@ int32_t CEngine_XMWA::GetCellSwitchId() { return DO_XMWA_NO_LEVEL_STATS; }
 int32_t CEngine_XMWA::GetPatchSwitchId() { return DO_XMWA_NO_LEVEL_STATS; }
 int32_t CEngine_XMWA::GetClassSwitchId() { return DO_XMWA_CLASS_LEVEL_STATS; }
 int32_t CEngine_XMWA::GetLandscapeSwitchId() { return DO_XMWA_LANDS_LEVEL_STATS; }
+
+uint64_t CEngine_XMWA::RunMemoryNeed(uint64_t cells) {
+    uint64_t outputs = 0;
+    if (IsLandscapeLevelRequired()) outputs += static_cast<uint64_t>(m_Model->CountSelectedMetrics(mlLandscape, true));
+    if (IsClassLevelRequired()) {
+        uint64_t classes = 1;
+        if (auto descriptors = m_Model->get_ClassDescriptors())
+            classes = static_cast<uint64_t>(std::max(descriptors->get_IdxEnd() - descriptors->get_IdxBegin(), 1));
+        outputs += classes * static_cast<uint64_t>(m_Model->CountSelectedMetrics(mlClass, true));
+    }
+    return (8 + 4 * outputs) * cells + 2 * CSideThread::kSideThreadStack * outputs;
+}
 
 int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     dbg_Checkpoint(6130);

@@ -26,6 +26,9 @@ protected:
     // A dataset that ends without success (cancel included) removes its
     // output folder when the folder holds no file.
     int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) override;
+    // The layer and, for each output raster, what the raster library holds of
+    // it until the file is whole and the stack of the thread that saves it.
+    uint64_t RunMemoryNeed(uint64_t cells) override;
 };
 
 }  // namespace vlm

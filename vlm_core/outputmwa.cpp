@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <new>
 #include <stdexcept>
+
+#include <cpl_error.h>
 
 #include "layer.h"
 #include "layer_flt32band.h"
@@ -111,7 +114,10 @@ bool COutputMWA::Save() {
         else
             LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
     }
-    if (!saved) said.emplace_back(lmtError, FailedText());
+    if (!saved) {
+        NoteFailure();
+        said.emplace_back(lmtError, FailedText());
+    }
     ShowLines(said);
     LogAddLines(said);
     m_State = 1;
@@ -132,31 +138,52 @@ void COutputMWA::BeginBands(std::shared_ptr<CLayer_FLT32Band> layer, const std::
     m_Ended.store(false);
     m_Written = false;
     std::shared_ptr<ISession> session = get_Session();
-    m_Writer = std::thread([this, session] {
-        // The save of a raster written in bands stops as soon as the run gives
-        // up; what it then says about its file (cut short on purpose) is dropped.
-        LogLines said;
-        bool saved = false;
-        {
-            const CLogCapture capture(said);
-            const vlm_io::CSaveOnThread on_thread(1, &m_Abandon);
-            try {
-                if (session)
-                    saved = session->get_IOServices()->SaveLayerFLT32(m_Stream, m_Path) == vlmSuccess;
-                else
-                    LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
-            } catch (...) {
-                LogAdd(lmtError, wfmt(L"Cannot create file: %s", m_Path));
-                saved = false;
-            }
+    m_Writer = CSideThread([this, session] {
+        // Nothing may leave the thread: memory that runs out while its lines
+        // are kept fails this raster, as a failed save does.
+        try {
+            Write(session);
+        } catch (...) {
+            m_OutOfMemory.store(true);
+            m_Written = false;
+            m_Stream->Close();
         }
-        m_Written = saved;
-        m_Stream->Close();
-        if (!saved) said.emplace_back(lmtError, FailedText());
-        ShowLines(said);
-        if (!m_Abandon.load()) LogAddLines(said);
         m_Ended.store(true);  // after its lines: a run that stops on this failure keeps them
     });
+}
+
+void COutputMWA::Write(const std::shared_ptr<ISession>& session) {
+    // The save of a raster written in bands stops as soon as the run gives
+    // up; what it then says about its file (cut short on purpose) is dropped.
+    LogLines said;
+    bool saved = false;
+    {
+        const CLogCapture capture(said);
+        const vlm_io::CSaveOnThread on_thread(1, &m_Abandon);
+        try {
+            if (session)
+                saved = session->get_IOServices()->SaveLayerFLT32(m_Stream, m_Path) == vlmSuccess;
+            else
+                LogAdd(lmtError, wfmt(L"Cannot save output file (no session): %s", m_Path));
+        } catch (const std::bad_alloc&) {
+            m_OutOfMemory.store(true);
+            saved = false;
+        } catch (...) {
+            LogAdd(lmtError, wfmt(L"Cannot create file: %s", m_Path));
+            saved = false;
+        }
+    }
+    if (!saved) NoteFailure();
+    m_Written = saved;
+    m_Stream->Close();
+    if (!saved) said.emplace_back(lmtError, FailedText());
+    ShowLines(said);
+    if (!m_Abandon.load()) LogAddLines(said);
+}
+
+void COutputMWA::NoteFailure() {
+    // The library's last error is the calling thread's own.
+    if (CPLGetLastErrorNo() == CPLE_OutOfMemory) m_OutOfMemory.store(true);
 }
 
 void COutputMWA::SetBand(int32_t first, int32_t count) {

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "parallel.h"
 
 namespace vlm {
 
 class IClassDescriptor;
+class ISession;
 class ILayer_FLT32;
 class CLayer_FLT32Band;
 
@@ -55,6 +57,9 @@ public:
     virtual void PublishBand(int32_t max_rows) = 0;
     // True once the save ended without its file (a run need not go on).
     virtual bool HasFailed() const = 0;
+    // True when a save failed because memory ran out: the run is halted for
+    // memory, not for a file that cannot be written.
+    virtual bool RanOutOfMemory() const { return false; }
     // Waits for the save; the state becomes 1. Answers whether the file was written.
     virtual bool FinishBands() = 0;
     // Stops the save (its file is left to the caller) and waits for it.
@@ -95,6 +100,7 @@ public:
     void SetBand(int32_t first, int32_t count) override;
     void PublishBand(int32_t max_rows) override;
     bool HasFailed() const override;
+    bool RanOutOfMemory() const override { return m_OutOfMemory.load(); }
     bool FinishBands() override;
     void AbandonBands() override;
     void ShowFolderAs(const std::wstring& folder, const std::wstring& shown,
@@ -109,6 +115,10 @@ public:
 
 private:
     std::wstring FailedText() const;
+    // The save of the bands, on the writer thread.
+    void Write(const std::shared_ptr<ISession>& session);
+    // Notes a failed save that the raster library put down to memory.
+    void NoteFailure();
     // Gives the descriptor's folder name in |lines| the folder's own.
     void ShowLines(std::vector<std::pair<uint32_t, std::wstring>>& lines) const;
 
@@ -130,10 +140,11 @@ private:
     int32_t m_StoreCols = 0;
     float m_Fill = 0.0f;
     std::shared_ptr<CLayer_FLT32Band> m_Stream;
-    std::thread m_Writer;
+    CSideThread m_Writer;
     std::atomic<bool> m_Abandon{false};
     std::atomic<bool> m_Ended{false};
     bool m_Written = false;  // read once m_Ended is true
+    std::atomic<bool> m_OutOfMemory{false};
 };
 
 std::shared_ptr<IOutputMWA> CreateOutputMWA(std::shared_ptr<IClassDescriptor> descriptor, int32_t metric_index,

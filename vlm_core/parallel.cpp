@@ -1,6 +1,8 @@
 // The worker pool: one task arena sized by the threads that can be made, blocks scheduled by oneTBB.
 #include "parallel.h"
 
+#include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,6 +20,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "sysmem.h"
 #include "textconv.h"
 #include "vlm_services.h"
 
@@ -29,16 +33,41 @@ namespace {
 // its own the C library reserves for a thread's allocations (64 MiB).
 constexpr size_t kThreadAddressSpace = (size_t(9) + 64) << 20;
 
-// Whether |count| more threads would find their address space: under a limit
-// on it (ulimit -v) a thread the library cannot make ends the whole process
-// when one of its own threads asks for it, so the pool asks only for threads
-// that have room. The room is reserved and given back at once.
-bool RoomForThreads(int32_t count) {
-    if (count <= 0) return true;
-    const size_t bytes = static_cast<size_t>(count) * kThreadAddressSpace;
-    void* room = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+// Room kept beyond the run's own estimate for what the libraries take while
+// it runs (the raster library's blocks and datasets, a driver loaded late):
+// these abort the program where they find no memory, so they must not be the
+// ones that meet the limit.
+constexpr uint64_t kLibraryRoom = uint64_t(48) << 20;
+
+// Threads that allocate get heaps of their own up to this number, one for
+// each thread of the pool; the threads beside it (savers, a release thread)
+// allocate little and share them. Without a cap the C library reserves
+// 64 MiB of address space for every thread that ever allocates.
+void CapHeaps(int32_t threads) {
+    static std::mutex lock;
+    static int32_t capped = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    const int32_t heaps = std::max(threads, 1);
+    if (heaps == capped) return;
+    ::mallopt(M_ARENA_MAX, heaps);
+    capped = heaps;
+}
+
+std::atomic<uint64_t> g_RunNeed{0};
+
+// Whether |count| more threads and |need| bytes of the run's own would find
+// their address space: under a limit on it (ulimit -v) a thread the library
+// cannot make ends the whole process when one of its own threads asks for
+// it, so the pool asks only for threads that have room. The room is reserved
+// and given back at once.
+bool RoomFor(int32_t count, uint64_t need) {
+    if (AddressSpaceRoom() == UINT64_MAX) return true;
+    const uint64_t bytes = static_cast<uint64_t>(std::max(count, 0)) * kThreadAddressSpace + need + kLibraryRoom;
+    if (bytes > std::numeric_limits<size_t>::max() / 2) return false;
+    void* room = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                        -1, 0);
     if (room == MAP_FAILED) return false;
-    ::munmap(room, bytes);
+    ::munmap(room, static_cast<size_t>(bytes));
     return true;
 }
 
@@ -51,9 +80,13 @@ public:
     // they can be made, else as many as can be.
     int32_t Usable(int32_t requested) {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (requested == m_Requested || m_Failed) return m_Failed ? 1 : m_Usable;
+        const uint64_t need = g_RunNeed.load();
+        if ((requested == m_Requested && need == m_Need) || m_Failed) return m_Failed ? 1 : m_Usable;
+        // The run's own memory is counted first: a run that fits on fewer
+        // threads runs on them. Threads made for an earlier run are there
+        // already and cost nothing more.
         int32_t usable = requested;
-        while (usable > m_Made && !RoomForThreads(usable - m_Made)) --usable;
+        while (usable > m_Made && !RoomFor(usable - m_Made, need)) --usable;
         // Every arena together gets no more workers than were made here.
         m_Limit.reset();
         m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
@@ -69,13 +102,14 @@ public:
             m_Made = usable = 1;
         }
         usable = std::min(usable, m_Made);
-        if (usable < requested && requested != m_Reported) {
+        if (usable < requested) {
             LogAdd(lmtWarning, wfmt(L"Memory allows %d of the %d threads asked for; the run goes on with %d.", usable,
                                     requested, usable));
-            m_Reported = requested;
         }
         m_Requested = requested;
+        m_Need = need;
         m_Usable = usable;
+        CapHeaps(usable);
         return usable;
     }
 
@@ -104,8 +138,8 @@ private:
     std::unique_ptr<tbb::global_control> m_Limit;
     int32_t m_Made = 1;  // the calling thread
     int32_t m_Requested = 0;
+    uint64_t m_Need = 0;
     int32_t m_Usable = 1;
-    int32_t m_Reported = 0;
     bool m_Failed = false;
 };
 
@@ -132,7 +166,70 @@ int32_t RequestedThreads() {
 
 int32_t get_ThreadCount() {
     const int32_t requested = RequestedThreads();
-    return requested == 1 ? 1 : Pool().Usable(requested);
+    if (requested != 1) return Pool().Usable(requested);
+    CapHeaps(1);
+    return 1;
+}
+
+void SetRunMemoryNeed(uint64_t bytes) { g_RunNeed.store(bytes); }
+
+bool RoomForRunMemory() { return RoomFor(0, g_RunNeed.load()); }
+
+namespace {
+
+void* RunSideThread(void* arg) {
+    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
+    // Nothing leaves a thread: the body catches what it can report.
+    try {
+        (*body)();
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+static_assert(sizeof(pthread_t) <= sizeof(unsigned long), "pthread_t held in an unsigned long");
+
+CSideThread::CSideThread(std::function<void()> body) {
+    auto task = std::make_unique<std::function<void()>>(std::move(body));
+    pthread_attr_t attr;
+    int error = ::pthread_attr_init(&attr);
+    if (error == 0) {
+        error = ::pthread_attr_setstacksize(&attr, kSideThreadStack);
+        pthread_t thread;
+        if (error == 0) error = ::pthread_create(&thread, &attr, RunSideThread, task.get());
+        ::pthread_attr_destroy(&attr);
+        if (error == 0) {
+            task.release();
+            m_Thread = static_cast<unsigned long>(thread);
+            m_Joinable = true;
+            return;
+        }
+    }
+    throw std::system_error(error, std::generic_category(), "cannot make a thread");
+}
+
+CSideThread::CSideThread(CSideThread&& other) noexcept : m_Thread(other.m_Thread), m_Joinable(other.m_Joinable) {
+    other.m_Joinable = false;
+}
+
+CSideThread& CSideThread::operator=(CSideThread&& other) noexcept {
+    if (this != &other) {
+        join();
+        m_Thread = other.m_Thread;
+        m_Joinable = other.m_Joinable;
+        other.m_Joinable = false;
+    }
+    return *this;
+}
+
+CSideThread::~CSideThread() { join(); }
+
+void CSideThread::join() {
+    if (!m_Joinable) return;
+    ::pthread_join(static_cast<pthread_t>(m_Thread), nullptr);
+    m_Joinable = false;
 }
 
 bool IsResourceShortage(const std::system_error& e) {

@@ -13,9 +13,22 @@ namespace vlm {
 
 // Number of threads the engines use: VLM_THREADS when it holds a whole number
 // from 1 to 4096, else the hardware's concurrency (at least 1); fewer when the
-// address space (ulimit -v) has room for fewer threads, and no more than the
+// address space (ulimit -v) has room for fewer threads beside the run's own
+// memory (SetRunMemoryNeed), and no more than the
 // threading library can run. The first call with a number makes its threads.
 int32_t get_ThreadCount();
+
+// The address space the run about to start will take of its own (its
+// layers, patches and outputs), in bytes: get_ThreadCount gives threads only
+// the room that leaves under a limit (ulimit -v), so that a run that fits on
+// fewer threads runs on them. 0 until an engine says.
+void SetRunMemoryNeed(uint64_t bytes);
+
+// Whether the address space has room for the run's own need (with what the
+// libraries take beside it) on the threads already made. A run without it is
+// refused before the raster library is asked for anything: that library ends
+// the program where it finds no memory.
+bool RoomForRunMemory();
 
 // Whether the error is the system's "no resources" (a thread that could not
 // be made, memory refused): the memory message, not an unexpected error.
@@ -26,6 +39,31 @@ bool IsResourceShortage(const std::system_error& e);
 // concurrently; the caller puts results back in index order. The first
 // exception thrown by a body is rethrown here once every started block ended.
 void ParallelBlocks(size_t count, size_t grain, const std::function<void(size_t bgn, size_t end)>& body);
+
+// A thread beside the pool for a task that mostly waits (a saver fed band by
+// band): it gets a stack of kSideThreadStack bytes instead of the system's
+// default (8 MiB a thread, which a limit of the address space counts even
+// unused). The constructor throws std::system_error when the thread cannot be
+// made; a thread still running is joined when the object goes.
+class CSideThread {
+public:
+    static constexpr size_t kSideThreadStack = size_t(1) << 20;
+
+    CSideThread() = default;
+    explicit CSideThread(std::function<void()> body);
+    CSideThread(CSideThread&& other) noexcept;
+    CSideThread& operator=(CSideThread&& other) noexcept;
+    CSideThread(const CSideThread&) = delete;
+    CSideThread& operator=(const CSideThread&) = delete;
+    ~CSideThread();
+
+    bool joinable() const { return m_Joinable; }
+    void join();
+
+private:
+    unsigned long m_Thread = 0;  // the pthread_t
+    bool m_Joinable = false;
+};
 
 // Empties items, dropping its references on the pool: where thousands of
 // records (a sampling run's result sets) hold their last reference here, they

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -193,11 +194,19 @@ int64_t CResultsetMWA::PlanMemory(const BatchSizing& sizing) {
     // Cell counts in 64 bits: a large landscape must not wrap.
     const int64_t land_kb = (static_cast<int64_t>(sizing.lnd_rows) * sizing.lnd_cols * 4) >> 10;
     const int64_t window_kb = (static_cast<int64_t>(sizing.wnd_rows) * sizing.wnd_cols * 4) >> 10;
-    LogAdd(lmtMessage,
-           wfmt(L"Landscape size: %d rows, %d columns (%dk)", sizing.lnd_rows, sizing.lnd_cols, land_kb));
-    LogAdd(lmtMessage, wfmt(L"Window size: %d rows, %d columns (%dk)", sizing.wnd_rows, sizing.wnd_cols, window_kb));
-    // Only 1 GB is planned for, so larger figures need no conversion.
-    return static_cast<int64_t>(std::min<uint64_t>(available_kb, MAX_PLANNED_KB));
+    // The sizes are the stores' (a frame of one cell around the map and the
+    // kernel); the user is told the map's and the kernel's own, the memory
+    // as the stores take it.
+    const auto inner = [](int32_t store) { return std::max(store - 2, 0); };
+    LogAdd(lmtMessage, wfmt(L"Landscape size: %d rows, %d columns (%dk)", inner(sizing.lnd_rows),
+                            inner(sizing.lnd_cols), land_kb));
+    LogAdd(lmtMessage, wfmt(L"Window size: %d rows, %d columns (%dk)", inner(sizing.wnd_rows),
+                            inner(sizing.wnd_cols), window_kb));
+    // Only 1 GB is planned for, so larger figures need no conversion. Under a
+    // limit of the address space a quarter of what it leaves is planned for:
+    // the rest is the windows', the threads' and the raster library's.
+    const uint64_t room_kb = AddressSpaceRoom() >> 10;
+    return static_cast<int64_t>(std::min<uint64_t>({available_kb, MAX_PLANNED_KB, room_kb / 4}));
 }
 
 int32_t CResultsetMWA::ComputeBatchSize(const BatchSizing& sizing, int32_t requested) {
@@ -395,6 +404,7 @@ bool CResultsetMWA::EndBand() {
         output.PublishBand(held);
         fine = fine && !output.HasFailed();
     }
+    if (!fine) ThrowIfOutOfMemory();
     return fine;
 }
 
@@ -403,6 +413,7 @@ bool CResultsetMWA::SaveBatch() {
         bool all_saved = true;
         for (int32_t k = m_BatchBegin; k < m_BatchEnd; ++k)
             all_saved = m_Outputs[static_cast<size_t>(k)]->FinishBands() && all_saved;
+        if (!all_saved) ThrowIfOutOfMemory();
         return all_saved;
     }
     // Each raster goes to a file of its own: formatting and compressing them
@@ -416,7 +427,15 @@ bool CResultsetMWA::SaveBatch() {
         for (size_t k = bgn; k < end; ++k)
             if (!m_Outputs[static_cast<size_t>(m_BatchBegin) + 1 + k]->Save()) all_saved.store(false);
     });
+    if (!all_saved.load()) ThrowIfOutOfMemory();
     return all_saved.load();
+}
+
+void CResultsetMWA::ThrowIfOutOfMemory() const {
+    // A raster the library could not write for want of memory halts the run
+    // for memory, as any allocation of the run's own that fails.
+    for (const auto& output : m_Outputs)
+        if (output->RanOutOfMemory()) throw std::bad_alloc();
 }
 
 void CResultsetMWA::SetDouble(int32_t class_key, int32_t /*patch_key*/, int32_t metric, double value) {

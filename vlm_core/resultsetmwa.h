@@ -153,6 +153,8 @@ public:
     const std::vector<std::shared_ptr<IOutputMWA>>& GetOutputs() const override { return m_Outputs; }
 
 private:
+    // Throws std::bad_alloc when an output's save failed for want of memory.
+    void ThrowIfOutOfMemory() const;
     void AddOutput(const std::shared_ptr<IOutputMWA>& output, int32_t class_key);
     std::shared_ptr<ILayer_FLT32> MakeRaster(const ILayer_INT32& layer_lnd) const;
     // Logs the memory figures; answers the KB planned for.

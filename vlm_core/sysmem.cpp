@@ -1,5 +1,6 @@
 #include "sysmem.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -62,6 +63,24 @@ PhysicalMemory QueryPhysicalMemory() {
     if (page > 0 && free_pages > 0)
         result.available_bytes = static_cast<uint64_t>(page) * static_cast<uint64_t>(free_pages);
     return result;
+}
+
+uint64_t AddressSpaceRoom() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+    uint64_t mapped = 0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 7, "VmSize:") != 0) continue;
+        try {
+            mapped = static_cast<uint64_t>(std::stoull(line.substr(7))) << 10;
+        } catch (const std::exception&) {
+        }
+        break;
+    }
+    const uint64_t cap = static_cast<uint64_t>(limit.rlim_cur);
+    return mapped >= cap ? 0 : cap - mapped;
 }
 
 void SetPhysicalMemoryOverride(const PhysicalMemory* figures) {
