@@ -10,32 +10,40 @@ namespace vlm {
 
 namespace {
 
-// The no-data value a new record for the file holds after the driver has
-// read it, starting from `start`: the driver writes it only where the file
-// declares one.
-int32_t NoDataAfterReading(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record, int32_t start) {
+// A new record for the file after the driver has read it, its no-data value
+// starting from `start`: the driver writes one only where the file declares
+// one, and the map's size only where it could read the file.
+vlm_io::spLayerInfoINT32 ReadNewRecord(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record, int32_t start) {
     vlm_io::spLayerInfoINT32 probe = driver.NewLayerInfoINT32();
-    if (!probe) return start;
+    if (!probe) return probe;
     probe->set_NameExternal(record.get_NameExternal());
     probe->set_FilePath(record.get_FilePath());
     probe->set_Band(record.get_Band());
+    probe->set_RowCount(0);
     probe->set_NoDataValue(start);
     driver.CompleteLayerInfo(probe);
-    return probe->get_NoDataValue();
+    return probe;
 }
 
 }  // namespace
 
-std::optional<int32_t> DeclaredNoData(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record) {
-    if (!driver.FileHasNoData() || record.get_NameExternal().empty()) return std::nullopt;
+FileNoData AskFileNoData(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record) {
+    FileNoData said;
+    if (!driver.FileHasNoData() || record.get_NameExternal().empty()) return said;
     LogLines unheard;
     const CLogCapture capture(unheard);
+    const vlm_io::spLayerInfoINT32 from_zero = ReadNewRecord(driver, record, 0);
+    if (!from_zero || from_zero->get_RowCount() <= 0) return said;
+    said.read = true;
+    if (from_zero->get_NoDataValue() != 0) {
+        said.declared = from_zero->get_NoDataValue();
+        return said;
+    }
     // A file that declares the starting value itself leaves it alone as well:
     // a second start tells it from one that declares nothing.
-    const int32_t from_zero = NoDataAfterReading(driver, record, 0);
-    if (from_zero != 0) return from_zero;
-    if (NoDataAfterReading(driver, record, 1) != 1) return 0;
-    return std::nullopt;
+    const vlm_io::spLayerInfoINT32 from_one = ReadNewRecord(driver, record, 1);
+    if (from_one && from_one->get_NoDataValue() != 1) said.declared = from_one->get_NoDataValue();
+    return said;
 }
 
 }  // namespace vlm

@@ -14,10 +14,14 @@ namespace vlm {
 template <typename T>
 class ILayer_INFO;
 
-// The value the record's file declares, as its driver reads it for a new
-// record; none for a driver whose files never state one, or a file that
-// states none or cannot be read. The driver's words on the file are not
-// logged: the file is only asked, not used.
-std::optional<int32_t> DeclaredNoData(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record);
+// What the record's file says of its no-data value, as its driver reads it
+// for a new record: whether the file could be read, and the value it
+// declares, if any. A driver whose files never state one reads nothing. The
+// driver's words on the file are not logged: the file is only asked, not used.
+struct FileNoData {
+    bool read = false;
+    std::optional<int32_t> declared;
+};
+FileNoData AskFileNoData(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record);
 
 }  // namespace vlm

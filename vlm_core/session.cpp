@@ -286,7 +286,7 @@ std::wstring CSession::BatchLineFromLayerInfo(std::shared_ptr<ILayer_INFO<int32_
     // "x" stands for the value the file declares, 0 where it declares none: a
     // value given in its place is written, or the line would read back without it.
     std::wstring nodata = wfmt(L"%d", record->get_NoDataValue());
-    if (driver->FileHasNoData() && record->get_NoDataValue() == DeclaredNoData(*driver, *record).value_or(0))
+    if (driver->FileHasNoData() && record->get_NoDataValue() == AskFileNoData(*driver, *record).declared.value_or(0))
         nodata = x;
     return wfmt(L"%s, %s, %d, %s, %s, %d, %s, %s", path, cell, record->get_BackgroundValue(), rows, cols,
                 record->get_Band(), nodata, driver->get_IDF());

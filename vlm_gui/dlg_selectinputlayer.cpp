@@ -285,9 +285,11 @@ bool CDLG_SelectInputLayer::NoDataIsTyped(int k) const
     vlm_io::spInputPallette_ItemINT32 entry = (k >= 0 && m_Palette) ? m_Palette->get_Item(k) : nullptr;
     if (!entry || !entry->m_Driver || !entry->m_Driver->FileHasNoData())
         return true;
-    // Until a file is chosen there is nothing to declare one.
-    return entry->m_LayerInfo && !entry->m_LayerInfo->get_NameExternal().empty() &&
-           !DeclaredNoData(*entry->m_Driver, *entry->m_LayerInfo);
+    // Until a file is chosen and read, there is nothing to declare one.
+    if (!entry->m_LayerInfo)
+        return false;
+    const FileNoData said = AskFileNoData(*entry->m_Driver, *entry->m_LayerInfo);
+    return said.read && !said.declared;
 }
 
 void CDLG_SelectInputLayer::UpdateControlStates()
