@@ -227,7 +227,7 @@ TEST(Batch, SavesLinesAsWritten) {
     EXPECT_EQ(batch->Save(dir.wpath("b.vbl")), vlm::vlmSuccess);
     EXPECT_EQ(vlmtest::ReadFileBytes(dir / "b.vbl"),
               "/data/a.asc, 30.0000, -999, 400, 300, 1, 9999, IDF_ASCII\n"
-              "/data/b.tif, x, -999, x, x, 2, x, IDF_GeoTIFF\n");
+              "/data/b.tif, x, -999, x, x, 2, 9999, IDF_GeoTIFF\n");
 
     // An empty batch writes an empty file.
     EXPECT_EQ(vlm::CreateGrdBatch()->Save(dir.wpath("empty.vbl")), vlm::vlmSuccess);

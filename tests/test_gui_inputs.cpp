@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -133,6 +134,30 @@ std::string Utf8(const wxString& s)
 wxString Fmt(const wchar_t* format, double value)
 {
     return wxString::Format(wxString(format), value);
+}
+
+// Whether a label shows the format filled with the very value held: the
+// number where the format's "%.Nf" stands has N decimals or more and reads
+// back as the value.
+::testing::AssertionResult ShowsValueHeld(const wxString& label, const wchar_t* format, double value)
+{
+    const std::wstring f(format);
+    const size_t at = f.find(L"%.");
+    const size_t end = f.find(L'f', at);
+    if (at == std::wstring::npos || end == std::wstring::npos)
+        return ::testing::AssertionFailure() << "no placeholder in the format";
+    const size_t decimals = std::stoul(f.substr(at + 2, end - at - 2));
+    wxString prefix(f.substr(0, at)), suffix(f.substr(end + 1));
+    suffix.Replace(wxT("%%"), wxT("%"));
+    const std::string shown = Utf8(label);
+    if (!label.StartsWith(prefix) || !label.EndsWith(suffix) || label.size() <= prefix.size() + suffix.size())
+        return ::testing::AssertionFailure() << shown;
+    const std::string number = Utf8(label.Mid(prefix.size(), label.size() - prefix.size() - suffix.size()));
+    const size_t point = number.find('.');
+    const size_t shown_decimals = point == std::string::npos ? 0 : number.size() - point - 1;
+    if (shown_decimals < decimals || std::strtod(number.c_str(), nullptr) != value)
+        return ::testing::AssertionFailure() << shown << " for " << value;
+    return ::testing::AssertionSuccess();
 }
 
 // A modal answerer for the change-value dialog: checks nothing, records the
@@ -521,7 +546,7 @@ TEST_F(AnalysisPanelTest, UpdateFromModelShowsEveryParameter)
     for (size_t i = 0; i < std::size(kSwitches); ++i)
         EXPECT_EQ(Check(kSwitches[i].box)->GetValue(), i % 3 == 0) << kSwitches[i].box;
     for (const auto& row : kValues)
-        EXPECT_EQ(Utf8(Label(row.label)), Utf8(Fmt(row.format, row.numeric / 7.0))) << row.label;
+        EXPECT_TRUE(ShowsValueHeld(Label(row.label), row.format, row.numeric / 7.0)) << row.label;
 
     EXPECT_TRUE(Radio("ID_RAD_USE_GRID_PUPP")->GetValue());
     EXPECT_FALSE(Radio("ID_RAD_USE_POINTS_TABLE_PUPP")->GetValue());
@@ -633,7 +658,7 @@ TEST_F(AnalysisPanelTest, ValueButtonsAskStoreAndShowTheirNumeric)
     {
         const double old_value = model->get_Numeric(row.numeric);
         ValueDialogScript script;
-        script.typed = wxT("250");
+        script.typed = wxT("25");
         {
             vlmtest::ModalAnswerer answerer(script.handler());
             ClickButton(Window(row.button));
@@ -641,11 +666,16 @@ TEST_F(AnalysisPanelTest, ValueButtonsAskStoreAndShowTheirNumeric)
         }
         EXPECT_EQ(script.value_dialogs, 1) << row.button;
         EXPECT_EQ(script.seen_title.ToStdWstring(), std::wstring(row.title)) << row.button;
-        EXPECT_EQ(Utf8(script.seen_preset), Utf8(wxString::Format(wxT("%.2f"), old_value))) << row.button;
-        EXPECT_EQ(model->get_Numeric(row.numeric), 250.0) << row.button;
-        EXPECT_EQ(Label(row.label).ToStdWstring(), Fmt(row.format, 250.0).ToStdWstring()) << row.button;
+        // The value held, a border share with two decimals, a whole number
+        // (a size, a count) without.
+        const bool share = std::wstring(row.format).find(L"%%") != std::wstring::npos;
+        double preset = -1.0;
+        EXPECT_TRUE(script.seen_preset.ToCDouble(&preset) && preset == old_value) << row.button;
+        EXPECT_EQ(Utf8(script.seen_preset), share ? "0.00" : "100") << row.button;
+        EXPECT_EQ(model->get_Numeric(row.numeric), 25.0) << row.button;
+        EXPECT_EQ(Label(row.label).ToStdWstring(), Fmt(row.format, 25.0).ToStdWstring()) << row.button;
     }
-    EXPECT_EQ(Utf8(Label("ID_LBL_SAMPLE_COUNT_RWOV")), "Generate 250 samples.");
+    EXPECT_EQ(Utf8(Label("ID_LBL_SAMPLE_COUNT_RWOV")), "Generate 25 samples.");
 }
 
 TEST_F(AnalysisPanelTest, ValueDialogRefusesTextKeepsEqualValueAndIgnoresCancel)
@@ -682,33 +712,42 @@ TEST_F(AnalysisPanelTest, ValueDialogRefusesTextKeepsEqualValueAndIgnoresCancel)
     }
 }
 
-TEST_F(AnalysisPanelTest, ValueDialogStoresAnyNumberWithoutRangeCheck)
+// What the run would refuse or use otherwise is refused where it is typed,
+// with the reason after the dialog's words; the model and the label stay.
+TEST_F(AnalysisPanelTest, ValueDialogRefusesWhatTheRunWouldNotUse)
 {
-    ValueDialogScript script;
-    script.typed = wxT("-12");
+    struct Case
     {
-        vlmtest::ModalAnswerer answerer(script.handler());
-        ClickButton(Window("ID_BTN_XUNI_SIDE_LENGTH"));
-    }
-    EXPECT_EQ(model->get_Numeric(30019), -12.0);
-    EXPECT_EQ(Utf8(Label("ID_LBL_XUNI_SIDE_LENGTH")), "Use a side length of -12.00 meters.");
-
-    // A count is a whole number in the model file: a fraction is refused.
-    script.typed = wxT("12.7");
+        const char* button;
+        int numeric;
+        const char* label;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ID_BTN_XUNI_SIDE_LENGTH", 30019, "ID_LBL_XUNI_SIDE_LENGTH", "-12",
+         "Wrong entry for tile side: please try again\nThe value must be a whole number from 1 to 2147483647."},
+        {"ID_BTN_SAMPLE_COUNT_RNOV", 30030, "ID_LBL_SAMPLE_COUNT_RNOV", "12.7",
+         "Wrong entry for sample count: please try again\nThe value must be a whole number from 1 to 42949672."},
+        {"ID_BTN_KS_ROUND_XMWA", 30022, "ID_RAD_KS_ROUND_XMWA", "-250.5",
+         "Wrong entry for circle radius: please try again\nThe value must be a whole number from 1 to 2147483647."},
+        {"ID_BTN_RWOV_MAX_BORDER", 30037, "ID_LBL_RWOV_MAX_BORDER", "100.5",
+         "Wrong entry for border percentage: please try again\nThe value must lie between 0 and 100."},
+    };
+    for (const Case& c : cases)
     {
-        vlmtest::ModalAnswerer answerer(script.handler());
-        ClickButton(Window("ID_BTN_SAMPLE_COUNT_RNOV"));
-        EXPECT_EQ(answerer.Messages(), std::vector<wxString>{wxT("Wrong entry for sample count: please try again")});
+        const double before = model->get_Numeric(c.numeric);
+        const wxString label = Label(c.label);
+        ValueDialogScript script;
+        script.typed = wxString::FromUTF8(c.typed);
+        {
+            vlmtest::ModalAnswerer answerer(script.handler());
+            ClickButton(Window(c.button));
+            EXPECT_EQ(answerer.Messages(), std::vector<wxString>{wxString::FromUTF8(c.message)}) << c.button;
+        }
+        EXPECT_EQ(model->get_Numeric(c.numeric), before) << c.button;
+        EXPECT_EQ(Label(c.label), label) << c.button;
     }
-    EXPECT_EQ(model->get_Numeric(30030), 100.0);
-    EXPECT_EQ(Utf8(Label("ID_LBL_SAMPLE_COUNT_RNOV")), "Generate 100 samples.");
-
-    script.typed = wxT("-250.5");
-    {
-        vlmtest::ModalAnswerer answerer(script.handler());
-        ClickButton(Window("ID_BTN_KS_ROUND_XMWA"));
-    }
-    EXPECT_EQ(model->get_Numeric(30022), -250.5);
 }
 
 TEST_F(AnalysisPanelTest, PointTableAndGridsGoThroughDialogsAndSession)

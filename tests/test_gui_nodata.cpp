@@ -1,6 +1,7 @@
-// The select-input-layer dialog with a map whose band declares a no-data
-// value beyond the 32-bit range: the layer it hands back keeps every class,
-// and a model made from it runs as the same map stored as Int32.
+// The select-input-layer dialog and the no-data value of a library map: a
+// band that declares one beyond the 32-bit range keeps every class, and a
+// model made from it runs as the same map stored as Int32; a map that
+// declares none takes the one the user types.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -60,8 +61,9 @@ int ShowAndAct(wxDialog& dialog, std::function<void()> act)
     return dialog.ShowModal();
 }
 
-// Classes 0 to 4 in runs of four cells, three cells of no-data, 5 x 6 cells of 30 m.
-void WriteMap(const fs::path& path, GDALDataType type, double nodata)
+// Classes 0 to 4 in runs of four cells, three cells of no-data, 5 x 6 cells
+// of 30 m; the band declares the no-data value when declare is set.
+void WriteMap(const fs::path& path, GDALDataType type, double nodata, bool declare = true)
 {
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     ASSERT_NE(driver, nullptr);
@@ -70,7 +72,8 @@ void WriteMap(const fs::path& path, GDALDataType type, double nodata)
     double gt[6] = {0.0, 30.0, 0.0, 180.0, 0.0, -30.0};
     GDALSetGeoTransform(ds, gt);
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-    GDALSetRasterNoDataValue(band, nodata);
+    if (declare)
+        GDALSetRasterNoDataValue(band, nodata);
     std::vector<double> cells(30);
     for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<double>((i / 4) % 5);
     for (size_t i : {3u, 8u, 22u}) cells[i] = nodata;
@@ -141,5 +144,58 @@ TEST(GuiNoData, TheLayerDialogKeepsClassZeroOfAWideNoDataMap)
     const auto wide = run(GDT_UInt32, 4294967295.0, shown);
     EXPECT_EQ(shown, wxT("-2147483648"));
     EXPECT_TRUE(wide == expected) << "results differ from the Int32 map's";
+    vlm::set_Session(previous);
+}
+
+// The background-0 refusal sends the user to the layer dialog's no-data
+// field: for a map that declares no no-data value the field is open and the
+// layer handed back holds the value typed; for one that declares a value the
+// field shows it, closed, and what is typed there is not taken.
+TEST(GuiNoData, TheLayerDialogTakesANoDataValueWhereTheMapDeclaresNone)
+{
+    vlmtest::TempDir dir;
+    auto ui = std::make_shared<vlmtest::PickingUI>();
+    std::shared_ptr<vlm::ISession> previous = vlm::set_Session(vlm::create_Session(ui));
+    auto palette = vlm::get_Session()->get_IOServices()->get_InputPaletteINT32();
+    int tiff = -1;
+    for (int i = 0; i < palette->get_Count(); ++i)
+        if (palette->get_Item(i)->m_Driver->get_IDF() == L"IDF_GeoTIFF") tiff = i;
+    ASSERT_GE(tiff, 0);
+    struct Case
+    {
+        const char* name;
+        bool declare;
+        bool open;          // the field can be typed into
+        const char* shown;  // what the field shows once the map is picked
+        int32_t kept;       // the layer's no-data value after "9999" was typed
+    };
+    const Case cases[] = {
+        {"undeclared.tif", false, true, "0", 9999},
+        {"declared.tif", true, false, "-1", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path raster = dir.path() / c.name;
+        WriteMap(raster, GDT_Int32, -1.0, c.declare);
+        ui->file = vlm::FromPath(raster);
+        palette->get_Item(tiff)->m_LayerInfo = palette->get_Item(tiff)->m_Driver->NewLayerInfoINT32();
+        vlm::CDLG_SelectInputLayer dialog(nullptr, nullptr);
+        bool open = !c.open;
+        wxString shown;
+        const int code = ShowAndAct(dialog, [&] {
+            ChooseType(dialog, tiff);
+            Click(dialog.FindWindow(vlm::CDLG_SelectInputLayer::ID_BTN_SELECT_DATASET));
+            open = dialog.m_NoDataValue->IsEnabled();
+            shown = dialog.m_NoDataValue->GetValue();
+            dialog.m_NoDataValue->ChangeValue(wxT("9999"));
+            Click(dialog.m_OKButton);
+        });
+        ASSERT_EQ(code, wxID_OK);
+        EXPECT_EQ(open, c.open);
+        EXPECT_EQ(shown, wxString(c.shown));
+        ASSERT_TRUE(dialog.m_LayerInfo);
+        EXPECT_EQ(dialog.m_LayerInfo->get_NoDataValue(), c.kept);
+    }
     vlm::set_Session(previous);
 }

@@ -670,7 +670,7 @@ protected:
     FanOutRoot m_Root;
 };
 
-TEST_F(AggregationPages, LinesShowUnknownBelowZeroAndTwoDecimalsOtherwise)
+TEST_F(AggregationPages, LinesShowUnknownBelowZeroAndTheValueHeldOtherwise)
 {
     EXPECT_EQ(PatchRadius(), "Search radius is unknown.");
     EXPECT_EQ(ClassRadius(), "Search radius is unknown.");
@@ -690,9 +690,10 @@ TEST_F(AggregationPages, LinesShowUnknownBelowZeroAndTwoDecimalsOtherwise)
     EXPECT_EQ(PatchRadius(), "Search radius is 0.00.");
     EXPECT_EQ(ClassRadius(), "Search radius is 0.00.");
 
+    // As held: two decimals at least, every one the value has.
     m_Model->numerics[30003] = 1234.567;
     m_Root.UpdateFromModel(nullptr, 0);
-    EXPECT_EQ(PatchRadius(), "Search radius is 1234.57.");
+    EXPECT_EQ(PatchRadius(), "Search radius is 1234.567.");
 }
 
 TEST_F(AggregationPages, NewSearchRadiusIsWrittenAndShownOnBothPages)

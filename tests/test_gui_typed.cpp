@@ -190,8 +190,8 @@ TEST(GuiTyped, EveryValueDialogTakesTheNumberTypedOverIt)
         const char* typed;
         double stored;
     };
-    // The tile side is a whole number: a fraction typed is refused and the
-    // side stays as it was.
+    // The tile side is a whole number, offered without decimals: a fraction
+    // typed is refused and the side stays as it was.
     const Case cases[] = {{"250", 250.0}, {"8", 8.0}, {"7.5", 8.0}};
     for (const Case& c : cases)
     {
@@ -199,7 +199,7 @@ TEST(GuiTyped, EveryValueDialogTakesTheNumberTypedOverIt)
         const double before = doc->GetModel()->get_Numeric(vlm::TILE_SIZE_XUNI);
         wxString shown;
         TypeIntoValueDialog(tile_side, c.typed, shown);
-        EXPECT_EQ(shown, wxString::Format(wxT("%.2f"), before));
+        EXPECT_EQ(shown, wxString::Format(wxT("%d"), static_cast<int>(before)));
         EXPECT_EQ(doc->GetModel()->get_Numeric(vlm::TILE_SIZE_XUNI), c.stored);
     }
 

@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <sys/wait.h>
 
+#include <gdal.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/docview.h>
@@ -124,13 +125,22 @@ wxButton* ButtonOn(wxWindow* frame, const char* page, const char* button)
     return panel ? FindNamed<wxButton>(button, panel) : nullptr;
 }
 
+// A label's text as the program set it: the page wraps long labels at a blank.
+std::string Unwrapped(wxControl* label)
+{
+    wxString text = label->GetLabel();
+    text.Replace(wxT("\n"), wxT(" "));
+    return text.ToStdString(wxConvUTF8);
+}
+
 // ------------------------------------------------------- whole numbers
 
-// The tile side and the sample counts are whole numbers in the model file:
-// a fraction is refused with the dialog's "Wrong entry" box and nothing
-// changes, a whole number is taken and shown; the kernel sizes, real
-// numbers in the file, still take a fraction.
-TEST(GuiValues, WholeNumberParametersRefuseAFraction)
+// The run takes the tile side, the sample counts and the moving and sample
+// window sizes in whole units, and its check refuses a size below 1 and a
+// border share beyond 0 to 100: the dialog refuses such an entry with its
+// "Wrong entry" box and the reason, and nothing changes; what the run uses as
+// typed is taken and shown. A whole number is offered without decimals.
+TEST(GuiValues, ValueDialogsTakeOnlyWhatTheRunUses)
 {
     REQUIRE_TEST_SCREEN();
     struct Case
@@ -139,23 +149,57 @@ TEST(GuiValues, WholeNumberParametersRefuseAFraction)
         const char* label;
         int32_t id;
         const char* typed;
-        double stored;      // what the model holds afterwards
-        const char* shown;  // the label afterwards
-        const char* error;  // the box shown, or null
+        const char* preset;  // what the dialog offers for the new model's value
+        double stored;       // what the model holds afterwards
+        const char* shown;   // the label afterwards
+        const char* error;   // the box shown, or null
     };
+    const char* const kTile = "Wrong entry for tile side: please try again";
+    const char* const kSamples = "Wrong entry for sample count: please try again";
+    const char* const kCircle = "Wrong entry for circle radius: please try again";
+    const char* const kSquare = "Wrong entry for square side size: please try again";
+    const char* const kBorder = "Wrong entry for border percentage: please try again";
+    const std::string whole = "\nThe value must be a whole number from 1 to 2147483647.";
+    const std::string samples = "\nThe value must be a whole number from 1 to 42949672.";
+    const std::string share = "\nThe value must lie between 0 and 100.";
+    const std::string errors[] = {kTile + whole,    kSamples + samples, kSamples + samples, kCircle + whole,
+                                  kSquare + whole,  kCircle + whole,    kSquare + whole,    kTile + whole,
+                                  kCircle + whole,  kBorder + share,    kBorder + share};
     const Case cases[] = {
-        {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "300.5", 100.0,
-         "Use a side length of 100.00 meters.", "Wrong entry for tile side: please try again"},
-        {"ID_BTN_SAMPLE_COUNT_RNOV", "ID_LBL_SAMPLE_COUNT_RNOV", vlm::SAMPLE_COUNT_RNOV, "12.7", 100.0,
-         "Generate 100 samples.", "Wrong entry for sample count: please try again"},
-        {"ID_BTN_SAMPLE_COUNT_RWOV", "ID_LBL_SAMPLE_COUNT_RWOV", vlm::SAMPLE_COUNT_RWOV, "12.5", 100.0,
-         "Generate 100 samples.", "Wrong entry for sample count: please try again"},
-        {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "300", 300.0,
+        {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "300.5", "100", 100.0,
+         "Use a side length of 100.00 meters.", errors[0].c_str()},
+        {"ID_BTN_SAMPLE_COUNT_RNOV", "ID_LBL_SAMPLE_COUNT_RNOV", vlm::SAMPLE_COUNT_RNOV, "12.7", "100", 100.0,
+         "Generate 100 samples.", errors[1].c_str()},
+        {"ID_BTN_SAMPLE_COUNT_RWOV", "ID_LBL_SAMPLE_COUNT_RWOV", vlm::SAMPLE_COUNT_RWOV, "0", "100", 100.0,
+         "Generate 100 samples.", errors[2].c_str()},
+        {"ID_BTN_KS_ROUND_XMWA", "ID_RAD_KS_ROUND_XMWA", vlm::KERNEL_CIRCLE_RADIUS_XMWA, "12.7", "100", 100.0,
+         "Round with a radius of 100.00 meters.", errors[3].c_str()},
+        {"ID_BTN_KS_SQUARE_XMWA", "ID_RAD_KS_SQUARE_XMWA", vlm::KERNEL_SQUARE_SIDE_XMWA, "300.5", "100", 100.0,
+         "Square with a side length of 100.00 meters.", errors[4].c_str()},
+        {"ID_BTN_KS_ROUND_PUPP", "ID_RAD_KS_ROUND_PUPP", vlm::KERNEL_CIRCLE_RADIUS_PUPP, "0.5", "100", 100.0,
+         "Round with a radius of 100.00 meters.", errors[5].c_str()},
+        {"ID_BTN_KS_SQUARE_RWOV", "ID_RAD_KS_SQUARE_RWOV", vlm::KERNEL_SQUARE_SIDE_RWOV, "10.25", "100", 100.0,
+         "Square with a side length of 100.00 meters.", errors[6].c_str()},
+        {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "0", "100", 100.0,
+         "Use a side length of 100.00 meters.", errors[7].c_str()},
+        {"ID_BTN_KS_ROUND_RNOV", "ID_RAD_KS_ROUND_RNOV", vlm::KERNEL_CIRCLE_RADIUS_RNOV, "-5", "100", 100.0,
+         "Round with a radius of 100.00 meters.", errors[8].c_str()},
+        {"ID_BTN_XUNI_MAX_BORDER", "ID_LBL_XUNI_MAX_BORDER", vlm::BORDER_PERCENT_XUNI, "123.456", "0.00", 0.0,
+         "Accept tiles with a maximum 0.00% of border / nodata.", errors[9].c_str()},
+        {"ID_BTN_XMWA_MAX_BORDER", "ID_LBL_XMWA_MAX_BORDER", vlm::BORDER_PERCENT_XMWA, "-1", "0.00", 0.0,
+         "Accept windows with a maximum 0.00% of border / nodata.", errors[10].c_str()},
+        {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "300", "100", 300.0,
          "Use a side length of 300.00 meters.", nullptr},
-        {"ID_BTN_SAMPLE_COUNT_RNOV", "ID_LBL_SAMPLE_COUNT_RNOV", vlm::SAMPLE_COUNT_RNOV, "12", 12.0,
-         "Generate 12 samples.", nullptr},
-        {"ID_BTN_KS_ROUND_XMWA", "ID_RAD_KS_ROUND_XMWA", vlm::KERNEL_CIRCLE_RADIUS_XMWA, "10.5", 10.5,
-         "Round with a radius of 10.50 meters.", nullptr},
+        {"ID_BTN_SAMPLE_COUNT_RNOV", "ID_LBL_SAMPLE_COUNT_RNOV", vlm::SAMPLE_COUNT_RNOV, "250", "100", 250.0,
+         "Generate 250 samples.", nullptr},
+        {"ID_BTN_KS_ROUND_XMWA", "ID_RAD_KS_ROUND_XMWA", vlm::KERNEL_CIRCLE_RADIUS_XMWA, "12", "100", 12.0,
+         "Round with a radius of 12.00 meters.", nullptr},
+        {"ID_BTN_KS_SQUARE_PUPP", "ID_RAD_KS_SQUARE_PUPP", vlm::KERNEL_SQUARE_SIDE_PUPP, "1", "100", 1.0,
+         "Square with a side length of 1.00 meters.", nullptr},
+        {"ID_BTN_XMWA_MAX_BORDER", "ID_LBL_XMWA_MAX_BORDER", vlm::BORDER_PERCENT_XMWA, "12.125", "0.00", 12.125,
+         "Accept windows with a maximum 12.125% of border / nodata.", nullptr},
+        {"ID_BTN_RWOV_MAX_BORDER", "ID_LBL_RWOV_MAX_BORDER", vlm::BORDER_PERCENT_RWOV, "100", "0.00", 100.0,
+         "Accept windows with a maximum 100.00% of border / nodata.", nullptr},
     };
     for (const Case& c : cases)
     {
@@ -171,11 +215,12 @@ TEST(GuiValues, WholeNumberParametersRefuseAFraction)
 
         const Answered a = AnswerValueDialog(button, c.typed);
         ASSERT_TRUE(a.answered);
+        EXPECT_EQ(a.shown, wxString(c.preset));
         EXPECT_EQ(doc->GetModel()->get_Numeric(c.id), c.stored);
-        EXPECT_EQ(label->GetLabel(), wxString(c.shown));
+        EXPECT_EQ(Unwrapped(label), std::string(c.shown));
         if (c.error)
         {
-            EXPECT_EQ(a.messages, std::vector<wxString>{wxString(c.error)});
+            EXPECT_EQ(a.messages, std::vector<wxString>{wxString::FromUTF8(c.error)});
             EXPECT_FALSE(doc->IsModified());
         }
         else
@@ -191,7 +236,9 @@ TEST(GuiValues, WholeNumberParametersRefuseAFraction)
 
 // Every real-valued dialog offers the value held in a form that reads back
 // as that value: OK with no change leaves the model as it was, not even
-// marked modified, and the field of the fixed depth shows it whole.
+// marked modified (a value a model file holds that the dialog would not
+// take included), and the label and the field of the fixed depth show it
+// whole.
 TEST(GuiValues, OkWithNoChangeKeepsTheValueHeld)
 {
     REQUIRE_TEST_SCREEN();
@@ -201,14 +248,22 @@ TEST(GuiValues, OkWithNoChangeKeepsTheValueHeld)
         int notebook_page;  // the options page to show, or -1
         const char* button;
         int32_t id;
+        const char* label;  // the label that shows the value, or null
+        const char* shown;
     };
     const Case cases[] = {
-        {"ID_CPNL_PATCH_AGGREGATION", -1, "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
-        {"ID_CPNL_CLASS_AGGREGATION", -1, "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
-        {"ID_CPNL_CLASS_AGGREGATION", -1, "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE},
-        {nullptr, 0, "ID_BTN_FIXED_EDGE_DEPTH_CHANGE", vlm::pclEDGE_DEPTH_FIXED_VAL},
-        {nullptr, 1, "ID_BTN_KS_ROUND_XMWA", vlm::KERNEL_CIRCLE_RADIUS_XMWA},
-        {nullptr, 1, "ID_BTN_XUNI_MAX_BORDER", vlm::BORDER_PERCENT_XUNI},
+        {"ID_CPNL_PATCH_AGGREGATION", -1, "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS,
+         "IDC_LBL_SEARCH_RADIUS", "Search radius is 123.456."},
+        {"ID_CPNL_CLASS_AGGREGATION", -1, "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS,
+         "ID_LBL_SEARCH_RADIUS", "Search radius is 123.456."},
+        {"ID_CPNL_LANDSCAPE_AGGREGATION", -1, "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS,
+         "ID_LBL_SEARCH_RADIUS", "Search radius is 123.456."},
+        {"ID_CPNL_CLASS_AGGREGATION", -1, "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE, nullptr, nullptr},
+        {nullptr, 0, "ID_BTN_FIXED_EDGE_DEPTH_CHANGE", vlm::pclEDGE_DEPTH_FIXED_VAL, nullptr, nullptr},
+        {nullptr, 1, "ID_BTN_KS_ROUND_XMWA", vlm::KERNEL_CIRCLE_RADIUS_XMWA, "ID_RAD_KS_ROUND_XMWA",
+         "Round with a radius of 123.456 meters."},
+        {nullptr, 1, "ID_BTN_XUNI_MAX_BORDER", vlm::BORDER_PERCENT_XUNI, "ID_LBL_XUNI_MAX_BORDER",
+         "Accept tiles with a maximum 123.456% of border / nodata."},
     };
     const double held = 123.456;
     for (const Case& c : cases)
@@ -233,6 +288,13 @@ TEST(GuiValues, OkWithNoChangeKeepsTheValueHeld)
         EXPECT_TRUE(a.shown.ToCDouble(&shown) && shown == held) << a.shown;
         EXPECT_EQ(doc->GetModel()->get_Numeric(c.id), held);
         EXPECT_FALSE(doc->IsModified());
+        if (c.label)
+        {
+            wxWindow* holder = c.page ? wxWindow::FindWindowByName(c.page, frame) : frame;
+            auto* label = holder ? FindNamed<wxControl>(c.label, holder) : nullptr;
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(Unwrapped(label), std::string(c.shown));
+        }
         if (c.id == vlm::pclEDGE_DEPTH_FIXED_VAL)
         {
             auto* depth = FindNamed<wxTextCtrl>("ID_TXT_FIXED_DEPTH_VALUE", frame);
@@ -405,6 +467,91 @@ TEST(GuiValues, ExportThenImportBatchKeepsTheCellSize)
     EXPECT_TRUE(from_before == from_after) << from_before.at("out.land") << "\n---\n"
                                            << (from_after.count("out.land") ? from_after.at("out.land") : "");
     EXPECT_TRUE(from_before == from_export);
+}
+
+// A GeoTIFF of 6 x 5 cells of 30 m: classes 1 to 3, and the value 9999 in
+// the cells outside the landscape, declared as no-data when declare is set.
+void WriteOutsideMap(const fs::path& path, bool declare)
+{
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    ASSERT_NE(driver, nullptr);
+    GDALDatasetH ds = GDALCreate(driver, path.u8string().c_str(), 5, 6, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {500000.0, 30.0, 0.0, 4000180.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    if (declare)
+        GDALSetRasterNoDataValue(band, 9999.0);
+    std::vector<int32_t> cells(30);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = (i % 5 == 0 || i < 5) ? 9999 : static_cast<int32_t>(1 + (i / 7) % 3);
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 5, 6, cells.data(), 5, 6, GDT_Int32, 0, 0), CE_None);
+    GDALClose(ds);
+}
+
+// A no-data value given in a batch line for a library map that declares
+// none is what keeps the cells outside the map out of it: Export batch
+// writes it (and "x" where the map declares the value itself), Import batch
+// of that file gives the layers back with it, and the console run of the
+// exported batch writes the files of the model it came from, with no class
+// made of the outside cells.
+TEST(GuiValues, ExportThenImportBatchKeepsAGivenNoDataValue)
+{
+    REQUIRE_TEST_SCREEN();
+    vlmtest::TempDir dir;
+    const fs::path undeclared = dir / "outside_undeclared.tif";
+    const fs::path declared = dir / "outside_declared.tif";
+    WriteOutsideMap(undeclared, false);
+    WriteOutsideMap(declared, true);
+    const std::wstring lines[] = {
+        vlm::wfmt(L"%s, x, 999, x, x, 1, 9999, IDF_GeoTIFF", undeclared.wstring()),
+        vlm::wfmt(L"%s, x, 999, x, x, 1, x, IDF_GeoTIFF", declared.wstring()),
+    };
+
+    App();
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    auto model = doc->GetModel();
+    for (const std::wstring& line : lines)
+    {
+        auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+        ASSERT_TRUE(record);
+        ASSERT_EQ(record->get_NoDataValue(), 9999);
+        model->get_InputBatch()->Add(record);
+    }
+    for (int32_t id : {vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
+        model->set_Option(id, true);
+    for (int32_t id : {10103, 10234, 10235})  // class NP, landscape TA, NP
+        model->set_MetricSelected(id, true);
+    model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
+    doc->UpdateAllViews();
+    const fs::path before = dir / "before.vmd";
+    ASSERT_TRUE(doc->OnSaveDocument(wxString(before.wstring())));
+
+    CVLM_MainFrame* frame = MaximisedFrame();
+    ShowOptionsPage(frame, 0);
+    const fs::path exported = dir / "exported.vbl";
+    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported);
+    const std::string written = vlmtest::ReadFileBytes(exported);
+    EXPECT_NE(written.find("outside_undeclared.tif, x, 999, x, x, 1, 9999, IDF_GeoTIFF"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("outside_declared.tif, x, 999, x, x, 1, x, IDF_GeoTIFF"), std::string::npos) << written;
+
+    model->get_InputBatch()->Clear();
+    PressBatchButton(frame, "ID_BTN_BATCH_LOAD", exported);
+    auto batch = model->get_InputBatch();
+    ASSERT_EQ(batch->get_IdxEnd() - batch->get_IdxBegin(), 2);
+    for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i)
+        EXPECT_EQ(batch->get_Layer(i)->get_NoDataValue(), 9999) << i;
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+
+    const auto from_model = RunConsole(dir / "model", before, fs::path());
+    const auto from_export = RunConsole(dir / "export", before, exported);
+    ASSERT_TRUE(from_model.count("out.class")) << from_model.size();
+    EXPECT_EQ(from_model.at("out.class").find("cls_9999"), std::string::npos) << from_model.at("out.class");
+    EXPECT_TRUE(from_model == from_export)
+        << from_model.at("out.class") << "\n---\n" << (from_export.count("out.class") ? from_export.at("out.class") : "");
 }
 
 // ------------------------------------------------------- names by their end

@@ -117,15 +117,21 @@ TEST_F(Session, BatchLineOfAnAsciiRecordCarriesNumbers) {
               L"D:\\maps\\cover.asc, 30.0000, 999, 200, 300, 1, 9999, IDF_ASCII");
 }
 
+// Sizes come from the file; the no-data value is left to it ("x") only
+// where it is what "x" gives: a file that cannot be read declares none, so
+// "x" gives 0 and any other value is written.
 TEST_F(Session, BatchLineOfAGeoTiffRecordTakesValuesFromTheFile) {
     auto rec = DefaultRecord(L"IDF_GeoTIFF");
     rec->set_NameExternal(L"D:\\maps\\cover.tif");
     rec->set_CellSize(12.5);
     rec->set_RowCount(7);
     rec->set_ColCount(8);
-    rec->set_NoDataValue(-5);
+    rec->set_NoDataValue(0);
     EXPECT_EQ(session->get_BatchLiner()->BatchLineFromLayerInfo(rec),
               L"D:\\maps\\cover.tif, x, 999, x, x, 1, x, IDF_GeoTIFF");
+    rec->set_NoDataValue(-5);
+    EXPECT_EQ(session->get_BatchLiner()->BatchLineFromLayerInfo(rec),
+              L"D:\\maps\\cover.tif, x, 999, x, x, 1, -5, IDF_GeoTIFF");
 }
 
 TEST_F(Session, BatchLineIsRefusedForUnknownDriversAndCommas) {

@@ -12,6 +12,7 @@
 #include "layer_flt32mem.h"
 #include "layer_info.h"
 #include "layer_int32mem.h"
+#include "layer_nodata.h"
 #include "model_cat.h"
 #include "raster_io/input_palette.h"
 #include "raster_io/iodrv.h"
@@ -282,7 +283,11 @@ std::wstring CSession::BatchLineFromLayerInfo(std::shared_ptr<ILayer_INFO<int32_
     std::wstring cell = driver->FileHasCellSize() ? x : ExactDecimalText(record->get_CellSize(), 4);
     std::wstring rows = driver->FileHasRowCount() ? x : wfmt(L"%d", record->get_RowCount());
     std::wstring cols = driver->FileHasColumnCount() ? x : wfmt(L"%d", record->get_ColCount());
-    std::wstring nodata = driver->FileHasNoData() ? x : wfmt(L"%d", record->get_NoDataValue());
+    // "x" stands for the value the file declares, 0 where it declares none: a
+    // value given in its place is written, or the line would read back without it.
+    std::wstring nodata = wfmt(L"%d", record->get_NoDataValue());
+    if (driver->FileHasNoData() && record->get_NoDataValue() == AskFileNoData(*driver, *record).declared.value_or(0))
+        nodata = x;
     return wfmt(L"%s, %s, %d, %s, %s, %d, %s, %s", path, cell, record->get_BackgroundValue(), rows, cols,
                 record->get_Band(), nodata, driver->get_IDF());
 }

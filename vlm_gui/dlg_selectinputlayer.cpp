@@ -18,6 +18,7 @@
 #include "vlm_core/decimaltext.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer_geometry.h"
+#include "vlm_core/layer_nodata.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_services.h"
@@ -272,6 +273,23 @@ void CDLG_SelectInputLayer::StoreEntry(int k)
     // A band the list does not hold (none chosen) leaves the record's own.
     if (m_Band->GetSelection() != wxNOT_FOUND)
         r.set_Band(m_Band->GetSelection() + 1);
+    // A map whose own file could state a no-data value but states none takes
+    // the one typed: without it 0 would be no-data, and a background of 0
+    // is refused with advice to give one here.
+    if (driver && driver->FileHasNoData() && NoDataIsTyped(k) && ParseInt(m_NoDataValue->GetValue(), value))
+        r.set_NoDataValue(value);
+}
+
+bool CDLG_SelectInputLayer::NoDataIsTyped(int k) const
+{
+    vlm_io::spInputPallette_ItemINT32 entry = (k >= 0 && m_Palette) ? m_Palette->get_Item(k) : nullptr;
+    if (!entry || !entry->m_Driver || !entry->m_Driver->FileHasNoData())
+        return true;
+    // Until a file is chosen and read, there is nothing to declare one.
+    if (!entry->m_LayerInfo)
+        return false;
+    const FileNoData said = AskFileNoData(*entry->m_Driver, *entry->m_LayerInfo);
+    return said.read && !said.declared;
 }
 
 void CDLG_SelectInputLayer::UpdateControlStates()
@@ -285,7 +303,7 @@ void CDLG_SelectInputLayer::UpdateControlStates()
     }
     const vlm_io::IIODrv& driver = *entry->m_Driver;
     m_BackgroundValue->Enable(!driver.FileHasBackground());
-    m_NoDataValue->Enable(!driver.FileHasNoData());
+    m_NoDataValue->Enable(NoDataIsTyped(s));
     m_CellSize->Enable(!driver.FileHasCellSize());
     m_RowCount->Enable(!driver.FileHasRowCount());
     m_ColCount->Enable(!driver.FileHasColumnCount());

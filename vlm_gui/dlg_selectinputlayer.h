@@ -36,6 +36,9 @@ public:
     void ShowEntry(int entry);
     void StoreEntry(int entry);
     void UpdateControlStates();
+    // Whether the no-data field of entry k is the user's to fill: the data
+    // type's files state none, or the chosen file declares none.
+    bool NoDataIsTyped(int entry) const;
     // Whether the row count, column count and cell size on screen describe
     // a grid a run can analyse.
     bool SizesAreValid() const;

@@ -3,6 +3,7 @@
 #include "pnl_analysisparams.h"
 #include "gui_log.h"
 #include "labelwrapper.h"
+#include "pnl_metricframe.h"
 
 #include <cstddef>
 
@@ -15,6 +16,7 @@
 #include "vlm_core/decimaltext.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/numeric_entry.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
@@ -179,7 +181,7 @@ void CPNL_AnalysisParametersCategorical::UpdateFromModel(IUpdateableWND* /*root*
         {BORDER_PERCENT_RWOV, m_lblMaxBorderRWOV, FMT_WINDOWS_BORDER},
     };
     for (const ValueRow& row : rows)
-        row.label->SetLabel(wxString::Format(wxString(row.format), model.get_Numeric(row.id)));
+        row.label->SetLabel(HeldValueLine(wxString(row.format), model.get_Numeric(row.id)));
 
     RelayoutLabels();
     Update();
@@ -563,23 +565,30 @@ void CPNL_AnalysisParametersCategorical::ChangeNumericValue(int id, wxString tit
         CDLG_ChangeValue dialog(this);
         const double old_value = m_Model->get_Numeric(id);
         dialog.SetTitle(title);
-        // The value as it is held: OK with no change must give it back.
-        dialog.m_Value = wxString(ExactDecimalText(old_value, 2));
+        // The value as it is held: OK with no change must give it back. A
+        // whole number is offered as one.
+        dialog.m_Value = wxString(ExactDecimalText(old_value, NumericEntryIsWhole(id) ? 0 : 2));
         if (dialog.ShowModal() == wxID_OK)
         {
-            // A value the model file could not hold (a fraction of a tile
-            // side or a sample count) is refused here, where it is typed:
-            // the saved model would otherwise run with another value.
+            // What the run would not use as typed (a fraction of a size it
+            // takes in whole metres, a value its check refuses) is refused
+            // here, where it is typed, not first at Run.
             const wxString text = dialog.m_Value.Strip(wxString::both);
             double value = 0.0;
-            if (!(text.ToCDouble(&value) || text.ToDouble(&value)) || !NumericValueProblem(id, value).empty())
+            const bool parsed = text.ToCDouble(&value) || text.ToDouble(&value);
+            // The value held, given back unchanged, stays as it is: a model
+            // file may hold one the dialog would not take.
+            const bool unchanged = parsed && value == old_value;
+            const std::wstring problem = parsed && !unchanged ? NumericEntryProblem(id, value) : std::wstring();
+            if (!parsed || !problem.empty())
             {
-                ShowMessageBox(error.ToStdWstring(), std::wstring(), wxOK | wxCENTRE);
+                ShowMessageBox(problem.empty() ? error.ToStdWstring() : error.ToStdWstring() + L"\n" + problem,
+                               std::wstring(), wxOK | wxCENTRE);
             }
-            else if (!(value == old_value))  // a NaN on either side counts as a change
+            else if (!unchanged)  // a NaN on either side counts as a change
             {
                 m_Model->set_Numeric(id, value);
-                label->SetLabel(wxString::Format(format, m_Model->get_Numeric(id)));
+                label->SetLabel(HeldValueLine(format, m_Model->get_Numeric(id)));
                 RelayoutLabels();
             }
         }

@@ -3,6 +3,7 @@
 #include <wx/debug.h>
 
 #include "pnl_landscapecommon.h"
+#include "pnl_metricframe.h"
 #include "vlm_core/model_cat.h"
 
 namespace vlm
@@ -129,14 +130,14 @@ wxString CPNL_LandscapeAggregation::SearchRadiusText(double value)
 {
     if (value < 0)
         return wxT("Search radius is unknown.");
-    return wxString::Format(wxT("Search radius is %0.2f."), value);
+    return HeldValueLine(wxT("Search radius is %0.2f."), value);
 }
 
 wxString CPNL_LandscapeAggregation::ThresholdDistanceText(double value)
 {
     if (value < 0)
         return wxT("Threshold distance is unknown.");
-    return wxString::Format(wxT("Threshold distance is %0.2f."), value);
+    return HeldValueLine(wxT("Threshold distance is %0.2f."), value);
 }
 
 void CPNL_LandscapeAggregation::ShowSearchRadius()

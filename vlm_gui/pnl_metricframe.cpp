@@ -205,7 +205,33 @@ wxString RealParameterLine(double value, const wxString& unknownText, const wxSt
 {
     if (value < 0)
         return unknownText;
-    return wxString::Format(knownFormat, value);
+    return HeldValueLine(knownFormat, value);
+}
+
+wxString HeldValueLine(const wxString& format, double value)
+{
+    // The first "%[0].<decimals>f" gives way to the exact text; "%%" stays a
+    // per-cent sign.
+    for (size_t at = format.find('%'); at != wxString::npos; at = format.find('%', at + 2))
+    {
+        size_t pos = at + 1;
+        if (pos < format.size() && format[pos] == '%')
+            continue;
+        if (pos < format.size() && format[pos] == '0')
+            ++pos;
+        if (pos >= format.size() || format[pos] != '.')
+            continue;
+        const size_t digits = ++pos;
+        while (pos < format.size() && wxIsdigit(format[pos]))
+            ++pos;
+        if (pos == digits || pos >= format.size() || format[pos] != 'f')
+            continue;
+        long decimals = 0;
+        format.Mid(digits, pos - digits).ToLong(&decimals);
+        wxString filled = format.Left(at) + wxT("%s") + format.Mid(pos + 1);
+        return wxString::Format(filled, wxString(ExactDecimalText(value, static_cast<int>(decimals))));
+    }
+    return format;
 }
 
 wxString PresetRealText(double value)

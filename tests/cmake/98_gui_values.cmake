@@ -9,7 +9,7 @@ if(TARGET vlm_gui_lib AND TARGET vlm_cmd)
     ${CMAKE_CURRENT_LIST_DIR}/../support/gui_shell_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
   target_include_directories(test_gui_values PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
-  target_link_libraries(test_gui_values PRIVATE vlm_gui_lib ${CMAKE_DL_LIBS})
+  target_link_libraries(test_gui_values PRIVATE vlm_gui_lib GDAL::GDAL ${CMAKE_DL_LIBS})
   target_compile_definitions(test_gui_values PRIVATE VLM_CMD_PATH="$<TARGET_FILE:vlm_cmd>")
   add_dependencies(test_gui_values vlm_cmd)
 endif()
