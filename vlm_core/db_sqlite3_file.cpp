@@ -95,9 +95,18 @@ bool TakeSharedLock(int fd) {
 
 // Takes SQLite's reserved lock through |fd| (held with the shared one):
 // false while another program holds it, or more, for a change of its own.
+// A descriptor open for reading only can take no such lock: it then only
+// asks whether another holds it.
 bool TakeReservedLock(int fd) {
     if (LockRange(fd, F_WRLCK, kReservedByte, 1)) return true;
-    return errno != EAGAIN && errno != EACCES;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    if (errno != EBADF) return true;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kReservedByte;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK;
 }
 
 struct Descriptor {
@@ -172,7 +181,11 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
     bytes.clear();
     reason.clear();
     Descriptor file;
-    file.fd = ::openat(folder_fd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // A save opens the file for writing too (it writes nothing through it),
+    // so that it can hold SQLite's lock of a writer on it.
+    if (hold != nullptr) file.fd = ::openat(folder_fd, leaf.c_str(), O_RDWR | kFlags);
+    if (file.fd < 0) file.fd = ::openat(folder_fd, leaf.c_str(), O_RDONLY | kFlags);
     if (file.fd < 0) {
         const int why = errno;
         if (why == ENOENT) return ModelBytes::Missing;
