@@ -431,8 +431,8 @@ std::string HotJournalOf(const fs::path& file) {
 }
 
 // What stands at the model's name, or beside it, and is the user's own,
-// never makes a save fail or reach the new file: a journal older than the
-// model is taken away, not played back; a file no model can be written
+// never makes a save fail or reach the new file: a journal of a finished
+// change is taken away, not played back; a file no model can be written
 // into is replaced.
 TEST(ModelFileRoad, TheUsersOwnLeftoversAtTheNameAreReplacedNotPlayedBack) {
     vlmtest::TempDir dir;
@@ -442,7 +442,7 @@ TEST(ModelFileRoad, TheUsersOwnLeftoversAtTheNameAreReplacedNotPlayedBack) {
         std::function<void(const fs::path&)> prepare;
     };
     const Case cases[] = {
-        {"a journal older than the model",
+        {"a journal whose change was finished",
          [](const fs::path& file) {
              ASSERT_TRUE(SaveWithRadius(file, 10.0));
              const std::string journal = HotJournalOf(file);
@@ -454,7 +454,8 @@ TEST(ModelFileRoad, TheUsersOwnLeftoversAtTheNameAreReplacedNotPlayedBack) {
                  model->get_InputBatch()->Add(info);
              }
              ASSERT_EQ(vlm::create_DB_SQLite3()->Create(model, vlm::FromPath(file)), vlm::vlmSuccess);
-             vlmtest::WriteFileBytes(U8(file) + "-journal", journal);
+             // SQLite finishes a change by zeroing its journal's header.
+             vlmtest::WriteFileBytes(U8(file) + "-journal", std::string(28, '\0') + journal.substr(28));
          }},
         {"a text file", [](const fs::path& file) { vlmtest::WriteFileBytes(file, "notes, not a model\n"); }},
         {"a damaged database",
