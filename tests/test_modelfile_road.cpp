@@ -299,7 +299,7 @@ TEST_F(ModelRoadTest, AnotherUsersJournalPutBesideTheModelDuringASaveIsNeverPlay
 
 // The same between two steps of a load: the model is read, nothing beside
 // it is opened, changed or made; the load refuses the log it finds after
-// the read, and says how to finish an interrupted edit without loss.
+// the read, names its owner, and gives advice that loses nothing.
 TEST_F(ModelRoadTest, AnotherUsersLogPutBesideTheModelDuringALoadIsNeitherReadNorChanged) {
     const std::string journal = PlantersJournal();
     struct Case {
@@ -329,10 +329,14 @@ TEST_F(ModelRoadTest, AnotherUsersLogPutBesideTheModelDuringALoadIsNeitherReadNo
         EXPECT_TRUE(vlmtest::ReadFileBytes(side) == bytes) << r.out;
         EXPECT_EQ(StatOf(side).st_uid, kNobody) << "the side file was given to another user\n" << r.out;
         EXPECT_FALSE(fs::exists(fs::symlink_status(U8(m_Model) + "-shm"))) << r.out;
+        // Another user's side file is played back by any tool that opens the
+        // model: none is to open it until that file is gone.
         if (r.code != 0) {
-            EXPECT_TRUE(r.Has("finish it by opening the model once with that program (for example: sqlite3 \"" +
-                              U8(m_Model) + "\" \"PRAGMA integrity_check\")"))
+            EXPECT_TRUE(r.Has("(a file of another user, nobody)")) << r.out;
+            EXPECT_TRUE(r.Has("Do not open the model with sqlite3 or any other tool until that file has been "
+                              "removed by its owner or an administrator"))
                 << r.out;
+            EXPECT_FALSE(r.Has("PRAGMA integrity_check")) << r.out;
         }
         fs::remove(side);
     }
