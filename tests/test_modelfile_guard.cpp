@@ -25,6 +25,10 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "vlm_core/db_sqlite3.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_services.h"
 
 namespace fs = std::filesystem;
 
@@ -366,4 +370,58 @@ TEST_F(ModelGuardTest, ALoadFailureSaysCannotBeOpenedAndTellsASocket) {
     EXPECT_TRUE(socket_run.Has("The model file \"" + U8(socket_path) +
                                "\" cannot be opened: it is a socket, not a regular file."))
         << socket_run.out;
+}
+
+// A disk that shows every file as another user's (bindfs --force-user, as
+// exFAT or a share mounted for another uid does): that owner is the user's,
+// so a save over the earlier model goes through, a leftover beside it is
+// taken away, and an unfinished change beside it gets the user's advice.
+TEST_F(ModelGuardTest, OnADiskThatMakesOwnersUpTheShownOwnerIsTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    if (std::system("command -v bindfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "bindfs is not installed";
+    const fs::path source = m_Dir.path() / "disk";
+    const fs::path mount = m_Dir.path() / "mnt";
+    fs::create_directories(source);
+    fs::create_directories(mount);
+    const vlmtest::ProgramRun mounted =
+        vlmtest::RunProgram("bindfs", {"--force-user=nobody", U8(source), U8(mount)}, m_Dir.path());
+    if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
+    struct Unmount {
+        fs::path at;
+        fs::path scratch;
+        ~Unmount() { vlmtest::RunProgram("umount", {U8(at)}, scratch); }
+    } unmount{mount, m_Dir.path()};
+
+    const fs::path model = mount / "plan.vmd";
+    auto save = [&]() {
+        auto cat = vlm::create_Model_CAT(1);
+        return vlm::create_DB_SQLite3()->Create(cat, vlm::FromPath(model)) == vlm::vlmSuccess;
+    };
+    vlmtest::LogCapture log;
+    ASSERT_TRUE(save());
+    struct stat st {};
+    ASSERT_EQ(::lstat(model.c_str(), &st), 0);
+    ASSERT_EQ(st.st_uid, 65534u) << "the disk does not make owners up";
+
+    log.Clear();
+    EXPECT_TRUE(save()) << (log.Texts().empty() ? std::string() : vlm::ToUtf8(log.Texts().back()));
+    const fs::path journal = fs::path(U8(model) + "-journal");
+    vlmtest::WriteFileBytes(journal, "");
+    log.Clear();
+    EXPECT_TRUE(save()) << (log.Texts().empty() ? std::string() : vlm::ToUtf8(log.Texts().back()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(journal))) << "the leftover stayed";
+
+    const std::string change = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(1016, '\x07');
+    vlmtest::WriteFileBytes(journal, change);
+    log.Clear();
+    EXPECT_FALSE(save());
+    const std::wstring mine = L"beside it stands \"" + vlm::FromPath(journal) + L"\" (a file of yours)";
+    bool told = false;
+    for (const std::wstring& text : log.Texts()) told = told || text.find(mine) != std::wstring::npos;
+    EXPECT_TRUE(told) << "the refusal does not take the journal as the user's";
+    const vlmtest::ProgramRun load = Load(model);
+    EXPECT_EQ(load.code, 2) << load.out;
+    EXPECT_TRUE(load.Has("\" (a file of yours)")) << load.out;
+    EXPECT_TRUE(load.Has("PRAGMA integrity_check")) << load.out;
+    EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == change) << "the journal changed";
 }

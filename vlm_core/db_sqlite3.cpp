@@ -504,8 +504,12 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
             return vlmFailure;
         }
     }
+    // Where the disk shows every file as the same made-up owner, that owner
+    // is the user's: the earlier file is the user's own to replace.
+    PublishRule rule;
+    if (stands && standing.st_uid != me && own(standing.st_uid)) rule.refuseForeign = false;
     std::wstring kept, error;
-    if (PublishFrom(work, kTemp, target.Leaf(), target.Shown(), PublishRule{}, kept, error) != 0) {
+    if (PublishFrom(work, kTemp, target.Leaf(), target.Shown(), rule, kept, error) != 0) {
         LogAdd(lmtError, error);
         return vlmFailure;
     }
