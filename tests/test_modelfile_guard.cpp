@@ -425,3 +425,34 @@ TEST_F(ModelGuardTest, OnADiskThatMakesOwnersUpTheShownOwnerIsTheUsers) {
     EXPECT_TRUE(load.Has("PRAGMA integrity_check")) << load.out;
     EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == change) << "the journal changed";
 }
+
+// A named pipe or a socket at the model's name belongs to a program that
+// uses it: the save says what it is and leaves it, without waiting on it.
+TEST_F(ModelGuardTest, ASaveOntoAPipeOrASocketIsRefusedAndLeavesIt) {
+    const fs::path pipe_path = m_Dir.path() / "pipe.vmd";
+    ASSERT_EQ(::mkfifo(pipe_path.c_str(), 0600), 0);
+    const fs::path socket_path = m_Dir.path() / "sock.vmd";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(U8(socket_path).size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, U8(socket_path).c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::pair<fs::path, const char*> cases[] = {
+        {pipe_path, "it is a named pipe, not a regular file"},
+        {socket_path, "it is a socket, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        vlmtest::LogCapture log;
+        auto cat = vlm::create_Model_CAT(1);
+        EXPECT_EQ(vlm::create_DB_SQLite3()->Create(cat, vlm::FromPath(c.first)), vlm::vlmFailure);
+        EXPECT_TRUE(log.Contains(L"The model file \"" + vlm::FromPath(c.first) + L"\" cannot be saved: " +
+                                 vlm::FromUtf8(c.second) + L"."));
+        struct stat st {};
+        ASSERT_EQ(::lstat(c.first.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "it was replaced";
+    }
+    ::close(sock);
+}

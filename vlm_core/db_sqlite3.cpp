@@ -394,6 +394,12 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
         LogAdd(lmtError, CannotOpenModelText(path, L"it is a folder"));
         return vlmFailure;
     }
+    // A named pipe, a socket or a device at the name belongs to a program
+    // that uses it: it is not a model to replace.
+    if (stands && !S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode)) {
+        LogAdd(lmtError, CannotSaveModelText(path, TypeProblem(standing.st_mode)));
+        return vlmFailure;
+    }
     // On disks that make owners up, the owner a file the user makes there
     // shows is the user's; it is asked only when another owner shows.
     const uid_t me = ::geteuid();

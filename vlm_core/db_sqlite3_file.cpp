@@ -35,6 +35,14 @@ std::wstring EntryKind(const struct stat& st) {
     return L"a special file";
 }
 
+std::wstring TypeProblem(mode_t mode) {
+    if (S_ISDIR(mode)) return L"it is a folder, not a file";
+    if (S_ISFIFO(mode)) return L"it is a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return L"it is a device, not a regular file";
+    if (S_ISSOCK(mode)) return L"it is a socket, not a regular file";
+    return L"it is not a regular file";
+}
+
 bool FindSideFileAt(int folder_fd, const std::string& leaf, std::string& ending, struct stat& st) {
     for (const char* side : kModelSideEndings) {
         const std::string name = leaf + side;
@@ -50,13 +58,6 @@ namespace {
 
 std::wstring SystemReason(int error) { return FromUtf8(std::generic_category().message(error)); }
 
-std::wstring TypeProblem(mode_t mode) {
-    if (S_ISDIR(mode)) return L"it is a folder, not a file";
-    if (S_ISFIFO(mode)) return L"it is a named pipe, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return L"it is a device, not a regular file";
-    if (S_ISSOCK(mode)) return L"it is a socket, not a regular file";
-    return L"it is not a regular file";
-}
 
 // SQLite's locks are byte ranges far into the file (a gigabyte in): a
 // reader holds the shared range, which a writer must hold alone to change

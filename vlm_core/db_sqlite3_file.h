@@ -17,6 +17,10 @@ extern const char* const kModelSideEndings[3];
 // What SQLite would do with the file of an ending, as a clause.
 const wchar_t* SideFileUse(const std::string& ending);
 
+// Why an entry of the mode |mode| is not taken as a file, as a clause ("it
+// is a socket, not a regular file").
+std::wstring TypeProblem(mode_t mode);
+
 // What an entry is, as a noun with its article ("a link", "a folder", "a
 // file", "a special file").
 std::wstring EntryKind(const struct stat& st);
