@@ -222,9 +222,17 @@ TEST_F(ModelLoadTest, ASaveBesideAnotherUsersJournalIsRefusedAndChangesNothing) 
     EXPECT_FALSE(vlmexample::SaveModel(vlmexample::BuildExampleModel(s_Files), model));
     const std::wstring said =
         L"beside it stands \"" + vlm::FromUtf8(U8(planted)) + L"\" (a file of another user, nobody)";
-    bool named = false;
-    for (const std::wstring& text : log.Texts()) named = named || text.find(said) != std::wstring::npos;
+    bool named = false, warned = false, sent_to_sqlite = false;
+    for (const std::wstring& text : log.Texts()) {
+        named = named || text.find(said) != std::wstring::npos;
+        warned = warned || text.find(L"Do not open the model with sqlite3 or any other tool until that file has "
+                                     L"been removed by its owner or an administrator") != std::wstring::npos;
+        sent_to_sqlite = sent_to_sqlite || text.find(L"PRAGMA integrity_check") != std::wstring::npos;
+    }
     EXPECT_TRUE(named) << "the refusal does not name the journal";
+    // Opening the model with any tool would play the journal back.
+    EXPECT_TRUE(warned) << "the refusal does not warn against opening the model";
+    EXPECT_FALSE(sent_to_sqlite) << "the refusal sends the user to play the journal back";
     EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model changed";
     EXPECT_TRUE(vlmtest::ReadFileBytes(planted) == journal_before) << "the journal changed";
 }
