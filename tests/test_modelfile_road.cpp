@@ -342,6 +342,38 @@ TEST_F(ModelRoadTest, AnotherUsersLogPutBesideTheModelDuringALoadIsNeitherReadNo
     }
 }
 
+// A model that grows while it is loaded (a gigabyte added after the load
+// opened it) is read to its own pages and no further: the load takes the
+// memory a load of the model takes.
+TEST_F(ModelRoadTest, AModelThatGrowsWhileItIsLoadedIsReadToItsPagesAlone) {
+    fs::create_directories(m_Dir / "out");
+    auto peak_kib = [](const vlmtest::ProgramRun& r) {
+        const size_t at = r.out.rfind("peak-kib ");
+        return at == std::string::npos ? -1L : std::stol(r.out.substr(at + 9));
+    };
+    const std::vector<std::string> load = {"-f", "peak-kib %M", VLM_CMD_PATH, "-m", U8(m_Model), "-o",
+                                           U8(m_Dir / "out" / "r")};
+    const vlmtest::ProgramRun plain = vlmtest::RunProgram("/usr/bin/time", load, m_Dir.path());
+    ASSERT_EQ(plain.code, 0) << plain.out;
+    const long yardstick = peak_kib(plain);
+    ASSERT_GT(yardstick, 0) << plain.out;
+    const uintmax_t size = fs::file_size(m_Model);
+    int reached = 0;
+    for (int skip = 0; skip < 3; ++skip) {
+        const Stop stop{"open,openat", "example.vmd", "after", skip};
+        SCOPED_TRACE(Shown(stop));
+        PausedRun run("/usr/bin/time", load, m_Dir.path(), stop);
+        if (!run.Reached()) continue;
+        ++reached;
+        fs::resize_file(m_Model, size + (uintmax_t(1) << 30));
+        const auto& r = run.Finish();
+        fs::resize_file(m_Model, size);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_LT(peak_kib(r), yardstick + 64 * 1024) << r.out;
+    }
+    EXPECT_GT(reached, 0) << "the load never opened the model";
+}
+
 // A file at the model's name: another user's is never read, replaced or
 // taken as the start of the new model, whatever its mode; the user's own is
 // replaced, its permission bits kept but for set-user-id and set-group-id.
