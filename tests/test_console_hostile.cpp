@@ -637,7 +637,7 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
          "No model file name was given.", "IDT_"},
         {"model file too long a name",
          [&](ConsoleHostileTest& t) { return RunSetup{{"-m", U8(t.m_Dir.path() / (std::string(300, 'a') + ".vmd"))}}; },
-         2, "cannot be opened or created: File name too long.", "IDT_"},
+         2, "cannot be opened: File name too long.", "IDT_"},
         {"result base name too long",
          [&](ConsoleHostileTest& t) {
              return RunSetup{{"-m", model, "-o", U8(t.m_Dir.path() / "res" / std::string(300, 'r'))}};

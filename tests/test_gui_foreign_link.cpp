@@ -67,6 +67,7 @@ TEST(GuiForeignLink, SavingAModelDoesNotFollowALinkAnotherUserPlantedAtItsName)
     doc->GetModel()->set_Description(L"saved beside another user's link");
     {
         vlmtest::LogCapture log;
+        vlmtest::ModalAnswerer told;
         EXPECT_FALSE(doc->OnSaveDocument(wxString((shared / "model.vmd").wstring())));
         // The log names the link and its owner.
         const std::wstring link = L"'" + (shared / "model.vmd").wstring() + L"' is a link that belongs to another user (nobody)";
@@ -115,6 +116,7 @@ TEST(GuiForeignLink, SaveRefusesAnotherUsersFileAtTheNameAndTakesLongNames)
     doc->GetModel()->set_Description(L"saved by the user");
     {
         vlmtest::LogCapture log;
+        vlmtest::ModalAnswerer told;
         EXPECT_FALSE(doc->OnSaveDocument(wxString(theirs.wstring())));
         bool named = false;
         for (const std::wstring& text : log.Texts())

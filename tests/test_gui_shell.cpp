@@ -583,7 +583,10 @@ TEST(GuiShellDocument, SavingIntoAMissingFolderFailsAndKeepsTheModifiedMark)
     doc->GetModel()->set_Description(L"unsaved");
     ASSERT_TRUE(doc->IsModified());
     vlmtest::LogCapture log;
+    // The failure is told in a message box.
+    vlmtest::ModalAnswerer told;
     EXPECT_FALSE(doc->OnSaveDocument("/nonexistent/folder/model.vmd"));
+    EXPECT_EQ(told.count(), 1);
     EXPECT_TRUE(doc->IsModified());
     CloseAll();
 }

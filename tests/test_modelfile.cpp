@@ -254,13 +254,13 @@ TEST(ModelFile, OpenFailures) {
     EXPECT_FALSE(std::filesystem::exists(dir / "no_folder"));
     EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Loading model:" + dir.wpath("no_folder/m.vmd"),
                                                       L"The model file " + Quoted(dir.wpath("no_folder/m.vmd")) +
-                                                          L" cannot be opened or created: No such file or directory."}));
+                                                          L" cannot be opened: No such file or directory."}));
     std::filesystem::create_directory(dir / "folder.vmd");
     log.Clear();
     EXPECT_EQ(open(dir.wpath("folder.vmd")), vlmFailure);
     EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Loading model:" + dir.wpath("folder.vmd"),
                                                       L"The model file " + Quoted(dir.wpath("folder.vmd")) +
-                                                          L" cannot be opened or created: it is a folder, not a file."}));
+                                                          L" cannot be opened: it is a folder, not a file."}));
 
     vlmtest::WriteFileBytes(dir / "text.vmd", "just some text\nnot a database\n");
     EXPECT_EQ(open(dir.wpath("text.vmd")), vlmFailure);

@@ -450,9 +450,11 @@ TEST(ModelFileData, SaveThroughALinkWritesTheLinkedFile) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "real" / "new.vmd")));
 }
 
-// A save killed inside its transaction leaves the file's journal behind; the
-// next save takes it away without playing it back, and its file is whole.
-TEST(ModelFileData, NextSaveClearsTheJournalOfAKilledSave) {
+// A change killed inside its transaction leaves the file half written and
+// the journal that undoes it: the next save is refused and changes neither,
+// and once SQLite has finished the change (as the refusal advises), the save
+// goes through and its file is whole.
+TEST(ModelFileData, ASaveWaitsForTheJournalOfAKilledChangeToBeFinished) {
     vlmtest::TempDir dir;
     vlmtest::LogCapture log;
     const fs::path file = dir / "m.vmd";
@@ -477,9 +479,19 @@ TEST(ModelFileData, NextSaveClearsTheJournalOfAKilledSave) {
     journal += "-journal";
     ASSERT_TRUE(fs::exists(journal));
     ASSERT_GT(fs::file_size(journal), 0u);
+    const std::string half = vlmtest::ReadFileBytes(file);
+    const std::string undo = vlmtest::ReadFileBytes(journal);
 
     auto second = create_Model_CAT(1);
     second->set_Numeric(pclSEARCH_RADIUS, 20.0);
+    EXPECT_EQ(create_DB_SQLite3()->Create(second, FromPath(file)), vlmFailure);
+    EXPECT_TRUE(vlmtest::ReadFileBytes(file) == half) << "the file was replaced";
+    EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == undo) << "the journal changed";
+    {
+        // Opened by SQLite, the change is undone.
+        sqlite3x::sqlite3_connection c(FromPath(file).c_str());
+        EXPECT_EQ(c.execute_string("PRAGMA integrity_check;"), "ok");
+    }
     ASSERT_EQ(create_DB_SQLite3()->Create(second, FromPath(file)), vlmSuccess);
     EXPECT_FALSE(fs::exists(journal));
     auto loaded = create_Model_CAT(1);

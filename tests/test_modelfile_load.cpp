@@ -79,6 +79,11 @@ std::string OutputFolderOf(const fs::path& model) {
     return value;
 }
 
+// Whose a side file planted as another user shows in a refusal.
+std::string SideOwnerShown(const std::string& kind = "a file") {
+    return kind + (geteuid() == 0 ? " of another user, nobody" : " of yours");
+}
+
 // As another user plants it: owned by nobody (the suite runs as root; where
 // it does not, the file stays the runner's, which the load refuses alike).
 void OwnedByNobody(const fs::path& p) {
@@ -172,15 +177,24 @@ TEST_F(ModelLoadTest, APlantedHotJournalIsRefusedAndTheModelStaysAsItWas) {
     const RunOutput r = RunConsole({"-m", U8(model)}, m_Dir.path());
     EXPECT_EQ(r.code, 2) << r.out;
     EXPECT_TRUE(r.Has("The model file \"" + U8(model) + "\" was not loaded: beside it stands \"" + U8(planted) +
-                      "\" (a file), which SQLite would play back into the model as an unfinished change."))
+                      "\" (" + SideOwnerShown() + "), which SQLite would play back into the model as an unfinished "
+                      "change."))
         << r.out;
-    // The advice loses nothing: the user's own interrupted edit is finished
-    // by the program that made it, and only a file nobody knows is moved away.
-    EXPECT_TRUE(r.Has("If an edit of the model in another program was interrupted, finish it by opening the model "
-                      "once with that program (for example: sqlite3 \"" + U8(model) +
-                      "\" \"PRAGMA integrity_check\"), then load the model again; move the file away only if you "
-                      "do not know where it comes from."))
-        << r.out;
+    // The advice loses nothing: another user's journal is played back by
+    // any tool that opens the model, so none is to open it until that file
+    // is gone; the user's own interrupted edit is finished by SQLite.
+    if (geteuid() == 0) {
+        EXPECT_TRUE(r.Has("Do not open the model with sqlite3 or any other tool until that file has been removed by "
+                          "its owner or an administrator: opening the model would play it back into the model."))
+            << r.out;
+        EXPECT_FALSE(r.Has("PRAGMA integrity_check")) << r.out;
+    } else {
+        EXPECT_TRUE(r.Has("If an edit of the model in another program was interrupted, finish it by opening the "
+                          "model once with that program (for example: sqlite3 \"" + U8(model) +
+                          "\" \"PRAGMA integrity_check\"), then load the model again; move the file away only if "
+                          "you do not know where it comes from."))
+            << r.out;
+    }
     EXPECT_FALSE(r.Has("if it is yours, move it away")) << r.out;
     EXPECT_FALSE(r.Has(kGeneralHint)) << r.out;
     EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model changed";
@@ -208,9 +222,17 @@ TEST_F(ModelLoadTest, ASaveBesideAnotherUsersJournalIsRefusedAndChangesNothing) 
     EXPECT_FALSE(vlmexample::SaveModel(vlmexample::BuildExampleModel(s_Files), model));
     const std::wstring said =
         L"beside it stands \"" + vlm::FromUtf8(U8(planted)) + L"\" (a file of another user, nobody)";
-    bool named = false;
-    for (const std::wstring& text : log.Texts()) named = named || text.find(said) != std::wstring::npos;
+    bool named = false, warned = false, sent_to_sqlite = false;
+    for (const std::wstring& text : log.Texts()) {
+        named = named || text.find(said) != std::wstring::npos;
+        warned = warned || text.find(L"Do not open the model with sqlite3 or any other tool until that file has "
+                                     L"been removed by its owner or an administrator") != std::wstring::npos;
+        sent_to_sqlite = sent_to_sqlite || text.find(L"PRAGMA integrity_check") != std::wstring::npos;
+    }
     EXPECT_TRUE(named) << "the refusal does not name the journal";
+    // Opening the model with any tool would play the journal back.
+    EXPECT_TRUE(warned) << "the refusal does not warn against opening the model";
+    EXPECT_FALSE(sent_to_sqlite) << "the refusal sends the user to play the journal back";
     EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model changed";
     EXPECT_TRUE(vlmtest::ReadFileBytes(planted) == journal_before) << "the journal changed";
 }
@@ -259,7 +281,8 @@ TEST_F(ModelLoadTest, AnythingAtTheSideNamesIsRefusedByName) {
 
         const RunOutput r = RunConsole({"-m", U8(model), "-o", U8(dir.path() / "out")}, dir.path());
         EXPECT_EQ(r.code, 2) << r.out;
-        EXPECT_TRUE(r.Has("beside it stands \"" + U8(side) + "\" (" + kind + "), which SQLite would " + c.use + "."))
+        EXPECT_TRUE(r.Has("beside it stands \"" + U8(side) + "\" (" + SideOwnerShown(kind) + "), which SQLite would " +
+                          c.use + "."))
             << r.out;
         EXPECT_FALSE(r.Has(kGeneralHint)) << r.out;
         EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model changed";

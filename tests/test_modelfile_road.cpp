@@ -299,7 +299,7 @@ TEST_F(ModelRoadTest, AnotherUsersJournalPutBesideTheModelDuringASaveIsNeverPlay
 
 // The same between two steps of a load: the model is read, nothing beside
 // it is opened, changed or made; the load refuses the log it finds after
-// the read, and says how to finish an interrupted edit without loss.
+// the read, names its owner, and gives advice that loses nothing.
 TEST_F(ModelRoadTest, AnotherUsersLogPutBesideTheModelDuringALoadIsNeitherReadNorChanged) {
     const std::string journal = PlantersJournal();
     struct Case {
@@ -329,13 +329,49 @@ TEST_F(ModelRoadTest, AnotherUsersLogPutBesideTheModelDuringALoadIsNeitherReadNo
         EXPECT_TRUE(vlmtest::ReadFileBytes(side) == bytes) << r.out;
         EXPECT_EQ(StatOf(side).st_uid, kNobody) << "the side file was given to another user\n" << r.out;
         EXPECT_FALSE(fs::exists(fs::symlink_status(U8(m_Model) + "-shm"))) << r.out;
+        // Another user's side file is played back by any tool that opens the
+        // model: none is to open it until that file is gone.
         if (r.code != 0) {
-            EXPECT_TRUE(r.Has("finish it by opening the model once with that program (for example: sqlite3 \"" +
-                              U8(m_Model) + "\" \"PRAGMA integrity_check\")"))
+            EXPECT_TRUE(r.Has("(a file of another user, nobody)")) << r.out;
+            EXPECT_TRUE(r.Has("Do not open the model with sqlite3 or any other tool until that file has been "
+                              "removed by its owner or an administrator"))
                 << r.out;
+            EXPECT_FALSE(r.Has("PRAGMA integrity_check")) << r.out;
         }
         fs::remove(side);
     }
+}
+
+// A model that grows while it is loaded (a gigabyte added after the load
+// opened it) is read to its own pages and no further: the load takes the
+// memory a load of the model takes.
+TEST_F(ModelRoadTest, AModelThatGrowsWhileItIsLoadedIsReadToItsPagesAlone) {
+    fs::create_directories(m_Dir / "out");
+    auto peak_kib = [](const vlmtest::ProgramRun& r) {
+        const size_t at = r.out.rfind("peak-kib ");
+        return at == std::string::npos ? -1L : std::stol(r.out.substr(at + 9));
+    };
+    const std::vector<std::string> load = {"-f", "peak-kib %M", VLM_CMD_PATH, "-m", U8(m_Model), "-o",
+                                           U8(m_Dir / "out" / "r")};
+    const vlmtest::ProgramRun plain = vlmtest::RunProgram("/usr/bin/time", load, m_Dir.path());
+    ASSERT_EQ(plain.code, 0) << plain.out;
+    const long yardstick = peak_kib(plain);
+    ASSERT_GT(yardstick, 0) << plain.out;
+    const uintmax_t size = fs::file_size(m_Model);
+    int reached = 0;
+    for (int skip = 0; skip < 3; ++skip) {
+        const Stop stop{"open,openat", "example.vmd", "after", skip};
+        SCOPED_TRACE(Shown(stop));
+        PausedRun run("/usr/bin/time", load, m_Dir.path(), stop);
+        if (!run.Reached()) continue;
+        ++reached;
+        fs::resize_file(m_Model, size + (uintmax_t(1) << 30));
+        const auto& r = run.Finish();
+        fs::resize_file(m_Model, size);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_LT(peak_kib(r), yardstick + 64 * 1024) << r.out;
+    }
+    EXPECT_GT(reached, 0) << "the load never opened the model";
 }
 
 // A file at the model's name: another user's is never read, replaced or
@@ -431,8 +467,8 @@ std::string HotJournalOf(const fs::path& file) {
 }
 
 // What stands at the model's name, or beside it, and is the user's own,
-// never makes a save fail or reach the new file: a journal older than the
-// model is taken away, not played back; a file no model can be written
+// never makes a save fail or reach the new file: a journal of a finished
+// change is taken away, not played back; a file no model can be written
 // into is replaced.
 TEST(ModelFileRoad, TheUsersOwnLeftoversAtTheNameAreReplacedNotPlayedBack) {
     vlmtest::TempDir dir;
@@ -442,7 +478,7 @@ TEST(ModelFileRoad, TheUsersOwnLeftoversAtTheNameAreReplacedNotPlayedBack) {
         std::function<void(const fs::path&)> prepare;
     };
     const Case cases[] = {
-        {"a journal older than the model",
+        {"a journal whose change was finished",
          [](const fs::path& file) {
              ASSERT_TRUE(SaveWithRadius(file, 10.0));
              const std::string journal = HotJournalOf(file);
@@ -454,7 +490,8 @@ TEST(ModelFileRoad, TheUsersOwnLeftoversAtTheNameAreReplacedNotPlayedBack) {
                  model->get_InputBatch()->Add(info);
              }
              ASSERT_EQ(vlm::create_DB_SQLite3()->Create(model, vlm::FromPath(file)), vlm::vlmSuccess);
-             vlmtest::WriteFileBytes(U8(file) + "-journal", journal);
+             // SQLite finishes a change by zeroing its journal's header.
+             vlmtest::WriteFileBytes(U8(file) + "-journal", std::string(28, '\0') + journal.substr(28));
          }},
         {"a text file", [](const fs::path& file) { vlmtest::WriteFileBytes(file, "notes, not a model\n"); }},
         {"a damaged database",

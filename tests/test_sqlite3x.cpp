@@ -227,3 +227,26 @@ TEST(Sqlite3x, ReadOnlyOpenWritesNothingAndFollowsNoLink) {
     EXPECT_THROW(linked.open_readonly(dir.wpath("missing.db"), false), database_error);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
 }
+
+// A database opened from bytes in memory reads those bytes where they are,
+// whatever their size: a file's image, an empty database, and bytes too few
+// for a header (kept inside the string object itself) that are no database.
+TEST(Sqlite3x, InMemoryDatabaseReadsTheBytesItWasGiven) {
+    vlmtest::TempDir dir;
+    const auto file = dir / "m.db";
+    {
+        sqlite3x::sqlite3_connection db(file.c_str());
+        db.execute_nonquery("CREATE TABLE t(v TEXT);");
+        db.execute_nonquery("INSERT INTO t VALUES('held once');");
+    }
+    sqlite3x::sqlite3_connection image;
+    image.open_in_memory(vlmtest::ReadFileBytes(file));
+    EXPECT_EQ(image.execute_string("SELECT v FROM t;"), "held once");
+    // Opening again gives up the first bytes with their database.
+    image.open_in_memory(std::string());
+    EXPECT_EQ(image.execute_int("SELECT count() FROM sqlite_master;"), 0);
+    image.open_in_memory(std::string("not a db"));
+    EXPECT_THROW(image.execute_int("SELECT count() FROM sqlite_master;"), sqlite3x::database_error);
+    image.close();
+    EXPECT_FALSE(image.is_open());
+}

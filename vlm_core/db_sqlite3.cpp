@@ -137,6 +137,11 @@ std::wstring CannotOpenModelText(const std::wstring& path, const std::wstring& r
     return wfmt(L"The model file %s cannot be opened or created: %s.", Quoted(path), reason);
 }
 
+// A load opens nothing but the model, and creates nothing.
+std::wstring CannotLoadModelText(const std::wstring& path, const std::wstring& reason) {
+    return wfmt(L"The model file %s cannot be opened: %s.", Quoted(path), reason);
+}
+
 std::wstring CannotReadModelText(const std::wstring& path, const std::wstring& reason) {
     return wfmt(L"Errors were encountered while reading the model file %s: %s.", Quoted(path), reason);
 }
@@ -186,14 +191,39 @@ std::filesystem::path SideShown(const CWalkedName& walked, const std::string& en
     return shown;
 }
 
-std::wstring SideFileText(const std::wstring& path, const std::filesystem::path& side, const std::wstring& kind,
-                          const std::string& ending) {
+// What an entry beside the model is and whose: "a file of yours", "a link
+// of another user, nobody".
+std::wstring SideEntryShown(const struct stat& st, bool own) {
+    return own ? EntryKind(st) + L" of yours" : EntryKind(st) + L" of another user, " + UserName(st.st_uid);
+}
+
+// What opening the model would do with the side file of an ending.
+const wchar_t* SideFileTaken(const std::string& ending) {
+    if (ending == "-journal") return L"play it back into the model";
+    if (ending == "-wal") return L"read it as changes to the model";
+    return L"use it as the index of changes to the model";
+}
+
+// The advice that loses nothing: the user's own interrupted edit is finished
+// by SQLite itself; another user's file is not to be played back by anybody,
+// and opening the model with any tool would.
+std::wstring SideFileAdvice(const std::wstring& path, bool own, const std::string& ending, const wchar_t* then) {
+    if (own)
+        return wfmt(L"If an edit of the model in another program was interrupted, finish it by opening the model "
+                    L"once with that program (for example: sqlite3 %s \"PRAGMA integrity_check\"), then %s; move "
+                    L"the file away only if you do not know where it comes from",
+                    Quoted(path), then);
+    return wfmt(L"Do not open the model with sqlite3 or any other tool until that file has been removed by its "
+                L"owner or an administrator: opening the model would %s",
+                SideFileTaken(ending));
+}
+
+std::wstring SideFileText(const std::wstring& path, const std::filesystem::path& side, const struct stat& st,
+                          bool own, const std::string& ending) {
     return wfmt(L"The model file %s was not loaded: beside it stands %s (%s), which SQLite would %s. The program's "
-                L"own saves never leave one there. If an edit of the model in another program was interrupted, "
-                L"finish it by opening the model once with that program (for example: sqlite3 %s \"PRAGMA "
-                L"integrity_check\"), then load the model again; move the file away only if you do not know "
-                L"where it comes from.",
-                Quoted(path), Quoted(FromPath(side)), kind, SideFileUse(ending), Quoted(path));
+                L"own saves never leave one there. %s.",
+                Quoted(path), Quoted(FromPath(side)), SideEntryShown(st, own), SideFileUse(ending),
+                SideFileAdvice(path, own, ending, L"load the model again"));
 }
 
 // A load is stopped when one statement runs longer than this: a model file is
@@ -364,25 +394,49 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
         LogAdd(lmtError, CannotOpenModelText(path, L"it is a folder"));
         return vlmFailure;
     }
+    // A named pipe, a socket or a device at the name belongs to a program
+    // that uses it: it is not a model to replace.
+    if (stands && !S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode)) {
+        LogAdd(lmtError, CannotSaveModelText(path, TypeProblem(standing.st_mode)));
+        return vlmFailure;
+    }
+    // On disks that make owners up, the owner a file the user makes there
+    // shows is the user's; it is asked only when another owner shows.
+    const uid_t me = ::geteuid();
+    bool probed = false;
+    uid_t made_up = me;
+    auto own = [&](uid_t owner) {
+        if (owner == me) return true;
+        if (!probed) {
+            made_up = OwnerOfFilesMadeAt(target.FolderFd());
+            probed = true;
+        }
+        return owner == made_up;
+    };
     // What SQLite would play back or read beside the model. Another user's
     // refuses the save, and nothing of it is read, played back, replaced or
-    // kept; the user's own is taken away once the new file is whole, so that
-    // it can never be played into it.
-    const uid_t me = ::geteuid();
+    // kept. The user's own refuses it while it holds a change SQLite could
+    // still finish or undo: the file at the name may be half of that change,
+    // and a model made of it would be damaged. Leftovers of finished changes
+    // are taken away once the new file is in place, so that none can ever be
+    // played into it.
     std::vector<std::pair<std::string, struct stat>> own_sides;
     for (const char* ending : kModelSideEndings) {
         const std::string name = target.Leaf() + ending;
         struct stat st {};
         if (::fstatat(target.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (st.st_uid == me) {
+        const bool mine = own(st.st_uid);
+        if (mine && !SideFileHoldsChange(target.FolderFd(), name, ending, st)) {
             own_sides.emplace_back(name, st);
             continue;
         }
-        LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"beside it stands %s (%s of another user, %s), which SQLite "
-                                                         L"would %s; nothing of it is read or changed",
-                                                         Quoted(FromPath(SideShown(target, ending))), EntryKind(st),
-                                                         UserName(st.st_uid),
-                                                         SideFileUse(ending))));
+        LogAdd(lmtError,
+               CannotSaveModelText(path, wfmt(L"beside it stands %s (%s), which SQLite would %s; %s. %s",
+                                              Quoted(FromPath(SideShown(target, ending))), SideEntryShown(st, mine),
+                                              SideFileUse(ending),
+                                              mine ? L"saving now would lose that change or damage the model"
+                                                   : L"nothing of it is read or changed",
+                                              SideFileAdvice(path, mine, ending, L"save again"))));
         return vlmFailure;
     }
     // The earlier file is read only when it is the user's own regular file,
@@ -390,7 +444,7 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     // looked at. Anything else at the name is left to the publishing road,
     // which refuses another user's file and replaces the user's own.
     // Another user's file at the name is never read, replaced or taken in.
-    if (stands && standing.st_uid != me) {
+    if (stands && !own(standing.st_uid)) {
         LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"%s belongs to another user (%s); a file of somebody else "
                                                          L"is never replaced, so nothing is changed",
                                                          Quoted(FromPath(target.Shown())), UserName(standing.st_uid))));
@@ -405,13 +459,18 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     }
     std::string earlier;
     bool carry = false;
-    if (stands && S_ISREG(standing.st_mode) && standing.st_uid == me) {
+    // Held until the new file is in place: no SQLite program can begin a
+    // change of the earlier file meanwhile, which the new one would lose.
+    CHeldModel held;
+    if (stands && S_ISREG(standing.st_mode)) {
         std::wstring reason;
-        switch (ReadModelBytes(target.FolderFd(), target.Leaf(), &standing, earlier, reason)) {
+        switch (ReadModelBytes(target.FolderFd(), target.Leaf(), &standing, earlier, reason, &held)) {
         case ModelBytes::Read:
             carry = true;
             break;
         case ModelBytes::Missing:
+        case ModelBytes::NotADatabase:
+            // No model to carry over: the new file replaces it whole.
             break;
         case ModelBytes::Locked:
             LogAdd(lmtError, ModelLockedText(path));
@@ -451,21 +510,26 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
             return vlmFailure;
         }
     }
+    // Where the disk shows every file as the same made-up owner, that owner
+    // is the user's: the earlier file is the user's own to replace.
+    PublishRule rule;
+    if (stands && standing.st_uid != me && own(standing.st_uid)) rule.refuseForeign = false;
+    std::wstring kept, error;
+    if (PublishFrom(work, kTemp, target.Leaf(), target.Shown(), rule, kept, error) != 0) {
+        LogAdd(lmtError, error);
+        return vlmFailure;
+    }
+    // The leftovers beside the earlier file, as they were looked at: one
+    // that changed since is somebody's new work and stays.
     for (const auto& side : own_sides) {
         struct stat now {};
         if (::fstatat(target.FolderFd(), side.first.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
             now.st_dev == side.second.st_dev && now.st_ino == side.second.st_ino &&
-            ::unlinkat(target.FolderFd(), side.first.c_str(), 0) != 0 && errno != ENOENT) {
-            LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"%s beside it cannot be removed (%s)",
-                                                             Quoted(FromUtf8Name(side.first)),
-                                                             FromUtf8(std::generic_category().message(errno)))));
-            return vlmFailure;
-        }
-    }
-    std::wstring kept, error;
-    if (PublishFrom(work, kTemp, target.Leaf(), target.Shown(), PublishRule{}, kept, error) != 0) {
-        LogAdd(lmtError, error);
-        return vlmFailure;
+            now.st_size == side.second.st_size && ::unlinkat(target.FolderFd(), side.first.c_str(), 0) != 0 &&
+            errno != ENOENT)
+            LogAdd(lmtWarning, wfmt(L"The model file %s was saved, but %s beside it cannot be removed (%s).",
+                                    Quoted(path), Quoted(FromUtf8Name(side.first)),
+                                    FromUtf8(std::generic_category().message(errno))));
     }
     RemoveLeftoverCopies(target.FolderFd(), target.Leaf());
     return vlmSuccess;
@@ -710,7 +774,7 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
     if (!WalkName(ToPath(path), WalkFor::Load, walked, refusal)) {
         // A link refused is named; otherwise the system's reason says it all.
         const int why = errno;
-        LogAdd(lmtError, CannotOpenModelText(path, why == EPERM || why == 0
+        LogAdd(lmtError, CannotLoadModelText(path, why == EPERM || why == 0
                                                        ? refusal
                                                        : FromUtf8(std::generic_category().message(why))));
         return vlmFailure;
@@ -719,7 +783,9 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
         std::string ending;
         struct stat st {};
         if (!FindSideFileAt(walked.FolderFd(), walked.Leaf(), ending, st)) return false;
-        LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), EntryKind(st), ending));
+        const uid_t me = ::geteuid();
+        const bool own = st.st_uid == me || st.st_uid == OwnerOfFilesMadeAt(walked.FolderFd());
+        LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), st, own, ending));
         return true;
     };
     if (side_refusal()) return vlmFailure;
@@ -733,7 +799,10 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
         LogAdd(lmtError, ModelLockedText(path));
         return vlmFailure;
     case ModelBytes::Refused:
-        LogAdd(lmtError, CannotOpenModelText(path, reason));
+        LogAdd(lmtError, CannotLoadModelText(path, reason));
+        return vlmFailure;
+    case ModelBytes::NotADatabase:
+        // Not a model file: refused as soon as its header is read.
         return vlmFailure;
     case ModelBytes::Read:
         break;
@@ -743,19 +812,17 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
     if (side_refusal()) return vlmFailure;
     try {
         m_Connection = std::make_shared<sqlite3_connection>();
-        m_Connection->open_in_memory(bytes);
+        m_Connection->open_in_memory(std::move(bytes));
         sqlite3_progress_handler(m_Connection->db(), 10000, &StatementOverTime, nullptr);
     } catch (const database_error& e) {
-        LogAdd(lmtError, CannotOpenModelText(path, SqliteReason(m_Connection, e)));
+        LogAdd(lmtError, CannotLoadModelText(path, SqliteReason(m_Connection, e)));
         m_Connection.reset();
         return vlmFailure;
     } catch (const std::bad_alloc&) {
-        LogAdd(lmtError, CannotOpenModelText(path, L"there is not enough memory to read it"));
+        LogAdd(lmtError, CannotLoadModelText(path, L"there is not enough memory to read it"));
         m_Connection.reset();
         return vlmFailure;
     }
-    bytes.clear();
-    bytes.shrink_to_fit();
     // A later save of this proxy goes to the file loaded.
     m_FilePath = path;
     // The time bound holds for the load only: a later save on this

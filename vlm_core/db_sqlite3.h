@@ -30,8 +30,10 @@ class ITable_SquareVLM;
 // Access to a model file. A proxy is made for one operation and dropped.
 class IDB_Proxy {
 public:
-    // Loads the file into the model; 1 or 10. The file is read whole into
-    // memory through one descriptor; nothing beside it is opened.
+    // Loads the file into the model; 1 or 10. The file is read into memory
+    // through one descriptor, its header first (a file that is no database
+    // is refused at once), then its pages and no more, held once; nothing
+    // beside it is opened.
     virtual int32_t Open(std::shared_ptr<IModel_CAT> model, const std::wstring& path) = 0;
     // Saves the model again into the file this proxy created or loaded, by
     // the road Create takes (with make_backup the earlier file is kept as

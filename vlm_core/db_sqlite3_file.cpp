@@ -7,7 +7,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -33,6 +35,14 @@ std::wstring EntryKind(const struct stat& st) {
     return L"a special file";
 }
 
+std::wstring TypeProblem(mode_t mode) {
+    if (S_ISDIR(mode)) return L"it is a folder, not a file";
+    if (S_ISFIFO(mode)) return L"it is a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return L"it is a device, not a regular file";
+    if (S_ISSOCK(mode)) return L"it is a socket, not a regular file";
+    return L"it is not a regular file";
+}
+
 bool FindSideFileAt(int folder_fd, const std::string& leaf, std::string& ending, struct stat& st) {
     for (const char* side : kModelSideEndings) {
         const std::string name = leaf + side;
@@ -48,19 +58,13 @@ namespace {
 
 std::wstring SystemReason(int error) { return FromUtf8(std::generic_category().message(error)); }
 
-std::wstring TypeProblem(mode_t mode) {
-    if (S_ISDIR(mode)) return L"it is a folder, not a file";
-    if (S_ISFIFO(mode)) return L"it is a named pipe, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return L"it is a device, not a regular file";
-    if (S_ISSOCK(mode)) return L"it is a socket, not a regular file";
-    return L"it is not a regular file";
-}
 
 // SQLite's locks are byte ranges far into the file (a gigabyte in): a
 // reader holds the shared range, which a writer must hold alone to change
 // the file, and takes the pending byte first, as a writer waiting for the
 // readers to leave holds it.
 constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kReservedByte = kPendingByte + 1;
 constexpr off_t kSharedFirst = kPendingByte + 2;
 constexpr off_t kSharedSize = 510;
 
@@ -90,24 +94,109 @@ bool TakeSharedLock(int fd) {
     return false;
 }
 
+// Takes SQLite's reserved lock through |fd| (held with the shared one):
+// false while another program holds it, or more, for a change of its own.
+// A descriptor open for reading only can take no such lock: it then only
+// asks whether another holds it.
+bool TakeReservedLock(int fd) {
+    if (LockRange(fd, F_WRLCK, kReservedByte, 1)) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    if (errno != EBADF) return true;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kReservedByte;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK;
+}
+
 struct Descriptor {
     int fd = -1;
     ~Descriptor() {
         if (fd >= 0) ::close(fd);
     }
+    int release() {
+        const int kept = fd;
+        fd = -1;
+        return kept;
+    }
 };
+
+uint32_t BigEndian32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// Reads up to |length| bytes from the start of |fd| into |bytes| (sized to
+// what was there); 0 or the system's errno.
+int ReadStart(int fd, uint64_t length, std::string& bytes) {
+    bytes.resize(static_cast<size_t>(length));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(fd, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            bytes.clear();
+            return err;
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return 0;
+}
+
+// The SQLite database header: 100 bytes, starting with this text.
+constexpr size_t kHeaderBytes = 100;
+const char kHeaderText[] = "SQLite format 3";
+
+// How much of a file of |file_size| bytes whose first bytes are |head| SQLite
+// reads: its page size times its page count where the header's count is
+// valid (the change counter equals the count's "valid for" number), else
+// the whole file. False when the header is not that of an SQLite database.
+bool DatabaseLength(const std::string& head, uint64_t file_size, uint64_t& length) {
+    if (head.size() < kHeaderBytes || std::memcmp(head.data(), kHeaderText, sizeof kHeaderText) != 0) return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+    uint32_t page = (uint32_t(h[16]) << 8) | h[17];
+    if (page == 1) page = 65536;
+    if (page < 512 || page > 65536 || (page & (page - 1)) != 0) return false;
+    const uint32_t pages = BigEndian32(h + 28);
+    const bool counted = pages != 0 && BigEndian32(h + 24) == BigEndian32(h + 92);
+    length = counted ? std::min<uint64_t>(uint64_t(page) * pages, file_size) : file_size;
+    return true;
+}
 
 }  // namespace
 
+CHeldModel::~CHeldModel() {
+    if (m_Fd >= 0) ::close(m_Fd);
+}
+
+void CHeldModel::Take(int fd) {
+    if (m_Fd >= 0) ::close(m_Fd);
+    m_Fd = fd;
+}
+
 ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct stat* expected, std::string& bytes,
-                          std::wstring& reason) {
+                          std::wstring& reason, CHeldModel* hold) {
     bytes.clear();
     reason.clear();
     Descriptor file;
-    file.fd = ::openat(folder_fd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // A save opens the file for writing too (it writes nothing through it),
+    // so that it can hold SQLite's lock of a writer on it.
+    if (hold != nullptr) file.fd = ::openat(folder_fd, leaf.c_str(), O_RDWR | kFlags);
+    if (file.fd < 0) file.fd = ::openat(folder_fd, leaf.c_str(), O_RDONLY | kFlags);
     if (file.fd < 0) {
         const int why = errno;
         if (why == ENOENT) return ModelBytes::Missing;
+        struct stat st {};
+        // A socket cannot be opened at all; it is told as what it is.
+        if (why == ENXIO && ::fstatat(folder_fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISREG(st.st_mode)) {
+            reason = TypeProblem(st.st_mode);
+            return ModelBytes::Refused;
+        }
         reason = why == ELOOP ? std::wstring(L"it is a link, which is not followed here") : SystemReason(why);
         return ModelBytes::Refused;
     }
@@ -126,9 +215,14 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
     }
     // Released with the descriptor.
     if (!TakeSharedLock(file.fd)) return ModelBytes::Locked;
+    if (hold != nullptr && !TakeReservedLock(file.fd)) return ModelBytes::Locked;
     try {
-        bytes.reserve(static_cast<size_t>(st.st_size));
-        const int err = ReadRestOf(file.fd, std::numeric_limits<uint64_t>::max(), bytes);
+        std::string head;
+        int err = ReadStart(file.fd, kHeaderBytes, head);
+        uint64_t length = 0;
+        if (err == 0 && !head.empty() && !DatabaseLength(head, static_cast<uint64_t>(st.st_size), length))
+            return ModelBytes::NotADatabase;
+        if (err == 0 && length > 0) err = ReadStart(file.fd, length, bytes);
         if (err != 0) {
             reason = SystemReason(err);
             return ModelBytes::Refused;
@@ -139,7 +233,49 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
         reason = L"there is not enough memory to read it";
         return ModelBytes::Refused;
     }
+    if (hold != nullptr) hold->Take(file.release());
     return ModelBytes::Read;
+}
+
+bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::string& ending, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return false;
+    // A log holds frames after its 32-byte header.
+    if (ending == "-wal") return st.st_size > 32;
+    if (ending != "-journal") return false;
+    if (st.st_size == 0) return false;
+    Descriptor file;
+    file.fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat now {};
+    // A journal that cannot be looked into may hold anything.
+    if (file.fd < 0 || ::fstat(file.fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        return true;
+    // SQLite zeroes a journal's 28-byte header to finish a change without
+    // removing the file; a journal whose header holds anything else is one
+    // it would play back.
+    std::string head;
+    if (ReadStart(file.fd, 28, head) != 0) return true;
+    for (char c : head)
+        if (c != 0) return true;
+    return false;
+}
+
+uid_t OwnerOfFilesMadeAt(int folder_fd) {
+    const uid_t me = ::geteuid();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string probe = ".~owner." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        const int fd =
+            ::openat(folder_fd, probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return me;
+        }
+        struct stat made {};
+        const bool shown = ::fstat(fd, &made) == 0;
+        ::close(fd);
+        ::unlinkat(folder_fd, probe.c_str(), 0);
+        return shown ? made.st_uid : me;
+    }
+    return me;
 }
 
 void RemoveLeftoverCopies(int folder_fd, const std::string& leaf) {

@@ -17,6 +17,10 @@ extern const char* const kModelSideEndings[3];
 // What SQLite would do with the file of an ending, as a clause.
 const wchar_t* SideFileUse(const std::string& ending);
 
+// Why an entry of the mode |mode| is not taken as a file, as a clause ("it
+// is a socket, not a regular file").
+std::wstring TypeProblem(mode_t mode);
+
 // What an entry is, as a noun with its article ("a link", "a folder", "a
 // file", "a special file").
 std::wstring EntryKind(const struct stat& st);
@@ -27,18 +31,53 @@ bool FindSideFileAt(int folder_fd, const std::string& leaf, std::string& ending,
 
 // Outcome of ReadModelBytes: read; nothing stands at the name; locked by a
 // program writing into it; refused (not a regular file, or it cannot be
-// opened or read: |reason| says why).
-enum class ModelBytes { Read, Missing, Locked, Refused };
+// opened or read: |reason| says why); not an SQLite database (its header
+// says so: nothing past it was read).
+enum class ModelBytes { Read, Missing, Locked, Refused, NotADatabase };
 
-// Reads the whole regular file |leaf| of the folder |folder_fd| through one
+// The descriptor of the model a save replaces, with the locks the save holds
+// on it through that descriptor: while it is held, no SQLite program can
+// begin a change of the file. Released (closed) with the object.
+class CHeldModel {
+public:
+    CHeldModel() = default;
+    ~CHeldModel();
+    CHeldModel(const CHeldModel&) = delete;
+    CHeldModel& operator=(const CHeldModel&) = delete;
+    void Take(int fd);
+
+private:
+    int m_Fd = -1;
+};
+
+// Reads the regular file |leaf| of the folder |folder_fd| through one
 // descriptor opened without following a link (and without waiting on a
 // named pipe). With |expected|, the file opened must be that one (device and
 // inode), or it counts as refused: it was swapped after it was looked at.
-// The read holds SQLite's shared lock on the file, through that descriptor,
-// so that no SQLite writer changes it meanwhile; a file a writer holds
-// (waited for a second) is answered as locked.
+// The database header is read first: a file that is no SQLite database is
+// answered at once, and of one that is, no more is read than its pages
+// (page size times page count, or the size it had when opened), into one
+// buffer, however the file grows meanwhile. An empty file is an empty
+// database. The read holds SQLite's shared lock on the file, through that
+// descriptor, so that no SQLite writer changes it meanwhile; a file a writer
+// holds (waited for a second) is answered as locked. With |hold| (a save),
+// a file another program holds open for a change (SQLite's reserved lock or
+// more) is answered as locked as well, and the descriptor stays in |hold|
+// with the locks, so that none can begin one until the save is done.
 ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct stat* expected, std::string& bytes,
-                          std::wstring& reason);
+                          std::wstring& reason, CHeldModel* hold = nullptr);
+
+// A side file (at |name|, status |st|, of the ending |ending|) that holds a
+// change SQLite could still finish or undo: a journal whose header is not
+// zeroed, a write-ahead log with frames. An empty or zeroed journal, a log
+// without frames and an index ("-shm") are leftovers of changes finished.
+bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::string& ending, const struct stat& st);
+
+// The owner a file newly made in the folder |folder_fd| shows: the user,
+// except on file systems that make owners up (disks without Unix owners,
+// shares mounted for another user, squashed owners), where what that folder
+// shows as the user's files' owner counts as the user's.
+uid_t OwnerOfFilesMadeAt(int folder_fd);
 
 // Removes the leftovers of saves of earlier releases killed part-way: the
 // user's own regular files "<leaf>.~tmp<n>" in the folder |folder_fd| and

@@ -76,34 +76,41 @@ void sqlite3_connection::open_readonly(const std::wstring& path, bool immutable)
     m_Db = db;
 }
 
-void sqlite3_connection::open_in_memory(const std::string& bytes) {
+void sqlite3_connection::open_in_memory(std::string&& bytes) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         if (db) sqlite3_close(db);
         throw database_error("unable to open database");
     }
-    // SQLite frees the copy with the connection, on success and failure alike.
-    unsigned char* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.empty() ? 1 : bytes.size()));
-    if (copy == nullptr) {
-        sqlite3_close(db);
-        throw std::bad_alloc();
+    // Any earlier database goes first: its bytes are given up with it.
+    if (m_Db) {
+        try {
+            close();
+        } catch (...) {
+            sqlite3_close(db);
+            throw;
+        }
     }
-    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    // Taken into the member before SQLite is shown them: a short text's
+    // bytes live inside the string object and would move with it.
+    m_Image = std::move(bytes);
     // A database in memory cannot be read in write-ahead-log mode; its bytes
     // 18 and 19 say which mode, and the content is the same in either.
     static const char kMagic[] = "SQLite format 3";
-    if (bytes.size() >= 20 && std::memcmp(copy, kMagic, sizeof kMagic) == 0) {
-        if (copy[18] == 2) copy[18] = 1;
-        if (copy[19] == 2) copy[19] = 1;
+    if (m_Image.size() >= 20 && std::memcmp(m_Image.data(), kMagic, sizeof kMagic) == 0) {
+        if (m_Image[18] == 2) m_Image[18] = 1;
+        if (m_Image[19] == 2) m_Image[19] = 1;
     }
-    const int rc = sqlite3_deserialize(db, "main", copy, static_cast<sqlite3_int64>(bytes.size()),
-                                       static_cast<sqlite3_int64>(bytes.size()),
-                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    // Read-only and not to be freed by SQLite: it reads the bytes in place,
+    // and they stay with this connection until it is closed.
+    const int rc = sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(m_Image.data()),
+                                       static_cast<sqlite3_int64>(m_Image.size()),
+                                       static_cast<sqlite3_int64>(m_Image.size()), SQLITE_DESERIALIZE_READONLY);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
+        m_Image = std::string();
         throw database_error("unable to open database");
     }
-    if (m_Db) sqlite3_close(m_Db);
     m_Db = db;
 }
 
@@ -111,6 +118,7 @@ void sqlite3_connection::close() {
     if (!m_Db) return;
     if (sqlite3_close(m_Db) != SQLITE_OK) throw database_error(*this);
     m_Db = nullptr;
+    m_Image = std::string();
 }
 
 void sqlite3_connection::ensure_open() const {

@@ -47,11 +47,12 @@ public:
     // file to play it back); with `immutable` SQLite also takes no lock and
     // looks at no journal or write-ahead log beside the file at all.
     void open_readonly(const std::wstring& path, bool immutable);
-    // Opens, for reading only, a database held in memory: a copy of the
-    // bytes of a database file. Nothing on disk is opened, locked or made;
-    // no journal or write-ahead log is looked for. A file kept with a
+    // Opens, for reading only, a database held in memory: the bytes of a
+    // database file, taken over (SQLite reads them where they are, so a
+    // model is held once). Nothing on disk is opened, locked or made; no
+    // journal or write-ahead log is looked for. A file kept with a
     // write-ahead log reads as the content its file holds.
-    void open_in_memory(const std::string& bytes);
+    void open_in_memory(std::string&& bytes);
     void close();
     bool is_open() const { return m_Db != nullptr; }
 
@@ -99,6 +100,8 @@ public:
 
 private:
     sqlite3* m_Db = nullptr;
+    // The bytes an in-memory database reads; released only after it closes.
+    std::string m_Image;
 };
 
 class sqlite3_reader;

@@ -141,8 +141,34 @@ bool CVLM_DocCategorical::OnSaveDocument(const wxString& path)
 {
     wxBusyCursor busy;
     std::shared_ptr<vlm::IDB_Proxy> file = vlm::create_DB_SQLite3();
-    if (file->Create(m_Model, path.ToStdWstring()) == vlm::vlmFailure)
+    int32_t saved = vlm::vlmFailure;
+    vlm::LogLines saving;
+    try
+    {
+        vlm::CLogCapture capture(saving);
+        saved = file->Create(m_Model, path.ToStdWstring());
+    }
+    catch (...)
+    {
+        vlm::LogAddLines(saving);
+        throw;
+    }
+    vlm::LogAddLines(saving);
+    if (saved == vlm::vlmFailure)
+    {
+        // The save's own reason (a change of another program not finished,
+        // the model locked, another user's file), so that the user knows
+        // what to do before trying again.
+        std::wstring reason = L"The model could not be saved.";
+        for (const auto& line : saving)
+            if (line.first == vlm::lmtError)
+            {
+                reason = line.second;
+                break;
+            }
+        vlm::ShowMessageBox(reason, L"Error", wxOK | wxCENTRE);
         return false;
+    }
     MakeActive(m_Model);
     Modify(false);
     SetDocumentSaved(true);

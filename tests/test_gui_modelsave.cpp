@@ -1,0 +1,70 @@
+// The windowed program's Save takes the road every model save takes: a model
+// holding a change another program has not finished is not replaced, and
+// the user is told why and what to do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <wx/docview.h>
+
+#include "support/gui_shell_support.h"
+#include "support/gui_test_main.h"
+#include "support/test_support.h"
+#include "vlm_core/db_sqlite3.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/textconv.h"
+#include "vlm_gui/app.h"
+#include "vlm_gui/doc_categorical.h"
+
+wxApp* vlmtest::CreateGuiTestApp()
+{
+    static vlmtest::PrivateHome home("modelsave");
+    return new CVLM_App;
+}
+
+namespace
+{
+
+constexpr auto& App = vlmtest::StartedApp;
+
+wxDocManager& Docs()
+{
+    return *App().GetDocManager();
+}
+
+}  // namespace
+
+// An unfinished change beside the model (a journal with content of the
+// user's own): the save is refused, the message box gives the reason and the
+// advice, and the model and the journal stay as they were.
+TEST(GuiModelSave, ASaveBesideAnUnfinishedChangeIsRefusedWithItsReason)
+{
+    vlmtest::TempDir dir;
+    vlmtest::CloseAllDocuments(Docs());
+    wxDocument* created = Docs().CreateDocument(wxEmptyString, wxDOC_NEW);
+    vlmtest::PumpEvents(100);
+    auto* doc = wxDynamicCast(created, CVLM_DocCategorical);
+    ASSERT_NE(doc, nullptr);
+    const std::filesystem::path model = dir / "plan.vmd";
+    ASSERT_TRUE(doc->OnSaveDocument(wxString(dir.wpath("plan.vmd"))));
+    const std::string before = vlmtest::ReadFileBytes(model);
+    const std::filesystem::path journal = dir / "plan.vmd-journal";
+    const std::string change = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(1016, '\x07');
+    vlmtest::WriteFileBytes(journal, change);
+
+    vlmtest::ModalAnswerer answer([](wxDialog*) { return wxID_OK; });
+    EXPECT_FALSE(doc->OnSaveDocument(wxString(dir.wpath("plan.vmd"))));
+    vlmtest::PumpEvents(50);
+    ASSERT_EQ(answer.count(), 1);
+    const std::wstring said = answer.seen().front().message.ToStdWstring();
+    EXPECT_NE(said.find(L"cannot be saved: beside it stands \"" + dir.wpath("plan.vmd-journal") +
+                        L"\" (a file of yours)"),
+              std::wstring::npos)
+        << vlm::ToUtf8(said);
+    EXPECT_NE(said.find(L"sqlite3 \"" + dir.wpath("plan.vmd") + L"\" \"PRAGMA integrity_check\""), std::wstring::npos)
+        << vlm::ToUtf8(said);
+    EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model was replaced";
+    EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == change) << "the journal changed";
+    vlmtest::CloseAllDocuments(Docs());
+}

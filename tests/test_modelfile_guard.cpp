@@ -1,0 +1,458 @@
+// A model file that holds a change another program has not finished is never
+// turned into a damaged one, and a load reads the model and no more: through
+// the built make_example and vlm_cmd, against the sqlite3 program editing the
+// same model, another user's files beside it and files that are no model.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+#include "vlm_core/db_sqlite3.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(const fs::path& p) { return p.u8string(); }
+
+bool HaveSqliteProgram() { return std::system("command -v sqlite3 >/dev/null 2>&1") == 0; }
+
+// What the sqlite3 program answers to |sql| on |file| (its first line).
+std::string SqliteSays(const fs::path& file, const std::string& sql) {
+    const std::string cmd = "sqlite3 " + vlmtest::Quote(U8(file)) + " " + vlmtest::Quote(sql) + " 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char line[4096];
+        if (std::fgets(line, sizeof line, p)) out = line;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// Waits for |ready|, checked every few milliseconds, for at most a minute.
+bool WaitFor(const std::function<bool()>& ready) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The sqlite3 program editing a model, fed statement by statement, as a user
+// at a terminal would.
+class SqliteEdit {
+public:
+    explicit SqliteEdit(const fs::path& file) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_Pid = ::fork();
+        if (m_Pid == 0) {
+            ::dup2(fds[0], 0);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::close(fds[1]);
+            ::execlp("sqlite3", "sqlite3", U8(file).c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        m_In = fds[1];
+    }
+    ~SqliteEdit() {
+        Kill();
+        Finish();
+    }
+    bool Started() const { return m_Pid > 0 && m_In >= 0; }
+    void Send(const std::string& sql) {
+        const std::string line = sql + "\n";
+        ASSERT_EQ(::write(m_In, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+    // Killed as a crash or a power cut stops it: nothing more is written.
+    void Kill() {
+        if (m_Pid > 0) ::kill(m_Pid, SIGKILL);
+    }
+    // Ends the input and waits for the program to end; its exit status.
+    int Finish() {
+        if (m_In >= 0) ::close(m_In);
+        m_In = -1;
+        int status = -1;
+        if (m_Pid > 0) ::waitpid(m_Pid, &status, 0);
+        m_Pid = -1;
+        return status;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    int m_In = -1;
+};
+
+// True while some program holds SQLite's reserved lock on |file|: it is
+// changing the model.
+bool ReservedLockHeld(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000001;
+    lock.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+bool JournalHasContent(const fs::path& journal) {
+    std::error_code ec;
+    if (fs::file_size(journal, ec) < 28 || ec) return false;
+    const std::string head = vlmtest::ReadFileBytes(journal).substr(0, 28);
+    return head != std::string(28, '\0');
+}
+
+class ModelGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Folder = m_Dir.path() / "ex";
+        const vlmtest::ProgramRun made = Make({});
+        ASSERT_EQ(made.code, 0) << made.out;
+        m_Model = m_Folder / "example.vmd";
+        ASSERT_TRUE(fs::is_regular_file(m_Model));
+    }
+
+    vlmtest::ProgramRun Make(const std::vector<std::string>& more) {
+        std::vector<std::string> args = {U8(m_Folder)};
+        args.insert(args.end(), more.begin(), more.end());
+        return vlmtest::RunProgram(MAKE_EXAMPLE_PATH, args, m_Dir.path());
+    }
+
+    vlmtest::ProgramRun Load(const fs::path& model) {
+        return vlmtest::RunProgram(VLM_CMD_PATH, {"-m", U8(model), "-o", U8(m_Dir.path() / "res" / "r")},
+                                   m_Dir.path());
+    }
+
+    fs::path Side(const std::string& ending) const { return fs::path(U8(m_Model) + ending); }
+
+    vlmtest::TempDir m_Dir;
+    fs::path m_Folder;
+    fs::path m_Model;
+};
+
+}  // namespace
+
+// An edit in the sqlite3 program killed part-way leaves the model half
+// changed and the journal that undoes it: a save then is refused with advice
+// that, followed, brings the model back whole, and the save goes through
+// afterwards.
+TEST_F(ModelGuardTest, AKilledSqliteEditRefusesTheSaveAndTheAdviceRecoversTheModel) {
+    if (!HaveSqliteProgram()) GTEST_SKIP() << "the sqlite3 program is not installed";
+    const std::string radius_before = SqliteSays(m_Model, "SELECT count(*) FROM vlm_table_metrics;");
+    const std::string before = vlmtest::ReadFileBytes(m_Model);
+    {
+        SqliteEdit edit(m_Model);
+        ASSERT_TRUE(edit.Started());
+        // A cache of one page makes SQLite write the change into the file
+        // before its commit, keeping the pages it replaced in the journal.
+        edit.Send("PRAGMA cache_size = 1; BEGIN; UPDATE vlm_table_metrics SET metric_name = metric_name || "
+                  "'-renamed-with-a-long-suffix-that-moves-rows-between-pages'; DELETE FROM vlm_table_options;");
+        ASSERT_TRUE(WaitFor([&] {
+            return JournalHasContent(Side("-journal")) && vlmtest::ReadFileBytes(m_Model) != before;
+        })) << "the edit never reached the file";
+        edit.Kill();
+        edit.Finish();
+    }
+    const std::string half = vlmtest::ReadFileBytes(m_Model);
+    const std::string journal = vlmtest::ReadFileBytes(Side("-journal"));
+
+    const vlmtest::ProgramRun r = Make({"--force"});
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("The model file \"" + U8(m_Model) + "\" cannot be saved: beside it stands \"" +
+                      U8(Side("-journal")) + "\" (a file of yours), which SQLite would play back into the model as "
+                      "an unfinished change"))
+        << r.out;
+    const std::string advice = "sqlite3 \"" + U8(m_Model) + "\" \"PRAGMA integrity_check\"";
+    EXPECT_TRUE(r.Has(advice)) << r.out;
+    EXPECT_TRUE(vlmtest::ReadFileBytes(m_Model) == half) << "the model was replaced";
+    EXPECT_TRUE(vlmtest::ReadFileBytes(Side("-journal")) == journal) << "the journal changed";
+
+    // Following the advice finishes the edit: SQLite undoes it whole.
+    EXPECT_EQ(SqliteSays(m_Model, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(SqliteSays(m_Model, "SELECT count(*) FROM vlm_table_metrics;"), radius_before);
+    EXPECT_FALSE(JournalHasContent(Side("-journal")));
+    const vlmtest::ProgramRun again = Make({"--force"});
+    EXPECT_EQ(again.code, 0) << again.out;
+    EXPECT_EQ(SqliteSays(m_Model, "PRAGMA integrity_check"), "ok");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Side("-journal"))));
+}
+
+// While the sqlite3 program holds a write transaction open on the model, a
+// save is refused as locked, and that program's commit is kept.
+TEST_F(ModelGuardTest, AnOpenWriteTransactionRefusesTheSaveAndItsCommitIsKept) {
+    if (!HaveSqliteProgram()) GTEST_SKIP() << "the sqlite3 program is not installed";
+    SqliteEdit edit(m_Model);
+    ASSERT_TRUE(edit.Started());
+    edit.Send("BEGIN IMMEDIATE;");
+    ASSERT_TRUE(WaitFor([&] { return ReservedLockHeld(m_Model); })) << "the transaction never began";
+    const std::string before = vlmtest::ReadFileBytes(m_Model);
+
+    const vlmtest::ProgramRun r = Make({"--force"});
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("The model file \"" + U8(m_Model) + "\" is locked by another program")) << r.out;
+    EXPECT_TRUE(vlmtest::ReadFileBytes(m_Model) == before) << "the model was replaced";
+
+    edit.Send("UPDATE vlm_table_strings SET value = 'kept by the other program' WHERE rowid = 1; COMMIT;");
+    const int status = edit.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(SqliteSays(m_Model, "SELECT value FROM vlm_table_strings WHERE rowid = 1;"), "kept by the other program");
+    EXPECT_EQ(SqliteSays(m_Model, "PRAGMA integrity_check"), "ok");
+}
+
+// What a finished change leaves beside a model (an empty or zeroed journal,
+// an index without a log, a log of no frames) does not stop a save, and is
+// taken away once the new model is in place; a log with frames stops it.
+TEST_F(ModelGuardTest, LeftoversOfFinishedChangesGoAndALogWithFramesStopsTheSave) {
+    struct Case {
+        const char* what;
+        const char* ending;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"an empty journal", "-journal", "", false},
+        {"a zeroed journal", "-journal", std::string(512, '\0'), false},
+        {"a lone index", "-shm", std::string(32768, '\0'), false},
+        {"a log of no frames", "-wal", std::string(32, '\x01'), false},
+        {"a log with frames", "-wal", std::string(32 + 24 + 4096, '\x01'), true},
+        {"a journal with a header", "-journal", "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(504, '\0'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vlmtest::WriteFileBytes(Side(c.ending), c.bytes);
+        const std::string before = vlmtest::ReadFileBytes(m_Model);
+        const vlmtest::ProgramRun r = Make({"--force"});
+        if (c.refused) {
+            EXPECT_NE(r.code, 0) << r.out;
+            EXPECT_TRUE(r.Has("cannot be saved: beside it stands \"" + U8(Side(c.ending)) + "\" (a file of yours)"))
+                << r.out;
+            EXPECT_TRUE(vlmtest::ReadFileBytes(m_Model) == before) << "the model was replaced";
+            EXPECT_TRUE(vlmtest::ReadFileBytes(Side(c.ending)) == c.bytes) << "the side file changed";
+            fs::remove(Side(c.ending));
+        } else {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(Side(c.ending)))) << "the leftover stayed";
+        }
+    }
+}
+
+// Another user's journal beside the model: the load says whose it is and
+// advises to open the model with no tool until its owner or an administrator
+// has removed it; the user's own gets the advice to finish the edit.
+TEST_F(ModelGuardTest, TheLoadsRefusalNamesTheSideFilesOwnerAndGivesAdviceThatLosesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting a file as another user needs root";
+    const fs::path shared = m_Dir.path() / "shared";
+    fs::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path model = shared / "plan.vmd";
+    fs::copy_file(m_Model, model);
+    const fs::path journal = fs::path(U8(model) + "-journal");
+    const std::string content = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(1016, '\x07');
+    const vlmtest::ProgramRun planted =
+        vlmtest::RunProgram(FOREIGN_USER_PATH, {"file", U8(journal), "0644"}, m_Dir.path());
+    ASSERT_EQ(planted.code, 0) << planted.out;
+    struct stat st {};
+    ASSERT_EQ(::lstat(journal.c_str(), &st), 0);
+    ASSERT_EQ(st.st_uid, 65534u);
+
+    const vlmtest::ProgramRun theirs = Load(model);
+    EXPECT_EQ(theirs.code, 2) << theirs.out;
+    EXPECT_TRUE(theirs.Has("beside it stands \"" + U8(journal) + "\" (a file of another user, nobody)")) << theirs.out;
+    EXPECT_TRUE(theirs.Has("Do not open the model with sqlite3 or any other tool until that file has been removed by "
+                           "its owner or an administrator: opening the model would play it back into the model."))
+        << theirs.out;
+    EXPECT_FALSE(theirs.Has("PRAGMA integrity_check")) << theirs.out;
+
+    fs::remove(journal);
+    vlmtest::WriteFileBytes(journal, content);
+    const vlmtest::ProgramRun mine = Load(model);
+    EXPECT_EQ(mine.code, 2) << mine.out;
+    EXPECT_TRUE(mine.Has("beside it stands \"" + U8(journal) + "\" (a file of yours)")) << mine.out;
+    EXPECT_TRUE(mine.Has("finish it by opening the model once with that program (for example: sqlite3 \"" +
+                         U8(model) + "\" \"PRAGMA integrity_check\"), then load the model again"))
+        << mine.out;
+    EXPECT_FALSE(mine.Has("an administrator")) << mine.out;
+}
+
+// A file of a gigabyte of zeros is no model: its header says so, and it is
+// refused without being read. A model with a gigabyte of zeros after its
+// pages loads, reading its pages alone. Both in small memory.
+TEST_F(ModelGuardTest, ALoadReadsTheHeaderFirstAndNoMoreThanThePages) {
+    auto peak_kib = [&](const fs::path& model, int& code, std::string& out) {
+        const fs::path log = m_Dir.path() / "load.txt";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::execl(VLM_CMD_PATH, VLM_CMD_PATH, "-m", U8(model).c_str(), "-o", U8(m_Dir.path() / "r" / "r").c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        struct rusage usage {};
+        ::wait4(child, &status, 0, &usage);
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        out = vlmtest::ReadFileBytes(log);
+        return static_cast<long>(usage.ru_maxrss);
+    };
+    fs::create_directories(m_Dir.path() / "r");
+    // What the program takes to load and run the real model, as the yardstick.
+    int code = 0;
+    std::string out;
+    const long plain = peak_kib(m_Model, code, out);
+    ASSERT_EQ(code, 0) << out;
+
+    const fs::path zeros = m_Dir.path() / "zeros.vmd";
+    { std::ofstream(zeros.c_str()); }
+    fs::resize_file(zeros, 1ull << 30);
+    const long refused = peak_kib(zeros, code, out);
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_TRUE(out.find("please check that it exists and is a Velmora 4 model file") != std::string::npos) << out;
+    EXPECT_LT(refused, plain + 64 * 1024) << "the non-model was read into memory";
+
+    const fs::path padded = m_Dir.path() / "padded.vmd";
+    fs::copy_file(m_Model, padded);
+    fs::resize_file(padded, fs::file_size(m_Model) + (1ull << 30));
+    const long loaded = peak_kib(padded, code, out);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_LT(loaded, plain + 64 * 1024) << "more than the model's pages was read";
+}
+
+// A load that fails says the file cannot be opened (a load creates nothing),
+// and a socket at the name is told as a socket.
+TEST_F(ModelGuardTest, ALoadFailureSaysCannotBeOpenedAndTellsASocket) {
+    const vlmtest::ProgramRun missing = Load(m_Dir.path() / "nowhere" / "m.vmd");
+    EXPECT_EQ(missing.code, 2) << missing.out;
+    EXPECT_TRUE(missing.Has("\" cannot be opened: ")) << missing.out;
+    EXPECT_FALSE(missing.Has("opened or created")) << missing.out;
+
+    const fs::path socket_path = m_Dir.path() / "s.vmd";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(U8(socket_path).size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, U8(socket_path).c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const vlmtest::ProgramRun socket_run = Load(socket_path);
+    ::close(sock);
+    EXPECT_EQ(socket_run.code, 2) << socket_run.out;
+    EXPECT_TRUE(socket_run.Has("The model file \"" + U8(socket_path) +
+                               "\" cannot be opened: it is a socket, not a regular file."))
+        << socket_run.out;
+}
+
+// A disk that shows every file as another user's (bindfs --force-user, as
+// exFAT or a share mounted for another uid does): that owner is the user's,
+// so a save over the earlier model goes through, a leftover beside it is
+// taken away, and an unfinished change beside it gets the user's advice.
+TEST_F(ModelGuardTest, OnADiskThatMakesOwnersUpTheShownOwnerIsTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    if (std::system("command -v bindfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "bindfs is not installed";
+    const fs::path source = m_Dir.path() / "disk";
+    const fs::path mount = m_Dir.path() / "mnt";
+    fs::create_directories(source);
+    fs::create_directories(mount);
+    const vlmtest::ProgramRun mounted =
+        vlmtest::RunProgram("bindfs", {"--force-user=nobody", U8(source), U8(mount)}, m_Dir.path());
+    if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
+    struct Unmount {
+        fs::path at;
+        fs::path scratch;
+        ~Unmount() { vlmtest::RunProgram("umount", {U8(at)}, scratch); }
+    } unmount{mount, m_Dir.path()};
+
+    const fs::path model = mount / "plan.vmd";
+    auto save = [&]() {
+        auto cat = vlm::create_Model_CAT(1);
+        return vlm::create_DB_SQLite3()->Create(cat, vlm::FromPath(model)) == vlm::vlmSuccess;
+    };
+    vlmtest::LogCapture log;
+    ASSERT_TRUE(save());
+    struct stat st {};
+    ASSERT_EQ(::lstat(model.c_str(), &st), 0);
+    ASSERT_EQ(st.st_uid, 65534u) << "the disk does not make owners up";
+
+    log.Clear();
+    EXPECT_TRUE(save()) << (log.Texts().empty() ? std::string() : vlm::ToUtf8(log.Texts().back()));
+    const fs::path journal = fs::path(U8(model) + "-journal");
+    vlmtest::WriteFileBytes(journal, "");
+    log.Clear();
+    EXPECT_TRUE(save()) << (log.Texts().empty() ? std::string() : vlm::ToUtf8(log.Texts().back()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(journal))) << "the leftover stayed";
+
+    const std::string change = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(1016, '\x07');
+    vlmtest::WriteFileBytes(journal, change);
+    log.Clear();
+    EXPECT_FALSE(save());
+    const std::wstring mine = L"beside it stands \"" + vlm::FromPath(journal) + L"\" (a file of yours)";
+    bool told = false;
+    for (const std::wstring& text : log.Texts()) told = told || text.find(mine) != std::wstring::npos;
+    EXPECT_TRUE(told) << "the refusal does not take the journal as the user's";
+    const vlmtest::ProgramRun load = Load(model);
+    EXPECT_EQ(load.code, 2) << load.out;
+    EXPECT_TRUE(load.Has("\" (a file of yours)")) << load.out;
+    EXPECT_TRUE(load.Has("PRAGMA integrity_check")) << load.out;
+    EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == change) << "the journal changed";
+}
+
+// A named pipe or a socket at the model's name belongs to a program that
+// uses it: the save says what it is and leaves it, without waiting on it.
+TEST_F(ModelGuardTest, ASaveOntoAPipeOrASocketIsRefusedAndLeavesIt) {
+    const fs::path pipe_path = m_Dir.path() / "pipe.vmd";
+    ASSERT_EQ(::mkfifo(pipe_path.c_str(), 0600), 0);
+    const fs::path socket_path = m_Dir.path() / "sock.vmd";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(U8(socket_path).size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, U8(socket_path).c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::pair<fs::path, const char*> cases[] = {
+        {pipe_path, "it is a named pipe, not a regular file"},
+        {socket_path, "it is a socket, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        vlmtest::LogCapture log;
+        auto cat = vlm::create_Model_CAT(1);
+        EXPECT_EQ(vlm::create_DB_SQLite3()->Create(cat, vlm::FromPath(c.first)), vlm::vlmFailure);
+        EXPECT_TRUE(log.Contains(L"The model file \"" + vlm::FromPath(c.first) + L"\" cannot be saved: " +
+                                 vlm::FromUtf8(c.second) + L"."));
+        struct stat st {};
+        ASSERT_EQ(::lstat(c.first.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "it was replaced";
+    }
+    ::close(sock);
+}
