@@ -173,7 +173,7 @@ TEST(PathWalk, FollowsALinkOnlyWhereNobodyElseCanHaveMadeOrMovedIt) {
         // The user's own links in another user's folder, even one closed to others.
         {"theirs0755/own_folder/f41", true, "a folder that belongs to another user (nobody)"},
         {"theirs1777/own_file", true, "a folder that belongs to another user (nobody)"},
-        {"theirs0777/own_dangling", true, "a folder others can write to"},
+        {"theirs0777/own_dangling", true, "a folder that belongs to another user (nobody)"},
     };
     for (const Case& c : cases) {
         if (c.needsForeign && !foreign) continue;

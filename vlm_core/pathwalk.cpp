@@ -87,12 +87,6 @@ std::wstring Distrust(const struct stat& link, const struct stat& holder, int fo
     const std::wstring advice = L"; a link is followed only where nobody but you can have made or moved it, so "
                                 L"nothing is changed: give the real path instead";
     const uid_t me = ::geteuid();
-    if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0)
-        return wfmt(L"'%s' is a link of %s in '%s', a folder others can write to (mode %04o, not sticky), where "
-                    L"anybody can have moved it",
-                    FromPath(here), UserName(link.st_uid), FromPath(folder),
-                    static_cast<int64_t>(holder.st_mode & 07777)) +
-               advice;
     // The probe is made only where an owner is not plainly the user's.
     bool probed = false;
     uid_t madeUp = me;
@@ -111,6 +105,12 @@ std::wstring Distrust(const struct stat& link, const struct stat& holder, int fo
     if (!users(holder.st_uid))
         return wfmt(L"'%s' is a link of %s in '%s', a folder that belongs to another user (%s)", FromPath(here),
                     UserName(link.st_uid), FromPath(folder), UserName(holder.st_uid)) +
+               advice;
+    if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0)
+        return wfmt(L"'%s' is a link of %s in '%s', a folder others can write to (mode %04o, not sticky), where "
+                    L"anybody can have moved it",
+                    FromPath(here), UserName(link.st_uid), FromPath(folder),
+                    static_cast<int64_t>(holder.st_mode & 07777)) +
                advice;
     return std::wstring();
 }
