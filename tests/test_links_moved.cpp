@@ -3,7 +3,8 @@
 // user's own links renamed by another user in an open folder, and another
 // user's folder of links, lead nowhere), still followed in the user's own
 // and in sticky folders and on disks that show a made-up owner for the
-// user's files, and read whole however long their text is.
+// user's files, and read whole however long their text is; what stands at
+// a name is looked at through the walked folder, never by the name again.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,7 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "console/console_log.h"
+#include "example_model.h"
 #include "support/test_support.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/options.h"
+#include "vlm_core/session.h"
+#include "vlm_core/vlm_services.h"
 
 namespace fs = std::filesystem;
 
@@ -289,4 +296,39 @@ TEST(LinksOnTheWay, AResultBaseThroughProcSelfCwdIsTheWholeWorkingFolder) {
     std::vector<std::string> inParent;
     for (const auto& e : fs::directory_iterator(parent)) inParent.push_back(U8(e.path().filename()));
     EXPECT_EQ(inParent, std::vector<std::string>{std::string(61, 'w')});
+}
+
+// A folder at the patch-id raster's name: the run fails naming it as a
+// folder, which stays as it was, and no raster is published anywhere else.
+TEST(LinksOnTheWay, AFolderAtThePatchIdNameIsSeenThroughTheWalkedFolder) {
+    vlmtest::TempDir dir;
+    fs::path model;
+    vlmexample::ExampleFiles files;
+    {
+        const auto previousLog = vlm::set_Log(nullptr);
+        const auto session = vlm::create_Session(vlm::MakeConsoleUI());
+        const auto previousSession = vlm::set_Session(session);
+        vlmexample::ExampleSpec spec;
+        spec.rows = 40;
+        spec.cols = 30;
+        ASSERT_TRUE(vlmexample::MakeExample(dir / "ex", spec, &files));
+        std::shared_ptr<vlm::IModel_CAT> built = vlmexample::BuildExampleModel(files);
+        ASSERT_TRUE(built);
+        built->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+        model = dir / "ids.vmd";
+        EXPECT_TRUE(vlmexample::SaveModel(built, model));
+        vlm::set_Session(previousSession);
+        vlm::set_Log(previousLog);
+    }
+    // The raster's name with "_id8" before its extension.
+    const fs::path raster = files.raster;
+    const fs::path ids = raster.parent_path() / (U8(raster.stem()) + "_id8" + U8(raster.extension()));
+    fs::create_directories(ids / "inside");
+    const auto before = Snapshot(raster.parent_path());
+    const vlmtest::ProgramRun ran = Launch(VLM_CMD_PATH, {"-m", U8(model), "-o", U8(dir / "res")});
+    EXPECT_NE(ran.code, 0) << ran.out;
+    EXPECT_TRUE(ran.Has("'" + U8(ids) + "' is a folder, not a raster; it is left as it is.")) << ran.out;
+    EXPECT_TRUE(ran.Has("Failed to save Patch ID file as: " + U8(ids))) << ran.out;
+    EXPECT_EQ(Snapshot(raster.parent_path()), before);
+    EXPECT_TRUE(fs::is_directory(ids / "inside"));
 }
