@@ -87,7 +87,11 @@ std::wstring Distrust(const struct stat& link, const struct stat& holder, int fo
     const std::wstring advice = L"; a link is followed only where nobody but you can have made or moved it, so "
                                 L"nothing is changed: give the real path instead";
     const uid_t me = ::geteuid();
-    // The probe is made only where an owner is not plainly the user's.
+    const bool open = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0;
+    // The probe is made only where an owner is not plainly the user's. In a
+    // folder others can write, another user may take the probe's name away
+    // meanwhile: what it shows is read through its own descriptor, and what
+    // its removal may meet there is theirs.
     bool probed = false;
     uid_t madeUp = me;
     const auto users = [&](uid_t owner) {
@@ -106,7 +110,7 @@ std::wstring Distrust(const struct stat& link, const struct stat& holder, int fo
         return wfmt(L"'%s' is a link of %s in '%s', a folder that belongs to another user (%s)", FromPath(here),
                     UserName(link.st_uid), FromPath(folder), UserName(holder.st_uid)) +
                advice;
-    if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0)
+    if (open)
         return wfmt(L"'%s' is a link of %s in '%s', a folder others can write to (mode %04o, not sticky), where "
                     L"anybody can have moved it",
                     FromPath(here), UserName(link.st_uid), FromPath(folder),
