@@ -49,7 +49,8 @@ TEST(GuiForeignLink, SavingAModelDoesNotFollowALinkAnotherUserPlantedAtItsName)
     const fs::path victims = dir / "victims";
     fs::create_directories(shared);
     fs::create_directories(victims);
-    fs::permissions(shared, fs::perms::all);
+    // Sticky, as /tmp: the user's own links there are followed.
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     fs::permissions(victims, fs::perms::owner_all);
     ASSERT_EQ(AsForeignUser("link " + vlmtest::Quote((victims / "other.vmd").string()) + " " +
                             vlmtest::Quote((shared / "model.vmd").string())),

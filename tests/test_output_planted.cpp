@@ -639,15 +639,15 @@ TEST_F(SharedFolderOutputs, MakeExampleFollowsNoLinkAnotherUserPlantedAtItsNames
     }
 }
 
-// A link of the user's own, or of the owner of the folder it stands in, is
-// followed as before: the model and the batch are saved where it leads, and
-// the link stays a link.
+// A link of the user's own in a sticky shared folder is followed as before:
+// the model and the batch are saved where it leads, and the link stays a
+// link. A link of another user's in a folder of theirs is not.
 TEST_F(SharedFolderOutputs, AUsersOwnLinkToAModelKeptElsewhereStillSavesThrough) {
     const fs::path elsewhere = dir.path() / "elsewhere";
     const fs::path shared = dir.path() / "shared";
     fs::create_directories(elsewhere);
     fs::create_directories(shared);
-    fs::permissions(shared, fs::perms::all);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(files);
     ASSERT_TRUE(model);
     ASSERT_TRUE(vlmexample::SaveModel(model, elsewhere / "kept.vmd"));
@@ -675,7 +675,8 @@ TEST_F(SharedFolderOutputs, AUsersOwnLinkToAModelKeptElsewhereStillSavesThrough)
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(own / "example.vmd")));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(elsewhere / "example.vmd")));
 
-    // A link the owner of its folder put there is followed too.
+    // A link the owner of its folder put there, where the user's own file
+    // is not the owner's to name, is refused.
     const std::string missing = ForeignUserMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     const fs::path theirs = shared / "theirs";
@@ -683,8 +684,8 @@ TEST_F(SharedFolderOutputs, AUsersOwnLinkToAModelKeptElsewhereStillSavesThrough)
     AsForeignUser({"link", U8(elsewhere / "kept.vmd"), U8(theirs / "m.vmd")});
     model->set_NumericInt(vlm::TILE_SIZE_XUNI, 321);
     const std::string second = vlmtest::ReadFileBytes(elsewhere / "kept.vmd");
-    EXPECT_TRUE(vlmexample::SaveModel(model, theirs / "m.vmd"));
-    EXPECT_TRUE(vlmtest::ReadFileBytes(elsewhere / "kept.vmd") != second);
+    EXPECT_FALSE(vlmexample::SaveModel(model, theirs / "m.vmd"));
+    EXPECT_EQ(vlmtest::ReadFileBytes(elsewhere / "kept.vmd"), second);
 }
 
 // A tile or sample id raster in a folder the user may not write: the run
@@ -787,7 +788,8 @@ TEST_F(SharedFolderOutputs, AnotherUsersFolderLinkOnThePathRefusesEveryWrite) {
 // folder walked to: another user's link on the way (in a shared folder, 0777
 // or sticky 1777) to the user's mode-700 folder is refused, naming the link
 // and its owner, and no folder is made in the user's folder through it; the
-// user's own link on the way is followed and the folders are made behind it.
+// user's own link on the way is followed in the sticky folder and the folders
+// are made behind it, and refused in the 0777 one.
 TEST_F(SharedFolderOutputs, MakeExampleMakesNoFolderThroughAnotherUsersLink) {
     const std::string missing = ForeignUserMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
@@ -810,12 +812,18 @@ TEST_F(SharedFolderOutputs, MakeExampleMakesNoFolderThroughAnotherUsersLink) {
                 << ran.out;
             EXPECT_EQ(Snapshot(mine), before);
         }
-        // The user's own link: followed, and the folders made behind it.
+        // The user's own link: followed in the sticky folder, where nobody
+        // else can have moved it in, and the folders made behind it.
         fs::create_directory_symlink(mine, shared / "own");
+        const bool sticky = (mode & fs::perms::sticky_bit) != fs::perms::none;
         const Ran own = RunProgram({MAKE_EXAMPLE_PATH, U8(shared / "own" / "new" / "deeper")});
-        EXPECT_EQ(own.code, 0) << own.out;
-        EXPECT_TRUE(fs::is_regular_file(mine / "new" / "deeper" / "example.vmd"));
-        EXPECT_TRUE(fs::is_directory(mine / "new" / "deeper" / "out"));
+        EXPECT_EQ(own.code, sticky ? 0 : 1) << own.out;
+        EXPECT_EQ(fs::is_regular_file(mine / "new" / "deeper" / "example.vmd"), sticky);
+        EXPECT_EQ(fs::is_directory(mine / "new" / "deeper" / "out"), sticky);
+        if (!sticky) {
+            EXPECT_TRUE(own.Has("a folder others can write to (mode 0777, not sticky)")) << own.out;
+            EXPECT_EQ(Snapshot(mine), before);
+        }
         fs::remove_all(mine / "new");
     }
 }

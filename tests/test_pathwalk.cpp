@@ -1,7 +1,6 @@
 // The walk of a user's name through descriptors and the publishing road:
-// which links are followed (the user's own, the folder owner's, those in a
-// folder only its owner can write) and where they lead by the kernel's
-// rules, and a save that keeps the earlier file whole on failure, takes the
+// which links are followed (only where nobody but the user can have made or
+// moved them) and where they lead by the kernel's rules, and a save that keeps the earlier file whole on failure, takes the
 // right permission bits and never replaces another user's file.
 #include <gtest/gtest.h>
 
@@ -122,47 +121,126 @@ TEST(PathWalk, ResolvesLinksAsTheKernelDoes) {
     }
 }
 
-TEST(PathWalk, FollowsAnotherUsersLinkOnlyWhereNobodyElseCouldHavePutIt) {
-    const std::string missing = ForeignMissing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
+TEST(PathWalk, FollowsALinkOnlyWhereNobodyElseCanHaveMadeOrMovedIt) {
+    const bool foreign = ForeignMissing().empty();
     TempDir dir;
     const fs::path& d = dir.path();
     Folder(d / "mine", 0700);
     ::chmod(d.c_str(), 0755);
-    Folder(d / "s0777", 0777);
-    Folder(d / "s1777", 01777);
-    Folder(d / "theirs", 0777, true);
+    // Folders of the user's: one only the user can write, shared ones, a
+    // sticky one; and folders of another user's.
     Folder(d / "closed", 0755);
-    for (const char* shared : {"s0777", "s1777", "theirs", "closed"}) {
-        Link((d / "mine").string(), d / shared / "folder", true);
-        Link((d / "mine/f41").string(), d / shared / "file", true);
-        Link((d / "mine/new").string(), d / shared / "dangling", true);
+    Folder(d / "s0777", 0777);
+    Folder(d / "s0775", 0775);
+    Folder(d / "s1777", 01777);
+    if (foreign) {
+        Folder(d / "theirs0755", 0755, true);
+        Folder(d / "theirs1777", 01777, true);
+        Folder(d / "theirs0777", 0777, true);
     }
-    Link((d / "s0777/folder").string(), d / "own_through_theirs");
+    for (const char* holder : {"closed", "s0777", "s0775", "s1777", "theirs0755", "theirs1777", "theirs0777"}) {
+        if (!fs::exists(d / holder)) continue;
+        for (const bool theirs : {false, true}) {
+            if (theirs && !foreign) continue;
+            const std::string who = theirs ? "their_" : "own_";
+            Link((d / "mine").string(), d / holder / (who + "folder"), theirs);
+            Link((d / "mine/f41").string(), d / holder / (who + "file"), theirs);
+            Link("../mine/new", d / holder / (who + "dangling"), theirs);
+        }
+    }
+    Link((d / "s0777/own_folder").string(), d / "own_through_shared");
+    Link((d / "closed/own_folder").string(), d / "own_through_closed");
     struct Case {
         const char* name;
-        bool followed;
+        bool needsForeign;
+        const char* why;  // empty: followed
     } const cases[] = {
-        {"s0777/folder/f41", false}, {"s1777/folder/f41", false}, {"s0777/file", false},
-        {"s1777/file", false},       {"s0777/dangling", false},   {"s1777/dangling", false},
-        // The user's own link whose target passes through one of another user's.
-        {"own_through_theirs/f41", false},
-        // Links of the folder's owner, and in a folder only its owner can write.
-        {"theirs/folder/f41", true}, {"theirs/dangling", true}, {"closed/folder/f41", true},
-        {"closed/file", true},
+        {"closed/own_folder/f41", false, ""},
+        {"closed/own_file", false, ""},
+        {"closed/own_dangling", false, ""},
+        {"s1777/own_folder/f41", false, ""},
+        {"s1777/own_dangling", false, ""},
+        {"own_through_closed/f41", false, ""},
+        // The user's own links, where anybody can have moved them in.
+        {"s0777/own_folder/f41", false, "a folder others can write to (mode 0777, not sticky)"},
+        {"s0777/own_file", false, "a folder others can write to (mode 0777, not sticky)"},
+        {"s0775/own_dangling", false, "a folder others can write to (mode 0775, not sticky)"},
+        {"own_through_shared/f41", false, "a folder others can write to"},
+        // Another user's links, wherever they stand.
+        {"closed/their_folder/f41", true, "is a link that belongs to another user (nobody), in '"},
+        {"s1777/their_file", true, "is a link that belongs to another user (nobody)"},
+        {"theirs0755/their_folder/f41", true, "is a link that belongs to another user (nobody)"},
+        // The user's own links in another user's folder, even one closed to others.
+        {"theirs0755/own_folder/f41", true, "a folder that belongs to another user (nobody)"},
+        {"theirs1777/own_file", true, "a folder that belongs to another user (nobody)"},
+        {"theirs0777/own_dangling", true, "a folder that belongs to another user (nobody)"},
     };
     for (const Case& c : cases) {
+        if (c.needsForeign && !foreign) continue;
         SCOPED_TRACE(c.name);
         vlm::CWalkedName walked;
         std::wstring refusal;
-        EXPECT_EQ(vlm::WalkName(d / c.name, vlm::WalkFor::Save, walked, refusal), c.followed);
-        if (c.followed) {
+        const bool followed = vlm::WalkName(d / c.name, vlm::WalkFor::Save, walked, refusal);
+        EXPECT_EQ(followed, c.why[0] == '\0') << vlm::ToUtf8(refusal);
+        if (followed) {
             EXPECT_TRUE(SameFile(walked.FolderFd(), d / "mine"));
-        } else {
-            EXPECT_NE(refusal.find(L"nobody"), std::wstring::npos) << vlm::ToUtf8(refusal);
-            EXPECT_NE(refusal.find(L"is a link that belongs to another user"), std::wstring::npos);
+            continue;
         }
+        EXPECT_EQ(errno, EPERM);
+        const std::string text = vlm::ToUtf8(refusal);
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_NE(text.find("give the real path"), std::string::npos) << text;
     }
+    // The refusal names the link, its owner and its folder.
+    if (foreign) {
+        vlm::CWalkedName walked;
+        std::wstring refusal;
+        ASSERT_FALSE(vlm::WalkName(d / "theirs0755/own_file", vlm::WalkFor::Load, walked, refusal));
+        const std::string expected = "'" + (d / "theirs0755/own_file").string() + "' is a link of root in '" +
+                                     (d / "theirs0755").string() + "', a folder that belongs to another user (nobody)";
+        EXPECT_EQ(vlm::ToUtf8(refusal).rfind(expected, 0), 0u) << vlm::ToUtf8(refusal);
+    }
+    // Nothing was probed into or left in the folders walked.
+    for (const char* holder : {"closed", "s0777", "s0775", "s1777", "theirs0755", "theirs1777", "theirs0777"}) {
+        if (!fs::exists(d / holder)) continue;
+        EXPECT_TRUE(LeftBehind(d / holder).empty()) << holder;
+    }
+}
+
+TEST(PathWalk, ReadsALinkWholeWhateverItsLength) {
+    TempDir dir;
+    const fs::path& d = dir.path();
+    Folder(d / "a/b", 0755);
+    // 2 000 bytes of "./" before the real name: longer than any first guess.
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "./";
+    text += "b";
+    Link(text, d / "a/long");
+    std::string read;
+    const int folder = ::open((d / "a").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_TRUE(vlm::ReadLinkWhole(folder, "long", read));
+    EXPECT_EQ(read, text);
+    EXPECT_FALSE(vlm::ReadLinkWhole(folder, "b", read));
+    EXPECT_EQ(errno, EINVAL);
+    ::close(folder);
+    vlm::CWalkedName walked;
+    std::wstring refusal;
+    ASSERT_TRUE(vlm::WalkName(d / "a/long/x", vlm::WalkFor::Save, walked, refusal)) << vlm::ToUtf8(refusal);
+    EXPECT_TRUE(SameFile(walked.FolderFd(), d / "a/b"));
+}
+
+TEST(PathWalk, TheOwnerAFileMadeHereShowsIsTheUserOnADiskThatKeepsOwners) {
+    TempDir dir;
+    const int folder = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    uid_t owner = 12345;
+    EXPECT_TRUE(vlm::OwnerMadeUpBy(folder, owner));
+    EXPECT_EQ(owner, ::geteuid());
+    EXPECT_TRUE(vlm::OwnedByUserIn(::geteuid(), folder));
+    EXPECT_FALSE(vlm::OwnedByUserIn(::geteuid() + 1, folder));
+    ::close(folder);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 // Saves |text| to |name| through the road; the error text, empty on success.

@@ -120,19 +120,14 @@ bool CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
 
     // The raster is written under a hidden name and takes its name when
     // whole; an earlier file stays under the name until then and is kept as
-    // a backup. A folder under the name is left alone.
-    struct stat st;
-    RasterSaveResult result;
-    if (::lstat(ToPath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        result.errors.push_back(wfmt(L"'%s' is a folder, not a raster; it is left as it is.", name));
-    } else {
-        result = SaveRasterWhole(name, true, [&pid_layer](const std::wstring& temp) {
-            auto session = get_Session();
-            const double outside = PidOutsideValue(pid_layer->get_LayerInfo());
-            return session &&
-                   session->get_IOServices()->SaveLayerINT32DeclaringNoData(pid_layer, temp, outside) == vlmSuccess;
-        });
-    }
+    // a backup. A folder under the name is left alone: the save looks at the
+    // name through the folder it walked, not by the name again.
+    const RasterSaveResult result = SaveRasterWhole(name, true, [&pid_layer](const std::wstring& temp) {
+        auto session = get_Session();
+        const double outside = PidOutsideValue(pid_layer->get_LayerInfo());
+        return session &&
+               session->get_IOServices()->SaveLayerINT32DeclaringNoData(pid_layer, temp, outside) == vlmSuccess;
+    });
     if (result.saved) {
         LogAdd(lmtMessage, wfmt(L"Patch ID file saved as: %s", result.written));
         if (!result.backup.empty()) LogAdd(lmtMessage, wfmt(L"Earlier file moved to: %s", result.backup));

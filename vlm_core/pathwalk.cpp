@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "textconv.h"
@@ -20,6 +22,10 @@ namespace {
 
 // Links followed in one walk before it is given up, as the kernel does.
 const int MAX_LINKS = 40;
+// Names tried for a probe file before it is given up.
+const int MAX_PROBES = 100;
+// The longest link text read: far beyond any the kernel makes or follows.
+const size_t MAX_LINK_BYTES = 1 << 20;
 
 // Closes a descriptor when it goes out of scope, unless released.
 class CFd {
@@ -67,6 +73,50 @@ void PushComponents(const std::string& text, std::vector<std::string>& todo) {
 
 std::wstring Failure(const fs::path& shown, int err) {
     return wfmt(L"'%s': %s", FromPath(shown), FromUtf8(std::strerror(err)));
+}
+
+// Why the link |here| (status |link|) in the folder open as |folderFd|
+// (status |holder|, shown as |folderShown|) is not followed, or empty when
+// nobody but the user can have made it or moved it there: it and its folder
+// are the user's or root's, and the folder is the owner's alone or sticky,
+// so that nobody else can rename a link in or out. An owner a disk makes up
+// for the user's own files counts as the user's.
+std::wstring Distrust(const struct stat& link, const struct stat& holder, int folderFd, const fs::path& here,
+                      const fs::path& folderShown) {
+    const fs::path folder = folderShown.empty() ? fs::path(".") : folderShown;
+    const std::wstring advice = L"; a link is followed only where nobody but you can have made or moved it, so "
+                                L"nothing is changed: give the real path instead";
+    const uid_t me = ::geteuid();
+    const bool open = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0;
+    // The probe is made only where an owner is not plainly the user's. In a
+    // folder others can write, another user may take the probe's name away
+    // meanwhile: what it shows is read through its own descriptor, and what
+    // its removal may meet there is theirs.
+    bool probed = false;
+    uid_t madeUp = me;
+    const auto users = [&](uid_t owner) {
+        if (owner == me || owner == 0) return true;
+        if (!probed) {
+            probed = true;
+            if (!OwnerMadeUpBy(folderFd, madeUp)) madeUp = me;
+        }
+        return owner == madeUp;
+    };
+    if (!users(link.st_uid))
+        return wfmt(L"'%s' is a link that belongs to another user (%s), in '%s'", FromPath(here),
+                    UserName(link.st_uid), FromPath(folder)) +
+               advice;
+    if (!users(holder.st_uid))
+        return wfmt(L"'%s' is a link of %s in '%s', a folder that belongs to another user (%s)", FromPath(here),
+                    UserName(link.st_uid), FromPath(folder), UserName(holder.st_uid)) +
+               advice;
+    if (open)
+        return wfmt(L"'%s' is a link of %s in '%s', a folder others can write to (mode %04o, not sticky), where "
+                    L"anybody can have moved it",
+                    FromPath(here), UserName(link.st_uid), FromPath(folder),
+                    static_cast<int64_t>(holder.st_mode & 07777)) +
+               advice;
+    return std::wstring();
 }
 
 }  // namespace
@@ -213,13 +263,9 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
                 refusal = Failure(shown.empty() ? fs::path(".") : shown, failed);
                 return failed;
             }
-            // Nobody but these can have put the link where it stands.
-            const bool trusted = st.st_uid == ::geteuid() || st.st_uid == holder.st_uid ||
-                                 (holder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-            if (!trusted) {
-                refusal = wfmt(L"'%s' is a link that belongs to another user (%s); a link is followed only when "
-                               L"it is yours or belongs to the owner of its folder, so nothing is changed",
-                               FromPath(here), UserName(st.st_uid));
+            const std::wstring distrust = Distrust(st, holder, folder.Get(), here, shown);
+            if (!distrust.empty()) {
+                refusal = distrust;
                 return EPERM;
             }
             if (++links > MAX_LINKS) {
@@ -227,14 +273,13 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
                 refusal = Failure(name, failed);
                 return failed;
             }
-            std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-            const ssize_t got = ::readlinkat(entry.Get(), "", target.data(), target.size() - 1);
-            if (got <= 0) {
-                const int failed = got == 0 ? ENOENT : errno;
+            std::string link;
+            const bool read = ReadLinkWhole(entry.Get(), "", link);
+            if (!read || link.empty()) {
+                const int failed = read ? ENOENT : errno;
                 refusal = Failure(here, failed);
                 return failed;
             }
-            const std::string link(target.data(), static_cast<size_t>(got));
             if (link[0] == '/') {
                 const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
                 if (root < 0) {
@@ -269,6 +314,59 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
 }
 
 }  // namespace
+
+bool OwnerMadeUpBy(int folderFd, uid_t& owner) {
+    // A hidden name of the process's own, tried anew while taken: another
+    // user may have put anything under any name in a shared folder.
+    static thread_local std::mt19937_64 engine{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+    for (int attempt = 0; attempt < MAX_PROBES; ++attempt) {
+        const std::string name = ".~owner." + std::to_string(::getpid()) + "." + std::to_string(engine() % 1000000000);
+        const int fd = ::openat(folderFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        struct stat made;
+        const bool seen = ::fstat(fd, &made) == 0;
+        const int why = errno;
+        ::close(fd);
+        ::unlinkat(folderFd, name.c_str(), 0);
+        if (!seen) {
+            errno = why;
+            return false;
+        }
+        owner = made.st_uid;
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool OwnedByUserIn(uid_t owner, int folderFd) {
+    if (owner == ::geteuid()) return true;
+    uid_t shown;
+    return OwnerMadeUpBy(folderFd, shown) && shown == owner;
+}
+
+bool ReadLinkWhole(int dirfd, const std::string& name, std::string& text) {
+    // The size lstat shows is only a hint (0 for the links of /proc, and a
+    // link can be replaced meanwhile): the text is whole only when it leaves
+    // room in the buffer.
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t got = ::readlinkat(dirfd, name.c_str(), buffer.data(), buffer.size());
+        if (got < 0) return false;
+        if (static_cast<size_t>(got) < buffer.size()) {
+            text.assign(buffer.data(), static_cast<size_t>(got));
+            return true;
+        }
+        if (buffer.size() >= MAX_LINK_BYTES) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
 
 fs::path NameThrough(int fd) {
     const fs::path through = "/proc/self/fd/" + std::to_string(fd);

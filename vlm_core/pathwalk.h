@@ -57,14 +57,36 @@ private:
 // through its descriptor and taken against the folder the link really stands
 // in, ".." goes to the real parent, and at most 40 links are followed, as the
 // kernel allows. A link anywhere on the path (the last component too) is
-// followed only when it belongs to the running user or to the owner of the
-// folder it stands in, or that folder can be written by its owner alone:
-// nobody else can have put it there. Otherwise false, with |refusal| naming
-// the link and its owner; nothing is changed. A trusted link at the last
-// component is followed even when it leads nowhere, so the user's own
-// dangling link at a save's name leads the save to its target. On false,
-// errno is EPERM for a link refused, else the system's reason.
+// followed only where nobody but the user can have made or moved it: the
+// link belongs to the user or to root, and so does the folder it stands in,
+// which either can be written by its owner alone or is sticky (where an
+// owner shown is made up by the disk, see OwnerMadeUpBy, that owner counts
+// as the user's). Otherwise false, with |refusal| naming the link, its owner
+// and its folder; nothing is changed. A trusted link at the last component
+// is followed even when it leads nowhere, so the user's own dangling link at
+// a save's name leads the save to its target. On false, errno is EPERM for a
+// link refused, else the system's reason.
 bool WalkName(const std::filesystem::path& name, WalkFor purpose, CWalkedName& walked, std::wstring& refusal);
+
+// The owner that a file the running user creates in the folder open as
+// |folderFd| shows: the user on a disk that keeps owners, somebody else on
+// one that makes them up (bindfs --force-user, exFAT or CIFS mounted for
+// another uid, NFS squashing root). Found by creating a file there
+// exclusively under a hidden name, looking at it through its descriptor and
+// removing it; nothing is kept from one call to the next, since every folder
+// may stand on another disk. False (errno set) when no file can be made there.
+bool OwnerMadeUpBy(int folderFd, uid_t& owner);
+
+// True when |owner| is the running user's in the folder open as |folderFd|:
+// the user, or the owner a file made there shows (probed only when |owner|
+// is not the user).
+bool OwnedByUserIn(uid_t owner, int folderFd);
+
+// The whole text of the link |name| in the folder open as |dirfd| (an empty
+// |name|: the link |dirfd| itself stands for, opened with O_PATH|O_NOFOLLOW),
+// however long, whatever size lstat shows (0 for the links in /proc). False
+// (errno set) when it cannot be read.
+bool ReadLinkWhole(int dirfd, const std::string& name, std::string& text);
 
 // The name under which the descriptor |fd| can be reached by a library that
 // wants a name, and the text of a message with such names put back as |shown|.
