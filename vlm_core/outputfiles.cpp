@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "fdchores.h"
 #include "pathwalk.h"
 #include "privatefolder.h"
 #include "publish.h"
@@ -54,7 +55,7 @@ Presence PresenceOf(const OutputFileSet& files, const OutputFileEntry& entry) {
 }
 
 // The leaf of the backup name |backup| of |entry|.
-std::string BackupLeaf(const OutputFileEntry& entry, const std::wstring& backup) {
+std::string KeptLeaf(const OutputFileEntry& entry, const std::wstring& backup) {
     return entry.m_Leaf + ToPath(backup.substr(entry.m_FileName.size())).native();
 }
 
@@ -214,8 +215,8 @@ enum class BackupOutcome { moved, tooMany, failed };
 BackupOutcome MoveAsideTo(int fd, const std::string& leaf, const std::wstring& name, std::wstring& backup,
                           std::wstring& error) {
     for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const std::wstring candidate = name + wfmt(L"_bk%d", n);
-        const int err = fd < 0 ? EBADF : RenameNoReplaceAt(fd, leaf, fd, leaf + "_bk" + std::to_string(n));
+        const std::wstring candidate = name + FromUtf8(BackupLeaf(std::string(), n));
+        const int err = fd < 0 ? EBADF : RenameNoReplaceAt(fd, leaf, fd, BackupLeaf(leaf, n));
         if (err == EEXIST || err == ENOTEMPTY) continue;
         if (err != 0) {
             error = wfmt(L"Cannot create backup for file '%s' -> %s. Please check folder permissions.", name,
@@ -251,7 +252,7 @@ bool OutputFileSet::BackupFile(OutputFileEntry& entry) {
 bool OutputFileSet::RestoreBackups() {
     for (auto& entry : m_Entries) {
         if (entry.m_BackupName.empty()) continue;
-        const std::string kept = BackupLeaf(entry, entry.m_BackupName);
+        const std::string kept = KeptLeaf(entry, entry.m_BackupName);
         if (PresenceAt(FolderOf(*this), kept) == Presence::absent) continue;
         // Whatever stands under the name now is not this save's to replace.
         if (RenameNoReplaceAt(FolderOf(*this), kept, FolderOf(*this), entry.m_Leaf) != 0) {
@@ -418,9 +419,9 @@ bool SameId(const FileId& a, const FileId& b) { return a.known && b.known && a.d
 std::wstring Locate(int fd, const OutputFileEntry& entry, const FileId& id) {
     if (SameId(IdAt(fd, entry.m_Leaf), id)) return entry.m_FileName;
     for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const FileId there = IdAt(fd, entry.m_Leaf + "_bk" + std::to_string(n));
+        const FileId there = IdAt(fd, BackupLeaf(entry.m_Leaf, n));
         if (!there.known) break;  // backups are numbered without gaps
-        if (SameId(there, id)) return entry.m_FileName + wfmt(L"_bk%d", n);
+        if (SameId(there, id)) return entry.m_FileName + FromUtf8(BackupLeaf(std::string(), n));
     }
     return std::wstring();
 }
@@ -623,7 +624,7 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
             OutputFileEntry& entry = files.m_Entries[level];
             if (!entry.m_BackupName.empty()) {
                 // The earlier file, kept under its backup name, takes its name back in one step.
-                if (::renameat(folder, BackupLeaf(entry, entry.m_BackupName).c_str(), folder, entry.m_Leaf.c_str()) ==
+                if (::renameat(folder, KeptLeaf(entry, entry.m_BackupName).c_str(), folder, entry.m_Leaf.c_str()) ==
                     0)
                     entry.m_BackupName.clear();
                 continue;
@@ -681,7 +682,7 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
         // The earlier files were to be replaced: they go once the new ones stand.
         for (auto& entry : files.m_Entries) {
             if (entry.m_BackupName.empty()) continue;
-            ::unlinkat(folder, BackupLeaf(entry, entry.m_BackupName).c_str(), 0);
+            ::unlinkat(folder, KeptLeaf(entry, entry.m_BackupName).c_str(), 0);
             entry.m_BackupName.clear();
         }
     }

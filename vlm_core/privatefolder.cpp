@@ -1,7 +1,6 @@
 // The private folder beside an output (see privatefolder.h).
 #include "privatefolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fdchores.h"
 #include "textconv.h"
 
 namespace vlm {
@@ -35,47 +35,21 @@ std::string RandomSuffix() {
 
 // Removes every entry in the folder open as |fd|, never following a link.
 void RemoveAllIn(int fd) {
-    const int walk = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (walk < 0) return;
-    DIR* dir = ::fdopendir(walk);
-    if (dir == nullptr) {
-        ::close(walk);
-        return;
-    }
     std::vector<std::string> names;
-    // A duplicate shares its position with the descriptor: read from the start.
-    ::rewinddir(dir);
-    while (const struct dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
+    ListFolder(fd, names);
     for (const std::string& name : names) {
         if (::unlinkat(fd, name.c_str(), 0) == 0 || errno != EISDIR) continue;
-        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0) continue;
-        RemoveAllIn(sub);
-        ::close(sub);
+        const CFd sub(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!sub.Valid()) continue;
+        RemoveAllIn(sub.Get());
         ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
     }
 }
 
 // True when the folder open as |fd| holds nothing.
 bool IsEmpty(int fd) {
-    const int walk = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = walk >= 0 ? ::fdopendir(walk) : nullptr;
-    if (dir == nullptr) {
-        if (walk >= 0) ::close(walk);
-        return false;
-    }
-    ::rewinddir(dir);
-    bool empty = true;
-    while (const struct dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") empty = false;
-    }
-    ::closedir(dir);
-    return empty;
+    std::vector<std::string> names;
+    return ListFolder(fd, names) && names.empty();
 }
 
 std::string PrivateName(const std::string& leaf) {
@@ -206,13 +180,7 @@ std::wstring CPrivateFolder::ShownText(const std::wstring& text) const {
 
 int CPrivateFolder::RenameTo(const std::filesystem::path& name) {
     if (!InPlace()) return ESTALE;
-    if (::renameat2(m_ParentFd, m_Name.c_str(), m_ParentFd, name.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS) return errno;
-        // A file system without the flag.
-        struct stat st;
-        if (::fstatat(m_ParentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-        if (::renameat(m_ParentFd, m_Name.c_str(), m_ParentFd, name.c_str()) != 0) return errno;
-    }
+    if (const int err = RenameNoReplaceAt(m_ParentFd, m_Name.native(), m_ParentFd, name.native())) return err;
     // Between the check and the rename somebody may have put something else
     // under the folder's name: then that went to |name|, not the folder.
     struct stat moved;

@@ -32,7 +32,7 @@ std::wstring CannotSave(const fs::path& shown, int err) {
 std::string BackupOf(int fd, const std::string& leaf, bool& linked, int& err) {
     linked = true;
     for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const std::string candidate = leaf + "_bk" + std::to_string(n);
+        const std::string candidate = BackupLeaf(leaf, n);
         const int done = linked ? ::linkat(fd, leaf.c_str(), fd, candidate.c_str(), 0) == 0 ? 0 : errno
                                 : RenameNoReplaceAt(fd, leaf, fd, candidate);
         if (done == 0) return candidate;
@@ -60,22 +60,6 @@ std::wstring ForeignText(const fs::path& shown, const struct stat& st) {
 }
 
 }  // namespace
-
-int RenameNoReplaceAt(int from_fd, const std::string& from, int to_fd, const std::string& to) {
-    if (::renameat2(from_fd, from.c_str(), to_fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: a hard link fails just as well when
-    // the target exists.
-    if (::linkat(from_fd, from.c_str(), to_fd, to.c_str(), 0) == 0) {
-        ::unlinkat(from_fd, from.c_str(), 0);
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-    struct stat st;
-    if (::fstatat(to_fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    if (errno != ENOENT) return errno;
-    return ::renameat(from_fd, from.c_str(), to_fd, to.c_str()) == 0 ? 0 : errno;
-}
 
 int PublishFrom(const CPrivateFolder& work, const std::string& temp, const std::string& leaf, const fs::path& shown,
                 const PublishRule& rule, std::wstring& backup, std::wstring& error) {
@@ -226,17 +210,9 @@ bool SaveFileBytes(const fs::path& path, const std::string& bytes, std::wstring&
     return PublishFile(
         walked, rule,
         [&bytes](int fd, const fs::path&, std::wstring& why) {
-            size_t done = 0;
-            while (done < bytes.size()) {
-                const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-                if (put < 0 && errno == EINTR) continue;
-                if (put <= 0) {
-                    why = Reason(put < 0 ? errno : EIO);
-                    return false;
-                }
-                done += static_cast<size_t>(put);
-            }
-            return true;
+            const int err = WriteAll(fd, bytes);
+            if (err != 0) why = Reason(err);
+            return err == 0;
         },
         error);
 }
