@@ -113,7 +113,7 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     struct stat st, named;
     if (m_Fd < 0 || ::fstat(m_Fd, &st) != 0 ||
         ::fstatat(m_ParentFd, made.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode) ||
-        named.st_dev != st.st_dev || named.st_ino != st.st_ino || !IsEmpty(m_Fd)) {
+        named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
         // Not the folder just made: somebody moved it away, or put another
         // one (or a link) under its name. Only a lack of descriptors or
         // memory says nothing about the folder; then the empty folder made
@@ -125,13 +125,22 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
         m_Fd = -1;
         return;
     }
-    if (!MadeByUs(m_Fd, st)) {
-        // Another user's empty folder put under the name before it was opened.
+    // Made private here, through the descriptor, whoever made the folder
+    // under the name: another user's folder swapped in cannot be changed, and
+    // the user's own (an empty one of any mode) is closed to everybody else
+    // before it is looked into. Only then is it required empty, and only then
+    // is anything made in it. A file system that keeps no modes ignores this;
+    // the folder is then recognised by the owner a file made in it shows.
+    ::fchmod(m_Fd, 0700);
+    const bool closed = ::fstat(m_Fd, &st) == 0 && (st.st_mode & 0777) == 0700 && st.st_uid == ::geteuid();
+    if (!IsEmpty(m_Fd) || (!closed && !MadeByUs(m_Fd, st))) {
+        // Another user's folder, or one somebody put something in before it was closed.
         ::close(m_Fd);
         m_Fd = -1;
         m_Error = ESTALE;
         return;
     }
+    m_Owner = st.st_uid;
     m_Dev = st.st_dev;
     m_Ino = st.st_ino;
     m_Through = NameThrough(m_Fd);
@@ -176,6 +185,27 @@ std::wstring CPrivateFolder::MovedText() const {
 std::wstring CPrivateFolder::ShownText(const std::wstring& text) const {
     if (m_Through == m_Path || m_Through.empty()) return text;
     return ShownThrough(text, m_Fd, m_Path);
+}
+
+int CPrivateFolder::CreateFile(const std::string& name) const {
+    if (m_Fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    const int fd = ::openat(m_Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) m_Made.push_back(Made{name, st.st_dev, st.st_ino});
+    return fd;
+}
+
+bool CPrivateFolder::StillMade(const std::string& name) const {
+    for (const Made& made : m_Made) {
+        if (made.name != name) continue;
+        struct stat st;
+        return ::fstatat(m_Fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+               st.st_dev == made.dev && st.st_ino == made.ino;
+    }
+    return true;
 }
 
 int CPrivateFolder::RenameTo(const std::filesystem::path& name) {

@@ -50,8 +50,12 @@ std::string BackupOf(int fd, const std::string& leaf, bool& linked, int& err) {
     return std::string();
 }
 
-// Whether |st| is something of another user.
-bool Foreign(const struct stat& st) { return st.st_uid != ::geteuid(); }
+// Whether |st| is something of another user. A disk that makes owners up
+// shows the owner it gives what the program makes in |work|'s folder on
+// everything there, the user's own earlier files too: that owner counts as the user's.
+bool Foreign(const struct stat& st, const CPrivateFolder& work) {
+    return st.st_uid != ::geteuid() && st.st_uid != work.OwnerShown();
+}
 
 std::wstring ForeignText(const fs::path& shown, const struct stat& st) {
     return wfmt(L"Cannot save '%s': it belongs to another user (%s); a file of somebody else is never replaced, "
@@ -70,7 +74,7 @@ int PublishFrom(const CPrivateFolder& work, const std::string& temp, const std::
         error = wfmt(L"'%s' is a folder, not a file; it is left as it is.", FromPath(shown));
         return EISDIR;
     }
-    if (was && rule.refuseForeign && rule.replaceEarlier && Foreign(earlier)) {
+    if (was && rule.refuseForeign && rule.replaceEarlier && Foreign(earlier, work)) {
         error = ForeignText(shown, earlier);
         return EPERM;
     }
@@ -92,7 +96,13 @@ int PublishFrom(const CPrivateFolder& work, const std::string& temp, const std::
     // The earlier file's bits only when it is the user's own; never the
     // bits that would run it as somebody or keep it from others' removal.
     mode_t mode = st.st_mode & 0777;
-    if (was && S_ISREG(earlier.st_mode) && !Foreign(earlier)) mode = earlier.st_mode & 0777;
+    if (was && S_ISREG(earlier.st_mode) && !Foreign(earlier, work)) {
+        mode = earlier.st_mode & 0777;
+        // Its group too; where the system refuses it, the bits meant for that
+        // group are given to no other.
+        if (earlier.st_gid != st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) != 0)
+            mode &= ~static_cast<mode_t>(070);
+    }
     int err = (st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0 ? errno : 0;
     // A crash right after the rename must not leave an empty file under the name.
     if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
@@ -107,10 +117,17 @@ int PublishFrom(const CPrivateFolder& work, const std::string& temp, const std::
         error = wfmt(L"Cannot save '%s': %s.", FromPath(shown), work.MovedText());
         return ESTALE;
     }
+    // What goes out is the file the save made there, not one put in its place.
+    if (!work.StillMade(temp)) {
+        error = wfmt(L"Cannot save '%s': the file written in the working folder '%s' was replaced by somebody else "
+                     L"meanwhile; nothing is put in place.",
+                     FromPath(shown), FromPath(work.Path()));
+        return ESTALE;
+    }
     // What stands at the name may have changed since it was looked at.
     struct stat now;
     const bool is = ::fstatat(folder, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-    if (is && rule.refuseForeign && rule.replaceEarlier && Foreign(now)) {
+    if (is && rule.refuseForeign && rule.replaceEarlier && Foreign(now, work)) {
         error = ForeignText(shown, now);
         return EPERM;
     }
@@ -155,21 +172,22 @@ bool PublishFile(const CWalkedName& target, const PublishRule& rule,
         errno = EISDIR;
         return false;
     }
-    struct stat st;
-    // Refused before anything is made beside it.
-    if (rule.refuseForeign && rule.replaceEarlier && target.StatLeaf(st) && Foreign(st)) {
-        error = ForeignText(target.Shown(), st);
-        errno = EPERM;
-        return false;
-    }
     const CPrivateFolder work(target);
     if (!work.IsMade()) {
         error = wfmt(L"Cannot save '%s': %s.", FromPath(target.Shown()), work.ErrorText());
         errno = work.Error();
         return false;
     }
+    struct stat st;
+    // Refused before anything is written: the owner a disk makes up is known
+    // by the working folder just made.
+    if (rule.refuseForeign && rule.replaceEarlier && target.StatLeaf(st) && Foreign(st, work)) {
+        error = ForeignText(target.Shown(), st);
+        errno = EPERM;
+        return false;
+    }
     const std::string& temp = target.Leaf();
-    const int fd = ::openat(work.Fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = work.CreateFile(temp);
     if (fd < 0) {
         const int err = errno;
         error = CannotSave(target.Shown(), err);
