@@ -131,7 +131,9 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     // before it is looked into. Only then is it required empty, and only then
     // is anything made in it. A file system that keeps no modes ignores this;
     // the folder is then recognised by the owner a file made in it shows.
-    ::fchmod(m_Fd, 0700);
+    // A set-group-id bit stays: files made in the folder then take the group
+    // of the folder the save writes into, as files made there directly do.
+    ::fchmod(m_Fd, 0700 | (st.st_mode & S_ISGID));
     const bool closed = ::fstat(m_Fd, &st) == 0 && (st.st_mode & 0777) == 0700 && st.st_uid == ::geteuid();
     if (!IsEmpty(m_Fd) || (!closed && !MadeByUs(m_Fd, st))) {
         // Another user's folder, or one somebody put something in before it was closed.
