@@ -254,9 +254,9 @@ protected:
             if (!fs::exists(fs::symlink_status(file))) continue;
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << leaf << "\n" << out;
             EXPECT_EQ(StatOf(file).st_uid, 0u) << leaf << "\n" << out;
-            EXPECT_NE(vlmtest::ReadFileBytes(file), kForeign) << leaf << "\n" << out;
+            EXPECT_TRUE(vlmtest::ReadFileBytes(file) != kForeign) << leaf << "\n" << out;
         }
-        EXPECT_EQ(vlmtest::ReadFileBytes(m_Victim), "A's private file") << out;
+        EXPECT_TRUE(vlmtest::ReadFileBytes(m_Victim) == "A's private file") << "A's file was written over\n" << out;
         EXPECT_EQ(StatOf(m_Victim).st_mode & 07777, 0600u) << out;
     }
 
@@ -371,20 +371,23 @@ TEST_F(PrivateSaves, ALockAnotherProgramHoldsOnTheResultFolderEndsTheSaveWithAMe
 // take that group, as files made there directly do; A's earlier example
 // files given another group keep it when they are replaced.
 TEST_F(PrivateSaves, NewFilesTakeTheFoldersGroupAndReplacedOnesKeepTheirs) {
-    const struct group* shared = ::getgrnam("users");
-    const struct group* other = ::getgrnam("nogroup");
-    if (shared == nullptr || other == nullptr) GTEST_SKIP() << "no groups \"users\" and \"nogroup\" to give the files";
-    ASSERT_EQ(::chown(m_Shared.c_str(), 0, shared->gr_gid), 0);
+    // The groups' numbers are taken at once: each lookup reuses one record.
+    const struct group* found = ::getgrnam("users");
+    const gid_t shared = found != nullptr ? found->gr_gid : 0;
+    found = ::getgrnam("nogroup");
+    const gid_t other = found != nullptr ? found->gr_gid : 0;
+    if (shared == 0 || other == 0) GTEST_SKIP() << "no groups \"users\" and \"nogroup\" to give the files";
+    ASSERT_EQ(::chown(m_Shared.c_str(), 0, shared), 0);
     ASSERT_EQ(::chmod(m_Shared.c_str(), 02777), 0);
     ASSERT_EQ(MakeExample({}).code, 0);
     const char* leaves[] = {"example.tif", "example.vbl", "example.vmd"};
-    for (const char* leaf : leaves) EXPECT_EQ(StatOf(m_Shared / leaf).st_gid, shared->gr_gid) << leaf;
-    for (const char* leaf : leaves) ASSERT_EQ(::chown((m_Shared / leaf).c_str(), 0, other->gr_gid), 0);
+    for (const char* leaf : leaves) EXPECT_EQ(StatOf(m_Shared / leaf).st_gid, shared) << leaf;
+    for (const char* leaf : leaves) ASSERT_EQ(::chown((m_Shared / leaf).c_str(), 0, other), 0);
     const ino_t before = StatOf(m_Shared / "example.vbl").st_ino;
     const auto r = MakeExample({"--force"});
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(StatOf(m_Shared / "example.vbl").st_ino, before) << "the batch was not written anew";
-    for (const char* leaf : leaves) EXPECT_EQ(StatOf(m_Shared / leaf).st_gid, other->gr_gid) << leaf;
+    for (const char* leaf : leaves) EXPECT_EQ(StatOf(m_Shared / leaf).st_gid, other) << leaf;
 }
 
 // A disk that shows every file as another user's (bindfs --force-user):
