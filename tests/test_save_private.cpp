@@ -390,6 +390,34 @@ TEST_F(PrivateSaves, NewFilesTakeTheFoldersGroupAndReplacedOnesKeepTheirs) {
     for (const char* leaf : leaves) EXPECT_EQ(StatOf(m_Shared / leaf).st_gid, other) << leaf;
 }
 
+// A user's earlier files of a group the user is not in (given by an
+// administrator): the system refuses that group to the new files, which then
+// give no rights to any group rather than the earlier file's group rights to
+// the user's own group. Run as "nobody", whose files they are.
+TEST_F(PrivateSaves, ANewFileRefusedTheEarlierGroupGivesItsRightsToNoOtherGroup) {
+    const struct group* found = ::getgrnam("users");
+    if (found == nullptr) GTEST_SKIP() << "no group \"users\" to give the files";
+    const gid_t users = found->gr_gid;
+    ASSERT_EQ(::chmod(m_Dir.path().c_str(), 0755), 0);
+    const fs::path theirs = m_Dir / "theirs";
+    fs::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNogroup), 0);
+    const auto first = vlmtest::RunProgram(FOREIGN_USER_PATH, {"run", MAKE_EXAMPLE_PATH, U8(theirs)}, m_Dir.path());
+    ASSERT_EQ(first.code, 0) << first.out;
+    const fs::path batch = theirs / "example.vbl";
+    ASSERT_EQ(StatOf(batch).st_uid, kNobody);
+    ASSERT_EQ(::chown(batch.c_str(), kNobody, users), 0);
+    ASSERT_EQ(::chmod(batch.c_str(), 0664), 0);
+    const ino_t before = StatOf(batch).st_ino;
+    const auto again =
+        vlmtest::RunProgram(FOREIGN_USER_PATH, {"run", MAKE_EXAMPLE_PATH, U8(theirs), "--force"}, m_Dir.path());
+    ASSERT_EQ(again.code, 0) << again.out;
+    const struct stat now = StatOf(batch);
+    EXPECT_NE(now.st_ino, before) << "the batch was not written anew";
+    EXPECT_EQ(now.st_gid, kNogroup);
+    EXPECT_EQ(now.st_mode & 07777, 0604u);
+}
+
 // A disk that shows every file as another user's (bindfs --force-user):
 // make_example writes its example there anew, over the earlier one, and the
 // raster and batch are replaced, not refused as another user's.
