@@ -133,10 +133,13 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     // the folder is then recognised by the owner a file made in it shows.
     // A set-group-id bit stays: files made in the folder then take the group
     // of the folder the save writes into, as files made there directly do.
+    const mode_t was = st.st_mode & 07777;
     ::fchmod(m_Fd, 0700 | (st.st_mode & S_ISGID));
     const bool closed = ::fstat(m_Fd, &st) == 0 && (st.st_mode & 0777) == 0700 && st.st_uid == ::geteuid();
     if (!IsEmpty(m_Fd) || (!closed && !MadeByUs(m_Fd, st))) {
-        // Another user's folder, or one somebody put something in before it was closed.
+        // Another user's folder, or one somebody put something in before it
+        // was closed: a folder of the user's own swapped in gets its mode back.
+        if ((st.st_mode & 07777) != was) ::fchmod(m_Fd, was);
         ::close(m_Fd);
         m_Fd = -1;
         m_Error = ESTALE;
