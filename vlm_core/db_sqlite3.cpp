@@ -493,7 +493,7 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     }
     static const char kTemp[] = "model.vmd";
     {
-        const int fd = ::openat(work.Fd(), kTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = work.CreateFile(kTemp);
         if (fd < 0) {
             LogAdd(lmtError, CannotOpenModelText(path, L"no working copy can be made beside it (" +
                                                            FromUtf8(std::generic_category().message(errno)) + L")"));

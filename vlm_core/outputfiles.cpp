@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "fdchores.h"
 #include "pathwalk.h"
 #include "privatefolder.h"
 #include "publish.h"
@@ -54,7 +55,7 @@ Presence PresenceOf(const OutputFileSet& files, const OutputFileEntry& entry) {
 }
 
 // The leaf of the backup name |backup| of |entry|.
-std::string BackupLeaf(const OutputFileEntry& entry, const std::wstring& backup) {
+std::string KeptLeaf(const OutputFileEntry& entry, const std::wstring& backup) {
     return entry.m_Leaf + ToPath(backup.substr(entry.m_FileName.size())).native();
 }
 
@@ -214,8 +215,8 @@ enum class BackupOutcome { moved, tooMany, failed };
 BackupOutcome MoveAsideTo(int fd, const std::string& leaf, const std::wstring& name, std::wstring& backup,
                           std::wstring& error) {
     for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const std::wstring candidate = name + wfmt(L"_bk%d", n);
-        const int err = fd < 0 ? EBADF : RenameNoReplaceAt(fd, leaf, fd, leaf + "_bk" + std::to_string(n));
+        const std::wstring candidate = name + FromUtf8(BackupLeaf(std::string(), n));
+        const int err = fd < 0 ? EBADF : RenameNoReplaceAt(fd, leaf, fd, BackupLeaf(leaf, n));
         if (err == EEXIST || err == ENOTEMPTY) continue;
         if (err != 0) {
             error = wfmt(L"Cannot create backup for file '%s' -> %s. Please check folder permissions.", name,
@@ -251,7 +252,7 @@ bool OutputFileSet::BackupFile(OutputFileEntry& entry) {
 bool OutputFileSet::RestoreBackups() {
     for (auto& entry : m_Entries) {
         if (entry.m_BackupName.empty()) continue;
-        const std::string kept = BackupLeaf(entry, entry.m_BackupName);
+        const std::string kept = KeptLeaf(entry, entry.m_BackupName);
         if (PresenceAt(FolderOf(*this), kept) == Presence::absent) continue;
         // Whatever stands under the name now is not this save's to replace.
         if (RenameNoReplaceAt(FolderOf(*this), kept, FolderOf(*this), entry.m_Leaf) != 0) {
@@ -352,49 +353,69 @@ std::string Shortened(const std::string& leaf) { return leaf.size() > MAX_TEMP_L
 // name, which somebody could have replaced meanwhile (by a link to another file).
 std::wstring DescriptorName(int fd) { return wfmt(L"/proc/self/fd/%d", fd); }
 
+// How long a save waits for another one into the same folder: a save puts
+// its few files in place in a moment, so a lock held longer is another
+// program's, and waiting for it would stop the run for as long as it likes.
+const std::chrono::milliseconds LOCK_WAIT(5000);
+const std::chrono::milliseconds LOCK_POLL(20);
+
 // Holds an exclusive lock on a folder while the files of one save are put
 // in place, so the five names of a set change together. A file system that
 // cannot lock a folder (network file systems lock only files open for
 // writing) gets a hidden lock file in the folder instead. Without any lock
 // the save goes on all the same: nothing is ever renamed over another file,
-// and the saver finds its files again before it reports them.
+// and the saver finds its files again before it reports them. A lock still
+// held by somebody else after a bounded wait makes Busy() true.
 class FolderLock {
 public:
     explicit FolderLock(int folder) {
         if (folder < 0) return;
         // An opening of its own: a lock on a shared one would outlive this.
-        m_Fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_Fd >= 0 && Retry([this]() { return ::flock(m_Fd, LOCK_EX); })) return;
-        m_LockFd = ::openat(folder, LOCK_FILE_NAME, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (m_LockFd < 0) return;
+        m_Fd.Reset(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (m_Fd.Valid()) {
+            const int err = Poll([this]() { return ::flock(m_Fd.Get(), LOCK_EX | LOCK_NB); });
+            if (err == 0) return;
+            if (Held(err)) {
+                m_Busy = true;
+                return;
+            }
+        }
+        m_LockFd.Reset(::openat(folder, LOCK_FILE_NAME, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (!m_LockFd.Valid()) return;
         struct flock whole {};
         whole.l_type = F_WRLCK;
         whole.l_whence = SEEK_SET;
-        Retry([&whole, this]() { return ::fcntl(m_LockFd, F_SETLKW, &whole); });
-    }
-    ~FolderLock() {
-        // Closing releases the lock.
-        if (m_LockFd >= 0) ::close(m_LockFd);
-        if (m_Fd >= 0) ::close(m_Fd);
+        m_Busy = Held(Poll([&whole, this]() { return ::fcntl(m_LockFd.Get(), F_SETLK, &whole); }));
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
+    // True when another program held the folder's lock all the wait long.
+    bool Busy() const { return m_Busy; }
     // Makes the renames done under the lock durable.
     void Sync() const {
-        if (m_Fd >= 0) ::fsync(m_Fd);
+        if (m_Fd.Valid()) ::fsync(m_Fd.Get());
     }
 
 private:
+    static bool Held(int err) { return err == EWOULDBLOCK || err == EAGAIN || err == EACCES; }
+
+    // Tries |call| until it takes the lock or the wait is over; 0 or the errno.
     template <typename Call>
-    static bool Retry(Call call) {
+    static int Poll(Call call) {
+        const auto until = std::chrono::steady_clock::now() + LOCK_WAIT;
         for (;;) {
-            if (call() == 0) return true;
-            if (errno != EINTR) return false;
+            if (call() == 0) return 0;
+            const int err = errno;
+            if (err == EINTR) continue;
+            if (!Held(err) || std::chrono::steady_clock::now() >= until) return err;
+            std::this_thread::sleep_for(LOCK_POLL);
         }
     }
 
-    int m_Fd = -1;
-    int m_LockFd = -1;
+    // Closing releases the lock.
+    CFd m_Fd;
+    CFd m_LockFd;
+    bool m_Busy = false;
 };
 
 // The identity of a file, to find it again after somebody else moved it.
@@ -418,9 +439,9 @@ bool SameId(const FileId& a, const FileId& b) { return a.known && b.known && a.d
 std::wstring Locate(int fd, const OutputFileEntry& entry, const FileId& id) {
     if (SameId(IdAt(fd, entry.m_Leaf), id)) return entry.m_FileName;
     for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const FileId there = IdAt(fd, entry.m_Leaf + "_bk" + std::to_string(n));
+        const FileId there = IdAt(fd, BackupLeaf(entry.m_Leaf, n));
         if (!there.known) break;  // backups are numbered without gaps
-        if (SameId(there, id)) return entry.m_FileName + wfmt(L"_bk%d", n);
+        if (SameId(there, id)) return entry.m_FileName + FromUtf8(BackupLeaf(std::string(), n));
     }
     return std::wstring();
 }
@@ -449,9 +470,7 @@ OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, 
         std::ofstream& stream = **targets[level];
         OutputFileEntry& entry = files.m_Entries[level];
         if (!files.HasErrors() && entry.m_HasName) {
-            const int fd = work < 0 ? -1
-                                    : ::openat(work, entry.m_Leaf.c_str(),
-                                               O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+            const int fd = work < 0 ? -1 : files.m_Work->CreateFile(entry.m_Leaf);
             if (fd >= 0) {
                 entry.m_TempFd = fd;
                 entry.m_TempName = FromPath(files.m_Work->Path() / entry.m_Leaf);
@@ -615,6 +634,13 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
     }
     const int folder = FolderOf(files);
     FolderLock lock(folder);
+    if (lock.Busy()) {
+        files.m_Errors.push_back(wfmt(L"Cannot save the results in '%s': the folder is locked by another program; "
+                                      L"nothing is changed there.",
+                                      FromPath(files.m_Folder->FolderShown())));
+        DiscardPendingFiles(files);
+        return false;
+    }
 
     std::vector<int32_t> placed;
     // Takes back what this save put in place, then brings the earlier files back.
@@ -623,7 +649,7 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
             OutputFileEntry& entry = files.m_Entries[level];
             if (!entry.m_BackupName.empty()) {
                 // The earlier file, kept under its backup name, takes its name back in one step.
-                if (::renameat(folder, BackupLeaf(entry, entry.m_BackupName).c_str(), folder, entry.m_Leaf.c_str()) ==
+                if (::renameat(folder, KeptLeaf(entry, entry.m_BackupName).c_str(), folder, entry.m_Leaf.c_str()) ==
                     0)
                     entry.m_BackupName.clear();
                 continue;
@@ -681,7 +707,7 @@ bool PlacePendingFiles(OutputFileSet& files, bool keepEarlier, const std::functi
         // The earlier files were to be replaced: they go once the new ones stand.
         for (auto& entry : files.m_Entries) {
             if (entry.m_BackupName.empty()) continue;
-            ::unlinkat(folder, BackupLeaf(entry, entry.m_BackupName).c_str(), 0);
+            ::unlinkat(folder, KeptLeaf(entry, entry.m_BackupName).c_str(), 0);
             entry.m_BackupName.clear();
         }
     }

@@ -1,7 +1,6 @@
 // The private folder beside an output (see privatefolder.h).
 #include "privatefolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fdchores.h"
 #include "textconv.h"
 
 namespace vlm {
@@ -35,47 +35,21 @@ std::string RandomSuffix() {
 
 // Removes every entry in the folder open as |fd|, never following a link.
 void RemoveAllIn(int fd) {
-    const int walk = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (walk < 0) return;
-    DIR* dir = ::fdopendir(walk);
-    if (dir == nullptr) {
-        ::close(walk);
-        return;
-    }
     std::vector<std::string> names;
-    // A duplicate shares its position with the descriptor: read from the start.
-    ::rewinddir(dir);
-    while (const struct dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
+    ListFolder(fd, names);
     for (const std::string& name : names) {
         if (::unlinkat(fd, name.c_str(), 0) == 0 || errno != EISDIR) continue;
-        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0) continue;
-        RemoveAllIn(sub);
-        ::close(sub);
+        const CFd sub(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!sub.Valid()) continue;
+        RemoveAllIn(sub.Get());
         ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
     }
 }
 
 // True when the folder open as |fd| holds nothing.
 bool IsEmpty(int fd) {
-    const int walk = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = walk >= 0 ? ::fdopendir(walk) : nullptr;
-    if (dir == nullptr) {
-        if (walk >= 0) ::close(walk);
-        return false;
-    }
-    ::rewinddir(dir);
-    bool empty = true;
-    while (const struct dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") empty = false;
-    }
-    ::closedir(dir);
-    return empty;
+    std::vector<std::string> names;
+    return ListFolder(fd, names) && names.empty();
 }
 
 std::string PrivateName(const std::string& leaf) {
@@ -139,7 +113,7 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     struct stat st, named;
     if (m_Fd < 0 || ::fstat(m_Fd, &st) != 0 ||
         ::fstatat(m_ParentFd, made.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode) ||
-        named.st_dev != st.st_dev || named.st_ino != st.st_ino || !IsEmpty(m_Fd)) {
+        named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
         // Not the folder just made: somebody moved it away, or put another
         // one (or a link) under its name. Only a lack of descriptors or
         // memory says nothing about the folder; then the empty folder made
@@ -151,13 +125,27 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
         m_Fd = -1;
         return;
     }
-    if (!MadeByUs(m_Fd, st)) {
-        // Another user's empty folder put under the name before it was opened.
+    // Made private here, through the descriptor, whoever made the folder
+    // under the name: another user's folder swapped in cannot be changed, and
+    // the user's own (an empty one of any mode) is closed to everybody else
+    // before it is looked into. Only then is it required empty, and only then
+    // is anything made in it. A file system that keeps no modes ignores this;
+    // the folder is then recognised by the owner a file made in it shows.
+    // A set-group-id bit stays: files made in the folder then take the group
+    // of the folder the save writes into, as files made there directly do.
+    const mode_t was = st.st_mode & 07777;
+    ::fchmod(m_Fd, 0700 | (st.st_mode & S_ISGID));
+    const bool closed = ::fstat(m_Fd, &st) == 0 && (st.st_mode & 0777) == 0700 && st.st_uid == ::geteuid();
+    if (!IsEmpty(m_Fd) || (!closed && !MadeByUs(m_Fd, st))) {
+        // Another user's folder, or one somebody put something in before it
+        // was closed: a folder of the user's own swapped in gets its mode back.
+        if ((st.st_mode & 07777) != was) ::fchmod(m_Fd, was);
         ::close(m_Fd);
         m_Fd = -1;
         m_Error = ESTALE;
         return;
     }
+    m_Owner = st.st_uid;
     m_Dev = st.st_dev;
     m_Ino = st.st_ino;
     m_Through = NameThrough(m_Fd);
@@ -204,15 +192,30 @@ std::wstring CPrivateFolder::ShownText(const std::wstring& text) const {
     return ShownThrough(text, m_Fd, m_Path);
 }
 
+int CPrivateFolder::CreateFile(const std::string& name) const {
+    if (m_Fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    const int fd = ::openat(m_Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) m_Made.push_back(Made{name, st.st_dev, st.st_ino});
+    return fd;
+}
+
+bool CPrivateFolder::StillMade(const std::string& name) const {
+    for (const Made& made : m_Made) {
+        if (made.name != name) continue;
+        struct stat st;
+        return ::fstatat(m_Fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+               st.st_dev == made.dev && st.st_ino == made.ino;
+    }
+    return true;
+}
+
 int CPrivateFolder::RenameTo(const std::filesystem::path& name) {
     if (!InPlace()) return ESTALE;
-    if (::renameat2(m_ParentFd, m_Name.c_str(), m_ParentFd, name.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS) return errno;
-        // A file system without the flag.
-        struct stat st;
-        if (::fstatat(m_ParentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-        if (::renameat(m_ParentFd, m_Name.c_str(), m_ParentFd, name.c_str()) != 0) return errno;
-    }
+    if (const int err = RenameNoReplaceAt(m_ParentFd, m_Name.native(), m_ParentFd, name.native())) return err;
     // Between the check and the rename somebody may have put something else
     // under the folder's name: then that went to |name|, not the folder.
     struct stat moved;

@@ -32,7 +32,7 @@ std::wstring CannotSave(const fs::path& shown, int err) {
 std::string BackupOf(int fd, const std::string& leaf, bool& linked, int& err) {
     linked = true;
     for (int32_t n = 1; n <= MAX_BACKUPS; ++n) {
-        const std::string candidate = leaf + "_bk" + std::to_string(n);
+        const std::string candidate = BackupLeaf(leaf, n);
         const int done = linked ? ::linkat(fd, leaf.c_str(), fd, candidate.c_str(), 0) == 0 ? 0 : errno
                                 : RenameNoReplaceAt(fd, leaf, fd, candidate);
         if (done == 0) return candidate;
@@ -50,8 +50,12 @@ std::string BackupOf(int fd, const std::string& leaf, bool& linked, int& err) {
     return std::string();
 }
 
-// Whether |st| is something of another user.
-bool Foreign(const struct stat& st) { return st.st_uid != ::geteuid(); }
+// Whether |st| is something of another user. A disk that makes owners up
+// shows the owner it gives what the program makes in |work|'s folder on
+// everything there, the user's own earlier files too: that owner counts as the user's.
+bool Foreign(const struct stat& st, const CPrivateFolder& work) {
+    return st.st_uid != ::geteuid() && st.st_uid != work.OwnerShown();
+}
 
 std::wstring ForeignText(const fs::path& shown, const struct stat& st) {
     return wfmt(L"Cannot save '%s': it belongs to another user (%s); a file of somebody else is never replaced, "
@@ -60,22 +64,6 @@ std::wstring ForeignText(const fs::path& shown, const struct stat& st) {
 }
 
 }  // namespace
-
-int RenameNoReplaceAt(int from_fd, const std::string& from, int to_fd, const std::string& to) {
-    if (::renameat2(from_fd, from.c_str(), to_fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: a hard link fails just as well when
-    // the target exists.
-    if (::linkat(from_fd, from.c_str(), to_fd, to.c_str(), 0) == 0) {
-        ::unlinkat(from_fd, from.c_str(), 0);
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-    struct stat st;
-    if (::fstatat(to_fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    if (errno != ENOENT) return errno;
-    return ::renameat(from_fd, from.c_str(), to_fd, to.c_str()) == 0 ? 0 : errno;
-}
 
 int PublishFrom(const CPrivateFolder& work, const std::string& temp, const std::string& leaf, const fs::path& shown,
                 const PublishRule& rule, std::wstring& backup, std::wstring& error) {
@@ -86,7 +74,7 @@ int PublishFrom(const CPrivateFolder& work, const std::string& temp, const std::
         error = wfmt(L"'%s' is a folder, not a file; it is left as it is.", FromPath(shown));
         return EISDIR;
     }
-    if (was && rule.refuseForeign && rule.replaceEarlier && Foreign(earlier)) {
+    if (was && rule.refuseForeign && rule.replaceEarlier && Foreign(earlier, work)) {
         error = ForeignText(shown, earlier);
         return EPERM;
     }
@@ -108,7 +96,13 @@ int PublishFrom(const CPrivateFolder& work, const std::string& temp, const std::
     // The earlier file's bits only when it is the user's own; never the
     // bits that would run it as somebody or keep it from others' removal.
     mode_t mode = st.st_mode & 0777;
-    if (was && S_ISREG(earlier.st_mode) && !Foreign(earlier)) mode = earlier.st_mode & 0777;
+    if (was && S_ISREG(earlier.st_mode) && !Foreign(earlier, work)) {
+        mode = earlier.st_mode & 0777;
+        // Its group too; where the system refuses it, the bits meant for that
+        // group are given to no other.
+        if (earlier.st_gid != st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) != 0)
+            mode &= ~static_cast<mode_t>(070);
+    }
     int err = (st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0 ? errno : 0;
     // A crash right after the rename must not leave an empty file under the name.
     if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
@@ -123,10 +117,17 @@ int PublishFrom(const CPrivateFolder& work, const std::string& temp, const std::
         error = wfmt(L"Cannot save '%s': %s.", FromPath(shown), work.MovedText());
         return ESTALE;
     }
+    // What goes out is the file the save made there, not one put in its place.
+    if (!work.StillMade(temp)) {
+        error = wfmt(L"Cannot save '%s': the file written in the working folder '%s' was replaced by somebody else "
+                     L"meanwhile; nothing is put in place.",
+                     FromPath(shown), FromPath(work.Path()));
+        return ESTALE;
+    }
     // What stands at the name may have changed since it was looked at.
     struct stat now;
     const bool is = ::fstatat(folder, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-    if (is && rule.refuseForeign && rule.replaceEarlier && Foreign(now)) {
+    if (is && rule.refuseForeign && rule.replaceEarlier && Foreign(now, work)) {
         error = ForeignText(shown, now);
         return EPERM;
     }
@@ -171,21 +172,22 @@ bool PublishFile(const CWalkedName& target, const PublishRule& rule,
         errno = EISDIR;
         return false;
     }
-    struct stat st;
-    // Refused before anything is made beside it.
-    if (rule.refuseForeign && rule.replaceEarlier && target.StatLeaf(st) && Foreign(st)) {
-        error = ForeignText(target.Shown(), st);
-        errno = EPERM;
-        return false;
-    }
     const CPrivateFolder work(target);
     if (!work.IsMade()) {
         error = wfmt(L"Cannot save '%s': %s.", FromPath(target.Shown()), work.ErrorText());
         errno = work.Error();
         return false;
     }
+    struct stat st;
+    // Refused before anything is written: the owner a disk makes up is known
+    // by the working folder just made.
+    if (rule.refuseForeign && rule.replaceEarlier && target.StatLeaf(st) && Foreign(st, work)) {
+        error = ForeignText(target.Shown(), st);
+        errno = EPERM;
+        return false;
+    }
     const std::string& temp = target.Leaf();
-    const int fd = ::openat(work.Fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = work.CreateFile(temp);
     if (fd < 0) {
         const int err = errno;
         error = CannotSave(target.Shown(), err);
@@ -226,17 +228,9 @@ bool SaveFileBytes(const fs::path& path, const std::string& bytes, std::wstring&
     return PublishFile(
         walked, rule,
         [&bytes](int fd, const fs::path&, std::wstring& why) {
-            size_t done = 0;
-            while (done < bytes.size()) {
-                const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-                if (put < 0 && errno == EINTR) continue;
-                if (put <= 0) {
-                    why = Reason(put < 0 ? errno : EIO);
-                    return false;
-                }
-                done += static_cast<size_t>(put);
-            }
-            return true;
+            const int err = WriteAll(fd, bytes);
+            if (err != 0) why = Reason(err);
+            return err == 0;
         },
         error);
 }

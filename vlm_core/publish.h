@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "fdchores.h"
 #include "pathwalk.h"
 
 namespace vlm {
@@ -55,9 +56,5 @@ bool SaveFileBytes(const std::filesystem::path& path, const std::string& bytes, 
 int PublishFrom(const CPrivateFolder& work, const std::string& temp, const std::string& leaf,
                 const std::filesystem::path& shown, const PublishRule& rule, std::wstring& backup,
                 std::wstring& error);
-
-// Renames |from| in the folder |from_fd| to |to| in |to_fd| unless something
-// stands under |to|; 0 or the errno.
-int RenameNoReplaceAt(int from_fd, const std::string& from, int to_fd, const std::string& to);
 
 }  // namespace vlm

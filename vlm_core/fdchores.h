@@ -1,0 +1,64 @@
+// The low-level chores every writer of files meets, each done one way here:
+// holding a descriptor, writing all bytes, listing a folder through its
+// descriptor, the backup name, and a rename that never replaces. A chore done
+// by hand a second time is where the next fault hides.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vlm {
+
+// Holds an open descriptor and closes it when it goes.
+class CFd {
+public:
+    CFd() = default;
+    explicit CFd(int fd) : m_Fd(fd) {}
+    ~CFd() { Reset(); }
+    CFd(CFd&& other) noexcept : m_Fd(other.Release()) {}
+    CFd& operator=(CFd&& other) noexcept {
+        if (this != &other) Reset(other.Release());
+        return *this;
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+
+    int Get() const { return m_Fd; }
+    bool Valid() const { return m_Fd >= 0; }
+    // Gives the descriptor up without closing it.
+    int Release() {
+        const int fd = m_Fd;
+        m_Fd = -1;
+        return fd;
+    }
+    // Closes what it held (keeping errno) and holds |fd| instead.
+    void Reset(int fd = -1);
+
+private:
+    int m_Fd = -1;
+};
+
+// Writes all |size| bytes at the descriptor's position, again after an
+// interruption or a short write; 0 or the errno (EIO for a write that takes nothing).
+int WriteAll(int fd, const void* data, size_t size);
+inline int WriteAll(int fd, const std::string& bytes) { return WriteAll(fd, bytes.data(), bytes.size()); }
+// The same from |offset| on, leaving the position alone.
+int WriteAllAt(int fd, const void* data, size_t size, off_t offset);
+
+// The names in the folder open as |fd|, without "." and "..", read from the
+// start through a descriptor of its own (the folder's position stays). False
+// with errno when it cannot be read.
+bool ListFolder(int fd, std::vector<std::string>& names);
+
+// "<leaf>_bk<n>": where an earlier file is kept.
+std::string BackupLeaf(const std::string& leaf, int n);
+
+// Renames |from| in the folder |from_fd| to |to| in |to_fd| unless something
+// stands under |to| (files and folders alike); 0 or the errno (EEXIST when
+// something stands there).
+int RenameNoReplaceAt(int from_fd, const std::string& from, int to_fd, const std::string& to);
+
+}  // namespace vlm
