@@ -25,8 +25,11 @@
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
 #include "vlm_core/vlm_services.h"
 
 namespace fs = std::filesystem;
@@ -255,6 +258,60 @@ TEST_F(ConsoleReadersTest, TheInt32MinimumNoDataOfTheBandIsTaken) {
     EXPECT_TRUE(raw.Has("field 7 (no-data value) holds \"-2147483648\", which has no absolute value in the 32-bit "
                         "integer range and is not the no-data value the band declares"))
         << raw.out;
+}
+
+// A model layer row with background -5 was kept as -5: the census read it as
+// 5, but the moving window's fill and declared no-data became +5, so every
+// window whose NP truly is 5 read as no window at all. A map of 11 vertical
+// stripes of classes 1 and 2 (9 rows of 30 m): a 5 x 5 window inside it covers
+// 5 whole stripes, 5 patches under either neighbour rule.
+TEST_F(ConsoleReadersTest, ANegativeModelBackgroundIsTakenByItsAbsoluteValue) {
+    const fs::path raster = m_Dir.path() / "stripes.tif";
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(raster).c_str(), 11, 9, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {0.0, 30.0, 0.0, 270.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), 9999.0);
+    std::vector<int32_t> cells(99);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = 1 + static_cast<int32_t>(i % 11 % 2);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 11, 9, cells.data(), 11, 9, GDT_Int32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+
+    std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
+    ASSERT_TRUE(model);
+    auto info = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(
+        vlm::CBatchEntry(vlm::FromUtf8(U8(raster) + ", x, 5, x, x, 1, x, IDF_GeoTIFF")));
+    ASSERT_TRUE(info);
+    info->set_BackgroundValue(-5);  // as a model file written by hand or by an older release holds it
+    model->get_InputBatch()->Clear();
+    model->get_InputBatch()->Add(info);
+    model->set_AnalysisType(vlm::atXMWA);
+    model->set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
+    model->set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
+    model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 5 * 30);
+    const fs::path path = m_Dir.path() / "minus5.vmd";
+    ASSERT_TRUE(vlmexample::SaveModel(model, path));
+
+    const RunOutput r = RunConsole({"-m", U8(path)}, m_Dir.path());
+    EXPECT_EQ(r.code, 0) << r.out;
+    ds = GDALOpen((U8(raster) + "_mw1/np.tif").c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr) << r.out;
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    int has_nodata = 0;
+    EXPECT_EQ(GDALGetRasterNoDataValue(band, &has_nodata), -5.0);
+    EXPECT_TRUE(has_nodata);
+    std::vector<float> np(99);
+    ASSERT_EQ(GDALRasterIO(band, GF_Read, 0, 0, 11, 9, np.data(), 11, 9, GDT_Float32, 0, 0), CE_None);
+    GDALClose(ds);
+    // Windows are centred on rows and columns r + 1 to size - r - 1 (r = 2):
+    // the first data row and column are never inside a kernel.
+    for (int row = 0; row < 9; ++row)
+        for (int col = 0; col < 11; ++col) {
+            const bool whole = row >= 3 && row <= 6 && col >= 3 && col <= 8;
+            EXPECT_EQ(np[static_cast<size_t>(row * 11 + col)], whole ? 5.0f : -5.0f) << row << ", " << col;
+        }
 }
 
 // The fields of a result table's rows after the header, by header name.

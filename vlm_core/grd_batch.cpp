@@ -198,9 +198,13 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     else if (refused(3, L"rows", Int32Problem(fields[3], m_RowCount))) return;
     if (IsX(fields[4])) m_XFields |= bxCols;
     else if (refused(4, L"columns", Int32Problem(fields[4], m_ColCount))) return;
-    const std::wstring background = IsX(fields[2]) ? std::wstring(L"no file gives; the value must be written")
-                                                   : AbsInt32Problem(fields[2], m_Background);
+    int32_t background_given = 0;
+    std::wstring background = IsX(fields[2]) ? std::wstring(L"no file gives; the value must be written")
+                                             : Int32Problem(fields[2], background_given);
+    if (background.empty() && background_given == INT32_MIN)
+        background = L"has no absolute value in the 32-bit integer range";
     if (refused(2, L"background value", background)) return;
+    m_Background = BackgroundValueKept(background_given);
     if (count == 8) {
         if (IsX(fields[6])) {
             m_XFields |= bxNoData;

@@ -1,6 +1,7 @@
 #include "layer_info.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <boost/numeric/conversion/cast.hpp>
 
@@ -16,6 +17,8 @@ int32_t LayerValueToINT32(float value) {
     if (value >= 2147483648.0f) throw boost::numeric::positive_overflow();
     return static_cast<int32_t>(value);  // truncation toward zero
 }
+
+int32_t BackgroundValueKept(int32_t given) { return given < 0 && given != INT32_MIN ? -given : given; }
 
 namespace {
 
