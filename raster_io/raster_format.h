@@ -37,6 +37,12 @@ std::string GDALFormatOf(const IIODrv& driver);
 std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
                                const std::vector<spIODrv>& candidates);
 
+// Why the run's load would refuse the file of a built-in type's record for
+// its content (fewer cells than its rows and columns state, a text that is no
+// value), in the load's words, naming the file. Empty when the load would read
+// it, and for the GDAL types, whose files state their own size.
+std::wstring ContentRefusalText(const IIODrv& chosen, const LayerInfoINT32& record);
+
 // The advice for a file in a format no data type reads: the GDAL command that
 // converts it to a GeoTIFF beside it.
 std::wstring ConvertAdvice(const std::wstring& path);

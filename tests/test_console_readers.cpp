@@ -314,6 +314,109 @@ TEST_F(ConsoleReadersTest, ANegativeModelBackgroundIsTakenByItsAbsoluteValue) {
         }
 }
 
+// A grid whose file does not hold what its record states passed the
+// consistency check and failed in the run ("Size mismatch", no file named):
+// a file shorter than its rows and columns, an empty or 1-byte file, cells
+// that are no whole numbers, and a headerless grid whose ENVI or EHdr header
+// states a cell width other than its raw type's (read as other classes, with
+// exit 0). Each is refused by the check, once, naming the file, from a batch
+// line and from a model layer alike; a header of the type's own width runs.
+TEST_F(ConsoleReadersTest, GridsThatDoNotHoldWhatTheirLayerStatesAreRefusedBeforeTheRun) {
+    const auto le = [](const std::vector<int64_t>& cells, int width) {
+        std::string bytes;
+        for (int64_t v : cells)
+            for (int b = 0; b < width; ++b) bytes.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * b)) & 0xFF));
+        return bytes;
+    };
+    const std::vector<int64_t> cells = {1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3,
+                                        1, 1, 2, 2, 3};  // 6 rows of 5
+    const auto envi = [&](const std::string& name, int envi_type, int width) {
+        vlmtest::WriteFileBytes(m_Dir.path() / (name + ".img"), le(cells, width));
+        vlmtest::WriteFileBytes(m_Dir.path() / (name + ".hdr"),
+                                "ENVI\nsamples = 5\nlines = 6\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                                "Standard\ndata type = " + std::to_string(envi_type) +
+                                    "\ninterleave = bsq\nbyte order = 0\n");
+        return m_Dir.path() / (name + ".img");
+    };
+    const fs::path int16 = envi("int16", 2, 2);
+    const fs::path int32 = envi("int32", 3, 4);
+    const fs::path bil = m_Dir.path() / "soil.bil";
+    vlmtest::WriteFileBytes(bil, le(cells, 2));
+    vlmtest::WriteFileBytes(m_Dir.path() / "soil.hdr",
+                            "NROWS 6\nNCOLS 5\nNBANDS 1\nNBITS 16\nPIXELTYPE SIGNEDINT\nBYTEORDER I\nLAYOUT BIL\n");
+    const auto file = [&](const std::string& name, const std::string& content) {
+        vlmtest::WriteFileBytes(m_Dir.path() / name, content);
+        return m_Dir.path() / name;
+    };
+    const fs::path short_asc = file("short.asc", "1 2 3 4\n1 2 3 4\n1 2 3 4\n");
+    const fs::path short_raw = file("short.raw", std::string(10, '\x01'));
+    const fs::path empty = file("empty.raw", "");
+    const fs::path one = file("one.raw", "\x01");
+    const fs::path e300 = file("e300.asc", "1e300 1e300 1e300 1e300\n1e300 1e300 1e300 1e300\n");
+
+    const std::string sizes = ": give the layer the rows and columns of the grid in the file.";
+    const auto width = [](const fs::path& f, const std::string& format, const std::string& type, int bytes,
+                          const std::string& caption, int reads, const std::string& fits) {
+        return "The " + format + " header beside the file " + U8(f) + " states the cell type " + type + ", of " +
+               std::to_string(bytes) + " bytes a cell, but the data type \"" + caption + "\" reads " +
+               std::to_string(reads) + "-byte cells: it would read other classes than the file holds. Choose the "
+               "data type \"" + fits + "\" for it.";
+    };
+    struct Case {
+        std::string line;
+        std::string refusal;  // empty: runs
+    };
+    const Case cases[] = {
+        {U8(short_asc) + ", 30, 999, 4, 4, 1, 9999, IDF_ASCII",
+         "Size mismatch, expecting 16 elements, found 12. The file " + U8(short_asc) +
+             " holds fewer cells than the layer's 4 rows of 4 columns" + sizes},
+        {U8(short_raw) + ", 30, 999, 4, 4, 1, 9999, IDF_8BIT",
+         "Size mismatch, expecting 16 elements, found only 10. The file " + U8(short_raw) +
+             " holds fewer cells than the layer's 4 rows of 4 columns" + sizes},
+        {U8(empty) + ", 30, 999, 4, 4, 1, 9999, IDF_8BIT",
+         "Size mismatch, expecting 16 elements, found only 0. The file " + U8(empty) +
+             " holds fewer cells than the layer's 4 rows of 4 columns" + sizes},
+        {U8(one) + ", 30, 999, 4, 4, 1, 9999, IDF_16BIT",
+         "Size mismatch, expecting 16 elements, found only 0. The file " + U8(one) +
+             " holds fewer cells than the layer's 4 rows of 4 columns" + sizes},
+        {U8(e300) + ", 30, 999, 2, 4, 1, 9999, IDF_ASCII",
+         "Size mismatch, expecting 8 elements, found 1. The file " + U8(e300) +
+             " holds fewer cells than the layer's 2 rows of 4 columns: its reading stopped at \"1e300\", which is no "
+             "whole number within 32 bits, and the grid's cells must be whole class values."},
+        {U8(int16) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT",
+         width(int16, "ENVI", "Int16", 2, "Raw 8-bit integer grid", 1, "Raw 16-bit integer grid")},
+        {U8(int32) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT",
+         width(int32, "ENVI", "Int32", 4, "Raw 8-bit integer grid", 1, "Raw 32-bit integer grid")},
+        {U8(int32) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT",
+         width(int32, "ENVI", "Int32", 4, "Raw 16-bit integer grid", 2, "Raw 32-bit integer grid")},
+        {U8(bil) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT",
+         width(bil, "EHdr", "Int16", 2, "Raw 8-bit integer grid", 1, "Raw 16-bit integer grid")},
+        {U8(int16) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", ""},
+        {U8(int32) + ", 30, 999, 6, 5, 1, 9999, IDF_32BIT", ""},
+        {U8(bil) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string tag = "grid" + std::to_string(n++);
+        const RunOutput batch = RunLine(tag, c.line);
+        const RunOutput model =
+            RunConsole({"-m", U8(ModelWithLayer(tag, c.line)), "-o", U8(m_Dir.path() / ("res_" + tag) / "model")},
+                       m_Dir.path());
+        for (const RunOutput& r : {batch, model}) {
+            if (c.refusal.empty()) {
+                EXPECT_EQ(r.code, 0) << r.out;
+                continue;
+            }
+            EXPECT_EQ(r.code, 5) << r.out;
+            EXPECT_EQ(r.Count(c.refusal), 1) << r.out;
+            EXPECT_EQ(r.Count(c.line.substr(0, c.line.find(','))), 1) << r.out;
+            EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
+            EXPECT_FALSE(r.Has("Run completed")) << r.out;
+        }
+    }
+}
+
 // The fields of a result table's rows after the header, by header name.
 std::vector<std::map<std::string, std::string>> TableRows(const std::string& text) {
     const auto split = [](const std::string& line) {

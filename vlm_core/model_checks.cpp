@@ -119,6 +119,8 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
         // The built-in types read any bytes as cells.
         const std::wstring format = vlm_io::FormatRefusalText(driver, path, candidates);
         if (!format.empty()) return format;
+        const std::wstring content = vlm_io::ContentRefusalText(driver, *layer);
+        if (!content.empty()) return content;
     } else {
         // The type's reader opens files of its own format alone, also when a
         // batch line states the grid's size itself.
