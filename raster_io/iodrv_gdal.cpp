@@ -123,10 +123,11 @@ std::wstring OtherFormatText(const std::wstring& path, const std::string& driver
     if (!name || driver == name) return std::wstring();
     GDALDriverH expected = GDALGetDriverByName(driver.c_str());
     const char* expected_long = expected ? GDALGetDriverLongName(expected) : driver.c_str();
-    std::wstring text = vlm::wfmt(L"The file is in the %s format (%s), not in the %s format its layer type names; "
-                                  L"it was not read: %s",
-                                  vlm::FromUtf8(GDALGetDriverLongName(found)), vlm::FromUtf8(name),
-                                  vlm::FromUtf8(expected_long), vlm::EscapeControls(path));
+    const char* found_long = GDALGetDriverLongName(found);
+    std::wstring text = vlm::wfmt(L"The file is in %s, not in %s its layer type names; it was not read: %s",
+                                  FormatPhrase(vlm::FromUtf8(found_long ? found_long : name), name),
+                                  FormatPhrase(vlm::FromUtf8(expected_long), std::string()),
+                                  vlm::EscapeControls(path));
     const bool read_by_a_type = std::any_of(std::begin(kReadFormats), std::end(kReadFormats) - 1,
                                             [name](const char* format) { return std::string(format) == name; });
     // The advice stands on a line of its own, after the line that ends with the file's name.

@@ -3,6 +3,7 @@
 #include "raster_format.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <fstream>
 #include <mutex>
 
@@ -108,6 +109,17 @@ bool StartsAsIntegerText(const std::wstring& path) {
 
 }  // namespace
 
+std::wstring FormatPhrase(const std::wstring& long_name, const std::string& short_name) {
+    static const std::wstring kWord = L"format";
+    bool says_format = long_name.size() >= kWord.size();
+    for (size_t i = 0; says_format && i < kWord.size(); ++i)
+        says_format = std::towlower(long_name[long_name.size() - kWord.size() + i]) == kWord[i];
+    says_format = says_format && (long_name.size() == kWord.size() ||
+                                  long_name[long_name.size() - kWord.size() - 1] == L' ');
+    const std::wstring shown = short_name.empty() ? std::wstring() : L" (" + vlm::FromUtf8(short_name) + L")";
+    return L"the " + long_name + (says_format ? L"" : L" format") + shown;
+}
+
 void RegisterFormatsToIdentify() {
     static std::once_flag once;
     std::call_once(once, [] { GDALAllRegister(); });
@@ -153,8 +165,8 @@ std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
     if (reads.empty() && IsOwnFormat(chosen, format->short_name))
         return HeaderWidthRefusal(chosen, path, format->short_name, candidates);
     if (!reads.empty() && reads == format->short_name) return std::wstring();
-    std::wstring text = vlm::wfmt(L"The file %s is in the %s format (%s): the data type \"%s\" cannot read it.",
-                                  vlm::EscapeControls(path), format->long_name, vlm::FromUtf8(format->short_name),
+    std::wstring text = vlm::wfmt(L"The file %s is in %s: the data type \"%s\" cannot read it.",
+                                  vlm::EscapeControls(path), FormatPhrase(format->long_name, format->short_name),
                                   chosen.get_Caption());
     for (const spIODrv& candidate : candidates)
         if (candidate && GDALFormatOf(*candidate) == format->short_name)

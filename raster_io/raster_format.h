@@ -16,6 +16,10 @@ struct RasterFormat {
     std::wstring long_name;  // the name a user knows ("GeoTIFF")
 };
 
+// A format as a sentence names it: "the GeoTIFF format (GTiff)", and "the
+// Network Common Data Format (netCDF)" for a name that says "format" itself.
+std::wstring FormatPhrase(const std::wstring& long_name, const std::string& short_name);
+
 // Makes every format GDAL knows available to IdentifyRasterFormat, after the
 // formats the drivers read (so that those are named first when several
 // formats would take a file). Opening still names the one format wanted.

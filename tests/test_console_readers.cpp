@@ -417,6 +417,67 @@ TEST_F(ConsoleReadersTest, GridsThatDoNotHoldWhatTheirLayerStatesAreRefusedBefor
     }
 }
 
+// What a batch line states that the map does not take is said, with the line:
+// a no-data value other than the one the band declares was dropped without a
+// word (refused now, naming both); a line without its type code was
+// "Unsupported input grid type" (now the batch message with the codes); a
+// cell size or size other than the map's own was followed silently by the
+// file's (now warned of, and still the file's).
+TEST_F(ConsoleReadersTest, BatchLinesSayWhatTheMapDoesNotTake) {
+    const fs::path raster = m_Dir.path() / "declared.tif";
+    WriteMap(raster, GDT_Int32, {0, 7}, 9999.0, 9999.0);
+    const std::string map = U8(raster);
+    const std::string field7 = map + ", x, 999, x, x, 1, 7, IDF_GeoTIFF";
+    const RunOutput other = RunLine("other", field7);
+    EXPECT_EQ(other.code, 3) << other.out;
+    EXPECT_TRUE(other.Has("Cannot read line 1 of the batch file: field 7 (no-data value) holds \"7\", but the band "
+                          "declares the no-data value 9999; write x there to take the band's own: " + field7))
+        << other.out;
+    EXPECT_FALSE(other.Has("Run completed")) << other.out;
+
+    const RunOutput x = RunLine("x", map + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    const RunOutput same = RunLine("same", map + ", x, 999, x, x, 1, -9999, IDF_GeoTIFF");
+    const RunOutput stated = RunLine("stated", map + ", 25, 999, 10, 5, 1, x, IDF_GeoTIFF");
+    for (const RunOutput* r : {&x, &same, &stated}) EXPECT_EQ(r->code, 0) << r->out;
+    EXPECT_FALSE(x.Has("states its own")) << x.out;
+    EXPECT_TRUE(stated.Has("Line 1 of the batch file states cell size 25 (the file: 30), rows 10 (the file: 6) for "
+                           "the map " + map + ", which states its own: the file's are used. Write x in those fields "
+                           "to take the file's."))
+        << stated.out;
+    const auto x_files = FilesIn(m_Dir.path() / "res_x");
+    ASSERT_TRUE(x_files.count("out.land")) << x.out;
+    EXPECT_TRUE(FilesIn(m_Dir.path() / "res_same") == x_files);
+    EXPECT_TRUE(FilesIn(m_Dir.path() / "res_stated") == x_files);
+
+    const std::string untyped = map + ", x, 999, x, x, 1, x";
+    const RunOutput none = RunLine("none", untyped);
+    EXPECT_EQ(none.code, 3) << none.out;
+    EXPECT_TRUE(none.Has("Cannot read line 1 of the batch file: field 7 (type code) holds \"x\", which is no type "
+                         "code; the last field of a line names its data type: IDF_ASCII, IDF_8BIT, IDF_16BIT, "
+                         "IDF_32BIT, IDF_GeoTIFF"))
+        << none.out;
+    EXPECT_FALSE(none.Has("Unsupported input grid type")) << none.out;
+
+    // A format whose name says "format" itself is not named with the word twice.
+    GDALAllRegister();
+    GDALDriverH netcdf = GDALGetDriverByName("netCDF");
+    if (!netcdf) GTEST_SKIP() << "GDAL has no netCDF driver here";
+    const fs::path nc = m_Dir.path() / "grid.nc";
+    GDALDatasetH src = GDALOpen(map.c_str(), GA_ReadOnly);
+    ASSERT_NE(src, nullptr);
+    GDALDatasetH copy = GDALCreateCopy(netcdf, U8(nc).c_str(), src, FALSE, nullptr, nullptr, nullptr);
+    GDALClose(src);
+    ASSERT_NE(copy, nullptr);
+    GDALClose(copy);
+    for (const char* type : {"IDF_32BIT", "IDF_GeoTIFF"}) {
+        SCOPED_TRACE(type);
+        const RunOutput r = RunLine("nc", U8(nc) + ", 30, 999, 6, 5, 1, 9999, " + type);
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has("is in the Network Common Data Format (netCDF)")) << r.out;
+        EXPECT_FALSE(r.Has("Format format")) << r.out;
+    }
+}
+
 // The fields of a result table's rows after the header, by header name.
 std::vector<std::map<std::string, std::string>> TableRows(const std::string& text) {
     const auto split = [](const std::string& line) {
