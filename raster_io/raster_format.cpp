@@ -184,6 +184,11 @@ std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path)
     return gdal ? gdal->GeometryRefusal(path) : std::wstring();
 }
 
+std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
+    return gdal ? gdal->CellSizeRefusal(record) : std::wstring();
+}
+
 std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path) {
     const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
     return gdal ? gdal->UnitsRefusal(path) : std::wstring();

@@ -58,6 +58,12 @@ std::wstring ConvertAdvice(const std::wstring& path);
 // cell size is the layer's), or the driver reads no geotransform at all.
 std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path);
 
+// Why the record of a GDAL type's layer gives no cell size a run can use
+// (the map has no geotransform and none was given, or it is too small), in
+// the layer dialog's words and saying where to give one, naming the file.
+// Empty when the record describes a grid, and for the built-in types.
+std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& record);
+
 // Why the map cannot be analysed where the chosen driver reads it: its
 // coordinate system is not in metres (a geographic map, or one projected in
 // another unit). Empty when it is in metres, declares no coordinate system,

@@ -478,6 +478,124 @@ TEST_F(ConsoleReadersTest, BatchLinesSayWhatTheMapDoesNotTake) {
     }
 }
 
+// A map of 6 x 5 cells with the geotransform |gt| (none when null) and no
+// coordinate system, declaring the no-data value |nodata| when given.
+void WriteMapWithGeotransform(const fs::path& path, const double* gt, std::optional<double> nodata) {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(path).c_str(), 5, 6, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    if (gt) GDALSetGeoTransform(ds, const_cast<double*>(gt));
+    if (nodata) GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), *nodata);
+    std::vector<int32_t> cells(30);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = 1 + static_cast<int32_t>(i / 7 % 3);
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 5, 6, cells.data(), 5, 6, GDT_Int32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+}
+
+// Maps whose cells have no usable size were refused as "Cannot open file" (no
+// geotransform, negative, 1e-300 or below 1 mm); a map in degrees without a
+// coordinate system ran as metres; rotation terms of rounding size refused a
+// north-up map. Each is told what is wrong and where to give a size, before
+// the run; the advice to reproject a map that declares no no-data value marks
+// the new corners with one.
+TEST_F(ConsoleReadersTest, MapsWithoutAUsableCellSizeAreToldWhereToGiveOne) {
+    const double zero[6] = {0.0, 0.0, 0.0, 180.0, 0.0, 0.0};
+    const double negative[6] = {0.0, -30.0, 0.0, 180.0, 0.0, 30.0};
+    const double tiny[6] = {0.0, 1e-300, 0.0, 180.0, 0.0, -1e-300};
+    const double half_mm[6] = {0.0, 0.0005, 0.0, 180.0, 0.0, -0.0005};
+    const double degrees[6] = {10.0, 0.001, 0.0, 50.0, 0.0, -0.001};
+    const double arc_second[6] = {10.0, 1.0 / 3600, 0.0, 50.0, 0.0, -1.0 / 3600};
+    const std::string give = "Give the map the size of its cells in metres with GDAL (gdal_translate -a_ullr <left> "
+                             "<top> <right> <bottom> <file> <new file>.tif, the corners in metres): ";
+    struct Case {
+        const char* name;
+        const double* gt;
+        std::vector<std::string> said;  // in this order
+    };
+    const Case cases[] = {
+        {"nogt", nullptr,
+         {"The map declares no cell size: it has no geotransform, and the data type \"GeoTIFF grid (.tif)\" takes the "
+          "cell size from the file. Give the size of its cells in metres in field 2 of the layer's batch line, or "
+          "give the map a geotransform with GDAL"}},
+        {"zero", zero, {"The map declares no cell size: its geotransform gives cells of 0 by 0. " + give}},
+        {"negative", negative, {"The map declares no cell size: its geotransform gives cells of -30 by 30. " + give}},
+        {"tiny", tiny,
+         {"The map's cell size is too small: its geotransform gives cells of 1e-300, and a run takes cells of at "
+          "least 0.001 metres. " + give}},
+        {"halfmm", half_mm,
+         {"The map's cell size is too small: its geotransform gives cells of 0.0005, and a run takes cells of at "
+          "least 0.001 metres. " + give}},
+        {"degrees", degrees,
+         {"The map declares no coordinate system, and its origin (10, 50) and cells of 0.001 look like degrees",
+          "gdal_translate -a_srs EPSG:4326", "gdalwarp -t_srs EPSG:<code>",
+          "-dstnodata <a value no cell holds> <file>", "give that value as the layer's no-data value"}},
+        {"arcsecond", arc_second, {"look like degrees", "gdal_translate -a_srs EPSG:4326", "gdalwarp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path raster = m_Dir.path() / (std::string(c.name) + ".tif");
+        WriteMapWithGeotransform(raster, c.gt, std::nullopt);
+        const RunOutput r = RunLine(c.name, U8(raster) + ", x, 999, x, x, 1, 9999, IDF_GeoTIFF");
+        EXPECT_EQ(r.code, 5) << r.out;
+        size_t at = 0;
+        for (const std::string& part : c.said) {
+            const size_t found = r.out.find(part, at);
+            EXPECT_NE(found, std::string::npos) << part << "\n" << r.out;
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_NE(r.out.find(": " + U8(raster) + "\n", at), std::string::npos) << r.out;
+        EXPECT_FALSE(r.Has("Cannot open file")) << r.out;
+        // Numbers that look like degrees are not taken for metres in a word either.
+        if (r.Has("look like degrees")) EXPECT_FALSE(r.Has("meters assumed")) << r.out;
+        EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
+    }
+    // Given a size in its batch line, a map without a geotransform runs.
+    const RunOutput sized = RunLine("sized", U8(m_Dir.path() / "nogt.tif") + ", 30, 999, x, x, 1, 9999, IDF_GeoTIFF");
+    EXPECT_EQ(sized.code, 0) << sized.out;
+
+    // Rotation terms a billionth of a cell are rounding: the map runs as its north-up twin.
+    const double north_up[6] = {500000.0, 30.0, 0.0, 5200000.0, 0.0, -30.0};
+    const double rounding[6] = {500000.0, 30.0, 1e-12, 5200000.0, -2e-11, -30.0};
+    WriteMapWithGeotransform(m_Dir.path() / "northup.tif", north_up, 9999.0);
+    WriteMapWithGeotransform(m_Dir.path() / "rounding.tif", rounding, 9999.0);
+    const RunOutput plain = RunLine("northup", "northup.tif, x, 999, x, x, 1, x, IDF_GeoTIFF");
+    const RunOutput rounded = RunLine("rounding", "rounding.tif, x, 999, x, x, 1, x, IDF_GeoTIFF");
+    EXPECT_EQ(plain.code, 0) << plain.out;
+    EXPECT_EQ(rounded.code, 0) << rounded.out;
+    auto plain_files = FilesIn(m_Dir.path() / "res_northup");
+    auto rounded_files = FilesIn(m_Dir.path() / "res_rounding");
+    ASSERT_TRUE(plain_files.count("out.class")) << plain.out;
+    // The result files name their layer: the rest is the same.
+    for (auto* files : {&plain_files, &rounded_files})
+        for (auto& [name, bytes] : *files)
+            for (size_t p; (p = bytes.find("rounding.tif")) != std::string::npos;) bytes.replace(p, 12, "northup.tif");
+    EXPECT_TRUE(plain_files == rounded_files);
+}
+
+// The background value 0 on a map that declares no no-data value names both
+// readings of 0, and says "given" when field 7 holds the 0.
+TEST_F(ConsoleReadersTest, BackgroundZeroOnAMapWithoutNoDataNamesBothReadings) {
+    const fs::path raster = m_Dir.path() / "outside0.tif";
+    WriteMap(raster, GDT_Int32, {0, 1, 2}, 0.0, std::nullopt);
+    const std::string advice =
+        "If 0 marks the cells outside the map, keep 0 as the no-data value (x in field 7 of its batch line) and "
+        "choose a background value no cell holds (field 3, or the background value in the layer dialog); if 0 is a "
+        "class, give the layer a no-data value no cell holds (field 7, or the no-data value in the layer dialog).";
+    const RunOutput x = RunLine("x0", U8(raster) + ", x, 0, x, x, 1, x, IDF_GeoTIFF");
+    const RunOutput given = RunLine("given0", U8(raster) + ", x, 0, x, x, 1, 0, IDF_GeoTIFF");
+    EXPECT_EQ(x.code, 5) << x.out;
+    EXPECT_TRUE(x.Has("declares no no-data value, so 0 was taken as its no-data value, and the background value 0 "
+                      "cannot share it. " + advice))
+        << x.out;
+    EXPECT_EQ(given.code, 3) << given.out;
+    EXPECT_TRUE(given.Has("field 7 (no-data value) holds \"0\", the no-data value given, and the background value 0 "
+                          "of field 3 cannot share it"))
+        << given.out;
+    EXPECT_EQ(given.Count(advice), 1) << given.out;
+    for (const RunOutput* r : {&x, &given}) EXPECT_FALSE(r->Has("Run completed")) << r->out;
+}
+
 // The fields of a result table's rows after the header, by header name.
 std::vector<std::map<std::string, std::string>> TableRows(const std::string& text) {
     const auto split = [](const std::string& line) {

@@ -477,6 +477,14 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
                                                                               : wfmt(L"%d", declared)));
             continue;
         }
+        // Said here, where it is known that the user wrote the 0 (the check
+        // sees a no-data value 0 that "x" gives alike).
+        if (!wide && !entry.m_NoDataField.empty() && info->get_NoDataValue() == 0 && info->get_BackgroundValue() == 0) {
+            cannot_read(L"field 7 (no-data value) holds \"" + entry.m_NoDataField +
+                        L"\", the no-data value given, and the background value 0 of field 3 cannot share it");
+            LogAdd(lmtError, BackgroundZeroAdvice());
+            continue;
+        }
         WarnOfNumbersTheFileStates(entry, *info, line_no);
         layers.push_back(info);
     }
