@@ -2,6 +2,7 @@
 // column count (1..16) of the record; the rest is the file.
 #include "fuzz_support.h"
 #include "raster_io/iodrv_ascii.h"
+#include "raster_io/raster_format.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/session.h"
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     info->set_CellSize(30.0);
     info->set_NameExternal(vlmfuzz::ScratchFile(".asc", data + 2, size - 2));
     // Through the session, as a run loads it: the file is identified among the formats GDAL knows first.
+    // As the consistency check asks it before the run.
+    vlm_io::ContentRefusalText(driver, *info);
     vlm::get_Session()->get_IOServices()->LoadLayerINT32(info);
     return 0;
 }

@@ -27,14 +27,22 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 
 // Reads white-space separated integers; stops at the first token that does
 // not start with an integer, at a value outside 32 bits, or at the end. A token
-// such as 12abc yields 12 and then stops the reading.
-std::vector<int32_t> ParseValues(const std::string& text) {
+// such as 12abc yields 12 and then stops the reading. |stopped_at| receives
+// the token the reading stopped at (empty at the end of the text).
+std::vector<int32_t> ParseValues(const std::string& text, std::string& stopped_at) {
     std::vector<int32_t> values;
     size_t pos = 0;
     const size_t n = text.size();
+    stopped_at.clear();
+    const auto stop_at = [&](size_t token) {
+        size_t end = token;
+        while (end < n && !IsBlank(text[end]) && end - token < 24) ++end;
+        stopped_at = text.substr(token, end - token);
+    };
     for (;;) {
         while (pos < n && IsBlank(text[pos])) ++pos;
         if (pos >= n) break;
+        const size_t token = pos;
         bool negative = false;
         if (text[pos] == '+' || text[pos] == '-') {
             negative = text[pos] == '-';
@@ -52,11 +60,41 @@ std::vector<int32_t> ParseValues(const std::string& text) {
             ++pos;
             ++digits;
         }
-        if (digits == 0 || overflow) break;
+        if (digits == 0 || overflow) {
+            stop_at(token);
+            break;
+        }
         values.push_back(static_cast<int32_t>(negative ? -magnitude : magnitude));
-        if (pos < n && !IsBlank(text[pos])) break;
+        if (pos < n && !IsBlank(text[pos])) {
+            stop_at(token);
+            break;
+        }
     }
     return values;
+}
+
+// The file's values as the load reads them; false when the file cannot be read.
+bool ReadValues(const std::wstring& path, std::vector<int32_t>& values, std::string& stopped_at,
+                vlm::InputRead& read, std::wstring& reason) {
+    std::string text;
+    read = vlm::ReadInputFile(path, UINT64_MAX, text, reason);
+    if (read != vlm::InputRead::Ok) return false;
+    // A UTF-8 byte-order mark, as some editors write, starts no value.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    values = ParseValues(text, stopped_at);
+    return true;
+}
+
+// The refusal of |found| values for the record's grid; empty when they are its cells.
+std::wstring CountRefusal(const vlm_io::LayerInfoINT32& info, int64_t found, const std::string& stopped_at) {
+    const int64_t rows = info.get_RowCount();
+    const int64_t cols = info.get_ColCount();
+    const int64_t expected = rows * cols;
+    if (found == expected) return std::wstring();
+    // A text that is no value says why the reading ended early only.
+    const std::wstring stop = found < expected ? vlm::FromUtf8Name(stopped_at) : std::wstring();
+    return vlm::wfmt(L"Size mismatch, expecting %d elements, found %d.", expected, found) +
+           CIODrv_BuiltIn::GridShortfallText(info.get_NameExternal(), rows, cols, found < expected, stop);
 }
 
 }  // namespace
@@ -83,25 +121,21 @@ spLayerINT32 CIODrv_ASCII::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr
     const std::wstring path = info->get_NameExternal();
     // The whole file, once it is known to be a regular file: a named pipe or
     // a device is refused before anything is read.
-    std::string text;
+    std::vector<int32_t> values;
+    std::string stopped_at;
+    vlm::InputRead read = vlm::InputRead::Ok;
     std::wstring reason;
-    const vlm::InputRead read = vlm::ReadInputFile(path, UINT64_MAX, text, reason);
-    if (read != vlm::InputRead::Ok) {
+    if (!ReadValues(path, values, stopped_at, read, reason)) {
         vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
         if (read == vlm::InputRead::Refused) vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, reason));
         return spLayerINT32();
     }
-    // A UTF-8 byte-order mark, as some editors write, starts no value.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    const std::vector<int32_t> values = ParseValues(text);
-
-    const int64_t cols = info->get_ColCount();
-    const int64_t expected = static_cast<int64_t>(info->get_RowCount()) * cols;
-    const auto found = static_cast<int64_t>(values.size());
-    if (found != expected) {
-        vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Size mismatch, expecting %d elements, found %d.", expected, found));
+    const std::wstring refusal = CountRefusal(*info, static_cast<int64_t>(values.size()), stopped_at);
+    if (!refusal.empty()) {
+        vlm::LogAdd(vlm::lmtError, refusal);
         return spLayerINT32();
     }
+    const int64_t cols = info->get_ColCount();
 
     spLayerINT32 layer = MakeLayer(info, session);
     if (!layer) {
@@ -112,6 +146,16 @@ spLayerINT32 CIODrv_ASCII::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr
     for (int32_t row = layer->get_RowBgn(); row < layer->get_RowEnd(); ++row, ++h)
         layer->PutRow(row, values.data() + h * cols);
     return layer;
+}
+
+std::wstring CIODrv_ASCII::ContentRefusal(const LayerInfoINT32& info) const {
+    std::vector<int32_t> values;
+    std::string stopped_at;
+    vlm::InputRead read = vlm::InputRead::Ok;
+    std::wstring reason;
+    // A file that cannot be read is said by the file checks.
+    if (!ReadValues(info.get_NameExternal(), values, stopped_at, read, reason)) return std::wstring();
+    return CountRefusal(info, static_cast<int64_t>(values.size()), stopped_at);
 }
 
 bool CIODrv_ASCII::SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, int32_t data_type) {

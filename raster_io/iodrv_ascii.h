@@ -18,6 +18,7 @@ public:
     bool SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, int32_t data_type) override;
     bool SaveLayerFLT32(spLayerFLT32 layer, const std::wstring& path, int32_t data_type) override;
     spLayerINT32 LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) override;
+    std::wstring ContentRefusal(const LayerInfoINT32& info) const override;
 
 protected:
     std::wstring get_DialogTitle() const override { return L"Pick an ASCII file"; }

@@ -62,6 +62,18 @@ vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info)
     return messages;
 }
 
+std::wstring CIODrv_BuiltIn::GridShortfallText(const std::wstring& path, int64_t rows, int64_t cols, bool fewer,
+                                               const std::wstring& stopped_at) {
+    std::wstring text = vlm::wfmt(L" The file %s holds %s cells than the layer's %d rows of %d columns",
+                                  vlm::EscapeControls(path), fewer ? L"fewer" : L"more", rows, cols);
+    // A value of another kind is what to mend there, not the size.
+    if (!stopped_at.empty())
+        return text + vlm::wfmt(L": its reading stopped at \"%s\", which is no whole number within 32 bits, and "
+                                L"the grid's cells must be whole class values.",
+                                vlm::EscapeControls(stopped_at));
+    return text + L": give the layer the rows and columns of the grid in the file.";
+}
+
 spLayerINT32 CIODrv_BuiltIn::MakeLayer(const spLayerInfoINT32& info, const std::shared_ptr<vlm::ISession>& session) {
     if (session) {
         if (vlm::IIO_Services* io = session->get_IOServices()) return io->CreateLayerINT32(info);

@@ -30,9 +30,20 @@ public:
     spLayerInfoFLT32 MakeLayerInfoFLT32FromShared(spLayerInfoINT32 info) override;
     spLayerInfoFLT32 NewLayerInfoFLT32() override;
 
+    // Why the record's file does not hold the grid the record states (fewer
+    // cells than its rows and columns, a value that is no cell), in the words
+    // the load refuses it with, naming the file; empty when the load would
+    // read it. The consistency check asks it of every layer before a run.
+    virtual std::wstring ContentRefusal(const LayerInfoINT32& info) const = 0;
+
     // Checks source file, rows, columns and cell size; messages are put at the
     // front of the list, so the log sees them in reverse order of the checks.
     static vlm::MessageList ValidateLayerInfo(const spLayerInfoINT32& info);
+
+    // The end of a size-mismatch refusal: the file, the grid its record
+    // states, and (when the reading stopped at one) the text that is no value.
+    static std::wstring GridShortfallText(const std::wstring& path, int64_t rows, int64_t cols, bool fewer,
+                                          const std::wstring& stopped_at = std::wstring());
 
 protected:
     // A new layer for the record from the session's input/output services, or

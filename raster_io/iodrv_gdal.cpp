@@ -26,6 +26,7 @@
 #include "vlm_core/census.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
+#include "vlm_core/layer_geometry.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
 #include "vlm_core/parallel.h"
@@ -123,10 +124,11 @@ std::wstring OtherFormatText(const std::wstring& path, const std::string& driver
     if (!name || driver == name) return std::wstring();
     GDALDriverH expected = GDALGetDriverByName(driver.c_str());
     const char* expected_long = expected ? GDALGetDriverLongName(expected) : driver.c_str();
-    std::wstring text = vlm::wfmt(L"The file is in the %s format (%s), not in the %s format its layer type names; "
-                                  L"it was not read: %s",
-                                  vlm::FromUtf8(GDALGetDriverLongName(found)), vlm::FromUtf8(name),
-                                  vlm::FromUtf8(expected_long), vlm::EscapeControls(path));
+    const char* found_long = GDALGetDriverLongName(found);
+    std::wstring text = vlm::wfmt(L"The file is in %s, not in %s its layer type names; it was not read: %s",
+                                  FormatPhrase(vlm::FromUtf8(found_long ? found_long : name), name),
+                                  FormatPhrase(vlm::FromUtf8(expected_long), std::string()),
+                                  vlm::EscapeControls(path));
     const bool read_by_a_type = std::any_of(std::begin(kReadFormats), std::end(kReadFormats) - 1,
                                             [name](const char* format) { return std::string(format) == name; });
     // The advice stands on a line of its own, after the line that ends with the file's name.
@@ -346,8 +348,76 @@ std::wstring LinearUnitWords(double metres, const char* name) {
 // vertical shift (a coordinate system with a vertical part would otherwise
 // have every value shifted as a height). A projection or a cell size made
 // for another area than the map's gives a distorted map or billions of cells.
+// The reprojection advice: nearest-neighbour resampling and no vertical
+// shift keep the classes; where the map declares no no-data value the
+// corners the new grid adds outside the map are marked with one no cell
+// holds (else they would be 0 and read as a class), to be given as the
+// layer's no-data value.
+std::wstring ReprojectAdvice(bool declares_nodata) {
+    return vlm::wfmt(L"Reproject it with gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift%s <file> <new "
+                     L"file>.tif: -r near keeps the classes (no new classes appear), -novshift keeps every value as it "
+                     L"is where the coordinate system has a vertical part,%s the EPSG code must be that of a "
+                     L"projection in metres made for the map's area (its UTM zone or national grid), and the cell "
+                     L"size, in metres, about the size of the map's cells on the ground (a code or a size made for "
+                     L"another area gives a distorted map or billions of cells)",
+                     declares_nodata ? L"" : L" -dstnodata <a value no cell holds>",
+                     declares_nodata ? L""
+                                     : L" -dstnodata marks the cells the new grid adds outside the map (give that "
+                                       L"value as the layer's no-data value, field 7 of its batch line),");
+}
+
+bool DeclaresNoData(GDALDatasetH ds) {
+    if (GDALGetRasterCount(ds) < 1) return false;
+    int has_nodata = 0;
+    GDALGetRasterNoDataValue(GDALGetRasterBand(ds, 1), &has_nodata);
+    return has_nodata != 0;
+}
+
+// A map without a coordinate system whose corners lie within longitude and
+// latitude and whose cells are a small fraction of one: degrees, most likely
+// (a map in metres with cells this small would cover a few metres).
+bool LooksLikeDegrees(GDALDatasetH ds, const double gt[6]) {
+    if (HasCoordinateSystem(ds)) return false;
+    const double size = std::fabs(gt[1]);
+    if (!(size > 0.0) || !(size < 0.01)) return false;
+    const double x0 = gt[0], y0 = gt[3];
+    const double x1 = gt[0] + gt[1] * GDALGetRasterXSize(ds);
+    const double y1 = gt[3] + gt[5] * GDALGetRasterYSize(ds);
+    const auto lon = [](double x) { return std::isfinite(x) && x >= -180.0 && x <= 360.0; };
+    const auto lat = [](double y) { return std::isfinite(y) && y >= -90.0 && y <= 90.0; };
+    return lon(x0) && lon(x1) && lat(y0) && lat(y1);
+}
+
+std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring& path) {
+    return vlm::wfmt(L"The map declares no coordinate system, and its origin (%s, %s) and cells of %s look like "
+                     L"degrees of longitude and latitude: areas, edges and distances need a map projected in metres. "
+                     L"If they are degrees, declare them first (gdal_translate -a_srs EPSG:4326 <file> <declared "
+                     L"file>.tif); then %s: %s",
+                     vlm::FromUtf8(CPLSPrintf("%.15g", gt[0])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[3])),
+                     vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))),
+                     [&] {
+                         std::wstring advice = ReprojectAdvice(DeclaresNoData(ds));
+                         advice[0] = L'r';
+                         return advice;
+                     }(),
+                     vlm::EscapeControls(path));
+}
+
+// Why the dataset's coordinate system cannot serve the metrics, naming the
+// file and the unit; empty when it is in metres or there is none. Areas,
+// edges and distances are computed from the cell size as metres. Class maps
+// are reprojected with nearest-neighbour resampling (any other would blend
+// neighbouring classes into classes the map never had) and without a
+// vertical shift (a coordinate system with a vertical part would otherwise
+// have every value shifted as a height). A projection or a cell size made
+// for another area than the map's gives a distorted map or billions of cells.
+// A map without one whose numbers look like degrees is told so.
 std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
-    if (!HasCoordinateSystem(ds)) return std::wstring();
+    if (!HasCoordinateSystem(ds)) {
+        double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+        if (GDALGetGeoTransform(ds, gt) == CE_None && LooksLikeDegrees(ds, gt)) return DegreesText(ds, gt, path);
+        return std::wstring();
+    }
     OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
     std::wstring unit;
     if (OSRIsGeographic(srs)) {
@@ -362,41 +432,58 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
         unit = LinearUnitWords(metres, name);
     }
     return vlm::wfmt(L"The map is not in metres: its coordinate system is in %s. Areas, edges and distances need a "
-                     L"map projected in metres. Reproject it with gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r "
-                     L"near -novshift <file> <new file>.tif: -r near keeps the classes (no new classes appear), "
-                     L"-novshift keeps every value as it is where the coordinate system has a vertical part, the EPSG "
-                     L"code must be that of a projection in metres made for the map's area (its UTM zone or national "
-                     L"grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or "
-                     L"a size made for another area gives a distorted map or billions of cells): %s",
-                     unit, vlm::EscapeControls(path));
+                     L"map projected in metres. %s: %s",
+                     unit, ReprojectAdvice(DeclaresNoData(ds)), vlm::EscapeControls(path));
+}
+
+// Where a map without a usable cell size gets one.
+const wchar_t* const kGiveCellSize =
+    L"Give the map the size of its cells in metres with GDAL (gdal_translate -a_ullr <left> <top> <right> <bottom> "
+    L"<file> <new file>.tif, the corners in metres)";
+
+// Rotation terms this much smaller than a cell are rounding left by the
+// program that wrote the map, not a turn.
+bool IsRotated(const double gt[6]) {
+    const double tolerance = 1e-9 * std::max(std::fabs(gt[1]), std::fabs(gt[5]));
+    return std::fabs(gt[2]) > tolerance || std::fabs(gt[4]) > tolerance;
 }
 
 // Why the cells of a dataset with this geotransform cannot be analysed:
 // rotation terms (only the two diagonal terms would be read, as the size of
-// cells that are turned and larger), no cell size, or cells that are not
+// cells that are turned and larger), no cell size (0, negative or no
+// number), cells below the smallest size a run takes, or cells that are not
 // square. Empty when the cells are square and north-up. A dataset without a
 // geotransform takes its cell size from the layer record.
-std::wstring GeometryProblem(const double gt[6], const std::wstring& path) {
+std::wstring GeometryProblem(const double gt[6], const std::wstring& path, bool in_metres = true) {
     const std::wstring file = vlm::EscapeControls(path);
-    if (gt[2] != 0.0 || gt[4] != 0.0)
+    if (IsRotated(gt))
         return vlm::wfmt(L"The map is rotated: its geotransform has the rotation terms %s and %s, and Velmora reads "
                          L"north-up maps only. Make it north-up with nearest-neighbour resampling, so that no new "
                          L"classes appear (gdalwarp -r near <file> <north-up file>.tif): %s",
                          vlm::FromUtf8(CPLSPrintf("%.15g", gt[2])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[4])), file);
-    if (!std::isfinite(gt[1]) || !std::isfinite(gt[5]) || gt[1] == 0.0 || gt[5] == 0.0)
-        return vlm::wfmt(L"The map declares no cell size: its geotransform gives cells of %s by %s: %s",
-                         vlm::FromUtf8(CPLSPrintf("%.15g", gt[1])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[5])), file);
+    if (!std::isfinite(gt[1]) || !std::isfinite(gt[5]) || !(gt[1] > 0.0) || gt[5] == 0.0)
+        return vlm::wfmt(L"The map declares no cell size: its geotransform gives cells of %s by %s. %s: %s",
+                         vlm::FromUtf8(CPLSPrintf("%.15g", gt[1])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[5])),
+                         kGiveCellSize, file);
     if (!CIODrv_GDAL::IsSquareCell(gt[1], gt[5], 1000.0))
         return L"Velmora cannot process landscapes with non-square cells. " +
                vlm::wfmt(L"The cells of the map are %s by %s: %s", vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))),
                          vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[5]))), file);
+    // Cells in another unit are told by the units refusal, which says how to make them metres.
+    if (in_metres && gt[1] < vlm::kSmallestCellSize)
+        return vlm::wfmt(L"The map's cell size is too small: its geotransform gives cells of %s, and a run takes "
+                         L"cells of at least %s metres. %s: %s",
+                         vlm::FromUtf8(CPLSPrintf("%.15g", gt[1])),
+                         vlm::FromUtf8(CPLSPrintf("%g", vlm::kSmallestCellSize)), kGiveCellSize, file);
     return std::wstring();
 }
 
+// The same for a dataset; the cells of a map not in metres (or whose numbers
+// look like degrees) are left to the units refusal.
 std::wstring GeometryProblem(GDALDatasetH ds, const std::wstring& path) {
     double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
     if (GDALGetGeoTransform(ds, gt) != CE_None) return std::wstring();
-    return GeometryProblem(gt, path);
+    return GeometryProblem(gt, path, UnitsProblem(ds, path).empty());
 }
 
 // Layers are local files: GDAL's network file systems are shut for the whole
@@ -502,7 +589,7 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     }
     double gt[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     if (GDALGetGeoTransform(ds.get(), gt) == CE_None) {
-        const std::wstring geometry = GeometryProblem(gt, path);
+        const std::wstring geometry = GeometryProblem(ds.get(), path);
         if (!geometry.empty()) {
             vlm::LogAdd(vlm::lmtError, geometry);
             return info;
@@ -552,7 +639,8 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     // the record is filled all the same. Without a coordinate system only a
     // band unit of "m" speaks of metres; any other unit text describes the
     // cell values (heights in feet, class labels), not the coordinates.
-    if (!HasCoordinateSystem(ds.get())) {
+    // A map whose numbers look like degrees is told so by the check instead.
+    if (!HasCoordinateSystem(ds.get()) && !LooksLikeDegrees(ds.get(), gt)) {
         const char* unit = GDALGetRasterUnitType(band);
         if (!unit || std::string(unit) != "m") vlm::LogAdd(vlm::lmtWarning, L"Units not specified, meters assumed.");
     }
@@ -569,6 +657,32 @@ std::wstring CIODrv_GDAL::UnitsRefusal(const std::wstring& path) const {
     QuietGDALErrors quiet;
     DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
     return ds ? UnitsProblem(ds.get(), path) : std::wstring();
+}
+
+std::wstring CIODrv_GDAL::CellSizeRefusal(const LayerInfoINT32& record) const {
+    const std::wstring& path = record.get_NameExternal();
+    if (vlm::IsValidLayerGeometry(record.get_RowCount(), record.get_ColCount(), record.get_CellSize()))
+        return std::wstring();
+    QuietGDALErrors quiet;
+    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
+    double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    if (!ds) return L"Cannot open file: " + vlm::EscapeControls(path);
+    if (GDALGetGeoTransform(ds.get(), gt) == CE_None) {
+        // Cells the file states: what is wrong with them, or the record's own size.
+        const std::wstring geometry = GeometryProblem(ds.get(), path);
+        if (!geometry.empty()) return geometry;
+    } else if (record.get_RowCount() > 0 && record.get_ColCount() > 0) {
+        return vlm::wfmt(L"The map declares no cell size: it has no geotransform, and the data type \"%s\" takes "
+                         L"the cell size from the file. Give the size of its cells in metres in field 2 of the "
+                         L"layer's batch line, or give the map a geotransform with GDAL (gdal_translate -a_ullr "
+                         L"<left> <top> <right> <bottom> <file> <new file>.tif, the corners in metres): %s",
+                         get_Caption(), vlm::EscapeControls(path));
+    }
+    if (record.get_RowCount() > 0 && record.get_ColCount() > 0 && record.get_CellSize() > 0.0)
+        return vlm::wfmt(L"The layer's cell size is too small: %s, and a run takes cells of at least %s metres: %s",
+                         vlm::FromUtf8(CPLSPrintf("%.15g", record.get_CellSize())),
+                         vlm::FromUtf8(CPLSPrintf("%g", vlm::kSmallestCellSize)), vlm::EscapeControls(path));
+    return L"Cannot open file: " + vlm::EscapeControls(path);
 }
 
 spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> /*session*/) {

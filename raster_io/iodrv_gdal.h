@@ -63,6 +63,10 @@ public:
     // Why the file's coordinate units rule it out (see UnitsProblem); empty
     // when they are metres, undeclared, or the file cannot be opened.
     std::wstring UnitsRefusal(const std::wstring& path) const;
+    // Why the record gives the map no cell size a run can use, in the layer
+    // dialog's words and saying where to give one, naming the file; empty
+    // when its rows, columns and cell size describe a grid.
+    std::wstring CellSizeRefusal(const LayerInfoINT32& record) const;
 
     const std::string& get_GDALDriverName() const { return m_GDALDriverName; }
 

@@ -33,6 +33,24 @@ uint32_t GetLE(const char* bytes, int width) {
 
 }  // namespace
 
+std::wstring CIODrv_Raw::ShortfallRefusal(const LayerInfoINT32& info, int64_t whole_elements) const {
+    const int64_t rows = info.get_RowCount();
+    const int64_t cols = info.get_ColCount();
+    const int64_t n = rows * cols;
+    if (whole_elements >= n) return std::wstring();
+    return vlm::wfmt(L"Size mismatch, expecting %d elements, found only %d.", n, whole_elements) +
+           GridShortfallText(info.get_NameExternal(), rows, cols, true);
+}
+
+std::wstring CIODrv_Raw::ContentRefusal(const LayerInfoINT32& info) const {
+    std::error_code ec;
+    const auto path = vlm::ToPath(info.get_NameExternal());
+    if (!std::filesystem::is_regular_file(path, ec)) return std::wstring();  // said by the file checks
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return std::wstring();
+    return ShortfallRefusal(info, static_cast<int64_t>(size / static_cast<std::uintmax_t>(m_Width)));
+}
+
 spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) {
     if (!CheckRecordForLoad(info)) return spLayerINT32();
     const std::wstring path = info->get_NameExternal();
@@ -64,9 +82,9 @@ spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<v
     const int64_t cols = info->get_ColCount();
     const int64_t n = static_cast<int64_t>(info->get_RowCount()) * cols;
     const int64_t whole_elements = static_cast<int64_t>(file_size) / m_Width;
-    if (whole_elements < n) {
-        vlm::LogAdd(vlm::lmtError,
-                    vlm::wfmt(L"Size mismatch, expecting %d elements, found only %d.", n, whole_elements));
+    const std::wstring shortfall = ShortfallRefusal(*info, whole_elements);
+    if (!shortfall.empty()) {
+        vlm::LogAdd(vlm::lmtError, shortfall);
         return spLayerINT32();
     }
     const int64_t grid_bytes = n * m_Width;
@@ -90,10 +108,9 @@ spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<v
     } catch (const std::ios_base::failure&) {
         read_bytes = 0;
     }
-    const int64_t read_elements = read_bytes / m_Width;
-    if (read_elements < n) {
-        vlm::LogAdd(vlm::lmtError,
-                    vlm::wfmt(L"Size mismatch, expecting %d elements, found only %d.", n, read_elements));
+    const std::wstring cut = ShortfallRefusal(*info, read_bytes / m_Width);  // cut while it was read
+    if (!cut.empty()) {
+        vlm::LogAdd(vlm::lmtError, cut);
         return spLayerINT32();
     }
 

@@ -11,9 +11,14 @@ public:
     bool SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, int32_t data_type) override;
     bool SaveLayerFLT32(spLayerFLT32 layer, const std::wstring& path, int32_t data_type) override;
     spLayerINT32 LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) override;
+    std::wstring ContentRefusal(const LayerInfoINT32& info) const override;
+    int get_Width() const { return m_Width; }
 
 protected:
     explicit CIODrv_Raw(int width) : m_Width(width) {}
+    // The refusal of a file of |whole_elements| cells for the record's grid;
+    // empty when it holds them all.
+    std::wstring ShortfallRefusal(const LayerInfoINT32& info, int64_t whole_elements) const;
     // Writes one row of class values as elements of the driver's width; throws
     // boost::numeric::bad_numeric_cast for a value that does not fit.
     virtual void EncodeRow(const int32_t* values, int64_t count, std::string& out) const = 0;

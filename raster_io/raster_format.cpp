@@ -3,13 +3,16 @@
 #include "raster_format.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <fstream>
 #include <mutex>
 
 #include <cpl_error.h>
 #include <gdal.h>
 
+#include "iodrv_builtin.h"
 #include "iodrv_gdal.h"
+#include "iodrv_raw.h"
 #include "library_name.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/textconv.h"
@@ -22,15 +25,17 @@ namespace {
 // under a raw type, a headerless grid beside a header file of its own (the
 // raw type reads those cells as well); under the ASCII type, a text of
 // numbers, which GDAL takes for gridded XYZ points.
+// A header there states the cell type, whose width must be the raw type's.
 struct OwnFormats {
     const wchar_t* idf;
+    int cell_bytes;  // 0: the file's cells are text
     std::vector<std::string> formats;
 };
 const OwnFormats kOwnFormats[] = {
-    {L"IDF_ASCII", {"XYZ"}},
-    {L"IDF_8BIT", {"EHdr", "ENVI"}},
-    {L"IDF_16BIT", {"EHdr", "ENVI"}},
-    {L"IDF_32BIT", {"EHdr", "ENVI"}},
+    {L"IDF_ASCII", 0, {"XYZ"}},
+    {L"IDF_8BIT", 1, {"EHdr", "ENVI"}},
+    {L"IDF_16BIT", 2, {"EHdr", "ENVI"}},
+    {L"IDF_32BIT", 4, {"EHdr", "ENVI"}},
 };
 
 bool IsOwnFormat(const IIODrv& chosen, const std::string& name) {
@@ -38,6 +43,53 @@ bool IsOwnFormat(const IIODrv& chosen, const std::string& name) {
     for (const OwnFormats& own : kOwnFormats)
         if (idf == own.idf) return std::find(own.formats.begin(), own.formats.end(), name) != own.formats.end();
     return false;
+}
+
+// Bytes a cell of the type's files takes; 0 for text or a GDAL type.
+int OwnCellBytes(const IIODrv& driver) {
+    const std::wstring idf = driver.get_IDF();
+    for (const OwnFormats& own : kOwnFormats)
+        if (idf == own.idf) return own.cell_bytes;
+    return 0;
+}
+
+// The cell type the header beside a headerless grid states, as the format's
+// own GDAL driver reads it; none when it does not open.
+std::optional<GDALDataType> HeaderCellType(const std::wstring& path, const std::string& format) {
+    const char* const allowed[] = {format.c_str(), nullptr};
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH ds = GDALOpenEx(LibraryName(path).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, allowed, nullptr,
+                                 nullptr);
+    std::optional<GDALDataType> type;
+    if (ds && GDALGetRasterCount(ds) >= 1) type = GDALGetRasterDataType(GDALGetRasterBand(ds, 1));
+    if (ds) GDALClose(ds);
+    CPLPopErrorHandler();
+    CPLErrorReset();
+    return type;
+}
+
+// Why a raw type cannot read a grid whose header states cells of another
+// width: each cell would be read as several classes, or several as one.
+// Empty when the widths agree or no header states one.
+std::wstring HeaderWidthRefusal(const IIODrv& chosen, const std::wstring& path, const std::string& format,
+                                const std::vector<spIODrv>& candidates) {
+    const int width = OwnCellBytes(chosen);
+    if (width == 0) return std::wstring();
+    const std::optional<GDALDataType> type = HeaderCellType(path, format);
+    if (!type) return std::wstring();
+    const int stated = GDALGetDataTypeSizeBytes(*type);
+    if (stated == width) return std::wstring();
+    const char* type_name = GDALGetDataTypeName(*type);
+    std::wstring text = vlm::wfmt(
+        L"The %s header beside the file %s states the cell type %s, of %d bytes a cell, but the data type \"%s\" "
+        L"reads %d-byte cells: it would read other classes than the file holds.",
+        vlm::FromUtf8(format), vlm::EscapeControls(path), vlm::FromUtf8(type_name ? type_name : "?"), stated,
+        chosen.get_Caption(), width);
+    if (!GDALDataTypeIsFloating(*type) && !GDALDataTypeIsComplex(*type))
+        for (const spIODrv& candidate : candidates)
+            if (candidate && OwnCellBytes(*candidate) == stated)
+                return text + vlm::wfmt(L" Choose the data type \"%s\" for it.", candidate->get_Caption());
+    return text + L" " + ConvertAdvice(path);
 }
 
 // Whether the file starts as the ASCII type's own grid: white-space separated
@@ -56,6 +108,17 @@ bool StartsAsIntegerText(const std::wstring& path) {
 }
 
 }  // namespace
+
+std::wstring FormatPhrase(const std::wstring& long_name, const std::string& short_name) {
+    static const std::wstring kWord = L"format";
+    bool says_format = long_name.size() >= kWord.size();
+    for (size_t i = 0; says_format && i < kWord.size(); ++i)
+        says_format = std::towlower(long_name[long_name.size() - kWord.size() + i]) == kWord[i];
+    says_format = says_format && (long_name.size() == kWord.size() ||
+                                  long_name[long_name.size() - kWord.size() - 1] == L' ');
+    const std::wstring shown = short_name.empty() ? std::wstring() : L" (" + vlm::FromUtf8(short_name) + L")";
+    return L"the " + long_name + (says_format ? L"" : L" format") + shown;
+}
 
 void RegisterFormatsToIdentify() {
     static std::once_flag once;
@@ -99,9 +162,11 @@ std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
     const std::optional<RasterFormat> format = IdentifyRasterFormat(path);  // a plain file only
     if (!format) return std::wstring();
     if (chosen.get_IDF() == L"IDF_ASCII" && StartsAsIntegerText(path)) return std::wstring();
-    if (reads.empty() ? IsOwnFormat(chosen, format->short_name) : reads == format->short_name) return std::wstring();
-    std::wstring text = vlm::wfmt(L"The file %s is in the %s format (%s): the data type \"%s\" cannot read it.",
-                                  vlm::EscapeControls(path), format->long_name, vlm::FromUtf8(format->short_name),
+    if (reads.empty() && IsOwnFormat(chosen, format->short_name))
+        return HeaderWidthRefusal(chosen, path, format->short_name, candidates);
+    if (!reads.empty() && reads == format->short_name) return std::wstring();
+    std::wstring text = vlm::wfmt(L"The file %s is in %s: the data type \"%s\" cannot read it.",
+                                  vlm::EscapeControls(path), FormatPhrase(format->long_name, format->short_name),
                                   chosen.get_Caption());
     for (const spIODrv& candidate : candidates)
         if (candidate && GDALFormatOf(*candidate) == format->short_name)
@@ -109,9 +174,19 @@ std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
     return text + L" " + ConvertAdvice(path);
 }
 
+std::wstring ContentRefusalText(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const auto* builtin = dynamic_cast<const CIODrv_BuiltIn*>(&chosen);
+    return builtin ? builtin->ContentRefusal(record) : std::wstring();
+}
+
 std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path) {
     const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
     return gdal ? gdal->GeometryRefusal(path) : std::wstring();
+}
+
+std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
+    return gdal ? gdal->CellSizeRefusal(record) : std::wstring();
 }
 
 std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path) {

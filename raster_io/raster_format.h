@@ -16,6 +16,10 @@ struct RasterFormat {
     std::wstring long_name;  // the name a user knows ("GeoTIFF")
 };
 
+// A format as a sentence names it: "the GeoTIFF format (GTiff)", and "the
+// Network Common Data Format (netCDF)" for a name that says "format" itself.
+std::wstring FormatPhrase(const std::wstring& long_name, const std::string& short_name);
+
 // Makes every format GDAL knows available to IdentifyRasterFormat, after the
 // formats the drivers read (so that those are named first when several
 // formats would take a file). Opening still names the one format wanted.
@@ -37,6 +41,12 @@ std::string GDALFormatOf(const IIODrv& driver);
 std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
                                const std::vector<spIODrv>& candidates);
 
+// Why the run's load would refuse the file of a built-in type's record for
+// its content (fewer cells than its rows and columns state, a text that is no
+// value), in the load's words, naming the file. Empty when the load would read
+// it, and for the GDAL types, whose files state their own size.
+std::wstring ContentRefusalText(const IIODrv& chosen, const LayerInfoINT32& record);
+
 // The advice for a file in a format no data type reads: the GDAL command that
 // converts it to a GeoTIFF beside it.
 std::wstring ConvertAdvice(const std::wstring& path);
@@ -47,6 +57,12 @@ std::wstring ConvertAdvice(const std::wstring& path);
 // cells are square and north-up, when the file states no geotransform (its
 // cell size is the layer's), or the driver reads no geotransform at all.
 std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path);
+
+// Why the record of a GDAL type's layer gives no cell size a run can use
+// (the map has no geotransform and none was given, or it is too small), in
+// the layer dialog's words and saying where to give one, naming the file.
+// Empty when the record describes a grid, and for the built-in types.
+std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& record);
 
 // Why the map cannot be analysed where the chosen driver reads it: its
 // coordinate system is not in metres (a geographic map, or one projected in

@@ -25,8 +25,11 @@
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
 #include "vlm_core/vlm_services.h"
 
 namespace fs = std::filesystem;
@@ -255,6 +258,342 @@ TEST_F(ConsoleReadersTest, TheInt32MinimumNoDataOfTheBandIsTaken) {
     EXPECT_TRUE(raw.Has("field 7 (no-data value) holds \"-2147483648\", which has no absolute value in the 32-bit "
                         "integer range and is not the no-data value the band declares"))
         << raw.out;
+}
+
+// A model layer row with background -5 was kept as -5: the census read it as
+// 5, but the moving window's fill and declared no-data became +5, so every
+// window whose NP truly is 5 read as no window at all. A map of 11 vertical
+// stripes of classes 1 and 2 (9 rows of 30 m): a 5 x 5 window inside it covers
+// 5 whole stripes, 5 patches under either neighbour rule.
+TEST_F(ConsoleReadersTest, ANegativeModelBackgroundIsTakenByItsAbsoluteValue) {
+    const fs::path raster = m_Dir.path() / "stripes.tif";
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(raster).c_str(), 11, 9, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {0.0, 30.0, 0.0, 270.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), 9999.0);
+    std::vector<int32_t> cells(99);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = 1 + static_cast<int32_t>(i % 11 % 2);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 11, 9, cells.data(), 11, 9, GDT_Int32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+
+    std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
+    ASSERT_TRUE(model);
+    auto info = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(
+        vlm::CBatchEntry(vlm::FromUtf8(U8(raster) + ", x, 5, x, x, 1, x, IDF_GeoTIFF")));
+    ASSERT_TRUE(info);
+    info->set_BackgroundValue(-5);  // as a model file written by hand or by an older release holds it
+    model->get_InputBatch()->Clear();
+    model->get_InputBatch()->Add(info);
+    model->set_AnalysisType(vlm::atXMWA);
+    model->set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
+    model->set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
+    model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 5 * 30);
+    const fs::path path = m_Dir.path() / "minus5.vmd";
+    ASSERT_TRUE(vlmexample::SaveModel(model, path));
+
+    const RunOutput r = RunConsole({"-m", U8(path)}, m_Dir.path());
+    EXPECT_EQ(r.code, 0) << r.out;
+    ds = GDALOpen((U8(raster) + "_mw1/np.tif").c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr) << r.out;
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    int has_nodata = 0;
+    EXPECT_EQ(GDALGetRasterNoDataValue(band, &has_nodata), -5.0);
+    EXPECT_TRUE(has_nodata);
+    std::vector<float> np(99);
+    ASSERT_EQ(GDALRasterIO(band, GF_Read, 0, 0, 11, 9, np.data(), 11, 9, GDT_Float32, 0, 0), CE_None);
+    GDALClose(ds);
+    // Windows are centred on rows and columns r + 1 to size - r - 1 (r = 2):
+    // the first data row and column are never inside a kernel.
+    for (int row = 0; row < 9; ++row)
+        for (int col = 0; col < 11; ++col) {
+            const bool whole = row >= 3 && row <= 6 && col >= 3 && col <= 8;
+            EXPECT_EQ(np[static_cast<size_t>(row * 11 + col)], whole ? 5.0f : -5.0f) << row << ", " << col;
+        }
+}
+
+// A grid whose file does not hold what its record states passed the
+// consistency check and failed in the run ("Size mismatch", no file named):
+// a file shorter than its rows and columns, an empty or 1-byte file, cells
+// that are no whole numbers, and a headerless grid whose ENVI or EHdr header
+// states a cell width other than its raw type's (read as other classes, with
+// exit 0). Each is refused by the check, once, naming the file, from a batch
+// line and from a model layer alike; a header of the type's own width runs.
+TEST_F(ConsoleReadersTest, GridsThatDoNotHoldWhatTheirLayerStatesAreRefusedBeforeTheRun) {
+    const auto le = [](const std::vector<int64_t>& cells, int width) {
+        std::string bytes;
+        for (int64_t v : cells)
+            for (int b = 0; b < width; ++b) bytes.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * b)) & 0xFF));
+        return bytes;
+    };
+    const std::vector<int64_t> cells = {1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3,
+                                        1, 1, 2, 2, 3};  // 6 rows of 5
+    const auto envi = [&](const std::string& name, int envi_type, int width) {
+        vlmtest::WriteFileBytes(m_Dir.path() / (name + ".img"), le(cells, width));
+        vlmtest::WriteFileBytes(m_Dir.path() / (name + ".hdr"),
+                                "ENVI\nsamples = 5\nlines = 6\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                                "Standard\ndata type = " + std::to_string(envi_type) +
+                                    "\ninterleave = bsq\nbyte order = 0\n");
+        return m_Dir.path() / (name + ".img");
+    };
+    const fs::path int16 = envi("int16", 2, 2);
+    const fs::path int32 = envi("int32", 3, 4);
+    const fs::path bil = m_Dir.path() / "soil.bil";
+    vlmtest::WriteFileBytes(bil, le(cells, 2));
+    vlmtest::WriteFileBytes(m_Dir.path() / "soil.hdr",
+                            "NROWS 6\nNCOLS 5\nNBANDS 1\nNBITS 16\nPIXELTYPE SIGNEDINT\nBYTEORDER I\nLAYOUT BIL\n");
+    const auto file = [&](const std::string& name, const std::string& content) {
+        vlmtest::WriteFileBytes(m_Dir.path() / name, content);
+        return m_Dir.path() / name;
+    };
+    const fs::path short_asc = file("short.asc", "1 2 3 4\n1 2 3 4\n1 2 3 4\n");
+    const fs::path short_raw = file("short.raw", std::string(10, '\x01'));
+    const fs::path empty = file("empty.raw", "");
+    const fs::path one = file("one.raw", "\x01");
+    const fs::path e300 = file("e300.asc", "1e300 1e300 1e300 1e300\n1e300 1e300 1e300 1e300\n");
+
+    const std::string sizes = ": give the layer the rows and columns of the grid in the file.";
+    const auto width = [](const fs::path& f, const std::string& format, const std::string& type, int bytes,
+                          const std::string& caption, int reads, const std::string& fits) {
+        return "The " + format + " header beside the file " + U8(f) + " states the cell type " + type + ", of " +
+               std::to_string(bytes) + " bytes a cell, but the data type \"" + caption + "\" reads " +
+               std::to_string(reads) + "-byte cells: it would read other classes than the file holds. Choose the "
+               "data type \"" + fits + "\" for it.";
+    };
+    struct Case {
+        std::string line;
+        std::string refusal;  // empty: runs
+    };
+    const Case cases[] = {
+        {U8(short_asc) + ", 30, 999, 4, 4, 1, 9999, IDF_ASCII",
+         "Size mismatch, expecting 16 elements, found 12. The file " + U8(short_asc) +
+             " holds fewer cells than the layer's 4 rows of 4 columns" + sizes},
+        {U8(short_raw) + ", 30, 999, 4, 4, 1, 9999, IDF_8BIT",
+         "Size mismatch, expecting 16 elements, found only 10. The file " + U8(short_raw) +
+             " holds fewer cells than the layer's 4 rows of 4 columns" + sizes},
+        {U8(empty) + ", 30, 999, 4, 4, 1, 9999, IDF_8BIT",
+         "Size mismatch, expecting 16 elements, found only 0. The file " + U8(empty) +
+             " holds fewer cells than the layer's 4 rows of 4 columns" + sizes},
+        {U8(one) + ", 30, 999, 4, 4, 1, 9999, IDF_16BIT",
+         "Size mismatch, expecting 16 elements, found only 0. The file " + U8(one) +
+             " holds fewer cells than the layer's 4 rows of 4 columns" + sizes},
+        {U8(e300) + ", 30, 999, 2, 4, 1, 9999, IDF_ASCII",
+         "Size mismatch, expecting 8 elements, found 1. The file " + U8(e300) +
+             " holds fewer cells than the layer's 2 rows of 4 columns: its reading stopped at \"1e300\", which is no "
+             "whole number within 32 bits, and the grid's cells must be whole class values."},
+        {U8(int16) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT",
+         width(int16, "ENVI", "Int16", 2, "Raw 8-bit integer grid", 1, "Raw 16-bit integer grid")},
+        {U8(int32) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT",
+         width(int32, "ENVI", "Int32", 4, "Raw 8-bit integer grid", 1, "Raw 32-bit integer grid")},
+        {U8(int32) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT",
+         width(int32, "ENVI", "Int32", 4, "Raw 16-bit integer grid", 2, "Raw 32-bit integer grid")},
+        {U8(bil) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT",
+         width(bil, "EHdr", "Int16", 2, "Raw 8-bit integer grid", 1, "Raw 16-bit integer grid")},
+        {U8(int16) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", ""},
+        {U8(int32) + ", 30, 999, 6, 5, 1, 9999, IDF_32BIT", ""},
+        {U8(bil) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string tag = "grid" + std::to_string(n++);
+        const RunOutput batch = RunLine(tag, c.line);
+        const RunOutput model =
+            RunConsole({"-m", U8(ModelWithLayer(tag, c.line)), "-o", U8(m_Dir.path() / ("res_" + tag) / "model")},
+                       m_Dir.path());
+        for (const RunOutput& r : {batch, model}) {
+            if (c.refusal.empty()) {
+                EXPECT_EQ(r.code, 0) << r.out;
+                continue;
+            }
+            EXPECT_EQ(r.code, 5) << r.out;
+            EXPECT_EQ(r.Count(c.refusal), 1) << r.out;
+            EXPECT_EQ(r.Count(c.line.substr(0, c.line.find(','))), 1) << r.out;
+            EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
+            EXPECT_FALSE(r.Has("Run completed")) << r.out;
+        }
+    }
+}
+
+// What a batch line states that the map does not take is said, with the line:
+// a no-data value other than the one the band declares was dropped without a
+// word (refused now, naming both); a line without its type code was
+// "Unsupported input grid type" (now the batch message with the codes); a
+// cell size or size other than the map's own was followed silently by the
+// file's (now warned of, and still the file's).
+TEST_F(ConsoleReadersTest, BatchLinesSayWhatTheMapDoesNotTake) {
+    const fs::path raster = m_Dir.path() / "declared.tif";
+    WriteMap(raster, GDT_Int32, {0, 7}, 9999.0, 9999.0);
+    const std::string map = U8(raster);
+    const std::string field7 = map + ", x, 999, x, x, 1, 7, IDF_GeoTIFF";
+    const RunOutput other = RunLine("other", field7);
+    EXPECT_EQ(other.code, 3) << other.out;
+    EXPECT_TRUE(other.Has("Cannot read line 1 of the batch file: field 7 (no-data value) holds \"7\", but the band "
+                          "declares the no-data value 9999; write x there to take the band's own: " + field7))
+        << other.out;
+    EXPECT_FALSE(other.Has("Run completed")) << other.out;
+
+    const RunOutput x = RunLine("x", map + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    const RunOutput same = RunLine("same", map + ", x, 999, x, x, 1, -9999, IDF_GeoTIFF");
+    const RunOutput stated = RunLine("stated", map + ", 25, 999, 10, 5, 1, x, IDF_GeoTIFF");
+    for (const RunOutput* r : {&x, &same, &stated}) EXPECT_EQ(r->code, 0) << r->out;
+    EXPECT_FALSE(x.Has("states its own")) << x.out;
+    EXPECT_TRUE(stated.Has("Line 1 of the batch file states cell size 25 (the file: 30), rows 10 (the file: 6) for "
+                           "the map " + map + ", which states its own: the file's are used. Write x in those fields "
+                           "to take the file's."))
+        << stated.out;
+    const auto x_files = FilesIn(m_Dir.path() / "res_x");
+    ASSERT_TRUE(x_files.count("out.land")) << x.out;
+    EXPECT_TRUE(FilesIn(m_Dir.path() / "res_same") == x_files);
+    EXPECT_TRUE(FilesIn(m_Dir.path() / "res_stated") == x_files);
+
+    const std::string untyped = map + ", x, 999, x, x, 1, x";
+    const RunOutput none = RunLine("none", untyped);
+    EXPECT_EQ(none.code, 3) << none.out;
+    EXPECT_TRUE(none.Has("Cannot read line 1 of the batch file: field 7 (type code) holds \"x\", which is no type "
+                         "code; the last field of a line names its data type: IDF_ASCII, IDF_8BIT, IDF_16BIT, "
+                         "IDF_32BIT, IDF_GeoTIFF"))
+        << none.out;
+    EXPECT_FALSE(none.Has("Unsupported input grid type")) << none.out;
+
+    // A format whose name says "format" itself is not named with the word twice.
+    GDALAllRegister();
+    GDALDriverH netcdf = GDALGetDriverByName("netCDF");
+    if (!netcdf) GTEST_SKIP() << "GDAL has no netCDF driver here";
+    const fs::path nc = m_Dir.path() / "grid.nc";
+    GDALDatasetH src = GDALOpen(map.c_str(), GA_ReadOnly);
+    ASSERT_NE(src, nullptr);
+    GDALDatasetH copy = GDALCreateCopy(netcdf, U8(nc).c_str(), src, FALSE, nullptr, nullptr, nullptr);
+    GDALClose(src);
+    ASSERT_NE(copy, nullptr);
+    GDALClose(copy);
+    for (const char* type : {"IDF_32BIT", "IDF_GeoTIFF"}) {
+        SCOPED_TRACE(type);
+        const RunOutput r = RunLine("nc", U8(nc) + ", 30, 999, 6, 5, 1, 9999, " + type);
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has("is in the Network Common Data Format (netCDF)")) << r.out;
+        EXPECT_FALSE(r.Has("Format format")) << r.out;
+    }
+}
+
+// A map of 6 x 5 cells with the geotransform |gt| (none when null) and no
+// coordinate system, declaring the no-data value |nodata| when given.
+void WriteMapWithGeotransform(const fs::path& path, const double* gt, std::optional<double> nodata) {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(path).c_str(), 5, 6, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    if (gt) GDALSetGeoTransform(ds, const_cast<double*>(gt));
+    if (nodata) GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), *nodata);
+    std::vector<int32_t> cells(30);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = 1 + static_cast<int32_t>(i / 7 % 3);
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 5, 6, cells.data(), 5, 6, GDT_Int32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+}
+
+// Maps whose cells have no usable size were refused as "Cannot open file" (no
+// geotransform, negative, 1e-300 or below 1 mm); a map in degrees without a
+// coordinate system ran as metres; rotation terms of rounding size refused a
+// north-up map. Each is told what is wrong and where to give a size, before
+// the run; the advice to reproject a map that declares no no-data value marks
+// the new corners with one.
+TEST_F(ConsoleReadersTest, MapsWithoutAUsableCellSizeAreToldWhereToGiveOne) {
+    const double zero[6] = {0.0, 0.0, 0.0, 180.0, 0.0, 0.0};
+    const double negative[6] = {0.0, -30.0, 0.0, 180.0, 0.0, 30.0};
+    const double tiny[6] = {0.0, 1e-300, 0.0, 180.0, 0.0, -1e-300};
+    const double half_mm[6] = {0.0, 0.0005, 0.0, 180.0, 0.0, -0.0005};
+    const double degrees[6] = {10.0, 0.001, 0.0, 50.0, 0.0, -0.001};
+    const double arc_second[6] = {10.0, 1.0 / 3600, 0.0, 50.0, 0.0, -1.0 / 3600};
+    const std::string give = "Give the map the size of its cells in metres with GDAL (gdal_translate -a_ullr <left> "
+                             "<top> <right> <bottom> <file> <new file>.tif, the corners in metres): ";
+    struct Case {
+        const char* name;
+        const double* gt;
+        std::vector<std::string> said;  // in this order
+    };
+    const Case cases[] = {
+        {"nogt", nullptr,
+         {"The map declares no cell size: it has no geotransform, and the data type \"GeoTIFF grid (.tif)\" takes the "
+          "cell size from the file. Give the size of its cells in metres in field 2 of the layer's batch line, or "
+          "give the map a geotransform with GDAL"}},
+        {"zero", zero, {"The map declares no cell size: its geotransform gives cells of 0 by 0. " + give}},
+        {"negative", negative, {"The map declares no cell size: its geotransform gives cells of -30 by 30. " + give}},
+        {"tiny", tiny,
+         {"The map's cell size is too small: its geotransform gives cells of 1e-300, and a run takes cells of at "
+          "least 0.001 metres. " + give}},
+        {"halfmm", half_mm,
+         {"The map's cell size is too small: its geotransform gives cells of 0.0005, and a run takes cells of at "
+          "least 0.001 metres. " + give}},
+        {"degrees", degrees,
+         {"The map declares no coordinate system, and its origin (10, 50) and cells of 0.001 look like degrees",
+          "gdal_translate -a_srs EPSG:4326", "gdalwarp -t_srs EPSG:<code>",
+          "-dstnodata <a value no cell holds> <file>", "give that value as the layer's no-data value"}},
+        {"arcsecond", arc_second, {"look like degrees", "gdal_translate -a_srs EPSG:4326", "gdalwarp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path raster = m_Dir.path() / (std::string(c.name) + ".tif");
+        WriteMapWithGeotransform(raster, c.gt, std::nullopt);
+        const RunOutput r = RunLine(c.name, U8(raster) + ", x, 999, x, x, 1, 9999, IDF_GeoTIFF");
+        EXPECT_EQ(r.code, 5) << r.out;
+        size_t at = 0;
+        for (const std::string& part : c.said) {
+            const size_t found = r.out.find(part, at);
+            EXPECT_NE(found, std::string::npos) << part << "\n" << r.out;
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_NE(r.out.find(": " + U8(raster) + "\n", at), std::string::npos) << r.out;
+        EXPECT_FALSE(r.Has("Cannot open file")) << r.out;
+        // Numbers that look like degrees are not taken for metres in a word either.
+        if (r.Has("look like degrees")) EXPECT_FALSE(r.Has("meters assumed")) << r.out;
+        EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
+    }
+    // Given a size in its batch line, a map without a geotransform runs.
+    const RunOutput sized = RunLine("sized", U8(m_Dir.path() / "nogt.tif") + ", 30, 999, x, x, 1, 9999, IDF_GeoTIFF");
+    EXPECT_EQ(sized.code, 0) << sized.out;
+
+    // Rotation terms a billionth of a cell are rounding: the map runs as its north-up twin.
+    const double north_up[6] = {500000.0, 30.0, 0.0, 5200000.0, 0.0, -30.0};
+    const double rounding[6] = {500000.0, 30.0, 1e-12, 5200000.0, -2e-11, -30.0};
+    WriteMapWithGeotransform(m_Dir.path() / "northup.tif", north_up, 9999.0);
+    WriteMapWithGeotransform(m_Dir.path() / "rounding.tif", rounding, 9999.0);
+    const RunOutput plain = RunLine("northup", "northup.tif, x, 999, x, x, 1, x, IDF_GeoTIFF");
+    const RunOutput rounded = RunLine("rounding", "rounding.tif, x, 999, x, x, 1, x, IDF_GeoTIFF");
+    EXPECT_EQ(plain.code, 0) << plain.out;
+    EXPECT_EQ(rounded.code, 0) << rounded.out;
+    auto plain_files = FilesIn(m_Dir.path() / "res_northup");
+    auto rounded_files = FilesIn(m_Dir.path() / "res_rounding");
+    ASSERT_TRUE(plain_files.count("out.class")) << plain.out;
+    // The result files name their layer: the rest is the same.
+    for (auto* files : {&plain_files, &rounded_files})
+        for (auto& [name, bytes] : *files)
+            for (size_t p; (p = bytes.find("rounding.tif")) != std::string::npos;) bytes.replace(p, 12, "northup.tif");
+    EXPECT_TRUE(plain_files == rounded_files);
+}
+
+// The background value 0 on a map that declares no no-data value names both
+// readings of 0, and says "given" when field 7 holds the 0.
+TEST_F(ConsoleReadersTest, BackgroundZeroOnAMapWithoutNoDataNamesBothReadings) {
+    const fs::path raster = m_Dir.path() / "outside0.tif";
+    WriteMap(raster, GDT_Int32, {0, 1, 2}, 0.0, std::nullopt);
+    const std::string advice =
+        "If 0 marks the cells outside the map, keep 0 as the no-data value (x in field 7 of its batch line) and "
+        "choose a background value no cell holds (field 3, or the background value in the layer dialog); if 0 is a "
+        "class, give the layer a no-data value no cell holds (field 7, or the no-data value in the layer dialog).";
+    const RunOutput x = RunLine("x0", U8(raster) + ", x, 0, x, x, 1, x, IDF_GeoTIFF");
+    const RunOutput given = RunLine("given0", U8(raster) + ", x, 0, x, x, 1, 0, IDF_GeoTIFF");
+    EXPECT_EQ(x.code, 5) << x.out;
+    EXPECT_TRUE(x.Has("declares no no-data value, so 0 was taken as its no-data value, and the background value 0 "
+                      "cannot share it. " + advice))
+        << x.out;
+    EXPECT_EQ(given.code, 3) << given.out;
+    EXPECT_TRUE(given.Has("field 7 (no-data value) holds \"0\", the no-data value given, and the background value 0 "
+                          "of field 3 cannot share it"))
+        << given.out;
+    EXPECT_EQ(given.Count(advice), 1) << given.out;
+    for (const RunOutput* r : {&x, &given}) EXPECT_FALSE(r->Has("Run completed")) << r->out;
 }
 
 // The fields of a result table's rows after the header, by header name.

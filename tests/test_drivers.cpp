@@ -19,6 +19,7 @@
 #include "vlm_core/layer_flt32mem.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
+#include "vlm_core/textconv.h"
 
 using namespace vlm_io;
 using vlmtest::LogCapture;
@@ -250,22 +251,24 @@ TEST(AsciiDriver, ReaderOutcomes) {
     struct Case {
         const char* content;
         int32_t rows, cols;
-        const wchar_t* error;  // null: loads as 1..6 in two rows of three
+        const char* error;  // null: loads as 1..6 in two rows of three
+        const char* held;   // what the refusal says the file holds, after its name
     };
     const Case cases[] = {
-        {"1 2 3\n4 5 6\n", 2, 3, nullptr},
-        {"1 2 3 4 5 6", 2, 3, nullptr},
-        {"1\n2\n3\n4\n5\n6\n", 2, 3, nullptr},
-        {"1 2 3\r\n4 5 6\r\n", 2, 3, nullptr},
-        {"\t+1 2 3   4\r\n5 6 word 7", 2, 3, nullptr},
-        {"1 2 3 4 5", 2, 3, L"Size mismatch, expecting 6 elements, found 5."},
-        {"1 2 3 4 5 6 7", 2, 3, L"Size mismatch, expecting 6 elements, found 7."},
-        {"1 2 3.7 4 5 6", 2, 3, L"Size mismatch, expecting 6 elements, found 3."},
-        {"1 2 12abc 4 5 6", 2, 3, L"Size mismatch, expecting 6 elements, found 3."},
-        {"1 2 2147483648 4 5 6", 2, 3, L"Size mismatch, expecting 6 elements, found 2."},
-        {"", 1, 1, L"Size mismatch, expecting 1 elements, found 0."},
+        {"1 2 3\n4 5 6\n", 2, 3, nullptr, nullptr},
+        {"1 2 3 4 5 6", 2, 3, nullptr, nullptr},
+        {"1\n2\n3\n4\n5\n6\n", 2, 3, nullptr, nullptr},
+        {"1 2 3\r\n4 5 6\r\n", 2, 3, nullptr, nullptr},
+        {"\t+1 2 3   4\r\n5 6 word 7", 2, 3, nullptr, nullptr},
+        {"1 2 3 4 5", 2, 3, "Size mismatch, expecting 6 elements, found 5.", "fewer cells than the layer's 2 rows of 3 columns: give the layer the rows and columns of the grid in the file."},
+        {"1 2 3 4 5 6 7", 2, 3, "Size mismatch, expecting 6 elements, found 7.", "more cells than the layer's 2 rows of 3 columns: give the layer the rows and columns of the grid in the file."},
+        {"1 2 3.7 4 5 6", 2, 3, "Size mismatch, expecting 6 elements, found 3.", "fewer cells than the layer's 2 rows of 3 columns: its reading stopped at \"3.7\", which is no whole number within 32 bits, and the grid's cells must be whole class values."},
+        {"1 2 12abc 4 5 6", 2, 3, "Size mismatch, expecting 6 elements, found 3.", "fewer cells than the layer's 2 rows of 3 columns: its reading stopped at \"12abc\", which is no whole number within 32 bits, and the grid's cells must be whole class values."},
+        {"1 2 2147483648 4 5 6", 2, 3, "Size mismatch, expecting 6 elements, found 2.", "fewer cells than the layer's 2 rows of 3 columns: its reading stopped at \"2147483648\", which is no whole number within 32 bits, and the grid's cells must be whole class values."},
+        {"1e300 1e300 1e300 1e300 1e300 1e300", 2, 3, "Size mismatch, expecting 6 elements, found 1.", "fewer cells than the layer's 2 rows of 3 columns: its reading stopped at \"1e300\", which is no whole number within 32 bits, and the grid's cells must be whole class values."},
+        {"", 1, 1, "Size mismatch, expecting 1 elements, found 0.", "fewer cells than the layer's 1 rows of 1 columns: give the layer the rows and columns of the grid in the file."},
         // 65536 x 65536 wraps to 0 in 32 bits: the 64-bit count refuses it.
-        {"", 65536, 65536, L"Size mismatch, expecting 4294967296 elements, found 0."},
+        {"", 65536, 65536, "Size mismatch, expecting 4294967296 elements, found 0.", "fewer cells than the layer's 65536 rows of 65536 columns: give the layer the rows and columns of the grid in the file."},
     };
     TempDir dir;
     CIODrv_ASCII drv;
@@ -275,16 +278,22 @@ TEST(AsciiDriver, ReaderOutcomes) {
         LogCapture log;
         vlmtest::WriteFileBytes(dir / "in.asc", c.content);
         const int made_before = session->layers_made;
-        auto layer = drv.LoadLayerINT32(Record(drv, dir.wpath("in.asc"), c.rows, c.cols), session);
+        const auto record = Record(drv, dir.wpath("in.asc"), c.rows, c.cols);
+        auto layer = drv.LoadLayerINT32(record, session);
         if (c.error) {
+            // Named, by the load and by the consistency check before the run.
+            const std::wstring refusal =
+                vlm::FromUtf8(c.error) + L" The file " + dir.wpath("in.asc") + L" holds " + vlm::FromUtf8(c.held);
             EXPECT_FALSE(layer);
-            EXPECT_EQ(log.Texts(), std::vector<std::wstring>{c.error});
+            EXPECT_EQ(log.Texts(), std::vector<std::wstring>{refusal});
             EXPECT_EQ(session->layers_made, made_before);
+            EXPECT_EQ(drv.ContentRefusal(*record), refusal);
         } else {
             ASSERT_TRUE(layer);
             EXPECT_EQ(session->layers_made, made_before + 1);  // made through the session
             EXPECT_EQ(Cells(layer), (std::vector<std::vector<int32_t>>{{1, 2, 3}, {4, 5, 6}}));
             EXPECT_TRUE(log.Texts().empty());
+            EXPECT_EQ(drv.ContentRefusal(*record), L"");
         }
     }
     // No layer from the session.
@@ -364,6 +373,7 @@ TEST(RawDrivers, ReaderOutcomes) {
         {13, L"Size mismatch, expecting 6 elements, found 6 [discarding extra elements].", true},
         {14, L"Size mismatch, expecting 6 elements, found 7 [discarding extra elements].", true},
         {0, L"Size mismatch, expecting 6 elements, found only 0.", false},
+        {1, L"Size mismatch, expecting 6 elements, found only 0.", false},
     };
     TempDir dir;
     CIODrv_Raw16BIT drv;
@@ -372,11 +382,19 @@ TEST(RawDrivers, ReaderOutcomes) {
         LogCapture log;
         std::string content("\x34\x12\xFF\xFF\x00\x80\x01\x00\x02\x00\x03\x00\x09\x09", 14);
         vlmtest::WriteFileBytes(dir / "in.raw", content.substr(0, c.bytes));
-        auto layer = drv.LoadLayerINT32(Record(drv, dir.wpath("in.raw"), 2, 3), nullptr);
+        const auto record = Record(drv, dir.wpath("in.raw"), 2, 3);
+        auto layer = drv.LoadLayerINT32(record, nullptr);
         EXPECT_EQ(static_cast<bool>(layer), c.loads);
+        // A short file is refused naming itself, by the load and by the check before the run.
+        const std::wstring refusal =
+            c.loads ? std::wstring()
+                    : std::wstring(c.message) + L" The file " + dir.wpath("in.raw") +
+                          L" holds fewer cells than the layer's 2 rows of 3 columns: give the layer the rows and "
+                          L"columns of the grid in the file.";
+        EXPECT_EQ(drv.ContentRefusal(*record), refusal);
         if (c.message) {
             ASSERT_EQ(log.log().entries.size(), 1u);
-            EXPECT_EQ(log.log().entries[0].second, c.message);
+            EXPECT_EQ(log.log().entries[0].second, c.loads ? std::wstring(c.message) : refusal);
             EXPECT_EQ(log.log().entries[0].first, c.loads ? 3u : 2u);
         } else {
             EXPECT_TRUE(log.Texts().empty());
@@ -411,7 +429,11 @@ TEST(RawDrivers, SizesBeyond32BitsAreRefusedBeforeReading) {
     CIODrv_Raw08BIT drv;
     vlmtest::WriteFileBytes(dir / "in.raw", std::string(131073, '\x01'));
     EXPECT_FALSE(drv.LoadLayerINT32(Record(drv, dir.wpath("in.raw"), 65537, 65537), nullptr));
-    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Size mismatch, expecting 4295098369 elements, found only 131073."});
+    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Size mismatch, expecting 4295098369 elements, found only 131073. "
+                                                     L"The file " + dir.wpath("in.raw") +
+                                                     L" holds fewer cells than the layer's 65537 rows of 65537 "
+                                                     L"columns: give the layer the rows and columns of the grid in "
+                                                     L"the file."});
 }
 
 TEST(BuiltInDrivers, UnwritableDestinationsReportFailure) {

@@ -243,6 +243,13 @@ TEST(GdalDrivers, CellGeometryIsRefused) {
                                    std::wstring(rotated);
     const std::wstring rotated_half = L"The map is rotated: its geotransform has the rotation terms 0.5 and 0, " +
                                       std::wstring(rotated);
+    const std::wstring rotated_tiny = L"The map is rotated: its geotransform has the rotation terms 3.1e-08 and 0, " +
+                                      std::wstring(rotated);
+    const std::wstring give = L". Give the map the size of its cells in metres with GDAL (gdal_translate -a_ullr "
+                              L"<left> <top> <right> <bottom> <file> <new file>.tif, the corners in metres)";
+    const std::wstring negative = L"The map declares no cell size: its geotransform gives cells of -30 by 30" + give;
+    const std::wstring below_mm = L"The map's cell size is too small: its geotransform gives cells of 0.0005, and a "
+                                  L"run takes cells of at least 0.001 metres" + give;
     const Case cases[] = {
         {"square", {1000.0, 30.0, 0.0, 5000.0, 0.0, -30.02}, nullptr},
         {"south-up", {1000.0, 30.0, 0.0, 5000.0, 0.0, 30.0}, nullptr},
@@ -251,6 +258,11 @@ TEST(GdalDrivers, CellGeometryIsRefused) {
         // Square cells of 30.41 m turned 9.5 degrees: the diagonal terms alone say 30.
         {"rotated", {500000.0, 30.0, 5.0, 5200000.0, 5.0, -30.0}, rotated_5.c_str()},
         {"row rotation only", {0.0, 30.0, 0.5, 0.0, 0.0, -30.0}, rotated_half.c_str()},
+        // Rotation terms below a billionth of a cell are what writers leave in rounding.
+        {"rounding", {500000.0, 30.0, 2.9e-8, 5200000.0, -2.9e-8, -30.0}, nullptr},
+        {"just rotated", {500000.0, 30.0, 3.1e-8, 5200000.0, 0.0, -30.0}, rotated_tiny.c_str()},
+        {"negative", {1000.0, -30.0, 0.0, 5000.0, 0.0, 30.0}, negative.c_str()},
+        {"below 1 mm", {1000.0, 0.0005, 0.0, 5000.0, 0.0, -0.0005}, below_mm.c_str()},
     };
     TempDir dir;
     CIODrv_GDAL_GeoTIFF drv;
@@ -268,7 +280,10 @@ TEST(GdalDrivers, CellGeometryIsRefused) {
         std::ofstream(dir.path() / "z.hdr") << "NROWS 2\nNCOLS 2\nNBITS 8\nULXMAP 100\nULYMAP 200\nXDIM 0\nYDIM 0\n";
         std::ofstream(dir.path() / "z.bil", std::ios::binary) << "\x01\x01\x01\x01";
         check(ehdr, dir.wpath("z.bil"),
-              L"The map declares no cell size: its geotransform gives cells of 0 by -0: " + dir.wpath("z.bil"));
+              L"The map declares no cell size: its geotransform gives cells of 0 by -0. Give the map the size of its "
+              L"cells in metres with GDAL (gdal_translate -a_ullr <left> <top> <right> <bottom> <file> <new "
+              L"file>.tif, the corners in metres): " +
+                  dir.wpath("z.bil"));
     }
     // A file without a geotransform takes the record's cell size; built-in types read none.
     Fixture plain;
@@ -1015,13 +1030,21 @@ TEST(GdalDrivers, CellsReadAsNoDataWithoutADeclaredValueAreCounted) {
 // A map not in metres: units in plain words, and the advice that keeps every
 // class value (no resampling, no vertical shift) on a map of a sound size.
 TEST(GdalDrivers, MapsNotInMetresAreRefused) {
-    const std::wstring kUnitsAdvice =
-        L". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp -t_srs "
-        L"EPSG:<code> -tr <size> <size> -r near -novshift <file> <new file>.tif: -r near keeps the classes (no new "
-        L"classes appear), -novshift keeps every value as it is where the coordinate system has a vertical part, "
-        L"the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
-        L"grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or a size "
-        L"made for another area gives a distorted map or billions of cells): ";
+    // Where the map declares no no-data value, the corners a reprojection
+    // adds outside it get one that no cell holds (GDAL's default is 0, a class).
+    const auto units_advice = [](bool declares_nodata) {
+        return std::wstring(L". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp "
+                            L"-t_srs EPSG:<code> -tr <size> <size> -r near -novshift") +
+               (declares_nodata ? L"" : L" -dstnodata <a value no cell holds>") +
+               L" <file> <new file>.tif: -r near keeps the classes (no new classes appear), -novshift keeps every "
+               L"value as it is where the coordinate system has a vertical part," +
+               (declares_nodata ? L""
+                                : L" -dstnodata marks the cells the new grid adds outside the map (give that value "
+                                  L"as the layer's no-data value, field 7 of its batch line),") +
+               L" the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or "
+               L"national grid), and the cell size, in metres, about the size of the map's cells on the ground (a "
+               L"code or a size made for another area gives a distorted map or billions of cells): ";
+    };
     struct Case {
         const char* projection;
         const char* band_unit;
@@ -1041,31 +1064,33 @@ TEST(GdalDrivers, MapsNotInMetresAreRefused) {
     };
     TempDir dir;
     CIODrv_GDAL_GeoTIFF drv;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.projection);
-        Fixture f;
-        f.projection = c.projection;
-        f.unit = c.band_unit;
-        WriteTiff(dir.wpath("crs.tif"), f);
-        LogCapture log;
-        auto info = Completed(drv, dir.wpath("crs.tif"));
-        std::vector<std::wstring> expected;
-        const std::wstring refusal = c.refused_unit
-                                         ? L"The map is not in metres: its coordinate system is in " +
-                                               std::wstring(c.refused_unit) +
-                                               kUnitsAdvice +
-                                               dir.wpath("crs.tif")
-                                         : std::wstring();
-        if (c.other) expected.push_back(c.other);
-        EXPECT_EQ(log.Texts(), expected);
-        EXPECT_EQ(drv.UnitsRefusal(dir.wpath("crs.tif")), refusal);
-        log.Clear();
-        auto layer = drv.LoadLayerINT32(info, nullptr);
-        EXPECT_EQ(layer == nullptr, c.refused_unit != nullptr);
-        if (c.refused_unit) {
-            EXPECT_EQ(log.Texts(), std::vector<std::wstring>{refusal});
+    for (const Case& c : cases)
+        for (bool declares_nodata : {false, true}) {
+            SCOPED_TRACE(c.projection);
+            SCOPED_TRACE(declares_nodata);
+            Fixture f;
+            f.projection = c.projection;
+            f.unit = c.band_unit;
+            f.has_nodata = declares_nodata;
+            f.nodata = 9999.0;
+            WriteTiff(dir.wpath("crs.tif"), f);
+            LogCapture log;
+            auto info = Completed(drv, dir.wpath("crs.tif"));
+            std::vector<std::wstring> expected;
+            const std::wstring refusal = c.refused_unit ? L"The map is not in metres: its coordinate system is in " +
+                                                              std::wstring(c.refused_unit) +
+                                                              units_advice(declares_nodata) + dir.wpath("crs.tif")
+                                                        : std::wstring();
+            if (c.other) expected.push_back(c.other);
+            EXPECT_EQ(log.Texts(), expected);
+            EXPECT_EQ(drv.UnitsRefusal(dir.wpath("crs.tif")), refusal);
+            log.Clear();
+            auto layer = drv.LoadLayerINT32(info, nullptr);
+            EXPECT_EQ(layer == nullptr, c.refused_unit != nullptr);
+            if (c.refused_unit) {
+                EXPECT_EQ(log.Texts(), std::vector<std::wstring>{refusal});
+            }
         }
-    }
 }
 
 // Names GDAL reads as instructions, and anything but an existing regular

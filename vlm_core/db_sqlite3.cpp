@@ -1058,7 +1058,7 @@ std::shared_ptr<ILayer_INFO<int32_t>> ReadLayerInfoRow(sqlite3x::sqlite3_reader&
     info->set_ColCount(LayerInt32(r, 15, L"column count"));
     info->set_AllowClassZero(LayerInt32(r, 16, L"class-zero flag") != 0);
     info->set_NoDataValue(LayerInt32(r, 17, L"no-data value"));
-    info->set_BackgroundValue(LayerInt32(r, 18, L"background value"));
+    info->set_BackgroundValue(BackgroundValueKept(LayerInt32(r, 18, L"background value")));
     info->set_FilePath(info->get_NameExternal());
     info->set_Band(ParseBandSuffix(info->get_IOInfo()));
     return info;

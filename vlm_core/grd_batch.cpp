@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -19,9 +20,13 @@
 #include <vector>
 
 #include "inputfile.h"
+#include "census.h"
+#include "decimaltext.h"
 #include "layer_info.h"
 #include "pathwalk.h"
 #include "publish.h"
+#include "raster_io/input_palette.h"
+#include "raster_io/iodrv.h"
 #include "session.h"
 #include "textconv.h"
 #include "vlm_defs.h"
@@ -157,6 +162,40 @@ std::wstring DropLegacyTypePrefix(const std::wstring& line) {
     return result;
 }
 
+// The type codes a batch line may end with, as the session's drivers name them.
+std::wstring TypeCodeList() {
+    std::wstring list;
+    std::shared_ptr<ISession> session = get_Session();
+    auto palette = session && session->get_IOServices() ? session->get_IOServices()->get_InputPaletteINT32() : nullptr;
+    for (int32_t i = palette ? palette->get_IdxBegin() : 0; palette && i < palette->get_Count(); ++i) {
+        auto item = palette->get_Item(i);
+        if (!item || !item->m_Driver) continue;
+        list += (list.empty() ? L"" : L", ") + item->m_Driver->get_IDF();
+    }
+    return list;
+}
+
+// A map that states its own cell size, rows and columns is read with its
+// own: a batch line that states others for it is told so, not followed.
+void WarnOfNumbersTheFileStates(const CBatchEntry& entry, const ILayer_INFO<int32_t>& info, int32_t line_no) {
+    std::wstring differ;
+    const auto note = [&](const wchar_t* name, const std::wstring& given, const std::wstring& file) {
+        differ += wfmt(L"%s%s %s (the file: %s)", differ.empty() ? L"" : L", ", name, given, file);
+    };
+    const uint32_t x = entry.get_XFields();
+    // Only where the file gave its own: a map without a geotransform keeps the line's cell size.
+    if (!(x & bxCellSize) && info.get_CellSize() != entry.get_CellSize())
+        note(L"cell size", ExactDecimalText(entry.get_CellSize(), 0), ExactDecimalText(info.get_CellSize(), 0));
+    if (!(x & bxRows) && info.get_RowCount() != entry.get_RowCount())
+        note(L"rows", wfmt(L"%d", entry.get_RowCount()), wfmt(L"%d", info.get_RowCount()));
+    if (!(x & bxCols) && info.get_ColCount() != entry.get_ColCount())
+        note(L"columns", wfmt(L"%d", entry.get_ColCount()), wfmt(L"%d", info.get_ColCount()));
+    if (differ.empty()) return;
+    LogAdd(lmtWarning, wfmt(L"Line %d of the batch file states %s for the map %s, which states its own: the file's are "
+                            L"used. Write x in those fields to take the file's.",
+                            line_no, differ, EscapeControls(info.get_NameExternal())));
+}
+
 }  // namespace
 
 void SetFieldsGivenAsX(ILayer_INFO<int32_t>& info, uint32_t fields) {
@@ -199,9 +238,13 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     else if (refused(3, L"rows", Int32Problem(fields[3], m_RowCount))) return;
     if (IsX(fields[4])) m_XFields |= bxCols;
     else if (refused(4, L"columns", Int32Problem(fields[4], m_ColCount))) return;
-    const std::wstring background = IsX(fields[2]) ? std::wstring(L"no file gives; the value must be written")
-                                                   : AbsInt32Problem(fields[2], m_Background);
+    int32_t background_given = 0;
+    std::wstring background = IsX(fields[2]) ? std::wstring(L"no file gives; the value must be written")
+                                             : Int32Problem(fields[2], background_given);
+    if (background.empty() && background_given == INT32_MIN)
+        background = L"has no absolute value in the 32-bit integer range";
     if (refused(2, L"background value", background)) return;
+    m_Background = BackgroundValueKept(background_given);
     if (count == 8) {
         if (IsX(fields[6])) {
             m_XFields |= bxNoData;
@@ -211,6 +254,7 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
         } else if (refused(6, L"no-data value", AbsInt32Problem(fields[6], m_NoData))) {
             return;
         }
+        if (!IsX(fields[6])) m_NoDataField = fields[6];
     }
     if (count >= 7 && refused(5, L"band", Int32Problem(fields[5], m_Band))) {
         m_WideNoData.clear();
@@ -405,12 +449,43 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
             cannot_read(entry.get_Problem() + L" and is not the no-data value the band declares");
             continue;
         }
-        if (info)
-            layers.push_back(info);
-        else {
+        // A code no driver has is said as such; a line whose last field is
+        // no code at all has lost it, and is told what goes there.
+        const std::wstring& code = entry.get_TypeCode();
+        if (!info && code.size() >= 4 && std::towupper(code[0]) == L'I' && std::towupper(code[1]) == L'D' &&
+            std::towupper(code[2]) == L'F' && code[3] == L'_') {
             LogAdd(lmtError, L"Unsupported input grid type in line: " + EscapeControls(line));
             ++unread;
+            continue;
         }
+        if (!info) {
+            cannot_read(wfmt(L"field %d (type code) holds \"%s\", which is no type code; the last field of a line "
+                             L"names its data type: %s",
+                             entry.get_FieldCount(), entry.get_TypeCode(), TypeCodeList()));
+            continue;
+        }
+        // A band that declares its own no-data value gives it to the layer:
+        // another value in field 7 would be dropped without a word.
+        if (!wide && !entry.m_NoDataField.empty() &&
+            CensusAbs(info->get_NoDataValue()) != entry.get_NoData()) {
+            const int32_t declared = info->get_NoDataValue();
+            cannot_read(wfmt(L"field 7 (no-data value) holds \"%s\", but the band declares the no-data value %s; "
+                             L"write x there to take the band's own",
+                             entry.m_NoDataField,
+                             declared == std::numeric_limits<int32_t>::min() ? std::wstring(L"beyond the 32-bit range")
+                                                                              : wfmt(L"%d", declared)));
+            continue;
+        }
+        // Said here, where it is known that the user wrote the 0 (the check
+        // sees a no-data value 0 that "x" gives alike).
+        if (!wide && !entry.m_NoDataField.empty() && info->get_NoDataValue() == 0 && info->get_BackgroundValue() == 0) {
+            cannot_read(L"field 7 (no-data value) holds \"" + entry.m_NoDataField +
+                        L"\", the no-data value given, and the background value 0 of field 3 cannot share it");
+            LogAdd(lmtError, BackgroundZeroAdvice());
+            continue;
+        }
+        WarnOfNumbersTheFileStates(entry, *info, line_no);
+        layers.push_back(info);
     }
     // Said apart from a file that cannot be read: nothing in it is wrong.
     if (layers.empty() && unread == 0)

@@ -69,6 +69,7 @@ public:
     std::wstring m_Path;
     std::wstring m_Problem;
     std::wstring m_WideNoData;
+    std::wstring m_NoDataField;  // field 7 as written; empty when x or absent
 };
 
 class IGrd_Batch {

@@ -1,6 +1,7 @@
 #include "layer_info.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <boost/numeric/conversion/cast.hpp>
 
@@ -15,6 +16,15 @@ int32_t LayerValueToINT32(float value) {
     if (value <= -2147483648.0f) throw boost::numeric::negative_overflow();
     if (value >= 2147483648.0f) throw boost::numeric::positive_overflow();
     return static_cast<int32_t>(value);  // truncation toward zero
+}
+
+int32_t BackgroundValueKept(int32_t given) { return given < 0 && given != INT32_MIN ? -given : given; }
+
+std::wstring BackgroundZeroAdvice() {
+    return L"If 0 marks the cells outside the map, keep 0 as the no-data value (x in field 7 of its batch line) and "
+           L"choose a background value no cell holds (field 3, or the background value in the layer dialog); if 0 is "
+           L"a class, give the layer a no-data value no cell holds (field 7, or the no-data value in the layer "
+           L"dialog).";
 }
 
 namespace {

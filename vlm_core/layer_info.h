@@ -197,6 +197,17 @@ LayerInfoINT32Ptr CopyLayerInfo(const LayerInfoINT32Ptr& source, bool exclude_so
 // for values at or beyond +/-2147483648 and bad_numeric_cast for NaN.
 int32_t LayerValueToINT32(float value);
 
+// The background value a layer record keeps for the value the user or the
+// model file gives: its absolute value, as the census reads it. Kept as -5,
+// the moving window's fill and declared no-data became +5, and every window
+// whose value truly is 5 was taken for no window at all. -2147483648 has no
+// absolute value in 32 bits and stays itself.
+int32_t BackgroundValueKept(int32_t given);
+
+// What to do where the background value 0 meets the no-data value 0: the
+// two readings of 0 a map can have, and where each is given.
+std::wstring BackgroundZeroAdvice();
+
 extern template class CLayer_INFO<int32_t>;
 extern template class CLayer_INFO<float>;
 

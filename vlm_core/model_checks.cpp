@@ -92,9 +92,8 @@ std::wstring NoDataRefusal(const ILayer_INFO<int32_t>& layer) {
     const std::wstring path = EscapeControls(layer.get_NameExternal());
     if (background == 0 && nodata == 0)
         return wfmt(L"The map %s declares no no-data value, so 0 was taken as its no-data value, and the background "
-                    L"value 0 cannot share it. Give the layer a no-data value that no cell of the map holds: field 7 "
-                    L"of its batch line, or the no-data value in the layer dialog.",
-                    path);
+                    L"value 0 cannot share it. %s",
+                    path, BackgroundZeroAdvice());
     return wfmt(L"Background value and NO_DATA cannot share the same value (+/-%d). Please fix the input dataset and "
                 L"re-run the analysis: %s",
                 CensusAbs(nodata), path);
@@ -119,6 +118,8 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
         // The built-in types read any bytes as cells.
         const std::wstring format = vlm_io::FormatRefusalText(driver, path, candidates);
         if (!format.empty()) return format;
+        const std::wstring content = vlm_io::ContentRefusalText(driver, *layer);
+        if (!content.empty()) return content;
     } else {
         // The type's reader opens files of its own format alone, also when a
         // batch line states the grid's size itself.
@@ -131,8 +132,10 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
     // of no meaning (its cells, a fraction of a degree, also read as too small).
     const std::wstring units = vlm_io::UnitsRefusalText(driver, path);
     if (!units.empty()) return units;
-    if (library_type && !IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize()))
-        return L"Cannot open file: " + EscapeControls(path);
+    if (library_type) {
+        const std::wstring cell_size = vlm_io::CellSizeRefusalText(driver, *layer);
+        if (!cell_size.empty()) return cell_size;
+    }
     return NoDataRefusal(*layer);
 }
 

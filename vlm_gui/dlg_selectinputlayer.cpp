@@ -258,7 +258,7 @@ void CDLG_SelectInputLayer::StoreEntry(int k)
     };
     int32_t value = 0;
     if (typed(&vlm_io::IIODrv::FileHasBackground) && ParseInt(m_BackgroundValue->GetValue(), value))
-        r.set_BackgroundValue(value);
+        r.set_BackgroundValue(BackgroundValueKept(value));
     if (typed(&vlm_io::IIODrv::FileHasNoData) && ParseInt(m_NoDataValue->GetValue(), value))
         r.set_NoDataValue(value);
     if (typed(&vlm_io::IIODrv::FileHasRowCount) && ParseInt(m_RowCount->GetValue(), value))
