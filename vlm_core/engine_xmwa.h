@@ -5,14 +5,19 @@
 // on every thread of the worker pool; the rasters do not depend on how many.
 #pragma once
 
+#include <memory>
+
 #include "engine_base.h"
 
 namespace vlm {
+
+class CStencil;
 
 class CEngine_XMWA : public CEngine_BASE {
 public:
     CEngine_XMWA(std::shared_ptr<IModel_CAT> model, int32_t* run_counter);
     ~CEngine_XMWA() override;
+    bool CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) override;
 
 protected:
     // No cell or patch level: these name no option (their tests answer false).
@@ -26,6 +31,11 @@ protected:
     // A dataset that ends without success (cancel included) removes its
     // output folder when the folder holds no file.
     int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) override;
+
+private:
+    // The kernel of the layer's windows, or empty after the line saying why
+    // (no kernel, or no window fits the landscape).
+    std::unique_ptr<CStencil> WindowStencil(const ILayer_INT32& layer);
 };
 
 }  // namespace vlm
