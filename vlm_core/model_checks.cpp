@@ -184,8 +184,16 @@ bool CheckSideGridFile(IModel_CAT& model, int32_t analysis_type) {
     if (analysis_type == atPUPP && model.get_Option(PUPP_USE_GRID)) spec = model.get_String(PUPP_GRID_INFO);
     std::shared_ptr<ISession> session = get_Session();
     if (spec.empty() || !session) return true;
-    const std::shared_ptr<ILayer_INFO<int32_t>> record =
-        session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
+    LogLines said;
+    std::shared_ptr<ILayer_INFO<int32_t>> record;
+    {
+        const CLogCapture capture(said);
+        record = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
+    }
+    LogAddLines(said);
+    // What reading the line found against the file is said once, by the line's reader.
+    for (const auto& line : said)
+        if (line.first == lmtError) return false;
     return !record || GridFileReadable(record, CandidateDrivers());
 }
 
