@@ -391,7 +391,9 @@ TEST_F(SamplingPoints, PointRasterCellsArePointsNamedByTheirValue) {
 // A point source that cannot be read fails the layer; one that holds no
 // admissible point analyses nothing and says so.
 TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
-    const std::wstring none = L"The input data provided does not contain any valid points. Please review and try again.";
+    const std::wstring none =
+        L"The input data provided does not contain any valid points. Please review and try again: " +
+        dir.wpath("points.vpl");
     const std::wstring summary = L"SUMMARY: 0 total number of windows, 0 valid windows processed, and 0 skipped.";
     struct Case {
         const char* name;
@@ -402,7 +404,7 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
     const std::vector<Case> cases = {
         {"missing table",
          [&] { model->set_String(vlm::PUPP_TABLE_PATH, dir.wpath("none.vpl")); },
-         L"The point table cannot be read or holds no point: " + dir.wpath("none.vpl"), true},
+         L"Point table file cannot be opened for loading: " + dir.wpath("none.vpl"), true},
         {"empty table", [&] { Table("VPL_TABLE\n"); },
          L"The point table cannot be read or holds no point: " + dir.wpath("points.vpl"), true},
         {"malformed table", [&] { Table("VPL_TABLE\n[1 : 2 ]\n"); },

@@ -375,15 +375,15 @@ TEST_F(SamplingConsole, BorderPercentsOutsideTheirRangeAreRefusedBeforeTheRun) {
     };
     const std::vector<Case> cases = {
         {vlm::atXUNI, vlm::BORDER_PERCENT_XUNI, -50.0,
-         "The parameter BORDER_PERCENT_XUNI must lie between 0 and 100, not -50."},
+         "The border percentage of the uniform tiles must lie between 0 and 100, not -50."},
         {vlm::atXMWA, vlm::BORDER_PERCENT_XMWA, 100.5,
-         "The parameter BORDER_PERCENT_XMWA must lie between 0 and 100, not 100.5."},
+         "The border percentage of the moving window must lie between 0 and 100, not 100.5."},
         {vlm::atPUPP, vlm::BORDER_PERCENT_PUPP, 250.0,
-         "The parameter BORDER_PERCENT_PUPP must lie between 0 and 100, not 250."},
+         "The border percentage of the user provided points must lie between 0 and 100, not 250."},
         {vlm::atRWOV, vlm::BORDER_PERCENT_RWOV, -0.25,
-         "The parameter BORDER_PERCENT_RWOV must lie between 0 and 100, not -0.25."},
+         "The border percentage of the random points with overlap must lie between 0 and 100, not -0.25."},
         {vlm::atRNOV, vlm::BORDER_PERCENT_RNOV, 100.01,
-         "The parameter BORDER_PERCENT_RNOV must lie between 0 and 100, not 100.01."},
+         "The border percentage of the random points without overlap must lie between 0 and 100, not 100.01."},
         {vlm::atXUNI, vlm::BORDER_PERCENT_XUNI, 100.0, ""},
         {vlm::atRNOV, vlm::BORDER_PERCENT_RNOV, 0.0, ""},
     };
