@@ -304,6 +304,51 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
     }
 }
 
+// A value the check refuses is named by the words its dialog shows, with
+// bounds as they are typed; a window size with a fraction, as a model file
+// may hold it, runs on the whole meters and says the size it used.
+TEST_F(ConsoleRefusals, WindowSizesAreToldInTheDialogsWordsAndWholeMeters) {
+    const auto typed = [](int32_t type, std::vector<std::pair<int32_t, double>> numerics) {
+        return [type, numerics](vlm::IModel_CAT& m) {
+            m.set_AnalysisType(type);
+            for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+                m.set_Option(id, true);
+            for (const auto& n : numerics) m.set_Numeric(n.first, n.second);
+        };
+    };
+    const struct Case {
+        const char* label;
+        std::function<void(vlm::IModel_CAT&)> edit;
+        int code;
+        std::string said;      // once
+        std::string internal;  // the model file's name of the value, never said
+    } cases[] = {
+        {"tile side 0", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 0}}), 5,
+         "The tile side length of the uniform tiles (meters) must lie between 1 and 2147483647, not 0.",
+         "TILE_SIZE_XUNI"},
+        {"border of 123.456 %", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 300}, {vlm::BORDER_PERCENT_XUNI, 123.456}}),
+         5, "The border percentage of the uniform tiles must lie between 0 and 100, not 123.456.",
+         "BORDER_PERCENT_XUNI"},
+        // Cells of 30 m: a radius of 45.5 m is one cell, as 45 m is.
+        {"round moving window of 45.5 m",
+         typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksCircle}, {vlm::KERNEL_CIRCLE_RADIUS_XMWA, 45.5}}), 0,
+         "The circle radius of the moving window is 45.5 meters; the run uses 45 meters, as sizes are whole meters.",
+         "KERNEL_CIRCLE_RADIUS_XMWA"},
+        {"square random window of 90.75 m",
+         typed(vlm::atRWOV, {{vlm::KERNEL_SHAPE_RWOV, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_RWOV, 90.75}}), 0,
+         "The square side size of the random points with overlap is 90.75 meters; the run uses 90 meters, as sizes "
+         "are whole meters.",
+         "KERNEL_SQUARE_SIDE_RWOV"},
+    };
+    for (const Case& c : cases) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("sizes", c.edit));
+        EXPECT_EQ(r.code, c.code) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has(c.internal)) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Has("Run completed in"), c.code == 0) << c.label << "\n" << r.out;
+    }
+}
+
 // Under a limit of the address space, with one or several threads, the run
 // ends with 0, or with 10 and the memory message; never with an abort, a
 // word of the threading library or an unexpected error.

@@ -190,10 +190,13 @@ bool CheckSideGridFile(IModel_CAT& model, int32_t analysis_type) {
         const CLogCapture capture(said);
         record = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
     }
-    LogAddLines(said);
-    // What reading the line found against the file is said once, by the line's reader.
+    // What reading the line found against the file is said once, by the
+    // line's reader; its notes are the run's to say.
     for (const auto& line : said)
-        if (line.first == lmtError) return false;
+        if (line.first == lmtError) {
+            LogAddLines(said);
+            return false;
+        }
     return !record || GridFileReadable(record, CandidateDrivers());
 }
 
@@ -230,16 +233,25 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type) {
         std::shared_ptr<ILayer_INFO<int32_t>> copy(record->clone_INT32());
         copy->set_NameExternal(record->get_NameExternal());  // a clone starts without it
         const std::wstring path = EscapeControls(record->get_NameExternal());
-        std::shared_ptr<ILayer_INT32> layer = LoadLayerNamed(copy, L"The map cannot be read: " + path);
-        if (!layer) {
-            result = false;
-            continue;
+        // A layer that passes says its notes and warnings in the run, where
+        // they belong to its analysis; one that fails says them here, with
+        // the refusal.
+        LogLines said;
+        bool passed = false;
+        {
+            const CLogCapture capture(said);
+            std::shared_ptr<ILayer_INT32> layer = LoadLayerNamed(copy, L"The map cannot be read: " + path);
+            if (layer) {
+                struct ClearLayer {
+                    IModel_CAT& model;
+                    ~ClearLayer() { model.ClearLandscapeLayer(); }
+                } clear{model};
+                passed = model.CheckRunRequirements(layer) && (!engine || engine->CheckDataset(layer));
+            }
         }
-        struct ClearLayer {
-            IModel_CAT& model;
-            ~ClearLayer() { model.ClearLandscapeLayer(); }
-        } clear{model};
-        if (!model.CheckRunRequirements(layer) || (engine && !engine->CheckDataset(layer))) result = false;
+        if (passed) continue;
+        LogAddLines(said);
+        result = false;
     }
     return result;
 }
