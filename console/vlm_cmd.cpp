@@ -160,15 +160,25 @@ std::wstring ResultBasePath(const std::wstring& value) {
     return L"./" + value;
 }
 
-// The lines of |earlier| without the errors that |later| says again word
-// for word.
+// The lines of |earlier| without the errors that |later| says again: word
+// for word, or about the same file (an error ending in ": <path>" whose path
+// an error of |later| names), which the later line tells in full.
 vlm::LogLines WithoutRepeatedErrors(const vlm::LogLines& earlier, const vlm::LogLines& later) {
     std::set<std::wstring> repeated;
     for (const auto& line : later)
         if (line.first == vlm::lmtError) repeated.insert(line.second);
+    const auto told_later = [&repeated](const std::wstring& text) {
+        if (repeated.count(text) != 0) return true;
+        const size_t colon = text.rfind(L": ");
+        const std::wstring path = colon == std::wstring::npos ? std::wstring() : text.substr(colon + 2);
+        if (path.find(L'/') == std::wstring::npos) return false;
+        for (const std::wstring& line : repeated)
+            if (line.find(path) != std::wstring::npos) return true;
+        return false;
+    };
     vlm::LogLines kept;
     for (const auto& line : earlier)
-        if (line.first != vlm::lmtError || repeated.count(line.second) == 0) kept.push_back(line);
+        if (line.first != vlm::lmtError || !told_later(line.second)) kept.push_back(line);
     return kept;
 }
 

@@ -214,6 +214,8 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
     const std::string short_raw = U8(m_Dir.path() / "short.raw");
     vlmtest::WriteFileBytes(short_raw, std::string(10, '\x01'));
     const std::string no_folder = U8(m_Dir.path() / "no_folder" / "res");
+    const std::string folder_layer = U8(m_Dir.path() / "folder.tif");
+    fs::create_directories(folder_layer);
     const std::string map = U8(s_Files.raster);
     const auto geotiff = [](const std::string& path) { return path + ", x, 999, x, x, 1, x, IDF_GeoTIFF"; };
     // The example's layer analysed by the sampling type, with every level of it on.
@@ -282,6 +284,7 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
         {"garbage stated with its size", NoEdit, garbage + ", 30, 999, 4, 4, 1, x, IDF_GeoTIFF",
          "Cannot open file: " + garbage, ""},
         {"raw grid shorter than its line", NoEdit, short_raw + ", 30, 999, 4, 4, 1, 127, IDF_8BIT", "", short_raw},
+        {"layer that is a folder", NoEdit, geotiff(folder_layer), "it is a folder", folder_layer},
         {"result folder missing",
          [&](vlm::IModel_CAT& m) { m.set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromUtf8(no_folder)); }, "", "",
          U8(m_Dir.path() / "no_folder")},
@@ -300,6 +303,8 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
         vlmtest::ProgramRun said;
         said.out = r.out.substr(checking);
         if (!c.refusal.empty()) EXPECT_EQ(said.Count(c.refusal), 1) << c.label << "\n" << r.out;
+        // Named once in the whole log: what loading the model and its batch found is not said again.
+        if (!c.file.empty()) EXPECT_EQ(r.Count(c.file), 1) << c.label << "\n" << r.out;
         if (!c.file.empty()) EXPECT_EQ(said.Count(c.file), 1) << c.label << "\n" << r.out;
     }
 }

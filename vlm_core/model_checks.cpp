@@ -225,6 +225,12 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type) {
     for (const auto& builder : builders)
         if (!built) built = builder->Build(analysis_type, held, nullptr);
     CEngine_BASE* engine = dynamic_cast<CEngine_BASE*>(built.get());
+    // The tables rebuilt for each layer are the run's doing, not an edit of
+    // the user's: no change is noted while the layers are tried.
+    struct Unnoted {
+        std::shared_ptr<IChangeTracker> previous = set_ChangeTracker(create_ChangeTracker_NULL());
+        ~Unnoted() { set_ChangeTracker(previous); }
+    } unnoted;
     bool result = true;
     auto batch = model.get_InputBatch();
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
