@@ -167,13 +167,21 @@ vlm::LogLines WithoutRepeatedErrors(const vlm::LogLines& earlier, const vlm::Log
     std::set<std::wstring> repeated;
     for (const auto& line : later)
         if (line.first == vlm::lmtError) repeated.insert(line.second);
-    const auto told_later = [&repeated](const std::wstring& text) {
+    // The files the later errors tell about, as the earlier errors name them.
+    std::vector<std::wstring> files;
+    for (const auto& line : earlier) {
+        if (line.first != vlm::lmtError) continue;
+        const size_t colon = line.second.rfind(L": ");
+        const std::wstring path = colon == std::wstring::npos ? std::wstring() : line.second.substr(colon + 2);
+        if (path.find(L'/') == std::wstring::npos) continue;
+        for (const std::wstring& told : repeated)
+            if (told.find(path) != std::wstring::npos) files.push_back(path);
+    }
+    // Every earlier error about such a file goes, the advice lines that follow its first line too.
+    const auto told_later = [&](const std::wstring& text) {
         if (repeated.count(text) != 0) return true;
-        const size_t colon = text.rfind(L": ");
-        const std::wstring path = colon == std::wstring::npos ? std::wstring() : text.substr(colon + 2);
-        if (path.find(L'/') == std::wstring::npos) return false;
-        for (const std::wstring& line : repeated)
-            if (line.find(path) != std::wstring::npos) return true;
+        for (const std::wstring& path : files)
+            if (text.find(path) != std::wstring::npos) return true;
         return false;
     };
     vlm::LogLines kept;
