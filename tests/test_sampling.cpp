@@ -422,7 +422,8 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
              model->set_Option(vlm::PUPP_USE_GRID, true);
              model->set_String(vlm::PUPP_GRID_INFO, Line(dir.wpath("nogrid.asc"), kPoints));
          },
-         L"Cannot load the point grid: " + Line(dir.wpath("nogrid.asc"), kPoints), true},
+         // Said once, by the driver, naming the file.
+         L"File does not exist: " + dir.wpath("nogrid.asc"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -826,7 +827,9 @@ TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
     model->set_String(vlm::XUPT_GRID_INFO, missing);
     sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
     EXPECT_TRUE(sets.empty());
-    EXPECT_GE(Find(L"Cannot load user tile layer: " + missing, 2), 0) << Dump();
+    // Said once, by the driver, naming the file.
+    EXPECT_GE(Find(L"File does not exist: " + dir.wpath("none.asc"), 2), 0) << Dump();
+    EXPECT_LT(Find(L"Cannot load user tile layer: " + missing, 2), 0) << Dump();
     EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
 
     // No tile at all: nothing analysed, no skipped line; the layer gave no result and fails.
