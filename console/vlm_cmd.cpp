@@ -160,15 +160,33 @@ std::wstring ResultBasePath(const std::wstring& value) {
     return L"./" + value;
 }
 
-// The lines of |earlier| without the errors that |later| says again word
-// for word.
+// The lines of |earlier| without the errors that |later| says again: word
+// for word, or about the same file (an error ending in ": <path>" whose path
+// an error of |later| names), which the later line tells in full.
 vlm::LogLines WithoutRepeatedErrors(const vlm::LogLines& earlier, const vlm::LogLines& later) {
     std::set<std::wstring> repeated;
     for (const auto& line : later)
         if (line.first == vlm::lmtError) repeated.insert(line.second);
+    // The files the later errors tell about, as the earlier errors name them.
+    std::vector<std::wstring> files;
+    for (const auto& line : earlier) {
+        if (line.first != vlm::lmtError) continue;
+        const size_t colon = line.second.rfind(L": ");
+        const std::wstring path = colon == std::wstring::npos ? std::wstring() : line.second.substr(colon + 2);
+        if (path.find(L'/') == std::wstring::npos) continue;
+        for (const std::wstring& told : repeated)
+            if (told.find(path) != std::wstring::npos) files.push_back(path);
+    }
+    // Every earlier error about such a file goes, the advice lines that follow its first line too.
+    const auto told_later = [&](const std::wstring& text) {
+        if (repeated.count(text) != 0) return true;
+        for (const std::wstring& path : files)
+            if (text.find(path) != std::wstring::npos) return true;
+        return false;
+    };
     vlm::LogLines kept;
     for (const auto& line : earlier)
-        if (line.first != vlm::lmtError || repeated.count(line.second) == 0) kept.push_back(line);
+        if (line.first != vlm::lmtError || !told_later(line.second)) kept.push_back(line);
     return kept;
 }
 

@@ -489,7 +489,8 @@ TEST(PointTable, LoadingAppendsAndFailuresEmpty) {
     EXPECT_TRUE(log.Texts().empty());
 
     EXPECT_EQ(table->Load(dir.wpath("missing.vpl")), 10);
-    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Point table file cannot be opened for loading."});
+    EXPECT_EQ(log.Texts(),
+              std::vector<std::wstring>{L"Point table file cannot be opened for loading: " + dir.wpath("missing.vpl")});
     log.Clear();
     vlmtest::WriteFileBytes(dir / "plain", "x");
     EXPECT_EQ(table->Save(dir.wpath("plain") + L"/p.vpl"), 10);
@@ -526,7 +527,7 @@ TEST(BatchAndPointTable, UnreadableSourcesAreRefusedAndChangeNothing) {
         ASSERT_EQ(table->Load(dir.wpath("a.vpl")), vlm::vlmSuccess);
         EXPECT_EQ(table->Load(source), vlm::vlmFailure);
         EXPECT_EQ(table->get_Count(), 1);
-        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Point table file cannot be opened for loading."});
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Point table file cannot be opened for loading: " + source});
     }
 }
 
@@ -560,7 +561,7 @@ TEST(BatchAndPointTable, SpecialFilesAreRefusedUnread) {
         log.Clear();
         auto table = vlm::CreatePointTable();
         EXPECT_EQ(table->Load(c.path), vlm::vlmFailure);
-        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Point table file cannot be opened for loading.", refusal}));
+        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{refusal});
     }
 }
 

@@ -309,14 +309,15 @@ TEST_F(ConsoleTest, BatchOptionReplacesTheModelsLayers) {
     EXPECT_TRUE(fs::is_regular_file(ResultFile(base, "land")));
 }
 
-TEST_F(ConsoleTest, RunThatFailsOnALayerEndsWithFiveAndSaysItEndedWithErrors) {
-    // A band the map does not hold fails the layer in the run.
+TEST_F(ConsoleTest, ALayerTheRunWouldFailEndsWithFiveBeforeTheRun) {
+    // A band the map does not hold would fail the layer in the run: the check reads it first.
     const fs::path batch = m_Dir.path() / "gone.vbl";
     vlmtest::WriteFileBytes(batch, U8(s_Files.raster) + ", x, 999, x, x, 2, x, IDF_GeoTIFF\n");
     const RunOutput r = Run({"-m", U8(s_Files.model), "-b", U8(batch), "-o", U8(m_Dir.path() / "gone")});
     EXPECT_EQ(r.code, 5) << r.Text();
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(), kEndedWithErrors) << r.Text();
+    EXPECT_EQ(r.lines.back(), "Model cannot run in current configuration.") << r.Text();
+    EXPECT_FALSE(r.HasLineStartingWith("Analyzing file:")) << r.Text();
     EXPECT_FALSE(r.HasLineStartingWith("Run completed")) << r.Text();
 }
 
@@ -459,8 +460,8 @@ TEST_F(ConsoleTest, EqualNearestNeighbourDistancesHaveNoSpreadInMovingWindowRast
     }
 }
 
-// A layer far larger than the memory the program may take: the run stops,
-// says why and ends with the out-of-memory code.
+// A layer far larger than the memory the program may take: the check that
+// reads it before the run stops, says why and ends with the out-of-memory code.
 TEST_F(ConsoleTest, RunningOutOfMemoryEndsWithTen) {
     // 40000 x 40000 cells of 4 bytes (6.4 GB) in a sparse file of a few kilobytes.
     const fs::path raster = m_Dir.path() / "vast.tif";
@@ -480,9 +481,11 @@ TEST_F(ConsoleTest, RunningOutOfMemoryEndsWithTen) {
     const RunOutput r = Run({"-m", U8(s_Files.model), "-b", U8(batch), "-o", U8(m_Dir.path() / "vast")},
                             std::string(), fs::path(), "ulimit -v 2000000; ");
     EXPECT_EQ(r.code, 10) << r.Text();
-    EXPECT_TRUE(r.HasLine("Velmora cannot allocate memory for analysis. Model execution halted.")) << r.Text();
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(), kEndedWithErrors) << r.Text();
+    EXPECT_EQ(r.lines.back(),
+              "The application cannot allocate enough memory to continue analysis. See help for memory requirements.")
+        << r.Text();
+    EXPECT_FALSE(r.HasLineStartingWith("Analyzing file:")) << r.Text();
     EXPECT_FALSE(fs::exists(ResultFile(m_Dir.path() / "vast", "land")));
 }
 

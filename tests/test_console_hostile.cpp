@@ -491,8 +491,7 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
              return RunSetup{{"-m", model, "-b",
                               U8(t.Batch("tiff.vbl", U8(raster) + ", x, 999, x, x, 1, x, IDF_EHDR\n")), "-o", res}};
          },
-         5, "The file is in the GeoTIFF format (GTiff), not in the ESRI .hdr Labelled format its layer type names; "
-            "it was not read: ",
+         5, "is in the GeoTIFF format (GTiff): the data type \"ESRI header labelled grid (.bil)\" cannot read it.",
          nullptr},
         {"model file of another version",
          [&](ConsoleHostileTest& t) {
@@ -821,9 +820,11 @@ TEST_F(ConsoleHostileTest, AVirtualRasterNamedTifIsRefusedAndSendsNoRequest) {
             {"-m", U8(s_Files.model), "-b", U8(Batch("vrt.vbl", GeoTiffLine(raster))), "-o", U8(m_Dir.path() / "out")},
             m_Dir.path());
         EXPECT_NE(r.code, 0) << r.out;
-        EXPECT_TRUE(r.Has("The file is in the Virtual Raster format (VRT), not in the GeoTIFF format its layer type "
-                          "names; it was not read: " + U8(raster)))
+        EXPECT_TRUE(r.Has("The file " + U8(raster) +
+                          " is in the Virtual Raster format (VRT): the data type \"GeoTIFF grid (.tif)\" cannot read "
+                          "it."))
             << r.out;
+        EXPECT_EQ(r.Count("Virtual Raster format"), 1) << r.out;
         EXPECT_FALSE(r.Has("root:")) << r.out;
         EXPECT_LT(r.seconds, kSecondsBound);
     }

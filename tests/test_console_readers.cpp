@@ -722,13 +722,14 @@ TEST_F(ConsoleReadersTest, FilesOfOtherFormatsAreRefusedWithTheirNames) {
         {"esriascii", U8(esri) + ", 30, 999, 6, 5, 1, 9999, IDF_ASCII",
          "The file " + U8(esri) + " is in " + esri_name + ": the data type \"Raw ASCII grid\" cannot read it. " +
              advice(esri)},
+        // Said once, by the check: what loading the batch found about the file is not said again.
         {"esritif", U8(esri) + ", x, 999, x, x, 1, x, IDF_GeoTIFF",
-         "The file is in " + esri_name + ", not in the GeoTIFF format its layer type names; it was not read: " +
-             U8(esri) + "\n" + advice(esri)},
+         "The file " + U8(esri) + " is in " + esri_name + ": the data type \"GeoTIFF grid (.tif)\" cannot read it. " +
+             advice(esri)},
         {"envitif", U8(envi) + ", x, 999, x, x, 1, x, IDF_GeoTIFF",
-         "The file is in the ENVI .hdr Labelled format (ENVI), not in the GeoTIFF format its layer type names; it was "
-         "not read: " +
-             U8(envi) + "\n" + advice(envi)},
+         "The file " + U8(envi) +
+             " is in the ENVI .hdr Labelled format (ENVI): the data type \"GeoTIFF grid (.tif)\" cannot read it. " +
+             advice(envi)},
         {"envi8", U8(envi) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT", ""},
         {"longer", U8(longer) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT", ""},
     };
@@ -742,6 +743,7 @@ TEST_F(ConsoleReadersTest, FilesOfOtherFormatsAreRefusedWithTheirNames) {
         }
         EXPECT_EQ(r.code, 5) << r.out;
         EXPECT_TRUE(r.Has(c.refusal)) << r.out;
+        EXPECT_EQ(r.Count("cannot read it"), 1) << r.out;
         EXPECT_FALSE(r.Has("Run completed")) << r.out;
         EXPECT_FALSE(r.Has("Size mismatch")) << r.out;
     }

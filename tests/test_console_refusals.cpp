@@ -20,6 +20,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/stencil.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_strings.h"
 
@@ -191,6 +192,166 @@ TEST_F(ConsoleRefusals, TheCheckRefusesWhatTheRunWouldRefuseOnceAndBeforeTheRun)
         Run(SaveVariant("runs", NoEdit), Batch("runs.vbl", U8(square) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n"));
     EXPECT_EQ(ok.code, 0) << ok.out;
     EXPECT_TRUE(ok.HasLine("Model consistency check: OK")) << ok.out;
+}
+
+// Every file and size a run reads beside its layers' cells, given wrong, is
+// refused by the consistency check before any layer is analysed, once, with
+// the line that names the file; what the run would have said later is not
+// said again.
+TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
+    const fs::path small = m_Dir.path() / "small.tif";
+    const fs::path turned = m_Dir.path() / "turned_grid.tif";
+    WriteMap(small, 30.0, 30.0, nullptr);
+    WriteMap(turned, 30.0, 30.0, nullptr, 5.0);
+    const std::string missing_grid = U8(m_Dir.path() / "no_grid.tif");
+    const std::string missing_table = U8(m_Dir.path() / "no_table.vtb");
+    const std::string missing_descriptors = U8(m_Dir.path() / "no_classes.vds");
+    const std::string missing_points = U8(m_Dir.path() / "no_points.vpl");
+    const std::string off_points = U8(m_Dir.path() / "off.vpl");
+    vlmtest::WriteFileBytes(off_points, "VPL_TABLE\n[1 : -5 : -5] [2 : 1000 : 3] [3 : 2 : 900]\n");
+    const std::string garbage = U8(m_Dir.path() / "garbage.tif");
+    vlmtest::WriteFileBytes(garbage, std::string(4096, '\x5a'));
+    const std::string short_raw = U8(m_Dir.path() / "short.raw");
+    vlmtest::WriteFileBytes(short_raw, std::string(10, '\x01'));
+    const std::string no_folder = U8(m_Dir.path() / "no_folder" / "res");
+    const std::string folder_layer = U8(m_Dir.path() / "folder.tif");
+    fs::create_directories(folder_layer);
+    const std::string map = U8(s_Files.raster);
+    const auto geotiff = [](const std::string& path) { return path + ", x, 999, x, x, 1, x, IDF_GeoTIFF"; };
+    // The example's layer analysed by the sampling type, with every level of it on.
+    const auto as_type = [](int32_t type, std::function<void(vlm::IModel_CAT&)> more) {
+        return [type, more](vlm::IModel_CAT& m) {
+            m.set_AnalysisType(type);
+            for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+                m.set_Option(id, true);
+            more(m);
+        };
+    };
+    const auto tiles = [&](const std::string& line) {
+        return as_type(vlm::atXUPT, [line](vlm::IModel_CAT& m) { m.set_String(vlm::XUPT_GRID_INFO, vlm::FromUtf8(line)); });
+    };
+    const auto points = [&](bool grid, const std::string& what) {
+        return as_type(vlm::atPUPP, [grid, what](vlm::IModel_CAT& m) {
+            m.set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksSquare);
+            m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 90);
+            m.set_Option(vlm::PUPP_USE_GRID, grid);
+            m.set_String(grid ? vlm::PUPP_GRID_INFO : vlm::PUPP_TABLE_PATH, vlm::FromUtf8(what));
+        });
+    };
+    // The example is 60 x 60 cells of 30 m: 1800 m a side.
+    const auto circle = [&](int32_t type, int32_t shape_id, int32_t radius_id) {
+        return as_type(type, [shape_id, radius_id](vlm::IModel_CAT& m) {
+            m.set_NumericInt(shape_id, vlm::ksCircle);
+            m.set_NumericInt(radius_id, 1000);
+        });
+    };
+
+    const struct Case {
+        const char* label;
+        std::function<void(vlm::IModel_CAT&)> edit;
+        std::string batch_line;  // empty: the example's own batch
+        std::string refusal;     // a part of the one line that refuses
+        std::string file;        // the file that line names, once
+    } cases[] = {
+        {"class descriptor file missing",
+         [&](vlm::IModel_CAT& m) {
+             m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromUtf8(missing_descriptors));
+         },
+         "", "Cannot open class descriptor file", missing_descriptors},
+        {"edge contrast table missing",
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromUtf8(missing_table)); }, "",
+         "Cannot open table file", missing_table},
+        {"tile grid missing", tiles(geotiff(missing_grid)), "", "File does not exist", missing_grid},
+        {"tile grid of another size", tiles(geotiff(U8(small))), "", "does not match the landscape", U8(small)},
+        {"tile grid rotated", tiles(geotiff(U8(turned))), "", "The map is rotated", U8(turned)},
+        {"tile grid in another format", tiles(U8(small) + ", 30, 999, 4, 4, 1, 127, IDF_8BIT"), "",
+         "is in the GeoTIFF format (GTiff)", U8(small)},
+        {"point grid of another size", points(true, geotiff(U8(small))), "", "does not match the landscape",
+         U8(small)},
+        {"point grid missing", points(true, geotiff(missing_grid)), "", "File does not exist", missing_grid},
+        {"point table missing", points(false, missing_points), "", "Point table file cannot be opened",
+         missing_points},
+        {"point table with no point on the map", points(false, off_points), "",
+         "does not contain any valid points", off_points},
+        {"uniform tile larger than the map",
+         as_type(vlm::atXUNI, [](vlm::IModel_CAT& m) { m.set_NumericInt(vlm::TILE_SIZE_XUNI, 3000); }), "",
+         "is smaller than one tile", ""},
+        {"random window larger than the map", circle(vlm::atRWOV, vlm::KERNEL_SHAPE_RWOV, vlm::KERNEL_CIRCLE_RADIUS_RWOV),
+         "", "is smaller than one sample window", ""},
+        {"moving window larger than the map", circle(vlm::atXMWA, vlm::KERNEL_SHAPE_XMWA, vlm::KERNEL_CIRCLE_RADIUS_XMWA),
+         "", "is too small for the moving window", ""},
+        {"band beyond the file's bands", NoEdit, map + ", x, 999, x, x, 2, x, IDF_GeoTIFF", "", map},
+        {"garbage stated with its size", NoEdit, garbage + ", 30, 999, 4, 4, 1, x, IDF_GeoTIFF",
+         "Cannot open file: " + garbage, ""},
+        {"raw grid shorter than its line", NoEdit, short_raw + ", 30, 999, 4, 4, 1, 127, IDF_8BIT", "", short_raw},
+        {"layer that is a folder", NoEdit, geotiff(folder_layer), "it is a folder", folder_layer},
+        {"result folder missing",
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromUtf8(no_folder)); }, "", "",
+         U8(m_Dir.path() / "no_folder")},
+    };
+    for (const Case& c : cases) {
+        const fs::path model = SaveVariant("refused", c.edit);
+        const fs::path batch = c.batch_line.empty() ? fs::path() : Batch("refused.vbl", c.batch_line + "\n");
+        const vlmtest::ProgramRun r = Run(model, batch);
+        EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("consistency check: OK")) << c.label << "\n" << r.out;
+        EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("Run completed")) << c.label << "\n" << r.out;
+        const size_t checking = r.out.find("Checking model consistency");
+        ASSERT_NE(checking, std::string::npos) << c.label << "\n" << r.out;
+        vlmtest::ProgramRun said;
+        said.out = r.out.substr(checking);
+        if (!c.refusal.empty()) EXPECT_EQ(said.Count(c.refusal), 1) << c.label << "\n" << r.out;
+        // Named once in the whole log: what loading the model and its batch found is not said again.
+        if (!c.file.empty()) EXPECT_EQ(r.Count(c.file), 1) << c.label << "\n" << r.out;
+        if (!c.file.empty()) EXPECT_EQ(said.Count(c.file), 1) << c.label << "\n" << r.out;
+    }
+}
+
+// A value the check refuses is named by the words its dialog shows, with
+// bounds as they are typed; a window size with a fraction, as a model file
+// may hold it, runs on the whole meters and says the size it used.
+TEST_F(ConsoleRefusals, WindowSizesAreToldInTheDialogsWordsAndWholeMeters) {
+    const auto typed = [](int32_t type, std::vector<std::pair<int32_t, double>> numerics) {
+        return [type, numerics](vlm::IModel_CAT& m) {
+            m.set_AnalysisType(type);
+            for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+                m.set_Option(id, true);
+            for (const auto& n : numerics) m.set_Numeric(n.first, n.second);
+        };
+    };
+    const struct Case {
+        const char* label;
+        std::function<void(vlm::IModel_CAT&)> edit;
+        int code;
+        std::string said;      // once
+        std::string internal;  // the model file's name of the value, never said
+    } cases[] = {
+        {"tile side 0", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 0}}), 5,
+         "The tile side length of the uniform tiles (meters) must lie between 1 and 2147483647, not 0.",
+         "TILE_SIZE_XUNI"},
+        {"border of 123.456 %", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 300}, {vlm::BORDER_PERCENT_XUNI, 123.456}}),
+         5, "The border percentage of the uniform tiles must lie between 0 and 100, not 123.456.",
+         "BORDER_PERCENT_XUNI"},
+        // Cells of 30 m: a radius of 45.5 m is one cell, as 45 m is.
+        {"round moving window of 45.5 m",
+         typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksCircle}, {vlm::KERNEL_CIRCLE_RADIUS_XMWA, 45.5}}), 0,
+         "The circle radius of the moving window is 45.5 meters; the run uses 45 meters, as sizes are whole meters.",
+         "KERNEL_CIRCLE_RADIUS_XMWA"},
+        {"square random window of 90.75 m",
+         typed(vlm::atRWOV, {{vlm::KERNEL_SHAPE_RWOV, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_RWOV, 90.75}}), 0,
+         "The square side size of the random points with overlap is 90.75 meters; the run uses 90 meters, as sizes "
+         "are whole meters.",
+         "KERNEL_SQUARE_SIDE_RWOV"},
+    };
+    for (const Case& c : cases) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("sizes", c.edit));
+        EXPECT_EQ(r.code, c.code) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has(c.internal)) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Has("Run completed in"), c.code == 0) << c.label << "\n" << r.out;
+    }
 }
 
 // Under a limit of the address space, with one or several threads, the run

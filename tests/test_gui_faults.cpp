@@ -477,27 +477,34 @@ TEST(GuiFaults, SaveAsAddsTheModelExtensionToANameTypedWithoutOne)
         EXPECT_EQ(CVLM_DocCategorical::WithModelExtension(c.typed), wxString(c.saved)) << c.typed;
 }
 
-TEST(GuiFaults, ARunWhoseLayerFailsEndsWithoutTheCompletedLine)
+TEST(GuiFaults, ALayerTheRunWouldFailIsRefusedBeforeTheRunAndChangesNothing)
 {
     vlmtest::TempDir dir;
     CVLM_DocCategorical* doc = NewDocument();
     ASSERT_NE(doc, nullptr);
     PrepareRunModel(doc->GetModel(), dir, 1, 40);
-    // The layer is there but holds no grid.
+    // The layer is there but holds no grid: the check reads it before the run.
     vlmtest::WriteFileBytes(dir / "layer0.asc", "this is not a grid\n");
-    vlmtest::ModalAnswerer answer([](wxDialog* dialog) -> int {
+    doc->Modify(false);
+    bool run_dialog_shown = false;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
         auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
         if (!run)
             return wxID_OK;
+        run_dialog_shown = true;
         run->CallAfter([run]() { Click(run->m_ProceedButton); });
         return wxID_NONE;
     });
     doc->RunAnalysis();
     WaitForResults(doc);
     const wxString log = ActivityLog(doc);
-    EXPECT_TRUE(log.Contains("Analysis failed for file")) << log;
-    EXPECT_TRUE(log.Contains("Run ended with errors, please review the log messages above.")) << log;
+    EXPECT_TRUE(answer.SawMessage("Model cannot run in its current state, please review log messages for details."));
+    EXPECT_TRUE(log.Contains(wxString(dir.wpath("layer0.asc")))) << log;
+    EXPECT_FALSE(run_dialog_shown);
+    EXPECT_FALSE(log.Contains("Starting run")) << log;
     EXPECT_FALSE(log.Contains("Run completed in")) << log;
+    // Reading the layer and its tables is no edit of the model.
+    EXPECT_FALSE(doc->IsModified());
     CloseAll();
 }
 

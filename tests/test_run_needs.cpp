@@ -426,8 +426,9 @@ TEST_F(RunNeeds, ASelectionWhoseTableHasNoFileIsRefusedBeforeTheRun) {
     }
 }
 
-// A table file that names none of the layer's classes fails the layer with
-// that reason alone: the table is not "not loaded", it matched nothing.
+// A table file that names none of the layer's classes is refused before the
+// run with that reason alone: the table is not "not loaded", it matched
+// nothing.
 TEST_F(RunNeeds, ATableThatMatchesNoClassIsNotSaidToBeMissing) {
     const fs::path foreign = m_Dir.path() / "foreign.vtb";
     vlmtest::WriteFileBytes(foreign, "VTB_TABLE\nCLASS_LIST_NUMERIC(7, 8)\n1, 0.5\n0.5, 1\n");
@@ -447,11 +448,14 @@ TEST_F(RunNeeds, ATableThatMatchesNoClassIsNotSaidToBeMissing) {
         });
         const RunOutput r = Run(model);
         EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
-        EXPECT_TRUE(r.HasLine("Model consistency check: OK")) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("Model consistency check: OK")) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count("No classes in table match current landscape."), 1) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count(std::string("require the ") + c.missing + " table"), 0) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count("table is not loaded"), 0) << c.label << "\n" << r.out;
-        EXPECT_TRUE(r.HasLine("Analysis failed for file: " + U8(s_Files.raster))) << c.label << "\n" << r.out;
+        // Said after the check's first line, before any layer is analysed.
+        const size_t checking = r.out.find("Checking model consistency");
+        EXPECT_LT(checking, r.out.find("No classes in table match")) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
     }
 }
 

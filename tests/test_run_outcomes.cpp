@@ -136,7 +136,7 @@ protected:
     std::shared_ptr<vlm::ILog> previousLog;
 };
 
-// A layer of no-data cells alone: the run says the dataset holds no
+// A layer of no-data cells alone: the check says the dataset holds no
 // landscape, not that the class table enables no class, whole or in tiles.
 TEST_F(RunOutcomes, ALayerOfNoDataAloneIsSaidToHoldNoLandscape) {
     const fs::path raster = Raster("empty.tif", vlmgen::GridFromText({"###", "###", "###"}, 9999, 999, 30.0));
@@ -153,7 +153,9 @@ TEST_F(RunOutcomes, ALayerOfNoDataAloneIsSaidToHoldNoLandscape) {
         EXPECT_TRUE(r.HasLine("This dataset does not contain a landscape, please review the file content."))
             << r.Text();
         EXPECT_FALSE(r.HasLineContaining("descriptor table")) << r.Text();
-        EXPECT_TRUE(r.HasLine("Analysis failed for file: " + U8(raster))) << r.Text();
+        // Refused by the check, before the run.
+        EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << r.Text();
+        EXPECT_FALSE(r.HasLineContaining("Analyzing file:")) << r.Text();
     }
 }
 

@@ -391,7 +391,9 @@ TEST_F(SamplingPoints, PointRasterCellsArePointsNamedByTheirValue) {
 // A point source that cannot be read fails the layer; one that holds no
 // admissible point analyses nothing and says so.
 TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
-    const std::wstring none = L"The input data provided does not contain any valid points. Please review and try again.";
+    const std::wstring none =
+        L"The input data provided does not contain any valid points. Please review and try again: " +
+        dir.wpath("points.vpl");
     const std::wstring summary = L"SUMMARY: 0 total number of windows, 0 valid windows processed, and 0 skipped.";
     struct Case {
         const char* name;
@@ -402,7 +404,7 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
     const std::vector<Case> cases = {
         {"missing table",
          [&] { model->set_String(vlm::PUPP_TABLE_PATH, dir.wpath("none.vpl")); },
-         L"The point table cannot be read or holds no point: " + dir.wpath("none.vpl"), true},
+         L"Point table file cannot be opened for loading: " + dir.wpath("none.vpl"), true},
         {"empty table", [&] { Table("VPL_TABLE\n"); },
          L"The point table cannot be read or holds no point: " + dir.wpath("points.vpl"), true},
         {"malformed table", [&] { Table("VPL_TABLE\n[1 : 2 ]\n"); },
@@ -420,7 +422,8 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
              model->set_Option(vlm::PUPP_USE_GRID, true);
              model->set_String(vlm::PUPP_GRID_INFO, Line(dir.wpath("nogrid.asc"), kPoints));
          },
-         L"Cannot load the point grid: " + Line(dir.wpath("nogrid.asc"), kPoints), true},
+         // Said once, by the driver, naming the file.
+         L"File does not exist: " + dir.wpath("nogrid.asc"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -824,7 +827,9 @@ TEST_F(SamplingUserTiles, BadTileRastersAreReportedCleanly) {
     model->set_String(vlm::XUPT_GRID_INFO, missing);
     sets = Run(std::make_shared<vlm::CEngine_XUPT>(model, &counter));
     EXPECT_TRUE(sets.empty());
-    EXPECT_GE(Find(L"Cannot load user tile layer: " + missing, 2), 0) << Dump();
+    // Said once, by the driver, naming the file.
+    EXPECT_GE(Find(L"File does not exist: " + dir.wpath("none.asc"), 2), 0) << Dump();
+    EXPECT_LT(Find(L"Cannot load user tile layer: " + missing, 2), 0) << Dump();
     EXPECT_GE(Find(L"Analysis failed for file: " + landPath, 4), 0) << Dump();
 
     // No tile at all: nothing analysed, no skipped line; the layer gave no result and fails.

@@ -217,7 +217,7 @@ TEST_F(SamplingConsole, IdRastersOfAModelFileLayerAreNamedWithTheirExtension) {
 }
 
 // User points of which none lies on the landscape give none of the samples
-// asked for: the run ends with 5.
+// asked for: the run is refused before it starts, with exit code 5.
 TEST_F(SamplingConsole, UserPointsAllOffTheLandscapeFailTheRun) {
     vlmtest::WriteFileBytes(dir.path() / "off.vpl", "VPL_TABLE\n[1 : -5 : -5] [2 : 1000 : 3] [3 : 2 : 900]\n");
     const fs::path model = Model("off", vlm::atPUPP, [&](vlm::IModel_CAT& m) {
@@ -228,9 +228,11 @@ TEST_F(SamplingConsole, UserPointsAllOffTheLandscapeFailTheRun) {
     });
     const RunOutput r = Run(model);
     EXPECT_EQ(r.code, 5) << r.Text();
-    EXPECT_TRUE(r.HasLine("The input data provided does not contain any valid points. Please review and try again."))
+    EXPECT_TRUE(r.HasLine("The input data provided does not contain any valid points. Please review and try again: " +
+                          U8(dir.path() / "off.vpl")))
         << r.Text();
-    EXPECT_TRUE(r.HasLine("Analysis failed for file: " + U8(files.raster))) << r.Text();
+    EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << r.Text();
+    EXPECT_FALSE(r.HasLineContaining("Analyzing file:")) << r.Text();
 }
 
 // Random windows without overlap and their sample id raster.
@@ -253,8 +255,8 @@ TEST_F(SamplingConsole, SampleIdRasterOfRandomWindowsIsANewGeoTiff) {
     EXPECT_EQ(grid.nodata, -1.0);
 }
 
-// A layer the run cannot sample fails it: exit code 5, the reason and the
-// failure line, and no id raster.
+// A layer the run cannot sample is refused before the run: exit code 5, the
+// reason, no layer analysed and no id raster.
 TEST_F(SamplingConsole, LayersThatCannotBeSampledFailTheRun) {
     const vlmgen::Grid small = vlmgen::GridFromText({"1122", "1122", "3344"}, 9999, 999, 30.0);
     ASSERT_TRUE(vlmgen::WriteGeoTiff(small, U8(In("small.tif"))));
@@ -286,7 +288,8 @@ TEST_F(SamplingConsole, LayersThatCannotBeSampledFailTheRun) {
         const RunOutput r = Run(Model(c.name, c.type, c.change));
         EXPECT_EQ(r.code, 5) << r.Text();
         EXPECT_TRUE(r.HasLine(c.line)) << r.Text();
-        EXPECT_TRUE(r.HasLine("Analysis failed for file: " + U8(files.raster))) << r.Text();
+        EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << r.Text();
+        EXPECT_FALSE(r.HasLineContaining("Analyzing file:")) << r.Text();
         EXPECT_FALSE(r.HasLineContaining("SUMMARY")) << r.Text();
     }
     EXPECT_FALSE(fs::exists(In("tiles00001.tif")));
@@ -375,15 +378,15 @@ TEST_F(SamplingConsole, BorderPercentsOutsideTheirRangeAreRefusedBeforeTheRun) {
     };
     const std::vector<Case> cases = {
         {vlm::atXUNI, vlm::BORDER_PERCENT_XUNI, -50.0,
-         "The parameter BORDER_PERCENT_XUNI must lie between 0 and 100, not -50."},
+         "The border percentage of the uniform tiles must lie between 0 and 100, not -50."},
         {vlm::atXMWA, vlm::BORDER_PERCENT_XMWA, 100.5,
-         "The parameter BORDER_PERCENT_XMWA must lie between 0 and 100, not 100.5."},
+         "The border percentage of the moving window must lie between 0 and 100, not 100.5."},
         {vlm::atPUPP, vlm::BORDER_PERCENT_PUPP, 250.0,
-         "The parameter BORDER_PERCENT_PUPP must lie between 0 and 100, not 250."},
+         "The border percentage of the user provided points must lie between 0 and 100, not 250."},
         {vlm::atRWOV, vlm::BORDER_PERCENT_RWOV, -0.25,
-         "The parameter BORDER_PERCENT_RWOV must lie between 0 and 100, not -0.25."},
+         "The border percentage of the random points with overlap must lie between 0 and 100, not -0.25."},
         {vlm::atRNOV, vlm::BORDER_PERCENT_RNOV, 100.01,
-         "The parameter BORDER_PERCENT_RNOV must lie between 0 and 100, not 100.01."},
+         "The border percentage of the random points without overlap must lie between 0 and 100, not 100.01."},
         {vlm::atXUNI, vlm::BORDER_PERCENT_XUNI, 100.0, ""},
         {vlm::atRNOV, vlm::BORDER_PERCENT_RNOV, 0.0, ""},
     };

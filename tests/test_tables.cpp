@@ -138,7 +138,7 @@ TEST(ClassDescriptors, BuiltFromLayerInformationReadsItsClassFile) {
     vlmtest::LogCapture log;
     auto u = MakeDescriptors(999, {5}, dir.wpath("missing.vds"));
     EXPECT_EQ(u->get_DescriptorByIdx(3)->get_Name(), L"cls_5");
-    EXPECT_TRUE(log.Contains(L"Cannot open class descriptor file"));
+    EXPECT_TRUE(log.Contains(L"Cannot open class descriptor file: " + dir.wpath("missing.vds")));
 }
 
 TEST(ClassDescriptors, OnlyBackgroundClass) {
@@ -203,7 +203,7 @@ TEST(ClassDescriptors, OpenFailures) {
     EXPECT_EQ(t->WriteClassDescriptors(dir.wpath("no/such/folder/x.vds")), 10);
     const std::wstring x = dir.wpath("no/such/folder/x.vds");
     EXPECT_EQ(log.log().entries,
-              (LogEntries{{2, L"Cannot open class descriptor file"},
+              (LogEntries{{2, L"Cannot open class descriptor file: " + dir.wpath("absent.vds")},
                           {2, L"Cannot write class descriptor file: " + x},
                           {2, L"Cannot save '" + x + L"': '" + dir.wpath("no") + L"': No such file or directory."}}));
     EXPECT_EQ(t->get_FilePath(), L"");
@@ -354,8 +354,7 @@ TEST(ClassDescriptors, DevicesRefusedAndRowTextEscaped) {
     vlmtest::LogCapture log;
     EXPECT_EQ(t->ReadClassDescriptors(L"/dev/zero"), 10);
     EXPECT_EQ(log.log().entries,
-              (LogEntries{{2, L"Cannot open class descriptor file"},
-                          {2, L"The file \"/dev/zero\" was not read: it is a device, not a regular file."}}));
+              (LogEntries{{2, L"The file \"/dev/zero\" was not read: it is a device, not a regular file."}}));
     vlmtest::TempDir dir;
     vlmtest::WriteFileBytes(dir / "c.vds", "ID,Name,Enabled,IsBackground\n7\x1B[2J\x07,x\n");
     log.Clear();
@@ -634,7 +633,7 @@ TEST(SquareTable, LoadMissingFile) {
     vlmtest::TempDir dir;
     vlmtest::LogCapture log;
     EXPECT_EQ(t.Load(dir.wpath("absent.vtb"), *cd), 10);
-    EXPECT_EQ(log.log().entries, (LogEntries{{2, L"Cannot open table file"}}));
+    EXPECT_EQ(log.log().entries, (LogEntries{{2, L"Cannot open table file: " + dir.wpath("absent.vtb")}}));
 }
 
 TEST(SquareTable, LoadKeepsCellsOfUnnamedClassesAndNotifiesOnlyChanges) {
@@ -681,8 +680,7 @@ TEST(SquareTable, CrlfAndByteOrderMarkReadLikeLf) {
     vlmtest::LogCapture log;
     EXPECT_EQ(t.Load(L"/dev/zero", *cd), 10);
     EXPECT_EQ(log.log().entries,
-              (LogEntries{{2, L"Cannot open table file"},
-                          {2, L"The file \"/dev/zero\" was not read: it is a device, not a regular file."}}));
+              (LogEntries{{2, L"The file \"/dev/zero\" was not read: it is a device, not a regular file."}}));
 }
 
 TEST(SquareTableRaw, DataRows) {

@@ -108,7 +108,9 @@ TEST_F(MovingWindowConsole, ALandscapeTooSmallForTheKernelEndsWithFive) {
     EXPECT_TRUE(o.HasLine("The landscape (24 rows, 30 columns) is too small for the moving window's kernel of 31 x 31 "
                           "cells: a window needs at least 32 rows and 32 columns."))
         << o.out;
-    EXPECT_TRUE(o.HasLine("Analysis failed for file: " + files.raster.u8string())) << o.out;
+    // Refused by the check, before the run.
+    EXPECT_TRUE(o.HasLine("Model cannot run in current configuration.")) << o.out;
+    EXPECT_FALSE(o.HasLine("Analyzing file: " + files.raster.u8string())) << o.out;
     EXPECT_FALSE(fs::exists(files.raster.u8string() + "_mw1"));
 }
 

@@ -24,6 +24,12 @@ public:
     bool IsLandscapeLevelRequired() override;
     std::shared_ptr<IProgressReporter> GetProgressReporter() override { return m_Progress; }
     std::vector<std::shared_ptr<IResultsetSTD>> RunGuarded() override;
+    // Whether a loaded layer that passed the model's run requirements can be
+    // analysed by this engine: the analysis's own first steps (window and
+    // kernel against the map, tile and point grids), said in the words the
+    // analysis would fail with. Nothing is analysed or written; the
+    // consistency check asks it so that a run it passes is not refused later.
+    virtual bool CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) { return layer != nullptr; }
 
     // After RunGuarded: true when the batch ran to its end and every file of
     // it was analysed (no halt, no cancel, no failed file), every raster the

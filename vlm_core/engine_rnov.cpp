@@ -17,6 +17,10 @@ int32_t CEngine_RNOV::GetPatchSwitchId() { return DO_RNOV_PATCH_LEVEL_STATS; }
 int32_t CEngine_RNOV::GetClassSwitchId() { return DO_RNOV_CLASS_LEVEL_STATS; }
 int32_t CEngine_RNOV::GetLandscapeSwitchId() { return DO_RNOV_LANDS_LEVEL_STATS; }
 
+bool CEngine_RNOV::CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) {
+    return layer && RandomWindowStencil(*layer, KERNEL_IDS_RNOV) != nullptr;
+}
+
 int32_t CEngine_RNOV::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     if (m_Seed) {
         SeedRandomGenerator(*m_Seed);

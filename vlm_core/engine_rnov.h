@@ -14,6 +14,8 @@ public:
     // keeps its clock seed.
     CEngine_RNOV(std::shared_ptr<IModel_CAT> model, int32_t* run_counter, std::optional<uint32_t> seed = std::nullopt);
 
+    bool CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) override;
+
 protected:
     int32_t GetCellSwitchId() override;
     int32_t GetPatchSwitchId() override;

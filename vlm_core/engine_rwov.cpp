@@ -17,6 +17,10 @@ int32_t CEngine_RWOV::GetPatchSwitchId() { return DO_RWOV_PATCH_LEVEL_STATS; }
 int32_t CEngine_RWOV::GetClassSwitchId() { return DO_RWOV_CLASS_LEVEL_STATS; }
 int32_t CEngine_RWOV::GetLandscapeSwitchId() { return DO_RWOV_LANDS_LEVEL_STATS; }
 
+bool CEngine_RWOV::CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) {
+    return layer && RandomWindowStencil(*layer, KERNEL_IDS_RWOV) != nullptr;
+}
+
 int32_t CEngine_RWOV::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     if (m_Seed) {
         SeedRandomGenerator(*m_Seed);

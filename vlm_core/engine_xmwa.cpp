@@ -102,17 +102,37 @@ uint64_t CEngine_XMWA::RunMemoryNeed(uint64_t cells) {
     return (8 + 4 * outputs) * cells + 2 * CSideThread::kSideThreadStack * outputs;
 }
 
-int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
-    dbg_Checkpoint(6130);
-    // The kernel.
-    const CStencilTraits traits(m_Model, layer->get_CellSize(), KERNEL_IDS_XMWA);
+std::unique_ptr<CStencil> CEngine_XMWA::WindowStencil(const ILayer_INT32& layer) {
+    const CStencilTraits traits(m_Model, layer.get_CellSize(), KERNEL_IDS_XMWA);
     const int32_t radius = traits.get_RadiusCells();
     const std::wstring refusal = CStencil::CheckKernel(0, traits.m_KernelShape, radius, 1);
     if (!refusal.empty()) {
         LogAdd(lmtError, refusal);
-        return vlmFailure;
+        return nullptr;
     }
-    const CStencil stencil(0, traits.m_KernelShape, radius, 1);
+    auto stencil = std::make_unique<CStencil>(0, traits.m_KernelShape, radius, 1);
+    const int32_t span = stencil->get_Height() - 2;  // the kernel proper, 2r + 1
+    const int32_t rows = layer.get_RowEnd() - layer.get_RowBgn();
+    const int32_t cols = layer.get_ColEnd() - layer.get_ColBgn();
+    if (rows <= span || cols <= span) {
+        // No window fits: rasters of fill values alone would only mislead.
+        LogAdd(lmtError, wfmt(L"The landscape (%d rows, %d columns) is too small for the moving window's kernel of "
+                              L"%d x %d cells: a window needs at least %d rows and %d columns.",
+                              rows, cols, span, span, span + 1, span + 1));
+        return nullptr;
+    }
+    return stencil;
+}
+
+bool CEngine_XMWA::CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) {
+    return layer && WindowStencil(*layer) != nullptr;
+}
+
+int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
+    dbg_Checkpoint(6130);
+    const std::unique_ptr<CStencil> kernel = WindowStencil(*layer);
+    if (!kernel) return vlmFailure;
+    const CStencil& stencil = *kernel;
     const int32_t side = stencil.get_Height();  // 2r + 3
     const int32_t span = side - 2;              // the kernel proper, 2r + 1
 
@@ -124,15 +144,6 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     const int64_t origin_rows = std::max(0, row_stop - row_first);
     const int64_t origin_cols = std::max(0, col_stop - col_first);
     const int64_t window_count = origin_rows * origin_cols;
-    if (window_count == 0) {
-        // No window fits: rasters of fill values alone would only mislead.
-        const int32_t rows = layer->get_RowEnd() - layer->get_RowBgn();
-        const int32_t cols = layer->get_ColEnd() - layer->get_ColBgn();
-        LogAdd(lmtError, wfmt(L"The landscape (%d rows, %d columns) is too small for the moving window's kernel of "
-                              L"%d x %d cells: a window needs at least %d rows and %d columns.",
-                              rows, cols, span, span, span + 1, span + 1));
-        return vlmFailure;
-    }
 
     WindowRunMWA run;
     run.class_level = IsClassLevelRequired();

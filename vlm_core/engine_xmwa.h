@@ -5,14 +5,19 @@
 // on every thread of the worker pool; the rasters do not depend on how many.
 #pragma once
 
+#include <memory>
+
 #include "engine_base.h"
 
 namespace vlm {
+
+class CStencil;
 
 class CEngine_XMWA : public CEngine_BASE {
 public:
     CEngine_XMWA(std::shared_ptr<IModel_CAT> model, int32_t* run_counter);
     ~CEngine_XMWA() override;
+    bool CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) override;
 
 protected:
     // No cell or patch level: these name no option (their tests answer false).
@@ -29,6 +34,11 @@ protected:
     // The layer and, for each output raster, what the raster library holds of
     // it until the file is whole and the stack of the thread that saves it.
     uint64_t RunMemoryNeed(uint64_t cells) override;
+
+private:
+    // The kernel of the layer's windows, or empty after the line saying why
+    // (no kernel, or no window fits the landscape).
+    std::unique_ptr<CStencil> WindowStencil(const ILayer_INT32& layer);
 };
 
 }  // namespace vlm

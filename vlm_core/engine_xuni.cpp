@@ -86,22 +86,32 @@ void CEngine_XUNI::AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record) {
     CEngine_SAMPLING::AnalyseFile(std::move(record));
 }
 
-int32_t CEngine_XUNI::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
-    if (!layer_lnd) throw std::invalid_argument("layer_lnd");
+int32_t CEngine_XUNI::TileSideFor(const ILayer_INT32& layer) {
     const int32_t size = m_Model->get_NumericInt(TILE_SIZE_XUNI);
-    const double cell = layer_lnd->get_CellSize();
+    const double cell = layer.get_CellSize();
     const int32_t side_cells = TileSideCells(cell);
     if (side_cells < 1) {
         LogAdd(lmtError, wfmt(L"The tile size (%d) is smaller than one cell of %f; please correct the tile size.",
                               size, cell));
-        return vlmFailure;
+        return 0;
     }
     const std::wstring why = CStencil::CheckKernel(1, ksSquare, side_cells, 1);
     if (!why.empty()) {
         LogAdd(lmtError, why);
-        return vlmFailure;
+        return 0;
     }
-    if (!LandscapeHoldsWindow(*layer_lnd, side_cells, L"tile")) return vlmFailure;
+    if (!LandscapeHoldsWindow(layer, side_cells, L"tile")) return 0;
+    return side_cells;
+}
+
+bool CEngine_XUNI::CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) {
+    return layer && TileSideFor(*layer) >= 1;
+}
+
+int32_t CEngine_XUNI::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
+    if (!layer_lnd) throw std::invalid_argument("layer_lnd");
+    const int32_t side_cells = TileSideFor(*layer_lnd);
+    if (side_cells < 1) return vlmFailure;
     const double border_percent = m_Model->get_Numeric(BORDER_PERCENT_XUNI);
     std::shared_ptr<CLayerPartitioner_XUNI> partitioner =
         CreatePartitioner_XUNI(layer_lnd, side_cells, border_percent);

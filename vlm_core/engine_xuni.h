@@ -13,6 +13,7 @@ namespace vlm {
 class CEngine_XUNI : public CEngine_SAMPLING {
 public:
     CEngine_XUNI(std::shared_ptr<IModel_CAT> model, int32_t* run_counter);
+    bool CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) override;
 
 protected:
     int32_t GetCellSwitchId() override;
@@ -28,6 +29,9 @@ protected:
     void AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record) override;
 
 private:
+    // The tile side in cells of the layer, or 0 after the line saying why
+    // (a side below one cell, no kernel, a tile larger than the map).
+    int32_t TileSideFor(const ILayer_INT32& layer);
     // The tile side in cells of a tile size over cells of this size; 0 when
     // the tile is smaller than one cell.
     int32_t TileSideCells(double cell) const;

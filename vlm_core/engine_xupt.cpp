@@ -14,6 +14,7 @@
 #include "layer.h"
 #include "layer_info.h"
 #include "layer_int32mem.h"
+#include "layer_load.h"
 #include "model_cat.h"
 #include "options.h"
 #include "progress.h"
@@ -41,48 +42,26 @@ std::wstring CEngine_XUPT::MakeTileName(const std::wstring& external_name, int32
     return wfmt(L"%s\\%04d", external_name, id);
 }
 
-namespace {
-
-// Two coordinates of one raster grid agree to a small part of a cell.
-bool SameCoordinate(double a, double b, double cell) {
-    return std::fabs(a - b) <= 1e-6 * (cell > 0.0 ? cell : 1.0);
+bool CEngine_XUPT::TileLayerMatches(const ILayer_INT32& tiles, const ILayer_INT32& land, const std::wstring& spec) {
+    return GridLiesOnLandscape(tiles, land, L"user tile layer", spec);
 }
 
-}  // namespace
+std::shared_ptr<ILayer_INT32> CEngine_XUPT::LoadTileLayer(const std::wstring& spec) {
+    std::shared_ptr<ISession> session = get_Session();
+    std::shared_ptr<ILayer_INFO<int32_t>> tile_info;
+    if (session) tile_info = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
+    if (!tile_info) {
+        LogAdd(lmtError, wfmt(L"Invalid tile grid specification: %s", spec));
+        return nullptr;
+    }
+    return LoadLayerNamed(tile_info, L"Cannot load user tile layer: " + spec);
+}
 
-bool CEngine_XUPT::TileLayerMatches(const ILayer_INT32& tiles, const ILayer_INT32& land, const std::wstring& spec) {
-    // A tile cell marks the landscape cell of the same row and column: only a
-    // tile raster of the landscape's very grid says which cells a tile holds.
-    const int32_t tile_rows = tiles.get_RowEnd() - tiles.get_RowBgn();
-    const int32_t tile_cols = tiles.get_ColEnd() - tiles.get_ColBgn();
-    const int32_t land_rows = land.get_RowEnd() - land.get_RowBgn();
-    const int32_t land_cols = land.get_ColEnd() - land.get_ColBgn();
-    if (tile_rows != land_rows || tile_cols != land_cols || tiles.get_RowBgn() != land.get_RowBgn() ||
-        tiles.get_ColBgn() != land.get_ColBgn()) {
-        LogAdd(lmtError, wfmt(L"The user tile layer (%d rows, %d columns) does not match the landscape (%d rows, %d "
-                              L"columns): %s",
-                              tile_rows, tile_cols, land_rows, land_cols, spec));
-        return false;
-    }
-    const ILayer_INFO<int32_t>& a = tiles.get_LayerInfo();
-    const ILayer_INFO<int32_t>& b = land.get_LayerInfo();
-    const double cell = b.get_CellSize();
-    // A format without georeference (a headerless grid) leaves the corner unset: nothing to compare there.
-    const auto placed = [](const ILayer_INFO<int32_t>& r) {
-        return r.get_XLL() != LAYER_INFO_UNSET_DOUBLE || r.get_YLL() != LAYER_INFO_UNSET_DOUBLE;
-    };
-    const bool corners = placed(a) && placed(b);
-    const bool moved = corners && (!SameCoordinate(a.get_XLL(), b.get_XLL(), cell) ||
-                                   !SameCoordinate(a.get_YLL(), b.get_YLL(), cell));
-    if (!SameCoordinate(a.get_CellSize(), cell, cell) || moved) {
-        LogAdd(lmtError,
-               wfmt(L"The user tile layer (%d rows, %d columns of %g, lower left corner %g, %g) does not lie on the "
-                    L"landscape (%d rows, %d columns of %g, lower left corner %g, %g): %s",
-                    tile_rows, tile_cols, a.get_CellSize(), a.get_XLL(), a.get_YLL(), land_rows, land_cols, cell,
-                    b.get_XLL(), b.get_YLL(), spec));
-        return false;
-    }
-    return true;
+bool CEngine_XUPT::CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) {
+    if (!layer) return false;
+    const std::wstring spec = m_Model->get_String(XUPT_GRID_INFO);
+    const std::shared_ptr<ILayer_INT32> tiles = LoadTileLayer(spec);
+    return tiles && TileLayerMatches(*tiles, *layer, spec);
 }
 
 int32_t CEngine_XUPT::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
@@ -93,18 +72,8 @@ int32_t CEngine_XUPT::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {
     const std::wstring external_name = info.get_NameExternal();
     const std::wstring spec = m_Model->get_String(XUPT_GRID_INFO);
 
-    std::shared_ptr<ISession> session = get_Session();
-    std::shared_ptr<ILayer_INFO<int32_t>> tile_info;
-    if (session) tile_info = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
-    if (!tile_info) {
-        LogAdd(lmtError, wfmt(L"Invalid tile grid specification: %s", spec));
-        return vlmFailure;
-    }
-    std::shared_ptr<ILayer_INT32> layer_aoi = session->get_IOServices()->LoadLayerINT32(tile_info);
-    if (!layer_aoi) {
-        LogAdd(lmtError, L"Cannot load user tile layer: " + spec);
-        return vlmFailure;
-    }
+    std::shared_ptr<ILayer_INT32> layer_aoi = LoadTileLayer(spec);
+    if (!layer_aoi) return vlmFailure;
     if (!TileLayerMatches(*layer_aoi, *layer_lnd, spec)) return vlmFailure;
 
     std::shared_ptr<IAOI_Group> group = CreateAOIScanner()->Scan(layer_aoi);

@@ -17,6 +17,9 @@ public:
     // True when the tile raster has the landscape's rows, columns, cell size
     // and corner; otherwise false, with an error line naming both sizes.
     static bool TileLayerMatches(const ILayer_INT32& tiles, const ILayer_INT32& land, const std::wstring& spec);
+    // The tile raster of the batch line |spec|, or empty after one line saying why.
+    static std::shared_ptr<ILayer_INT32> LoadTileLayer(const std::wstring& spec);
+    bool CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) override;
 
 protected:
     int32_t GetCellSwitchId() override;

@@ -13,9 +13,8 @@ void AddMessageFront(MessageList& list, int32_t severity, const std::wstring& te
 }
 
 void FlushMessages(const MessageList& list) {
-    auto log = get_Log();
-    if (!log) return;
-    for (const Message& m : list) log->Add(static_cast<uint32_t>(m.severity), m.text);
+    // Through LogAdd, so that a capture open on this thread holds them in their order.
+    for (const Message& m : list) LogAdd(static_cast<uint32_t>(m.severity), m.text);
 }
 
 }  // namespace vlm

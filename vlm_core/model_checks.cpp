@@ -8,12 +8,15 @@
 #include <new>
 
 #include "census.h"
+#include "engine.h"
+#include "engine_base.h"
 #include "grd_batch.h"
 #include "inputfile.h"
 #include "layer.h"
 #include "layer_geometry.h"
 #include "layer_info.h"
 #include "layer_int32mem.h"
+#include "layer_load.h"
 #include "levelswitches.h"
 #include "messagelist.h"
 #include "model_cat.h"
@@ -23,7 +26,9 @@
 #include "raster_io/iodrv_builtin.h"
 #include "raster_io/iodrv_gdal.h"
 #include "raster_io/raster_format.h"
+#include "resultstore.h"
 #include "session.h"
+#include "stenciltraits.h"
 #include "table_classdescriptors.h"
 #include "textconv.h"
 #include "vlm_exception.h"
@@ -139,30 +144,122 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
     return NoDataRefusal(*layer);
 }
 
+// False, after the one line that names the file, when the record describes
+// no grid the run can read: what the run would refuse for the file is said
+// once, before the run.
+bool GridFileReadable(const std::shared_ptr<ILayer_INFO<int32_t>>& layer,
+                      const std::vector<vlm_io::spIODrv>& candidates) {
+    // A layer given a data type that cannot read its file keeps rows,
+    // columns and cell size of -1.
+    if (!IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize()) &&
+        !FileStatesItsSize(*layer)) {
+        Error(wfmt(L"Invalid row count, column count or cell size for layer %s (rows %d, columns %d, cell size "
+                   L"%.3f): rows and columns must be at least 1 and the cell size at least %.3f.",
+                   EscapeControls(layer->get_NameExternal()), layer->get_RowCount(), layer->get_ColCount(),
+                   layer->get_CellSize(), kSmallestCellSize));
+        return false;
+    }
+    const vlm_io::spIODrv driver = LayerDriver(*layer);
+    if (!driver) return true;
+    const std::wstring refusal = LayerFileRefusal(layer, *driver, candidates);
+    if (refusal.empty()) return true;
+    Error(refusal);
+    return false;
+}
+
 // Every layer of the batch describes a grid a run can analyse, from a file
-// the run can read: what the run would refuse for one layer is said here
-// once, before the run, naming the file.
+// the run can read.
 bool CheckLayerFiles(const std::shared_ptr<IGrd_Batch>& batch, bool result) {
     const std::vector<vlm_io::spIODrv> candidates = CandidateDrivers();
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
         const auto layer = batch->get_Layer(i);
-        if (!layer) continue;
-        // A layer given a data type that cannot read its file keeps rows,
-        // columns and cell size of -1.
-        if (!IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize()) &&
-            !FileStatesItsSize(*layer)) {
-            Error(wfmt(L"Invalid row count, column count or cell size for layer %s (rows %d, columns %d, cell size "
-                       L"%.3f): rows and columns must be at least 1 and the cell size at least %.3f.",
-                       EscapeControls(layer->get_NameExternal()), layer->get_RowCount(), layer->get_ColCount(),
-                       layer->get_CellSize(), kSmallestCellSize));
-            result = false;
-            continue;
+        if (layer && !GridFileReadable(layer, candidates)) result = false;
+    }
+    return result;
+}
+
+// The tile or point grid the analysis type reads beside each layer, as its
+// batch line describes it: the same test of its file as a layer's. A line
+// that describes no grid is left to the analysis, which says so.
+bool CheckSideGridFile(IModel_CAT& model, int32_t analysis_type) {
+    std::wstring spec;
+    if (analysis_type == atXUPT) spec = model.get_String(XUPT_GRID_INFO);
+    if (analysis_type == atPUPP && model.get_Option(PUPP_USE_GRID)) spec = model.get_String(PUPP_GRID_INFO);
+    std::shared_ptr<ISession> session = get_Session();
+    if (spec.empty() || !session) return true;
+    LogLines said;
+    std::shared_ptr<ILayer_INFO<int32_t>> record;
+    {
+        const CLogCapture capture(said);
+        record = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
+    }
+    // What reading the line found against the file is said once, by the
+    // line's reader; its notes are the run's to say.
+    for (const auto& line : said)
+        if (line.first == lmtError) {
+            LogAddLines(said);
+            return false;
         }
-        const vlm_io::spIODrv driver = LayerDriver(*layer);
-        if (!driver) continue;
-        const std::wstring refusal = LayerFileRefusal(layer, *driver, candidates);
-        if (refusal.empty()) continue;
-        Error(refusal);
+    return !record || GridFileReadable(record, CandidateDrivers());
+}
+
+// Results that have nowhere to go are known before the run: the folder the
+// save will walk is walked and tried now, by the save's own test.
+bool ResultFolderUsable(IModel_CAT& model, int32_t analysis_type) {
+    const std::wstring path = model.get_String(OUTPUT_FOLDER_PATH);
+    if (!model.get_Option(AUTO_SAVE_RESULTS) || path.empty() || !WritesResultFiles(analysis_type)) return true;
+    return CheckResultBasePath(path);
+}
+
+// Every layer of the batch loaded as the run loads it and put through the
+// run's own tests: the run requirements of the model and the analysis's
+// first steps (window against the map, tile and point grids). What any of
+// them refuses is said here, once, and the run is not started; nothing is
+// analysed or written. The user's records are left as they are: each layer
+// is loaded from a copy.
+bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type) {
+    std::shared_ptr<ISession> session = get_Session();
+    if (!session) return true;
+    EngineBuilderList builders;
+    RegisterEngineBuilders(builders);
+    // The engine lives within this call only, and holds the model no longer.
+    const std::shared_ptr<IModel_CAT> held(&model, [](IModel_CAT*) {});
+    std::shared_ptr<IVLM_Engine> built;
+    for (const auto& builder : builders)
+        if (!built) built = builder->Build(analysis_type, held, nullptr);
+    CEngine_BASE* engine = dynamic_cast<CEngine_BASE*>(built.get());
+    // The tables rebuilt for each layer are the run's doing, not an edit of
+    // the user's: no change is noted while the layers are tried.
+    struct Unnoted {
+        std::shared_ptr<IChangeTracker> previous = set_ChangeTracker(create_ChangeTracker_NULL());
+        ~Unnoted() { set_ChangeTracker(previous); }
+    } unnoted;
+    bool result = true;
+    auto batch = model.get_InputBatch();
+    for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
+        const auto record = batch->get_Layer(i);
+        if (!record) continue;
+        std::shared_ptr<ILayer_INFO<int32_t>> copy(record->clone_INT32());
+        copy->set_NameExternal(record->get_NameExternal());  // a clone starts without it
+        const std::wstring path = EscapeControls(record->get_NameExternal());
+        // A layer that passes says its notes and warnings in the run, where
+        // they belong to its analysis; one that fails says them here, with
+        // the refusal.
+        LogLines said;
+        bool passed = false;
+        {
+            const CLogCapture capture(said);
+            std::shared_ptr<ILayer_INT32> layer = LoadLayerNamed(copy, L"The map cannot be read: " + path);
+            if (layer) {
+                struct ClearLayer {
+                    IModel_CAT& model;
+                    ~ClearLayer() { model.ClearLandscapeLayer(); }
+                } clear{model};
+                passed = model.CheckRunRequirements(layer) && (!engine || engine->CheckDataset(layer));
+            }
+        }
+        if (passed) continue;
+        LogAddLines(said);
         result = false;
     }
     return result;
@@ -179,6 +276,25 @@ bool GetLevelOptions(int32_t analysis_type, LevelOptions& out) {
         case atRNOV: out = {50039, 50040, 50041}; return true;
         default: return false;
     }
+}
+
+// What the analysis page calls each sampling type's windows, in the check's
+// refusals and warnings.
+const wchar_t* SamplingWords(int32_t analysis_type) {
+    switch (analysis_type) {
+        case atXMWA: return L"moving window";
+        case atXUNI: return L"uniform tiles";
+        case atPUPP: return L"user provided points";
+        case atRWOV: return L"random points with overlap";
+        case atRNOV: return L"random points without overlap";
+        default: return L"analysis";
+    }
+}
+
+// A bound as the user would type it: whole numbers without an exponent.
+std::wstring BoundText(double v) {
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) return wfmt(L"%.0f", v);
+    return wfmt(L"%g", v);
 }
 
 // The kernel numerics of the sampling types: shape, square side, circle
@@ -251,12 +367,10 @@ bool NeededValuesSet(IModel_CAT& model, const CLevelSwitches& switches) {
 struct BorderPercentRule {
     int32_t analysis_type;
     int32_t id;
-    const wchar_t* name;
 };
 const BorderPercentRule kBorderPercents[] = {
-    {atXMWA, BORDER_PERCENT_XMWA, L"BORDER_PERCENT_XMWA"}, {atXUNI, BORDER_PERCENT_XUNI, L"BORDER_PERCENT_XUNI"},
-    {atPUPP, BORDER_PERCENT_PUPP, L"BORDER_PERCENT_PUPP"}, {atRWOV, BORDER_PERCENT_RWOV, L"BORDER_PERCENT_RWOV"},
-    {atRNOV, BORDER_PERCENT_RNOV, L"BORDER_PERCENT_RNOV"},
+    {atXMWA, BORDER_PERCENT_XMWA}, {atXUNI, BORDER_PERCENT_XUNI}, {atPUPP, BORDER_PERCENT_PUPP},
+    {atRWOV, BORDER_PERCENT_RWOV}, {atRNOV, BORDER_PERCENT_RNOV},
 };
 const double kBorderPercentMin = 0.0;
 const double kBorderPercentMax = 100.0;
@@ -268,8 +382,8 @@ bool BorderPercentInRange(IModel_CAT& model, int32_t analysis_type) {
         if (rule.analysis_type != analysis_type) continue;
         const double v = model.get_Numeric(rule.id);
         if (std::isfinite(v) && v >= kBorderPercentMin && v <= kBorderPercentMax) return true;
-        Error(wfmt(L"The parameter %s must lie between %g and %g, not %g.", rule.name, kBorderPercentMin,
-                   kBorderPercentMax, v));
+        Error(wfmt(L"The border percentage of the %s must lie between %s and %s, not %g.",
+                   SamplingWords(analysis_type), BoundText(kBorderPercentMin), BoundText(kBorderPercentMax), v));
         return false;
     }
     return true;
@@ -401,47 +515,49 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
     double rule_value = get_Numeric(30010);
     int32_t rule = WholeOrZero(rule_value);
     if ((rule != 4 && rule != 8) || rule_value != static_cast<double>(rule)) {
-        Error(wfmt(L"The neighborhood rule (NEIGHBORHOOD_RULE) must be 4 or 8, not %g.", rule_value));
+        Error(wfmt(L"The cell neighborhood rule must be 4 or 8 cells, not %g.", rule_value));
         result = false;
     }
 
-    auto require_at_least = [this, &result](int32_t id, const wchar_t* name, double minimum, double maximum) {
+    // Each value by the words its dialog shows, and what it belongs to.
+    const std::wstring of = SamplingWords(analysis_type);
+    auto require_at_least = [this, &result](int32_t id, const std::wstring& words, double minimum, double maximum) {
         double v = get_Numeric(id);
         if (!std::isfinite(v) || v < minimum || v > maximum) {
-            Error(wfmt(L"The parameter %s must lie between %g and %g, not %g.", name, minimum, maximum, v));
+            Error(wfmt(L"The %s must lie between %s and %s, not %g.", words, BoundText(minimum), BoundText(maximum),
+                       v));
             result = false;
         }
     };
 
     const double int_max = static_cast<double>(std::numeric_limits<int32_t>::max());
-    if (analysis_type == atXUNI) require_at_least(30019, L"TILE_SIZE_XUNI", 1, int_max);
+    if (analysis_type == atXUNI) require_at_least(30019, L"tile side length of the " + of + L" (meters)", 1, int_max);
 
     int32_t kernel[4];
     if (GetKernelIds(analysis_type, kernel)) {
-        static const wchar_t* const kShapeNames[] = {L"KERNEL_SHAPE_XMWA", L"KERNEL_SHAPE_PUPP", L"KERNEL_SHAPE_RWOV",
-                                                     L"KERNEL_SHAPE_RNOV"};
-        static const wchar_t* const kSizeNames[][3] = {
-            {L"KERNEL_SQUARE_SIDE_XMWA", L"KERNEL_CIRCLE_RADIUS_XMWA", L"KERNEL_HEXAGON_RADIUS_XMWA"},
-            {L"KERNEL_SQUARE_SIDE_PUPP", L"KERNEL_CIRCLE_RADIUS_PUPP", L"KERNEL_HEXAGON_RADIUS_PUPP"},
-            {L"KERNEL_SQUARE_SIDE_RWOV", L"KERNEL_CIRCLE_RADIUS_RWOV", L"KERNEL_HEXAGON_RADIUS_RWOV"},
-            {L"KERNEL_SQUARE_SIDE_RNOV", L"KERNEL_CIRCLE_RADIUS_RNOV", L"KERNEL_HEXAGON_RADIUS_RNOV"}};
-        int k = analysis_type == atXMWA ? 0 : analysis_type == atPUPP ? 1 : analysis_type == atRWOV ? 2 : 3;
+        static const wchar_t* const kSizeWords[3] = {L"square side size", L"circle radius", L"hexagon radius"};
         double shape_value = get_Numeric(kernel[0]);
         int32_t shape = WholeOrZero(shape_value);
         if (shape < 0 || shape > 2 || shape_value != static_cast<double>(shape)) {
-            Error(wfmt(L"The parameter %s must be 0 (square), 1 (circle) or 2 (hexagon), not %g.", kShapeNames[k],
+            Error(wfmt(L"The window shape of the %s must be 0 (square), 1 (round) or 2 (hexagon), not %g.", of,
                        shape_value));
             result = false;
         } else {
             // A square of side 1 still has a centre cell; sizes below 1 have no kernel.
-            require_at_least(kernel[1 + shape], kSizeNames[k][shape], 1, int_max);
+            const std::wstring words = std::wstring(kSizeWords[shape]) + L" of the " + of;
+            require_at_least(kernel[1 + shape], words + L" (meters)", 1, int_max);
+            // The window is laid in whole meters: a fraction a model file holds is dropped, and said.
+            const double size = get_Numeric(kernel[1 + shape]);
+            if (std::isfinite(size) && size >= 1 && size <= int_max && size != std::trunc(size))
+                LogAdd(lmtWarning, wfmt(L"The %s is %g meters; the run uses %.0f meters, as sizes are whole meters.",
+                                        words, size, std::trunc(size)));
         }
     }
 
     // The random draws stop after 50 times the requested count.
     const double max_samples = static_cast<double>(std::numeric_limits<int32_t>::max() / 50);
-    if (analysis_type == atRWOV) require_at_least(30031, L"SAMPLE_COUNT_RWOV", 1, max_samples);
-    if (analysis_type == atRNOV) require_at_least(30030, L"SAMPLE_COUNT_RNOV", 1, max_samples);
+    if (analysis_type == atRWOV || analysis_type == atRNOV)
+        require_at_least(analysis_type == atRWOV ? 30031 : 30030, L"sample count of the " + of, 1, max_samples);
     return result;
 }
 
@@ -495,6 +611,11 @@ bool CModel_CAT::CheckConsistencyOfValues() {
     if (!BorderPercentInRange(*this, type)) result = false;
     if (type >= atNSTD && type <= atRNOV && !NeededTablesNamed(*this)) result = false;
     if (type >= atNSTD && type <= atRNOV && !NeededValuesSet(*this, CLevelSwitches(*this))) result = false;
+    if (type >= atNSTD && type <= atRNOV && !CheckSideGridFile(*this, type)) result = false;
+    if (result && !ResultFolderUsable(*this, type)) result = false;
+    // The layers are read only for a model whose values and files passed:
+    // the run's tests of a layer would otherwise repeat what was said.
+    if (result && !TryEveryLayer(*this, type)) result = false;
 
     if (result)
         Note(L"Model consistency check: OK");
@@ -541,12 +662,19 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
         result = false;
     }
 
-    // A class descriptor file that is a named pipe or a device is refused
-    // unread; the run would otherwise go on with generated class names.
-    for (const std::wstring& path : {get_String(pclTABLE_PATH_CLASS_DESCRIPTORS), info.get_NameCPF()}) {
-        const std::wstring special = path.empty() ? std::wstring() : SpecialFileProblem(path);
+    // A class descriptor file the model names and that could not be read
+    // (its reader has said why, naming it) refuses the layer: generated class
+    // names would count the classes it flags as background as classes.
+    const std::wstring descriptor_path = get_String(pclTABLE_PATH_CLASS_DESCRIPTORS);
+    if (!descriptor_path.empty()) {
+        const auto read = get_ClassDescriptors();
+        if (!read || read->get_FilePath() != descriptor_path) result = false;
+    }
+    // The layer's own class descriptor file, a named pipe or a device, is refused unread.
+    if (!info.get_NameCPF().empty()) {
+        const std::wstring special = SpecialFileProblem(info.get_NameCPF());
         if (!special.empty()) {
-            Error(FileNotReadText(path, special));
+            Error(FileNotReadText(info.get_NameCPF(), special));
             result = false;
         }
     }

@@ -107,8 +107,11 @@ int32_t CPointTable::Load(const std::wstring& path) {
     std::wstring reason;
     const InputRead read = ReadInputFile(path, kMaxTextFileBytes, bytes, reason);
     if (read != InputRead::Ok) {
-        LogAdd(lmtError, L"Point table file cannot be opened for loading.");
-        if (read == InputRead::Refused) LogAdd(lmtError, FileNotReadText(path, reason));
+        // One line naming the file: the reason a special file is refused, or that it cannot be opened.
+        if (read == InputRead::Refused)
+            LogAdd(lmtError, FileNotReadText(path, reason));
+        else
+            LogAdd(lmtError, L"Point table file cannot be opened for loading: " + EscapeControls(path));
         return vlmFailure;
     }
     SkipUtf8Bom(bytes);

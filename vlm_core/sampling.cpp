@@ -20,6 +20,7 @@
 #include "census.h"
 #include "grd_batch.h"
 #include "landscape.h"
+#include "layer_load.h"
 #include "layer.h"
 #include "layer_info.h"
 #include "layer_int32mem.h"
@@ -377,13 +378,19 @@ bool CEngine_SAMPLING::LandscapeHoldsWindow(const ILayer_INT32& layer, int32_t s
     return false;
 }
 
+std::shared_ptr<CStencil> CEngine_SAMPLING::RandomWindowStencil(const ILayer_INT32& layer,
+                                                                const StencilKernelIds& kernel_ids) {
+    std::shared_ptr<CStencil> stencil = MakeKernelStencil(layer, kernel_ids);
+    if (!stencil || !LandscapeHoldsWindow(layer, 2 * stencil->get_Size() + 1, L"sample window")) return nullptr;
+    return stencil;
+}
+
 int32_t CEngine_SAMPLING::AnalyseRandomDataset(const std::shared_ptr<ILayer_INT32>& layer_lnd,
                                                const StencilKernelIds& kernel_ids, int32_t count_id, int32_t border_id,
                                                bool allow_overlap, const wchar_t* end_line) {
     if (!layer_lnd) throw std::invalid_argument("layer_lnd");
-    std::shared_ptr<CStencil> stencil = MakeKernelStencil(*layer_lnd, kernel_ids);
+    std::shared_ptr<CStencil> stencil = RandomWindowStencil(*layer_lnd, kernel_ids);
     if (!stencil) return vlmFailure;
-    if (!LandscapeHoldsWindow(*layer_lnd, 2 * stencil->get_Size() + 1, L"sample window")) return vlmFailure;
     const double requested = std::trunc(m_Model->get_Numeric(count_id));
     const int32_t count = requested > static_cast<double>(INT32_MAX / 50)
                               ? INT32_MAX / 50
@@ -684,13 +691,23 @@ CLayerPartitioner_PUPP::CLayerPartitioner_PUPP(std::shared_ptr<ILayer_INT32> lay
         return;
     }
     if (m_Samples.empty())
-        LogAdd(lmtError, L"The input data provided does not contain any valid points. Please review and try again.");
+        LogAdd(lmtError, L"The input data provided does not contain any valid points. Please review and try again: " +
+                             (m_UseGrid ? m_GridInfo : m_TablePath));
 }
 
 bool CLayerPartitioner_PUPP::BuildPointsFromTable() {
     std::shared_ptr<IPointTable> table = m_Table ? m_Table : CreatePointTable();
-    if (table->Load(m_TablePath) != vlmSuccess) {
-        LogAdd(lmtError, wfmt(L"The point table cannot be read or holds no point: %s", m_TablePath));
+    LogLines said;
+    int32_t loaded = vlmFailure;
+    {
+        const CLogCapture capture(said);
+        loaded = table->Load(m_TablePath);
+    }
+    LogAddLines(said);
+    if (loaded != vlmSuccess) {
+        // Said once: the table's own line names the file when it could not be opened.
+        if (!LinesNameFile(said, m_TablePath))
+            LogAdd(lmtError, wfmt(L"The point table cannot be read or holds no point: %s", m_TablePath));
         return false;
     }
     const int32_t f = m_Layer->get_FrameWidth();
@@ -723,11 +740,10 @@ bool CLayerPartitioner_PUPP::BuildPointsFromGrid() {
         LogAdd(lmtError, wfmt(L"Invalid point grid specification: %s", m_GridInfo));
         return false;
     }
-    std::shared_ptr<ILayer_INT32> grid = session->get_IOServices()->LoadLayerINT32(info);
-    if (!grid) {
-        LogAdd(lmtError, wfmt(L"Cannot load the point grid: %s", m_GridInfo));
-        return false;
-    }
+    std::shared_ptr<ILayer_INT32> grid = LoadLayerNamed(info, wfmt(L"Cannot load the point grid: %s", m_GridInfo));
+    if (!grid) return false;
+    // A point cell marks the landscape cell of the same row and column, as a tile cell does.
+    if (!GridLiesOnLandscape(*grid, *m_Layer, L"point grid", m_GridInfo)) return false;
     int32_t row = grid->get_RowBgn();
     int32_t col = grid->get_ColBgn();
     try {

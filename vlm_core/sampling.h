@@ -413,6 +413,10 @@ protected:
     // columns than the window of what (its side in cells) needs.
     static bool LandscapeHoldsWindow(const ILayer_INT32& layer, int32_t side, const wchar_t* what);
 
+    // The window of the random-points engines from the four kernel ids, or
+    // empty after the line saying why (no kernel, a window larger than the map).
+    std::shared_ptr<CStencil> RandomWindowStencil(const ILayer_INT32& layer, const StencilKernelIds& kernel_ids);
+
     // The layer analysis of the random-points engines: kernel from the four
     // kernel ids, requested count and border percent from their numerics,
     // windows drawn with or without overlap, end line (one %d), id grid.

@@ -235,8 +235,8 @@ public:
         std::vector<std::wstring> lines;
         std::wstring refusal;
         if (!tabletext::ReadTrimmedLines(path, lines, &refusal)) {
-            LogAdd(lmtError, kCannotOpen);
-            if (!refusal.empty()) LogAdd(lmtError, refusal);
+            // One line naming the file: why a special file is refused, or that it cannot be opened.
+            LogAdd(lmtError, refusal.empty() ? std::wstring(kCannotOpen) + L": " + EscapeControls(path) : refusal);
             return vlmFailure;
         }
         bool header_seen = false;

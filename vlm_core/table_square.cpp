@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "inputfile.h"
 #include "messagelist.h"
 #include "table_classdescriptors.h"
 #include "table_squareraw.h"
@@ -164,8 +165,8 @@ int32_t CTable_Square::Load(const std::wstring& file_path, const ITable_ClassDes
     std::vector<std::wstring> lines;
     std::wstring refusal;
     if (!tabletext::ReadTrimmedLines(file_path, lines, &refusal)) {
-        LogAdd(lmtError, L"Cannot open table file");
-        if (!refusal.empty()) LogAdd(lmtError, refusal);
+        // One line naming the file: why a special file is refused, or that it cannot be opened.
+        LogAdd(lmtError, refusal.empty() ? L"Cannot open table file: " + EscapeControls(file_path) : refusal);
         return vlmFailure;
     }
     CTable_SquareRaw raw(class_descriptors);
