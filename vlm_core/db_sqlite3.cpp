@@ -403,16 +403,7 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     // On disks that make owners up, the owner a file the user makes there
     // shows is the user's; it is asked only when another owner shows.
     const uid_t me = ::geteuid();
-    bool probed = false;
-    uid_t made_up = me;
-    auto own = [&](uid_t owner) {
-        if (owner == me) return true;
-        if (!probed) {
-            made_up = OwnerOfFilesMadeAt(target.FolderFd());
-            probed = true;
-        }
-        return owner == made_up;
-    };
+    auto own = [&](uid_t owner) { return OwnedByUserIn(owner, target.FolderFd()); };
     // What SQLite would play back or read beside the model. Another user's
     // refuses the save, and nothing of it is read, played back, replaced or
     // kept. The user's own refuses it while it holds a change SQLite could
@@ -510,12 +501,8 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
             return vlmFailure;
         }
     }
-    // Where the disk shows every file as the same made-up owner, that owner
-    // is the user's: the earlier file is the user's own to replace.
-    PublishRule rule;
-    if (stands && standing.st_uid != me && own(standing.st_uid)) rule.refuseForeign = false;
     std::wstring kept, error;
-    if (PublishFrom(work, kTemp, target.Leaf(), target.Shown(), rule, kept, error) != 0) {
+    if (PublishFrom(work, kTemp, target.Leaf(), target.Shown(), PublishRule(), kept, error) != 0) {
         LogAdd(lmtError, error);
         return vlmFailure;
     }
@@ -783,8 +770,7 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
         std::string ending;
         struct stat st {};
         if (!FindSideFileAt(walked.FolderFd(), walked.Leaf(), ending, st)) return false;
-        const uid_t me = ::geteuid();
-        const bool own = st.st_uid == me || st.st_uid == OwnerOfFilesMadeAt(walked.FolderFd());
+        const bool own = OwnedByUserIn(st.st_uid, walked.FolderFd());
         LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), st, own, ending));
         return true;
     };

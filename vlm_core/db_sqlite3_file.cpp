@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "inputfile.h"
+#include "pathwalk.h"
 #include "textconv.h"
 
 namespace vlm {
@@ -259,25 +260,6 @@ bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::stri
     return false;
 }
 
-uid_t OwnerOfFilesMadeAt(int folder_fd) {
-    const uid_t me = ::geteuid();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string probe = ".~owner." + std::to_string(::getpid()) + "." + std::to_string(attempt);
-        const int fd =
-            ::openat(folder_fd, probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return me;
-        }
-        struct stat made {};
-        const bool shown = ::fstat(fd, &made) == 0;
-        ::close(fd);
-        ::unlinkat(folder_fd, probe.c_str(), 0);
-        return shown ? made.st_uid : me;
-    }
-    return me;
-}
-
 void RemoveLeftoverCopies(int folder_fd, const std::string& leaf) {
     const int walk = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
     if (walk < 0) return;
@@ -303,7 +285,7 @@ void RemoveLeftoverCopies(int folder_fd, const std::string& leaf) {
     for (const std::string& name : names) {
         struct stat st {};
         if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
+            OwnedByUserIn(st.st_uid, folder_fd))
             ::unlinkat(folder_fd, name.c_str(), 0);
     }
 }

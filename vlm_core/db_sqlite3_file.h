@@ -73,12 +73,6 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
 // without frames and an index ("-shm") are leftovers of changes finished.
 bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::string& ending, const struct stat& st);
 
-// The owner a file newly made in the folder |folder_fd| shows: the user,
-// except on file systems that make owners up (disks without Unix owners,
-// shares mounted for another user, squashed owners), where what that folder
-// shows as the user's files' owner counts as the user's.
-uid_t OwnerOfFilesMadeAt(int folder_fd);
-
 // Removes the leftovers of saves of earlier releases killed part-way: the
 // user's own regular files "<leaf>.~tmp<n>" in the folder |folder_fd| and
 // their journals. Nothing else is touched, and no link is followed.
