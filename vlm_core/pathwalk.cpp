@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "fdchores.h"
 #include "textconv.h"
 
 namespace fs = std::filesystem;
@@ -26,32 +27,6 @@ const int MAX_LINKS = 40;
 const int MAX_PROBES = 100;
 // The longest link text read: far beyond any the kernel makes or follows.
 const size_t MAX_LINK_BYTES = 1 << 20;
-
-// Closes a descriptor when it goes out of scope, unless released.
-class CFd {
-public:
-    explicit CFd(int fd = -1) : m_Fd(fd) {}
-    ~CFd() {
-        const int why = errno;
-        Reset();
-        errno = why;
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_Fd; }
-    void Reset(int fd = -1) {
-        if (m_Fd >= 0) ::close(m_Fd);
-        m_Fd = fd;
-    }
-    int Release() {
-        const int fd = m_Fd;
-        m_Fd = -1;
-        return fd;
-    }
-
-private:
-    int m_Fd;
-};
 
 // Puts the components of |text| on |todo| so that its first component is
 // taken next. A text whose form names a folder (a trailing '/', "." or "..")
