@@ -3,6 +3,8 @@
 // the user is told why and what to do.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -66,5 +68,49 @@ TEST(GuiModelSave, ASaveBesideAnUnfinishedChangeIsRefusedWithItsReason)
         << vlm::ToUtf8(said);
     EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model was replaced";
     EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == change) << "the journal changed";
+    vlmtest::CloseAllDocuments(Docs());
+}
+
+// A disk that shows every file as another user's (bindfs --force-user): the
+// user's own model saved there is the user's to replace, and Save does so.
+TEST(GuiModelSave, SaveReplacesTheUsersModelOnADiskThatMakesOwnersUp)
+{
+    vlmtest::TempDir dir;
+    if (vlmtest::RunProgram("/bin/sh", {"-c", "command -v bindfs"}, dir.path()).code != 0)
+        GTEST_SKIP() << "bindfs is not installed";
+    const std::filesystem::path source = dir / "disk";
+    const std::filesystem::path mount = dir / "mnt";
+    std::filesystem::create_directories(source);
+    std::filesystem::create_directories(mount);
+    const auto mounted = vlmtest::RunProgram(
+        "bindfs", {"--force-user=nobody", "--force-group=nogroup", source.string(), mount.string()}, dir.path());
+    if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
+    struct Unmount {
+        std::filesystem::path at;
+        vlmtest::TempDir& dir;
+        ~Unmount() { vlmtest::RunProgram("umount", {at.string()}, dir.path()); }
+    } unmount{mount, dir};
+
+    vlmtest::CloseAllDocuments(Docs());
+    wxDocument* created = Docs().CreateDocument(wxEmptyString, wxDOC_NEW);
+    vlmtest::PumpEvents(100);
+    auto* doc = wxDynamicCast(created, CVLM_DocCategorical);
+    ASSERT_NE(doc, nullptr);
+    const std::wstring model = vlm::FromPath(mount / "plan.vmd");
+    ASSERT_TRUE(doc->OnSaveDocument(wxString(model)));
+    const auto first = std::filesystem::status(source / "plan.vmd");
+    ASSERT_TRUE(std::filesystem::is_regular_file(first));
+    struct stat before {};
+    ASSERT_EQ(::stat((source / "plan.vmd").c_str(), &before), 0);
+
+    vlmtest::ModalAnswerer answer([](wxDialog*) { return wxID_OK; });
+    EXPECT_TRUE(doc->OnSaveDocument(wxString(model)));
+    vlmtest::PumpEvents(50);
+    for (const auto& seen : answer.seen()) ADD_FAILURE() << vlm::ToUtf8(seen.message.ToStdWstring());
+    struct stat after {};
+    ASSERT_EQ(::stat((source / "plan.vmd").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the earlier model was not replaced";
+    for (const auto& e : std::filesystem::directory_iterator(source))
+        EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
     vlmtest::CloseAllDocuments(Docs());
 }

@@ -441,15 +441,29 @@ TEST_F(PrivateSaves, ADiskThatShowsEveryFileAsAnotherUsersTakesTheUsersSaves) {
     const auto made = MakeExample({});
     ASSERT_EQ(made.code, 0) << made.out;
     ASSERT_EQ(StatOf(m_Shared / "example.vbl").st_uid, kNobody);
-    const ino_t tif = StatOf(source / "ex" / "example.tif").st_ino;
-    const ino_t vbl = StatOf(source / "ex" / "example.vbl").st_ino;
+    std::vector<std::pair<std::string, ino_t>> earlier;
+    for (const char* leaf : {"example.tif", "example.vbl", "example.vmd"})
+        earlier.emplace_back(leaf, StatOf(source / "ex" / leaf).st_ino);
+    // The leftover of a finished change of the user's own (an empty journal),
+    // shown as the made-up owner too: taken away once the new model stands.
+    vlmtest::WriteFileBytes(m_Shared / "example.vmd-journal", "");
+    ASSERT_EQ(StatOf(m_Shared / "example.vmd-journal").st_uid, kNobody);
     const auto again = MakeExample({"--force"});
-    EXPECT_FALSE(again.Has("example.tif': it belongs to another user")) << again.out;
-    EXPECT_FALSE(again.Has("example.vbl': it belongs to another user")) << again.out;
-    EXPECT_NE(StatOf(source / "ex" / "example.tif").st_ino, tif) << again.out;
-    EXPECT_NE(StatOf(source / "ex" / "example.vbl").st_ino, vbl) << again.out;
+    EXPECT_EQ(again.code, 0) << again.out;
+    EXPECT_FALSE(again.Has("belongs to another user")) << again.out;
+    EXPECT_FALSE(again.Has("of another user")) << again.out;
+    for (const auto& [leaf, ino] : earlier) EXPECT_NE(StatOf(source / "ex" / leaf).st_ino, ino) << leaf << again.out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_Shared / "example.vmd-journal"))) << again.out;
     for (const auto& e : fs::directory_iterator(m_Shared))
         EXPECT_NE(U8(e.path().filename()).rfind(".~", 0), 0u) << e.path();
+    // The model saved there is whole: a run reads it and writes its results
+    // beside it, a second one over the first one's.
+    fs::create_directories(mount / "res");
+    for (int n = 0; n < 2; ++n) {
+        const auto run = vlmtest::RunProgram(
+            VLM_CMD_PATH, {"-m", U8(m_Shared / "example.vmd"), "-o", U8(mount / "res") + "/"}, m_Dir.path());
+        EXPECT_EQ(run.code, 0) << n << run.out;
+    }
 }
 
 }  // namespace

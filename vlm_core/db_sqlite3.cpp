@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "db_sqlite3_file.h"
+#include "fdchores.h"
 #include "grd_batch.h"
 #include "inputfile.h"
 #include "layer_info.h"
@@ -300,18 +301,10 @@ namespace {
 
 // Writes all of |bytes| at the start of the file open as |fd|; false with the
 // system's reason.
-bool WriteAll(int fd, const std::string& bytes, std::wstring& error) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            error = FromUtf8(std::generic_category().message(errno));
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
+bool WriteFromStart(int fd, const std::string& bytes, std::wstring& error) {
+    const int err = WriteAllAt(fd, bytes.data(), bytes.size(), 0);
+    if (err != 0) error = FromUtf8(std::generic_category().message(err));
+    return err == 0;
 }
 
 // True when SQLite refused the file as no database or a damaged one: a file
@@ -335,7 +328,7 @@ bool CDB_SQLite3::BuildModelFile(IModel_CAT& model, const std::wstring& path, in
             error = FromUtf8(std::generic_category().message(errno));
             return false;
         }
-        if (carry && !WriteAll(fd, *earlier, error)) return false;
+        if (carry && !WriteFromStart(fd, *earlier, error)) return false;
         try {
             m_Connection = std::make_shared<sqlite3_connection>();
             m_Connection->open_as_named(FromPath(through));
@@ -403,16 +396,7 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     // On disks that make owners up, the owner a file the user makes there
     // shows is the user's; it is asked only when another owner shows.
     const uid_t me = ::geteuid();
-    bool probed = false;
-    uid_t made_up = me;
-    auto own = [&](uid_t owner) {
-        if (owner == me) return true;
-        if (!probed) {
-            made_up = OwnerOfFilesMadeAt(target.FolderFd());
-            probed = true;
-        }
-        return owner == made_up;
-    };
+    auto own = [&](uid_t owner) { return OwnedByUserIn(owner, target.FolderFd()); };
     // What SQLite would play back or read beside the model. Another user's
     // refuses the save, and nothing of it is read, played back, replaced or
     // kept. The user's own refuses it while it holds a change SQLite could
@@ -461,7 +445,7 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     bool carry = false;
     // Held until the new file is in place: no SQLite program can begin a
     // change of the earlier file meanwhile, which the new one would lose.
-    CHeldModel held;
+    CFd held;
     if (stands && S_ISREG(standing.st_mode)) {
         std::wstring reason;
         switch (ReadModelBytes(target.FolderFd(), target.Leaf(), &standing, earlier, reason, &held)) {
@@ -510,12 +494,8 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
             return vlmFailure;
         }
     }
-    // Where the disk shows every file as the same made-up owner, that owner
-    // is the user's: the earlier file is the user's own to replace.
-    PublishRule rule;
-    if (stands && standing.st_uid != me && own(standing.st_uid)) rule.refuseForeign = false;
     std::wstring kept, error;
-    if (PublishFrom(work, kTemp, target.Leaf(), target.Shown(), rule, kept, error) != 0) {
+    if (PublishFrom(work, kTemp, target.Leaf(), target.Shown(), PublishRule(), kept, error) != 0) {
         LogAdd(lmtError, error);
         return vlmFailure;
     }
@@ -546,7 +526,7 @@ void CDB_SQLite3::PublishBackup(const std::wstring& path, const std::string& byt
     }
     std::wstring error;
     if (!PublishFile(backup, PublishRule{},
-                     [&](int fd, const std::filesystem::path&, std::wstring& why) { return WriteAll(fd, bytes, why); },
+                     [&](int fd, const std::filesystem::path&, std::wstring& why) { return WriteFromStart(fd, bytes, why); },
                      error))
         LogAdd(lmtWarning, error);
 }
@@ -783,8 +763,7 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
         std::string ending;
         struct stat st {};
         if (!FindSideFileAt(walked.FolderFd(), walked.Leaf(), ending, st)) return false;
-        const uid_t me = ::geteuid();
-        const bool own = st.st_uid == me || st.st_uid == OwnerOfFilesMadeAt(walked.FolderFd());
+        const bool own = OwnedByUserIn(st.st_uid, walked.FolderFd());
         LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), st, own, ending));
         return true;
     };

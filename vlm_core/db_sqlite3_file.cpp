@@ -2,7 +2,6 @@
 // db_sqlite3_file.h).
 #include "db_sqlite3_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,7 +14,9 @@
 #include <system_error>
 #include <vector>
 
+#include "fdchores.h"
 #include "inputfile.h"
+#include "pathwalk.h"
 #include "textconv.h"
 
 namespace vlm {
@@ -110,18 +111,6 @@ bool TakeReservedLock(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK;
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() {
-        const int kept = fd;
-        fd = -1;
-        return kept;
-    }
-};
-
 uint32_t BigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
@@ -168,26 +157,17 @@ bool DatabaseLength(const std::string& head, uint64_t file_size, uint64_t& lengt
 
 }  // namespace
 
-CHeldModel::~CHeldModel() {
-    if (m_Fd >= 0) ::close(m_Fd);
-}
-
-void CHeldModel::Take(int fd) {
-    if (m_Fd >= 0) ::close(m_Fd);
-    m_Fd = fd;
-}
-
 ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct stat* expected, std::string& bytes,
-                          std::wstring& reason, CHeldModel* hold) {
+                          std::wstring& reason, CFd* hold) {
     bytes.clear();
     reason.clear();
-    Descriptor file;
+    CFd file;
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     // A save opens the file for writing too (it writes nothing through it),
     // so that it can hold SQLite's lock of a writer on it.
-    if (hold != nullptr) file.fd = ::openat(folder_fd, leaf.c_str(), O_RDWR | kFlags);
-    if (file.fd < 0) file.fd = ::openat(folder_fd, leaf.c_str(), O_RDONLY | kFlags);
-    if (file.fd < 0) {
+    if (hold != nullptr) file.Reset(::openat(folder_fd, leaf.c_str(), O_RDWR | kFlags));
+    if (!file.Valid()) file.Reset(::openat(folder_fd, leaf.c_str(), O_RDONLY | kFlags));
+    if (!file.Valid()) {
         const int why = errno;
         if (why == ENOENT) return ModelBytes::Missing;
         struct stat st {};
@@ -201,7 +181,7 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
         return ModelBytes::Refused;
     }
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) {
+    if (::fstat(file.Get(), &st) != 0) {
         reason = SystemReason(errno);
         return ModelBytes::Refused;
     }
@@ -214,15 +194,15 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
         return ModelBytes::Refused;
     }
     // Released with the descriptor.
-    if (!TakeSharedLock(file.fd)) return ModelBytes::Locked;
-    if (hold != nullptr && !TakeReservedLock(file.fd)) return ModelBytes::Locked;
+    if (!TakeSharedLock(file.Get())) return ModelBytes::Locked;
+    if (hold != nullptr && !TakeReservedLock(file.Get())) return ModelBytes::Locked;
     try {
         std::string head;
-        int err = ReadStart(file.fd, kHeaderBytes, head);
+        int err = ReadStart(file.Get(), kHeaderBytes, head);
         uint64_t length = 0;
         if (err == 0 && !head.empty() && !DatabaseLength(head, static_cast<uint64_t>(st.st_size), length))
             return ModelBytes::NotADatabase;
-        if (err == 0 && length > 0) err = ReadStart(file.fd, length, bytes);
+        if (err == 0 && length > 0) err = ReadStart(file.Get(), length, bytes);
         if (err != 0) {
             reason = SystemReason(err);
             return ModelBytes::Refused;
@@ -233,7 +213,7 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
         reason = L"there is not enough memory to read it";
         return ModelBytes::Refused;
     }
-    if (hold != nullptr) hold->Take(file.release());
+    if (hold != nullptr) hold->Reset(file.Release());
     return ModelBytes::Read;
 }
 
@@ -243,55 +223,28 @@ bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::stri
     if (ending == "-wal") return st.st_size > 32;
     if (ending != "-journal") return false;
     if (st.st_size == 0) return false;
-    Descriptor file;
-    file.fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    CFd file;
+    file.Reset(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat now {};
     // A journal that cannot be looked into may hold anything.
-    if (file.fd < 0 || ::fstat(file.fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+    if (!file.Valid() || ::fstat(file.Get(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
         return true;
     // SQLite zeroes a journal's 28-byte header to finish a change without
     // removing the file; a journal whose header holds anything else is one
     // it would play back.
     std::string head;
-    if (ReadStart(file.fd, 28, head) != 0) return true;
+    if (ReadStart(file.Get(), 28, head) != 0) return true;
     for (char c : head)
         if (c != 0) return true;
     return false;
 }
 
-uid_t OwnerOfFilesMadeAt(int folder_fd) {
-    const uid_t me = ::geteuid();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string probe = ".~owner." + std::to_string(::getpid()) + "." + std::to_string(attempt);
-        const int fd =
-            ::openat(folder_fd, probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return me;
-        }
-        struct stat made {};
-        const bool shown = ::fstat(fd, &made) == 0;
-        ::close(fd);
-        ::unlinkat(folder_fd, probe.c_str(), 0);
-        return shown ? made.st_uid : me;
-    }
-    return me;
-}
-
 void RemoveLeftoverCopies(int folder_fd, const std::string& leaf) {
-    const int walk = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
-    if (walk < 0) return;
-    DIR* dir = ::fdopendir(walk);
-    if (dir == nullptr) {
-        ::close(walk);
-        return;
-    }
-    // A duplicate shares its position with the descriptor: read from the start.
-    ::rewinddir(dir);
+    std::vector<std::string> all;
+    if (!ListFolder(folder_fd, all)) return;
     const std::string stem = leaf + ".~tmp";
     std::vector<std::string> names;
-    while (const struct dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
+    for (const std::string& name : all) {
         if (name.compare(0, stem.size(), stem) != 0) continue;
         size_t i = stem.size();
         while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
@@ -299,11 +252,10 @@ void RemoveLeftoverCopies(int folder_fd, const std::string& leaf) {
         const std::string rest = name.substr(i);
         if (rest.empty() || rest == "-journal" || rest == "-wal" || rest == "-shm") names.push_back(name);
     }
-    ::closedir(dir);
     for (const std::string& name : names) {
         struct stat st {};
         if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
+            OwnedByUserIn(st.st_uid, folder_fd))
             ::unlinkat(folder_fd, name.c_str(), 0);
     }
 }

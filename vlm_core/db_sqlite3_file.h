@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "fdchores.h"
+
 namespace vlm {
 
 // The names beside a model at which SQLite keeps the unfinished change of a
@@ -35,21 +37,6 @@ bool FindSideFileAt(int folder_fd, const std::string& leaf, std::string& ending,
 // says so: nothing past it was read).
 enum class ModelBytes { Read, Missing, Locked, Refused, NotADatabase };
 
-// The descriptor of the model a save replaces, with the locks the save holds
-// on it through that descriptor: while it is held, no SQLite program can
-// begin a change of the file. Released (closed) with the object.
-class CHeldModel {
-public:
-    CHeldModel() = default;
-    ~CHeldModel();
-    CHeldModel(const CHeldModel&) = delete;
-    CHeldModel& operator=(const CHeldModel&) = delete;
-    void Take(int fd);
-
-private:
-    int m_Fd = -1;
-};
-
 // Reads the regular file |leaf| of the folder |folder_fd| through one
 // descriptor opened without following a link (and without waiting on a
 // named pipe). With |expected|, the file opened must be that one (device and
@@ -63,21 +50,16 @@ private:
 // holds (waited for a second) is answered as locked. With |hold| (a save),
 // a file another program holds open for a change (SQLite's reserved lock or
 // more) is answered as locked as well, and the descriptor stays in |hold|
-// with the locks, so that none can begin one until the save is done.
+// with the locks (released when it is closed), so that none can begin one
+// until the save is done.
 ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct stat* expected, std::string& bytes,
-                          std::wstring& reason, CHeldModel* hold = nullptr);
+                          std::wstring& reason, CFd* hold = nullptr);
 
 // A side file (at |name|, status |st|, of the ending |ending|) that holds a
 // change SQLite could still finish or undo: a journal whose header is not
 // zeroed, a write-ahead log with frames. An empty or zeroed journal, a log
 // without frames and an index ("-shm") are leftovers of changes finished.
 bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::string& ending, const struct stat& st);
-
-// The owner a file newly made in the folder |folder_fd| shows: the user,
-// except on file systems that make owners up (disks without Unix owners,
-// shares mounted for another user, squashed owners), where what that folder
-// shows as the user's files' owner counts as the user's.
-uid_t OwnerOfFilesMadeAt(int folder_fd);
 
 // Removes the leftovers of saves of earlier releases killed part-way: the
 // user's own regular files "<leaf>.~tmp<n>" in the folder |folder_fd| and

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fdchores.h"
 #include "inputfile.h"
 #include "census.h"
 #include "decimaltext.h"
@@ -377,16 +378,9 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
     const bool saved = PublishFile(
         walked, PublishRule(),
         [&](int fd, const std::filesystem::path&, std::wstring& why) {
-            for (size_t done = 0; done < lines.size();) {
-                const ssize_t put = ::write(fd, lines.data() + done, lines.size() - done);
-                if (put < 0 && errno == EINTR) continue;
-                if (put <= 0) {
-                    why = FromUtf8(std::strerror(put < 0 ? errno : EIO));
-                    return false;
-                }
-                done += static_cast<size_t>(put);
-            }
-            return true;
+            const int err = WriteAll(fd, lines);
+            if (err != 0) why = FromUtf8(std::strerror(err));
+            return err == 0;
         },
         error);
     if (!saved) {

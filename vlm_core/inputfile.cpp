@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "fdchores.h"
 #include "textconv.h"
 
 namespace vlm {
@@ -25,13 +26,6 @@ std::wstring TypeProblem(mode_t mode, bool folders_too) {
     if (S_ISDIR(mode)) return folders_too ? L"it is a folder, not a file" : std::wstring();
     return folders_too ? L"it is not a regular file" : std::wstring();
 }
-
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 }  // namespace
 
@@ -54,14 +48,13 @@ InputRead ReadInputFile(const std::wstring& path, uint64_t max_bytes, std::strin
     if (!reason.empty()) return SpecialFileProblem(path).empty() ? InputRead::CannotOpen : InputRead::Refused;
     // Opened without waiting, then checked again: the name may have been
     // replaced by a pipe between the two looks.
-    FileDescriptor file;
-    file.fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file.fd < 0) {
+    const CFd file(::open(ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.Valid()) {
         reason = SystemReason(errno);
         return InputRead::CannotOpen;
     }
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) {
+    if (::fstat(file.Get(), &st) != 0) {
         reason = SystemReason(errno);
         return InputRead::CannotOpen;
     }
@@ -73,7 +66,7 @@ InputRead ReadInputFile(const std::wstring& path, uint64_t max_bytes, std::strin
         return InputRead::Refused;
     }
     bytes.reserve(static_cast<size_t>(size));
-    const int err = ReadRestOf(file.fd, max_bytes, bytes);
+    const int err = ReadRestOf(file.Get(), max_bytes, bytes);
     if (err == EFBIG) {
         reason = wfmt(L"it holds more than the %d bytes such a file may hold", max_bytes);
         return InputRead::Refused;

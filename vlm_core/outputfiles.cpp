@@ -81,24 +81,13 @@ std::wstring ResultFolderStem(const std::wstring& modelFile) {
 
 namespace {
 
-// A base path ending with a separator, or naming an existing folder (a link
-// to one too), stands for that folder.
-bool NamesAFolder(const std::wstring& path) {
-    if (path.empty()) return false;
-    if (path.back() == L'/') return true;
-    std::error_code ec;
-    return fs::is_directory(ToPath(path), ec);
-}
-
-// Walks the folder the results go to, once: every later step reaches the
-// names through it. A link on its way that another user may have put there
-// refuses the set (its names are dropped), so that no result lands in a
-// folder somebody else pointed to.
-void WalkResultFolder(OutputFileSet& files, const fs::path& folder) {
-    auto walked = std::make_shared<CWalkedName>();
-    std::wstring refusal;
-    const bool ok = WalkName(folder.empty() ? fs::path(".") : folder, WalkFor::Folder, *walked, refusal);
-    const int err = errno;
+// Takes the walk of the folder the results go to (|ok|, |err| and |refusal|
+// as the walk left them): every later step reaches the names through it. A
+// link on its way that another user may have put there refuses the set (its
+// names are dropped), so that no result lands in a folder somebody else
+// pointed to.
+void TakeResultFolder(OutputFileSet& files, const std::shared_ptr<CWalkedName>& walked, bool ok, int err,
+                      const fs::path& folder, const std::wstring& refusal) {
     for (auto& entry : files.m_Entries)
         if (entry.m_HasName) entry.m_Leaf = ToPath(entry.m_FileName).filename().native();
     if (ok) {
@@ -115,6 +104,24 @@ void WalkResultFolder(OutputFileSet& files, const fs::path& folder) {
     }
 }
 
+// Walks |folder| for the results, once; false (errno set) when it failed.
+bool WalkFolderOf(const fs::path& folder, std::shared_ptr<CWalkedName>& walked, std::wstring& refusal) {
+    walked = std::make_shared<CWalkedName>();
+    return WalkName(folder.empty() ? fs::path(".") : folder, WalkFor::Folder, *walked, refusal);
+}
+
+void WalkResultFolder(OutputFileSet& files, const fs::path& folder) {
+    std::shared_ptr<CWalkedName> walked;
+    std::wstring refusal;
+    const bool ok = WalkFolderOf(folder, walked, refusal);
+    TakeResultFolder(files, walked, ok, errno, folder, refusal);
+}
+
+// Whether a walk of a folder that failed with |err| still found one at the
+// name: a link refused on the way, or a folder that may not be entered.
+// Anything else (nothing there, a file, a name too long) is no folder.
+bool FolderThere(int err) { return err == EPERM || err == EACCES; }
+
 // A set made by hand, not by make_OutputFiles, has its folder walked when
 // first used: the folder of its first name.
 void WalkOnce(OutputFileSet& files) {
@@ -130,31 +137,44 @@ void WalkOnce(OutputFileSet& files) {
 
 OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& folderStem) {
     OutputFileSet files;
-    if (NamesAFolder(path)) {
+    // A path that names a folder (ending with a separator, or walking to
+    // one) stands for that folder; the walk that tells it is the one the
+    // results are saved through, so the name is never looked up again.
+    if (!path.empty()) {
         std::wstring folder = path;
         while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
-        std::error_code ec;
-        if (!fs::is_directory(ToPath(folder), ec)) {
+        std::shared_ptr<CWalkedName> walked;
+        std::wstring refusal;
+        const bool ok = WalkFolderOf(ToPath(folder), walked, refusal);
+        const int err = errno;
+        const bool slash = path.back() == L'/';
+        if (!ok && !FolderThere(err) && slash) {
             files.m_BasePath = folder;
             files.m_Errors.push_back(wfmt(L"'%s' must be an existing folder.", folder));
             return files;
         }
-        // The stem is a file name of its own: its dots stay.
-        files.m_InFolder = true;
-        files.m_BasePath = (folder == L"/" ? std::wstring() : folder) + L"/" + folderStem;
-        for (int32_t level = 0; level < rflCount; ++level) {
-            files.m_Entries[level].m_FileName = files.m_BasePath + L"." + RESULT_FILE_SUFFIXES[level];
-            files.m_Entries[level].m_HasName = true;
+        if (ok || FolderThere(err)) {
+            // The stem is a file name of its own: its dots stay.
+            files.m_InFolder = true;
+            files.m_BasePath = (folder == L"/" ? std::wstring() : folder) + L"/" + folderStem;
+            for (int32_t level = 0; level < rflCount; ++level) {
+                files.m_Entries[level].m_FileName = files.m_BasePath + L"." + RESULT_FILE_SUFFIXES[level];
+                files.m_Entries[level].m_HasName = true;
+            }
+            TakeResultFolder(files, walked, ok, err, ToPath(folder), refusal);
+            return files;
         }
-        WalkResultFolder(files, ToPath(folder));
-        return files;
     }
 
+    // Otherwise the path is a base name in the folder its parent walks to.
     files.m_BasePath = StripResultSuffix(path);
-
     const fs::path parent = ToPath(files.m_BasePath).parent_path();
-    std::error_code ec;
-    if (parent.empty() || !fs::exists(parent, ec)) {
+    std::shared_ptr<CWalkedName> walked;
+    std::wstring refusal;
+    const bool ok = !parent.empty() && WalkFolderOf(parent, walked, refusal);
+    const int err = parent.empty() ? ENOENT : errno;
+    // A parent that is there but no folder is told by the step that cannot use it.
+    if (!ok && err == ENOENT) {
         files.m_Errors.push_back(wfmt(L"'%s' must be an existing folder.", FromPath(parent)));
         return files;
     }
@@ -168,7 +188,7 @@ OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& fol
         files.m_Entries[level].m_FileName = stem + L"." + RESULT_FILE_SUFFIXES[level];
         files.m_Entries[level].m_HasName = true;
     }
-    WalkResultFolder(files, parent);
+    TakeResultFolder(files, walked, ok, err, parent, refusal);
     return files;
 }
 
@@ -279,6 +299,15 @@ bool backup_OutputFiles(OutputFileSet& files) {
     return true;
 }
 
+namespace {
+
+// A name that opens the very file behind an open descriptor, whatever has
+// become of its name since: a file being written is never reopened by its
+// name, which somebody could have replaced meanwhile (by a link to another file).
+std::wstring DescriptorName(int fd) { return wfmt(L"/proc/self/fd/%d", fd); }
+
+}  // namespace
+
 OutputStreamSet::OutputStreamSet()
     : m_Adjacency(std::make_shared<std::ofstream>()),
       m_Cell(std::make_shared<std::ofstream>()),
@@ -331,9 +360,15 @@ OutputStreamSet OpenOutputStreams(const OutputFileSet& given, bool cell, bool pa
             stream.setstate(std::ios::failbit);
             continue;
         }
-        stream.open(ToPath(wfmt(L"/proc/self/fd/%d", fd)), std::ios::out | std::ios::trunc | std::ios::binary);
-        ::close(fd);
-        if (level == rflPatch && stream.is_open()) streams.m_PatchPath = entry.m_FileName;
+        auto file = std::make_shared<CFd>(fd);
+        const std::wstring through = DescriptorName(fd);
+        stream.open(ToPath(through), std::ios::out | std::ios::trunc | std::ios::binary);
+        // The patch file is opened again later to append to it: by its
+        // descriptor, never by a name somebody could have replaced meanwhile.
+        if (level == rflPatch && stream.is_open()) {
+            streams.m_PatchPath = through;
+            streams.m_PatchFile = file;
+        }
     }
     return streams;
 }
@@ -347,11 +382,6 @@ std::atomic<unsigned> g_TempCounter{0};
 const size_t MAX_TEMP_LEAF = 64;  // bytes of the result name kept in a hidden name
 
 std::string Shortened(const std::string& leaf) { return leaf.size() > MAX_TEMP_LEAF ? leaf.substr(0, MAX_TEMP_LEAF) : leaf; }
-
-// A name that opens the very file behind an open descriptor, whatever has
-// become of its name since: a file being written is never reopened by its
-// name, which somebody could have replaced meanwhile (by a link to another file).
-std::wstring DescriptorName(int fd) { return wfmt(L"/proc/self/fd/%d", fd); }
 
 // How long a save waits for another one into the same folder: a save puts
 // its few files in place in a moment, so a lock held longer is another

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fdchores.h"
+
 namespace vlm {
 
 class CWalkedName;
@@ -111,6 +113,8 @@ struct OutputStreamSet {
     OutputStreamPtr m_Land;
     bool m_AdjacencyRequested = false;
     std::wstring m_PatchPath;  // a name that opens the file the patch stream writes; empty when not known
+    // The patch file, held open while m_PatchPath reaches it through its descriptor.
+    std::shared_ptr<CFd> m_PatchFile;
 
     OutputStreamSet();
     // True when every stream is in a good state (requested files opened and

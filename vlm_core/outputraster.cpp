@@ -2,7 +2,6 @@
 // when whole (see outputraster.h).
 #include "outputraster.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "fdchores.h"
 #include "outputfiles.h"
 #include "pathwalk.h"
 #include "privatefolder.h"
@@ -33,19 +33,7 @@ const int32_t MAX_RENAMES = 1000;
 // The names in the folder open as |fd|, shortest first.
 std::vector<std::string> NamesShortestFirst(int fd) {
     std::vector<std::string> names;
-    const int walk = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = walk >= 0 ? ::fdopendir(walk) : nullptr;
-    if (dir == nullptr) {
-        if (walk >= 0) ::close(walk);
-        return names;
-    }
-    // A duplicate shares its position with the descriptor: read from the start.
-    ::rewinddir(dir);
-    while (const struct dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
+    if (!ListFolder(fd, names)) names.clear();
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });

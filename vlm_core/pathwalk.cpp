@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "fdchores.h"
 #include "textconv.h"
 
 namespace fs = std::filesystem;
@@ -26,32 +27,6 @@ const int MAX_LINKS = 40;
 const int MAX_PROBES = 100;
 // The longest link text read: far beyond any the kernel makes or follows.
 const size_t MAX_LINK_BYTES = 1 << 20;
-
-// Closes a descriptor when it goes out of scope, unless released.
-class CFd {
-public:
-    explicit CFd(int fd = -1) : m_Fd(fd) {}
-    ~CFd() {
-        const int why = errno;
-        Reset();
-        errno = why;
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_Fd; }
-    void Reset(int fd = -1) {
-        if (m_Fd >= 0) ::close(m_Fd);
-        m_Fd = fd;
-    }
-    int Release() {
-        const int fd = m_Fd;
-        m_Fd = -1;
-        return fd;
-    }
-
-private:
-    int m_Fd;
-};
 
 // Puts the components of |text| on |todo| so that its first component is
 // taken next. A text whose form names a folder (a trailing '/', "." or "..")
@@ -86,22 +61,12 @@ std::wstring Distrust(const struct stat& link, const struct stat& holder, int fo
     const fs::path folder = folderShown.empty() ? fs::path(".") : folderShown;
     const std::wstring advice = L"; a link is followed only where nobody but you can have made or moved it, so "
                                 L"nothing is changed: give the real path instead";
-    const uid_t me = ::geteuid();
     const bool open = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0;
     // The probe is made only where an owner is not plainly the user's. In a
     // folder others can write, another user may take the probe's name away
     // meanwhile: what it shows is read through its own descriptor, and what
     // its removal may meet there is theirs.
-    bool probed = false;
-    uid_t madeUp = me;
-    const auto users = [&](uid_t owner) {
-        if (owner == me || owner == 0) return true;
-        if (!probed) {
-            probed = true;
-            if (!OwnerMadeUpBy(folderFd, madeUp)) madeUp = me;
-        }
-        return owner == madeUp;
-    };
+    const auto users = [&](uid_t owner) { return owner == 0 || OwnedByUserIn(owner, folderFd); };
     if (!users(link.st_uid))
         return wfmt(L"'%s' is a link that belongs to another user (%s), in '%s'", FromPath(here),
                     UserName(link.st_uid), FromPath(folder)) +

@@ -56,25 +56,6 @@ std::string PrivateName(const std::string& leaf) {
     return ".~" + (leaf.size() > MAX_LEAF_BYTES ? leaf.substr(0, MAX_LEAF_BYTES) : leaf) + ".";
 }
 
-// True when the folder open as |fd| (|st| its status) can be the one just
-// made: it shows the user as its owner, or the file system makes its owners
-// up (disks without Unix owners, shares, squashed owners), which a file
-// made inside shows: such a file then does not show the user either. On a
-// file system that keeps owners, a folder of somebody else's swapped in
-// between the making and the opening shows its own owner, while a file the
-// user makes in it shows the user.
-bool MadeByUs(int fd, const struct stat& st) {
-    if (st.st_uid == ::geteuid()) return true;
-    static const char kProbe[] = ".~owner";
-    const int probe = ::openat(fd, kProbe, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (probe < 0) return false;
-    struct stat made;
-    const bool shown = ::fstat(probe, &made) == 0 && made.st_uid != ::geteuid();
-    ::close(probe);
-    ::unlinkat(fd, kProbe, 0);
-    return shown;
-}
-
 }  // namespace
 
 CPrivateFolder::CPrivateFolder(const CWalkedName& target) : m_Leaf(target.Leaf()) {
@@ -135,8 +116,13 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     // of the folder the save writes into, as files made there directly do.
     const mode_t was = st.st_mode & 07777;
     ::fchmod(m_Fd, 0700 | (st.st_mode & S_ISGID));
+    // Where the mode did not take, the folder counts as made here only when it
+    // shows the owner a file made in it shows: the user, or the one a disk
+    // that makes owners up gives everything there. Another user's folder
+    // swapped in shows its own owner, while a file the user makes in it shows
+    // the user.
     const bool closed = ::fstat(m_Fd, &st) == 0 && (st.st_mode & 0777) == 0700 && st.st_uid == ::geteuid();
-    if (!IsEmpty(m_Fd) || (!closed && !MadeByUs(m_Fd, st))) {
+    if (!IsEmpty(m_Fd) || (!closed && !OwnedByUserIn(st.st_uid, m_Fd))) {
         // Another user's folder, or one somebody put something in before it
         // was closed: a folder of the user's own swapped in gets its mode back.
         if ((st.st_mode & 07777) != was) ::fchmod(m_Fd, was);
@@ -145,7 +131,6 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
         m_Error = ESTALE;
         return;
     }
-    m_Owner = st.st_uid;
     m_Dev = st.st_dev;
     m_Ino = st.st_ino;
     m_Through = NameThrough(m_Fd);

@@ -60,10 +60,6 @@ public:
     // Text of a library's messages with the descriptor's name replaced by
     // the folder's own.
     std::wstring ShownText(const std::wstring& text) const;
-    // The owner the file system shows for what the program makes in the
-    // folder it was made in: the user, or the one a disk that makes owners up
-    // gives everything there (such an owner counts as the user's).
-    uid_t OwnerShown() const { return m_Owner; }
     // Creates the file |name| in the folder, exclusively (read and write,
     // mode 0666 less the umask); the descriptor, or -1 with errno. The file
     // is remembered by what it is: StillMade tells it is the one at |name|.
@@ -90,7 +86,6 @@ private:
     dev_t m_Dev = 0;
     ino_t m_Ino = 0;
     int m_Error = 0;
-    uid_t m_Owner = 0;
     struct Made {
         std::string name;
         dev_t dev;

@@ -53,9 +53,7 @@ std::string BackupOf(int fd, const std::string& leaf, bool& linked, int& err) {
 // Whether |st| is something of another user. A disk that makes owners up
 // shows the owner it gives what the program makes in |work|'s folder on
 // everything there, the user's own earlier files too: that owner counts as the user's.
-bool Foreign(const struct stat& st, const CPrivateFolder& work) {
-    return st.st_uid != ::geteuid() && st.st_uid != work.OwnerShown();
-}
+bool Foreign(const struct stat& st, const CPrivateFolder& work) { return !OwnedByUserIn(st.st_uid, work.ParentFd()); }
 
 std::wstring ForeignText(const fs::path& shown, const struct stat& st) {
     return wfmt(L"Cannot save '%s': it belongs to another user (%s); a file of somebody else is never replaced, "
