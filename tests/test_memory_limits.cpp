@@ -94,7 +94,7 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
         int32_t type;
         std::function<void(vlm::IModel_CAT&)> edit;
         // Whether some limit tried lets the run work: the moving window with
-        // every class metric (over a hundred rasters) needs more than 400 MB.
+        // every class metric (over a hundred rasters) needs some 550 MB.
         bool fits_a_limit;
     } engines[] = {
         {"whole landscape", vlm::atNSTD, WholeLandscape, true},
@@ -102,7 +102,7 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
         {"random points", vlm::atRNOV, RandomPoints, true},
         {"moving window", vlm::atXMWA, MovingWindow, false},
     };
-    const long limits[] = {170000, 200000, 230000, 260000, 300000, 400000};
+    const long limits[] = {170000, 200000, 230000, 260000, 300000, 400000, 500000};
     const int thread_counts[] = {1, 3, 8};
     const fs::path err = m_Dir.path() / "stderr.txt";
     for (const Engine& e : engines) {
@@ -113,12 +113,14 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
         bool ran_under_a_limit = false;
         for (const long kilobytes : limits) {
             std::map<int, int> code_of;
+            std::map<int, std::string> out_of;
             for (const int threads : thread_counts) {
                 const std::string label =
                     std::string(e.name) + ", " + std::to_string(kilobytes) + " kB, " + std::to_string(threads) +
                     " threads";
                 const vlmtest::ProgramRun r = RunLimited(model, kilobytes, threads, err);
                 code_of[threads] = r.code;
+                out_of[threads] = r.out;
                 EXPECT_TRUE(r.code == 0 || r.code == 10) << label << ": exit " << r.code << "\n" << r.out;
                 EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << label;
                 EXPECT_FALSE(r.Has("Unexpected error")) << label << "\n" << r.out;
@@ -133,8 +135,10 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
                 }
             }
             if (code_of[1] == 0) {
-                EXPECT_EQ(code_of[3], 0) << e.name << ", " << kilobytes << " kB: one thread fits, three do not run";
-                EXPECT_EQ(code_of[8], 0) << e.name << ", " << kilobytes << " kB: one thread fits, eight do not run";
+                EXPECT_EQ(code_of[3], 0) << e.name << ", " << kilobytes << " kB: one thread fits, three do not run\n"
+                                         << out_of[3];
+                EXPECT_EQ(code_of[8], 0) << e.name << ", " << kilobytes << " kB: one thread fits, eight do not run\n"
+                                         << out_of[8];
             }
         }
         if (e.fits_a_limit) EXPECT_TRUE(ran_under_a_limit) << e.name << ": no limit tried lets the run work";
