@@ -59,7 +59,8 @@ const wchar_t* const kBatchNotLoaded =
     L"Cannot load batch file, check for existence, format and permissions and try again";
 
 const wchar_t* const kOutOfMemory =
-    L"The application cannot allocate enough memory to continue analysis. See help for memory requirements.";
+    L"The application cannot allocate enough memory to continue analysis. Set VLM_THREADS to fewer threads, or "
+    L"give the program more memory. See help for memory requirements.";
 
 // LoadBatchList's answer for a file read whole that lists no layer.
 constexpr int32_t kListsNoLayer = 11;
@@ -274,12 +275,14 @@ int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISessio
 int wmain(int argc, wchar_t** argv) {
     vlm::set_Log(vlm::MakeConsoleLog());
     std::shared_ptr<vlm::IUI> ui = vlm::MakeConsoleUI();
-    std::shared_ptr<vlm::ISession> session = vlm::create_Session(ui);
-    vlm::set_Session(session);
 
     int code = cecSuccess;
     bool toolkit = false;
     try {
+        // The session sets up the raster library, which a limit of the
+        // address space can leave without room.
+        std::shared_ptr<vlm::ISession> session = vlm::create_Session(ui);
+        vlm::set_Session(session);
         std::shared_ptr<vlm::IVLM_Version> version = vlm::create_Version();
         vlm::LogAdd(vlm::lmtMessage, version->get_Version());
         vlm::LogAdd(vlm::lmtMessage, version->get_Copyright());

@@ -2,8 +2,11 @@
 
 #include "raster_format.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cwctype>
+#include <new>
 #include <fstream>
 #include <mutex>
 
@@ -15,6 +18,7 @@
 #include "iodrv_raw.h"
 #include "library_name.h"
 #include "vlm_core/inputfile.h"
+#include "vlm_core/parallel.h"
 #include "vlm_core/textconv.h"
 
 namespace vlm_io {
@@ -107,6 +111,17 @@ bool StartsAsIntegerText(const std::wstring& path) {
     });
 }
 
+// The library's block cache grows to a share of the machine's memory (5 %
+// of it by default), which under a limit of the address space (ulimit -v)
+// can be more than the whole limit: it is then held to a tenth of the limit.
+// Blocks only ever come back from the file, so every value stays the same.
+void CapBlockCache() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    const GIntBig share = static_cast<GIntBig>(limit.rlim_cur / 10);
+    if (share < GDALGetCacheMax64()) GDALSetCacheMax64(share);
+}
+
 }  // namespace
 
 std::wstring FormatPhrase(const std::wstring& long_name, const std::string& short_name) {
@@ -122,7 +137,14 @@ std::wstring FormatPhrase(const std::wstring& long_name, const std::string& shor
 
 void RegisterFormatsToIdentify() {
     static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
+    std::call_once(once, [] {
+        // The library ends the program where it finds no memory: without
+        // room to set itself up the program ends first, with its memory
+        // message (the once is tried again by a later call).
+        if (!vlm::RoomForLibrarySetUp()) throw std::bad_alloc();
+        CapBlockCache();
+        GDALAllRegister();
+    });
 }
 
 std::optional<RasterFormat> IdentifyRasterFormat(const std::wstring& path) {

@@ -24,6 +24,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/parallel.h"
 #include "vlm_core/progress.h"
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/resultstore.h"
@@ -376,8 +377,15 @@ TEST_F(EngineRoad, AnExceptionInsideAFileGivesExactlyOneGuardLine) {
         ASSERT_EQ(sets.size(), 1u) << Dump();
         EXPECT_EQ(sets[0]->GetName(), first);
         EXPECT_EQ(CountContaining(L"Model execution halted."), 1u) << Dump();
-        const auto& last = log->entries.back();
-        EXPECT_EQ(last.first, 2u);
+        // The guard line is the run's last error; only memory that ran out
+        // on several threads adds the advice to ask for fewer after it.
+        auto guard = log->entries.rbegin();
+        while (guard != log->entries.rend() && guard->first != 2u) ++guard;
+        ASSERT_NE(guard, log->entries.rend()) << Dump();
+        const auto& last = *guard;
+        const bool advised = guard != log->entries.rbegin();
+        EXPECT_EQ(advised, c.label == std::string("memory") && vlm::get_ThreadCount() > 1) << Dump();
+        if (advised) EXPECT_NE(log->entries.back().second.find(L"VLM_THREADS"), std::wstring::npos) << Dump();
         if (c.prefix_only) {
             EXPECT_EQ(last.second.rfind(c.line, 0), 0u) << vlm::ToUtf8(last.second);
             EXPECT_NE(last.second.find(L" byte]. Model execution halted."), std::wstring::npos);

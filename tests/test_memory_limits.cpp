@@ -86,20 +86,23 @@ void MovingWindow(vlm::IModel_CAT& m) {
 // At limits from below what the program needs on its own to well above what
 // one thread needs, and on 1, 3 and 8 threads, every engine ends with 0 or
 // with 10 and the memory message; nothing reaches standard error. Where one
-// thread fits, more asked for should run as well (not yet held for every
-// engine: the tiles' side threads are not counted yet).
+// thread fits, more asked for run as well: the threads beside the pool are
+// counted, and the threading library is not started for one thread.
 TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
     const struct Engine {
         const char* name;
         int32_t type;
         std::function<void(vlm::IModel_CAT&)> edit;
+        // Whether some limit tried lets the run work: the moving window with
+        // every class metric (over a hundred rasters) needs some 550 MB.
+        bool fits_a_limit;
     } engines[] = {
-        {"whole landscape", vlm::atNSTD, WholeLandscape},
-        {"uniform tiles", vlm::atXUNI, UniformTiles},
-        {"random points", vlm::atRNOV, RandomPoints},
-        {"moving window", vlm::atXMWA, MovingWindow},
+        {"whole landscape", vlm::atNSTD, WholeLandscape, true},
+        {"uniform tiles", vlm::atXUNI, UniformTiles, true},
+        {"random points", vlm::atRNOV, RandomPoints, true},
+        {"moving window", vlm::atXMWA, MovingWindow, false},
     };
-    const long limits[] = {170000, 200000, 230000, 260000, 300000, 400000};
+    const long limits[] = {170000, 200000, 230000, 260000, 300000, 400000, 500000};
     const int thread_counts[] = {1, 3, 8};
     const fs::path err = m_Dir.path() / "stderr.txt";
     for (const Engine& e : engines) {
@@ -110,12 +113,14 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
         bool ran_under_a_limit = false;
         for (const long kilobytes : limits) {
             std::map<int, int> code_of;
+            std::map<int, std::string> out_of;
             for (const int threads : thread_counts) {
                 const std::string label =
                     std::string(e.name) + ", " + std::to_string(kilobytes) + " kB, " + std::to_string(threads) +
                     " threads";
                 const vlmtest::ProgramRun r = RunLimited(model, kilobytes, threads, err);
                 code_of[threads] = r.code;
+                out_of[threads] = r.out;
                 EXPECT_TRUE(r.code == 0 || r.code == 10) << label << ": exit " << r.code << "\n" << r.out;
                 EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << label;
                 EXPECT_FALSE(r.Has("Unexpected error")) << label << "\n" << r.out;
@@ -129,8 +134,14 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
                     EXPECT_TRUE(r.Has("Run completed in")) << label << "\n" << r.out;
                 }
             }
+            if (code_of[1] == 0) {
+                EXPECT_EQ(code_of[3], 0) << e.name << ", " << kilobytes << " kB: one thread fits, three do not run\n"
+                                         << out_of[3];
+                EXPECT_EQ(code_of[8], 0) << e.name << ", " << kilobytes << " kB: one thread fits, eight do not run\n"
+                                         << out_of[8];
+            }
         }
-        (void)ran_under_a_limit;
+        if (e.fits_a_limit) EXPECT_TRUE(ran_under_a_limit) << e.name << ": no limit tried lets the run work";
     }
 }
 

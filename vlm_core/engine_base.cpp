@@ -85,6 +85,15 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     return m_ResultSets;
 }
 
+namespace {
+
+uint64_t CellsOf(const ILayer_INFO<int32_t>& record) {
+    return static_cast<uint64_t>(std::max(record.get_RowCount(), 0)) *
+           static_cast<uint64_t>(std::max(record.get_ColCount(), 0));
+}
+
+}  // namespace
+
 void CEngine_BASE::LogOutOfMemory() {
     LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
     // Every thread takes memory of its own (its stack, its heap): fewer may
@@ -99,6 +108,14 @@ void CEngine_BASE::LogOutOfMemory() {
 void CEngine_BASE::RunBatch() {
     LogRunStart();
     std::shared_ptr<IGrd_Batch> batch = m_Model->get_InputBatch();
+    // The pool's threads are made the first time a step asks for them, and
+    // kept: they are given the room the batch's largest layer leaves, so
+    // that no thread made before a layer's own memory is counted takes it.
+    uint64_t largest = 0;
+    for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i)
+        if (std::shared_ptr<ILayer_INFO<int32_t>> record = batch->get_Layer(i))
+            largest = std::max(largest, RunMemoryNeed(CellsOf(*record)));
+    SetRunMemoryNeed(largest);
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
         std::shared_ptr<ILayer_INFO<int32_t>> record = batch->get_Layer(i);
         if (!record) continue;
@@ -122,9 +139,7 @@ void CEngine_BASE::AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record) {
     m_Progress->SetPosition(-1);
 
     // The threads are given what room the layer's analysis leaves them.
-    const uint64_t cells = static_cast<uint64_t>(std::max(record->get_RowCount(), 0)) *
-                           static_cast<uint64_t>(std::max(record->get_ColCount(), 0));
-    SetRunMemoryNeed(RunMemoryNeed(cells));
+    SetRunMemoryNeed(RunMemoryNeed(CellsOf(*record)));
     if (!RoomForRunMemory()) throw std::bad_alloc();
 
     std::shared_ptr<ILayer_INT32> layer;

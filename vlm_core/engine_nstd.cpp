@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "grd_batch.h"
 #include "landscape.h"
@@ -64,7 +63,7 @@ void CEngine_NSTD::Release(std::shared_ptr<CLandscape> landscape) {
     constexpr size_t kReleaseAside = 16384;
     if (!landscape || landscape.use_count() > 1 || landscape->m_Patches.size() < kReleaseAside) return;
     try {
-        m_Release = std::thread([doomed = std::move(landscape)]() mutable { doomed.reset(); });
+        m_Release = CSideThread([doomed = std::move(landscape)]() mutable { doomed.reset(); });
     } catch (const std::system_error&) {
         // No thread to be had: the landscape is freed here, as it goes.
     }

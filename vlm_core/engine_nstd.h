@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "engine_base.h"
+#include "parallel.h"
 
 namespace vlm {
 
@@ -46,7 +46,7 @@ private:
     bool m_BatchInputsListed = false;
     std::set<std::wstring> m_BatchInputPaths;                 // absolute, normalised
     std::set<std::pair<uint64_t, uint64_t>> m_BatchInputIds;  // device and file number of those that exist
-    std::thread m_Release;
+    CSideThread m_Release;
 };
 
 }  // namespace vlm

@@ -99,7 +99,7 @@ uint64_t CEngine_XMWA::RunMemoryNeed(uint64_t cells) {
             classes = static_cast<uint64_t>(std::max(descriptors->get_IdxEnd() - descriptors->get_IdxBegin(), 1));
         outputs += classes * static_cast<uint64_t>(m_Model->CountSelectedMetrics(mlClass, true));
     }
-    return (8 + 4 * outputs) * cells + 2 * CSideThread::kSideThreadStack * outputs;
+    return MovingWindowMemoryNeed(cells, outputs);
 }
 
 std::unique_ptr<CStencil> CEngine_XMWA::WindowStencil(const ILayer_INT32& layer) {

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "fdchores.h"
+#include "parallel.h"
 #include "pathwalk.h"
 #include "privatefolder.h"
 #include "publish.h"
@@ -598,7 +599,7 @@ struct PendingWriteback::State {
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;
-    std::thread thread;
+    CSideThread thread;
 };
 
 PendingWriteback::PendingWriteback(const OutputFileSet& files) {
@@ -617,7 +618,7 @@ PendingWriteback::PendingWriteback(const OutputFileSet& files) {
     if (state->files.empty()) return;
     State* st = state.get();
     try {
-        st->thread = std::thread([st]() {
+        st->thread = CSideThread([st]() {
             std::unique_lock<std::mutex> lock(st->mutex);
             while (!st->wake.wait_for(lock, std::chrono::milliseconds(10), [st]() { return st->stop; })) {
                 // Starts the write of the dirty pages and returns; a failure

@@ -34,10 +34,18 @@ namespace {
 constexpr size_t kThreadAddressSpace = (size_t(9) + 64) << 20;
 
 // Room kept beyond the run's own estimate for what the libraries take while
-// it runs (the raster library's blocks and datasets, a driver loaded late):
-// these abort the program where they find no memory, so they must not be the
-// ones that meet the limit.
-constexpr uint64_t kLibraryRoom = uint64_t(48) << 20;
+// it runs (the raster library's blocks, held to a share of the limit, its
+// datasets, a driver loaded late): these abort the program where they find
+// no memory, so they must not be the ones that meet the limit.
+constexpr uint64_t kLibraryRoom = uint64_t(40) << 20;
+
+// Room for the threads a run keeps beside the pool: savers and release
+// threads on small stacks (CSideThread), four at once at most.
+constexpr uint64_t kSideThreadRoom = 4 * (uint64_t(CSideThread::kSideThreadStack) + (uint64_t(64) << 10));
+
+// Room the raster library takes to set itself up (its drivers' tables and
+// the libraries they load late).
+constexpr uint64_t kSetUpRoom = uint64_t(16) << 20;
 
 // Threads that allocate get heaps of their own up to this number, one for
 // each thread of the pool; the threads beside it (savers, a release thread)
@@ -55,20 +63,25 @@ void CapHeaps(int32_t threads) {
 
 std::atomic<uint64_t> g_RunNeed{0};
 
-// Whether |count| more threads and |need| bytes of the run's own would find
-// their address space: under a limit on it (ulimit -v) a thread the library
-// cannot make ends the whole process when one of its own threads asks for
-// it, so the pool asks only for threads that have room. The room is reserved
-// and given back at once.
-bool RoomFor(int32_t count, uint64_t need) {
+// Whether |bytes| more would find their address space under a limit on it
+// (ulimit -v). The room is reserved and given back at once.
+bool RoomForBytes(uint64_t bytes) {
     if (AddressSpaceRoom() == UINT64_MAX) return true;
-    const uint64_t bytes = static_cast<uint64_t>(std::max(count, 0)) * kThreadAddressSpace + need + kLibraryRoom;
     if (bytes > std::numeric_limits<size_t>::max() / 2) return false;
     void* room = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                         -1, 0);
     if (room == MAP_FAILED) return false;
     ::munmap(room, static_cast<size_t>(bytes));
     return true;
+}
+
+// Whether |count| more threads and |need| bytes of the run's own would find
+// their address space: a thread the library cannot make ends the whole
+// process when one of its own threads asks for it, so the pool asks only
+// for threads that have room.
+bool RoomFor(int32_t count, uint64_t need) {
+    return RoomForBytes(static_cast<uint64_t>(std::max(count, 0)) * kThreadAddressSpace + need + kLibraryRoom +
+                        kSideThreadRoom);
 }
 
 // The pool's threads, made once they are first needed and kept: the library
@@ -87,12 +100,17 @@ public:
         // already and cost nothing more.
         int32_t usable = requested;
         while (usable > m_Made && !RoomFor(usable - m_Made, need)) --usable;
-        // Every arena together gets no more workers than were made here.
-        m_Limit.reset();
-        m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                        static_cast<size_t>(usable));
-        usable = std::min<int32_t>(
-            usable, static_cast<int32_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
+        // Room for the calling thread alone: the threading library is left
+        // unstarted (its set-up takes address space too), so that the run
+        // needs what it needs on one thread asked for.
+        if (usable > 1 || m_Made > 1) {
+            // Every arena together gets no more workers than were made here.
+            m_Limit.reset();
+            m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                            static_cast<size_t>(usable));
+            usable = std::min<int32_t>(usable, static_cast<int32_t>(tbb::global_control::active_value(
+                                                   tbb::global_control::max_allowed_parallelism)));
+        }
         try {
             if (usable > m_Made) m_Made = MakeThreads(usable);
         } catch (const std::exception&) {
@@ -174,6 +192,8 @@ int32_t get_ThreadCount() {
 void SetRunMemoryNeed(uint64_t bytes) { g_RunNeed.store(bytes); }
 
 bool RoomForRunMemory() { return RoomFor(0, g_RunNeed.load()); }
+
+bool RoomForLibrarySetUp() { return RoomForBytes(kSetUpRoom); }
 
 namespace {
 

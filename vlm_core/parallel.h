@@ -30,6 +30,11 @@ void SetRunMemoryNeed(uint64_t bytes);
 // the program where it finds no memory.
 bool RoomForRunMemory();
 
+// Whether the address space has room for the raster library to set itself
+// up: under a limit without it the library ends the program, so the program
+// ends first with its memory message.
+bool RoomForLibrarySetUp();
+
 // Whether the error is the system's "no resources" (a thread that could not
 // be made, memory refused): the memory message, not an unexpected error.
 bool IsResourceShortage(const std::system_error& e);

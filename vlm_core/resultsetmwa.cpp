@@ -186,6 +186,10 @@ void CResultsetMWA::Abandon() {
     m_WriteFolder.clear();
 }
 
+uint64_t MovingWindowMemoryNeed(uint64_t cells, uint64_t outputs) {
+    return (8 + 4 * outputs) * cells + 2 * CSideThread::kSideThreadStack * outputs;
+}
+
 int64_t CResultsetMWA::PlanMemory(const BatchSizing& sizing) {
     const PhysicalMemory memory = QueryPhysicalMemory();
     const uint64_t total_kb = memory.total_bytes >> 10;
@@ -310,6 +314,14 @@ bool CResultsetMWA::PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_ln
     }
 
     const ILayer_INFO<int32_t>& record = layer_lnd->get_LayerInfo();
+    // The map's classes, and with them the outputs (a raster for each class
+    // and metric), are known once it is read: the run's memory is counted
+    // again before any output takes memory, and the threads still to be made
+    // get only the room it leaves.
+    const uint64_t cells = static_cast<uint64_t>(std::max(record.get_RowCount(), 0)) *
+                           static_cast<uint64_t>(std::max(record.get_ColCount(), 0));
+    SetRunMemoryNeed(MovingWindowMemoryNeed(cells, static_cast<uint64_t>(count)));
+    if (!RoomForRunMemory()) throw std::bad_alloc();
     m_Banded = WritesInBands(record.get_DriverID());
     if (m_Banded) {
         m_BatchSIZE = count;

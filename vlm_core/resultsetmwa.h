@@ -29,6 +29,11 @@
 
 namespace vlm {
 
+// The address space a moving window over |cells| cells with |outputs|
+// rasters takes of its own: the layer and, for each output, what the raster
+// library holds of it until the file is whole and the stacks of its savers.
+uint64_t MovingWindowMemoryNeed(uint64_t cells, uint64_t outputs);
+
 class IModel_CAT;
 class ILayer_INT32;
 class CPrivateFolder;

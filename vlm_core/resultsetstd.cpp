@@ -10,7 +10,6 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -783,14 +782,21 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
         };
         // The printers run on the pool from a thread of their own; this
         // thread writes.
-        std::future<void> printing = std::async(std::launch::async, [&] { ParallelBlocks(threads, 1, printer); });
+        std::exception_ptr print_failure;
+        CSideThread printing([&] {
+            try {
+                ParallelBlocks(threads, 1, printer);
+            } catch (...) {
+                print_failure = std::current_exception();
+            }
+        });
         const auto halt = [&] {
             {
                 std::lock_guard<std::mutex> held(lock);
                 stop = true;
                 wake.notify_all();
             }
-            printing.wait();
+            printing.join();
         };
         // The patch file, the large one, takes the printed blocks in
         // positional writes where it can; else (or from a block it cannot
@@ -830,7 +836,8 @@ bool CResultsetSTD::WriteRows(std::ofstream& adjacency, std::ofstream& patch, st
             halt();
             throw;
         }
-        printing.get();  // a printer's failure
+        printing.join();
+        if (print_failure) std::rethrow_exception(print_failure);  // a printer's failure
         appended.End();
     } else {
         for (const PrintItem& item : CollectRows(files)) print(*files[item.file], item);
@@ -907,7 +914,7 @@ public:
     CWaveWriter(WriteFn write, StateFn state) : m_Write(std::move(write)), m_State(std::move(state)) {
         m_Open = m_State();
         try {
-            m_Thread = std::thread([this] { Loop(); });
+            m_Thread = CSideThread([this] { Loop(); });
         } catch (const std::system_error&) {
             m_Inline = true;  // no thread to be had: each wave is written as it is handed
         }
@@ -998,7 +1005,7 @@ private:
     bool m_Stop = false;
     bool m_Inline = false;
     std::exception_ptr m_Error;
-    std::thread m_Thread;
+    CSideThread m_Thread;
 };
 
 }  // namespace

@@ -576,7 +576,7 @@ CIdGridWrite::CIdGridWrite(const ILayer_INFO<int32_t>& record, int32_t frame_wid
         });
     const size_t pool = static_cast<size_t>(get_ThreadCount());
     const int32_t threads = samples_beside >= pool ? 1 : static_cast<int32_t>(pool - samples_beside);
-    m_Thread = std::thread([this, grid, threads] {
+    m_Thread = CSideThread([this, grid, threads] {
         CLogCapture capture(m_Lines);
         struct Written {
             CIdGridWrite& write;

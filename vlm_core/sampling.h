@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "checkmap.h"
 #include "engine_base.h"
 #include "layer_info.h"
+#include "parallel.h"
 #include "stencil.h"
 #include "stenciltraits.h"
 #include "vlm_services.h"
@@ -163,7 +163,7 @@ private:
     std::wstring m_Published;  // the raster as put out, once saved
     bool m_Ended = false;
     bool m_Saved = false;
-    std::thread m_Thread;
+    CSideThread m_Thread;
     LogLines m_Lines;
     std::exception_ptr m_Error;
     std::atomic<bool> m_Abandon{false};
