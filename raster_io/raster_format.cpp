@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <new>
 #include <fstream>
 #include <mutex>
+#include <new>
 
 #include <cpl_error.h>
 #include <gdal.h>
