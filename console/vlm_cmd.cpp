@@ -59,8 +59,14 @@ const wchar_t* const kBatchNotLoaded =
     L"Cannot load batch file, check for existence, format and permissions and try again";
 
 const wchar_t* const kOutOfMemory =
-    L"The application cannot allocate enough memory to continue analysis. Set VLM_THREADS to fewer threads, or "
-    L"give the program more memory. See help for memory requirements.";
+    L"The application cannot allocate enough memory to continue analysis. See help for memory requirements.";
+// Said after it: every thread takes memory of its own.
+const wchar_t* const kFewerThreads = L"Set VLM_THREADS to fewer threads, or give the program more memory.";
+
+void LogOutOfMemory() {
+    vlm::LogAdd(vlm::lmtError, kOutOfMemory);
+    vlm::LogAdd(vlm::lmtMessage, kFewerThreads);
+}
 
 // LoadBatchList's answer for a file read whole that lists no layer.
 constexpr int32_t kListsNoLayer = 11;
@@ -298,12 +304,13 @@ int wmain(int argc, wchar_t** argv) {
         vlm::LogAdd(vlm::lmtError, e.get_Message());
         code = cecVlmException;
     } catch (const std::bad_alloc&) {
-        vlm::LogAdd(vlm::lmtError, kOutOfMemory);
+        LogOutOfMemory();
         code = cecOutOfMemory;
     } catch (const std::system_error& e) {
         // A thread that cannot be made (saving the results) is memory that ran out.
         const bool shortage = vlm::IsResourceShortage(e);
-        vlm::LogAdd(vlm::lmtError, shortage ? kOutOfMemory : L"The application cannot continue due to an unexpected error.");
+        if (shortage) LogOutOfMemory();
+        else vlm::LogAdd(vlm::lmtError, L"The application cannot continue due to an unexpected error.");
         code = shortage ? cecOutOfMemory : cecUnexpected;
     } catch (...) {
         vlm::LogAdd(vlm::lmtError, L"The application cannot continue due to an unexpected error.");

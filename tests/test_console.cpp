@@ -481,10 +481,11 @@ TEST_F(ConsoleTest, RunningOutOfMemoryEndsWithTen) {
     const RunOutput r = Run({"-m", U8(s_Files.model), "-b", U8(batch), "-o", U8(m_Dir.path() / "vast")},
                             std::string(), fs::path(), "ulimit -v 2000000; ");
     EXPECT_EQ(r.code, 10) << r.Text();
-    ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(),
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[r.lines.size() - 2],
               "The application cannot allocate enough memory to continue analysis. See help for memory requirements.")
         << r.Text();
+    EXPECT_EQ(r.lines.back(), "Set VLM_THREADS to fewer threads, or give the program more memory.") << r.Text();
     EXPECT_FALSE(r.HasLineStartingWith("Analyzing file:")) << r.Text();
     EXPECT_FALSE(fs::exists(ResultFile(m_Dir.path() / "vast", "land")));
 }
