@@ -226,6 +226,20 @@ std::wstring SideFileText(const std::wstring& path, const std::filesystem::path&
                 SideFileAdvice(path, own, ending, L"load the model again"));
 }
 
+// A named pipe, a socket or a device beside the model holds no edit to
+// finish: a tool opening the model would only stop on it, so the advice is to
+// remove it, never to open the model.
+bool SpecialSide(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode); }
+
+std::wstring SpecialSideText(const std::filesystem::path& side, const struct stat& st, bool own,
+                            const std::string& ending) {
+    return wfmt(L"beside it stands %s (%s), which holds no unfinished edit: %s. SQLite would %s, and a tool "
+                L"opening the model could stop on it for good; do not open the model with sqlite3 or any other "
+                L"tool until it is gone. %s",
+                Quoted(FromPath(side)), SideEntryShown(st, own), TypeProblem(st.st_mode), SideFileTaken(ending),
+                own ? L"Remove it" : L"Have it removed by its owner or an administrator");
+}
+
 // A load is stopped when one statement runs longer than this: a model file is
 // read in milliseconds, so only a crafted file comes near it.
 constexpr std::chrono::seconds kStatementBound{10};
@@ -420,12 +434,25 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     // and a model made of it would be damaged. Leftovers of finished changes
     // are taken away once the new file is in place, so that none can ever be
     // played into it.
+    // A program writing into the model right now holds its journal beside
+    // it: that is a change under way, told as the lock it is.
+    if (stands && S_ISREG(standing.st_mode) && HeldForChangeByOther(target.FolderFd(), target.Leaf())) {
+        LogAdd(lmtError, ModelLockedText(path));
+        return vlmFailure;
+    }
     std::vector<std::pair<std::string, struct stat>> own_sides;
     for (const char* ending : kModelSideEndings) {
         const std::string name = target.Leaf() + ending;
         struct stat st {};
         if (::fstatat(target.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        const bool mine = own(st.st_uid);
+        // A side file's owner proves it the user's only where owners are
+        // kept: on a disk that makes them up, anybody's shows the same one.
+        const bool mine = st.st_uid == me;
+        if (SpecialSide(st)) {
+            LogAdd(lmtError, CannotSaveModelText(path, SpecialSideText(SideShown(target, ending), st, mine, ending) +
+                                                           L", then save again"));
+            return vlmFailure;
+        }
         if (mine && !SideFileHoldsChange(target.FolderFd(), name, ending, st)) {
             own_sides.emplace_back(name, st);
             continue;
@@ -779,15 +806,34 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
                                                        : FromUtf8(std::generic_category().message(why))));
         return vlmFailure;
     }
+    // The user's own leftovers of finished changes (an empty or zeroed
+    // journal, a log without frames, an index) are what SQLite itself would
+    // neither play back nor mind: they are left and the model is loaded.
+    // A side file's owner proves it the user's only where owners are kept.
     auto side_refusal = [&]() {
-        std::string ending;
-        struct stat st {};
-        if (!FindSideFileAt(walked.FolderFd(), walked.Leaf(), ending, st)) return false;
         const uid_t me = ::geteuid();
-        const bool own = st.st_uid == me || st.st_uid == OwnerOfFilesMadeAt(walked.FolderFd());
-        LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), st, own, ending));
-        return true;
+        for (const char* ending : kModelSideEndings) {
+            const std::string name = walked.Leaf() + ending;
+            struct stat st {};
+            if (::fstatat(walked.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const bool own = st.st_uid == me;
+            if (SpecialSide(st)) {
+                LogAdd(lmtError, wfmt(L"The model file %s was not loaded: %s, then load the model again.",
+                                      Quoted(path), SpecialSideText(SideShown(walked, ending), st, own, ending)));
+                return true;
+            }
+            if (own && S_ISREG(st.st_mode) && !SideFileHoldsChange(walked.FolderFd(), name, ending, st)) continue;
+            LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), st, own, ending));
+            return true;
+        }
+        return false;
     };
+    // A program writing into the model right now holds its journal beside
+    // it: that is a change under way, told as the lock it is.
+    if (HeldForChangeByOther(walked.FolderFd(), walked.Leaf())) {
+        LogAdd(lmtError, ModelLockedText(path));
+        return vlmFailure;
+    }
     if (side_refusal()) return vlmFailure;
     std::string bytes;
     std::wstring reason;

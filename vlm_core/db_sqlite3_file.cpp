@@ -237,6 +237,23 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
     return ModelBytes::Read;
 }
 
+bool HeldForChangeByOther(int folder_fd, const std::string& leaf) {
+    struct stat st {};
+    if (::fstatat(folder_fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+    Descriptor file;
+    file.fd = ::openat(folder_fd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file.fd < 0) return false;
+    // A writer holds the reserved byte, then the pending one, then the whole
+    // shared range, each for writing; readers hold theirs for reading only,
+    // so any lock for writing in the range is a change under way.
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kPendingByte;
+    lock.l_len = kSharedFirst + kSharedSize - kPendingByte;
+    return ::fcntl(file.fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
 bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::string& ending, const struct stat& st) {
     if (!S_ISREG(st.st_mode)) return false;
     // A log holds frames after its 32-byte header.

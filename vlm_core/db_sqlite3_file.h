@@ -67,6 +67,13 @@ private:
 ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct stat* expected, std::string& bytes,
                           std::wstring& reason, CHeldModel* hold = nullptr);
 
+// True when another program holds the regular file |leaf| of the folder
+// |folder_fd| open for a change of its own (SQLite's reserved lock or more):
+// whatever stands beside it then is that change under way, not an
+// interrupted one. Only asked, never taken; a file system without such locks
+// answers false.
+bool HeldForChangeByOther(int folder_fd, const std::string& leaf);
+
 // A side file (at |name|, status |st|, of the ending |ending|) that holds a
 // change SQLite could still finish or undo: a journal whose header is not
 // zeroed, a write-ahead log with frames. An empty or zeroed journal, a log
