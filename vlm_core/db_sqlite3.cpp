@@ -392,6 +392,64 @@ bool CDB_SQLite3::BuildModelFile(IModel_CAT& model, const std::wstring& path, in
     }
 }
 
+// Whether what stands beside the model |target| (|standing|: the model
+// file, if one stands there) lets a save replace it; the refusal is logged.
+// The user's own leftovers of finished changes are put in |own_sides|.
+static bool SideFilesLetSave(const CWalkedName& target, const std::wstring& path, const struct stat* standing,
+                             std::vector<std::pair<std::string, struct stat>>& own_sides) {
+    const uid_t me = ::geteuid();
+    // What SQLite would play back or read beside the model. Another user's
+    // refuses the save, and nothing of it is read, played back, replaced or
+    // kept. The user's own refuses it while it holds a change SQLite could
+    // still finish or undo: the file at the name may be half of that change,
+    // and a model made of it would be damaged. Leftovers of finished changes
+    // are taken away once the new file is in place, so that none can ever be
+    // played into it.
+    // A program writing into the model right now holds its journal beside
+    // it: that is a change under way, told as the lock it is.
+    if (standing != nullptr && S_ISREG(standing->st_mode) && HeldForChangeByOther(target.FolderFd(), target.Leaf())) {
+        LogAdd(lmtError, ModelLockedText(path));
+        return false;
+    }
+    for (const char* ending : kModelSideEndings) {
+        const std::string name = target.Leaf() + ending;
+        struct stat st {};
+        if (::fstatat(target.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // A side file's owner proves it the user's only where owners are
+        // kept: on a disk that makes them up, anybody's shows the same one.
+        const bool mine = st.st_uid == me;
+        if (SpecialSide(st)) {
+            LogAdd(lmtError, CannotSaveModelText(path, SpecialSideText(SideShown(target, ending), st, mine, ending) +
+                                                           L", then save again"));
+            return false;
+        }
+        if (mine && !SideFileHoldsChange(target.FolderFd(), name, ending, st)) {
+            own_sides.emplace_back(name, st);
+            continue;
+        }
+        LogAdd(lmtError,
+               CannotSaveModelText(path, wfmt(L"beside it stands %s (%s), which SQLite would %s; %s. %s",
+                                              Quoted(FromPath(SideShown(target, ending))), SideEntryShown(st, mine),
+                                              SideFileUse(ending),
+                                              mine ? L"saving now would lose that change or damage the model"
+                                                   : L"nothing of it is read or changed",
+                                              SideFileAdvice(path, mine, ending, L"save again"))));
+        return false;
+    }
+    return true;
+}
+
+bool ModelSaveAllowedBeside(const std::wstring& path) {
+    CWalkedName target;
+    std::wstring refusal;
+    // A name that cannot be walked is told by the save itself.
+    if (!WalkName(ToPath(path), WalkFor::Save, target, refusal)) return true;
+    struct stat standing {};
+    const bool stands = target.StatLeaf(standing);
+    std::vector<std::pair<std::string, struct stat>> own_sides;
+    return SideFilesLetSave(target, path, stands ? &standing : nullptr, own_sides);
+}
+
 int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, bool rebuild, bool make_backup) {
     CWalkedName target;
     std::wstring refusal;
@@ -427,45 +485,8 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
         }
         return owner == made_up;
     };
-    // What SQLite would play back or read beside the model. Another user's
-    // refuses the save, and nothing of it is read, played back, replaced or
-    // kept. The user's own refuses it while it holds a change SQLite could
-    // still finish or undo: the file at the name may be half of that change,
-    // and a model made of it would be damaged. Leftovers of finished changes
-    // are taken away once the new file is in place, so that none can ever be
-    // played into it.
-    // A program writing into the model right now holds its journal beside
-    // it: that is a change under way, told as the lock it is.
-    if (stands && S_ISREG(standing.st_mode) && HeldForChangeByOther(target.FolderFd(), target.Leaf())) {
-        LogAdd(lmtError, ModelLockedText(path));
-        return vlmFailure;
-    }
     std::vector<std::pair<std::string, struct stat>> own_sides;
-    for (const char* ending : kModelSideEndings) {
-        const std::string name = target.Leaf() + ending;
-        struct stat st {};
-        if (::fstatat(target.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        // A side file's owner proves it the user's only where owners are
-        // kept: on a disk that makes them up, anybody's shows the same one.
-        const bool mine = st.st_uid == me;
-        if (SpecialSide(st)) {
-            LogAdd(lmtError, CannotSaveModelText(path, SpecialSideText(SideShown(target, ending), st, mine, ending) +
-                                                           L", then save again"));
-            return vlmFailure;
-        }
-        if (mine && !SideFileHoldsChange(target.FolderFd(), name, ending, st)) {
-            own_sides.emplace_back(name, st);
-            continue;
-        }
-        LogAdd(lmtError,
-               CannotSaveModelText(path, wfmt(L"beside it stands %s (%s), which SQLite would %s; %s. %s",
-                                              Quoted(FromPath(SideShown(target, ending))), SideEntryShown(st, mine),
-                                              SideFileUse(ending),
-                                              mine ? L"saving now would lose that change or damage the model"
-                                                   : L"nothing of it is read or changed",
-                                              SideFileAdvice(path, mine, ending, L"save again"))));
-        return vlmFailure;
-    }
+    if (!SideFilesLetSave(target, path, stands ? &standing : nullptr, own_sides)) return vlmFailure;
     // The earlier file is read only when it is the user's own regular file,
     // through a descriptor that follows no link and must reach the file just
     // looked at. Anything else at the name is left to the publishing road,
