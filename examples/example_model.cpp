@@ -136,6 +136,26 @@ bool ResultFolderIn(int folder_fd, const fs::path& folder, const std::string& na
     return false;
 }
 
+// Whether the name |folder| still leads to the folder walked at the start
+// (|walked|): the files are written by their names, so a folder moved away
+// meanwhile (by another user, in a folder others can write) would leave
+// them split between two folders, and the names the model records would
+// lead to somebody else's. Told, naming the folder, when it does not.
+bool StillTheWalkedFolder(const vlm::CWalkedName& walked, const fs::path& folder) {
+    if (walked.FolderFd() < 0) return true;
+    vlm::CWalkedName again;
+    std::wstring refusal;
+    struct stat was, now;
+    if (::fstat(walked.FolderFd(), &was) == 0 && vlm::WalkName(folder, vlm::WalkFor::Folder, again, refusal) &&
+        ::fstat(again.FolderFd(), &now) == 0 && was.st_dev == now.st_dev && was.st_ino == now.st_ino)
+        return true;
+    Error(vlm::wfmt(L"Cannot make the example in '%s': the folder was moved away or replaced while the example was "
+                    L"written, so its files may stand in another folder now; make the example again in a folder "
+                    L"only you can change.",
+                    W(folder)));
+    return false;
+}
+
 // Edge contrast between two land-cover classes (values 1..6), symmetric:
 // forest, grassland, cropland, wetland, water, urban.
 const double kContrast[6][6] = {
@@ -431,6 +451,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
                 vlm::LogAddLines({line});
             }
     };
+    if (!StillTheWalkedFolder(walked, folder)) return false;
     if (spec.force || stale) {
         vlm::LogLines lines;
         bool written = false;
@@ -441,6 +462,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
         say_new(lines);
         if (!written) return false;
     }
+    if (!StillTheWalkedFolder(walked, folder)) return false;
     if (need_model) {
         vlm::LogLines lines;
         std::shared_ptr<vlm::IModel_CAT> model;
@@ -456,7 +478,8 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
     }
     // Results are written beside the base path, whose folder must exist.
     // Made through the folder as walked, where the files were written.
-    if (own_out) return ResultFolderIn(walked.FolderFd(), folder, "out", true);
+    if (own_out)
+        return ResultFolderIn(walked.FolderFd(), folder, "out", true) && StillTheWalkedFolder(walked, folder);
     return MakeFolders(spec.output_base.empty() ? folder / "out" : files.output_base.parent_path());
 }
 
