@@ -404,9 +404,8 @@ static bool SideFilesLetSave(const CWalkedName& target, const std::wstring& path
     // still finish or undo: the file at the name may be half of that change,
     // and a model made of it would be damaged. Leftovers of finished changes
     // are taken away once the new file is in place, so that none can ever be
-    // played into it.
-    // A program writing into the model right now holds its journal beside
-    // it: that is a change under way, told as the lock it is.
+    // played into it. A program writing into the model right now holds its
+    // journal beside it: that is a change under way, told as the lock it is.
     if (standing != nullptr && S_ISREG(standing->st_mode) && HeldForChangeByOther(target.FolderFd(), target.Leaf())) {
         LogAdd(lmtError, ModelLockedText(path));
         return false;

@@ -43,17 +43,6 @@ std::wstring TypeProblem(mode_t mode) {
     return L"it is not a regular file";
 }
 
-bool FindSideFileAt(int folder_fd, const std::string& leaf, std::string& ending, struct stat& st) {
-    for (const char* side : kModelSideEndings) {
-        const std::string name = leaf + side;
-        if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            ending = side;
-            return true;
-        }
-    }
-    return false;
-}
-
 namespace {
 
 std::wstring SystemReason(int error) { return FromUtf8(std::generic_category().message(error)); }

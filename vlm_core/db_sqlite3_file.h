@@ -25,10 +25,6 @@ std::wstring TypeProblem(mode_t mode);
 // file", "a special file").
 std::wstring EntryKind(const struct stat& st);
 
-// The first side file that stands beside |leaf| in the folder |folder_fd|:
-// true with its ending and status (not following a link).
-bool FindSideFileAt(int folder_fd, const std::string& leaf, std::string& ending, struct stat& st);
-
 // Outcome of ReadModelBytes: read; nothing stands at the name; locked by a
 // program writing into it; refused (not a regular file, or it cannot be
 // opened or read: |reason| says why); not an SQLite database (its header
