@@ -104,33 +104,55 @@ bool MakeFolders(const fs::path& folder, vlm::CWalkedName* walked = nullptr) {
     return false;
 }
 
-// Makes the folder |name| in |folder| (walked), unless a folder stands
-// there; anything else there (a pipe, a socket, a device, a file) would take
-// the results of every run, so it refuses the example, named.
-bool MakeFolderIn(const fs::path& folder, const fs::path& name) {
-    vlm::CWalkedName walked;
-    std::wstring error;
-    if (!vlm::WalkName(folder, vlm::WalkFor::Folder, walked, error)) {
-        Error(error);
-        return false;
-    }
+// The results folder |name| in the folder open as |folder_fd| (|folder| as
+// walked): a folder there, or the user's own link to one where the walk
+// trusts it, is used; nothing there is made (with |make|) or left to be
+// made; anything else (a pipe, a socket, a device, a file) would take the
+// results of every run, so it refuses the example, named. Asked once before
+// any file is written, and again when the folder is made.
+bool ResultFolderIn(int folder_fd, const fs::path& folder, const std::string& name, bool make) {
     const fs::path shown = folder / name;
-    if (::mkdirat(walked.FolderFd(), name.c_str(), 0777) == 0) return true;
     struct stat st;
-    if (errno != EEXIST || ::fstatat(walked.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        Error(vlm::wfmt(L"Cannot make the folder '%s': %s.", W(shown), vlm::FromUtf8(std::strerror(errno))));
-        return false;
+    if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT && !make) return true;
+        // One somebody makes meanwhile is taken as it is found.
+        if (errno != ENOENT || (::mkdirat(folder_fd, name.c_str(), 0777) != 0 && errno != EEXIST) ||
+            ::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            Error(vlm::wfmt(L"Cannot make the folder '%s': %s.", W(shown), vlm::FromUtf8(std::strerror(errno))));
+            return false;
+        }
     }
     if (S_ISDIR(st.st_mode)) return true;
     if (S_ISLNK(st.st_mode)) {
         // The user's own link to a results folder elsewhere is kept, where the walk trusts it.
         vlm::CWalkedName through;
+        std::wstring error;
         if (vlm::WalkName(shown, vlm::WalkFor::Folder, through, error)) return true;
         Error(vlm::wfmt(L"Cannot use the folder '%s': %s.", W(shown), error));
         return false;
     }
     Error(vlm::wfmt(L"Cannot use the folder '%s' for the results: it is %s, not a folder; it is left as it is.",
                     W(shown), vlm::FileKindText(st.st_mode)));
+    return false;
+}
+
+// Whether the name |folder| still leads to the folder walked at the start
+// (|walked|): the files are written by their names, so a folder moved away
+// meanwhile (by another user, in a folder others can write) would leave
+// them split between two folders, and the names the model records would
+// lead to somebody else's. Told, naming the folder, when it does not.
+bool StillTheWalkedFolder(const vlm::CWalkedName& walked, const fs::path& folder) {
+    if (walked.FolderFd() < 0) return true;
+    vlm::CWalkedName again;
+    std::wstring refusal;
+    struct stat was, now;
+    if (::fstat(walked.FolderFd(), &was) == 0 && vlm::WalkName(folder, vlm::WalkFor::Folder, again, refusal) &&
+        ::fstat(again.FolderFd(), &now) == 0 && was.st_dev == now.st_dev && was.st_ino == now.st_ino)
+        return true;
+    Error(vlm::wfmt(L"Cannot make the example in '%s': the folder was moved away or replaced while the example was "
+                    L"written, so its files may stand in another folder now; make the example again in a folder "
+                    L"only you can change.",
+                    W(folder)));
     return false;
 }
 
@@ -400,14 +422,25 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
     }
     const ExampleFiles files = ExamplePaths(folder, spec);
     if (out) *out = files;
-    // Nothing is written while any name holds what no file may replace.
+    // Nothing is written while anything would refuse a file later: a name
+    // holding what no file may replace, what stands beside the model or
+    // holds it, or the results folder.
     const Standing batch_at = StandingAt(files.batch);
     const Standing model_at = StandingAt(files.model);
     if (batch_at == Standing::Refused || model_at == Standing::Refused) return false;
-    if (!WriteExampleInputs(files, spec)) return false;
+    for (const fs::path& name : {files.raster, files.descriptors, files.contrast})
+        if (StandingAt(name) == Standing::Refused) return false;
     // The batch and the model hold absolute paths: rewrite both when the
     // batch names another raster than this folder's.
     const bool stale = batch_at == Standing::Nothing || !BatchNamesRaster(files.batch, files.raster);
+    const bool need_model = spec.force || stale || model_at == Standing::Nothing;
+    if (need_model && !vlm::ModelSaveAllowedBeside(W(files.model))) {
+        Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
+        return false;
+    }
+    const bool own_out = spec.output_base.empty() && walked.FolderFd() >= 0;
+    if (own_out && !ResultFolderIn(walked.FolderFd(), folder, "out", false)) return false;
+    if (!WriteExampleInputs(files, spec)) return false;
     // The batch's layer is read twice, once to write its line and once as
     // the model loads the batch: what the driver says of it is said once.
     vlm::LogLines said;
@@ -418,6 +451,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
                 vlm::LogAddLines({line});
             }
     };
+    if (!StillTheWalkedFolder(walked, folder)) return false;
     if (spec.force || stale) {
         vlm::LogLines lines;
         bool written = false;
@@ -428,7 +462,8 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
         say_new(lines);
         if (!written) return false;
     }
-    if (spec.force || stale || model_at == Standing::Nothing) {
+    if (!StillTheWalkedFolder(walked, folder)) return false;
+    if (need_model) {
         vlm::LogLines lines;
         std::shared_ptr<vlm::IModel_CAT> model;
         {
@@ -442,8 +477,10 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
         }
     }
     // Results are written beside the base path, whose folder must exist.
-    if (spec.output_base.empty()) return MakeFolderIn(folder, "out");
-    return MakeFolders(files.output_base.parent_path());
+    // Made through the folder as walked, where the files were written.
+    if (own_out)
+        return ResultFolderIn(walked.FolderFd(), folder, "out", true) && StillTheWalkedFolder(walked, folder);
+    return MakeFolders(spec.output_base.empty() ? folder / "out" : files.output_base.parent_path());
 }
 
 }  // namespace vlmexample

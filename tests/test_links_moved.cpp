@@ -228,7 +228,8 @@ TEST(LinksOnTheWay, TheUsersOwnLinksInTheirOwnAndInStickyFoldersLeadThrough) {
 // exFAT or CIFS mounted for another uid and NFS squashing root do): the
 // user's own links there, shown as that user's in a folder shown as that
 // user's, lead make_example and a run through; a link in a folder opened to
-// all there is still refused.
+// all there is still refused, and so is anybody's link there that leads off
+// that disk.
 TEST(LinksOnTheWay, OnADiskShowingAnotherOwnerTheUsersOwnLinksLeadThrough) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
     const std::string missing = ForeignUserMissing();
@@ -266,8 +267,25 @@ TEST(LinksOnTheWay, OnADiskShowingAnotherOwnerTheUsersOwnLinksLeadThrough) {
     EXPECT_EQ(open.code, 1) << open.out;
     EXPECT_TRUE(open.Has("a folder others can write to (mode 0777, not sticky)")) << open.out;
     EXPECT_FALSE(fs::exists(source / "real" / "ex2"));
+
+    // Anybody's link there shows the made-up owner too: another user's link
+    // in a folder of his (0755) that leads off the disk, to the user's
+    // private example, is refused; the private folder is as it was.
+    const fs::path victim = PrivateFolder(dir / "vict" / "ex", true);
+    const auto before = Snapshot(victim);
+    Folder(source / "shared", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_EQ(::chown((source / "shared").c_str(), 65534, 65534), 0);
+    AsForeignUser({"link", U8(victim), U8(source / "shared" / "ex")});
+    const vlmtest::ProgramRun away = Launch(MAKE_EXAMPLE_PATH, {U8(mount / "shared" / "ex"), "--force"});
+    EXPECT_EQ(away.code, 1) << away.out;
+    EXPECT_TRUE(away.Has("'" + U8(mount / "shared" / "ex") + "' is a link of nobody in '" + U8(mount / "shared") +
+                         "', on a disk that shows that owner for anybody's files"))
+        << away.out;
+    EXPECT_TRUE(away.Has(kAdvice)) << away.out;
+    EXPECT_TRUE(Snapshot(victim) == before) << "the private folder changed";
     // The probes that told the owner are gone.
-    for (const fs::path& folder : {source, source / "real", source / "open"})
+    for (const fs::path& folder : {source, source / "real", source / "open", source / "shared"})
         for (const auto& e : fs::directory_iterator(folder))
             EXPECT_NE(U8(e.path().filename()).rfind(".~", 0), 0u) << U8(e.path());
 }

@@ -13,12 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -229,7 +232,74 @@ TEST_F(MadeExample, ASpecialFileAtANameRefusesTheExampleWithoutWaiting)
         EXPECT_TRUE(run.Has(c.told)) << run.out;
         EXPECT_FALSE(run.Has("Example model:")) << run.out;
         EXPECT_TRUE(IsKind(c.kind, ex / c.name));
-        if (!raster.empty()) EXPECT_EQ(Sha(ex / "example.tif"), raster);
+        if (!raster.empty()) {
+            EXPECT_EQ(Sha(ex / "example.tif"), raster);
+        }
+    }
+}
+
+// What would refuse the model or the results folder (an unfinished edit or a
+// pipe beside the model, another program writing into it, a pipe at "out")
+// refuses --force before any file is written: the example, with the user's
+// own edit of its class descriptors, is as it was, byte for byte.
+TEST_F(MadeExample, WhatWouldRefuseTheModelOrTheResultsIsAskedBeforeAnyFileIsWritten)
+{
+    struct Case
+    {
+        const char* what;
+        const char* told;
+        std::function<bool(const fs::path&)> plant;
+    };
+    int held = -1;
+    const Case cases[] = {
+        {"an unfinished edit beside the model", "example.vmd-journal\" (a file of yours)",
+         [](const fs::path& ex) {
+             vlmtest::WriteFileBytes(ex / "example.vmd-journal",
+                                     "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(1016, '\x07'));
+             return true;
+         }},
+        {"a pipe beside the model", "it is a named pipe, not a regular file",
+         [](const fs::path& ex) { return Plant("pipe", ex / "example.vmd-wal"); }},
+        {"another program writing into the model", "is locked by another program",
+         [&held](const fs::path& ex) {
+             // SQLite's reserved lock, as a writer holds it (on the open
+             // file itself, which reading the model here does not drop).
+             held = ::open((ex / "example.vmd").c_str(), O_RDWR | O_CLOEXEC);
+             struct flock lock{};
+             lock.l_type = F_WRLCK;
+             lock.l_whence = SEEK_SET;
+             lock.l_start = 0x40000001;
+             lock.l_len = 1;
+             return held >= 0 && ::fcntl(held, F_OFD_SETLK, &lock) == 0;
+         }},
+        {"a pipe at the results folder", "it is a named pipe, not a folder",
+         [](const fs::path& ex) {
+             fs::remove_all(ex / "out");
+             return Plant("pipe", ex / "out");
+         }},
+    };
+    ASSERT_EQ(s_first.code, 0) << s_first.out;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        vlmtest::TempDir dir;
+        const fs::path ex = dir / "ex";
+        CopyTo(ex);
+        vlmtest::WriteFileBytes(ex / "example.vds", Sha(ex / "example.vds") + "# the user's own note\n");
+        ASSERT_TRUE(c.plant(ex)) << std::strerror(errno);
+        std::vector<std::pair<std::string, std::string>> before;
+        for (const std::string& name : Entries(ex))
+            before.emplace_back(name, fs::is_regular_file(fs::symlink_status(ex / name)) ? Sha(ex / name) : "");
+        const vlmtest::ProgramRun run = MakeExampleRun({ex.string(), "--force"}, dir.path());
+        if (held >= 0) ::close(held);
+        held = -1;
+        EXPECT_EQ(run.code, 1) << run.out;
+        EXPECT_TRUE(run.Has(c.told)) << run.out;
+        EXPECT_FALSE(run.Has("Example model:")) << run.out;
+        std::vector<std::pair<std::string, std::string>> after;
+        for (const std::string& name : Entries(ex))
+            after.emplace_back(name, fs::is_regular_file(fs::symlink_status(ex / name)) ? Sha(ex / name) : "");
+        EXPECT_TRUE(after == before) << "a file of the example was written";
     }
 }
 

@@ -206,25 +206,35 @@ TEST_F(ModelGuardTest, AKilledSqliteEditRefusesTheSaveAndTheAdviceRecoversTheMod
     EXPECT_FALSE(fs::exists(fs::symlink_status(Side("-journal"))));
 }
 
-// While the sqlite3 program holds a write transaction open on the model, a
-// save is refused as locked, and that program's commit is kept.
-TEST_F(ModelGuardTest, AnOpenWriteTransactionRefusesTheSaveAndItsCommitIsKept) {
+// While the sqlite3 program holds a write transaction open on the model, and
+// has written into it so that its journal stands beside the model, a save
+// and a load are refused as locked (not as an interrupted edit), and that
+// program's commit is kept.
+TEST_F(ModelGuardTest, AnOpenWriteTransactionRefusesTheSaveAndTheLoadAsLockedAndItsCommitIsKept) {
     if (!HaveSqliteProgram()) GTEST_SKIP() << "the sqlite3 program is not installed";
     SqliteEdit edit(m_Model);
     ASSERT_TRUE(edit.Started());
-    edit.Send("BEGIN IMMEDIATE;");
-    ASSERT_TRUE(WaitFor([&] { return ReservedLockHeld(m_Model); })) << "the transaction never began";
+    edit.Send("BEGIN IMMEDIATE; CREATE TABLE mine(x); INSERT INTO mine VALUES('kept');");
+    ASSERT_TRUE(WaitFor([&] { return ReservedLockHeld(m_Model) && JournalHasContent(Side("-journal")); }))
+        << "the transaction never wrote its journal";
     const std::string before = vlmtest::ReadFileBytes(m_Model);
 
+    const std::string locked = "The model file \"" + U8(m_Model) + "\" is locked by another program";
     const vlmtest::ProgramRun r = Make({"--force"});
-    EXPECT_NE(r.code, 0) << r.out;
-    EXPECT_TRUE(r.Has("The model file \"" + U8(m_Model) + "\" is locked by another program")) << r.out;
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(r.Has(locked)) << r.out;
+    EXPECT_FALSE(r.Has("PRAGMA integrity_check")) << r.out;
     EXPECT_TRUE(vlmtest::ReadFileBytes(m_Model) == before) << "the model was replaced";
+    const vlmtest::ProgramRun load = Load(m_Model);
+    EXPECT_EQ(load.code, 2) << load.out;
+    EXPECT_TRUE(load.Has(locked)) << load.out;
+    EXPECT_FALSE(load.Has("PRAGMA integrity_check")) << load.out;
 
     edit.Send("UPDATE vlm_table_strings SET value = 'kept by the other program' WHERE rowid = 1; COMMIT;");
     const int status = edit.Finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(SqliteSays(m_Model, "SELECT value FROM vlm_table_strings WHERE rowid = 1;"), "kept by the other program");
+    EXPECT_EQ(SqliteSays(m_Model, "SELECT x FROM mine;"), "kept");
     EXPECT_EQ(SqliteSays(m_Model, "PRAGMA integrity_check"), "ok");
 }
 
@@ -262,6 +272,104 @@ TEST_F(ModelGuardTest, LeftoversOfFinishedChangesGoAndALogWithFramesStopsTheSave
             EXPECT_EQ(r.code, 0) << r.out;
             EXPECT_FALSE(fs::exists(fs::symlink_status(Side(c.ending)))) << "the leftover stayed";
         }
+    }
+}
+
+// What a finished change of the user's own leaves beside a model (the zeroed
+// journal SQLite keeps in its PERSIST mode, an empty journal, a lone index,
+// a log of no frames) is no edit to finish: the model loads, and the file is
+// left as it was. Another user's empty journal still stops the load.
+TEST_F(ModelGuardTest, TheUsersOwnLeftoversDoNotStopTheLoad) {
+    struct Case {
+        const char* what;
+        const char* ending;
+        std::string bytes;  // empty with |persist|: made by the sqlite3 program itself
+        bool persist;
+    };
+    const Case cases[] = {
+        {"a journal SQLite kept zeroed", "-journal", "", true},
+        {"an empty journal", "-journal", "", false},
+        {"a lone index", "-shm", std::string(32768, '\0'), false},
+        {"a log of no frames", "-wal", std::string(32, '\x01'), false},
+    };
+    fs::create_directories(m_Dir.path() / "res");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.persist) {
+            if (!HaveSqliteProgram()) continue;
+            SqliteSays(m_Model, "PRAGMA journal_mode=PERSIST; CREATE TABLE t(x);");
+            ASSERT_TRUE(fs::is_regular_file(Side(c.ending))) << "sqlite3 kept no journal";
+            ASSERT_FALSE(JournalHasContent(Side(c.ending)));
+        } else {
+            vlmtest::WriteFileBytes(Side(c.ending), c.bytes);
+        }
+        const std::string left = vlmtest::ReadFileBytes(Side(c.ending));
+        const vlmtest::ProgramRun r = Load(m_Model);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_FALSE(r.Has("beside it stands")) << r.out;
+        EXPECT_TRUE(vlmtest::ReadFileBytes(Side(c.ending)) == left) << "the leftover was changed";
+        fs::remove(Side(c.ending));
+    }
+    if (::geteuid() != 0) return;
+    const fs::path shared = m_Dir.path() / "shared";
+    fs::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path model = shared / "plan.vmd";
+    fs::copy_file(m_Model, model);
+    const fs::path wal = fs::path(U8(model) + "-wal");
+    // Shorter than a log's header: a leftover, were it the user's.
+    const vlmtest::ProgramRun planted = vlmtest::RunProgram(FOREIGN_USER_PATH, {"file", U8(wal), "0644"}, m_Dir.path());
+    ASSERT_EQ(planted.code, 0) << planted.out;
+    const vlmtest::ProgramRun theirs = Load(model);
+    EXPECT_EQ(theirs.code, 2) << theirs.out;
+    EXPECT_TRUE(theirs.Has("beside it stands \"" + U8(wal) + "\" (a file of another user, nobody)")) << theirs.out;
+}
+
+// A named pipe, a socket or a device where SQLite keeps an unfinished change
+// holds none: the load refuses saying what it is and to remove it, without
+// the advice to open the model (a tool would stop on it for good), and the
+// save refuses naming it and leaves it where it is.
+TEST_F(ModelGuardTest, ASpecialFileBesideTheModelIsNoEditToFinish) {
+    const fs::path socket_side = Side("-shm");
+    const std::pair<const char*, const char*> cases[] = {
+        {"-journal", "it is a named pipe, not a regular file"},
+        {"-wal", "it is a named pipe, not a regular file"},
+        {"-shm", "it is a socket, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const fs::path side = Side(c.first);
+        int sock = -1;
+        if (side == socket_side) {
+            sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(sock, 0);
+            struct sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(U8(side).size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, U8(side).c_str());
+            ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        } else {
+            ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0);
+        }
+        const std::string named = "beside it stands \"" + U8(side) + "\" (a special file of yours), which holds "
+                                  "no unfinished edit: " + c.second;
+        const vlmtest::ProgramRun load = Load(m_Model);
+        EXPECT_EQ(load.code, 2) << load.out;
+        EXPECT_TRUE(load.Has("The model file \"" + U8(m_Model) + "\" was not loaded: " + named)) << load.out;
+        EXPECT_TRUE(load.Has("Remove it, then load the model again.")) << load.out;
+        EXPECT_FALSE(load.Has("PRAGMA integrity_check")) << load.out;
+
+        const std::string before = vlmtest::ReadFileBytes(m_Model);
+        const vlmtest::ProgramRun save = Make({"--force"});
+        EXPECT_EQ(save.code, 1) << save.out;
+        EXPECT_TRUE(save.Has("The model file \"" + U8(m_Model) + "\" cannot be saved: " + named)) << save.out;
+        EXPECT_TRUE(save.Has("Remove it, then save again.")) << save.out;
+        EXPECT_TRUE(vlmtest::ReadFileBytes(m_Model) == before) << "the model was replaced";
+        struct stat st {};
+        ASSERT_EQ(::lstat(side.c_str(), &st), 0) << "the special file was removed";
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+        if (sock >= 0) ::close(sock);
+        fs::remove(side);
     }
 }
 
@@ -373,9 +481,10 @@ TEST_F(ModelGuardTest, ALoadFailureSaysCannotBeOpenedAndTellsASocket) {
 }
 
 // A disk that shows every file as another user's (bindfs --force-user, as
-// exFAT or a share mounted for another uid does): that owner is the user's,
-// so a save over the earlier model goes through, a leftover beside it is
-// taken away, and an unfinished change beside it gets the user's advice.
+// exFAT or a share mounted for another uid does): that owner is the user's
+// for the model, so a save over the earlier model goes through; but anybody's
+// file there shows it, so a side file is not taken as the user's: the save
+// and the load refuse it with the advice to open the model with no tool.
 TEST_F(ModelGuardTest, OnADiskThatMakesOwnersUpTheShownOwnerIsTheUsers) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
     if (std::system("command -v bindfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "bindfs is not installed";
@@ -405,24 +514,35 @@ TEST_F(ModelGuardTest, OnADiskThatMakesOwnersUpTheShownOwnerIsTheUsers) {
 
     log.Clear();
     EXPECT_TRUE(save()) << (log.Texts().empty() ? std::string() : vlm::ToUtf8(log.Texts().back()));
+
+    // An empty journal there is a leftover whoever's it is: the save takes
+    // it away once the new model is in place.
     const fs::path journal = fs::path(U8(model) + "-journal");
-    vlmtest::WriteFileBytes(journal, "");
+    vlmtest::WriteFileBytes(journal, std::string());
     log.Clear();
     EXPECT_TRUE(save()) << (log.Texts().empty() ? std::string() : vlm::ToUtf8(log.Texts().back()));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(journal))) << "the leftover stayed";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(journal))) << "the leftover journal stayed";
 
+    // A journal holding a change shows the owner anybody's file shows there:
+    // it is told as somebody else's, with the advice that loses nothing.
     const std::string change = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(1016, '\x07');
     vlmtest::WriteFileBytes(journal, change);
+    const std::string before = vlmtest::ReadFileBytes(model);
     log.Clear();
     EXPECT_FALSE(save());
-    const std::wstring mine = L"beside it stands \"" + vlm::FromPath(journal) + L"\" (a file of yours)";
+    const std::wstring theirs = L"beside it stands \"" + vlm::FromPath(journal) + L"\" (a file of another user, "
+                                L"nobody)";
     bool told = false;
-    for (const std::wstring& text : log.Texts()) told = told || text.find(mine) != std::wstring::npos;
-    EXPECT_TRUE(told) << "the refusal does not take the journal as the user's";
+    for (const std::wstring& text : log.Texts())
+        told = told || (text.find(theirs) != std::wstring::npos &&
+                        text.find(L"Do not open the model with sqlite3 or any other tool") != std::wstring::npos);
+    EXPECT_TRUE(told) << "the refusal takes the journal as the user's";
+    EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model was replaced";
     const vlmtest::ProgramRun load = Load(model);
     EXPECT_EQ(load.code, 2) << load.out;
-    EXPECT_TRUE(load.Has("\" (a file of yours)")) << load.out;
-    EXPECT_TRUE(load.Has("PRAGMA integrity_check")) << load.out;
+    EXPECT_TRUE(load.Has("\" (a file of another user, nobody)")) << load.out;
+    EXPECT_TRUE(load.Has("Do not open the model with sqlite3 or any other tool")) << load.out;
+    EXPECT_FALSE(load.Has("PRAGMA integrity_check")) << load.out;
     EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == change) << "the journal changed";
 }
 

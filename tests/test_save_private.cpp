@@ -309,6 +309,31 @@ TEST_F(PrivateSaves, AnEmptyFolderOfTheUsersSwappedInForTheWorkingFolderIsClosed
     }
 }
 
+// A's example folder in a shared 0777 folder, renamed away by B while the
+// model is being saved, with a folder of B's put at its name: the program
+// does not report an example where there is none, and nothing of the run
+// (the results folder neither) goes into B's folder.
+TEST_F(PrivateSaves, TheExampleFolderMovedAwayMidRunIsToldAndNothingGoesIntoTheNewOne) {
+    const fs::path st = m_Dir / "st";
+    fs::create_directories(st);
+    ASSERT_EQ(::chmod(st.c_str(), 0777), 0);
+    const fs::path ex = st / "ex";
+    const auto first = vlmtest::RunProgram(MAKE_EXAMPLE_PATH, {U8(ex)}, m_Dir.path());
+    ASSERT_EQ(first.code, 0) << first.out;
+    fs::remove_all(ex / "out");
+    PausedRun run({MAKE_EXAMPLE_PATH, U8(ex), "--force"}, m_Dir.path(), "mkdirat", ".~example.vmd.");
+    ASSERT_TRUE(run.Reached()) << run.Finish().out;
+    // B's own scratch folder: the paused run keeps its output in the other.
+    const vlmtest::TempDir scratch;
+    ASSERT_EQ(vlmtest::RunProgram(FOREIGN_USER_PATH, {"rename", U8(ex), U8(st / "exA")}, scratch.path()).code, 0);
+    ASSERT_EQ(vlmtest::RunProgram(FOREIGN_USER_PATH, {"mkdir", U8(ex)}, scratch.path()).code, 0);
+    const auto& r = run.Finish();
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(r.Has("Cannot make the example in '" + U8(ex) + "': the folder was moved away or replaced")) << r.out;
+    EXPECT_FALSE(r.Has("Example model:")) << r.out;
+    EXPECT_TRUE(fs::is_empty(ex)) << "a file of the run went into the other user's folder";
+}
+
 // The same without help: B swaps A's empty 0777 folders in for every
 // working folder of a run of make_example, run after run.
 TEST_F(PrivateSaves, RunAfterRunNoSwappedFolderLetsAnotherUserIntoASave) {

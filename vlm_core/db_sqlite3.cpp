@@ -227,6 +227,20 @@ std::wstring SideFileText(const std::wstring& path, const std::filesystem::path&
                 SideFileAdvice(path, own, ending, L"load the model again"));
 }
 
+// A named pipe, a socket or a device beside the model holds no edit to
+// finish: a tool opening the model would only stop on it, so the advice is to
+// remove it, never to open the model.
+bool SpecialSide(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode); }
+
+std::wstring SpecialSideText(const std::filesystem::path& side, const struct stat& st, bool own,
+                            const std::string& ending) {
+    return wfmt(L"beside it stands %s (%s), which holds no unfinished edit: %s. SQLite would %s, and a tool "
+                L"opening the model could stop on it for good; do not open the model with sqlite3 or any other "
+                L"tool until it is gone. %s",
+                Quoted(FromPath(side)), SideEntryShown(st, own), TypeProblem(st.st_mode), SideFileTaken(ending),
+                own ? L"Remove it" : L"Have it removed by its owner or an administrator");
+}
+
 // A load is stopped when one statement runs longer than this: a model file is
 // read in milliseconds, so only a crafted file comes near it.
 constexpr std::chrono::seconds kStatementBound{10};
@@ -371,6 +385,66 @@ bool CDB_SQLite3::BuildModelFile(IModel_CAT& model, const std::wstring& path, in
     }
 }
 
+// Whether what stands beside the model |target| (|standing|: the model
+// file, if one stands there) lets a save replace it; the refusal is logged.
+// The user's own leftovers of finished changes are put in |own_sides|.
+static bool SideFilesLetSave(const CWalkedName& target, const std::wstring& path, const struct stat* standing,
+                             std::vector<std::pair<std::string, struct stat>>& own_sides) {
+    const uid_t me = ::geteuid();
+    // What SQLite would play back or read beside the model. Another user's
+    // refuses the save, and nothing of it is read, played back, replaced or
+    // kept. The user's own refuses it while it holds a change SQLite could
+    // still finish or undo: the file at the name may be half of that change,
+    // and a model made of it would be damaged. Leftovers of finished changes
+    // are taken away once the new file is in place, so that none can ever be
+    // played into it. A program writing into the model right now holds its
+    // journal beside it: that is a change under way, told as the lock it is.
+    if (standing != nullptr && S_ISREG(standing->st_mode) && HeldForChangeByOther(target.FolderFd(), target.Leaf())) {
+        LogAdd(lmtError, ModelLockedText(path));
+        return false;
+    }
+    for (const char* ending : kModelSideEndings) {
+        const std::string name = target.Leaf() + ending;
+        struct stat st {};
+        if (::fstatat(target.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // A side file's owner proves it the user's only where owners are
+        // kept: on a disk that makes them up, anybody's shows the same one,
+        // so there it is told as somebody else's. A leftover that holds no
+        // change is taken away all the same, as the user's own would be.
+        const bool mine = st.st_uid == me;
+        const bool shown_mine = mine || OwnedByUserIn(st.st_uid, target.FolderFd());
+        if (SpecialSide(st)) {
+            LogAdd(lmtError, CannotSaveModelText(path, SpecialSideText(SideShown(target, ending), st, mine, ending) +
+                                                           L", then save again"));
+            return false;
+        }
+        if (shown_mine && !SideFileHoldsChange(target.FolderFd(), name, ending, st)) {
+            own_sides.emplace_back(name, st);
+            continue;
+        }
+        LogAdd(lmtError,
+               CannotSaveModelText(path, wfmt(L"beside it stands %s (%s), which SQLite would %s; %s. %s",
+                                              Quoted(FromPath(SideShown(target, ending))), SideEntryShown(st, mine),
+                                              SideFileUse(ending),
+                                              mine ? L"saving now would lose that change or damage the model"
+                                                   : L"nothing of it is read or changed",
+                                              SideFileAdvice(path, mine, ending, L"save again"))));
+        return false;
+    }
+    return true;
+}
+
+bool ModelSaveAllowedBeside(const std::wstring& path) {
+    CWalkedName target;
+    std::wstring refusal;
+    // A name that cannot be walked is told by the save itself.
+    if (!WalkName(ToPath(path), WalkFor::Save, target, refusal)) return true;
+    struct stat standing {};
+    const bool stands = target.StatLeaf(standing);
+    std::vector<std::pair<std::string, struct stat>> own_sides;
+    return SideFilesLetSave(target, path, stands ? &standing : nullptr, own_sides);
+}
+
 int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, bool rebuild, bool make_backup) {
     CWalkedName target;
     std::wstring refusal;
@@ -397,32 +471,8 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     // shows is the user's; it is asked only when another owner shows.
     const uid_t me = ::geteuid();
     auto own = [&](uid_t owner) { return OwnedByUserIn(owner, target.FolderFd()); };
-    // What SQLite would play back or read beside the model. Another user's
-    // refuses the save, and nothing of it is read, played back, replaced or
-    // kept. The user's own refuses it while it holds a change SQLite could
-    // still finish or undo: the file at the name may be half of that change,
-    // and a model made of it would be damaged. Leftovers of finished changes
-    // are taken away once the new file is in place, so that none can ever be
-    // played into it.
     std::vector<std::pair<std::string, struct stat>> own_sides;
-    for (const char* ending : kModelSideEndings) {
-        const std::string name = target.Leaf() + ending;
-        struct stat st {};
-        if (::fstatat(target.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        const bool mine = own(st.st_uid);
-        if (mine && !SideFileHoldsChange(target.FolderFd(), name, ending, st)) {
-            own_sides.emplace_back(name, st);
-            continue;
-        }
-        LogAdd(lmtError,
-               CannotSaveModelText(path, wfmt(L"beside it stands %s (%s), which SQLite would %s; %s. %s",
-                                              Quoted(FromPath(SideShown(target, ending))), SideEntryShown(st, mine),
-                                              SideFileUse(ending),
-                                              mine ? L"saving now would lose that change or damage the model"
-                                                   : L"nothing of it is read or changed",
-                                              SideFileAdvice(path, mine, ending, L"save again"))));
-        return vlmFailure;
-    }
+    if (!SideFilesLetSave(target, path, stands ? &standing : nullptr, own_sides)) return vlmFailure;
     // The earlier file is read only when it is the user's own regular file,
     // through a descriptor that follows no link and must reach the file just
     // looked at. Anything else at the name is left to the publishing road,
@@ -759,14 +809,34 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
                                                        : FromUtf8(std::generic_category().message(why))));
         return vlmFailure;
     }
+    // The user's own leftovers of finished changes (an empty or zeroed
+    // journal, a log without frames, an index) are what SQLite itself would
+    // neither play back nor mind: they are left and the model is loaded.
+    // A side file's owner proves it the user's only where owners are kept.
     auto side_refusal = [&]() {
-        std::string ending;
-        struct stat st {};
-        if (!FindSideFileAt(walked.FolderFd(), walked.Leaf(), ending, st)) return false;
-        const bool own = OwnedByUserIn(st.st_uid, walked.FolderFd());
-        LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), st, own, ending));
-        return true;
+        const uid_t me = ::geteuid();
+        for (const char* ending : kModelSideEndings) {
+            const std::string name = walked.Leaf() + ending;
+            struct stat st {};
+            if (::fstatat(walked.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const bool own = st.st_uid == me;
+            if (SpecialSide(st)) {
+                LogAdd(lmtError, wfmt(L"The model file %s was not loaded: %s, then load the model again.",
+                                      Quoted(path), SpecialSideText(SideShown(walked, ending), st, own, ending)));
+                return true;
+            }
+            if (own && S_ISREG(st.st_mode) && !SideFileHoldsChange(walked.FolderFd(), name, ending, st)) continue;
+            LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), st, own, ending));
+            return true;
+        }
+        return false;
     };
+    // A program writing into the model right now holds its journal beside
+    // it: that is a change under way, told as the lock it is.
+    if (HeldForChangeByOther(walked.FolderFd(), walked.Leaf())) {
+        LogAdd(lmtError, ModelLockedText(path));
+        return vlmFailure;
+    }
     if (side_refusal()) return vlmFailure;
     std::string bytes;
     std::wstring reason;

@@ -160,6 +160,12 @@ private:
 
 std::shared_ptr<IDB_Proxy> create_DB_SQLite3();
 
+// Whether a save to |path| would be let through by what stands beside the
+// model (a journal, a log, an index) and by its lock, asked before a program
+// writes files that belong with the model; a refusal is logged as the save
+// itself logs it.
+bool ModelSaveAllowedBeside(const std::wstring& path);
+
 // The layer record of a row of the layer table (columns 1 to 18 of the
 // model's layer query); file names keep bytes that are not UTF-8.
 std::shared_ptr<ILayer_INFO<int32_t>> ReadLayerInfoRow(sqlite3x::sqlite3_reader& r);

@@ -44,17 +44,6 @@ std::wstring TypeProblem(mode_t mode) {
     return L"it is not a regular file";
 }
 
-bool FindSideFileAt(int folder_fd, const std::string& leaf, std::string& ending, struct stat& st) {
-    for (const char* side : kModelSideEndings) {
-        const std::string name = leaf + side;
-        if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            ending = side;
-            return true;
-        }
-    }
-    return false;
-}
-
 namespace {
 
 std::wstring SystemReason(int error) { return FromUtf8(std::generic_category().message(error)); }
@@ -215,6 +204,22 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
     }
     if (hold != nullptr) hold->Reset(file.Release());
     return ModelBytes::Read;
+}
+
+bool HeldForChangeByOther(int folder_fd, const std::string& leaf) {
+    struct stat st {};
+    if (::fstatat(folder_fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+    CFd file(::openat(folder_fd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.Valid()) return false;
+    // A writer holds the reserved byte, then the pending one, then the whole
+    // shared range, each for writing; readers hold theirs for reading only,
+    // so any lock for writing in the range is a change under way.
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kPendingByte;
+    lock.l_len = kSharedFirst + kSharedSize - kPendingByte;
+    return ::fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::string& ending, const struct stat& st) {

@@ -27,10 +27,6 @@ std::wstring TypeProblem(mode_t mode);
 // file", "a special file").
 std::wstring EntryKind(const struct stat& st);
 
-// The first side file that stands beside |leaf| in the folder |folder_fd|:
-// true with its ending and status (not following a link).
-bool FindSideFileAt(int folder_fd, const std::string& leaf, std::string& ending, struct stat& st);
-
 // Outcome of ReadModelBytes: read; nothing stands at the name; locked by a
 // program writing into it; refused (not a regular file, or it cannot be
 // opened or read: |reason| says why); not an SQLite database (its header
@@ -54,6 +50,13 @@ enum class ModelBytes { Read, Missing, Locked, Refused, NotADatabase };
 // until the save is done.
 ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct stat* expected, std::string& bytes,
                           std::wstring& reason, CFd* hold = nullptr);
+
+// True when another program holds the regular file |leaf| of the folder
+// |folder_fd| open for a change of its own (SQLite's reserved lock or more):
+// whatever stands beside it then is that change under way, not an
+// interrupted one. Only asked, never taken; a file system without such locks
+// answers false.
+bool HeldForChangeByOther(int folder_fd, const std::string& leaf);
 
 // A side file (at |name|, status |st|, of the ending |ending|) that holds a
 // change SQLite could still finish or undo: a journal whose header is not

@@ -57,7 +57,8 @@ std::wstring Failure(const fs::path& shown, int err) {
 // so that nobody else can rename a link in or out. An owner a disk makes up
 // for the user's own files counts as the user's.
 std::wstring Distrust(const struct stat& link, const struct stat& holder, int folderFd, const fs::path& here,
-                      const fs::path& folderShown) {
+                      const fs::path& folderShown, bool& madeUpOnly) {
+    madeUpOnly = false;
     const fs::path folder = folderShown.empty() ? fs::path(".") : folderShown;
     const std::wstring advice = L"; a link is followed only where nobody but you can have made or moved it, so "
                                 L"nothing is changed: give the real path instead";
@@ -66,7 +67,14 @@ std::wstring Distrust(const struct stat& link, const struct stat& holder, int fo
     // folder others can write, another user may take the probe's name away
     // meanwhile: what it shows is read through its own descriptor, and what
     // its removal may meet there is theirs.
-    const auto users = [&](uid_t owner) { return owner == 0 || OwnedByUserIn(owner, folderFd); };
+    const uid_t me = ::geteuid();
+    const auto users = [&](uid_t owner) {
+        if (owner == me || owner == 0) return true;
+        if (!OwnedByUserIn(owner, folderFd)) return false;
+        // There anybody's file shows that owner: it proves nothing.
+        madeUpOnly = true;
+        return true;
+    };
     if (!users(link.st_uid))
         return wfmt(L"'%s' is a link that belongs to another user (%s), in '%s'", FromPath(here),
                     UserName(link.st_uid), FromPath(folder)) +
@@ -166,6 +174,22 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
     // The folder as the walk has reached it, for messages.
     fs::path shown = absolute ? fs::path("/") : fs::path();
     int links = 0;
+    // Set once a link was trusted by an owner the disk made up: every
+    // entry the walk reaches from then on must stand on that same disk.
+    bool confined = false;
+    dev_t confinedDev = 0;
+    fs::path confinedLink, confinedFolder;
+    uid_t confinedOwner = 0;
+    const auto leavesDisk = [&](int fd, const fs::path& where) {
+        struct stat reached;
+        if (!confined || (::fstat(fd, &reached) == 0 && reached.st_dev == confinedDev)) return false;
+        refusal = wfmt(L"'%s' is a link of %s in '%s', on a disk that shows that owner for anybody's files, so "
+                       L"anybody can have made it, and it leads off that disk (to '%s'); a link is followed only "
+                       L"where nobody but you can have made or moved it, so nothing is changed: give the real path "
+                       L"instead",
+                       FromPath(confinedLink), UserName(confinedOwner), FromPath(confinedFolder), FromPath(where));
+        return true;
+    };
     while (!todo.empty()) {
         const std::string part = todo.back();
         todo.pop_back();
@@ -191,6 +215,7 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
             }
             folder.Reset(up);
             shown = here;
+            if (leavesDisk(folder.Get(), shown)) return EPERM;
             continue;
         }
         if (last && purpose == WalkFor::Beside) {
@@ -221,6 +246,7 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
             refusal = Failure(here, failed);
             return failed;
         }
+        if (leavesDisk(entry.Get(), here)) return EPERM;
         if (S_ISLNK(st.st_mode)) {
             struct stat holder;
             if (::fstat(folder.Get(), &holder) != 0) {
@@ -228,10 +254,21 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
                 refusal = Failure(shown.empty() ? fs::path(".") : shown, failed);
                 return failed;
             }
-            const std::wstring distrust = Distrust(st, holder, folder.Get(), here, shown);
+            bool madeUpOnly = false;
+            const std::wstring distrust = Distrust(st, holder, folder.Get(), here, shown, madeUpOnly);
             if (!distrust.empty()) {
                 refusal = distrust;
                 return EPERM;
+            }
+            // On a disk that makes owners up, anybody on it can have made the
+            // link: it is followed only as far as that disk reaches, where it
+            // can lead to nothing its maker could not reach anyway.
+            if (madeUpOnly && !confined) {
+                confined = true;
+                confinedDev = holder.st_dev;
+                confinedLink = here;
+                confinedFolder = shown.empty() ? fs::path(".") : shown;
+                confinedOwner = st.st_uid;
             }
             if (++links > MAX_LINKS) {
                 const int failed = ELOOP;
@@ -254,6 +291,7 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
                 }
                 folder.Reset(root);
                 shown = "/";
+                if (leavesDisk(folder.Get(), shown)) return EPERM;
             }
             // A relative text goes on from the folder the link stands in.
             PushComponents(link, todo);
