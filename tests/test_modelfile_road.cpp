@@ -22,6 +22,7 @@
 
 #include <sqlite3.h>
 
+#include "support/paused_run.h"
 #include "support/test_support.h"
 #include "vlm_core/db_sqlite3.h"
 #include "vlm_core/grd_batch.h"
@@ -90,65 +91,16 @@ struct stat StatOf(const fs::path& p) {
 // Where a program is stopped: the calls (as the preloaded library names
 // them), the text their path holds, before or after the call, and how many
 // matching calls pass first.
-struct Stop {
-    const char* calls;
-    const char* match;
-    const char* when;
-    int skip;
-};
+using Stop = vlmtest::PauseStop;
 
 std::string Shown(const Stop& s) {
     return std::string(s.when) + " " + s.calls + " of \"" + s.match + "\" #" + std::to_string(s.skip + 1);
 }
 
-// A program run with the pausing library preloaded, on a thread of its own;
-// the test waits until it stands at the stop, acts, and lets it go on.
-class PausedRun {
-public:
+struct PausedRun : vlmtest::PausedRun {
     PausedRun(const std::string& program, const std::vector<std::string>& args, const fs::path& scratch,
               const Stop& stop)
-        : m_Handshake(scratch / "handshake") {
-        fs::create_directories(m_Handshake);
-        std::vector<std::string> all = {
-            "LD_PRELOAD=" + std::string(PAUSE_AT_CALL_PATH),
-            std::string("VLM_PAUSE_CALLS=") + stop.calls,
-            std::string("VLM_PAUSE_MATCH=") + stop.match,
-            std::string("VLM_PAUSE_WHEN=") + stop.when,
-            "VLM_PAUSE_SKIP=" + std::to_string(stop.skip),
-            "VLM_PAUSE_DIR=" + U8(m_Handshake),
-            program,
-        };
-        all.insert(all.end(), args.begin(), args.end());
-        m_Thread = std::thread([this, all, scratch] {
-            m_Run = vlmtest::RunProgram("/usr/bin/env", all, scratch);
-            m_Ended = true;
-        });
-    }
-    ~PausedRun() { Finish(); }
-
-    // True once the program stands at the stop; false when it ended first.
-    bool Reached() {
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < bound) {
-            if (fs::exists(m_Handshake / "reached")) return true;
-            if (m_Ended) return fs::exists(m_Handshake / "reached");
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    const vlmtest::ProgramRun& Finish() {
-        if (m_Thread.joinable()) {
-            vlmtest::WriteFileBytes(m_Handshake / "go", "");
-            m_Thread.join();
-        }
-        return m_Run;
-    }
-
-private:
-    fs::path m_Handshake;
-    std::thread m_Thread;
-    std::atomic<bool> m_Ended{false};
-    vlmtest::ProgramRun m_Run;
+        : vlmtest::PausedRun(PAUSE_AT_CALL_PATH, program, args, scratch, stop) {}
 };
 
 class ModelRoadTest : public ::testing::Test {

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/paused_run.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -180,49 +181,6 @@ private:
     std::string m_Text;
 };
 
-// A program run with the pausing library preloaded, on a thread of its own;
-// the test waits until it stands at the stop, acts, and lets it go on.
-class PausedRun {
-public:
-    PausedRun(const std::vector<std::string>& args, const fs::path& scratch, const char* calls, const char* match)
-        : m_Handshake(scratch / "handshake") {
-        fs::create_directories(m_Handshake);
-        std::vector<std::string> all = {"LD_PRELOAD=" + std::string(PAUSE_AT_CALL_PATH),
-                                        std::string("VLM_PAUSE_CALLS=") + calls,
-                                        std::string("VLM_PAUSE_MATCH=") + match,
-                                        "VLM_PAUSE_WHEN=after",
-                                        "VLM_PAUSE_DIR=" + U8(m_Handshake)};
-        all.insert(all.end(), args.begin(), args.end());
-        m_Thread = std::thread([this, all, scratch] {
-            m_Run = vlmtest::RunProgram("/usr/bin/env", all, scratch);
-            m_Ended = true;
-        });
-    }
-    ~PausedRun() { Finish(); }
-    bool Reached() {
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < bound) {
-            if (fs::exists(m_Handshake / "reached")) return true;
-            if (m_Ended) return fs::exists(m_Handshake / "reached");
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    const vlmtest::ProgramRun& Finish() {
-        if (m_Thread.joinable()) {
-            vlmtest::WriteFileBytes(m_Handshake / "go", "");
-            m_Thread.join();
-        }
-        return m_Run;
-    }
-
-private:
-    fs::path m_Handshake;
-    std::thread m_Thread;
-    std::atomic<bool> m_Ended{false};
-    vlmtest::ProgramRun m_Run;
-};
-
 class PrivateSaves : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -299,7 +257,8 @@ TEST_F(PrivateSaves, AnEmptyFolderOfTheUsersSwappedInForTheWorkingFolderIsClosed
             ASSERT_EQ(StatOf(pool).st_mode & 0070, 0070u);
         }
         Intruder b(m_Shared, {pool}, m_Victim, ".~example.tif.", {shared->gr_gid});
-        PausedRun run({MAKE_EXAMPLE_PATH, U8(m_Shared), "--force"}, m_Dir.path(), "mkdirat", ".~example.tif");
+        vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, MAKE_EXAMPLE_PATH, {U8(m_Shared), "--force"}, m_Dir.path(),
+                               {"mkdirat", ".~example.tif"});
         ASSERT_TRUE(run.Reached()) << run.Finish().out;
         ASSERT_TRUE(b.Swapped(10));
         const auto& r = run.Finish();
@@ -321,7 +280,8 @@ TEST_F(PrivateSaves, TheExampleFolderMovedAwayMidRunIsToldAndNothingGoesIntoTheN
     const auto first = vlmtest::RunProgram(MAKE_EXAMPLE_PATH, {U8(ex)}, m_Dir.path());
     ASSERT_EQ(first.code, 0) << first.out;
     fs::remove_all(ex / "out");
-    PausedRun run({MAKE_EXAMPLE_PATH, U8(ex), "--force"}, m_Dir.path(), "mkdirat", ".~example.vmd.");
+    vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, MAKE_EXAMPLE_PATH, {U8(ex), "--force"}, m_Dir.path(),
+                           {"mkdirat", ".~example.vmd."});
     ASSERT_TRUE(run.Reached()) << run.Finish().out;
     // B's own scratch folder: the paused run keeps its output in the other.
     const vlmtest::TempDir scratch;
