@@ -327,6 +327,7 @@ TEST_F(ConsoleRefusals, WindowSizesAreToldInTheDialogsWordsAndWholeMeters) {
         int code;
         std::string said;      // once
         std::string internal;  // the model file's name of the value, never said
+        std::string also = "";  // what the run then says, once
     } cases[] = {
         {"tile side 0", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 0}}), 5,
          "The tile side length of the uniform tiles (meters) must lie between 1 and 2147483647, not 0.",
@@ -344,9 +345,17 @@ TEST_F(ConsoleRefusals, WindowSizesAreToldInTheDialogsWordsAndWholeMeters) {
          "The square side size of the random points with overlap is 90.75 meters; the run uses 90 meters, as sizes "
          "are whole meters.",
          "KERNEL_SQUARE_SIDE_RWOV"},
+        // 60 x 60 cells of 30 m: tiles of 600 m make 3 x 3; the 100 m default would make 324.
+        {"tile side of 600.5 m", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 600.5}}), 0,
+         "The tile side length of the uniform tiles is 600.5 meters; the run uses 600 meters, as sizes are whole "
+         "meters.",
+         "TILE_SIZE_XUNI", "SUMMARY: 9 total number of tiles"},
+        {"neighbour rule of 4.5", typed(vlm::atNSTD, {{vlm::NEIGHBORHOOD_RULE, 4.5}}), 5,
+         "The cell neighborhood rule must be 4 or 8 cells, not 4.5.", "NEIGHBORHOOD_RULE"},
     };
     for (const Case& c : cases) {
         const vlmtest::ProgramRun r = Run(SaveVariant("sizes", c.edit));
+        if (!c.also.empty()) EXPECT_EQ(r.Count(c.also), 1) << c.label << "\n" << r.out;
         EXPECT_EQ(r.code, c.code) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
         EXPECT_FALSE(r.Has(c.internal)) << c.label << "\n" << r.out;
