@@ -6,6 +6,7 @@
 // count above the cores runs without a word of the threading library.
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -216,6 +217,8 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
     const std::string no_folder = U8(m_Dir.path() / "no_folder" / "res");
     const std::string folder_layer = U8(m_Dir.path() / "folder.tif");
     fs::create_directories(folder_layer);
+    const std::string pipe = U8(m_Dir.path() / "points_pipe.tif");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string map = U8(s_Files.raster);
     const auto geotiff = [](const std::string& path) { return path + ", x, 999, x, x, 1, x, IDF_GeoTIFF"; };
     // The example's layer analysed by the sampling type, with every level of it on.
@@ -285,6 +288,14 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
          "Cannot open file: " + garbage, ""},
         {"raw grid shorter than its line", NoEdit, short_raw + ", 30, 999, 4, 4, 1, 127, IDF_8BIT", "", short_raw},
         {"layer that is a folder", NoEdit, geotiff(folder_layer), "it is a folder", folder_layer},
+        {"layer that is a folder, as ASCII", NoEdit, folder_layer + ", 30, 999, 4, 4, 1, x, IDF_ASCII",
+         "it is a folder", folder_layer},
+        {"tile grid that is a folder", tiles(geotiff(folder_layer)), "", "it is a folder", folder_layer},
+        {"tile grid that is a folder, as 8-bit", tiles(folder_layer + ", 30, 999, 60, 60, 1, x, IDF_8BIT"), "",
+         "it is a folder", folder_layer},
+        {"point grid that is a named pipe", points(true, geotiff(pipe)), "", "it is a named pipe", pipe},
+        {"tile grid in the library's memory", tiles(geotiff("/vsimem/tiles.tif")), "", "virtual file system",
+         "/vsimem/tiles.tif"},
         {"result folder missing",
          [&](vlm::IModel_CAT& m) { m.set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromUtf8(no_folder)); }, "", "",
          U8(m_Dir.path() / "no_folder")},
