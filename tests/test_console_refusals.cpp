@@ -217,6 +217,14 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
     const std::string no_folder = U8(m_Dir.path() / "no_folder" / "res");
     const std::string folder_layer = U8(m_Dir.path() / "folder.tif");
     fs::create_directories(folder_layer);
+    const std::string hello_table = U8(m_Dir.path() / "hello.vtb");
+    const std::string hello_points = U8(m_Dir.path() / "hello.vpl");
+    const std::string hello_descriptors = U8(m_Dir.path() / "hello.vds");
+    const std::string empty_descriptors = U8(m_Dir.path() / "empty.vds");
+    const std::string foreign_table = U8(m_Dir.path() / "foreign.vtb");
+    for (const std::string& f : {hello_table, hello_points, hello_descriptors}) vlmtest::WriteFileBytes(f, "hello\n");
+    vlmtest::WriteFileBytes(empty_descriptors, "");
+    vlmtest::WriteFileBytes(foreign_table, "VTB_TABLE\nCLASS_LIST_NUMERIC(77, 78)\n0, 1\n1, 0\n");
     const std::string pipe = U8(m_Dir.path() / "points_pipe.tif");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string map = U8(s_Files.raster);
@@ -261,6 +269,24 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
              m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromUtf8(missing_descriptors));
          },
          "", "Cannot open class descriptor file", missing_descriptors},
+        {"class descriptor file of other text",
+         [&](vlm::IModel_CAT& m) {
+             m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromUtf8(hello_descriptors));
+         },
+         "", "Invalid class descriptors header", hello_descriptors},
+        {"class descriptor file empty",
+         [&](vlm::IModel_CAT& m) {
+             m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromUtf8(empty_descriptors));
+         },
+         "", "Invalid class descriptors header", empty_descriptors},
+        {"edge contrast table without its signature",
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromUtf8(hello_table)); }, "",
+         "Table files require signature", hello_table},
+        {"edge contrast table of none of the layer's classes",
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromUtf8(foreign_table)); },
+         "", "names none of the classes of the layer " + U8(s_Files.raster), foreign_table},
+        {"point table without its signature", points(false, hello_points), "", "Table files require signature",
+         hello_points},
         {"edge contrast table missing",
          [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromUtf8(missing_table)); }, "",
          "Cannot open table file", missing_table},
@@ -309,6 +335,8 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
         EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
         EXPECT_FALSE(r.Has("Run completed")) << c.label << "\n" << r.out;
+        // A file that did not read is not followed by a refusal of another table.
+        EXPECT_FALSE(r.Has("No classes in table match current landscape.")) << c.label << "\n" << r.out;
         const size_t checking = r.out.find("Checking model consistency");
         ASSERT_NE(checking, std::string::npos) << c.label << "\n" << r.out;
         vlmtest::ProgramRun said;

@@ -409,7 +409,7 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
          L"The point table cannot be read or holds no point: " + dir.wpath("points.vpl"), true},
         {"malformed table", [&] { Table("VPL_TABLE\n[1 : 2 ]\n"); },
          L"The point table cannot be read or holds no point: " + dir.wpath("points.vpl"), true},
-        {"table without signature", [&] { Table("[1 : 2 : 2]\n"); }, L"Table files require signature.", true},
+        {"table without signature", [&] { Table("[1 : 2 : 2]\n"); }, L"Table files require signature: " + dir.wpath("points.vpl"), true},
         {"points outside", [&] { Table("VPL_TABLE\n[1 : -1 : 3] [2 : 3 : 6] [3 : 40 : 40]\n"); }, L"", false},
         {"bad grid line",
          [&] {
