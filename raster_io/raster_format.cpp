@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cwctype>
 #include <fstream>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include "iodrv_raw.h"
 #include "library_name.h"
 #include "vlm_core/inputfile.h"
+#include "vlm_core/layer_info.h"
 #include "vlm_core/parallel.h"
 #include "vlm_core/textconv.h"
 
@@ -250,6 +253,32 @@ std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path)
 std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& record) {
     const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
     return gdal ? gdal->CellSizeRefusal(record) : std::wstring();
+}
+
+std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const std::string format = GDALFormatOf(chosen);
+    const std::wstring& path = record.get_NameExternal();
+    if (format.empty() || CheckLibraryName(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
+    const char* const allowed[] = {format.c_str(), nullptr};
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH ds = GDALOpenEx(LibraryName(path).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, allowed, nullptr,
+                                 nullptr);
+    std::optional<int32_t> declared;
+    const int band_no = record.get_Band();
+    if (ds && band_no >= 1 && band_no <= GDALGetRasterCount(ds)) {
+        int has_nodata = 0;
+        const double nodata = GDALGetRasterNoDataValue(GDALGetRasterBand(ds, band_no), &has_nodata);
+        if (has_nodata) {
+            const double whole = std::trunc(nodata);
+            declared = std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0
+                           ? std::numeric_limits<int32_t>::min()
+                           : static_cast<int32_t>(whole);
+        }
+    }
+    if (ds) GDALClose(ds);
+    CPLPopErrorHandler();
+    CPLErrorReset();
+    return declared;
 }
 
 std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path) {

@@ -17,6 +17,8 @@
 #include "example_model.h"
 #include "support/example_suite.h"
 #include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
@@ -313,6 +315,12 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
         {"garbage stated with its size", NoEdit, garbage + ", 30, 999, 4, 4, 1, x, IDF_GeoTIFF",
          "Cannot open file: " + garbage, ""},
         {"raw grid shorter than its line", NoEdit, short_raw + ", 30, 999, 4, 4, 1, 127, IDF_8BIT", "", short_raw},
+        {"model row with a no-data value the band does not declare",
+         [](vlm::IModel_CAT& m) {
+             auto batch = m.get_InputBatch();
+             batch->get_Layer(batch->get_IdxBegin())->set_NoDataValue(5);
+         },
+         "", "but the band declares the no-data value -9999", map},
         {"layer that is a folder", NoEdit, geotiff(folder_layer), "it is a folder", folder_layer},
         {"layer that is a folder, as ASCII", NoEdit, folder_layer + ", 30, 999, 4, 4, 1, x, IDF_ASCII",
          "it is a folder", folder_layer},
@@ -422,6 +430,25 @@ TEST_F(ConsoleRefusals, AMemoryLimitEndsWithZeroOrTenAtEveryThreadCount) {
             }
         }
     }
+}
+
+// Points of a point table that lie off the map run without them, and the
+// ids left out are said once.
+TEST_F(ConsoleRefusals, PointsOffTheMapAreNamedWhenLeftOut) {
+    const std::string table = U8(m_Dir.path() / "some_off.vpl");
+    vlmtest::WriteFileBytes(table, "VPL_TABLE\n[1 : 30 : 30] [2 : -5 : -5] [3 : 1000 : 3] [4 : 20 : 40]\n");
+    const vlmtest::ProgramRun r = Run(SaveVariant("points_off", [&](vlm::IModel_CAT& m) {
+        m.set_AnalysisType(vlm::atPUPP);
+        for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+            m.set_Option(id, true);
+        m.set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksSquare);
+        m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 90);
+        m.set_Option(vlm::PUPP_USE_GRID, false);
+        m.set_String(vlm::PUPP_TABLE_PATH, vlm::FromUtf8(table));
+    }));
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.Count("2 points of the point table " + table + " lie outside the map"), 1) << r.out;
+    EXPECT_EQ(r.Count("are not analysed: point ids 2, 3."), 1) << r.out;
 }
 
 // A batch file of comments and blank lines is read and lists no layer: it is

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <new>
 
 #include "census.h"
@@ -140,6 +141,15 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
     if (library_type) {
         const std::wstring cell_size = vlm_io::CellSizeRefusalText(driver, *layer);
         if (!cell_size.empty()) return cell_size;
+        // A model row's no-data value other than the band's own would drop a
+        // class, or read the band's no-data as one: refused as a batch line's is.
+        if (const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, *layer)) {
+            const int32_t given = layer->get_NoDataValue();
+            const std::wstring conflict = DeclaredNoDataConflict(wfmt(L"%d", given), given, *declared);
+            if (!conflict.empty())
+                return L"The no-data value of the layer " + EscapeControls(path) + L" " + conflict +
+                       L"; give the layer the band's own in the layer dialog.";
+        }
     }
     return NoDataRefusal(*layer);
 }
