@@ -126,8 +126,12 @@ spLayerINT32 CIODrv_ASCII::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr
     vlm::InputRead read = vlm::InputRead::Ok;
     std::wstring reason;
     if (!ReadValues(path, values, stopped_at, read, reason)) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
-        if (read == vlm::InputRead::Refused) vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, reason));
+        // A special file or a folder is told by its reason alone, which names the file.
+        std::error_code ec;
+        if (read == vlm::InputRead::Refused || std::filesystem::is_directory(vlm::ToPath(path), ec))
+            vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, reason));
+        else
+            vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
         return spLayerINT32();
     }
     const std::wstring refusal = CountRefusal(*info, static_cast<int64_t>(values.size()), stopped_at);

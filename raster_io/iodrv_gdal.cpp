@@ -578,7 +578,7 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
         return info;
     }
     if (check.kind != LibraryNameKind::kPlainFile) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
+        // The reason alone, once: it names the file.
         vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, check.reason));
         return info;
     }

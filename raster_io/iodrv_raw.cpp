@@ -54,15 +54,13 @@ std::wstring CIODrv_Raw::ContentRefusal(const LayerInfoINT32& info) const {
 spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) {
     if (!CheckRecordForLoad(info)) return spLayerINT32();
     const std::wstring path = info->get_NameExternal();
+    // Opening a named pipe would wait for a writer, a device never ends; a
+    // folder holds no cells. The reason alone is said: it names the file.
     std::error_code ec;
-    if (std::filesystem::is_directory(vlm::ToPath(path), ec)) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
-        return spLayerINT32();
-    }
-    // Opening a named pipe would wait for a writer, a device never ends.
-    const std::wstring special = vlm::SpecialFileProblem(path);
+    const std::wstring special = std::filesystem::is_directory(vlm::ToPath(path), ec)
+                                     ? vlm::RegularFileProblem(path)
+                                     : vlm::SpecialFileProblem(path);
     if (!special.empty()) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
         vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, special));
         return spLayerINT32();
     }

@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cwctype>
 #include <fstream>
 #include <mutex>
@@ -12,12 +14,14 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
+#include <gdal_priv.h>
 
 #include "iodrv_builtin.h"
 #include "iodrv_gdal.h"
 #include "iodrv_raw.h"
 #include "library_name.h"
 #include "vlm_core/inputfile.h"
+#include "vlm_core/layer_info.h"
 #include "vlm_core/parallel.h"
 #include "vlm_core/textconv.h"
 
@@ -57,39 +61,79 @@ int OwnCellBytes(const IIODrv& driver) {
     return 0;
 }
 
-// The cell type the header beside a headerless grid states, as the format's
-// own GDAL driver reads it; none when it does not open.
-std::optional<GDALDataType> HeaderCellType(const std::wstring& path, const std::string& format) {
+// What the header beside a headerless grid states, as the format's own GDAL
+// driver reads it: the cell type and where and how the cells lie.
+struct HeaderStatement {
+    GDALDataType type = GDT_Unknown;
+    bool has_layout = false;
+    GDALDataset::RawBinaryLayout layout;
+    int cols = 0;
+};
+
+// None when the header does not open.
+std::optional<HeaderStatement> ReadHeaderStatement(const std::wstring& path, const std::string& format) {
     const char* const allowed[] = {format.c_str(), nullptr};
     CPLPushErrorHandler(CPLQuietErrorHandler);
     GDALDatasetH ds = GDALOpenEx(LibraryName(path).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, allowed, nullptr,
                                  nullptr);
-    std::optional<GDALDataType> type;
-    if (ds && GDALGetRasterCount(ds) >= 1) type = GDALGetRasterDataType(GDALGetRasterBand(ds, 1));
+    std::optional<HeaderStatement> statement;
+    if (ds && GDALGetRasterCount(ds) >= 1) {
+        statement.emplace();
+        statement->type = GDALGetRasterDataType(GDALGetRasterBand(ds, 1));
+        statement->cols = GDALGetRasterXSize(ds);
+        statement->has_layout = GDALDataset::FromHandle(ds)->GetRawBinaryLayout(statement->layout);
+    }
     if (ds) GDALClose(ds);
     CPLPopErrorHandler();
     CPLErrorReset();
-    return type;
+    return statement;
+}
+
+// The header's statement that a raw type does not follow, in the header's own
+// words; empty when the cells lie as the raw type reads them: from the file's
+// first byte, row after row, least significant byte first.
+std::wstring UnfollowedStatement(const HeaderStatement& header, const std::string& format, int width) {
+    if (!header.has_layout) return std::wstring();
+    const GDALDataset::RawBinaryLayout& layout = header.layout;
+    const bool envi = format == "ENVI";
+    if (width > 1 && !layout.bLittleEndianOrder) return envi ? L"byte order = 1" : L"BYTEORDER M";
+    if (layout.nImageOffset != 0) {
+        const unsigned long long skip = static_cast<unsigned long long>(layout.nImageOffset);
+        return vlm::wfmt(envi ? L"header offset = %llu" : L"SKIPBYTES %llu", skip);
+    }
+    if (layout.nPixelOffset != width || layout.nLineOffset != static_cast<GIntBig>(width) * header.cols)
+        return vlm::wfmt(L"rows of %lld bytes with %lld bytes a cell", static_cast<long long>(layout.nLineOffset),
+                         static_cast<long long>(layout.nPixelOffset));
+    return std::wstring();
 }
 
 // Why a raw type cannot read a grid whose header states cells of another
-// width: each cell would be read as several classes, or several as one.
-// Empty when the widths agree or no header states one.
+// width, or cells that lie otherwise than the raw type reads them: each cell
+// would be read as other classes than the file holds. Empty when the header
+// agrees with the raw type or states nothing.
 std::wstring HeaderWidthRefusal(const IIODrv& chosen, const std::wstring& path, const std::string& format,
                                 const std::vector<spIODrv>& candidates) {
     const int width = OwnCellBytes(chosen);
     if (width == 0) return std::wstring();
-    const std::optional<GDALDataType> type = HeaderCellType(path, format);
-    if (!type) return std::wstring();
-    const int stated = GDALGetDataTypeSizeBytes(*type);
-    if (stated == width) return std::wstring();
-    const char* type_name = GDALGetDataTypeName(*type);
+    const std::optional<HeaderStatement> header = ReadHeaderStatement(path, format);
+    if (!header) return std::wstring();
+    const GDALDataType type = header->type;
+    const int stated = GDALGetDataTypeSizeBytes(type);
+    if (stated == width) {
+        const std::wstring statement = UnfollowedStatement(*header, format, width);
+        if (statement.empty()) return std::wstring();
+        return vlm::wfmt(L"The %s header beside the file %s states \"%s\", which the data type \"%s\" does not "
+                         L"follow: it would read other classes than the file holds.",
+                         vlm::FromUtf8(format), vlm::EscapeControls(path), statement, chosen.get_Caption()) +
+               L" " + ConvertAdvice(path);
+    }
+    const char* type_name = GDALGetDataTypeName(type);
     std::wstring text = vlm::wfmt(
         L"The %s header beside the file %s states the cell type %s, of %d bytes a cell, but the data type \"%s\" "
         L"reads %d-byte cells: it would read other classes than the file holds.",
         vlm::FromUtf8(format), vlm::EscapeControls(path), vlm::FromUtf8(type_name ? type_name : "?"), stated,
         chosen.get_Caption(), width);
-    if (!GDALDataTypeIsFloating(*type) && !GDALDataTypeIsComplex(*type))
+    if (!GDALDataTypeIsFloating(type) && !GDALDataTypeIsComplex(type))
         for (const spIODrv& candidate : candidates)
             if (candidate && OwnCellBytes(*candidate) == stated)
                 return text + vlm::wfmt(L" Choose the data type \"%s\" for it.", candidate->get_Caption());
@@ -209,6 +253,32 @@ std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path)
 std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& record) {
     const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
     return gdal ? gdal->CellSizeRefusal(record) : std::wstring();
+}
+
+std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const std::string format = GDALFormatOf(chosen);
+    const std::wstring& path = record.get_NameExternal();
+    if (format.empty() || CheckLibraryName(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
+    const char* const allowed[] = {format.c_str(), nullptr};
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH ds = GDALOpenEx(LibraryName(path).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, allowed, nullptr,
+                                 nullptr);
+    std::optional<int32_t> declared;
+    const int band_no = record.get_Band();
+    if (ds && band_no >= 1 && band_no <= GDALGetRasterCount(ds)) {
+        int has_nodata = 0;
+        const double nodata = GDALGetRasterNoDataValue(GDALGetRasterBand(ds, band_no), &has_nodata);
+        if (has_nodata) {
+            const double whole = std::trunc(nodata);
+            declared = std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0
+                           ? std::numeric_limits<int32_t>::min()
+                           : static_cast<int32_t>(whole);
+        }
+    }
+    if (ds) GDALClose(ds);
+    CPLPopErrorHandler();
+    CPLErrorReset();
+    return declared;
 }
 
 std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path) {

@@ -70,4 +70,9 @@ std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& rec
 // or the driver reads no coordinate system at all.
 std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path);
 
+// The no-data value the record's band declares, as a layer takes it
+// (-2147483648 for one beyond the 32-bit range); none when it declares none,
+// the file does not open, or the driver is a built-in type.
+std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfoINT32& record);
+
 }  // namespace vlm_io

@@ -449,8 +449,8 @@ TEST(PointTable, ReadingRules) {
         {"VPL_TABLE\n[1:2:3", 10, {}, nullptr},
         {"VPL_TABLE\n[1:2 3]", 10, {}, nullptr},
         {"VPL_TABLE\n[1:2:3] x", 10, {}, nullptr},
-        {"vpl_table\n[1:2:3]", 10, {}, L"Table files require signature."},
-        {"[1:2:3]\nVPL_TABLE", 10, {}, L"Table files require signature."},
+        {"vpl_table\n[1:2:3]", 10, {}, L"Table files require signature: "},
+        {"[1:2:3]\nVPL_TABLE", 10, {}, L"Table files require signature: "},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -462,7 +462,7 @@ TEST(PointTable, ReadingRules) {
         ASSERT_EQ(table->get_Count(), static_cast<int32_t>(c.points.size()));
         for (int32_t i = 0; i < table->get_Count(); ++i) EXPECT_EQ(table->get_Point(i), c.points[static_cast<size_t>(i)]);
         if (c.message)
-            EXPECT_EQ(log.Texts(), std::vector<std::wstring>{c.message});
+            EXPECT_EQ(log.Texts(), std::vector<std::wstring>{c.message + dir.wpath("p.vpl")});
         else
             EXPECT_TRUE(log.Texts().empty());
     }

@@ -439,7 +439,7 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
                                               "UPDATE vlm_table_numerics SET value = 4.5 WHERE numeric_idx = 30010;")),
                            "-o", res}};
          },
-         0, "numeric parameter NEIGHBORHOOD_RULE holds 4.5, which is not a whole number; it was skipped", nullptr},
+         5, "The cell neighborhood rule must be 4 or 8 cells, not 4.5.", nullptr},
         {"cell size inf in a batch line",
          [&](ConsoleHostileTest& t) {
              return RunSetup{{"-m", model, "-b",

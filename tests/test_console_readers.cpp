@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -330,20 +331,37 @@ TEST_F(ConsoleReadersTest, GridsThatDoNotHoldWhatTheirLayerStatesAreRefusedBefor
     };
     const std::vector<int64_t> cells = {1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3,
                                         1, 1, 2, 2, 3};  // 6 rows of 5
-    const auto envi = [&](const std::string& name, int envi_type, int width) {
-        vlmtest::WriteFileBytes(m_Dir.path() / (name + ".img"), le(cells, width));
+    // Cells as the header states them: most significant byte first, after |skip| bytes.
+    const auto cells_as_stated = [&](int width, bool big_endian, int skip) {
+        std::string bytes = le(cells, width);
+        if (big_endian)
+            for (size_t i = 0; i < bytes.size(); i += width) std::reverse(bytes.begin() + i, bytes.begin() + i + width);
+        return std::string(skip, '\x07') + bytes;
+    };
+    const auto envi = [&](const std::string& name, int envi_type, int width, int byte_order = 0, int skip = 0) {
+        vlmtest::WriteFileBytes(m_Dir.path() / (name + ".img"), cells_as_stated(width, byte_order == 1, skip));
         vlmtest::WriteFileBytes(m_Dir.path() / (name + ".hdr"),
-                                "ENVI\nsamples = 5\nlines = 6\nbands = 1\nheader offset = 0\nfile type = ENVI "
-                                "Standard\ndata type = " + std::to_string(envi_type) +
-                                    "\ninterleave = bsq\nbyte order = 0\n");
+                                "ENVI\nsamples = 5\nlines = 6\nbands = 1\nheader offset = " + std::to_string(skip) +
+                                    "\nfile type = ENVI Standard\ndata type = " + std::to_string(envi_type) +
+                                    "\ninterleave = bsq\nbyte order = " + std::to_string(byte_order) + "\n");
         return m_Dir.path() / (name + ".img");
+    };
+    const auto ehdr = [&](const std::string& name, const std::string& order, int skip) {
+        const fs::path f = m_Dir.path() / (name + ".bil");
+        vlmtest::WriteFileBytes(f, cells_as_stated(2, order != "I", skip));
+        vlmtest::WriteFileBytes(m_Dir.path() / (name + ".hdr"),
+                                "NROWS 6\nNCOLS 5\nNBANDS 1\nNBITS 16\nPIXELTYPE SIGNEDINT\nBYTEORDER " + order +
+                                    "\nLAYOUT BIL\nSKIPBYTES " + std::to_string(skip) + "\n");
+        return f;
     };
     const fs::path int16 = envi("int16", 2, 2);
     const fs::path int32 = envi("int32", 3, 4);
-    const fs::path bil = m_Dir.path() / "soil.bil";
-    vlmtest::WriteFileBytes(bil, le(cells, 2));
-    vlmtest::WriteFileBytes(m_Dir.path() / "soil.hdr",
-                            "NROWS 6\nNCOLS 5\nNBANDS 1\nNBITS 16\nPIXELTYPE SIGNEDINT\nBYTEORDER I\nLAYOUT BIL\n");
+    const fs::path uint16 = envi("uint16", 12, 2);
+    const fs::path big = envi("big", 2, 2, 1);
+    const fs::path offset = envi("offset", 2, 2, 0, 8);
+    const fs::path bil = ehdr("soil", "I", 0);
+    const fs::path motorola = ehdr("motorola", "M", 0);
+    const fs::path skipped = ehdr("skipped", "I", 8);
     const auto file = [&](const std::string& name, const std::string& content) {
         vlmtest::WriteFileBytes(m_Dir.path() / name, content);
         return m_Dir.path() / name;
@@ -361,6 +379,12 @@ TEST_F(ConsoleReadersTest, GridsThatDoNotHoldWhatTheirLayerStatesAreRefusedBefor
                std::to_string(bytes) + " bytes a cell, but the data type \"" + caption + "\" reads " +
                std::to_string(reads) + "-byte cells: it would read other classes than the file holds. Choose the "
                "data type \"" + fits + "\" for it.";
+    };
+    const auto unfollowed = [](const fs::path& f, const std::string& format, const std::string& statement) {
+        return "The " + format + " header beside the file " + U8(f) + " states \"" + statement +
+               "\", which the data type \"Raw 16-bit integer grid\" does not follow: it would read other classes "
+               "than the file holds. Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + U8(f) + "\" \"" +
+               U8(f) + ".tif\") and choose the data type \"GeoTIFF grid (.tif)\" for the copy.";
     };
     struct Case {
         std::string line;
@@ -391,6 +415,11 @@ TEST_F(ConsoleReadersTest, GridsThatDoNotHoldWhatTheirLayerStatesAreRefusedBefor
          width(int32, "ENVI", "Int32", 4, "Raw 16-bit integer grid", 2, "Raw 32-bit integer grid")},
         {U8(bil) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT",
          width(bil, "EHdr", "Int16", 2, "Raw 8-bit integer grid", 1, "Raw 16-bit integer grid")},
+        {U8(big) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", unfollowed(big, "ENVI", "byte order = 1")},
+        {U8(offset) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", unfollowed(offset, "ENVI", "header offset = 8")},
+        {U8(motorola) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", unfollowed(motorola, "EHdr", "BYTEORDER M")},
+        {U8(skipped) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", unfollowed(skipped, "EHdr", "SKIPBYTES 8")},
+        {U8(uint16) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", ""},
         {U8(int16) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", ""},
         {U8(int32) + ", 30, 999, 6, 5, 1, 9999, IDF_32BIT", ""},
         {U8(bil) + ", 30, 999, 6, 5, 1, 9999, IDF_16BIT", ""},
@@ -410,7 +439,12 @@ TEST_F(ConsoleReadersTest, GridsThatDoNotHoldWhatTheirLayerStatesAreRefusedBefor
             }
             EXPECT_EQ(r.code, 5) << r.out;
             EXPECT_EQ(r.Count(c.refusal), 1) << r.out;
-            EXPECT_EQ(r.Count(c.line.substr(0, c.line.find(','))), 1) << r.out;
+            // Named by the refusal alone (its advice may name it again).
+            const std::string named = c.line.substr(0, c.line.find(','));
+            size_t in_refusal = 0;
+            for (size_t at = c.refusal.find(named); at != std::string::npos; at = c.refusal.find(named, at + 1))
+                ++in_refusal;
+            EXPECT_EQ(r.Count(named), static_cast<int>(std::max<size_t>(in_refusal, 1))) << r.out;
             EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
             EXPECT_FALSE(r.Has("Run completed")) << r.out;
         }

@@ -6,6 +6,7 @@
 // count above the cores runs without a word of the threading library.
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,8 @@
 #include "example_model.h"
 #include "support/example_suite.h"
 #include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
@@ -216,6 +219,16 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
     const std::string no_folder = U8(m_Dir.path() / "no_folder" / "res");
     const std::string folder_layer = U8(m_Dir.path() / "folder.tif");
     fs::create_directories(folder_layer);
+    const std::string hello_table = U8(m_Dir.path() / "hello.vtb");
+    const std::string hello_points = U8(m_Dir.path() / "hello.vpl");
+    const std::string hello_descriptors = U8(m_Dir.path() / "hello.vds");
+    const std::string empty_descriptors = U8(m_Dir.path() / "empty.vds");
+    const std::string foreign_table = U8(m_Dir.path() / "foreign.vtb");
+    for (const std::string& f : {hello_table, hello_points, hello_descriptors}) vlmtest::WriteFileBytes(f, "hello\n");
+    vlmtest::WriteFileBytes(empty_descriptors, "");
+    vlmtest::WriteFileBytes(foreign_table, "VTB_TABLE\nCLASS_LIST_NUMERIC(77, 78)\n0, 1\n1, 0\n");
+    const std::string pipe = U8(m_Dir.path() / "points_pipe.tif");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string map = U8(s_Files.raster);
     const auto geotiff = [](const std::string& path) { return path + ", x, 999, x, x, 1, x, IDF_GeoTIFF"; };
     // The example's layer analysed by the sampling type, with every level of it on.
@@ -258,6 +271,24 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
              m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromUtf8(missing_descriptors));
          },
          "", "Cannot open class descriptor file", missing_descriptors},
+        {"class descriptor file of other text",
+         [&](vlm::IModel_CAT& m) {
+             m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromUtf8(hello_descriptors));
+         },
+         "", "Invalid class descriptors header", hello_descriptors},
+        {"class descriptor file empty",
+         [&](vlm::IModel_CAT& m) {
+             m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromUtf8(empty_descriptors));
+         },
+         "", "Invalid class descriptors header", empty_descriptors},
+        {"edge contrast table without its signature",
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromUtf8(hello_table)); }, "",
+         "Table files require signature", hello_table},
+        {"edge contrast table of none of the layer's classes",
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromUtf8(foreign_table)); },
+         "", "names none of the classes of the layer " + U8(s_Files.raster), foreign_table},
+        {"point table without its signature", points(false, hello_points), "", "Table files require signature",
+         hello_points},
         {"edge contrast table missing",
          [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromUtf8(missing_table)); }, "",
          "Cannot open table file", missing_table},
@@ -284,7 +315,21 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
         {"garbage stated with its size", NoEdit, garbage + ", 30, 999, 4, 4, 1, x, IDF_GeoTIFF",
          "Cannot open file: " + garbage, ""},
         {"raw grid shorter than its line", NoEdit, short_raw + ", 30, 999, 4, 4, 1, 127, IDF_8BIT", "", short_raw},
+        {"model row with a no-data value the band does not declare",
+         [](vlm::IModel_CAT& m) {
+             auto batch = m.get_InputBatch();
+             batch->get_Layer(batch->get_IdxBegin())->set_NoDataValue(5);
+         },
+         "", "but the band declares the no-data value -9999", map},
         {"layer that is a folder", NoEdit, geotiff(folder_layer), "it is a folder", folder_layer},
+        {"layer that is a folder, as ASCII", NoEdit, folder_layer + ", 30, 999, 4, 4, 1, x, IDF_ASCII",
+         "it is a folder", folder_layer},
+        {"tile grid that is a folder", tiles(geotiff(folder_layer)), "", "it is a folder", folder_layer},
+        {"tile grid that is a folder, as 8-bit", tiles(folder_layer + ", 30, 999, 60, 60, 1, x, IDF_8BIT"), "",
+         "it is a folder", folder_layer},
+        {"point grid that is a named pipe", points(true, geotiff(pipe)), "", "it is a named pipe", pipe},
+        {"tile grid in the library's memory", tiles(geotiff("/vsimem/tiles.tif")), "", "virtual file system",
+         "/vsimem/tiles.tif"},
         {"result folder missing",
          [&](vlm::IModel_CAT& m) { m.set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromUtf8(no_folder)); }, "", "",
          U8(m_Dir.path() / "no_folder")},
@@ -298,6 +343,8 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
         EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
         EXPECT_FALSE(r.Has("Run completed")) << c.label << "\n" << r.out;
+        // A file that did not read is not followed by a refusal of another table.
+        EXPECT_FALSE(r.Has("No classes in table match current landscape.")) << c.label << "\n" << r.out;
         const size_t checking = r.out.find("Checking model consistency");
         ASSERT_NE(checking, std::string::npos) << c.label << "\n" << r.out;
         vlmtest::ProgramRun said;
@@ -327,6 +374,7 @@ TEST_F(ConsoleRefusals, WindowSizesAreToldInTheDialogsWordsAndWholeMeters) {
         int code;
         std::string said;      // once
         std::string internal;  // the model file's name of the value, never said
+        std::string also = "";  // what the run then says, once
     } cases[] = {
         {"tile side 0", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 0}}), 5,
          "The tile side length of the uniform tiles (meters) must lie between 1 and 2147483647, not 0.",
@@ -344,9 +392,17 @@ TEST_F(ConsoleRefusals, WindowSizesAreToldInTheDialogsWordsAndWholeMeters) {
          "The square side size of the random points with overlap is 90.75 meters; the run uses 90 meters, as sizes "
          "are whole meters.",
          "KERNEL_SQUARE_SIDE_RWOV"},
+        // 60 x 60 cells of 30 m: tiles of 600 m make 3 x 3; the 100 m default would make 324.
+        {"tile side of 600.5 m", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 600.5}}), 0,
+         "The tile side length of the uniform tiles is 600.5 meters; the run uses 600 meters, as sizes are whole "
+         "meters.",
+         "TILE_SIZE_XUNI", "SUMMARY: 9 total number of tiles"},
+        {"neighbour rule of 4.5", typed(vlm::atNSTD, {{vlm::NEIGHBORHOOD_RULE, 4.5}}), 5,
+         "The cell neighborhood rule must be 4 or 8 cells, not 4.5.", "NEIGHBORHOOD_RULE"},
     };
     for (const Case& c : cases) {
         const vlmtest::ProgramRun r = Run(SaveVariant("sizes", c.edit));
+        if (!c.also.empty()) EXPECT_EQ(r.Count(c.also), 1) << c.label << "\n" << r.out;
         EXPECT_EQ(r.code, c.code) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
         EXPECT_FALSE(r.Has(c.internal)) << c.label << "\n" << r.out;
@@ -374,6 +430,25 @@ TEST_F(ConsoleRefusals, AMemoryLimitEndsWithZeroOrTenAtEveryThreadCount) {
             }
         }
     }
+}
+
+// Points of a point table that lie off the map run without them, and the
+// ids left out are said once.
+TEST_F(ConsoleRefusals, PointsOffTheMapAreNamedWhenLeftOut) {
+    const std::string table = U8(m_Dir.path() / "some_off.vpl");
+    vlmtest::WriteFileBytes(table, "VPL_TABLE\n[1 : 30 : 30] [2 : -5 : -5] [3 : 1000 : 3] [4 : 20 : 40]\n");
+    const vlmtest::ProgramRun r = Run(SaveVariant("points_off", [&](vlm::IModel_CAT& m) {
+        m.set_AnalysisType(vlm::atPUPP);
+        for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+            m.set_Option(id, true);
+        m.set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksSquare);
+        m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 90);
+        m.set_Option(vlm::PUPP_USE_GRID, false);
+        m.set_String(vlm::PUPP_TABLE_PATH, vlm::FromUtf8(table));
+    }));
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.Count("2 points of the point table " + table + " lie outside the map"), 1) << r.out;
+    EXPECT_EQ(r.Count("are not analysed: point ids 2, 3."), 1) << r.out;
 }
 
 // A batch file of comments and blank lines is read and lists no layer: it is

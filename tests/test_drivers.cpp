@@ -458,11 +458,11 @@ TEST(BuiltInDrivers, UnwritableDestinationsReportFailure) {
         EXPECT_FALSE(raw32.SaveLayerFLT32(fl, target, 0));
     }
 
-    // A source file that exists but cannot be opened.
+    // A source that exists but is a folder: said once, with the reason.
     LogCapture log;
     auto folder = Record(ascii, vlm::FromPath(dir.path()), 1, 1);
     EXPECT_FALSE(ascii.LoadLayerINT32(folder, nullptr));
     EXPECT_FALSE(raw32.LoadLayerINT32(folder, nullptr));
-    const std::wstring expected = L"Cannot open file: " + vlm::FromPath(dir.path());
+    const std::wstring expected = L"The file \"" + vlm::FromPath(dir.path()) + L"\" was not read: it is a folder, not a file.";
     EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{expected, expected}));
 }

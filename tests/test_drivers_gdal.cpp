@@ -945,8 +945,7 @@ TEST(GdalDrivers, VirtualFileNamesAreRefused) {
         auto info = Completed(drv, L"/vsimem/r2_virtual.tif");
         EXPECT_EQ(info->get_RowCount(), -1);
         EXPECT_EQ(info->get_ColCount(), -1);
-        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Cannot open file: /vsimem/r2_virtual.tif",
-                                                          L"The file \"/vsimem/r2_virtual.tif\" was not read: it "
+        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"The file \"/vsimem/r2_virtual.tif\" was not read: it "
                                                           L"names a virtual file system (\"/vsi\"), not a plain "
                                                           L"local file."}));
     }

@@ -396,14 +396,12 @@ TEST(ModelFile, UnusableNumbersAreSkippedAndFloodsCut) {
     ASSERT_EQ(create_DB_SQLite3()->Open(model, FromPath(file)), vlmSuccess);
     auto defaults = create_Model_CAT(1);
     EXPECT_EQ(model->get_Numeric(30015), defaults->get_Numeric(30015));
-    EXPECT_EQ(model->get_Numeric(30010), defaults->get_Numeric(30010));
+    EXPECT_EQ(model->get_Numeric(30010), 4.5);  // held as stored; the check refuses it by name
     EXPECT_EQ(model->get_Numeric(30013), defaults->get_Numeric(30013));
     EXPECT_EQ(model->get_Numeric(30003), 12345.5);      // a real number, its range advisory
     EXPECT_EQ(model->get_Numeric(30030), -2147483648.0);  // whole; the check judges it
     EXPECT_TRUE(log.Contains(L"Model file: numeric parameter ANALYSIS_TYPE holds inf, which is not a finite number; "
                              L"it was skipped and keeps its value."));
-    EXPECT_TRUE(log.Contains(L"Model file: numeric parameter NEIGHBORHOOD_RULE holds 4.5, which is not a whole "
-                             L"number; it was skipped and keeps its value."));
     EXPECT_TRUE(log.Contains(L"Model file: numeric parameter KERNEL_CIRCLE_RADIUS holds 1e+12, which lies outside "
                              L"the 32-bit whole-number range; it was skipped and keeps its value."));
     EXPECT_TRUE(log.Contains(L"Model file: further Option parameter rows that cannot be applied are skipped without "

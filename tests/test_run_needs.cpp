@@ -449,7 +449,10 @@ TEST_F(RunNeeds, ATableThatMatchesNoClassIsNotSaidToBeMissing) {
         const RunOutput r = Run(model);
         EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
         EXPECT_FALSE(r.Has("Model consistency check: OK")) << c.label << "\n" << r.out;
-        EXPECT_EQ(r.Count("No classes in table match current landscape."), 1) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("No classes in table match current landscape: the table " + foreign.string() +
+                          " names none of the classes of the layer "),
+                  1)
+            << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count(std::string("require the ") + c.missing + " table"), 0) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count("table is not loaded"), 0) << c.label << "\n" << r.out;
         // Said after the check's first line, before any layer is analysed.

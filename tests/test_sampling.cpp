@@ -325,7 +325,7 @@ TEST_F(Sampling, UniformTilesRefuseATileBelowOneCellOrLargerThanTheLandscape) {
     sets = Run(std::make_shared<vlm::CEngine_XUNI>(model, &counter));
     EXPECT_TRUE(sets.empty());
     EXPECT_GE(Find(L"The landscape (5 rows, 7 columns) is smaller than one tile of 6 by 6 cells: nothing can be "
-                   L"sampled.",
+                   L"sampled: " + path,
                    2),
               0)
         << Dump();
@@ -409,7 +409,7 @@ TEST_F(SamplingPoints, BadPointSourcesAreReportedAndAnalyseNothing) {
          L"The point table cannot be read or holds no point: " + dir.wpath("points.vpl"), true},
         {"malformed table", [&] { Table("VPL_TABLE\n[1 : 2 ]\n"); },
          L"The point table cannot be read or holds no point: " + dir.wpath("points.vpl"), true},
-        {"table without signature", [&] { Table("[1 : 2 : 2]\n"); }, L"Table files require signature.", true},
+        {"table without signature", [&] { Table("[1 : 2 : 2]\n"); }, L"Table files require signature: " + dir.wpath("points.vpl"), true},
         {"points outside", [&] { Table("VPL_TABLE\n[1 : -1 : 3] [2 : 3 : 6] [3 : 40 : 40]\n"); }, L"", false},
         {"bad grid line",
          [&] {
@@ -606,7 +606,7 @@ TEST_F(Sampling, RandomSamplingEndsAtTheDrawLimitOrWhenNothingFits) {
     sets = Run(std::make_shared<vlm::CEngine_RWOV>(model, &counter, 5u));
     EXPECT_TRUE(sets.empty());
     EXPECT_GE(Find(L"The landscape (3 rows, 2 columns) is smaller than one sample window of 3 by 3 cells: nothing "
-                   L"can be sampled.",
+                   L"can be sampled: " + narrow,
                    2),
               0)
         << Dump();

@@ -270,7 +270,8 @@ TEST_F(SamplingConsole, LayersThatCannotBeSampledFailTheRun) {
     const std::vector<Case> cases = {
         {"tile larger than the landscape", vlm::atXUNI,
          [](vlm::IModel_CAT& m) { m.set_NumericInt(vlm::TILE_SIZE_XUNI, 1800); },
-         "The landscape (60 rows, 50 columns) is smaller than one tile of 60 by 60 cells: nothing can be sampled."},
+         "The landscape (60 rows, 50 columns) is smaller than one tile of 60 by 60 cells: nothing can be sampled: " +
+             U8(files.raster)},
         {"window larger than the landscape", vlm::atRWOV,
          [](vlm::IModel_CAT& m) {
              m.set_NumericInt(vlm::KERNEL_SHAPE_RWOV, vlm::ksCircle);
@@ -278,7 +279,7 @@ TEST_F(SamplingConsole, LayersThatCannotBeSampledFailTheRun) {
              m.set_Numeric(vlm::SAMPLE_COUNT_RWOV, 3);
          },
          "The landscape (60 rows, 50 columns) is smaller than one sample window of 67 by 67 cells: nothing can be "
-         "sampled."},
+         "sampled: " + U8(files.raster)},
         {"tile raster of another size", vlm::atXUPT,
          [&](vlm::IModel_CAT& m) { m.set_String(vlm::XUPT_GRID_INFO, vlm::FromUtf8(tiles_line)); },
          "The user tile layer (3 rows, 4 columns) does not match the landscape (60 rows, 50 columns): " + tiles_line},
@@ -316,6 +317,7 @@ TEST_F(SamplingConsole, LayersWithoutASingleAnalysedSampleFailTheRun) {
         std::function<void(vlm::IModel_CAT&)> change;
         fs::path batch;
         std::string line;
+        bool before_run = false;  // refused by the check, no layer analysed
     };
     const std::vector<Case> cases = {
         {"uniform tiles each holding no-data", vlm::atXUNI,
@@ -352,16 +354,19 @@ TEST_F(SamplingConsole, LayersWithoutASingleAnalysedSampleFailTheRun) {
          land, "2 user provided tiles did not contain an identifiable landwscape and were skipped"},
         {"user tile layer without a tile", vlm::atXUPT,
          [&](vlm::IModel_CAT& m) { m.set_String(vlm::XUPT_GRID_INFO, vlm::FromUtf8(Line(In("no_tile.tif")))); },
-         land, "The user tile layer holds no tile: " + Line(In("no_tile.tif"))},
+         land, "The user tile layer holds no tile: " + Line(In("no_tile.tif")), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const RunOutput r = RunOn(Model(c.name, c.type, c.change), c.batch);
         EXPECT_EQ(r.code, 5) << r.Text();
         EXPECT_TRUE(r.HasLine(c.line)) << r.Text();
-        EXPECT_TRUE(r.HasLineContaining("Analysis failed for file: ")) << r.Text();
+        EXPECT_EQ(r.HasLineContaining("Analysis failed for file: "), !c.before_run) << r.Text();
+        EXPECT_EQ(r.HasLineContaining("Model consistency check: OK"), !c.before_run) << r.Text();
         ASSERT_FALSE(r.lines.empty());
-        EXPECT_EQ(r.lines.back(), "Run ended with errors, please review the log messages above.") << r.Text();
+        EXPECT_EQ(r.lines.back(), c.before_run ? "Model cannot run in current configuration."
+                                               : "Run ended with errors, please review the log messages above.")
+            << r.Text();
         EXPECT_FALSE(r.HasLineContaining("Results saved")) << r.Text();
     }
 }

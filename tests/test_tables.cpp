@@ -239,22 +239,25 @@ TEST(ClassDescriptors, Headers) {
             EXPECT_EQ(t->get_FilePath(), dir.wpath("h.vds"));
         } else {
             EXPECT_EQ(status, 10);
-            EXPECT_EQ(log.log().entries, (LogEntries{{2, L"Invalid class descriptors header"}}));
+            EXPECT_EQ(log.log().entries, (LogEntries{{2, L"Invalid class descriptors header: " + dir.wpath("h.vds")}}));
             EXPECT_EQ(t->get_DescriptorByID(7)->get_Name(), L"cls_7");
             EXPECT_EQ(t->get_FilePath(), L"before");
         }
     }
 }
 
-TEST(ClassDescriptors, FileWithoutHeaderLineSucceeds) {
+// A file of nothing but blanks and comments describes no class: it is
+// refused naming it, not taken for a table that flags nothing.
+TEST(ClassDescriptors, FileWithoutHeaderLineIsRefusedNamingIt) {
     vlmtest::TempDir dir;
     for (const char* content : {"", "# only a comment\n\n   \n"}) {
         vlmtest::WriteFileBytes(dir / "e.vds", content);
         auto t = MakeDescriptors(999, {7});
+        t->set_FilePath(L"before");
         vlmtest::LogCapture log;
-        EXPECT_EQ(t->ReadClassDescriptors(dir.wpath("e.vds")), 1);
-        EXPECT_TRUE(log.log().entries.empty());
-        EXPECT_EQ(t->get_FilePath(), dir.wpath("e.vds"));
+        EXPECT_EQ(t->ReadClassDescriptors(dir.wpath("e.vds")), 10);
+        EXPECT_EQ(log.log().entries, (LogEntries{{2, L"Invalid class descriptors header: " + dir.wpath("e.vds")}}));
+        EXPECT_EQ(t->get_FilePath(), L"before");
     }
 }
 
@@ -574,13 +577,14 @@ struct LoadCase {
 }  // namespace
 
 TEST(SquareTable, LoadOutcomes) {
+    vlmtest::TempDir dir;
     const std::wstring m16 = L"Mismatched classes found in imported table: ";
     const std::vector<LoadCase> cases = {
         {"comment and blank line before the signature",
          "# first\n\nVTB_TABLE\nCLASS_LIST_NUMERIC(3, 4)\n0, 7\n8, 0\n", 1, {}, {{3, 4, 7.0}, {4, 3, 8.0}}},
         {"signature with trailing text", "VTB_TABLE v2\nCLASS_LIST_NUMERIC(3)\n6\n", 1, {}, {{3, 3, 6.0}}},
         {"lower-case signature", "vtb_table\nCLASS_LIST_NUMERIC(3)\n6\n", 10,
-         {{2, L"Table files require signature."}}, {{3, 3, 0.0}}},
+         {{2, L"Table files require signature: " + dir.wpath("l.vtb")}}, {{3, 3, 0.0}}},
         {"empty file", "", 10, {{2, Msg(12)}, {2, Msg(15)}}, {}},
         {"only comments", "# a\n\n# b\n", 10, {{2, Msg(12)}, {2, Msg(15)}}, {}},
         {"lower-case numeric keyword, padded values",
@@ -612,7 +616,6 @@ TEST(SquareTable, LoadOutcomes) {
         {"negative class value matches nothing", "VTB_TABLE\nCLASS_LIST_NUMERIC(-3, 4)\n1, 1\n1, 1\n", 1, {},
          {{4, 4, 1.0}, {3, 4, 1.0}}},
     };
-    vlmtest::TempDir dir;
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         vlmtest::WriteFileBytes(dir / "l.vtb", c.content);

@@ -105,8 +105,9 @@ TEST_F(MovingWindowConsole, ALandscapeTooSmallForTheKernelEndsWithFive) {
     // 31 cells of 30 m: a 31 x 31 kernel on 24 x 30 cells.
     const Outcome o = Run(SaveModel("wide", 31 * 30));
     EXPECT_EQ(o.code, 5) << o.out;
-    EXPECT_TRUE(o.HasLine("The landscape (24 rows, 30 columns) is too small for the moving window's kernel of 31 x 31 "
-                          "cells: a window needs at least 32 rows and 32 columns."))
+    EXPECT_NE(o.out.find("The landscape (24 rows, 30 columns) is too small for the moving window's kernel of 31 x 31 "
+                         "cells: a window needs at least 32 rows and 32 columns: /"),
+              std::string::npos)
         << o.out;
     // Refused by the check, before the run.
     EXPECT_TRUE(o.HasLine("Model cannot run in current configuration.")) << o.out;

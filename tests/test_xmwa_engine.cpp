@@ -472,11 +472,11 @@ TEST_F(MovingWindow, ALandscapeTooSmallForTheKernelFailsTheLayer) {
     const Case cases[] = {
         {{"123", "231", "312"}, 30,
          L"The landscape (3 rows, 3 columns) is too small for the moving window's kernel of 3 x 3 cells: a window "
-         L"needs at least 4 rows and 4 columns."},
+         L"needs at least 4 rows and 4 columns"},
         // Wide enough, one row short: a 5 x 5 kernel needs 6 rows.
         {{"1231231", "2312312", "3123123", "1231231", "2312312"}, 50,
          L"The landscape (5 rows, 7 columns) is too small for the moving window's kernel of 5 x 5 cells: a window "
-         L"needs at least 6 rows and 6 columns."},
+         L"needs at least 6 rows and 6 columns"},
     };
     int32_t n = 0;
     for (const Case& c : cases) {
@@ -487,7 +487,7 @@ TEST_F(MovingWindow, ALandscapeTooSmallForTheKernelFailsTheLayer) {
         const std::wstring path = AddAscii(file, vlmgen::GridFromText(c.rows, 9999, 999, 10.0));
         const std::wstring folder = Run();
         EXPECT_TRUE(folder.empty()) << Dump();
-        EXPECT_TRUE(Logged(c.line, vlm::lmtError)) << Dump();
+        EXPECT_TRUE(Logged(c.line + (L": " + path), vlm::lmtError)) << Dump();
         EXPECT_TRUE(Logged(L"Analysis failed for file: " + path)) << Dump();
         EXPECT_FALSE(fs::exists(dir / (file + "_mw1")));
         EXPECT_FALSE(Succeeded());

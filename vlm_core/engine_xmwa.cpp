@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_xmwa_worker.h"
+#include "inputfile.h"
 #include "layer.h"
 #include "model_cat.h"
 #include "numerics.h"
@@ -117,8 +118,9 @@ std::unique_ptr<CStencil> CEngine_XMWA::WindowStencil(const ILayer_INT32& layer)
     if (rows <= span || cols <= span) {
         // No window fits: rasters of fill values alone would only mislead.
         LogAdd(lmtError, wfmt(L"The landscape (%d rows, %d columns) is too small for the moving window's kernel of "
-                              L"%d x %d cells: a window needs at least %d rows and %d columns.",
-                              rows, cols, span, span, span + 1, span + 1));
+                              L"%d x %d cells: a window needs at least %d rows and %d columns: %s",
+                              rows, cols, span, span, span + 1, span + 1,
+                              EscapeControls(layer.get_LayerInfo().get_NameExternal())));
         return nullptr;
     }
     return stencil;

@@ -9,6 +9,7 @@
 
 #include "aoi_group.h"
 #include "aoi_scanner.h"
+#include "census.h"
 #include "checkmap.h"
 #include "grd_batch.h"
 #include "layer.h"
@@ -61,7 +62,18 @@ bool CEngine_XUPT::CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) {
     if (!layer) return false;
     const std::wstring spec = m_Model->get_String(XUPT_GRID_INFO);
     const std::shared_ptr<ILayer_INT32> tiles = LoadTileLayer(spec);
-    return tiles && TileLayerMatches(*tiles, *layer, spec);
+    if (!tiles || !TileLayerMatches(*tiles, *layer, spec)) return false;
+    // A grid of no-data alone marks no tile: the run would analyse nothing.
+    if (const std::shared_ptr<ICensus> census = tiles->get_Census()) {
+        bool any = false;
+        for (int32_t i = census->idx_bgn(false); i < census->idx_end() && !any; ++i)
+            any = census->get_Entry(i).cell_count > 0;
+        if (!any) {
+            LogAdd(lmtError, L"The user tile layer holds no tile: " + spec);
+            return false;
+        }
+    }
+    return true;
 }
 
 int32_t CEngine_XUPT::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer_lnd) {

@@ -460,14 +460,12 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
         }
         // A band that declares its own no-data value gives it to the layer:
         // another value in field 7 would be dropped without a word.
-        if (!wide && !entry.m_NoDataField.empty() &&
-            CensusAbs(info->get_NoDataValue()) != entry.get_NoData()) {
-            const int32_t declared = info->get_NoDataValue();
-            cannot_read(wfmt(L"field 7 (no-data value) holds \"%s\", but the band declares the no-data value %s; "
-                             L"write x there to take the band's own",
-                             entry.m_NoDataField,
-                             declared == std::numeric_limits<int32_t>::min() ? std::wstring(L"beyond the 32-bit range")
-                                                                              : wfmt(L"%d", declared)));
+        const std::wstring conflict =
+            wide || entry.m_NoDataField.empty()
+                ? std::wstring()
+                : DeclaredNoDataConflict(entry.m_NoDataField, entry.get_NoData(), info->get_NoDataValue());
+        if (!conflict.empty()) {
+            cannot_read(L"field 7 (no-data value) " + conflict + L"; write x there to take the band's own");
             continue;
         }
         // Said here, where it is known that the user wrote the 0 (the check

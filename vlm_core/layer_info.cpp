@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include "census.h"
+#include "textconv.h"
 #include "vlm_services.h"
 
 namespace vlm {
@@ -19,6 +22,13 @@ int32_t LayerValueToINT32(float value) {
 }
 
 int32_t BackgroundValueKept(int32_t given) { return given < 0 && given != INT32_MIN ? -given : given; }
+
+std::wstring DeclaredNoDataConflict(const std::wstring& given, int32_t given_value, int32_t declared) {
+    if (CensusAbs(given_value) == CensusAbs(declared)) return std::wstring();
+    return wfmt(L"holds \"%s\", but the band declares the no-data value %s", given,
+                declared == std::numeric_limits<int32_t>::min() ? std::wstring(L"beyond the 32-bit range")
+                                                                 : wfmt(L"%d", declared));
+}
 
 std::wstring BackgroundZeroAdvice() {
     return L"If 0 marks the cells outside the map, keep 0 as the no-data value (x in field 7 of its batch line) and "

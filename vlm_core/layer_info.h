@@ -208,6 +208,12 @@ int32_t BackgroundValueKept(int32_t given);
 // two readings of 0 a map can have, and where each is given.
 std::wstring BackgroundZeroAdvice();
 
+// Why a layer cannot take the no-data value the user gave (|given|, as
+// written) for a band that declares its own (|declared|; -2147483648 for one
+// beyond the 32-bit range): the band's cells of its value would be read as a
+// class, or a class would be dropped. Empty when the two agree.
+std::wstring DeclaredNoDataConflict(const std::wstring& given, int32_t given_value, int32_t declared);
+
 extern template class CLayer_INFO<int32_t>;
 extern template class CLayer_INFO<float>;
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <new>
 
 #include "census.h"
@@ -118,8 +119,8 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
     if (!library_type) {
         std::ifstream in(ToPath(path), std::ios::in | std::ios::binary);
         std::error_code ec;
-        if (!in || std::filesystem::is_directory(ToPath(path), ec))
-            return L"Cannot open file: " + EscapeControls(path);
+        if (std::filesystem::is_directory(ToPath(path), ec)) return FileNotReadText(path, RegularFileProblem(path));
+        if (!in) return L"Cannot open file: " + EscapeControls(path);
         // The built-in types read any bytes as cells.
         const std::wstring format = vlm_io::FormatRefusalText(driver, path, candidates);
         if (!format.empty()) return format;
@@ -140,6 +141,15 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
     if (library_type) {
         const std::wstring cell_size = vlm_io::CellSizeRefusalText(driver, *layer);
         if (!cell_size.empty()) return cell_size;
+        // A model row's no-data value other than the band's own would drop a
+        // class, or read the band's no-data as one: refused as a batch line's is.
+        if (const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, *layer)) {
+            const int32_t given = layer->get_NoDataValue();
+            const std::wstring conflict = DeclaredNoDataConflict(wfmt(L"%d", given), given, *declared);
+            if (!conflict.empty())
+                return L"The no-data value of the layer " + EscapeControls(path) + L" " + conflict +
+                       L"; give the layer the band's own in the layer dialog.";
+        }
     }
     return NoDataRefusal(*layer);
 }
@@ -531,7 +541,18 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
     };
 
     const double int_max = static_cast<double>(std::numeric_limits<int32_t>::max());
-    if (analysis_type == atXUNI) require_at_least(30019, L"tile side length of the " + of + L" (meters)", 1, int_max);
+    // Sizes are laid in whole meters: a fraction a model file holds is dropped, and said.
+    auto whole_meters = [this, int_max](int32_t id, const std::wstring& words) {
+        const double size = get_Numeric(id);
+        if (std::isfinite(size) && size >= 1 && size <= int_max && size != std::trunc(size))
+            LogAdd(lmtWarning, wfmt(L"The %s is %g meters; the run uses %.0f meters, as sizes are whole meters.",
+                                    words, size, std::trunc(size)));
+    };
+    if (analysis_type == atXUNI) {
+        const std::wstring words = L"tile side length of the " + of;
+        require_at_least(30019, words + L" (meters)", 1, int_max);
+        whole_meters(30019, words);
+    }
 
     int32_t kernel[4];
     if (GetKernelIds(analysis_type, kernel)) {
@@ -546,11 +567,7 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
             // A square of side 1 still has a centre cell; sizes below 1 have no kernel.
             const std::wstring words = std::wstring(kSizeWords[shape]) + L" of the " + of;
             require_at_least(kernel[1 + shape], words + L" (meters)", 1, int_max);
-            // The window is laid in whole meters: a fraction a model file holds is dropped, and said.
-            const double size = get_Numeric(kernel[1 + shape]);
-            if (std::isfinite(size) && size >= 1 && size <= int_max && size != std::trunc(size))
-                LogAdd(lmtWarning, wfmt(L"The %s is %g meters; the run uses %.0f meters, as sizes are whole meters.",
-                                        words, size, std::trunc(size)));
+            whole_meters(kernel[1 + shape], words);
         }
     }
 

@@ -207,9 +207,13 @@ namespace {
 enum class NumericUse { Real, Truncated, Whole };
 
 NumericUse UseOf(int32_t id) {
-    static const int32_t kWhole[] = {ANALYSIS_TYPE,     NEIGHBORHOOD_RULE, KERNEL_SHAPE,      KERNEL_SHAPE_XMWA,
-                                     KERNEL_SHAPE_RNOV, KERNEL_SHAPE_RWOV, KERNEL_SHAPE_PUPP, SAMPLE_COUNT_RNOV,
-                                     SAMPLE_COUNT_RWOV, lMAX_CLASS_NUMBER, TILE_SIZE_XUNI};
+    // Sizes in metres (tile side, window sizes) are held as stored and run in
+    // whole metres, said by the check; the neighbour rule is held as stored so
+    // that the check refuses a value other than 4 or 8 rather than the run
+    // quietly keeping the default.
+    static const int32_t kWhole[] = {ANALYSIS_TYPE,     KERNEL_SHAPE,      KERNEL_SHAPE_XMWA, KERNEL_SHAPE_RNOV,
+                                     KERNEL_SHAPE_RWOV, KERNEL_SHAPE_PUPP, SAMPLE_COUNT_RNOV, SAMPLE_COUNT_RWOV,
+                                     lMAX_CLASS_NUMBER};
     static const int32_t kReal[] = {pclSEARCH_RADIUS, pclEDGE_DEPTH_FIXED_VAL, clTHRESHOLD_DISTANCE};
     for (int32_t w : kWhole)
         if (w == id) return NumericUse::Whole;

@@ -126,7 +126,7 @@ int32_t CPointTable::Load(const std::wstring& path) {
         if (text.empty() || text[0] == '#') continue;
         if (!signature_seen) {
             if (text.compare(0, 9, kSignature) != 0) {
-                LogAdd(lmtError, L"Table files require signature.");
+                LogAdd(lmtError, L"Table files require signature: " + EscapeControls(path));
                 return vlmFailure;
             }
             signature_seen = true;

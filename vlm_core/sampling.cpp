@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "census.h"
+#include "inputfile.h"
 #include "grd_batch.h"
 #include "landscape.h"
 #include "layer_load.h"
@@ -373,8 +374,9 @@ bool CEngine_SAMPLING::LandscapeHoldsWindow(const ILayer_INT32& layer, int32_t s
     const int32_t cols = layer.get_ColEnd() - layer.get_ColBgn();
     if (rows >= side && cols >= side) return true;
     LogAdd(lmtError, wfmt(L"The landscape (%d rows, %d columns) is smaller than one %s of %d by %d cells: nothing "
-                          L"can be sampled.",
-                          rows, cols, std::wstring(what), side, side));
+                          L"can be sampled: %s",
+                          rows, cols, std::wstring(what), side, side,
+                          EscapeControls(layer.get_LayerInfo().get_NameExternal())));
     return false;
 }
 
@@ -712,12 +714,20 @@ bool CLayerPartitioner_PUPP::BuildPointsFromTable() {
     }
     const int32_t f = m_Layer->get_FrameWidth();
     int32_t i = table->get_IdxBegin();
+    // Points the window cannot be laid on are left out, and said: the user
+    // counts on every point of the table.
+    constexpr int32_t kListedPoints = 10;
+    int32_t dropped = 0;
+    std::wstring dropped_ids;
     try {
         for (; i < table->get_Count(); ++i) {
             const PointRecord p = table->get_Point(i);
             const int64_t row = static_cast<int64_t>(f) + p.m_Row;
             const int64_t col = static_cast<int64_t>(f) + p.m_Col;
-            if (row < m_RowMin || row > m_RowMax || col < m_ColMin || col > m_ColMax) continue;
+            if (row < m_RowMin || row > m_RowMax || col < m_ColMin || col > m_ColMax) {
+                if (++dropped <= kListedPoints) dropped_ids += (dropped > 1 ? L", " : L"") + wfmt(L"%d", p.m_ID);
+                continue;
+            }
             m_Samples.push_back({p.m_ID, static_cast<int32_t>(row), static_cast<int32_t>(col)});
         }
     } catch (const std::bad_alloc&) {
@@ -729,6 +739,10 @@ bool CLayerPartitioner_PUPP::BuildPointsFromTable() {
                               FromUtf8(e.what())));
         return false;
     }
+    if (dropped > 0 && !m_Samples.empty())
+        LogAdd(lmtWarning, wfmt(L"%d points of the point table %s lie outside the map, or too near its edge for the "
+                                L"window, and are not analysed: point ids %s%s.",
+                                dropped, m_TablePath, dropped_ids, dropped > kListedPoints ? L", ..." : L""));
     return true;
 }
 

@@ -248,13 +248,19 @@ public:
                 bool ok = fields.size() == 4;
                 for (size_t k = 0; ok && k < 4; ++k) ok = tabletext::EqualsNoCase(fields[k], kHeaderWords[k]);
                 if (!ok) {
-                    LogAdd(lmtError, kInvalidHeader);
+                    LogAdd(lmtError, std::wstring(kInvalidHeader) + L": " + EscapeControls(path));
                     return vlmFailure;
                 }
                 header_seen = true;
                 continue;
             }
             ReadRow(line, seen);
+        }
+        // A file of blanks and comments describes nothing: it is not taken
+        // for a table that flags no class.
+        if (!header_seen) {
+            LogAdd(lmtError, std::wstring(kInvalidHeader) + L": " + EscapeControls(path));
+            return vlmFailure;
         }
         m_FilePath = path;
         return vlmSuccess;

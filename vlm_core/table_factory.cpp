@@ -4,6 +4,7 @@
 #include <map>
 
 #include "census.h"
+#include "inputfile.h"
 #include "layer.h"
 #include "layer_info.h"
 #include "numerics.h"
@@ -30,8 +31,10 @@ public:
         m_TableClassDescriptors = CreateTable_ClassDescriptors(census, m_Layer->get_LayerInfo());
         if (!class_descriptor_path.empty()) {
             try {
-                m_TableClassDescriptors->ReadClassDescriptors(class_descriptor_path);
+                m_DescriptorsUnread =
+                    m_TableClassDescriptors->ReadClassDescriptors(class_descriptor_path) != vlmSuccess;
             } catch (...) {
+                m_DescriptorsUnread = true;
                 LogAdd(lmtMessage, L"Importing class descriptor table failed, using internaly generated class names.");
             }
         }
@@ -48,7 +51,7 @@ public:
         int32_t bgn = 0, end = 0;
         class_range(bgn, end);
         auto table = std::make_shared<CTable_EdgeContrast>(bgn, end);
-        if (!path.empty() && table->Load(path, *m_TableClassDescriptors) == vlmSuccess) {
+        if (!path.empty() && !m_DescriptorsUnread && LoadNamed(*table, path) == vlmSuccess) {
             ReportUnnamedClasses(table->get_Square(), path);
             return table;
         }
@@ -103,10 +106,34 @@ private:
     // the table is kept only with the keep flag.
     template <class Table>
     std::shared_ptr<Table> loaded(std::shared_ptr<Table> table, const std::wstring& path) const {
-        if (!path.empty() && table->Load(path, *m_TableClassDescriptors) == vlmSuccess) return table;
+        if (!path.empty() && !m_DescriptorsUnread && LoadNamed(*table, path) == vlmSuccess) return table;
         return m_Keep ? table : nullptr;
     }
 
+    // The table's load, its refusal of a table whose classes are none of the
+    // layer's told with the table and the layer it was matched against.
+    template <class Table>
+    int32_t LoadNamed(Table& table, const std::wstring& path) const {
+        LogLines said;
+        int32_t status = vlmFailure;
+        {
+            const CLogCapture capture(said);
+            status = table.Load(path, *m_TableClassDescriptors);
+        }
+        const std::wstring no_match = GetMessageText(15);
+        for (auto& line : said)
+            if (line.second == no_match)
+                line.second = wfmt(L"No classes in table match current landscape: the table %s names none of the "
+                                   L"classes of the layer %s.",
+                                   EscapeControls(path), EscapeControls(m_Layer->get_LayerInfo().get_NameExternal()));
+        LogAddLines(said);
+        return status;
+    }
+
+    // A class descriptor file that did not read has said so, naming itself;
+    // the tables are then not matched against generated class names, which
+    // would only add a refusal of another file.
+    bool m_DescriptorsUnread = false;
     bool m_Keep;
     std::shared_ptr<ILayer_INT32> m_Layer;
     std::shared_ptr<ITable_ClassDescriptors> m_TableClassDescriptors;

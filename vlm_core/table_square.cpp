@@ -176,7 +176,7 @@ int32_t CTable_Square::Load(const std::wstring& file_path, const ITable_ClassDes
         if (line.empty() || line[0] == L'#') continue;
         if (signature_expected) {
             if (line.compare(0, signature.size(), signature) != 0) {
-                LogAdd(lmtError, L"Table files require signature.");
+                LogAdd(lmtError, L"Table files require signature: " + EscapeControls(file_path));
                 return vlmFailure;
             }
             signature_expected = false;
