@@ -172,7 +172,8 @@ std::wstring FormatPhrase(const std::wstring& long_name, const std::string& shor
     static const std::wstring kWord = L"format";
     bool says_format = long_name.size() >= kWord.size();
     for (size_t i = 0; says_format && i < kWord.size(); ++i)
-        says_format = std::towlower(long_name[long_name.size() - kWord.size() + i]) == kWord[i];
+        says_format =
+            static_cast<wchar_t>(std::towlower(long_name[long_name.size() - kWord.size() + i])) == kWord[i];
     says_format = says_format && (long_name.size() == kWord.size() ||
                                   long_name[long_name.size() - kWord.size() - 1] == L' ');
     const std::wstring shown = short_name.empty() ? std::wstring() : L" (" + vlm::FromUtf8(short_name) + L")";

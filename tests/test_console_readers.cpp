@@ -581,7 +581,9 @@ TEST_F(ConsoleReadersTest, MapsWithoutAUsableCellSizeAreToldWhereToGiveOne) {
         EXPECT_NE(r.out.find(": " + U8(raster) + "\n", at), std::string::npos) << r.out;
         EXPECT_FALSE(r.Has("Cannot open file")) << r.out;
         // Numbers that look like degrees are not taken for metres in a word either.
-        if (r.Has("look like degrees")) EXPECT_FALSE(r.Has("meters assumed")) << r.out;
+        if (r.Has("look like degrees")) {
+            EXPECT_FALSE(r.Has("meters assumed")) << r.out;
+        }
         EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
     }
     // Given a size in its batch line, a map without a geotransform runs.

@@ -349,10 +349,14 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
         ASSERT_NE(checking, std::string::npos) << c.label << "\n" << r.out;
         vlmtest::ProgramRun said;
         said.out = r.out.substr(checking);
-        if (!c.refusal.empty()) EXPECT_EQ(said.Count(c.refusal), 1) << c.label << "\n" << r.out;
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(said.Count(c.refusal), 1) << c.label << "\n" << r.out;
+        }
         // Named once in the whole log: what loading the model and its batch found is not said again.
-        if (!c.file.empty()) EXPECT_EQ(r.Count(c.file), 1) << c.label << "\n" << r.out;
-        if (!c.file.empty()) EXPECT_EQ(said.Count(c.file), 1) << c.label << "\n" << r.out;
+        if (!c.file.empty()) {
+            EXPECT_EQ(r.Count(c.file), 1) << c.label << "\n" << r.out;
+            EXPECT_EQ(said.Count(c.file), 1) << c.label << "\n" << r.out;
+        }
     }
 }
 
@@ -402,7 +406,9 @@ TEST_F(ConsoleRefusals, WindowSizesAreToldInTheDialogsWordsAndWholeMeters) {
     };
     for (const Case& c : cases) {
         const vlmtest::ProgramRun r = Run(SaveVariant("sizes", c.edit));
-        if (!c.also.empty()) EXPECT_EQ(r.Count(c.also), 1) << c.label << "\n" << r.out;
+        if (!c.also.empty()) {
+            EXPECT_EQ(r.Count(c.also), 1) << c.label << "\n" << r.out;
+        }
         EXPECT_EQ(r.code, c.code) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
         EXPECT_FALSE(r.Has(c.internal)) << c.label << "\n" << r.out;

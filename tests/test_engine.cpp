@@ -385,7 +385,9 @@ TEST_F(EngineRoad, AnExceptionInsideAFileGivesExactlyOneGuardLine) {
         const auto& last = *guard;
         const bool advised = guard != log->entries.rbegin();
         EXPECT_EQ(advised, c.label == std::string("memory") && vlm::get_ThreadCount() > 1) << Dump();
-        if (advised) EXPECT_NE(log->entries.back().second.find(L"VLM_THREADS"), std::wstring::npos) << Dump();
+        if (advised) {
+            EXPECT_NE(log->entries.back().second.find(L"VLM_THREADS"), std::wstring::npos) << Dump();
+        }
         if (c.prefix_only) {
             EXPECT_EQ(last.second.rfind(c.line, 0), 0u) << vlm::ToUtf8(last.second);
             EXPECT_NE(last.second.find(L" byte]. Model execution halted."), std::wstring::npos);

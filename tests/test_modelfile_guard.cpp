@@ -238,6 +238,52 @@ TEST_F(ModelGuardTest, AnOpenWriteTransactionRefusesTheSaveAndTheLoadAsLockedAnd
     EXPECT_EQ(SqliteSays(m_Model, "PRAGMA integrity_check"), "ok");
 }
 
+// A model in write-ahead-log mode is written through its log, with no lock
+// on the file itself: a program that has it open, in a write transaction or
+// not, keeps the save away, and its commit lands in the model it opened.
+TEST_F(ModelGuardTest, AModelInLogModeOpenInAnotherProgramRefusesTheSaveAndItsCommitIsKept) {
+    if (!HaveSqliteProgram()) GTEST_SKIP() << "the sqlite3 program is not installed";
+    ASSERT_EQ(SqliteSays(m_Model, "PRAGMA journal_mode=WAL;"), "wal");
+    SqliteEdit edit(m_Model);
+    ASSERT_TRUE(edit.Started());
+    edit.Send("SELECT count(*) FROM sqlite_master;");
+    const std::string locked = "The model file \"" + U8(m_Model) + "\" is locked by another program";
+    // Open, then writing: each keeps the save away.
+    for (const char* then : {"", "BEGIN IMMEDIATE; CREATE TABLE mine(x); INSERT INTO mine VALUES('kept');"}) {
+        SCOPED_TRACE(*then ? "in a write transaction" : "open");
+        if (*then) edit.Send(then);
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(Side("-shm")); })) << "the other program never opened the log";
+        const std::string before = vlmtest::ReadFileBytes(m_Model);
+        const vlmtest::ProgramRun r = Make({"--force"});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(r.Has(locked)) << r.out;
+        EXPECT_TRUE(vlmtest::ReadFileBytes(m_Model) == before) << "the model was replaced";
+        EXPECT_TRUE(fs::exists(Side("-shm"))) << "the other program's index was taken away";
+    }
+    edit.Send("COMMIT;");
+    const int status = edit.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(SqliteSays(m_Model, "SELECT x FROM mine;"), "kept");
+    EXPECT_EQ(SqliteSays(m_Model, "PRAGMA integrity_check"), "ok");
+}
+
+// A link at a side name is followed by SQLite: it is never a leftover, and
+// the save leaves it and the model as they are.
+TEST_F(ModelGuardTest, ALinkBesideTheModelIsNoLeftover) {
+    const fs::path elsewhere = m_Dir.path() / "kept";
+    fs::create_directories(elsewhere);
+    const std::string change = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(504, '\0');
+    vlmtest::WriteFileBytes(elsewhere / "j", change);
+    fs::create_symlink(elsewhere / "j", Side("-journal"));
+    const std::string before = vlmtest::ReadFileBytes(m_Model);
+    const vlmtest::ProgramRun r = Make({"--force"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(r.Has(U8(Side("-journal")))) << r.out;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Side("-journal"))));
+    EXPECT_TRUE(vlmtest::ReadFileBytes(m_Model) == before) << "the model was replaced";
+    EXPECT_TRUE(vlmtest::ReadFileBytes(elsewhere / "j") == change);
+}
+
 // What a finished change leaves beside a model (an empty or zeroed journal,
 // an index without a log, a log of no frames) does not stop a save, and is
 // taken away once the new model is in place; a log with frames stops it.
@@ -515,10 +561,13 @@ TEST_F(ModelGuardTest, OnADiskThatMakesOwnersUpTheShownOwnerIsTheUsers) {
     log.Clear();
     EXPECT_TRUE(save()) << (log.Texts().empty() ? std::string() : vlm::ToUtf8(log.Texts().back()));
 
-    // An empty journal there is a leftover whoever's it is: the save takes
-    // it away once the new model is in place.
+    // An empty journal there is a leftover whoever's it is: a load goes on
+    // past it, and the save takes it away once the new model is in place.
     const fs::path journal = fs::path(U8(model) + "-journal");
     vlmtest::WriteFileBytes(journal, std::string());
+    const vlmtest::ProgramRun past = Load(model);
+    EXPECT_NE(past.code, 2) << past.out;
+    EXPECT_FALSE(past.Has("which SQLite would")) << past.out;
     log.Clear();
     EXPECT_TRUE(save()) << (log.Texts().empty() ? std::string() : vlm::ToUtf8(log.Texts().back()));
     EXPECT_FALSE(fs::exists(fs::symlink_status(journal))) << "the leftover journal stayed";

@@ -298,9 +298,19 @@ TEST_F(SharedFolderOutputs, ModelAndBatchSavesWriteNothingThroughALinkPlantedBes
         PlantBoth(temp + "-journal", temp);
         PlantBoth(temp + "-wal", temp + "-shm");
     }
-    PlantBoth(U8(model_file) + "-journal", U8(model_file) + "-wal");
+    // Beside the model itself a link leading to a file is what SQLite would
+    // read as a journal: the save stops there and leaves it. Links leading
+    // nowhere are leftovers, taken away.
+    const fs::path journal = U8(model_file) + "-journal";
+    fs::create_symlink(Victim(), journal);
     std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(files);
     ASSERT_TRUE(model);
+    EXPECT_FALSE(vlmexample::SaveModel(model, model_file));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(journal)));
+    ExpectVictimsUntouched();
+    fs::remove(journal);
+    fs::create_symlink(Absent("m.vmd-journal"), journal);
+    fs::create_symlink(Absent("m.vmd-wal"), U8(model_file) + "-wal");
     EXPECT_TRUE(vlmexample::SaveModel(model, model_file));
     EXPECT_TRUE(vlmexample::SaveModel(model, model_file));  // over the file saved first
     ExpectVictimsUntouched();

@@ -825,7 +825,10 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
                                       Quoted(path), SpecialSideText(SideShown(walked, ending), st, own, ending)));
                 return true;
             }
-            if (own && S_ISREG(st.st_mode) && !SideFileHoldsChange(walked.FolderFd(), name, ending, st)) continue;
+            // A leftover is harmless whatever owner a disk shows for it.
+            if ((own || OwnedByUserIn(st.st_uid, walked.FolderFd())) &&
+                !SideFileHoldsChange(walked.FolderFd(), name, ending, st))
+                continue;
             LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), st, own, ending));
             return true;
         }

@@ -100,6 +100,27 @@ bool TakeReservedLock(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK;
 }
 
+// A model in write-ahead-log mode is written with no lock on the file
+// itself: every program that has it open holds the shared range as long as
+// it has, and writes through the log. A save replacing such a model takes
+// that range alone (false while another program has the model open, the
+// log's change then being its own), and holding it keeps any program from
+// opening the model until the new file is in place.
+bool TakeLogModeLock(int fd) {
+    unsigned char versions[2] = {0, 0};
+    if (::pread(fd, versions, sizeof versions, 18) != static_cast<ssize_t>(sizeof versions)) return true;
+    if (versions[0] != 2 && versions[1] != 2) return true;
+    if (LockRange(fd, F_WRLCK, kSharedFirst, kSharedSize)) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    if (errno != EBADF) return true;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kSharedFirst;
+    lock.l_len = kSharedSize;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK;
+}
+
 uint32_t BigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
@@ -184,7 +205,7 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
     }
     // Released with the descriptor.
     if (!TakeSharedLock(file.Get())) return ModelBytes::Locked;
-    if (hold != nullptr && !TakeReservedLock(file.Get())) return ModelBytes::Locked;
+    if (hold != nullptr && (!TakeReservedLock(file.Get()) || !TakeLogModeLock(file.Get()))) return ModelBytes::Locked;
     try {
         std::string head;
         int err = ReadStart(file.Get(), kHeaderBytes, head);
@@ -219,20 +240,43 @@ bool HeldForChangeByOther(int folder_fd, const std::string& leaf) {
     lock.l_whence = SEEK_SET;
     lock.l_start = kPendingByte;
     lock.l_len = kSharedFirst + kSharedSize - kPendingByte;
-    return ::fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    if (::fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) return true;
+    // In write-ahead-log mode the writer's lock is a byte of the index
+    // beside the model (120 bytes in), held for writing while it changes.
+    const std::string index = leaf + "-shm";
+    if (::fstatat(folder_fd, index.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+    CFd shm(::openat(folder_fd, index.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!shm.Valid()) return false;
+    struct flock writer {};
+    writer.l_type = F_RDLCK;
+    writer.l_whence = SEEK_SET;
+    writer.l_start = 120;
+    writer.l_len = 1;
+    return ::fcntl(shm.Get(), F_OFD_GETLK, &writer) == 0 && writer.l_type != F_UNLCK;
 }
 
 bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::string& ending, const struct stat& st) {
-    if (!S_ISREG(st.st_mode)) return false;
-    // A log holds frames after its 32-byte header.
-    if (ending == "-wal") return st.st_size > 32;
-    if (ending != "-journal") return false;
-    if (st.st_size == 0) return false;
+    // SQLite follows a link at a side name: what it leads to is what counts,
+    // read (never written) through it. A link leading nowhere leads SQLite
+    // nowhere either; one leading to anything but a file may hold anything.
+    const bool link = S_ISLNK(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !link) return false;
     CFd file;
-    file.Reset(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    file.Reset(::openat(folder_fd, name.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
     struct stat now {};
+    if (link) {
+        if (!file.Valid()) return errno != ENOENT;
+        if (::fstat(file.Get(), &now) != 0 || !S_ISREG(now.st_mode)) return true;
+    }
+    const off_t size = link ? now.st_size : st.st_size;
+    // A log holds frames after its 32-byte header.
+    if (ending == "-wal") return size > 32;
+    if (ending != "-journal") return false;
+    if (size == 0) return false;
     // A journal that cannot be looked into may hold anything.
-    if (!file.Valid() || ::fstat(file.Get(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+    if (!link &&
+        (!file.Valid() || ::fstat(file.Get(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino))
         return true;
     // SQLite zeroes a journal's 28-byte header to finish a change without
     // removing the file; a journal whose header holds anything else is one
