@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,14 +158,7 @@ bool Plant(const std::string& kind, const fs::path& path)
 {
     if (kind == "pipe") return ::mkfifo(path.c_str(), 0600) == 0;
     if (kind == "device") return ::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (fd < 0 || path.native().size() >= sizeof address.sun_path) return false;
-    std::strcpy(address.sun_path, path.c_str());
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
+    return vlmtest::MakeSocketAt(path);
 }
 
 bool IsKind(const std::string& kind, const fs::path& path)

@@ -127,8 +127,9 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
                 if (r.code == 10) {
                     EXPECT_TRUE(r.Has("cannot allocate")) << label << "\n" << r.out;
                     // The advice to lower the thread count where more than one ran.
-                    if (r.Has("Velmora cannot allocate memory for analysis.") && !r.Has("Memory allows 1 of"))
+                    if (r.Has("Velmora cannot allocate memory for analysis.") && !r.Has("Memory allows 1 of")) {
                         EXPECT_EQ(r.Has("VLM_THREADS"), threads > 1) << label << "\n" << r.out;
+                    }
                 } else if (r.code == 0) {
                     ran_under_a_limit = true;
                     EXPECT_TRUE(r.Has("Run completed in")) << label << "\n" << r.out;
@@ -141,7 +142,9 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
                                          << out_of[8];
             }
         }
-        if (e.fits_a_limit) EXPECT_TRUE(ran_under_a_limit) << e.name << ": no limit tried lets the run work";
+        if (e.fits_a_limit) {
+            EXPECT_TRUE(ran_under_a_limit) << e.name << ": no limit tried lets the run work";
+        }
     }
 }
 

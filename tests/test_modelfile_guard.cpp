@@ -7,9 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -385,15 +383,8 @@ TEST_F(ModelGuardTest, ASpecialFileBesideTheModelIsNoEditToFinish) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         const fs::path side = Side(c.first);
-        int sock = -1;
         if (side == socket_side) {
-            sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            ASSERT_GE(sock, 0);
-            struct sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            ASSERT_LT(U8(side).size(), sizeof address.sun_path);
-            std::strcpy(address.sun_path, U8(side).c_str());
-            ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_TRUE(vlmtest::MakeSocketAt(side));
         } else {
             ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0);
         }
@@ -414,7 +405,6 @@ TEST_F(ModelGuardTest, ASpecialFileBesideTheModelIsNoEditToFinish) {
         struct stat st {};
         ASSERT_EQ(::lstat(side.c_str(), &st), 0) << "the special file was removed";
         EXPECT_FALSE(S_ISREG(st.st_mode));
-        if (sock >= 0) ::close(sock);
         fs::remove(side);
     }
 }
@@ -511,15 +501,8 @@ TEST_F(ModelGuardTest, ALoadFailureSaysCannotBeOpenedAndTellsASocket) {
     EXPECT_FALSE(missing.Has("opened or created")) << missing.out;
 
     const fs::path socket_path = m_Dir.path() / "s.vmd";
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    struct sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(U8(socket_path).size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, U8(socket_path).c_str());
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(vlmtest::MakeSocketAt(socket_path));
     const vlmtest::ProgramRun socket_run = Load(socket_path);
-    ::close(sock);
     EXPECT_EQ(socket_run.code, 2) << socket_run.out;
     EXPECT_TRUE(socket_run.Has("The model file \"" + U8(socket_path) +
                                "\" cannot be opened: it is a socket, not a regular file."))
@@ -601,13 +584,7 @@ TEST_F(ModelGuardTest, ASaveOntoAPipeOrASocketIsRefusedAndLeavesIt) {
     const fs::path pipe_path = m_Dir.path() / "pipe.vmd";
     ASSERT_EQ(::mkfifo(pipe_path.c_str(), 0600), 0);
     const fs::path socket_path = m_Dir.path() / "sock.vmd";
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    struct sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(U8(socket_path).size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, U8(socket_path).c_str());
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(vlmtest::MakeSocketAt(socket_path));
     const std::pair<fs::path, const char*> cases[] = {
         {pipe_path, "it is a named pipe, not a regular file"},
         {socket_path, "it is a socket, not a regular file"},
@@ -623,5 +600,4 @@ TEST_F(ModelGuardTest, ASaveOntoAPipeOrASocketIsRefusedAndLeavesIt) {
         ASSERT_EQ(::lstat(c.first.c_str(), &st), 0);
         EXPECT_FALSE(S_ISREG(st.st_mode)) << "it was replaced";
     }
-    ::close(sock);
 }

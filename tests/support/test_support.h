@@ -133,6 +133,9 @@ private:
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// Makes a socket's entry at |path| (bound, then closed: the entry stays);
+// false when the name is too long for a socket or the bind is refused.
+bool MakeSocketAt(const std::filesystem::path& path);
 
 // The argument in single quotes for /bin/sh, whatever it holds.
 std::string Quote(const std::string& arg);
