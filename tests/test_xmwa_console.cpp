@@ -1,8 +1,9 @@
-// The moving window through the console program: a run that writes its
-// rasters ends with 0 and leaves GeoTIFFs that declare their fill value as
-// no-data; a landscape too small for the kernel ends with 5, one line saying
-// why and no output folder; a run that cannot write a raster (a full disk) or
-// is killed leaves no output folder.
+// The moving window through the console program: every centre on which the
+// whole kernel fits carries the values of its window, at all four edges
+// alike; a run that writes its rasters ends with 0 and leaves GeoTIFFs that
+// declare their fill value as no-data; a landscape too small for the kernel
+// ends with 5, one line saying why and no output folder; a run that cannot
+// write a raster (a full disk) or is killed leaves no output folder.
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -10,23 +11,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/gen_landscape.h"
 #include "console/console_log.h"
 #include "example_model.h"
+#include "support/reference_metrics.h"
 #include "support/test_support.h"
+#include "vlm_core/metrics.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
 #include "vlm_core/vlm_defs.h"
 #include "vlm_core/vlm_services.h"
 
@@ -64,8 +74,10 @@ protected:
         vlm::set_Log(previousLog);
     }
 
-    // The example model as a moving window with a square kernel of the given side (map units).
-    fs::path SaveModel(const std::string& name, int32_t side) {
+    // The example model as a moving window with a square kernel of the given
+    // side (map units), then changed by `edit` when given.
+    fs::path SaveModel(const std::string& name, int32_t side,
+                       const std::function<void(vlm::IModel_CAT&)>& edit = nullptr) {
         std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(files);
         EXPECT_TRUE(model);
         model->set_AnalysisType(vlm::atXMWA);
@@ -73,6 +85,7 @@ protected:
         model->set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
         model->set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
         model->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, side);
+        if (edit) edit(*model);
         const fs::path path = dir / (name + ".vmd");
         EXPECT_TRUE(vlmexample::SaveModel(model, path));
         return path;
@@ -102,17 +115,163 @@ protected:
 };
 
 TEST_F(MovingWindowConsole, ALandscapeTooSmallForTheKernelEndsWithFive) {
-    // 31 cells of 30 m: a 31 x 31 kernel on 24 x 30 cells.
-    const Outcome o = Run(SaveModel("wide", 31 * 30));
+    // 25 cells of 30 m: a 25 x 25 kernel on 24 x 30 cells, one row short.
+    const Outcome o = Run(SaveModel("wide", 25 * 30));
     EXPECT_EQ(o.code, 5) << o.out;
-    EXPECT_NE(o.out.find("The landscape (24 rows, 30 columns) is too small for the moving window's kernel of 31 x 31 "
-                         "cells: a window needs at least 32 rows and 32 columns: /"),
+    EXPECT_NE(o.out.find("The landscape (24 rows, 30 columns) is too small for the moving window's kernel of 25 x 25 "
+                         "cells: a window needs at least 25 rows and 25 columns: /"),
               std::string::npos)
         << o.out;
     // Refused by the check, before the run.
     EXPECT_TRUE(o.HasLine("Model cannot run in current configuration.")) << o.out;
     EXPECT_FALSE(o.HasLine("Analyzing file: " + files.raster.u8string())) << o.out;
     EXPECT_FALSE(fs::exists(files.raster.u8string() + "_mw1"));
+}
+
+// Every centre on which the whole kernel fits, the first row and column as
+// the last ones, holds the values of the window cut out around it (worked
+// out by the plain reference computation); every other cell the fill value.
+// A map of the kernel's own size has its one window.
+TEST_F(MovingWindowConsole, EveryCentreOnWhichTheWholeKernelFitsIsAnalysed) {
+    struct Case {
+        const char* what;
+        int32_t rows, cols;
+        bool square;
+        int32_t radius;  // cells of 30 m; the kernel spans 2 radius + 1
+        int32_t windows;
+    };
+    const Case cases[] = {
+        {"21 x 21 square on 50 x 50", 50, 50, true, 10, 30 * 30},
+        {"21 x 21 square on 21 x 21", 21, 21, true, 10, 1},
+        {"round of radius 3 on 16 x 11", 16, 11, false, 3, 10 * 5},
+        {"round of radius 3 on 7 x 7", 7, 7, false, 3, 1},
+    };
+    const std::vector<std::wstring> land = {L"TA", L"NP", L"SHDI", L"LPI"};
+    const std::vector<std::wstring> cls = {L"PLAND", L"NP", L"CA"};
+    int32_t k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vlmgen::GenParams gen;
+        gen.rows = c.rows;
+        gen.cols = c.cols;
+        gen.classes = 5;
+        gen.seed = 61 + static_cast<uint64_t>(k);
+        gen.feature = 4.0;
+        gen.background_share = 0.05;
+        gen.cell_size = 30.0;
+        const vlmgen::Grid grid = vlmgen::GenerateLandscape(gen);
+        const fs::path raster = dir / ("map" + std::to_string(++k) + ".tif");
+        ASSERT_TRUE(vlmgen::WriteGeoTiff(grid, raster.u8string()));
+        const fs::path batch = dir / ("map" + std::to_string(k) + ".vbl");
+        vlmtest::WriteFileBytes(batch, raster.u8string() + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+        const fs::path model = SaveModel("fits" + std::to_string(k), (2 * c.radius + 1) * 30, [&](vlm::IModel_CAT& m) {
+            if (!c.square) {
+                m.set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 1);
+                m.set_NumericInt(vlm::KERNEL_CIRCLE_RADIUS_XMWA, c.radius * 30);
+            }
+            const auto metrics = vlm::create_Metrics();
+            for (int32_t id = metrics->get_FirstID(); id < metrics->get_EndID(); ++id)
+                if (metrics->is_ValidID(id)) m.set_MetricSelected(id, false);
+            for (const auto& a : land) m.set_MetricSelected(metrics->get_IDOf(L"l" + a), true);
+            for (const auto& a : cls) m.set_MetricSelected(metrics->get_IDOf(L"c" + a), true);
+        });
+        const Outcome o = Run(model, 0, batch);
+        ASSERT_EQ(o.code, 0) << o.out;
+        const fs::path folder = raster.u8string() + "_mw1";
+        ASSERT_TRUE(fs::is_directory(folder)) << o.out;
+
+        // The window around (row, column): kernel cells as the map holds
+        // them; around a round kernel, its outer edge neighbours as cells
+        // outside the landscape.
+        const int32_t r = c.radius;
+        const int32_t side = 2 * r + 3;
+        const auto in_kernel = [&](int32_t dy, int32_t dx) {
+            if (std::abs(dy) > r || std::abs(dx) > r) return false;
+            return c.square || dy * dy + dx * dx <= r * r;
+        };
+        const auto window = [&](int32_t row, int32_t col) {
+            vlmgen::Grid w;
+            w.rows = w.cols = side;
+            w.cell_size = grid.cell_size;
+            w.values.assign(static_cast<size_t>(side) * side, grid.nodata_value);
+            for (int32_t dy = -r - 1; dy <= r + 1; ++dy)
+                for (int32_t dx = -r - 1; dx <= r + 1; ++dx) {
+                    const int32_t y = row + dy, x = col + dx;
+                    const bool on_map = y >= 0 && y < grid.rows && x >= 0 && x < grid.cols;
+                    int32_t& cell = w.at(dy + r + 1, dx + r + 1);
+                    if (in_kernel(dy, dx)) {
+                        cell = grid.at(y, x);
+                    } else if (!c.square && on_map &&
+                               (in_kernel(dy - 1, dx) || in_kernel(dy + 1, dx) || in_kernel(dy, dx - 1) ||
+                                in_kernel(dy, dx + 1))) {
+                        cell = -grid.at(y, x);
+                    }
+                }
+            return w;
+        };
+        std::set<int32_t> classes;
+        for (int32_t v : grid.values)
+            if (v != grid.background_value) classes.insert(v);
+        const auto file_of = [](const std::wstring& metric, const std::string& suffix) {
+            std::string file = vlm::ToUtf8(metric) + suffix + ".tif";
+            for (char& ch : file) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            return file;
+        };
+        std::map<std::string, std::vector<float>> rasters;
+        const auto cell_of = [&](const std::string& file, int32_t row, int32_t col) {
+            std::vector<float>& cells = rasters[file];
+            if (cells.empty()) {
+                cells.assign(static_cast<size_t>(grid.rows) * grid.cols, 0.0f);
+                GDALDatasetH ds = GDALOpen((folder / file).u8string().c_str(), GA_ReadOnly);
+                EXPECT_NE(ds, nullptr) << file;
+                if (ds) {
+                    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, grid.cols, grid.rows, cells.data(),
+                                           grid.cols, grid.rows, GDT_Float32, 0, 0),
+                              CE_None);
+                    GDALClose(ds);
+                }
+            }
+            return cells[static_cast<size_t>(row) * grid.cols + col];
+        };
+        const auto expect = [&](const std::string& file, int32_t row, int32_t col, const vlmref::MetricRow* values,
+                                const std::wstring& metric) {
+            const float got = cell_of(file, row, col);
+            vlmref::Expected want;
+            if (values) {
+                const auto it = values->find(metric);
+                if (it != values->end()) want = it->second;
+            }
+            if (!want)
+                EXPECT_EQ(got, -999.0f) << file << " at " << row << ", " << col;
+            else
+                EXPECT_NEAR(got, *want, 1e-5 * std::max(1.0, std::fabs(*want))) << file << " at " << row << ", " << col;
+        };
+        int32_t analysed = 0;
+        for (int32_t row = 0; row < grid.rows; ++row)
+            for (int32_t col = 0; col < grid.cols; ++col) {
+                const bool fits = row >= r && row + r < grid.rows && col >= r && col + r < grid.cols;
+                vlmref::RefResult ref;
+                if (fits) {
+                    vlmref::RefParams params;
+                    params.rule = 8;
+                    params.cell_size = grid.cell_size;
+                    ref = vlmref::ComputeReference(window(row, col), params);
+                    analysed += ref.landscape.count(L"TA") != 0;
+                }
+                for (const auto& m : land)
+                    expect(file_of(m, ""), row, col, fits ? &ref.landscape : nullptr, m);
+                for (const auto& m : cls)
+                    for (int32_t v : classes) {
+                        const auto it = ref.classes.find(v);
+                        expect(file_of(m, "_" + std::to_string(v)), row, col,
+                               fits && it != ref.classes.end() ? &it->second : nullptr, m);
+                    }
+            }
+        EXPECT_EQ(analysed, c.windows);
+        int32_t written = 0;
+        for (float v : rasters["ta.tif"]) written += v != -999.0f;
+        EXPECT_EQ(written, c.windows);
+    }
 }
 
 TEST_F(MovingWindowConsole, GeoTiffRastersDeclareTheirFillValueAndTheRunEndsWithZero) {
@@ -130,7 +289,7 @@ TEST_F(MovingWindowConsole, GeoTiffRastersDeclareTheirFillValueAndTheRunEndsWith
         const double nodata = GDALGetRasterNoDataValue(GDALGetRasterBand(ds, 1), &has_nodata);
         EXPECT_TRUE(has_nodata) << entry.path();
         EXPECT_EQ(nodata, -999.0) << entry.path();
-        // The first data row is never a window centre: it holds the fill value.
+        // No kernel fits around the corner cell: it holds the fill value.
         float first = 0.0f;
         EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, 1, 1, &first, 1, 1, GDT_Float32, 0, 0),
                   CE_None);

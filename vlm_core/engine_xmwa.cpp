@@ -115,11 +115,11 @@ std::unique_ptr<CStencil> CEngine_XMWA::WindowStencil(const ILayer_INT32& layer)
     const int32_t span = stencil->get_Height() - 2;  // the kernel proper, 2r + 1
     const int32_t rows = layer.get_RowEnd() - layer.get_RowBgn();
     const int32_t cols = layer.get_ColEnd() - layer.get_ColBgn();
-    if (rows <= span || cols <= span) {
+    if (rows < span || cols < span) {
         // No window fits: rasters of fill values alone would only mislead.
         LogAdd(lmtError, wfmt(L"The landscape (%d rows, %d columns) is too small for the moving window's kernel of "
                               L"%d x %d cells: a window needs at least %d rows and %d columns: %s",
-                              rows, cols, span, span, span + 1, span + 1,
+                              rows, cols, span, span, span, span,
                               EscapeControls(layer.get_LayerInfo().get_NameExternal())));
         return nullptr;
     }
@@ -138,10 +138,13 @@ int32_t CEngine_XMWA::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {
     const int32_t side = stencil.get_Height();  // 2r + 3
     const int32_t span = side - 2;              // the kernel proper, 2r + 1
 
-    // Window origins: store cells of the landscape under the stencil's cell (0, 0).
-    const int32_t row_first = layer->get_RowBgn();
+    // Window origins: store cells of the landscape under the stencil's cell
+    // (0, 0), one row and column before the kernel. The first ones lie on the
+    // frame, so that kernels start on the first data row and column as the
+    // last ones end on the last: all four edges alike.
+    const int32_t row_first = layer->get_RowBgn() - 1;
     const int32_t row_stop = layer->get_RowEnd() - span;
-    const int32_t col_first = layer->get_ColBgn();
+    const int32_t col_first = layer->get_ColBgn() - 1;
     const int32_t col_stop = layer->get_ColEnd() - span;
     const int64_t origin_rows = std::max(0, row_stop - row_first);
     const int64_t origin_cols = std::max(0, col_stop - col_first);
