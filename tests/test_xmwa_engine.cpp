@@ -236,7 +236,7 @@ protected:
         for (int32_t cr = 0; cr < grid.rows; ++cr) {
             for (int32_t cc = 0; cc < grid.cols; ++cc) {
                 // The window cut out around (cr, cc), shaped by the stencil.
-                const bool centred = cr >= r + 1 && cr <= grid.rows - r - 1 && cc >= r + 1 && cc <= grid.cols - r - 1;
+                const bool centred = cr >= r && cr <= grid.rows - r - 1 && cc >= r && cc <= grid.cols - r - 1;
                 vlmgen::Grid w;
                 w.rows = w.cols = side;
                 w.cell_size = grid.cell_size;
@@ -358,8 +358,8 @@ TEST_F(MovingWindow, SquareWindowValuesMatchTheCutOutWindows) {
     const std::wstring folder = Run();
     ASSERT_EQ(folder, dir.wpath("land.asc") + L"_mw1") << Dump();
     EXPECT_TRUE(Logged(L"Run 1 ended.")) << Dump();
-    // Centres on 0-based data rows 2..6 and columns 2..7: 5 x 6 windows.
-    EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 30 windows (pass 1 of 1).");
+    // Centres on 0-based data rows 1..6 and columns 1..7: 6 x 7 windows.
+    EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 42 windows (pass 1 of 1).");
     CheckOutputs(folder, kGrid, 0.0);
 }
 
@@ -410,7 +410,7 @@ TEST_F(MovingWindow, CircleWindowValuesMatchTheCutOutWindows) {
     AddAscii("gen.asc", grid);
     const std::wstring folder = Run();
     ASSERT_FALSE(folder.empty()) << Dump();
-    EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 80 windows (pass 1 of 1).");
+    EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 99 windows (pass 1 of 1).");
     CheckOutputs(folder, grid, 0.0);
 }
 
@@ -429,7 +429,7 @@ TEST_F(MovingWindow, BandsAndBatchesGiveTheSameRastersAsOneBand) {
     ASSERT_EQ(banded, dir.wpath("land.asc") + L"_mw2") << Dump();
     EXPECT_TRUE(Logged(L"Number of outputs per batch: 13")) << Dump();
     EXPECT_TRUE(Logged(L"Number of rows per band: 1")) << Dump();
-    EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 30 windows (pass 1 of 1).");
+    EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 42 windows (pass 1 of 1).");
 
     // A BT grid is written column after column: whole rasters, 5 per pass, 3 passes.
     model->get_InputBatch()->Clear();
@@ -440,7 +440,7 @@ TEST_F(MovingWindow, BandsAndBatchesGiveTheSameRastersAsOneBand) {
     const std::wstring batched = Run();
     ASSERT_EQ(batched, dir.wpath("land.bt") + L"_mw1") << Dump();
     EXPECT_TRUE(Logged(L"Number of outputs per batch: 5")) << Dump();
-    EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 30 windows (pass 3 of 3).");
+    EXPECT_EQ(engine->GetProgressReporter()->GetText1(), L"Processing 42 windows (pass 3 of 3).");
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(vlm::ToPath(single))) {
         ++files;
@@ -470,13 +470,13 @@ TEST_F(MovingWindow, ALandscapeTooSmallForTheKernelFailsTheLayer) {
         const wchar_t* line;
     };
     const Case cases[] = {
-        {{"123", "231", "312"}, 30,
-         L"The landscape (3 rows, 3 columns) is too small for the moving window's kernel of 3 x 3 cells: a window "
-         L"needs at least 4 rows and 4 columns"},
-        // Wide enough, one row short: a 5 x 5 kernel needs 6 rows.
-        {{"1231231", "2312312", "3123123", "1231231", "2312312"}, 50,
-         L"The landscape (5 rows, 7 columns) is too small for the moving window's kernel of 5 x 5 cells: a window "
-         L"needs at least 6 rows and 6 columns"},
+        {{"12", "23"}, 30,
+         L"The landscape (2 rows, 2 columns) is too small for the moving window's kernel of 3 x 3 cells: a window "
+         L"needs at least 3 rows and 3 columns"},
+        // Wide enough, one row short: a 5 x 5 kernel needs 5 rows.
+        {{"1231231", "2312312", "3123123", "1231231"}, 50,
+         L"The landscape (4 rows, 7 columns) is too small for the moving window's kernel of 5 x 5 cells: a window "
+         L"needs at least 5 rows and 5 columns"},
     };
     int32_t n = 0;
     for (const Case& c : cases) {
@@ -591,7 +591,8 @@ struct RasterSum {
 // The rasters of a square and a round kernel (landscape and class metrics,
 // the round one with a border allowance) on one and on four threads, held
 // byte for byte: the size and FNV-1a checksum of every file as the engine
-// wrote it before its window labelling and class pass were rebuilt for speed.
+// wrote it before its window labelling and class pass were rebuilt for speed,
+// and since with the first row and column of centres analysed as well.
 TEST_F(MovingWindow, RastersKeepTheirChecksums) {
     Select({{L"PLAND", L"NP", L"ED", L"LPI", L"SHAPE_MN"}, {L"NP", L"SHDI", L"LPI", L"CONTAG", L"FRAC_AM", L"CONTIG_MN"}});
     AddAscii("sums.asc", MixedGrid(38, 44, 5151));
@@ -603,82 +604,82 @@ TEST_F(MovingWindow, RastersKeepTheirChecksums) {
     };
     const std::vector<KernelCase> cases = {
         {true, 70, 0.0, {
-            {"ca_1.asc", 8372u, 9911992800097318347ull},
-            {"ca_2.asc", 8345u, 9963081179632988340ull},
-            {"ca_3.asc", 8333u, 5336156803904051723ull},
-            {"ca_4.asc", 8312u, 11059053515743429281ull},
-            {"ca_5.asc", 8332u, 9999271228759518415ull},
-            {"contag.asc", 10838u, 10883408503884246970ull},
-            {"contig_mn.asc", 11656u, 10455357640447702134ull},
-            {"ed_1.asc", 9995u, 14829814272235189332ull},
-            {"ed_2.asc", 10534u, 3046114286167502102ull},
-            {"ed_3.asc", 10761u, 14984433779586335887ull},
-            {"ed_4.asc", 10787u, 2401071640899605373ull},
-            {"ed_5.asc", 10621u, 17353582795373358753ull},
-            {"frac_am.asc", 10836u, 17531546308273107997ull},
-            {"lpi.asc", 10891u, 2008634839894378747ull},
-            {"lpi_1.asc", 10027u, 8113093534112360622ull},
-            {"lpi_2.asc", 10598u, 7384525295305924389ull},
-            {"lpi_3.asc", 10811u, 14353692413093807030ull},
-            {"lpi_4.asc", 10848u, 13671749408720168140ull},
-            {"lpi_5.asc", 10645u, 9933791594307383948ull},
-            {"np.asc", 6161u, 5837939513518825326ull},
-            {"np_1.asc", 6745u, 12642788307265595134ull},
-            {"np_2.asc", 6178u, 16942733361996897678ull},
-            {"np_3.asc", 5935u, 10993673298890124677ull},
-            {"np_4.asc", 5899u, 15653109683386820472ull},
-            {"np_5.asc", 6115u, 13373641327982452870ull},
-            {"pland_1.asc", 10024u, 14884670608025109642ull},
-            {"pland_2.asc", 10558u, 14598746049107162995ull},
-            {"pland_3.asc", 10803u, 9097468206367985260ull},
-            {"pland_4.asc", 10822u, 1507039089771112859ull},
-            {"pland_5.asc", 10639u, 8234428088985474629ull},
-            {"shape_mn_1.asc", 8007u, 15165240087229755869ull},
-            {"shape_mn_2.asc", 8600u, 9107715954234002153ull},
-            {"shape_mn_3.asc", 9088u, 9112229037455528878ull},
-            {"shape_mn_4.asc", 9003u, 13158288229974039095ull},
-            {"shape_mn_5.asc", 8365u, 1780552400744658280ull},
-            {"shdi.asc", 10958u, 4279579887505410835ull},
-            {"ta.asc", 8398u, 11836914568773916799ull},
+            {"ca_1.asc", 8367u, 17669724211652573000ull},
+            {"ca_2.asc", 8338u, 9105793723145182212ull},
+            {"ca_3.asc", 8326u, 4704702518933516025ull},
+            {"ca_4.asc", 8304u, 10969748170838740959ull},
+            {"ca_5.asc", 8330u, 1654459677162970955ull},
+            {"contag.asc", 10999u, 14710375199306460010ull},
+            {"contig_mn.asc", 11890u, 5086641794771557760ull},
+            {"ed_1.asc", 10129u, 18394568080074967886ull},
+            {"ed_2.asc", 10691u, 2294915276926685908ull},
+            {"ed_3.asc", 10924u, 3513203821713430030ull},
+            {"ed_4.asc", 10942u, 7139885000808519090ull},
+            {"ed_5.asc", 10737u, 6633321732177318036ull},
+            {"frac_am.asc", 10998u, 5904058845201626285ull},
+            {"lpi.asc", 11059u, 11278798098258147117ull},
+            {"lpi_1.asc", 10162u, 16239078120642974759ull},
+            {"lpi_2.asc", 10762u, 6488927396682873239ull},
+            {"lpi_3.asc", 10977u, 4112613210393400411ull},
+            {"lpi_4.asc", 11007u, 16974412634897591257ull},
+            {"lpi_5.asc", 10770u, 17961536831389701168ull},
+            {"np.asc", 6010u, 15717392787531168821ull},
+            {"np_1.asc", 6607u, 13548293157967184277ull},
+            {"np_2.asc", 6013u, 9941778291278403374ull},
+            {"np_3.asc", 5767u, 14223948070769565146ull},
+            {"np_4.asc", 5740u, 99067139988321494ull},
+            {"np_5.asc", 5980u, 16623153025782758586ull},
+            {"pland_1.asc", 10159u, 11554854914880313965ull},
+            {"pland_2.asc", 10720u, 16944397039135910072ull},
+            {"pland_3.asc", 10964u, 828565351947340127ull},
+            {"pland_4.asc", 10976u, 577931395827499150ull},
+            {"pland_5.asc", 10764u, 13097041316975301749ull},
+            {"shape_mn_1.asc", 8033u, 8688558782399555901ull},
+            {"shape_mn_2.asc", 8668u, 2272799114626999828ull},
+            {"shape_mn_3.asc", 9165u, 8992557747689984807ull},
+            {"shape_mn_4.asc", 8997u, 18292519963250779438ull},
+            {"shape_mn_5.asc", 8313u, 412286371823305650ull},
+            {"shdi.asc", 11130u, 14168804789258015686ull},
+            {"ta.asc", 8398u, 13716842611280521671ull},
         }},
         {false, 30, 10.0, {
-            {"ca_1.asc", 8381u, 5321059008270735007ull},
-            {"ca_2.asc", 8344u, 17624569539364074764ull},
-            {"ca_3.asc", 8351u, 6717698714265547977ull},
-            {"ca_4.asc", 8356u, 5901614828549901993ull},
-            {"ca_5.asc", 8362u, 2235249043895469313ull},
-            {"contag.asc", 11236u, 6065828042931580847ull},
-            {"contig_mn.asc", 12122u, 7119395822658570885ull},
-            {"ed_1.asc", 10038u, 13328911850293112290ull},
-            {"ed_2.asc", 10629u, 718014112701844432ull},
-            {"ed_3.asc", 11021u, 13458318077476317721ull},
-            {"ed_4.asc", 10995u, 6689270672339838538ull},
-            {"ed_5.asc", 10605u, 12390209840657127402ull},
-            {"frac_am.asc", 11177u, 4041272561937125148ull},
-            {"lpi.asc", 11186u, 14636513861566817876ull},
-            {"lpi_1.asc", 10060u, 16066882859983199581ull},
-            {"lpi_2.asc", 10715u, 18232642095076925017ull},
-            {"lpi_3.asc", 11088u, 16656372681285465861ull},
-            {"lpi_4.asc", 11061u, 6754923388959570378ull},
-            {"lpi_5.asc", 10622u, 9696635654298531492ull},
-            {"np.asc", 5481u, 844408023023697334ull},
-            {"np_1.asc", 6691u, 16913315184049908156ull},
-            {"np_2.asc", 6034u, 6886660598925409153ull},
-            {"np_3.asc", 5650u, 12972738200697747247ull},
-            {"np_4.asc", 5686u, 4066261740091357966ull},
-            {"np_5.asc", 6115u, 9770397025872419064ull},
-            {"pland_1.asc", 10058u, 16217378834253654915ull},
-            {"pland_2.asc", 10706u, 1343651460344117891ull},
-            {"pland_3.asc", 11066u, 8394323402522335418ull},
-            {"pland_4.asc", 11036u, 16539219719570097432ull},
-            {"pland_5.asc", 10622u, 17898336213366946543ull},
-            {"shape_mn_1.asc", 8036u, 12024235805945506786ull},
-            {"shape_mn_2.asc", 8328u, 13755255056517294308ull},
-            {"shape_mn_3.asc", 8384u, 8848724236114352203ull},
-            {"shape_mn_4.asc", 8339u, 7890385776463876346ull},
-            {"shape_mn_5.asc", 7973u, 18123200510628139923ull},
-            {"shdi.asc", 11432u, 11183793746538269078ull},
-            {"ta.asc", 8398u, 9961610778360816425ull},
+            {"ca_1.asc", 8380u, 16357596656743828464ull},
+            {"ca_2.asc", 8338u, 11038725142249248079ull},
+            {"ca_3.asc", 8346u, 14399733523880516000ull},
+            {"ca_4.asc", 8355u, 10936486452587359505ull},
+            {"ca_5.asc", 8361u, 1277491795630824544ull},
+            {"contag.asc", 11402u, 1391660989426202326ull},
+            {"contig_mn.asc", 12361u, 3794740828377826667ull},
+            {"ed_1.asc", 10163u, 11510946211751664852ull},
+            {"ed_2.asc", 10786u, 11860738612905275306ull},
+            {"ed_3.asc", 11193u, 13249994800161567343ull},
+            {"ed_4.asc", 11138u, 4128416866306854851ull},
+            {"ed_5.asc", 10714u, 16953180269671942581ull},
+            {"frac_am.asc", 11357u, 3786070063018804097ull},
+            {"lpi.asc", 11357u, 2874035975653401228ull},
+            {"lpi_1.asc", 10187u, 2969634729057786208ull},
+            {"lpi_2.asc", 10874u, 3008750928859658557ull},
+            {"lpi_3.asc", 11260u, 2272172143428207106ull},
+            {"lpi_4.asc", 11208u, 3479589674949461487ull},
+            {"lpi_5.asc", 10725u, 14717339969047270937ull},
+            {"np.asc", 5298u, 5752307609221818144ull},
+            {"np_1.asc", 6562u, 16758682725568123342ull},
+            {"np_2.asc", 5872u, 6853388804121453811ull},
+            {"np_3.asc", 5476u, 14636293479374000749ull},
+            {"np_4.asc", 5539u, 11100513873143256598ull},
+            {"np_5.asc", 6004u, 15971761274771283243ull},
+            {"pland_1.asc", 10185u, 13632023281004942520ull},
+            {"pland_2.asc", 10864u, 14412563385587763756ull},
+            {"pland_3.asc", 11236u, 11824445943992695200ull},
+            {"pland_4.asc", 11183u, 131634239204083558ull},
+            {"pland_5.asc", 10725u, 3901228258356233525ull},
+            {"shape_mn_1.asc", 8044u, 13451977494785751415ull},
+            {"shape_mn_2.asc", 8360u, 13427489931392546787ull},
+            {"shape_mn_3.asc", 8402u, 6836727436730093473ull},
+            {"shape_mn_4.asc", 8307u, 5088902408952341296ull},
+            {"shape_mn_5.asc", 7949u, 3133509019483913697ull},
+            {"shdi.asc", 11617u, 14583250156737107794ull},
+            {"ta.asc", 8398u, 11451147399280295716ull},
         }},
     };
     for (const KernelCase& k : cases) {
@@ -723,8 +724,9 @@ std::string FolderBytes(const std::wstring& folder) {
 // The rasters of each format, written in bands of a few rows (a small memory
 // plan) on four threads, are the files a run holding whole rasters writes on
 // one thread, byte for byte, and the files the engine wrote before its
-// rasters were written in bands (the size and FNV-1a checksum of every
-// file of the folder, in name order).
+// rasters were written in bands, with the first row and column of centres
+// since analysed as well (the size and FNV-1a checksum of every file of the
+// folder, in name order).
 TEST_F(MovingWindow, RastersOfEveryFormatKeepTheirBytesWhenWrittenInBands) {
     Select({{L"PLAND", L"ED"}, {L"SHDI", L"CONTAG", L"NP"}});
     SquareKernel(50);
@@ -738,13 +740,13 @@ TEST_F(MovingWindow, RastersOfEveryFormatKeepTheirBytesWhenWrittenInBands) {
         uint64_t fnv;
     };
     const FormatCase cases[] = {
-        {"land.tif", "GTiff", L"IDF_GeoTIFF", 999, 389798u, 15274006469142216326ull},
-        {"land99.tif", "GTiff", L"IDF_GeoTIFF", 99, 407154u, 17820576840521734453ull},
-        {"land.asc", nullptr, L"IDF_ASCII", 999, 1918601u, 6920874155075595308ull},
-        {"land.bil", "EHdr", L"IDF_EHDR", 999, 1811136u, 2844734716372362464ull},
-        {"land_hfa.img", "HFA", L"IDF_EIMG", 999, 1250559u, 17910921649288392294ull},
-        {"land_saga.sdat", "SAGA", L"IDF_SagaGIS", 999, 1808061u, 15750693851756760525ull},
-        {"land.bt", "BT", L"IDF_BT", 999, 1812736u, 2819585268932051419ull},
+        {"land.tif", "GTiff", L"IDF_GeoTIFF", 999, 393525u, 8699424826634033688ull},
+        {"land99.tif", "GTiff", L"IDF_GeoTIFF", 99, 411104u, 8654493962376209964ull},
+        {"land.asc", nullptr, L"IDF_ASCII", 999, 1913021u, 15007715263706189143ull},
+        {"land.bil", "EHdr", L"IDF_EHDR", 999, 1811136u, 15863201939932799696ull},
+        {"land_hfa.img", "HFA", L"IDF_EIMG", 999, 1267349u, 6595255134036719613ull},
+        {"land_saga.sdat", "SAGA", L"IDF_SagaGIS", 999, 1808061u, 4670537944311011071ull},
+        {"land.bt", "BT", L"IDF_BT", 999, 1812736u, 7918986900715865443ull},
     };
     std::string listing;
     for (const FormatCase& f : cases) {
@@ -778,10 +780,10 @@ TEST_F(MovingWindow, RastersOfEveryFormatKeepTheirBytesWhenWrittenInBands) {
     }
 }
 
-// Two rows of windows cannot keep eight threads busy: the rows are cut into
+// Three rows of windows cannot keep eight threads busy: the rows are cut into
 // parts. Every window is still analysed once, as on one thread.
 TEST_F(MovingWindow, ALongNarrowLandscapeIsSharedOutWithinRows) {
-    CircleKernel(30);  // radius 3: rows of 9 hold 2 rows of window centres
+    CircleKernel(30);  // radius 3: rows of 9 hold 3 rows of window centres
     const vlmgen::Grid grid = MixedGrid(9, 83, 31);
     AddAscii("narrow.asc", grid);
     std::wstring one, eight;
@@ -1033,7 +1035,7 @@ TEST_F(MovingWindow, EqualPatchesGiveSpreadsOfExactlyZero) {
                 EXPECT_TRUE(v == 0.0 || v == -999.0) << file << ": " << v;
                 zeros += v == 0.0;
             }
-        EXPECT_EQ(zeros, 2 * 4) << file;  // centres on data rows 2..3, columns 2..5
+        EXPECT_EQ(zeros, 3 * 5) << file;  // centres on data rows 1..3, columns 1..5
     }
 }
 
