@@ -306,11 +306,11 @@ TEST_F(ConsoleReadersTest, ANegativeModelBackgroundIsTakenByItsAbsoluteValue) {
     std::vector<float> np(99);
     ASSERT_EQ(GDALRasterIO(band, GF_Read, 0, 0, 11, 9, np.data(), 11, 9, GDT_Float32, 0, 0), CE_None);
     GDALClose(ds);
-    // Windows are centred on rows and columns r + 1 to size - r - 1 (r = 2):
-    // the first data row and column are never inside a kernel.
+    // Windows are centred on rows and columns r to size - r - 1 (r = 2):
+    // every cell on which the whole kernel fits.
     for (int row = 0; row < 9; ++row)
         for (int col = 0; col < 11; ++col) {
-            const bool whole = row >= 3 && row <= 6 && col >= 3 && col <= 8;
+            const bool whole = row >= 2 && row <= 6 && col >= 2 && col <= 8;
             EXPECT_EQ(np[static_cast<size_t>(row * 11 + col)], whole ? 5.0f : -5.0f) << row << ", " << col;
         }
 }

@@ -485,7 +485,7 @@ TEST_F(RunNeeds, AMovingWindowWithNoWindowAnalysedFails) {
         const RunOutput r = Run(model, batch);
         EXPECT_EQ(r.code, 5) << allowed << "\n" << r.out;
         std::ostringstream line;
-        line << "None of the 16 windows was analysed: every window holds more border or no-data cells than the border "
+        line << "None of the 25 windows was analysed: every window holds more border or no-data cells than the border "
                 "allowance of "
              << allowed << "% or no landscape.";
         EXPECT_TRUE(r.HasLine(line.str())) << r.out;
