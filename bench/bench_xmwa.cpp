@@ -108,7 +108,7 @@ void BM_MovingWindow(benchmark::State& state) {
 
     const std::string threads = state.range(3) == 0 ? PoolThreads() : std::to_string(state.range(3));
     ::setenv("VLM_THREADS", threads.c_str(), 1);
-    const int64_t windows = static_cast<int64_t>(n - 2 * radius - 1) * (n - 2 * radius - 1);
+    const int64_t windows = static_cast<int64_t>(n - 2 * radius) * (n - 2 * radius);  // every centre the kernel fits
     for (auto _ : state) {
         auto engine = session->get_EngineFactory()->CreateEngine();
         engine->RunGuarded();
