@@ -46,27 +46,10 @@ const wchar_t* const kLibraryGDAL = L"GDAL";
 // is read as out of range, so no cell of the layer holds it.
 constexpr int32_t kNoCellNoData = std::numeric_limits<int32_t>::min();
 
-// Closes a dataset on every path.
-struct DatasetCloser {
-    void operator()(void* handle) const {
-        if (handle) GDALClose(static_cast<GDALDatasetH>(handle));
-    }
-};
-using DatasetHandle = std::unique_ptr<void, DatasetCloser>;
-
 struct StringListFree {
     void operator()(char** list) const { CSLDestroy(list); }
 };
 using StringList = std::unique_ptr<char*, StringListFree>;
-
-// GDAL's own reports are not printed; the driver logs what matters itself.
-class QuietGDALErrors {
-public:
-    QuietGDALErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGDALErrors() { CPLPopErrorHandler(); }
-    QuietGDALErrors(const QuietGDALErrors&) = delete;
-    QuietGDALErrors& operator=(const QuietGDALErrors&) = delete;
-};
 
 // GDAL works in UTF-8, both for file names and for its messages.
 std::wstring LastGDALError() {
@@ -95,10 +78,18 @@ DatasetHandle OpenWithDrivers(const std::wstring& path, const char* const* allow
                                     nullptr));
 }
 
-DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& driver) {
-    const char* const allowed[] = {driver.c_str(), nullptr};
+}  // namespace
+
+void DatasetCloser::operator()(void* handle) const {
+    if (handle) GDALClose(static_cast<GDALDatasetH>(handle));
+}
+
+DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& format) {
+    const char* const allowed[] = {format.c_str(), nullptr};
     return OpenWithDrivers(path, allowed);
 }
+
+namespace {
 
 // The formats the GDAL types read, as a list GDAL takes.
 const char* const kReadFormats[] = {"GTiff", "BT", "EHdr", "HFA", "PCRaster", "SAGA", nullptr};
@@ -506,6 +497,9 @@ void ShutNetworkAccess() {
 CIODrv_GDAL::CIODrv_GDAL() {
     dbg_Checkpoint(301);
     ShutNetworkAccess();
+    // Every format in GDAL's own order first: a file is then named as GDAL's
+    // own open names it, whichever of the formats below would also take it.
+    RegisterFormatsToIdentify();
     GDALRegister_GTiff();
     // Every save builds a virtual dataset; the first one would register the
     // virtual driver and its pixel functions, which is not safe while several
