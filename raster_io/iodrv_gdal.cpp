@@ -383,7 +383,11 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
     return vlm::wfmt(L"The map declares no coordinate system, and its origin (%s, %s) and cells of %s look like "
                      L"degrees of longitude and latitude: areas, edges and distances need a map projected in metres. "
                      L"If they are degrees, declare them first (gdal_translate -a_srs EPSG:4326 <file> <declared "
-                     L"file>.tif); then %s: %s",
+                     L"file>.tif); then %s. If they are metres (cells under 1 cm), declare the projection in metres "
+                     L"they are in instead (gdal_translate -a_srs EPSG:<code> <file> <declared file>.tif, the code of "
+                     L"that projection, such as the map's UTM zone or national grid), and the map is read in metres: "
+                     L"a map without a coordinate system whose cells are under 0.01 and whose corners lie within "
+                     L"longitude and latitude is taken for degrees: %s",
                      vlm::FromUtf8(CPLSPrintf("%.15g", gt[0])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[3])),
                      vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))),
                      [&] {

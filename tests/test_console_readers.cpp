@@ -563,7 +563,9 @@ TEST_F(ConsoleReadersTest, MapsWithoutAUsableCellSizeAreToldWhereToGiveOne) {
         {"degrees", degrees,
          {"The map declares no coordinate system, and its origin (10, 50) and cells of 0.001 look like degrees",
           "gdal_translate -a_srs EPSG:4326", "gdalwarp -t_srs EPSG:<code>",
-          "-dstnodata <a value no cell holds> <file>", "give that value as the layer's no-data value"}},
+          "-dstnodata <a value no cell holds> <file>", "give that value as the layer's no-data value",
+          "If they are metres (cells under 1 cm), declare the projection in metres they are in instead (gdal_translate "
+          "-a_srs EPSG:<code> <file> <declared file>.tif"}},
         {"arcsecond", arc_second, {"look like degrees", "gdal_translate -a_srs EPSG:4326", "gdalwarp"}},
     };
     for (const Case& c : cases) {
@@ -585,6 +587,15 @@ TEST_F(ConsoleReadersTest, MapsWithoutAUsableCellSizeAreToldWhereToGiveOne) {
             EXPECT_FALSE(r.Has("meters assumed")) << r.out;
         }
         EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
+    }
+    // Followed for numbers that are metres, the advice gives a map that runs in metres.
+    if (std::system("command -v gdal_translate >/dev/null 2>&1") == 0) {
+        const fs::path declared = m_Dir.path() / "declared.tif";
+        const std::string command = "gdal_translate -q -a_srs EPSG:32633 " + vlmtest::Quote(U8(m_Dir.path() / "degrees.tif")) +
+                                    " " + vlmtest::Quote(U8(declared)) + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const RunOutput metres = RunLine("declared", U8(declared) + ", x, 999, x, x, 1, 9999, IDF_GeoTIFF");
+        EXPECT_EQ(metres.code, 0) << metres.out;
     }
     // Given a size in its batch line, a map without a geotransform runs.
     const RunOutput sized = RunLine("sized", U8(m_Dir.path() / "nogt.tif") + ", 30, 999, x, x, 1, 9999, IDF_GeoTIFF");
