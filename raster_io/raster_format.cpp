@@ -16,6 +16,7 @@
 #include <new>
 #include <sstream>
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <gdal.h>
@@ -89,19 +90,25 @@ struct HeaderStatement {
     std::string text;
 };
 
-// The header file among the dataset's files (the one that is not the grid).
+// The text of the header among the dataset's files: the one named .hdr,
+// else the first that is not the grid (projection and statistics files
+// come after it).
 std::string HeaderText(GDALDatasetH ds, const std::wstring& path) {
     const std::string grid = LibraryName(path);
     char** files = GDALGetFileList(ds);
-    std::string text;
-    for (char** f = files; f && *f && text.empty(); ++f) {
-        if (grid == *f) continue;
-        std::ifstream in(*f, std::ios::binary);
-        char head[65536];
-        in.read(head, sizeof head);
-        text.assign(head, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    std::string header;
+    for (char** f = files; f && *f; ++f) {
+        const std::string name = *f;
+        if (name == grid) continue;
+        const bool hdr = EQUAL(CPLGetExtension(name.c_str()), "hdr");
+        if (hdr || header.empty()) header = name;
+        if (hdr) break;
     }
     CSLDestroy(files);
+    std::ifstream in(header, std::ios::binary);
+    std::string text(65536, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     return text;
 }
 
