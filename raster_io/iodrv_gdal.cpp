@@ -105,23 +105,18 @@ DatasetHandle OpenGeoreferenceSource(const std::wstring& path) { return OpenWith
 // it. Empty when no format GDAL knows takes the file.
 std::wstring OtherFormatText(const std::wstring& path, const std::string& driver) {
     if (!LayerFileProblem(path).empty()) return std::wstring();
-    RegisterFormatsToIdentify();
-    CPLErrorReset();
     // Identifying looks at the file's first bytes only; nothing is opened.
-    GDALDriverH found = GDALIdentifyDriverEx(LibraryName(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
-    CPLErrorReset();
-    if (!found) return std::wstring();
-    const char* name = GDALGetDriverShortName(found);
-    if (!name || driver == name) return std::wstring();
+    const std::optional<RasterFormat> found = IdentifyRasterFormat(path);
+    if (!found || found->short_name == driver) return std::wstring();
     GDALDriverH expected = GDALGetDriverByName(driver.c_str());
     const char* expected_long = expected ? GDALGetDriverLongName(expected) : driver.c_str();
-    const char* found_long = GDALGetDriverLongName(found);
     std::wstring text = vlm::wfmt(L"The file is in %s, not in %s its layer type names; it was not read: %s",
-                                  FormatPhrase(vlm::FromUtf8(found_long ? found_long : name), name),
+                                  FormatPhrase(found->long_name, found->short_name),
                                   FormatPhrase(vlm::FromUtf8(expected_long), std::string()),
                                   vlm::EscapeControls(path));
-    const bool read_by_a_type = std::any_of(std::begin(kReadFormats), std::end(kReadFormats) - 1,
-                                            [name](const char* format) { return std::string(format) == name; });
+    const bool read_by_a_type =
+        std::any_of(std::begin(kReadFormats), std::end(kReadFormats) - 1,
+                    [&found](const char* format) { return found->short_name == format; });
     // The advice stands on a line of its own, after the line that ends with the file's name.
     return read_by_a_type ? text : text + L"\n" + ConvertAdvice(path);
 }
