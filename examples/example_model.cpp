@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "gen_landscape.h"
+#include "raster_io/iodrv_gdal.h"
 #include "vlm_core/census.h"
 #include "vlm_core/db_sqlite3.h"
 #include "vlm_core/grd_batch.h"
@@ -76,10 +77,9 @@ bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path) {
             walked, vlm::PublishRule(),
             [&grid](int, const fs::path& through, std::wstring& why) {
                 // GDAL's reason (a full disk) goes into the one message, not to the screen on its own.
-                CPLPushErrorHandler(CPLQuietErrorHandler);
+                const vlm_io::QuietGDALErrors quiet;
                 const bool written = vlmgen::WriteGeoTiff(grid, through.string());
                 if (!written && CPLGetLastErrorType() >= CE_Failure) why = vlm::FromUtf8(CPLGetLastErrorMsg());
-                CPLPopErrorHandler();
                 return written;
             },
             error))

@@ -59,6 +59,15 @@ vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info)
     // A named pipe or a device would hold the reader up or never end.
     const std::wstring special = exists ? vlm::SpecialFileProblem(path) : std::wstring();
     vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, special), !special.empty());
+    // The file is read as one band whatever the record asks: another band would be band 1 read under its name.
+    const int32_t band = info->get_Band();
+    vlm::AddMessage(messages, vlm::lmtError,
+                    vlm::wfmt(L"The layer %s asks for band %d, but its data type \"%s\" reads a file as one band: give "
+                              L"band 1 (field 6 of its batch line). For another band of a file of several, convert it "
+                              L"to a GeoTIFF with GDAL (gdal_translate -of GTiff <file> <new file>.tif) and choose that "
+                              L"band with the data type \"GeoTIFF grid (.tif)\".",
+                              vlm::EscapeControls(path), band, info->get_DriverName()),
+                    band != 1);
     return messages;
 }
 

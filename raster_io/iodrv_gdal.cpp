@@ -46,27 +46,10 @@ const wchar_t* const kLibraryGDAL = L"GDAL";
 // is read as out of range, so no cell of the layer holds it.
 constexpr int32_t kNoCellNoData = std::numeric_limits<int32_t>::min();
 
-// Closes a dataset on every path.
-struct DatasetCloser {
-    void operator()(void* handle) const {
-        if (handle) GDALClose(static_cast<GDALDatasetH>(handle));
-    }
-};
-using DatasetHandle = std::unique_ptr<void, DatasetCloser>;
-
 struct StringListFree {
     void operator()(char** list) const { CSLDestroy(list); }
 };
 using StringList = std::unique_ptr<char*, StringListFree>;
-
-// GDAL's own reports are not printed; the driver logs what matters itself.
-class QuietGDALErrors {
-public:
-    QuietGDALErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGDALErrors() { CPLPopErrorHandler(); }
-    QuietGDALErrors(const QuietGDALErrors&) = delete;
-    QuietGDALErrors& operator=(const QuietGDALErrors&) = delete;
-};
 
 // GDAL works in UTF-8, both for file names and for its messages.
 std::wstring LastGDALError() {
@@ -95,10 +78,18 @@ DatasetHandle OpenWithDrivers(const std::wstring& path, const char* const* allow
                                     nullptr));
 }
 
-DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& driver) {
-    const char* const allowed[] = {driver.c_str(), nullptr};
+}  // namespace
+
+void DatasetCloser::operator()(void* handle) const {
+    if (handle) GDALClose(static_cast<GDALDatasetH>(handle));
+}
+
+DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& format) {
+    const char* const allowed[] = {format.c_str(), nullptr};
     return OpenWithDrivers(path, allowed);
 }
+
+namespace {
 
 // The formats the GDAL types read, as a list GDAL takes.
 const char* const kReadFormats[] = {"GTiff", "BT", "EHdr", "HFA", "PCRaster", "SAGA", nullptr};
@@ -114,23 +105,18 @@ DatasetHandle OpenGeoreferenceSource(const std::wstring& path) { return OpenWith
 // it. Empty when no format GDAL knows takes the file.
 std::wstring OtherFormatText(const std::wstring& path, const std::string& driver) {
     if (!LayerFileProblem(path).empty()) return std::wstring();
-    RegisterFormatsToIdentify();
-    CPLErrorReset();
     // Identifying looks at the file's first bytes only; nothing is opened.
-    GDALDriverH found = GDALIdentifyDriverEx(LibraryName(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
-    CPLErrorReset();
-    if (!found) return std::wstring();
-    const char* name = GDALGetDriverShortName(found);
-    if (!name || driver == name) return std::wstring();
+    const std::optional<RasterFormat> found = IdentifyRasterFormat(path);
+    if (!found || found->short_name == driver) return std::wstring();
     GDALDriverH expected = GDALGetDriverByName(driver.c_str());
     const char* expected_long = expected ? GDALGetDriverLongName(expected) : driver.c_str();
-    const char* found_long = GDALGetDriverLongName(found);
     std::wstring text = vlm::wfmt(L"The file is in %s, not in %s its layer type names; it was not read: %s",
-                                  FormatPhrase(vlm::FromUtf8(found_long ? found_long : name), name),
+                                  FormatPhrase(found->long_name, found->short_name),
                                   FormatPhrase(vlm::FromUtf8(expected_long), std::string()),
                                   vlm::EscapeControls(path));
-    const bool read_by_a_type = std::any_of(std::begin(kReadFormats), std::end(kReadFormats) - 1,
-                                            [name](const char* format) { return std::string(format) == name; });
+    const bool read_by_a_type =
+        std::any_of(std::begin(kReadFormats), std::end(kReadFormats) - 1,
+                    [&found](const char* format) { return found->short_name == format; });
     // The advice stands on a line of its own, after the line that ends with the file's name.
     return read_by_a_type ? text : text + L"\n" + ConvertAdvice(path);
 }
@@ -392,7 +378,11 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
     return vlm::wfmt(L"The map declares no coordinate system, and its origin (%s, %s) and cells of %s look like "
                      L"degrees of longitude and latitude: areas, edges and distances need a map projected in metres. "
                      L"If they are degrees, declare them first (gdal_translate -a_srs EPSG:4326 <file> <declared "
-                     L"file>.tif); then %s: %s",
+                     L"file>.tif); then %s. If they are metres (cells under 1 cm), declare the projection in metres "
+                     L"they are in instead (gdal_translate -a_srs EPSG:<code> <file> <declared file>.tif, the code of "
+                     L"that projection, such as the map's UTM zone or national grid), and the map is read in metres: "
+                     L"a map without a coordinate system whose cells are under 0.01 and whose corners lie within "
+                     L"longitude and latitude is taken for degrees: %s",
                      vlm::FromUtf8(CPLSPrintf("%.15g", gt[0])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[3])),
                      vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))),
                      [&] {
@@ -506,6 +496,9 @@ void ShutNetworkAccess() {
 CIODrv_GDAL::CIODrv_GDAL() {
     dbg_Checkpoint(301);
     ShutNetworkAccess();
+    // Every format in GDAL's own order first: a file is then named as GDAL's
+    // own open names it, whichever of the formats below would also take it.
+    RegisterFormatsToIdentify();
     GDALRegister_GTiff();
     // Every save builds a virtual dataset; the first one would register the
     // virtual driver and its pixel functions, which is not safe while several

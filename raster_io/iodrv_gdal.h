@@ -1,6 +1,7 @@
 // Raster drivers that read and write their formats through GDAL.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,25 @@
 class GDALDataset;
 
 namespace vlm_io {
+
+// Closes a dataset on every path.
+struct DatasetCloser {
+    void operator()(void* handle) const;
+};
+using DatasetHandle = std::unique_ptr<void, DatasetCloser>;
+
+// GDAL's own reports are not printed while one lives; the caller logs what matters itself.
+class QuietGDALErrors {
+public:
+    QuietGDALErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGDALErrors() { CPLPopErrorHandler(); }
+    QuietGDALErrors(const QuietGDALErrors&) = delete;
+    QuietGDALErrors& operator=(const QuietGDALErrors&) = delete;
+};
+
+// The file opened read-only with the one GDAL format named; empty when it is
+// no plain file or that format does not take it.
+DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& format);
 
 // The base of the GDAL-backed drivers; never registered on its own.
 class CIODrv_GDAL : public IIODrv {

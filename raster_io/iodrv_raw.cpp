@@ -8,6 +8,7 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include "raster_format.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
 #include "vlm_core/layer_info.h"
@@ -48,6 +49,8 @@ std::wstring CIODrv_Raw::ContentRefusal(const LayerInfoINT32& info) const {
     if (!std::filesystem::is_regular_file(path, ec)) return std::wstring();  // said by the file checks
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return std::wstring();
+    const std::wstring header = RawHeaderRefusal(*this, info);
+    if (!header.empty()) return header;
     return ShortfallRefusal(info, static_cast<int64_t>(size / static_cast<std::uintmax_t>(m_Width)));
 }
 
@@ -109,6 +112,12 @@ spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<v
     const std::wstring cut = ShortfallRefusal(*info, read_bytes / m_Width);  // cut while it was read
     if (!cut.empty()) {
         vlm::LogAdd(vlm::lmtError, cut);
+        return spLayerINT32();
+    }
+    // The cells as read: a header beside them says what they are.
+    const std::wstring header = RawHeaderRefusal(*this, *info, buffer.data());
+    if (!header.empty()) {
+        vlm::LogAdd(vlm::lmtError, header);
         return spLayerINT32();
     }
 

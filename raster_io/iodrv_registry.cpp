@@ -54,7 +54,7 @@ spIODrv_Registry CreateIODrvRegistry() {
     registry->Register(std::make_shared<CIODrv_GDAL_EIMG>());
     registry->Register(std::make_shared<CIODrv_GDAL_PCRaster>());
     registry->Register(std::make_shared<CIODrv_GDAL_SagaGIS>());
-    // Now, before any file is read on several threads, and after the formats above.
+    // Before any file is read on several threads (the GDAL drivers above did it already).
     RegisterFormatsToIdentify();
     return registry;
 }

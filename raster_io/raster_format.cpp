@@ -5,14 +5,20 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <cwctype>
 #include <fstream>
 #include <mutex>
 #include <new>
+#include <sstream>
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_string.h>
 #include <gdal.h>
 #include <gdal_priv.h>
 
@@ -61,83 +67,272 @@ int OwnCellBytes(const IIODrv& driver) {
     return 0;
 }
 
+// The formats whose header lies beside the grid's own bytes: the header
+// describes them, and nothing of the file is header.
+const char* const kHeaderBeside[] = {"EHdr", "ENVI", "GenBin"};
+
+bool IsHeaderBeside(const std::string& format) {
+    return std::any_of(std::begin(kHeaderBeside), std::end(kHeaderBeside),
+                       [&format](const char* name) { return format == name; });
+}
+
 // What the header beside a headerless grid states, as the format's own GDAL
-// driver reads it: the cell type and where and how the cells lie.
+// driver reads it: the cell type, the shape, and where and how the cells
+// lie; with the header's text, whose lines are quoted as they stand.
 struct HeaderStatement {
+    std::string format;
     GDALDataType type = GDT_Unknown;
+    int rows = 0;
+    int cols = 0;
+    int bands = 0;
     bool has_layout = false;
     GDALDataset::RawBinaryLayout layout;
-    int cols = 0;
+    std::string text;
 };
+
+// The text of the header among the dataset's files: the one named .hdr,
+// else the first that is not the grid (projection and statistics files
+// come after it).
+std::string HeaderText(GDALDatasetH ds, const std::wstring& path) {
+    const std::string grid = LibraryName(path);
+    char** files = GDALGetFileList(ds);
+    std::string header;
+    for (char** f = files; f && *f; ++f) {
+        const std::string name = *f;
+        if (name == grid) continue;
+        const bool hdr = EQUAL(CPLGetExtension(name.c_str()), "hdr");
+        if (hdr || header.empty()) header = name;
+        if (hdr) break;
+    }
+    CSLDestroy(files);
+    std::ifstream in(header, std::ios::binary);
+    std::string text(65536, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return text;
+}
 
 // None when the header does not open.
 std::optional<HeaderStatement> ReadHeaderStatement(const std::wstring& path, const std::string& format) {
-    const char* const allowed[] = {format.c_str(), nullptr};
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDatasetH ds = GDALOpenEx(LibraryName(path).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, allowed, nullptr,
-                                 nullptr);
+    const QuietGDALErrors quiet;
+    const DatasetHandle ds = OpenReadOnly(path, format);
     std::optional<HeaderStatement> statement;
-    if (ds && GDALGetRasterCount(ds) >= 1) {
+    if (ds && GDALGetRasterCount(ds.get()) >= 1) {
         statement.emplace();
-        statement->type = GDALGetRasterDataType(GDALGetRasterBand(ds, 1));
-        statement->cols = GDALGetRasterXSize(ds);
-        statement->has_layout = GDALDataset::FromHandle(ds)->GetRawBinaryLayout(statement->layout);
+        statement->format = format;
+        statement->type = GDALGetRasterDataType(GDALGetRasterBand(ds.get(), 1));
+        statement->rows = GDALGetRasterYSize(ds.get());
+        statement->cols = GDALGetRasterXSize(ds.get());
+        statement->bands = GDALGetRasterCount(ds.get());
+        statement->has_layout = GDALDataset::FromHandle(ds.get())->GetRawBinaryLayout(statement->layout);
+        statement->text = HeaderText(ds.get(), path);
     }
-    if (ds) GDALClose(ds);
-    CPLPopErrorHandler();
     CPLErrorReset();
     return statement;
 }
 
+// The header's line that states |key|, as it stands but for the blanks
+// around it; empty when no line does. ENVI writes "key = value", the
+// others "KEY value"; neither minds the case.
+std::string StatedLine(const HeaderStatement& header, const std::string& key) {
+    const bool envi = header.format == "ENVI";
+    std::istringstream lines(header.text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t bgn = line.find_first_not_of(" \t\r");
+        if (bgn == std::string::npos) continue;
+        const size_t end = line.find_last_not_of(" \t\r");
+        line = line.substr(bgn, end + 1 - bgn);
+        if (line.size() < key.size() || !std::equal(key.begin(), key.end(), line.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            continue;
+        const size_t after = line.find_first_not_of(" \t", key.size());
+        if (envi ? after != std::string::npos && line[after] == '='
+                 : after != std::string::npos && after > key.size())
+            return line;
+    }
+    return std::string();
+}
+
+// The header's lines that state the keys, quoted and joined ("NBITS 16" and
+// "PIXELTYPE UNSIGNEDINT"); |otherwise| when it states none of them.
+std::wstring Quoted(const HeaderStatement& header, const std::vector<std::string>& keys,
+                    const std::wstring& otherwise) {
+    std::wstring said;
+    for (const std::string& key : keys) {
+        const std::string line = StatedLine(header, key);
+        if (line.empty()) continue;
+        said += (said.empty() ? L"\"" : L" and \"") + vlm::EscapeControls(vlm::FromUtf8(line)) + L"\"";
+    }
+    return said.empty() ? otherwise : said;
+}
+
+std::wstring Bytes(long long n) { return vlm::wfmt(n == 1 ? L"%lld byte" : L"%lld bytes", n); }
+
+std::wstring TypeName(GDALDataType type) {
+    const char* name = GDALGetDataTypeName(type);
+    return vlm::FromUtf8(name ? name : "?");
+}
+
+// The header's statement of its cell type, as it stands.
+std::wstring TypeStatement(const HeaderStatement& header) {
+    const bool envi = header.format == "ENVI";
+    return Quoted(header, envi ? std::vector<std::string>{"data type"} : std::vector<std::string>{"NBITS", "PIXELTYPE"},
+                  L"the cell type " + TypeName(header.type));
+}
+
+// The bits of a cell the header states (EHdr's NBITS); GDAL reads cells of
+// fewer than 8 bits as bytes, so the statement is read here. 0: none stated.
+int StatedBits(const HeaderStatement& header) {
+    if (header.format == "ENVI") return 0;
+    const std::string line = StatedLine(header, "NBITS");
+    if (line.empty()) return 0;
+    return std::atoi(line.c_str() + line.find_first_of(" \t"));
+}
+
+std::wstring HeaderOpening(const HeaderStatement& header, const std::wstring& path) {
+    return vlm::wfmt(L"The %s header beside the file %s states ", vlm::FromUtf8(header.format),
+                     vlm::EscapeControls(path));
+}
+
+std::wstring AdviceAfter(const std::wstring& path) { return L" " + ConvertAdvice(path); }
+
 // The header's statement that a raw type does not follow, in the header's own
 // words; empty when the cells lie as the raw type reads them: from the file's
 // first byte, row after row, least significant byte first.
-std::wstring UnfollowedStatement(const HeaderStatement& header, const std::string& format, int width) {
+std::wstring UnfollowedStatement(const HeaderStatement& header, int width) {
     if (!header.has_layout) return std::wstring();
     const GDALDataset::RawBinaryLayout& layout = header.layout;
-    const bool envi = format == "ENVI";
-    if (width > 1 && !layout.bLittleEndianOrder) return envi ? L"byte order = 1" : L"BYTEORDER M";
+    const bool envi = header.format == "ENVI";
+    if (width > 1 && !layout.bLittleEndianOrder)
+        return Quoted(header, {envi ? "byte order" : "BYTEORDER"}, envi ? L"\"byte order = 1\"" : L"\"BYTEORDER M\"");
     if (layout.nImageOffset != 0) {
         const unsigned long long skip = static_cast<unsigned long long>(layout.nImageOffset);
-        return vlm::wfmt(envi ? L"header offset = %llu" : L"SKIPBYTES %llu", skip);
+        return Quoted(header, {envi ? "header offset" : "SKIPBYTES"},
+                      vlm::wfmt(envi ? L"\"header offset = %llu\"" : L"\"SKIPBYTES %llu\"", skip));
     }
-    if (layout.nPixelOffset != width || layout.nLineOffset != static_cast<GIntBig>(width) * header.cols)
-        return vlm::wfmt(L"rows of %lld bytes with %lld bytes a cell", static_cast<long long>(layout.nLineOffset),
-                         static_cast<long long>(layout.nPixelOffset));
+    if (layout.nPixelOffset != width || layout.nLineOffset != static_cast<GIntBig>(width) * header.cols) {
+        const std::wstring strides = vlm::wfmt(L"rows of %s with %s a cell", Bytes(layout.nLineOffset),
+                                               Bytes(layout.nPixelOffset));
+        if (header.bands > 1) return Quoted(header, {envi ? "interleave" : "LAYOUT"}, strides);
+        return Quoted(header, {"BANDROWBYTES", "TOTALROWBYTES", "BANDGAPBYTES"}, strides);
+    }
     return std::wstring();
 }
 
-// Why a raw type cannot read a grid whose header states cells of another
-// width, or cells that lie otherwise than the raw type reads them: each cell
-// would be read as other classes than the file holds. Empty when the header
-// agrees with the raw type or states nothing.
-std::wstring HeaderWidthRefusal(const IIODrv& chosen, const std::wstring& path, const std::string& format,
-                                const std::vector<spIODrv>& candidates) {
+// Why a raw type cannot read a grid whose header states real numbers, cells
+// of fewer than 8 bits or of another width, or cells that lie otherwise than
+// the raw type reads them: each cell would be read as other classes than the
+// file holds. Empty when the header agrees with the raw type.
+std::wstring StatementRefusal(const IIODrv& chosen, const std::wstring& path, const HeaderStatement& header,
+                              const std::vector<spIODrv>& candidates) {
     const int width = OwnCellBytes(chosen);
-    if (width == 0) return std::wstring();
-    const std::optional<HeaderStatement> header = ReadHeaderStatement(path, format);
-    if (!header) return std::wstring();
-    const GDALDataType type = header->type;
+    const GDALDataType type = header.type;
+    const std::wstring opening = HeaderOpening(header, path);
+    const std::wstring wrong = vlm::wfmt(L"it would read other classes than the file holds.");
+    if (GDALDataTypeIsFloating(type) || GDALDataTypeIsComplex(type))
+        return opening + TypeStatement(header) +
+               vlm::wfmt(L", cells of %s numbers (%s), but the data type \"%s\" reads whole numbers: %s",
+                         GDALDataTypeIsComplex(type) ? L"complex" : L"real", TypeName(type), chosen.get_Caption(),
+                         wrong) +
+               AdviceAfter(path);
+    const int bits = StatedBits(header);
+    if (bits > 0 && bits < 8)
+        return opening + TypeStatement(header) +
+               vlm::wfmt(L", cells of %d bits packed into each byte, but the data type \"%s\" reads whole bytes: %s",
+                         bits, chosen.get_Caption(), wrong) +
+               AdviceAfter(path);
     const int stated = GDALGetDataTypeSizeBytes(type);
     if (stated == width) {
-        const std::wstring statement = UnfollowedStatement(*header, format, width);
+        const std::wstring statement = UnfollowedStatement(header, width);
         if (statement.empty()) return std::wstring();
-        return vlm::wfmt(L"The %s header beside the file %s states \"%s\", which the data type \"%s\" does not "
-                         L"follow: it would read other classes than the file holds.",
-                         vlm::FromUtf8(format), vlm::EscapeControls(path), statement, chosen.get_Caption()) +
-               L" " + ConvertAdvice(path);
+        return opening + vlm::wfmt(L"%s, which the data type \"%s\" does not follow: %s", statement,
+                                   chosen.get_Caption(), wrong) +
+               AdviceAfter(path);
     }
-    const char* type_name = GDALGetDataTypeName(type);
-    std::wstring text = vlm::wfmt(
-        L"The %s header beside the file %s states the cell type %s, of %d bytes a cell, but the data type \"%s\" "
-        L"reads %d-byte cells: it would read other classes than the file holds.",
-        vlm::FromUtf8(format), vlm::EscapeControls(path), vlm::FromUtf8(type_name ? type_name : "?"), stated,
-        chosen.get_Caption(), width);
-    if (!GDALDataTypeIsFloating(type) && !GDALDataTypeIsComplex(type))
-        for (const spIODrv& candidate : candidates)
-            if (candidate && OwnCellBytes(*candidate) == stated)
-                return text + vlm::wfmt(L" Choose the data type \"%s\" for it.", candidate->get_Caption());
-    return text + L" " + ConvertAdvice(path);
+    const std::wstring text =
+        opening + vlm::wfmt(L"the cell type %s, of %s a cell, but the data type \"%s\" reads %d-byte cells: %s",
+                            TypeName(type), Bytes(stated), chosen.get_Caption(), width, wrong);
+    for (const spIODrv& candidate : candidates)
+        if (candidate && OwnCellBytes(*candidate) == stated)
+            return text + vlm::wfmt(L" Choose the data type \"%s\" for it.", candidate->get_Caption());
+    return text + AdviceAfter(path);
+}
+
+// The header beside the grid of a raw type, when GDAL names the file by it.
+std::optional<HeaderStatement> OwnHeader(const IIODrv& chosen, const std::wstring& path) {
+    if (OwnCellBytes(chosen) == 0) return std::nullopt;
+    const std::optional<RasterFormat> format = IdentifyRasterFormat(path);
+    if (!format || !IsOwnFormat(chosen, format->short_name)) return std::nullopt;
+    return ReadHeaderStatement(path, format->short_name);
+}
+
+// The bytes from the file's start to the end of the last cell the header
+// places; none when GDAL gives no layout.
+std::optional<unsigned long long> HeaderExtent(const HeaderStatement& header) {
+    if (!header.has_layout || header.rows < 1 || header.cols < 1 || header.bands < 1) return std::nullopt;
+    const GDALDataset::RawBinaryLayout& l = header.layout;
+    const auto span = [](long long count, long long stride) {
+        return static_cast<unsigned long long>(count - 1) * static_cast<unsigned long long>(std::llabs(stride));
+    };
+    return static_cast<unsigned long long>(std::max<long long>(l.nImageOffset, 0)) + span(header.bands, l.nBandOffset) +
+           span(header.rows, l.nLineOffset) + span(header.cols, l.nPixelOffset) +
+           static_cast<unsigned long long>(GDALGetDataTypeSizeBytes(header.type));
+}
+
+// Why the file holds more than its header places: the header does not
+// describe it. Empty when it does not.
+std::wstring LargerThanHeader(const HeaderStatement& header, const std::wstring& path) {
+    const std::optional<unsigned long long> extent = HeaderExtent(header);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(vlm::ToPath(path), ec);
+    if (!extent || ec || size <= *extent) return std::wstring();
+    return vlm::wfmt(L"The file %s holds %s, more than the %s its %s header beside it places (%d rows of %d "
+                     L"columns, %d %s of %s cells): the header does not describe the file, which was not read.",
+                     vlm::EscapeControls(path), Bytes(static_cast<long long>(size)),
+                     Bytes(static_cast<long long>(*extent)), vlm::FromUtf8(header.format), header.rows, header.cols,
+                     header.bands, header.bands == 1 ? L"band" : L"bands", TypeName(header.type));
+}
+
+// The first cell (row-major, from 0) that the raw type reads as a negative
+// number where the header states unsigned cells; none when every cell fits.
+struct NegativeCell {
+    int64_t index;
+    uint32_t stated;
+};
+
+std::optional<NegativeCell> FirstNegative(const char* cells, int64_t count, int width, int64_t first_index) {
+    for (int64_t i = 0; i < count; ++i) {
+        const unsigned char* cell = reinterpret_cast<const unsigned char*>(cells) + i * width;
+        if ((cell[width - 1] & 0x80u) == 0) continue;
+        uint32_t value = 0;
+        for (int b = 0; b < width; ++b) value |= static_cast<uint32_t>(cell[b]) << (8 * b);
+        return NegativeCell{first_index + i, value};
+    }
+    return std::nullopt;
+}
+
+// The same over the file's first |count| cells, read a block at a time.
+std::optional<NegativeCell> FirstNegativeInFile(const std::wstring& path, int64_t count, int width) {
+    std::ifstream in(vlm::ToPath(path), std::ios::binary);
+    std::vector<char> block(static_cast<size_t>(width) * 65536);
+    for (int64_t done = 0; done < count && in;) {
+        const int64_t want = std::min<int64_t>(count - done, 65536);
+        in.read(block.data(), static_cast<std::streamsize>(want * width));
+        const int64_t got = static_cast<int64_t>(in.gcount()) / width;
+        if (auto found = FirstNegative(block.data(), got, width, done)) return found;
+        done += got;
+        if (got < want) break;
+    }
+    return std::nullopt;
+}
+
+// The value a raw type of |width| bytes reads from the unsigned |stated|.
+int64_t SignedReading(uint32_t stated, int width) {
+    if (width == 1) return static_cast<int8_t>(stated);
+    if (width == 2) return static_cast<int16_t>(stated);
+    return static_cast<int32_t>(stated);
 }
 
 // Whether the file starts as the ASCII type's own grid: white-space separated
@@ -197,9 +392,11 @@ std::optional<RasterFormat> IdentifyRasterFormat(const std::wstring& path) {
     if (CheckLibraryName(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
     RegisterFormatsToIdentify();
     CPLErrorReset();
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDriverH found = GDALIdentifyDriverEx(LibraryName(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
-    CPLPopErrorHandler();
+    GDALDriverH found = nullptr;
+    {
+        const QuietGDALErrors quiet;
+        found = GDALIdentifyDriverEx(LibraryName(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+    }
     CPLErrorReset();
     if (!found) return std::nullopt;
     const char* short_name = GDALGetDriverShortName(found);
@@ -229,9 +426,16 @@ std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
     const std::optional<RasterFormat> format = IdentifyRasterFormat(path);  // a plain file only
     if (!format) return std::wstring();
     if (chosen.get_IDF() == L"IDF_ASCII" && StartsAsIntegerText(path)) return std::wstring();
-    if (reads.empty() && IsOwnFormat(chosen, format->short_name))
-        return HeaderWidthRefusal(chosen, path, format->short_name, candidates);
-    if (!reads.empty() && reads == format->short_name) return std::wstring();
+    if (reads.empty() && IsOwnFormat(chosen, format->short_name)) {
+        if (OwnCellBytes(chosen) == 0) return std::wstring();
+        const std::optional<HeaderStatement> header = ReadHeaderStatement(path, format->short_name);
+        return header ? StatementRefusal(chosen, path, *header, candidates) : std::wstring();
+    }
+    if (!reads.empty() && reads == format->short_name) {
+        if (!IsHeaderBeside(reads)) return std::wstring();
+        const std::optional<HeaderStatement> header = ReadHeaderStatement(path, reads);
+        return header ? LargerThanHeader(*header, path) : std::wstring();
+    }
     std::wstring text = vlm::wfmt(L"The file %s is in %s: the data type \"%s\" cannot read it.",
                                   vlm::EscapeControls(path), FormatPhrase(format->long_name, format->short_name),
                                   chosen.get_Caption());
@@ -244,6 +448,47 @@ std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
 std::wstring ContentRefusalText(const IIODrv& chosen, const LayerInfoINT32& record) {
     const auto* builtin = dynamic_cast<const CIODrv_BuiltIn*>(&chosen);
     return builtin ? builtin->ContentRefusal(record) : std::wstring();
+}
+
+std::wstring RawHeaderRefusal(const IIODrv& chosen, const LayerInfoINT32& record, const char* cells) {
+    const std::wstring& path = record.get_NameExternal();
+    const std::optional<HeaderStatement> header = OwnHeader(chosen, path);
+    if (!header) return std::wstring();
+    const std::wstring statement = StatementRefusal(chosen, path, *header, {});
+    if (!statement.empty()) return statement;
+    const std::wstring opening = HeaderOpening(*header, path);
+    const int64_t rows = record.get_RowCount();
+    const int64_t cols = record.get_ColCount();
+    if (header->rows != rows || header->cols != cols) {
+        const bool envi = header->format == "ENVI";
+        std::wstring advice = ConvertAdvice(path);
+        advice[0] = L'c';
+        return opening +
+               Quoted(*header, envi ? std::vector<std::string>{"samples", "lines"}
+                                    : std::vector<std::string>{"NCOLS", "NROWS"},
+                      vlm::wfmt(L"%d rows of %d columns", header->rows, header->cols)) +
+               vlm::wfmt(L", but the layer states %lld rows of %lld columns: the data type \"%s\" would read other "
+                         L"cells than the file holds. Give the layer the %d rows of %d columns its header states, or ",
+                         static_cast<long long>(rows), static_cast<long long>(cols), chosen.get_Caption(), header->rows,
+                         header->cols) +
+               advice;
+    }
+    const std::wstring larger = LargerThanHeader(*header, path);
+    if (!larger.empty()) return larger;
+    if (GDALDataTypeIsSigned(header->type)) return std::wstring();
+    const int width = OwnCellBytes(chosen);
+    const int64_t count = rows * cols;
+    const std::optional<NegativeCell> negative =
+        cells ? FirstNegative(cells, count, width, 0) : FirstNegativeInFile(path, count, width);
+    if (!negative) return std::wstring();
+    return opening + TypeStatement(*header) +
+           vlm::wfmt(L", cells of unsigned whole numbers (%s), and its cell at row %lld, column %lld holds %u, which "
+                     L"the data type \"%s\" reads as %lld: it reads signed cells, and would read other classes than "
+                     L"the file holds.",
+                     TypeName(header->type), static_cast<long long>(negative->index / cols + 1),
+                     static_cast<long long>(negative->index % cols + 1), negative->stated, chosen.get_Caption(),
+                     static_cast<long long>(SignedReading(negative->stated, width))) +
+           AdviceAfter(path);
 }
 
 std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path) {
@@ -260,15 +505,13 @@ std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfo
     const std::string format = GDALFormatOf(chosen);
     const std::wstring& path = record.get_NameExternal();
     if (format.empty() || CheckLibraryName(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
-    const char* const allowed[] = {format.c_str(), nullptr};
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDatasetH ds = GDALOpenEx(LibraryName(path).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, allowed, nullptr,
-                                 nullptr);
+    const QuietGDALErrors quiet;
+    const DatasetHandle ds = OpenReadOnly(path, format);
     std::optional<int32_t> declared;
     const int band_no = record.get_Band();
-    if (ds && band_no >= 1 && band_no <= GDALGetRasterCount(ds)) {
+    if (ds && band_no >= 1 && band_no <= GDALGetRasterCount(ds.get())) {
         int has_nodata = 0;
-        const double nodata = GDALGetRasterNoDataValue(GDALGetRasterBand(ds, band_no), &has_nodata);
+        const double nodata = GDALGetRasterNoDataValue(GDALGetRasterBand(ds.get(), band_no), &has_nodata);
         if (has_nodata) {
             const double whole = std::trunc(nodata);
             declared = std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0
@@ -276,8 +519,6 @@ std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfo
                            : static_cast<int32_t>(whole);
         }
     }
-    if (ds) GDALClose(ds);
-    CPLPopErrorHandler();
     CPLErrorReset();
     return declared;
 }

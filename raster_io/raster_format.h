@@ -20,9 +20,10 @@ struct RasterFormat {
 // Network Common Data Format (netCDF)" for a name that says "format" itself.
 std::wstring FormatPhrase(const std::wstring& long_name, const std::string& short_name);
 
-// Makes every format GDAL knows available to IdentifyRasterFormat, after the
-// formats the drivers read (so that those are named first when several
-// formats would take a file). Opening still names the one format wanted.
+// Makes every format GDAL knows available to IdentifyRasterFormat, in GDAL's
+// own order, so that a file is named as GDAL's own open (gdalinfo) names it:
+// a PCRaster map with a header beside it is a PCRaster map. Opening still
+// names the one format wanted.
 void RegisterFormatsToIdentify();
 
 // The format of the file; none when the path is not a plain regular file on
@@ -46,6 +47,15 @@ std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
 // value), in the load's words, naming the file. Empty when the load would read
 // it, and for the GDAL types, whose files state their own size.
 std::wstring ContentRefusalText(const IIODrv& chosen, const LayerInfoINT32& record);
+
+// Why a raw type's record does not read its grid as the header beside it
+// (ENVI, EHdr) states: another cell type or layout, another shape than the
+// record's rows and columns, a file larger than the header places, or
+// unsigned cells that the raw type reads as negative numbers; naming the
+// header's statement as it stands. |cells|, when given, are the record's
+// cells as the raw type read them; otherwise they are read from the file.
+// Empty when there is no such header or the record reads it as it states.
+std::wstring RawHeaderRefusal(const IIODrv& chosen, const LayerInfoINT32& record, const char* cells = nullptr);
 
 // The advice for a file in a format no data type reads: the GDAL command that
 // converts it to a GeoTIFF beside it.

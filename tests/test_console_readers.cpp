@@ -563,7 +563,9 @@ TEST_F(ConsoleReadersTest, MapsWithoutAUsableCellSizeAreToldWhereToGiveOne) {
         {"degrees", degrees,
          {"The map declares no coordinate system, and its origin (10, 50) and cells of 0.001 look like degrees",
           "gdal_translate -a_srs EPSG:4326", "gdalwarp -t_srs EPSG:<code>",
-          "-dstnodata <a value no cell holds> <file>", "give that value as the layer's no-data value"}},
+          "-dstnodata <a value no cell holds> <file>", "give that value as the layer's no-data value",
+          "If they are metres (cells under 1 cm), declare the projection in metres they are in instead (gdal_translate "
+          "-a_srs EPSG:<code> <file> <declared file>.tif"}},
         {"arcsecond", arc_second, {"look like degrees", "gdal_translate -a_srs EPSG:4326", "gdalwarp"}},
     };
     for (const Case& c : cases) {
@@ -585,6 +587,15 @@ TEST_F(ConsoleReadersTest, MapsWithoutAUsableCellSizeAreToldWhereToGiveOne) {
             EXPECT_FALSE(r.Has("meters assumed")) << r.out;
         }
         EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
+    }
+    // Followed for numbers that are metres, the advice gives a map that runs in metres.
+    if (std::system("command -v gdal_translate >/dev/null 2>&1") == 0) {
+        const fs::path declared = m_Dir.path() / "declared.tif";
+        const std::string command = "gdal_translate -q -a_srs EPSG:32633 " + vlmtest::Quote(U8(m_Dir.path() / "degrees.tif")) +
+                                    " " + vlmtest::Quote(U8(declared)) + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const RunOutput metres = RunLine("declared", U8(declared) + ", x, 999, x, x, 1, 9999, IDF_GeoTIFF");
+        EXPECT_EQ(metres.code, 0) << metres.out;
     }
     // Given a size in its batch line, a map without a geotransform runs.
     const RunOutput sized = RunLine("sized", U8(m_Dir.path() / "nogt.tif") + ", 30, 999, x, x, 1, 9999, IDF_GeoTIFF");
@@ -846,6 +857,167 @@ TEST_F(ConsoleReadersTest, TheUnitsAdviceKeepsClassValuesWhenFollowed) {
 
     const RunOutput run = RunLine("utm", U8(warped) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
     EXPECT_EQ(run.code, 0) << run.out;
+}
+
+// A raw grid is read as the header beside it states, or refused before the
+// run. Each refused case ran before with exit 0: a Float32 grid under the
+// 32-bit type gave classes such as cls_1065353216, unsigned cells above the
+// signed range were dropped as outside, 4-bit cells were read a byte each, a
+// header of another shape was read in the line's, band 2 or 3 ran band 1, a
+// PCRaster or SAGA map beside a .hdr was read as a raw grid under IDF_EHDR
+// (and refused under its own type), and a file longer than its header was
+// read. Grids whose cells all fit run, and are checked by hand: 4 rows of 5
+// cells of 30 m (900 m2), classes 1 (two blocks of 4 cells apart), 2 and 3
+// (6 cells each): TA 20 x 0.09 ha = 1.8 ha, NP 4; with 32767 in one cell of
+// class 2, that cell is a patch of its own (the other 5 stay joined): NP 5.
+TEST_F(ConsoleReadersTest, RawHeadersAreReadAsTheyStateOrRefusedBeforeTheRun) {
+    const std::vector<int64_t> grid = {1, 1, 2, 2, 2, 1, 1, 2, 2, 2, 3, 3, 3, 1, 1, 3, 3, 3, 1, 1};
+    const auto with = [&grid](int64_t high) {
+        std::vector<int64_t> cells = grid;
+        cells[7] = high;  // row 2, column 3
+        return cells;
+    };
+    const auto le = [](const std::vector<int64_t>& cells, int width) {
+        std::string bytes;
+        for (int64_t v : cells)
+            for (int b = 0; b < width; ++b)
+                bytes.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * b)) & 0xFF));
+        return bytes;
+    };
+    const auto put = [&](const std::string& name, const std::string& bytes, const std::string& header) {
+        const fs::path f = m_Dir.path() / name;
+        vlmtest::WriteFileBytes(f, bytes);
+        if (!header.empty()) vlmtest::WriteFileBytes(fs::path(f).replace_extension(".hdr"), header);
+        return f;
+    };
+    const auto envi = [](int samples, int lines, int bands, int type, const std::string& order = "0") {
+        return "ENVI\nsamples = " + std::to_string(samples) + "\nlines = " + std::to_string(lines) +
+               "\nbands = " + std::to_string(bands) + "\nheader offset = 0\nfile type = ENVI Standard\ndata type = " +
+               std::to_string(type) + "\ninterleave = bsq\nbyte order = " + order + "\n";
+    };
+    const auto ehdr = [](int rows, int cols, int bits, const std::string& pixel) {
+        return "NROWS " + std::to_string(rows) + "\nNCOLS " + std::to_string(cols) + "\nNBANDS 1\nNBITS " +
+               std::to_string(bits) + "\nPIXELTYPE " + pixel + "\nBYTEORDER I\nLAYOUT BIL\n";
+    };
+    std::string floats;
+    for (int64_t v : grid) {
+        const float f = static_cast<float>(v);
+        floats.append(reinterpret_cast<const char*>(&f), sizeof f);
+    }
+    const fs::path float32 = put("float32.img", floats, envi(5, 4, 1, 4));
+    const fs::path uint16_high = put("uint16_high.img", le(with(40000), 2), envi(5, 4, 1, 12));
+    const fs::path uint16_low = put("uint16_low.img", le(with(32767), 2), envi(5, 4, 1, 12));
+    const fs::path byte_high = put("byte_high.img", le(with(200), 1), envi(5, 4, 1, 1));
+    const fs::path byte_low = put("byte_low.img", le(grid, 1), envi(5, 4, 1, 1));
+    const fs::path uint32_high = put("uint32_high.bil", le(with(3000000000LL), 4), ehdr(4, 5, 32, "UNSIGNEDINT"));
+    const fs::path uint32_low = put("uint32_low.bil", le(grid, 4), ehdr(4, 5, 32, "UNSIGNEDINT"));
+    // 4-bit cells take 3 bytes a row; the file holds a byte for every cell, as the 8-bit type reads it.
+    const fs::path nibbles = put("nibbles.bil", le(grid, 1), ehdr(4, 5, 4, "UNSIGNEDINT"));
+    const fs::path shape = put("shape.img", le(grid, 2), envi(10, 2, 1, 2));
+    const fs::path order7 = put("order7.img", le(grid, 2), envi(5, 4, 1, 2, "7"));
+    const fs::path byte16 = put("byte16.img", le(grid, 1) + le(grid, 1), envi(5, 4, 1, 1));
+    const fs::path longer = put("longer.img", le(grid, 2) + std::string(6, '\x01'), envi(5, 4, 1, 2));
+    const fs::path two = put("two.img", le(grid, 2) + le(std::vector<int64_t>(20, 5), 2), envi(5, 4, 2, 2));
+    const fs::path bare = put("bare.raw", le(grid, 1), "");
+
+    // The grid as a PCRaster and as a SAGA map, each with an ESRI header of its shape beside it.
+    GDALAllRegister();
+    const auto map = [&](const std::string& name, const char* format, char** options) {
+        const fs::path f = m_Dir.path() / name;
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName(format), U8(f).c_str(), 5, 4, 1, GDT_Int32, options);
+        EXPECT_NE(ds, nullptr) << format;
+        if (!ds) return f;
+        double gt[6] = {0.0, 30.0, 0.0, 120.0, 0.0, -30.0};
+        GDALSetGeoTransform(ds, gt);
+        std::vector<int32_t> cells(grid.begin(), grid.end());
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 5, 4, cells.data(), 5, 4, GDT_Int32, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+        vlmtest::WriteFileBytes(fs::path(f).replace_extension(".hdr"), ehdr(4, 5, 32, "SIGNEDINT"));
+        return f;
+    };
+    char nominal[] = "PCRASTER_VALUESCALE=VS_NOMINAL";
+    char* pcraster_options[] = {nominal, nullptr};
+    const fs::path pcraster = map("classes.map", "PCRaster", pcraster_options);
+    const fs::path saga = map("classes.sdat", "SAGA", nullptr);
+    // An ESRI grid with more bytes than its header places.
+    const fs::path bil = put("padded.bil", le(grid, 4) + std::string(8, '\x02'), ehdr(4, 5, 32, "SIGNEDINT"));
+
+    const auto raw = [](const fs::path& f, const std::string& rows_cols, int band, const std::string& type) {
+        return U8(f) + ", 30, 999, " + rows_cols + ", " + std::to_string(band) + ", " +
+               (type == "IDF_8BIT" ? "127" : "9999") + ", " + type;
+    };
+    const auto gdal = [](const fs::path& f, const std::string& type) {
+        return U8(f) + ", 30, 999, x, x, 1, x, " + type;
+    };
+    struct Case {
+        std::string line;
+        std::string refusal;  // a part of the one line that refuses; empty: runs
+        const char* patches = "4.0000";  // NP of a run
+    };
+    const Case cases[] = {
+        {raw(float32, "4, 5", 1, "IDF_32BIT"), "states \"data type = 4\", cells of real numbers (Float32)"},
+        {raw(uint16_high, "4, 5", 1, "IDF_16BIT"),
+         "states \"data type = 12\", cells of unsigned whole numbers (UInt16), and its cell at row 2, column 3 holds "
+         "40000, which the data type \"Raw 16-bit integer grid\" reads as -25536"},
+        {raw(uint16_low, "4, 5", 1, "IDF_16BIT"), "", "5.0000"},  // 32767 in a patch of its own
+        {raw(byte_high, "4, 5", 1, "IDF_8BIT"),
+         "states \"data type = 1\", cells of unsigned whole numbers (Byte), and its cell at row 2, column 3 holds 200, "
+         "which the data type \"Raw 8-bit integer grid\" reads as -56"},
+        {raw(byte_low, "4, 5", 1, "IDF_8BIT"), ""},
+        {raw(uint32_high, "4, 5", 1, "IDF_32BIT"),
+         "states \"NBITS 32\" and \"PIXELTYPE UNSIGNEDINT\", cells of unsigned whole numbers (UInt32), and its cell "
+         "at row 2, column 3 holds 3000000000, which the data type \"Raw 32-bit integer grid\" reads as -1294967296"},
+        {raw(uint32_low, "4, 5", 1, "IDF_32BIT"), ""},
+        {raw(nibbles, "4, 5", 1, "IDF_8BIT"), "states \"NBITS 4\" and \"PIXELTYPE UNSIGNEDINT\", cells of 4 bits"},
+        {raw(shape, "4, 5", 1, "IDF_16BIT"),
+         "states \"samples = 10\" and \"lines = 2\", but the layer states 4 rows of 5 columns"},
+        {raw(order7, "4, 5", 1, "IDF_16BIT"), "states \"byte order = 7\", which the data type"},
+        {raw(byte16, "4, 5", 1, "IDF_16BIT"), "states the cell type Byte, of 1 byte a cell"},
+        {raw(longer, "4, 5", 1, "IDF_16BIT"), "holds 46 bytes, more than the 40 bytes its ENVI header beside it places"},
+        {raw(two, "4, 5", 1, "IDF_16BIT"), ""},
+        {raw(two, "4, 5", 2, "IDF_16BIT"), "asks for band 2"},
+        {raw(two, "4, 5", 3, "IDF_16BIT"), "asks for band 3"},
+        {raw(bare, "4, 5", 3, "IDF_8BIT"), "asks for band 3"},
+        {raw(bare, "4, 5", -1, "IDF_8BIT"), "asks for band -1"},
+        {gdal(pcraster, "IDF_EHDR"),
+         "is in the PCRaster Raster File format (PCRaster): the data type \"ESRI header labelled grid (.bil)\" cannot "
+         "read it. Choose the data type \"PCRaster grid (.map)\" for it."},
+        {gdal(pcraster, "IDF_PCRaster"), ""},
+        {gdal(saga, "IDF_EHDR"), "is in the SAGA GIS Binary Grid (.sdat, .sg-grd-z) format (SAGA)"},
+        {gdal(saga, "IDF_SagaGIS"), ""},
+        {gdal(bil, "IDF_EHDR"), "holds 88 bytes, more than the 80 bytes its EHdr header beside it places"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string tag = "header" + std::to_string(n++);
+        const RunOutput r = RunLine(tag, c.line);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.code, 0) << r.out;
+            const auto land = TableRows(FilesIn(m_Dir.path() / ("res_" + tag))["out.land"]);
+            if (land.size() != 1u) {
+                ADD_FAILURE() << "no landscape row\n" << r.out;
+                continue;
+            }
+            EXPECT_EQ(land[0].at("TA"), "1.8000") << r.out;
+            EXPECT_EQ(land[0].at("NP"), c.patches) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
+        EXPECT_FALSE(r.Has("Analyzing file:")) << r.out;
+        EXPECT_EQ(r.Count(c.refusal), 1) << r.out;
+        // The file is named by the refusal's line alone.
+        const std::string named = c.line.substr(0, c.line.find(','));
+        const size_t at = r.out.find(c.refusal);
+        if (at == std::string::npos) continue;
+        const size_t bol = r.out.rfind('\n', at) + 1;
+        RunOutput line;
+        line.out = r.out.substr(bol, r.out.find('\n', at) - bol);
+        EXPECT_GE(line.Count(named), 1) << line.out;
+        EXPECT_EQ(r.Count(named), line.Count(named)) << r.out;
+    }
 }
 
 }  // namespace

@@ -144,9 +144,9 @@ std::shared_ptr<ILayer_INT32> CSession::LoadLayerINT32(std::shared_ptr<ILayer_IN
         return nullptr;
     }
     // A built-in type reads any bytes as cells: a file in a format it does not
-    // read (a GeoTIFF under a raw type) would give classes that are no classes.
-    // The GDAL types refuse another format on their own when they open it.
-    if (vlm_io::GDALFormatOf(*driver).empty()) {
+    // read (a GeoTIFF under a raw type) would give classes that are no classes;
+    // a GDAL type that reads a header beside any file (EHdr) would too.
+    {
         std::vector<vlm_io::spIODrv> candidates;
         for (uint64_t i = 0; i < m_Registry->get_Count(); ++i)
             candidates.push_back(m_Registry->get_At(static_cast<int32_t>(i)));
