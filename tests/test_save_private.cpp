@@ -472,11 +472,11 @@ TEST_F(PrivateSaves, ADiskThatShowsEveryFileAsAnotherUsersTakesTheUsersSaves) {
 
 // An empty folder of A's that carries an access list (and a default one,
 // handed down to every file made inside) giving B everything, renamed by B
-// in for the working folder right after the save made it: no file the save
-// puts in place carries B's entry, and B can open none of them for writing.
+// in for the working folder of A's first example right after the save made
+// it: no file the save puts in place carries B's entry, and B can open none
+// of them for writing.
 TEST_F(PrivateSaves, AFolderWithAnAccessListForAnotherUserSwappedInGivesThatUserNothing) {
     ASSERT_EQ(::chmod(m_Dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(MakeExample({}).code, 0);
     const fs::path pool = EmptyFolderOfAs("listed", 0777);
     const std::string list = AccessListFor(kNobody);
     for (const char* name : {"system.posix_acl_access", "system.posix_acl_default"}) {
@@ -484,7 +484,7 @@ TEST_F(PrivateSaves, AFolderWithAnAccessListForAnotherUserSwappedInGivesThatUser
             GTEST_SKIP() << "the disk of the test folders keeps no access lists";
         ASSERT_EQ(::getxattr(pool.c_str(), name, nullptr, 0), static_cast<ssize_t>(list.size())) << name;
     }
-    vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, MAKE_EXAMPLE_PATH, {U8(m_Shared), "--force"}, m_Dir.path(),
+    vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, MAKE_EXAMPLE_PATH, {U8(m_Shared)}, m_Dir.path(),
                            {"mkdirat", ".~example.tif."});
     ASSERT_TRUE(run.Reached()) << run.Finish().out;
     fs::path made;
