@@ -63,8 +63,10 @@ std::wstring NameOf(Id id, int (*find)(Id, Entry*, char*, size_t, Entry**), char
     return wfmt(L"%d", static_cast<int64_t>(id));
 }
 
-const wchar_t* const ADVICE = L"; a link is followed only where nobody but you can have made or moved it, so "
-                              L"nothing is changed: give the real path instead";
+// The end of every refusal of a link.
+const std::wstring FOLLOWED_ONLY =
+    L"; a link is followed only where nobody but you can have made or moved it, so nothing is changed: ";
+const std::wstring ADVICE = FOLLOWED_ONLY + L"give the real path instead";
 
 // What lets somebody else than the user or root make or move an entry
 // (a link, or a folder the walk passes) in the folder holding it.
@@ -114,9 +116,9 @@ std::wstring Clause(const Step& step, unsigned doubt, std::wstring& advice) {
                 return wfmt(L"a folder that the group %s can write to (mode %04o, not sticky), where any member of "
                             L"that group can have moved it",
                             group, mode);
-            advice = wfmt(L"; a link is followed only where nobody but you can have made or moved it, so nothing is "
-                          L"changed: close the folder to that group (chmod g-w '%s') or give the real path instead",
-                          FromPath(step.folder));
+            advice = FOLLOWED_ONLY + wfmt(L"close the folder to that group (chmod g-w '%s') or give the real path "
+                                          L"instead",
+                                          FromPath(step.folder));
             return wfmt(L"a folder of yours that the group %s can write to (mode %04o, not sticky), where any member "
                         L"of that group can have moved it",
                         group, mode);
@@ -188,11 +190,8 @@ void Pass(Way& way, Step step) {
 }
 
 // Why the link of |step| is not followed, or empty when nobody but the user
-// can have made it, moved it there, or moved any folder on the way to it:
-// the link and its folder are the user's or root's, the folder is the
-// owner's alone or sticky, and so was every folder passed on the way. An
-// owner a disk makes up for the user's own files counts as the user's, and
-// |madeUp| tells where that was needed.
+// or root can have made it, moved it there, or moved a folder on |way| to it.
+// |madeUp| tells that an owner a disk makes up had to count as the user's.
 std::wstring Distrust(const Step& step, Way& way, MadeUpOwners& owners, bool& madeUp) {
     madeUp = false;
     const std::wstring link = wfmt(L"'%s' is a link of %s in '%s', ", FromPath(step.here), UserName(step.entry.st_uid),
