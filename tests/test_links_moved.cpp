@@ -1,7 +1,8 @@
 // Links on the way of a save, through the built make_example and vlm_cmd:
-// followed only where nobody but the user can have made or moved them (the
-// user's own links renamed by another user in an open folder, and another
-// user's folder of links, lead nowhere), still followed in the user's own
+// followed only where nobody but the user can have made or moved them or a
+// folder above them (the user's own links, or the user's folder of them,
+// renamed by another user in an open folder, and another user's folder of
+// links, lead nowhere), still followed in the user's own
 // and in sticky folders and on disks that show a made-up owner for the
 // user's files, and read whole however long their text is; what stands at
 // a name is looked at through the walked folder, never by the name again.

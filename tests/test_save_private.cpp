@@ -1,10 +1,10 @@
 // Saves beside another user ("nobody") in a shared folder, through the built
 // make_example and vlm_cmd: the working folder of a save is closed to others
-// by the program itself, whatever folder stands under its name, and what is
-// put in place is the file the save made; a lock another program holds on
-// the result folder ends the save promptly with a message; a replaced file
-// keeps its group; and a disk that shows every file as another user's still
-// takes the user's saves.
+// by the program itself (its access lists too), whatever folder stands under
+// its name, and what is put in place is the file the save made; a lock
+// another program holds on the result folder ends the save promptly with a
+// message; a replaced file keeps its group; a disk that shows every file as another user's still
+// takes the user's saves; and a full disk is told as such.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
