@@ -3,8 +3,8 @@
 // by the program itself (its access lists too), whatever folder stands under
 // its name, and what is put in place is the file the save made; a lock
 // another program holds on the result folder ends the save promptly with a
-// message; a replaced file keeps its group; a disk that shows every file as another user's still
-// takes the user's saves; and a full disk is told as such.
+// message; a replaced file keeps its group; a disk that shows every file as
+// another user's still takes the user's saves; and a full disk is told as such.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
