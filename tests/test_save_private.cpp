@@ -232,21 +232,30 @@ protected:
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << leaf << "\n" << out;
             EXPECT_EQ(StatOf(file).st_uid, 0u) << leaf << "\n" << out;
             EXPECT_TRUE(vlmtest::ReadFileBytes(file) != kForeign) << leaf << "\n" << out;
+            EXPECT_LT(::getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0), 0)
+                << leaf << " carries an access list\n" << out;
         }
         EXPECT_TRUE(vlmtest::ReadFileBytes(m_Victim) == "A's private file") << "A's file was written over\n" << out;
         EXPECT_EQ(StatOf(m_Victim).st_mode & 07777, 0600u) << out;
     }
 
-    // An empty folder of A's in the shared folder, of mode |mode|.
-    fs::path EmptyFolderOfAs(const std::string& name, mode_t mode) {
+    // An empty folder of A's in the shared folder, of mode |mode|; with
+    // |listed|, carrying an access list and a default one that give B
+    // everything, where the disk keeps them (m_Listed tells).
+    fs::path EmptyFolderOfAs(const std::string& name, mode_t mode, bool listed = false) {
         const fs::path folder = m_Shared / name;
         fs::create_directories(folder);
         EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
+        const std::string list = AccessListFor(kNobody);
+        m_Listed = listed;
+        for (const char* which : {"system.posix_acl_access", "system.posix_acl_default"})
+            m_Listed = m_Listed && ::setxattr(folder.c_str(), which, list.data(), list.size(), 0) == 0;
         return folder;
     }
 
     vlmtest::TempDir m_Dir;
     fs::path m_Shared, m_Victim;
+    bool m_Listed = false;
 };
 
 // Right after a save made its working folder, B renames in an empty folder
@@ -313,7 +322,8 @@ TEST_F(PrivateSaves, TheExampleFolderMovedAwayMidRunIsToldAndNothingGoesIntoTheN
     EXPECT_TRUE(fs::is_empty(ex)) << "a file of the run went into the other user's folder";
 }
 
-// The same without help: B swaps A's empty 0777 folders in for every
+// The same without help: B swaps A's empty 0777 folders (carrying access
+// lists that give B everything, where the disk keeps them) in for every
 // working folder of a run of make_example, run after run.
 TEST_F(PrivateSaves, RunAfterRunNoSwappedFolderLetsAnotherUserIntoASave) {
     ASSERT_EQ(MakeExample({}).code, 0);
@@ -321,7 +331,8 @@ TEST_F(PrivateSaves, RunAfterRunNoSwappedFolderLetsAnotherUserIntoASave) {
     int swapped = 0;
     for (int i = 0; i < kRuns; ++i) {
         std::vector<fs::path> pool;
-        for (int k = 0; k < 8; ++k) pool.push_back(EmptyFolderOfAs("empty" + std::to_string(i) + "-" + std::to_string(k), 0777));
+        for (int k = 0; k < 8; ++k)
+            pool.push_back(EmptyFolderOfAs("empty" + std::to_string(i) + "-" + std::to_string(k), 0777, true));
         Intruder b(m_Shared, pool, m_Victim, ".~example");
         const auto r = MakeExample({"--force"});
         EXPECT_EQ(b.Stop(), 0) << r.out;
@@ -477,13 +488,8 @@ TEST_F(PrivateSaves, ADiskThatShowsEveryFileAsAnotherUsersTakesTheUsersSaves) {
 // of them for writing.
 TEST_F(PrivateSaves, AFolderWithAnAccessListForAnotherUserSwappedInGivesThatUserNothing) {
     ASSERT_EQ(::chmod(m_Dir.path().c_str(), 0755), 0);
-    const fs::path pool = EmptyFolderOfAs("listed", 0777);
-    const std::string list = AccessListFor(kNobody);
-    for (const char* name : {"system.posix_acl_access", "system.posix_acl_default"}) {
-        if (::setxattr(pool.c_str(), name, list.data(), list.size(), 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
-            GTEST_SKIP() << "the disk of the test folders keeps no access lists";
-        ASSERT_EQ(::getxattr(pool.c_str(), name, nullptr, 0), static_cast<ssize_t>(list.size())) << name;
-    }
+    const fs::path pool = EmptyFolderOfAs("listed", 0777, true);
+    if (!m_Listed) GTEST_SKIP() << "the disk of the test folders keeps no access lists";
     vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, MAKE_EXAMPLE_PATH, {U8(m_Shared)}, m_Dir.path(),
                            {"mkdirat", ".~example.tif."});
     ASSERT_TRUE(run.Reached()) << run.Finish().out;
