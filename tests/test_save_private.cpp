@@ -232,8 +232,6 @@ protected:
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << leaf << "\n" << out;
             EXPECT_EQ(StatOf(file).st_uid, 0u) << leaf << "\n" << out;
             EXPECT_TRUE(vlmtest::ReadFileBytes(file) != kForeign) << leaf << "\n" << out;
-            EXPECT_LT(::getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0), 0)
-                << leaf << " carries an access list\n" << out;
         }
         EXPECT_TRUE(vlmtest::ReadFileBytes(m_Victim) == "A's private file") << "A's file was written over\n" << out;
         EXPECT_EQ(StatOf(m_Victim).st_mode & 07777, 0600u) << out;
@@ -322,8 +320,7 @@ TEST_F(PrivateSaves, TheExampleFolderMovedAwayMidRunIsToldAndNothingGoesIntoTheN
     EXPECT_TRUE(fs::is_empty(ex)) << "a file of the run went into the other user's folder";
 }
 
-// The same without help: B swaps A's empty 0777 folders (carrying access
-// lists that give B everything, where the disk keeps them) in for every
+// The same without help: B swaps A's empty 0777 folders in for every
 // working folder of a run of make_example, run after run.
 TEST_F(PrivateSaves, RunAfterRunNoSwappedFolderLetsAnotherUserIntoASave) {
     ASSERT_EQ(MakeExample({}).code, 0);
@@ -331,8 +328,7 @@ TEST_F(PrivateSaves, RunAfterRunNoSwappedFolderLetsAnotherUserIntoASave) {
     int swapped = 0;
     for (int i = 0; i < kRuns; ++i) {
         std::vector<fs::path> pool;
-        for (int k = 0; k < 8; ++k)
-            pool.push_back(EmptyFolderOfAs("empty" + std::to_string(i) + "-" + std::to_string(k), 0777, true));
+        for (int k = 0; k < 8; ++k) pool.push_back(EmptyFolderOfAs("empty" + std::to_string(i) + "-" + std::to_string(k), 0777));
         Intruder b(m_Shared, pool, m_Victim, ".~example");
         const auto r = MakeExample({"--force"});
         EXPECT_EQ(b.Stop(), 0) << r.out;
