@@ -311,13 +311,17 @@ TEST(LinksOnTheWay, OnADiskShowingAnotherOwnerTheUsersOwnLinksLeadThrough) {
                                   fs::perms::others_read | fs::perms::others_exec);
     ASSERT_EQ(::chown((source / "shared").c_str(), 65534, 65534), 0);
     AsForeignUser({"link", U8(victim), U8(source / "shared" / "ex")});
-    const vlmtest::ProgramRun away = Launch(MAKE_EXAMPLE_PATH, {U8(mount / "shared" / "ex"), "--force"});
-    EXPECT_EQ(away.code, 1) << away.out;
-    EXPECT_TRUE(away.Has("'" + U8(mount / "shared" / "ex") + "' is a link of nobody in '" + U8(mount / "shared") +
-                         "', on a disk that shows that owner for anybody's files"))
-        << away.out;
-    EXPECT_TRUE(away.Has(kAdvice)) << away.out;
-    EXPECT_TRUE(Snapshot(victim) == before) << "the private folder changed";
+    // Nor is a folder made there on its way.
+    for (const fs::path& folder : {mount / "shared" / "ex", mount / "shared" / "ex" / "fresh"}) {
+        SCOPED_TRACE(U8(folder));
+        const vlmtest::ProgramRun away = Launch(MAKE_EXAMPLE_PATH, {U8(folder), "--force"});
+        EXPECT_EQ(away.code, 1) << away.out;
+        EXPECT_TRUE(away.Has("'" + U8(mount / "shared" / "ex") + "' is a link of nobody in '" + U8(mount / "shared") +
+                             "', on a disk that shows that owner for anybody's files"))
+            << away.out;
+        EXPECT_TRUE(away.Has(kAdvice)) << away.out;
+        EXPECT_TRUE(Snapshot(victim) == before) << "the private folder changed";
+    }
     // The probes that told the owner are gone.
     for (const fs::path& folder : {source, source / "real", source / "open", source / "shared"})
         for (const auto& e : fs::directory_iterator(folder))

@@ -313,6 +313,20 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
     dev_t confinedDev = 0;
     fs::path confinedLink, confinedFolder;
     uid_t confinedOwner = 0;
+    // False, with the refusal, when the walk is confined and |name| in the
+    // folder open as |fd| (the folder itself for none), shown as |where|, is off that disk.
+    const auto onDisk = [&](int fd, const std::string& name, const fs::path& where) {
+        struct stat reached;
+        if (!confined ||
+            (name.empty() ? ::fstat(fd, &reached) : ::fstatat(fd, name.c_str(), &reached, AT_SYMLINK_NOFOLLOW)) != 0 ||
+            reached.st_dev == confinedDev)
+            return true;
+        refusal = wfmt(L"'%s' is a link of %s in '%s', on a disk that shows that owner for anybody's files, so "
+                       L"anybody can have made it, and it leads off that disk (to '%s')",
+                       FromPath(confinedLink), UserName(confinedOwner), FromPath(confinedFolder), FromPath(where)) +
+                  ADVICE;
+        return false;
+    };
     while (!todo.empty()) {
         const std::string part = todo.back();
         todo.pop_back();
@@ -356,9 +370,12 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
         // A missing folder is made where the walk stands; one somebody makes
         // meanwhile is taken as it is found, under the rule for links.
         // Nothing is made only to be left by a ".." after it.
-        if (entry.Get() < 0 && errno == ENOENT && make && (todo.empty() || todo.back() != "..") &&
-            (::mkdirat(folder->Get(), part.c_str(), 0777) == 0 || errno == EEXIST))
-            entry.Reset(::openat(folder->Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (entry.Get() < 0 && errno == ENOENT && make && (todo.empty() || todo.back() != "..")) {
+            // Nothing is made where a confined walk may not end.
+            if (!onDisk(folder->Get(), std::string(), shownFolder())) return EPERM;
+            if (::mkdirat(folder->Get(), part.c_str(), 0777) == 0 || errno == EEXIST)
+                entry.Reset(::openat(folder->Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        }
         if (entry.Get() < 0) {
             const int err = errno;
             if (err == ENOENT && last) {
@@ -434,17 +451,11 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
         shown = here;
     }
     if (confined) {
-        // Where the walk ends: the folder, and what stands at the last name.
-        struct stat reached;
-        const bool atLeaf = leaf != "." && ::fstatat(folder->Get(), leaf.c_str(), &reached, AT_SYMLINK_NOFOLLOW) == 0;
-        if ((!atLeaf && ::fstat(folder->Get(), &reached) != 0) || reached.st_dev != confinedDev) {
-            refusal = wfmt(L"'%s' is a link of %s in '%s', on a disk that shows that owner for anybody's files, so "
-                           L"anybody can have made it, and it leads off that disk (to '%s')",
-                           FromPath(confinedLink), UserName(confinedOwner), FromPath(confinedFolder),
-                           FromPath(atLeaf ? shown / leaf : shownFolder())) +
-                      ADVICE;
+        // Where the walk ends: what stands at the last name, or the folder.
+        struct stat atLeaf;
+        const bool standing = leaf != "." && ::fstatat(folder->Get(), leaf.c_str(), &atLeaf, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!onDisk(folder->Get(), standing ? leaf : std::string(), standing ? shown / leaf : shownFolder()))
             return EPERM;
-        }
     }
     // Opened for reading where the folder allows it, so it can be synced and read.
     const int readable = ::openat(folder->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
