@@ -176,13 +176,20 @@ struct Way {
     std::vector<Step> pending;
 };
 
+// Tells |way| that somebody else can have moved what |step| passed, for |doubt|.
+void Doubted(Way& way, const Step& step, unsigned doubt) {
+    way.why = (doubt == FOREIGN_ENTRY ? wfmt(L"but the way to it passes '%s', ", FromPath(step.here))
+                                      : wfmt(L"but the way to it passes '%s' in '%s', ", FromPath(step.here),
+                                             FromPath(step.folder))) +
+              Clause(step, doubt, way.advice);
+}
+
 // Takes the step |step| onto |way|.
 void Pass(Way& way, Step step) {
     if (!way.why.empty()) return;
     const unsigned doubts = DoubtsOf(step.holder, step.entry);
     if (const unsigned mode = doubts & ~OWNER_DOUBTS) {
-        way.why = wfmt(L"but the way to it passes '%s' in '%s', ", FromPath(step.here), FromPath(step.folder)) +
-                  Clause(step, FirstOf(mode), way.advice);
+        Doubted(way, step, FirstOf(mode));
         way.pending.clear();
     } else if (doubts != 0) {
         way.pending.push_back(std::move(step));
@@ -207,12 +214,8 @@ std::wstring Distrust(const Step& step, Way& way, MadeUpOwners& owners, bool& ma
     }
     for (const Step& passed : way.pending) {
         if (!way.why.empty()) break;
-        const unsigned doubt = FirstOf(owners.Unexplained(passed, DoubtsOf(passed.holder, passed.entry), madeUp));
-        if (doubt == FOREIGN_ENTRY)
-            way.why = wfmt(L"but the way to it passes '%s', ", FromPath(passed.here)) + Clause(passed, doubt, way.advice);
-        else if (doubt != 0)
-            way.why = wfmt(L"but the way to it passes '%s' in '%s', ", FromPath(passed.here), FromPath(passed.folder)) +
-                      Clause(passed, doubt, way.advice);
+        if (const unsigned doubt = FirstOf(owners.Unexplained(passed, DoubtsOf(passed.holder, passed.entry), madeUp)))
+            Doubted(way, passed, doubt);
     }
     way.pending.clear();
     return way.why.empty() ? std::wstring() : link + way.why + way.advice;
