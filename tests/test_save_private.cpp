@@ -504,8 +504,9 @@ TEST_F(PrivateSaves, AFolderWithAnAccessListForAnotherUserSwappedInGivesThatUser
         if (!fs::is_regular_file(e.symlink_status())) continue;
         ++files;
         EXPECT_LT(::getxattr(e.path().c_str(), "system.posix_acl_access", nullptr, 0), 0) << e.path();
-        const auto opened = vlmtest::RunProgram(FOREIGN_USER_PATH, {"run", "/bin/sh", "-c", ": >> \"$1\"", "sh", U8(e.path())},
-                                                scratch.path());
+        // Opened for appending, nothing written.
+        const auto opened = vlmtest::RunProgram(
+            FOREIGN_USER_PATH, {"run", "/bin/sh", "-c", ": >> \"$1\"", "sh", U8(e.path())}, scratch.path());
         EXPECT_NE(opened.code, 0) << "B opened " << e.path() << " for writing";
     }
     EXPECT_EQ(files, 5);
@@ -547,8 +548,8 @@ TEST_F(PrivateSaves, AFullExfatDiskTellsWhyTheFirstResultFileCannotBeWritten) {
     const uintmax_t room = uintmax_t(disk.f_bavail) * disk.f_frsize;
     ASSERT_GT(room, 32u << 10);
     vlmtest::WriteFileBytes(mount / "fill", std::string(room - (32u << 10), '\0'));
-    const auto r = vlmtest::RunProgram(VLM_CMD_PATH, {"-m", U8(m_Shared / "example.vmd"), "-o", U8(mount / "res") + "/"},
-                                       m_Dir.path());
+    const auto r = vlmtest::RunProgram(
+        VLM_CMD_PATH, {"-m", U8(m_Shared / "example.vmd"), "-o", U8(mount / "res") + "/"}, m_Dir.path());
     EXPECT_NE(r.code, 0) << r.out;
     int told = 0;
     std::istringstream lines(r.out);
