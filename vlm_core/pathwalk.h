@@ -60,11 +60,13 @@ private:
 // followed only where nobody but the user or root can have made or moved it,
 // or moved any folder on the way to it: the link and its folder belong to the
 // user or to root, and every folder the walk has passed since its start (or
-// since an absolute link it followed) either can be written by its owner
-// alone, or is sticky and holds the user's or root's entry there. A folder
-// the user's group can write counts as one others can write. Where an owner
-// shown is made up by the disk (see OwnerMadeUpBy), that owner counts as the
-// user's, and the walk must then end on that disk. Otherwise false, with
+// since an absolute link it followed), going down or up by "..", belongs to
+// the user or root and either can be written by its owner alone, or is sticky
+// and holds the user's or root's entry the walk took. A folder the user's
+// group can write counts as one others can write. Where an owner shown is
+// made up by the disk (see OwnerMadeUpBy), that owner counts as the user's
+// (asked once a walk for each disk and owner), and the walk must then end on
+// that disk. Otherwise false, with
 // |refusal| naming the link, its owner and the folder that lets others in;
 // nothing is changed. A trusted link at the last component is followed even
 // when it leads nowhere, so the user's own dangling link at a save's name
