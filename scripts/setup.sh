@@ -2,7 +2,8 @@
 # Installs the Debian packages the project needs; does nothing when all are there.
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libgdal-dev gdal-bin libsqlite3-dev sqlite3
-          libboost-dev libwxgtk3.2-dev libtbb-dev xvfb xauth openbox clang libclang-rt-14-dev bindfs)
+          libboost-dev libwxgtk3.2-dev libtbb-dev xvfb xauth openbox clang libclang-rt-14-dev bindfs
+          exfatprogs exfat-fuse)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,7 +1,8 @@
 // Links on the way of a save, through the built make_example and vlm_cmd:
-// followed only where nobody but the user can have made or moved them (the
-// user's own links renamed by another user in an open folder, and another
-// user's folder of links, lead nowhere), still followed in the user's own
+// followed only where nobody but the user can have made or moved them or a
+// folder above them (the user's own links, or the user's folder of them,
+// renamed by another user in an open folder, and another user's folder of
+// links, lead nowhere), still followed in the user's own
 // and in sticky folders and on disks that show a made-up owner for the
 // user's files, and read whole however long their text is; what stands at
 // a name is looked at through the walked folder, never by the name again.
@@ -95,10 +96,12 @@ const char kAdvice[] = "a link is followed only where nobody but you can have ma
 
 // The user's own links in an open (0777) shared folder, renamed there by
 // another user: "latest.vmd" (to the user's private model) into another
-// user's folder as the example's model, and "mine" (to the private folder)
-// as the example's folder. make_example, with and without --force, refuses
-// naming the link, its owner and its folder, and the private folder is as
-// it was.
+// user's folder as the example's model, "mine" (to the private folder) as
+// the example's folder, and the user's own closed (0755) folder of the
+// user's own links as the example's folder. make_example, with and without
+// --force, and a run's result base there refuse naming the link, its owner
+// and the folder that let another user in, and the private folder is as it
+// was.
 TEST(LinksOnTheWay, TheUsersOwnLinksMovedByAnotherUserInAnOpenFolderLeadNowhere) {
     const std::string missing = ForeignUserMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
@@ -113,6 +116,13 @@ TEST(LinksOnTheWay, TheUsersOwnLinksMovedByAnotherUserInAnOpenFolderLeadNowhere)
     AsForeignUser({"mkdir", U8(shared / "ex")});
     AsForeignUser({"rename", U8(shared / "latest.vmd"), U8(shared / "ex" / "example.vmd")});
     AsForeignUser({"rename", U8(shared / "mine"), U8(shared / "ex2")});
+    Folder(shared / "links", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::create_symlink(priv / "plan.vmd", shared / "links" / "example.vmd");
+    fs::create_directory_symlink(priv, shared / "links" / "out");
+    AsForeignUser({"rename", U8(shared / "links"), U8(shared / "ex3")});
+    const vlmtest::ProgramRun example = Launch(MAKE_EXAMPLE_PATH, {U8(dir / "model")});
+    ASSERT_EQ(example.code, 0) << example.out;
     const auto before = Snapshot(priv);
     struct Case {
         const char* folder;
@@ -122,6 +132,9 @@ TEST(LinksOnTheWay, TheUsersOwnLinksMovedByAnotherUserInAnOpenFolderLeadNowhere)
                    "', a folder that belongs to another user (nobody)"},
         {"ex2", "'" + U8(shared / "ex2") + "' is a link of root in '" + U8(shared) +
                     "', a folder others can write to (mode 0777, not sticky)"},
+        {"ex3", "'" + U8(shared / "ex3" / "example.vmd") + "' is a link of root in '" + U8(shared / "ex3") +
+                    "', but the way to it passes '" + U8(shared / "ex3") + "' in '" + U8(shared) +
+                    "', a folder others can write to (mode 0777, not sticky), where anybody can have moved it"},
     };
     for (const Case& c : cases) {
         for (const bool force : {false, true}) {
@@ -135,6 +148,14 @@ TEST(LinksOnTheWay, TheUsersOwnLinksMovedByAnotherUserInAnOpenFolderLeadNowhere)
             EXPECT_EQ(Snapshot(priv), before);
         }
     }
+    const vlmtest::ProgramRun run =
+        Launch(VLM_CMD_PATH, {"-m", U8(dir / "model" / "example.vmd"), "-o", U8(shared / "ex3" / "out" / "res")});
+    EXPECT_NE(run.code, 0) << run.out;
+    EXPECT_TRUE(run.Has("'" + U8(shared / "ex3" / "out") + "' is a link of root in '" + U8(shared / "ex3") +
+                        "', but the way to it passes '" + U8(shared / "ex3") + "' in '" + U8(shared) + "'"))
+        << run.out;
+    EXPECT_TRUE(run.Has(kAdvice)) << run.out;
+    EXPECT_EQ(Snapshot(priv), before);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared / "ex" / "example.vmd")));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(shared / "ex2")));
 }
@@ -176,8 +197,9 @@ TEST(LinksOnTheWay, AnotherUsersFolderOfLinksToThePrivateFolderLeadsNowhere) {
 
 // The user's own links in the user's own folder, in a sticky folder of the
 // user's and in the system's /tmp lead make_example and a run there; in a
-// folder the user's group may write, where a member can have moved them,
-// they are refused.
+// folder the user's group may write (0775, as under a umask of 002), where a
+// member can have moved them, they are refused naming the group and how to
+// close the folder.
 TEST(LinksOnTheWay, TheUsersOwnLinksInTheirOwnAndInStickyFoldersLeadThrough) {
     vlmtest::TempDir dir;
     const fs::path tmpLink = fs::path("/tmp") / (".vlm-own-link-" + std::to_string(::getpid()));
@@ -189,7 +211,8 @@ TEST(LinksOnTheWay, TheUsersOwnLinksInTheirOwnAndInStickyFoldersLeadThrough) {
         {dir / "home", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, true},
         {dir / "sticky", kSticky, true},
         {"/tmp", fs::perms::none, true},
-        {dir / "group", fs::perms::owner_all | fs::perms::group_all, false},
+        {dir / "group", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read | fs::perms::others_exec,
+         false},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -211,7 +234,13 @@ TEST(LinksOnTheWay, TheUsersOwnLinksInTheirOwnAndInStickyFoldersLeadThrough) {
         EXPECT_EQ(made.code, c.followed ? 0 : 1) << made.out;
         if (!c.followed) {
             EXPECT_TRUE(made.Has("'" + U8(link) + "' is a link of ")) << made.out;
-            EXPECT_TRUE(made.Has("a folder others can write to (mode 0770, not sticky)")) << made.out;
+            EXPECT_TRUE(made.Has("'" + U8(link) + "' is a link of root in '" + U8(c.holder) +
+                                 "', a folder of yours that the group root can write to (mode 0775, not sticky), "
+                                 "where any member of that group can have moved it; a link is followed only where "
+                                 "nobody but you can have made or moved it, so nothing is changed: close the folder "
+                                 "to that group (chmod g-w '" +
+                                 U8(c.holder) + "') or give the real path instead"))
+                << made.out;
             EXPECT_TRUE(fs::is_empty(real));
             continue;
         }
@@ -227,9 +256,9 @@ TEST(LinksOnTheWay, TheUsersOwnLinksInTheirOwnAndInStickyFoldersLeadThrough) {
 // A disk that shows every file as another user's (bindfs --force-user, as
 // exFAT or CIFS mounted for another uid and NFS squashing root do): the
 // user's own links there, shown as that user's in a folder shown as that
-// user's, lead make_example and a run through; a link in a folder opened to
-// all there is still refused, and so is anybody's link there that leads off
-// that disk.
+// user's, lead make_example and a run through, an absolute one too; a link
+// in a folder opened to all there is still refused, and so is anybody's link
+// there that leads off that disk.
 TEST(LinksOnTheWay, OnADiskShowingAnotherOwnerTheUsersOwnLinksLeadThrough) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
     const std::string missing = ForeignUserMissing();
@@ -256,6 +285,11 @@ TEST(LinksOnTheWay, OnADiskShowingAnotherOwnerTheUsersOwnLinksLeadThrough) {
     const vlmtest::ProgramRun made = Launch(MAKE_EXAMPLE_PATH, {U8(mount / "to" / "ex")});
     EXPECT_EQ(made.code, 0) << made.out;
     EXPECT_TRUE(fs::is_regular_file(source / "real" / "ex" / "example.vmd"));
+    // An absolute link that leads to a place on that same disk, as a relative one does.
+    fs::create_directory_symlink(mount / "real", mount / "abs");
+    const vlmtest::ProgramRun absolute = Launch(MAKE_EXAMPLE_PATH, {U8(mount / "abs" / "ex3")});
+    EXPECT_EQ(absolute.code, 0) << absolute.out;
+    EXPECT_TRUE(fs::is_regular_file(source / "real" / "ex3" / "example.vmd"));
     const vlmtest::ProgramRun ran = Launch(
         VLM_CMD_PATH, {"-m", U8(mount / "to" / "ex" / "example.vmd"), "-o", U8(mount / "to" / "ex" / "out" / "res")});
     EXPECT_EQ(ran.code, 0) << ran.out;
@@ -277,13 +311,17 @@ TEST(LinksOnTheWay, OnADiskShowingAnotherOwnerTheUsersOwnLinksLeadThrough) {
                                   fs::perms::others_read | fs::perms::others_exec);
     ASSERT_EQ(::chown((source / "shared").c_str(), 65534, 65534), 0);
     AsForeignUser({"link", U8(victim), U8(source / "shared" / "ex")});
-    const vlmtest::ProgramRun away = Launch(MAKE_EXAMPLE_PATH, {U8(mount / "shared" / "ex"), "--force"});
-    EXPECT_EQ(away.code, 1) << away.out;
-    EXPECT_TRUE(away.Has("'" + U8(mount / "shared" / "ex") + "' is a link of nobody in '" + U8(mount / "shared") +
-                         "', on a disk that shows that owner for anybody's files"))
-        << away.out;
-    EXPECT_TRUE(away.Has(kAdvice)) << away.out;
-    EXPECT_TRUE(Snapshot(victim) == before) << "the private folder changed";
+    // Nor is a folder made there on its way.
+    for (const fs::path& folder : {mount / "shared" / "ex", mount / "shared" / "ex" / "fresh"}) {
+        SCOPED_TRACE(U8(folder));
+        const vlmtest::ProgramRun away = Launch(MAKE_EXAMPLE_PATH, {U8(folder), "--force"});
+        EXPECT_EQ(away.code, 1) << away.out;
+        EXPECT_TRUE(away.Has("'" + U8(mount / "shared" / "ex") + "' is a link of nobody in '" + U8(mount / "shared") +
+                             "', on a disk that shows that owner for anybody's files"))
+            << away.out;
+        EXPECT_TRUE(away.Has(kAdvice)) << away.out;
+        EXPECT_TRUE(Snapshot(victim) == before) << "the private folder changed";
+    }
     // The probes that told the owner are gone.
     for (const fs::path& folder : {source, source / "real", source / "open", source / "shared"})
         for (const auto& e : fs::directory_iterator(folder))

@@ -150,6 +150,19 @@ TEST(PathWalk, FollowsALinkOnlyWhereNobodyElseCanHaveMadeOrMovedIt) {
     }
     Link((d / "s0777/own_folder").string(), d / "own_through_shared");
     Link((d / "closed/own_folder").string(), d / "own_through_closed");
+    // The user's own closed folders of the user's own links, standing where
+    // somebody else can have moved them (or a folder above them) in.
+    for (const char* holder : {"s0777", "s0775"}) {
+        Folder(d / holder / "links", 0755);
+        Link((d / "mine").string(), d / holder / "links/own_folder");
+    }
+    if (foreign) {
+        Folder(d / "s1777/theirs", 0755, true);
+        Folder(d / "s1777/theirs/links", 0755);
+        Link((d / "mine").string(), d / "s1777/theirs/links/own_folder");
+        Folder(d / "s1777/mine/links", 0755);
+        Link((d / "mine").string(), d / "s1777/mine/links/own_folder");
+    }
     struct Case {
         const char* name;
         bool needsForeign;
@@ -161,11 +174,24 @@ TEST(PathWalk, FollowsALinkOnlyWhereNobodyElseCanHaveMadeOrMovedIt) {
         {"s1777/own_folder/f41", false, ""},
         {"s1777/own_dangling", false, ""},
         {"own_through_closed/f41", false, ""},
+        {"s0777/../closed/own_folder/f41", false, ""},
+        {"s1777/mine/links/own_folder/f41", true, ""},
         // The user's own links, where anybody can have moved them in.
         {"s0777/own_folder/f41", false, "a folder others can write to (mode 0777, not sticky)"},
         {"s0777/own_file", false, "a folder others can write to (mode 0777, not sticky)"},
-        {"s0775/own_dangling", false, "a folder others can write to (mode 0775, not sticky)"},
+        {"s0775/own_dangling", false,
+         "a folder of yours that the group root can write to (mode 0775, not sticky), where any member of that group "
+         "can have moved it; a link is followed only where nobody but you can have made or moved it, so nothing is "
+         "changed: close the folder to that group (chmod g-w '"},
         {"own_through_shared/f41", false, "a folder others can write to"},
+        // The user's own links in a closed folder of the user's, which stands
+        // where anybody (or the group) can have moved it in; and one below an
+        // entry of another user's in a sticky folder.
+        {"s0777/links/own_folder/f41", false, "a folder others can write to (mode 0777, not sticky)"},
+        {"s0775/links/own_folder/f41", false, "a folder of yours that the group root can write to (mode 0775"},
+        {"s0777/links/../links/own_folder/f41", false, "a folder others can write to (mode 0777, not sticky)"},
+        {"s1777/theirs/links/own_folder/f41", true,
+         "/s1777/theirs', which belongs to another user (nobody), in the sticky folder '"},
         // Another user's links, wherever they stand.
         {"closed/their_folder/f41", true, "is a link that belongs to another user (nobody), in '"},
         {"s1777/their_file", true, "is a link that belongs to another user (nobody)"},
@@ -191,7 +217,20 @@ TEST(PathWalk, FollowsALinkOnlyWhereNobodyElseCanHaveMadeOrMovedIt) {
         EXPECT_NE(text.find(c.why), std::string::npos) << text;
         EXPECT_NE(text.find("give the real path"), std::string::npos) << text;
     }
-    // The refusal names the link, its owner and its folder.
+    // The refusal names the link, its owner and its folder, and the folder
+    // passed on the way where somebody else can have moved what it holds.
+    {
+        vlm::CWalkedName walked;
+        std::wstring refusal;
+        ASSERT_FALSE(vlm::WalkName(d / "s0777/links/own_folder", vlm::WalkFor::Folder, walked, refusal));
+        EXPECT_EQ(vlm::ToUtf8(refusal),
+                  "'" + (d / "s0777/links/own_folder").string() + "' is a link of root in '" +
+                      (d / "s0777/links").string() + "', but the way to it passes '" + (d / "s0777/links").string() +
+                      "' in '" + (d / "s0777").string() +
+                      "', a folder others can write to (mode 0777, not sticky), where anybody can have moved it; a "
+                      "link is followed only where nobody but you can have made or moved it, so nothing is changed: "
+                      "give the real path instead");
+    }
     if (foreign) {
         vlm::CWalkedName walked;
         std::wstring refusal;

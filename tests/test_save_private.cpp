@@ -1,10 +1,10 @@
 // Saves beside another user ("nobody") in a shared folder, through the built
 // make_example and vlm_cmd: the working folder of a save is closed to others
-// by the program itself, whatever folder stands under its name, and what is
-// put in place is the file the save made; a lock another program holds on
-// the result folder ends the save promptly with a message; a replaced file
-// keeps its group; and a disk that shows every file as another user's still
-// takes the user's saves.
+// by the program itself (its access lists too), whatever folder stands under
+// its name, and what is put in place is the file the save made; a lock
+// another program holds on the result folder ends the save promptly with a
+// message; a replaced file keeps its group; a disk that shows every file as
+// another user's still takes the user's saves; and a full disk is told as such.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,15 +14,19 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +185,21 @@ private:
     std::string m_Text;
 };
 
+// The kernel's form of an access list that gives the owner and the user
+// |uid| everything and the group and others read and search: what
+// "setfacl -m u:UID:rwx" and "setfacl -d -m u:UID:rwx" set.
+std::string AccessListFor(uid_t uid) {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t version = 2, none = UINT32_MAX;
+    const Entry entries[] = {{0x01, 7, none}, {0x02, 7, uid}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 5, none}};
+    std::string list(reinterpret_cast<const char*>(&version), sizeof version);
+    list.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return list;
+}
+
 class PrivateSaves : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -218,16 +237,23 @@ protected:
         EXPECT_EQ(StatOf(m_Victim).st_mode & 07777, 0600u) << out;
     }
 
-    // An empty folder of A's in the shared folder, of mode |mode|.
-    fs::path EmptyFolderOfAs(const std::string& name, mode_t mode) {
+    // An empty folder of A's in the shared folder, of mode |mode|; with
+    // |listed|, carrying an access list and a default one that give B
+    // everything, where the disk keeps them (m_Listed tells).
+    fs::path EmptyFolderOfAs(const std::string& name, mode_t mode, bool listed = false) {
         const fs::path folder = m_Shared / name;
         fs::create_directories(folder);
         EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
+        const std::string list = AccessListFor(kNobody);
+        m_Listed = listed;
+        for (const char* which : {"system.posix_acl_access", "system.posix_acl_default"})
+            m_Listed = m_Listed && ::setxattr(folder.c_str(), which, list.data(), list.size(), 0) == 0;
         return folder;
     }
 
     vlmtest::TempDir m_Dir;
     fs::path m_Shared, m_Victim;
+    bool m_Listed = false;
 };
 
 // Right after a save made its working folder, B renames in an empty folder
@@ -449,6 +475,91 @@ TEST_F(PrivateSaves, ADiskThatShowsEveryFileAsAnotherUsersTakesTheUsersSaves) {
             VLM_CMD_PATH, {"-m", U8(m_Shared / "example.vmd"), "-o", U8(mount / "res") + "/"}, m_Dir.path());
         EXPECT_EQ(run.code, 0) << n << run.out;
     }
+}
+
+// An empty folder of A's that carries an access list (and a default one,
+// handed down to every file made inside) giving B everything, renamed by B
+// in for the working folder of A's first example right after the save made
+// it: no file the save puts in place carries B's entry, and B can open none
+// of them for writing.
+TEST_F(PrivateSaves, AFolderWithAnAccessListForAnotherUserSwappedInGivesThatUserNothing) {
+    ASSERT_EQ(::chmod(m_Dir.path().c_str(), 0755), 0);
+    const fs::path pool = EmptyFolderOfAs("listed", 0777, true);
+    if (!m_Listed) GTEST_SKIP() << "the disk of the test folders keeps no access lists";
+    vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, MAKE_EXAMPLE_PATH, {U8(m_Shared)}, m_Dir.path(),
+                           {"mkdirat", ".~example.tif."});
+    ASSERT_TRUE(run.Reached()) << run.Finish().out;
+    fs::path made;
+    for (const auto& e : fs::directory_iterator(m_Shared))
+        if (U8(e.path().filename()).rfind(".~example.tif.", 0) == 0) made = e.path();
+    ASSERT_FALSE(made.empty());
+    const vlmtest::TempDir scratch;
+    for (const auto& [from, to] : {std::pair{made, m_Shared / ".moved"}, std::pair{pool, made}})
+        ASSERT_EQ(vlmtest::RunProgram(FOREIGN_USER_PATH, {"rename", U8(from), U8(to)}, scratch.path()).code, 0);
+    const auto& r = run.Finish();
+    EXPECT_EQ(r.code, 0) << r.out;
+    ExpectAsFilesAreAs(r.out);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(m_Shared)) {
+        if (!fs::is_regular_file(e.symlink_status())) continue;
+        ++files;
+        EXPECT_LT(::getxattr(e.path().c_str(), "system.posix_acl_access", nullptr, 0), 0) << e.path();
+        // Opened for appending, nothing written.
+        const auto opened = vlmtest::RunProgram(
+            FOREIGN_USER_PATH, {"run", "/bin/sh", "-c", ": >> \"$1\"", "sh", U8(e.path())}, scratch.path());
+        EXPECT_NE(opened.code, 0) << "B opened " << e.path() << " for writing";
+    }
+    EXPECT_EQ(files, 5);
+}
+
+// A full exFAT disk (through the FUSE driver, on a loop device) under a
+// run's result base: the run fails, and the first result file that cannot
+// be written is told with its reason, as every later one is.
+TEST_F(PrivateSaves, AFullExfatDiskTellsWhyTheFirstResultFileCannotBeWritten) {
+    for (const char* tool : {"mkfs.exfat", "mount.exfat-fuse", "losetup"})
+        if (vlmtest::RunProgram("/bin/sh", {"-c", std::string("command -v ") + tool}, m_Dir.path()).code != 0)
+            GTEST_SKIP() << tool << " is not installed (packages exfatprogs, exfat-fuse)";
+    const fs::path image = m_Dir / "exfat.img";
+    const fs::path mount = m_Dir / "mnt";
+    fs::create_directories(mount);
+    vlmtest::WriteFileBytes(image, "");
+    fs::resize_file(image, 4 << 20);
+    ASSERT_EQ(vlmtest::RunProgram("mkfs.exfat", {U8(image)}, m_Dir.path()).code, 0);
+    const auto attached = vlmtest::RunProgram("losetup", {"-f", "--show", U8(image)}, m_Dir.path());
+    if (attached.code != 0) GTEST_SKIP() << "no loop device to be had: " << attached.out;
+    const std::string device = attached.out.substr(0, attached.out.find('\n'));
+    struct Detach {
+        std::string device;
+        fs::path mount, scratch;
+        bool mounted = false;
+        ~Detach() {
+            if (mounted) vlmtest::RunProgram("umount", {mount.u8string()}, scratch);
+            vlmtest::RunProgram("losetup", {"-d", device}, scratch);
+        }
+    } detach{device, mount, m_Dir.path()};
+    const auto mounted = vlmtest::RunProgram("mount.exfat-fuse", {device, U8(mount)}, m_Dir.path());
+    if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount exFAT here: " << mounted.out;
+    detach.mounted = true;
+    ASSERT_EQ(MakeExample({}).code, 0);
+    fs::create_directories(mount / "res");
+    // All but 32 kB of the disk taken: the results (about 450 kB) do not fit.
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(mount.c_str(), &disk), 0);
+    const uintmax_t room = uintmax_t(disk.f_bavail) * disk.f_frsize;
+    ASSERT_GT(room, 32u << 10);
+    vlmtest::WriteFileBytes(mount / "fill", std::string(room - (32u << 10), '\0'));
+    const auto r = vlmtest::RunProgram(
+        VLM_CMD_PATH, {"-m", U8(m_Shared / "example.vmd"), "-o", U8(mount / "res") + "/"}, m_Dir.path());
+    EXPECT_NE(r.code, 0) << r.out;
+    int told = 0;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Cannot write the result file") == std::string::npos) continue;
+        ++told;
+        EXPECT_NE(line.find("': No space left on device."), std::string::npos) << line;
+    }
+    EXPECT_GT(told, 0) << r.out;
+    EXPECT_TRUE(fs::is_empty(mount / "res")) << r.out;
 }
 
 }  // namespace

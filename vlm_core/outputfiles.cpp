@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "fdchores.h"
 #include "parallel.h"
@@ -522,14 +524,24 @@ OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, 
 
 namespace {
 
-// Why writes into the open file fail: a byte written past its end tells it
-// (the file is discarded anyway). 0 when the write goes through.
+// Room on a disk below which a stream's failure is taken for a full disk.
+const off_t kNearlyFull = off_t(64) << 20;
+const size_t kProbeStep = size_t(1) << 20;
+
+// Why writes into the open file fail: bytes written past its end tell it
+// (the file is discarded anyway). A byte tells a limit or a broken disk; a
+// full disk may still take one into the file's last block, so where little
+// room is left, more than that room is written. 0 when the writes go through.
 int WriteFailure(int fd) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return errno;
-    const char byte = 0;
-    if (::pwrite(fd, &byte, 1, st.st_size) == 1) return 0;
-    return errno;
+    struct statvfs disk;
+    const off_t room = ::fstatvfs(fd, &disk) == 0 ? off_t(disk.f_bavail) * off_t(disk.f_frsize) : kNearlyFull;
+    const off_t probe = room < kNearlyFull ? room + off_t(kProbeStep) : 1;
+    const std::vector<char> zeros(std::min(kProbeStep, size_t(probe)), 0);
+    for (off_t done = 0; done < probe; done += off_t(zeros.size()))
+        if (const int err = WriteAllAt(fd, zeros.data(), zeros.size(), st.st_size + done)) return err;
+    return 0;
 }
 
 }  // namespace

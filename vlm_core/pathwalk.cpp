@@ -3,12 +3,14 @@
 #include "pathwalk.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -50,46 +52,173 @@ std::wstring Failure(const fs::path& shown, int err) {
     return wfmt(L"'%s': %s", FromPath(shown), FromUtf8(std::strerror(err)));
 }
 
-// Why the link |here| (status |link|) in the folder open as |folderFd|
-// (status |holder|, shown as |folderShown|) is not followed, or empty when
-// nobody but the user can have made it or moved it there: it and its folder
-// are the user's or root's, and the folder is the owner's alone or sticky,
-// so that nobody else can rename a link in or out. An owner a disk makes up
-// for the user's own files counts as the user's.
-std::wstring Distrust(const struct stat& link, const struct stat& holder, int folderFd, const fs::path& here,
-                      const fs::path& folderShown, bool& madeUpOnly) {
-    madeUpOnly = false;
-    const fs::path folder = folderShown.empty() ? fs::path(".") : folderShown;
-    const std::wstring advice = L"; a link is followed only where nobody but you can have made or moved it, so "
-                                L"nothing is changed: give the real path instead";
-    const bool open = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0;
-    // The probe is made only where an owner is not plainly the user's. In a
-    // folder others can write, another user may take the probe's name away
-    // meanwhile: what it shows is read through its own descriptor, and what
-    // its removal may meet there is theirs.
-    const uid_t me = ::geteuid();
-    const auto users = [&](uid_t owner) {
-        if (owner == me || owner == 0) return true;
-        if (!OwnedByUserIn(owner, folderFd)) return false;
-        // There anybody's file shows that owner: it proves nothing.
-        madeUpOnly = true;
+// The name of the user or group |id| through the reentrant lookup |find|, or its number when it has none.
+template <typename Entry, typename Id>
+std::wstring NameOf(Id id, int (*find)(Id, Entry*, char*, size_t, Entry**), char* Entry::*name) {
+    Entry entry;
+    Entry* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (find(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return FromUtf8(found->*name);
+    return wfmt(L"%d", static_cast<int64_t>(id));
+}
+
+// The end of every refusal of a link.
+const std::wstring FOLLOWED_ONLY =
+    L"; a link is followed only where nobody but you can have made or moved it, so nothing is changed: ";
+const std::wstring ADVICE = FOLLOWED_ONLY + L"give the real path instead";
+
+// What lets somebody else than the user or root make or move an entry
+// (a link, or a folder the walk passes) in the folder holding it.
+enum Doubt : unsigned {
+    FOREIGN_LINK = 1,    // the link is another user's
+    FOREIGN_FOLDER = 2,  // the folder is another user's, who can do anything in it
+    OTHERS_WRITE = 4,    // anybody can rename in and out of it
+    GROUP_WRITE = 8,     // the members of its group can
+    FOREIGN_ENTRY = 16,  // in a sticky folder, the entry's owner can
+};
+const unsigned OWNER_DOUBTS = FOREIGN_LINK | FOREIGN_FOLDER | FOREIGN_ENTRY;
+
+bool Plain(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+// The doubts the modes and owners shown raise about |entry| in |holder|.
+unsigned DoubtsOf(const struct stat& holder, const struct stat& entry) {
+    unsigned doubts = 0;
+    const bool sticky = (holder.st_mode & S_ISVTX) != 0;
+    if (S_ISLNK(entry.st_mode) && !Plain(entry.st_uid)) doubts |= FOREIGN_LINK;
+    if (!Plain(holder.st_uid)) doubts |= FOREIGN_FOLDER;
+    if (!sticky && (holder.st_mode & S_IWOTH) != 0) doubts |= OTHERS_WRITE;
+    if (!sticky && (holder.st_mode & S_IWGRP) != 0) doubts |= GROUP_WRITE;
+    if (sticky && !S_ISLNK(entry.st_mode) && !Plain(entry.st_uid)) doubts |= FOREIGN_ENTRY;
+    return doubts;
+}
+
+// A step of the way: |entry| (shown |here|) in the folder |holder| (shown |folder|).
+struct Step {
+    std::shared_ptr<CFd> folderFd;
+    struct stat holder, entry;
+    fs::path here, folder;
+};
+
+// Why the step lets somebody else in, for the one doubt |doubt| of it:
+// the middle of a refusal, and its advice.
+std::wstring Clause(const Step& step, unsigned doubt, std::wstring& advice) {
+    advice = ADVICE;
+    const auto mode = static_cast<int64_t>(step.holder.st_mode & 07777);
+    switch (doubt) {
+        case FOREIGN_FOLDER:
+            return wfmt(L"a folder that belongs to another user (%s)", UserName(step.holder.st_uid));
+        case OTHERS_WRITE:
+            return wfmt(L"a folder others can write to (mode %04o, not sticky), where anybody can have moved it", mode);
+        case GROUP_WRITE: {
+            const std::wstring group = NameOf<struct group, gid_t>(step.holder.st_gid, ::getgrgid_r, &group::gr_name);
+            if (step.holder.st_uid != ::geteuid())
+                return wfmt(L"a folder that the group %s can write to (mode %04o, not sticky), where any member of "
+                            L"that group can have moved it",
+                            group, mode);
+            advice = FOLLOWED_ONLY + wfmt(L"close the folder to that group (chmod g-w '%s') or give the real path "
+                                          L"instead",
+                                          FromPath(step.folder));
+            return wfmt(L"a folder of yours that the group %s can write to (mode %04o, not sticky), where any member "
+                        L"of that group can have moved it",
+                        group, mode);
+        }
+        default:
+            return wfmt(L"which belongs to another user (%s), in the sticky folder '%s', where that user can have "
+                        L"moved it",
+                        UserName(step.entry.st_uid), FromPath(step.folder));
+    }
+}
+
+// The first of |doubts| in the order they are told.
+unsigned FirstOf(unsigned doubts) {
+    for (const unsigned doubt : {FOREIGN_LINK, FOREIGN_FOLDER, OTHERS_WRITE, GROUP_WRITE, FOREIGN_ENTRY})
+        if ((doubts & doubt) != 0) return doubt;
+    return 0;
+}
+
+// Whether the owners shown on each disk are made up, asked once a walk.
+// Only an owner that is not plainly the user's is asked about: in a folder
+// others can write, another user may take the probe's name away meanwhile,
+// so what it shows is read through its own descriptor.
+class MadeUpOwners {
+public:
+    // The owner doubts of |doubts| that |step|'s disk does not explain; |madeUp|
+    // set when it explained one.
+    unsigned Unexplained(const Step& step, unsigned doubts, bool& madeUp) {
+        const std::pair<unsigned, uid_t> owners[] = {{FOREIGN_LINK, step.entry.st_uid},
+                                                     {FOREIGN_FOLDER, step.holder.st_uid},
+                                                     {FOREIGN_ENTRY, step.entry.st_uid}};
+        for (const auto& [doubt, owner] : owners) {
+            if ((doubts & doubt) == 0 || !Shows(step, owner)) continue;
+            doubts &= ~doubt;
+            madeUp = true;
+        }
+        return doubts;
+    }
+
+private:
+    bool Shows(const Step& step, uid_t owner) {
+        for (const auto& known : m_Known)
+            if (known.first == step.holder.st_dev && known.second == owner) return true;
+        if (!OwnedByUserIn(owner, step.folderFd->Get())) return false;
+        m_Known.emplace_back(step.holder.st_dev, owner);
         return true;
-    };
-    if (!users(link.st_uid))
-        return wfmt(L"'%s' is a link that belongs to another user (%s), in '%s'", FromPath(here),
-                    UserName(link.st_uid), FromPath(folder)) +
-               advice;
-    if (!users(holder.st_uid))
-        return wfmt(L"'%s' is a link of %s in '%s', a folder that belongs to another user (%s)", FromPath(here),
-                    UserName(link.st_uid), FromPath(folder), UserName(holder.st_uid)) +
-               advice;
-    if (open)
-        return wfmt(L"'%s' is a link of %s in '%s', a folder others can write to (mode %04o, not sticky), where "
-                    L"anybody can have moved it",
-                    FromPath(here), UserName(link.st_uid), FromPath(folder),
-                    static_cast<int64_t>(holder.st_mode & 07777)) +
-               advice;
-    return std::wstring();
+    }
+    std::vector<std::pair<dev_t, uid_t>> m_Known;
+};
+
+// The way a walk has come: whether somebody else can have moved what it
+// passed. A step whose doubt only an owner a disk makes up may explain is
+// kept until a link needs it, so no probe is made for a walk without links.
+struct Way {
+    std::wstring why, advice;  // the first step told, and its advice; empty: none yet
+    std::vector<Step> pending;
+};
+
+// Tells |way| that somebody else can have moved what |step| passed, for |doubt|.
+void Doubted(Way& way, const Step& step, unsigned doubt) {
+    way.why = (doubt == FOREIGN_ENTRY ? wfmt(L"but the way to it passes '%s', ", FromPath(step.here))
+                                      : wfmt(L"but the way to it passes '%s' in '%s', ", FromPath(step.here),
+                                             FromPath(step.folder))) +
+              Clause(step, doubt, way.advice);
+}
+
+// Takes the step |step| onto |way|.
+void Pass(Way& way, Step step) {
+    if (!way.why.empty()) return;
+    const unsigned doubts = DoubtsOf(step.holder, step.entry);
+    if (const unsigned mode = doubts & ~OWNER_DOUBTS) {
+        Doubted(way, step, FirstOf(mode));
+        way.pending.clear();
+    } else if (doubts != 0) {
+        way.pending.push_back(std::move(step));
+    }
+}
+
+// Why the link of |step| is not followed, or empty when nobody but the user
+// or root can have made it, moved it there, or moved a folder on |way| to it.
+// |madeUp| tells that an owner a disk makes up had to count as the user's.
+std::wstring Distrust(const Step& step, Way& way, MadeUpOwners& owners, bool& madeUp) {
+    madeUp = false;
+    const std::wstring link = wfmt(L"'%s' is a link of %s in '%s', ", FromPath(step.here), UserName(step.entry.st_uid),
+                                   FromPath(step.folder));
+    if (const unsigned doubt = FirstOf(owners.Unexplained(step, DoubtsOf(step.holder, step.entry), madeUp))) {
+        if (doubt == FOREIGN_LINK)
+            return wfmt(L"'%s' is a link that belongs to another user (%s), in '%s'", FromPath(step.here),
+                        UserName(step.entry.st_uid), FromPath(step.folder)) +
+                   ADVICE;
+        std::wstring advice;
+        const std::wstring clause = Clause(step, doubt, advice);
+        return link + clause + advice;
+    }
+    for (const Step& passed : way.pending) {
+        if (!way.why.empty()) break;
+        if (const unsigned doubt = FirstOf(owners.Unexplained(passed, DoubtsOf(passed.holder, passed.entry), madeUp)))
+            Doubted(way, passed, doubt);
+    }
+    way.pending.clear();
+    return way.why.empty() ? std::wstring() : link + way.why + way.advice;
 }
 
 }  // namespace
@@ -165,30 +294,41 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
     if (purpose == WalkFor::Folder) todo.push_back(".");
     PushComponents(text, todo);
     const bool absolute = text[0] == '/';
-    CFd folder(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() < 0) {
+    // Shared: a step of the way keeps the folder it stands in for a later probe.
+    auto folder = std::make_shared<CFd>(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder->Valid()) {
         const int failed = errno;
         refusal = Failure(absolute ? fs::path("/") : fs::path("."), failed);
         return failed;
     }
     // The folder as the walk has reached it, for messages.
     fs::path shown = absolute ? fs::path("/") : fs::path();
+    const auto shownFolder = [&]() { return shown.empty() ? fs::path(".") : shown; };
     int links = 0;
-    // Set once a link was trusted by an owner the disk made up: every
-    // entry the walk reaches from then on must stand on that same disk.
+    // The user's own starting point (the root, or the working folder that a
+    // relative name is taken from) is where the way begins.
+    Way way;
+    MadeUpOwners owners;
+    // Set once a link was trusted by an owner the disk made up: the walk must
+    // end on that same disk, where the link can lead to nothing its maker
+    // could not reach anyway.
     bool confined = false;
     dev_t confinedDev = 0;
     fs::path confinedLink, confinedFolder;
     uid_t confinedOwner = 0;
-    const auto leavesDisk = [&](int fd, const fs::path& where) {
+    // False, with the refusal, when the walk is confined and |name| in the
+    // folder open as |fd| (the folder itself for none), shown as |where|, is off that disk.
+    const auto onDisk = [&](int fd, const std::string& name, const fs::path& where) {
         struct stat reached;
-        if (!confined || (::fstat(fd, &reached) == 0 && reached.st_dev == confinedDev)) return false;
+        if (!confined ||
+            (name.empty() ? ::fstat(fd, &reached) : ::fstatat(fd, name.c_str(), &reached, AT_SYMLINK_NOFOLLOW)) != 0 ||
+            reached.st_dev == confinedDev)
+            return true;
         refusal = wfmt(L"'%s' is a link of %s in '%s', on a disk that shows that owner for anybody's files, so "
-                       L"anybody can have made it, and it leads off that disk (to '%s'); a link is followed only "
-                       L"where nobody but you can have made or moved it, so nothing is changed: give the real path "
-                       L"instead",
-                       FromPath(confinedLink), UserName(confinedOwner), FromPath(confinedFolder), FromPath(where));
-        return true;
+                       L"anybody can have made it, and it leads off that disk (to '%s')",
+                       FromPath(confinedLink), UserName(confinedOwner), FromPath(confinedFolder), FromPath(where)) +
+                  ADVICE;
+        return false;
     };
     while (!todo.empty()) {
         const std::string part = todo.back();
@@ -206,30 +346,39 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
         }
         const fs::path here = shown / part;
         if (part == "..") {
-            // The real parent of where the walk stands, not the lexical one.
-            const int up = ::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (up < 0) {
+            // The real parent of where the walk stands, not the lexical one:
+            // the folder left stands in it, and whoever could have moved it
+            // there is on the way as when it was entered from there.
+            auto up = std::make_shared<CFd>(::openat(folder->Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            Step step;
+            if (!up->Valid() || ::fstat(folder->Get(), &step.entry) != 0 || ::fstat(up->Get(), &step.holder) != 0) {
                 const int failed = errno;
                 refusal = Failure(here, failed);
                 return failed;
             }
-            folder.Reset(up);
+            step.folderFd = up;
+            step.here = shownFolder();
+            step.folder = here;
+            Pass(way, std::move(step));
+            folder = std::move(up);
             shown = here;
-            if (leavesDisk(folder.Get(), shown)) return EPERM;
             continue;
         }
         if (last && purpose == WalkFor::Beside) {
             leaf = part;
             break;
         }
-        CFd entry(::openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st;
+        CFd entry(::openat(folder->Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        Step step;
         // A missing folder is made where the walk stands; one somebody makes
         // meanwhile is taken as it is found, under the rule for links.
         // Nothing is made only to be left by a ".." after it.
-        if (entry.Get() < 0 && errno == ENOENT && make && (todo.empty() || todo.back() != "..") &&
-            (::mkdirat(folder.Get(), part.c_str(), 0777) == 0 || errno == EEXIST))
-            entry.Reset(::openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (entry.Get() < 0 && errno == ENOENT && make && (todo.empty() || todo.back() != "..")) {
+            // Nothing is made where a confined walk may not end.
+            if (!onDisk(folder->Get(), std::string(), shownFolder())) return EPERM;
+            if (::mkdirat(folder->Get(), part.c_str(), 0777) == 0 || errno == EEXIST)
+                entry.Reset(::openat(folder->Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        }
         if (entry.Get() < 0) {
             const int err = errno;
             if (err == ENOENT && last) {
@@ -241,34 +390,27 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
             refusal = Failure(here, failed);
             return failed;
         }
-        if (::fstat(entry.Get(), &st) != 0) {
+        if (::fstat(entry.Get(), &step.entry) != 0 || ::fstat(folder->Get(), &step.holder) != 0) {
             const int failed = errno;
             refusal = Failure(here, failed);
             return failed;
         }
-        if (leavesDisk(entry.Get(), here)) return EPERM;
-        if (S_ISLNK(st.st_mode)) {
-            struct stat holder;
-            if (::fstat(folder.Get(), &holder) != 0) {
-                const int failed = errno;
-                refusal = Failure(shown.empty() ? fs::path(".") : shown, failed);
-                return failed;
-            }
-            bool madeUpOnly = false;
-            const std::wstring distrust = Distrust(st, holder, folder.Get(), here, shown, madeUpOnly);
+        step.folderFd = folder;
+        step.here = here;
+        step.folder = shownFolder();
+        if (S_ISLNK(step.entry.st_mode)) {
+            bool madeUp = false;
+            const std::wstring distrust = Distrust(step, way, owners, madeUp);
             if (!distrust.empty()) {
                 refusal = distrust;
                 return EPERM;
             }
-            // On a disk that makes owners up, anybody on it can have made the
-            // link: it is followed only as far as that disk reaches, where it
-            // can lead to nothing its maker could not reach anyway.
-            if (madeUpOnly && !confined) {
+            if (madeUp && !confined) {
                 confined = true;
-                confinedDev = holder.st_dev;
+                confinedDev = step.holder.st_dev;
                 confinedLink = here;
-                confinedFolder = shown.empty() ? fs::path(".") : shown;
-                confinedOwner = st.st_uid;
+                confinedFolder = step.folder;
+                confinedOwner = step.entry.st_uid;
             }
             if (++links > MAX_LINKS) {
                 const int failed = ELOOP;
@@ -283,15 +425,15 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
                 return failed;
             }
             if (link[0] == '/') {
-                const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                if (root < 0) {
+                // A way of its own from the root, taken on the link's trust.
+                auto root = std::make_shared<CFd>(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!root->Valid()) {
                     const int failed = errno;
                     refusal = Failure("/", failed);
                     return failed;
                 }
-                folder.Reset(root);
+                folder = std::move(root);
                 shown = "/";
-                if (leavesDisk(folder.Get(), shown)) return EPERM;
             }
             // A relative text goes on from the folder the link stands in.
             PushComponents(link, todo);
@@ -302,17 +444,25 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
             leaf = part;
             break;
         }
-        if (!S_ISDIR(st.st_mode)) {
+        if (!S_ISDIR(step.entry.st_mode)) {
             const int failed = ENOTDIR;
             refusal = Failure(here, failed);
             return failed;
         }
-        folder.Reset(entry.Release());
+        Pass(way, std::move(step));
+        folder = std::make_shared<CFd>(entry.Release());
         shown = here;
     }
+    if (confined) {
+        // Where the walk ends: what stands at the last name, or the folder.
+        struct stat atLeaf;
+        const bool standing = leaf != "." && ::fstatat(folder->Get(), leaf.c_str(), &atLeaf, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!onDisk(folder->Get(), standing ? leaf : std::string(), standing ? shown / leaf : shownFolder()))
+            return EPERM;
+    }
     // Opened for reading where the folder allows it, so it can be synced and read.
-    const int readable = ::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    found = readable >= 0 ? readable : folder.Release();
+    const int readable = ::openat(folder->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    found = readable >= 0 ? readable : folder->Release();
     return 0;
 }
 
@@ -397,13 +547,6 @@ std::wstring ShownThrough(const std::wstring& text, int fd, const fs::path& show
     return result;
 }
 
-std::wstring UserName(uid_t uid) {
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return FromUtf8(found->pw_name);
-    return wfmt(L"%d", static_cast<int64_t>(uid));
-}
+std::wstring UserName(uid_t uid) { return NameOf<struct passwd, uid_t>(uid, ::getpwuid_r, &passwd::pw_name); }
 
 }  // namespace vlm

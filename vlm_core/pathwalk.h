@@ -57,15 +57,21 @@ private:
 // through its descriptor and taken against the folder the link really stands
 // in, ".." goes to the real parent, and at most 40 links are followed, as the
 // kernel allows. A link anywhere on the path (the last component too) is
-// followed only where nobody but the user can have made or moved it: the
-// link belongs to the user or to root, and so does the folder it stands in,
-// which either can be written by its owner alone or is sticky (where an
-// owner shown is made up by the disk, see OwnerMadeUpBy, that owner counts
-// as the user's). Otherwise false, with |refusal| naming the link, its owner
-// and its folder; nothing is changed. A trusted link at the last component
-// is followed even when it leads nowhere, so the user's own dangling link at
-// a save's name leads the save to its target. On false, errno is EPERM for a
-// link refused, else the system's reason.
+// followed only where nobody but the user or root can have made or moved it,
+// or moved any folder on the way to it: the link and its folder belong to the
+// user or to root, and every folder the walk has passed since its start (or
+// since an absolute link it followed), going down or up by "..", belongs to
+// the user or root and either can be written by its owner alone, or is sticky
+// and holds the user's or root's entry the walk took. A folder the user's
+// group can write counts as one others can write. Where an owner shown is
+// made up by the disk (see OwnerMadeUpBy), that owner counts as the user's
+// (asked once a walk for each disk and owner), and the walk must then end on
+// that disk. Otherwise false, with
+// |refusal| naming the link, its owner and the folder that lets others in;
+// nothing is changed. A trusted link at the last component is followed even
+// when it leads nowhere, so the user's own dangling link at a save's name
+// leads the save to its target. On false, errno is EPERM for a link refused,
+// else the system's reason.
 bool WalkName(const std::filesystem::path& name, WalkFor purpose, CWalkedName& walked, std::wstring& refusal);
 
 // The owner that a file the running user creates in the folder open as

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,18 @@ void RemoveAllIn(int fd) {
         RemoveAllIn(sub.Get());
         ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
     }
+}
+
+// Removes the access and default access lists of the file open as |fd|;
+// 0, or the errno when one stays. None there, or none on that disk, is fine.
+int RemoveAccessLists(int fd) {
+    for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        if (::fremovexattr(fd, list) == 0) continue;
+        const int err = errno;
+        // A disk may refuse the removal of what it does not have.
+        if (err != ENODATA && err != ENOTSUP && err != EOPNOTSUPP && ::fgetxattr(fd, list, nullptr, 0) >= 0) return err;
+    }
+    return 0;
 }
 
 // True when the folder open as |fd| holds nothing.
@@ -116,19 +129,24 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     // of the folder the save writes into, as files made there directly do.
     const mode_t was = st.st_mode & 07777;
     ::fchmod(m_Fd, 0700 | (st.st_mode & S_ISGID));
+    // Nor does it keep an access list: an entry for another user there (a
+    // default one is handed down to every file made inside) would open the
+    // save's files to that user whatever their modes.
+    const int listed = RemoveAccessLists(m_Fd);
     // Where the mode did not take, the folder counts as made here only when it
     // shows the owner a file made in it shows: the user, or the one a disk
     // that makes owners up gives everything there. Another user's folder
     // swapped in shows its own owner, while a file the user makes in it shows
     // the user.
     const bool closed = ::fstat(m_Fd, &st) == 0 && (st.st_mode & 0777) == 0700 && st.st_uid == ::geteuid();
-    if (!IsEmpty(m_Fd) || (!closed && !OwnedByUserIn(st.st_uid, m_Fd))) {
+    const bool stale = !IsEmpty(m_Fd) || (!closed && !OwnedByUserIn(st.st_uid, m_Fd));
+    if (stale || listed != 0) {
         // Another user's folder, or one somebody put something in before it
         // was closed: a folder of the user's own swapped in gets its mode back.
         if ((st.st_mode & 07777) != was) ::fchmod(m_Fd, was);
         ::close(m_Fd);
         m_Fd = -1;
-        m_Error = ESTALE;
+        m_Error = stale ? ESTALE : listed;
         return;
     }
     m_Dev = st.st_dev;

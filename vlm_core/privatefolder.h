@@ -1,6 +1,7 @@
 // A folder of the process's own beside an output, for files that a library
 // creates by name (and may truncate through a link): nobody else may enter
-// it, so nothing another user plants there can redirect a write. Its files
+// it, and it keeps no access list to hand down to what is made inside, so
+// nothing another user plants there can redirect a write or open a file. Its files
 // are renamed out to their real names once whole.
 //
 // The folder stands in a folder others may write, so its name may be taken
