@@ -434,7 +434,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
     // batch names another raster than this folder's.
     const bool stale = batch_at == Standing::Nothing || !BatchNamesRaster(files.batch, files.raster);
     const bool need_model = spec.force || stale || model_at == Standing::Nothing;
-    if (need_model && !vlm::ModelSaveAllowedBeside(W(files.model))) {
+    if (need_model && !vlm::ModelSaveAllowed(W(files.model))) {
         Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
         return false;
     }

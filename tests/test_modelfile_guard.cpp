@@ -432,7 +432,7 @@ TEST_F(ModelGuardTest, TheLoadsRefusalNamesTheSideFilesOwnerAndGivesAdviceThatLo
     EXPECT_EQ(theirs.code, 2) << theirs.out;
     EXPECT_TRUE(theirs.Has("beside it stands \"" + U8(journal) + "\" (a file of another user, nobody)")) << theirs.out;
     EXPECT_TRUE(theirs.Has("Do not open the model with sqlite3 or any other tool until that file has been removed by "
-                           "its owner or an administrator: opening the model would play it back into the model."))
+                           "its owner or an administrator: opening the model would make SQLite do so."))
         << theirs.out;
     EXPECT_FALSE(theirs.Has("PRAGMA integrity_check")) << theirs.out;
 
