@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <system_error>
 
 #include "gen_landscape.h"
 #include "vlm_core/census.h"
 #include "vlm_core/db_sqlite3.h"
+#include "vlm_core/fdchores.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
@@ -67,25 +69,49 @@ Standing StandingAt(const fs::path& path) {
 
 // Writes the raster by the publishing road: the driver writes a file of its
 // own in a private folder, which replaces the name only when whole, and a
-// link on the name is followed only where the walk trusts it.
-bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path) {
+// link on the name is followed only where the walk trusts it. |written|
+// keeps that file open, to be read back as written.
+bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path, vlm::CFd& written) {
     vlm::CWalkedName walked;
     std::wstring error;
     if (vlm::WalkName(path, vlm::WalkFor::Save, walked, error) &&
         vlm::PublishFile(
             walked, vlm::PublishRule(),
-            [&grid](int, const fs::path& through, std::wstring& why) {
+            [&grid, &written](int fd, const fs::path& through, std::wstring& why) {
                 // GDAL's reason (a full disk) goes into the one message, not to the screen on its own.
                 CPLPushErrorHandler(CPLQuietErrorHandler);
-                const bool written = vlmgen::WriteGeoTiff(grid, through.string());
-                if (!written && CPLGetLastErrorType() >= CE_Failure) why = vlm::FromUtf8(CPLGetLastErrorMsg());
+                const bool done = vlmgen::WriteGeoTiff(grid, through.string());
+                if (!done && CPLGetLastErrorType() >= CE_Failure) why = vlm::FromUtf8(CPLGetLastErrorMsg());
                 CPLPopErrorHandler();
-                return written;
+                if (done) written.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+                return done && written.Valid();
             },
             error))
         return true;
+    written.Reset(-1);
     Error(vlm::wfmt(L"Cannot write the example raster '%s'.", W(path)));
     Error(error);
+    return false;
+}
+
+// The example raster as it stands (when it was not written now), opened
+// through the walk without waiting and only when it is a regular file: a
+// pipe put there never stops the program, and another user's link is not
+// followed. False, with the reason logged, otherwise.
+bool OpenRaster(const fs::path& path, vlm::CFd& raster) {
+    vlm::CWalkedName walked;
+    std::wstring reason;
+    if (vlm::WalkName(path, vlm::WalkFor::Load, walked, reason)) {
+        raster.Reset(::openat(walked.FolderFd(), walked.Leaf().c_str(),
+                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        struct stat st;
+        if (!raster.Valid()) reason = vlm::FromUtf8(std::strerror(errno));
+        else if (::fstat(raster.Get(), &st) != 0) reason = vlm::FromUtf8(std::strerror(errno));
+        else reason = vlm::TypeProblem(st.st_mode);
+        if (reason.empty()) return true;
+    }
+    raster.Reset(-1);
+    Error(vlm::wfmt(L"Cannot read the example raster '%s': %s.", W(path), reason));
     return false;
 }
 
@@ -253,6 +279,46 @@ bool BatchNamesRaster(const fs::path& batch, const fs::path& raster) {
     return false;
 }
 
+// The example raster's layer record and its batch line, read through
+// |raster| (the file as written, or as found) and naming the raster by its
+// path: nothing is read by that name, which another user may have taken
+// meanwhile. What the driver says goes into |lines|; false when the raster
+// cannot be read whole or its path cannot stand in a batch line.
+bool ReadExampleLayer(const ExampleFiles& files, int raster, std::shared_ptr<vlm::ILayer_INFO<int32_t>>& layer,
+                      std::wstring& line, vlm::LogLines& lines) {
+    std::shared_ptr<vlm::ISession> session = vlm::get_Session();
+    const fs::path through = vlm::NameThrough(raster);
+    if (!session || through.empty()) {
+        Error(vlm::wfmt(L"Cannot read the example raster '%s'.", W(files.raster)));
+        return false;
+    }
+    // A GeoTIFF carries its cell size, extent and no-data value: "x" takes them from the file.
+    const std::wstring given = vlm::wfmt(L"%s, x, %d, x, x, 1, x, IDF_GeoTIFF", W(through), EXAMPLE_BACKGROUND);
+    {
+        const vlm::CLogCapture capture(lines);
+        layer = session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(given));
+        if (layer) line = session->get_BatchLiner()->BatchLineFromLayerInfo(layer);
+    }
+    bool failed = !layer || line.empty() || layer->get_RowCount() <= 0 || layer->get_ColCount() <= 0;
+    for (auto& said : lines) {
+        said.second = vlm::ShownThrough(said.second, raster, files.raster);
+        failed = failed || said.first == vlm::lmtError;
+    }
+    if (!layer) lines.emplace_back(vlm::lmtError, L"The GeoTIFF driver is not registered.");
+    if (failed) return false;
+    line = vlm::ShownThrough(line, raster, files.raster);
+    layer->set_NameExternal(W(files.raster));
+    layer->set_FilePath(W(files.raster));
+    // The line must read back as this raster: a batch line cannot hold every path.
+    const vlm::CBatchEntry back(line);
+    if (back.get_Parsed() && back.get_Path() == W(files.raster)) return true;
+    lines.emplace_back(vlm::lmtError, vlm::wfmt(L"A batch file cannot hold a layer whose path is '%s'; make the "
+                                                L"example in a folder whose name has no comma and does not begin "
+                                                L"or end with a blank.",
+                                                W(files.raster)));
+    return false;
+}
+
 // The longest name the system opens a file by. The batch and the model hold
 // the example's names whole and every later run opens them (and its result
 // files) by those names: an example none of them can open is not made.
@@ -296,7 +362,7 @@ ExampleFiles ExamplePaths(const fs::path& folder, const ExampleSpec& spec) {
     return files;
 }
 
-bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec) {
+bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec, vlm::CFd* raster_written) {
     const Standing raster = StandingAt(files.raster);
     const Standing descriptors_at = StandingAt(files.descriptors);
     const Standing contrast_at = StandingAt(files.contrast);
@@ -307,7 +373,8 @@ bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec) {
     if (!need_raster && !need_tables) return true;
 
     const vlmgen::Grid grid = ExampleGrid(spec);
-    if (need_raster && !WriteRaster(grid, files.raster)) return false;
+    vlm::CFd written;
+    if (need_raster && !WriteRaster(grid, files.raster, raster_written ? *raster_written : written)) return false;
     if (!need_tables) return true;
 
     // Class descriptors from the raster's own census, named.
@@ -343,30 +410,23 @@ bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec) {
     return contrast->Save(W(files.contrast), *descriptors) == vlm::vlmSuccess;
 }
 
-bool WriteExampleBatch(const ExampleFiles& files) {
-    std::shared_ptr<vlm::ISession> session = vlm::get_Session();
-    if (!session) {
-        Error(L"The example batch needs an installed session.");
-        return false;
-    }
-    // A GeoTIFF carries its cell size, extent and no-data value: "x" takes them from the file.
-    const std::wstring line = vlm::wfmt(L"%s, x, %d, x, x, 1, x, IDF_GeoTIFF", W(files.raster), EXAMPLE_BACKGROUND);
-    std::shared_ptr<vlm::ILayer_INFO<int32_t>> info =
-        session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line));
-    if (!info) {
-        Error(L"The GeoTIFF driver is not registered.");
-        return false;
-    }
-    std::shared_ptr<vlm::IGrd_Batch> batch = vlm::CreateGrdBatch();
-    batch->Add(info);
-    return batch->Save(W(files.batch)) == vlm::vlmSuccess;
+bool WriteExampleBatch(const ExampleFiles& files, const std::wstring& line) {
+    std::wstring error;
+    if (vlm::SaveFileBytes(files.batch, vlm::ToUtf8(line) + "\n", error)) return true;
+    Error(vlm::wfmt(L"Cannot write batch file: %s", W(files.batch)));
+    Error(error);
+    return false;
 }
 
-std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files) {
+namespace {
+
+// The example model with the layers |fill| gives its batch.
+std::shared_ptr<vlm::IModel_CAT> ExampleModel(const ExampleFiles& files,
+                                              const std::function<bool(vlm::IGrd_Batch&)>& fill) {
     std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
     // A model is found in its file by the name a new model carries ("default"): keep it.
     model->set_Description(L"Generated land-cover example: six classes, 30 m cells.");
-    if (model->get_InputBatch()->Load(W(files.batch), false) != vlm::vlmSuccess) return nullptr;
+    if (!fill(*model->get_InputBatch())) return nullptr;
 
     model->set_AnalysisType(vlm::atNSTD);
     model->set_NumericInt(vlm::NEIGHBORHOOD_RULE, 8);
@@ -386,6 +446,22 @@ std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files) {
     for (int32_t id : kClassMetrics) model->set_MetricSelected(id, true);
     for (int32_t id : kLandscapeMetrics) model->set_MetricSelected(id, true);
     return model;
+}
+
+}  // namespace
+
+std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files) {
+    return ExampleModel(files, [&files](vlm::IGrd_Batch& batch) {
+        return batch.Load(W(files.batch), false) == vlm::vlmSuccess;
+    });
+}
+
+std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files,
+                                                   const std::shared_ptr<vlm::ILayer_INFO<int32_t>>& layer) {
+    return ExampleModel(files, [&layer](vlm::IGrd_Batch& batch) {
+        batch.Add(layer);
+        return true;
+    });
 }
 
 bool SaveModel(const std::shared_ptr<vlm::IModel_CAT>& model, const fs::path& path) {
@@ -440,41 +516,47 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
     }
     const bool own_out = spec.output_base.empty() && walked.FolderFd() >= 0;
     if (own_out && !ResultFolderIn(walked.FolderFd(), folder, "out", false)) return false;
-    if (!WriteExampleInputs(files, spec)) return false;
-    // The batch's layer is read twice, once to write its line and once as
-    // the model loads the batch: what the driver says of it is said once.
-    vlm::LogLines said;
-    auto say_new = [&said](const vlm::LogLines& lines) {
-        for (const auto& line : lines)
-            if (std::find(said.begin(), said.end(), line) == said.end()) {
-                said.push_back(line);
-                vlm::LogAddLines({line});
-            }
-    };
+    vlm::CFd raster;
+    if (!WriteExampleInputs(files, spec, &raster)) return false;
     if (!StillTheWalkedFolder(walked, folder)) return false;
+    std::shared_ptr<vlm::IModel_CAT> model;
     if (spec.force || stale) {
+        // The raster is read back as written (or as it stands), never by its
+        // name again: what stands there now may be anybody's.
+        if (!raster.Valid() && !OpenRaster(files.raster, raster)) return false;
+        std::shared_ptr<vlm::ILayer_INFO<int32_t>> layer;
+        std::wstring line;
         vlm::LogLines lines;
-        bool written = false;
-        {
-            const vlm::CLogCapture capture(lines);
-            written = WriteExampleBatch(files);
+        const bool read = ReadExampleLayer(files, raster.Get(), layer, line, lines);
+        vlm::LogAddLines(lines);
+        if (!read) {
+            Error(vlm::wfmt(L"Cannot write the example batch '%s': the example raster '%s' cannot be read back.",
+                            W(files.batch), W(files.raster)));
+            return false;
         }
-        say_new(lines);
-        if (!written) return false;
-    }
-    if (!StillTheWalkedFolder(walked, folder)) return false;
-    if (need_model) {
+        if (!WriteExampleBatch(files, line)) return false;
+        model = BuildExampleModel(files, layer);
+    } else if (need_model) {
+        // The user's own batch is kept: the model takes its layers, every
+        // one of them read whole, or none is made.
         vlm::LogLines lines;
-        std::shared_ptr<vlm::IModel_CAT> model;
         {
             const vlm::CLogCapture capture(lines);
             model = BuildExampleModel(files);
         }
-        say_new(lines);
-        if (!SaveModel(model, files.model)) {
-            Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
-            return false;
-        }
+        vlm::LogAddLines(lines);
+        const auto batch = model ? model->get_InputBatch() : nullptr;
+        bool whole = batch && batch->get_IdxEnd() > batch->get_IdxBegin() && batch->get_UnreadLineCount() == 0;
+        for (int32_t i = whole ? batch->get_IdxBegin() : 0; whole && i < batch->get_IdxEnd(); ++i)
+            whole = batch->get_Layer(i) && batch->get_Layer(i)->get_RowCount() > 0 &&
+                    batch->get_Layer(i)->get_ColCount() > 0;
+        for (const auto& said : lines) whole = whole && said.first != vlm::lmtError;
+        if (!whole) model = nullptr;
+    }
+    if (!StillTheWalkedFolder(walked, folder)) return false;
+    if (need_model && !SaveModel(model, files.model)) {
+        Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
+        return false;
     }
     // Results are written beside the base path, whose folder must exist.
     // Made through the folder as walked, where the files were written.
