@@ -182,6 +182,23 @@ bool StillTheWalkedFolder(const vlm::CWalkedName& walked, const fs::path& folder
     return false;
 }
 
+// Whether the name |path| still leads to the raster open as |raster|: the
+// batch and the model name it, and an example whose raster another user
+// took away or replaced meanwhile is not reported as made. Told when not.
+bool StillTheRaster(const fs::path& path, int raster) {
+    vlm::CWalkedName walked;
+    std::wstring refusal;
+    struct stat was, now;
+    if (::fstat(raster, &was) == 0 && vlm::WalkName(path, vlm::WalkFor::Load, walked, refusal) &&
+        ::fstatat(walked.FolderFd(), walked.Leaf().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        was.st_dev == now.st_dev && was.st_ino == now.st_ino)
+        return true;
+    Error(vlm::wfmt(L"Cannot make the example: the example raster '%s' was moved away or replaced while the example "
+                    L"was written; make the example again in a folder only you can change.",
+                    W(path)));
+    return false;
+}
+
 // Edge contrast between two land-cover classes (values 1..6), symmetric:
 // forest, grassland, cropland, wetland, water, urban.
 const double kContrast[6][6] = {
@@ -534,7 +551,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
                             W(files.batch), W(files.raster)));
             return false;
         }
-        if (!WriteExampleBatch(files, line)) return false;
+        if (!StillTheRaster(files.raster, raster.Get()) || !WriteExampleBatch(files, line)) return false;
         model = BuildExampleModel(files, layer);
     } else if (need_model) {
         // The user's own batch is kept: the model takes its layers, every
@@ -558,6 +575,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
         Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
         return false;
     }
+    if (raster.Valid() && !StillTheRaster(files.raster, raster.Get())) return false;
     // Results are written beside the base path, whose folder must exist.
     // Made through the folder as walked, where the files were written.
     if (own_out)
