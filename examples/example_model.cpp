@@ -70,8 +70,10 @@ Standing StandingAt(const fs::path& path) {
 // Writes the raster by the publishing road: the driver writes a file of its
 // own in a private folder, which replaces the name only when whole, and a
 // link on the name is followed only where the walk trusts it. |written|
-// keeps that file open, to be read back as written.
-bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path, vlm::CFd& written) {
+// gets the status of the file written, to know it again when it is read
+// back (it is not kept open: some disks cannot take a file open while it is
+// put in place).
+bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path, struct stat& written) {
     vlm::CWalkedName walked;
     std::wstring error;
     if (vlm::WalkName(path, vlm::WalkFor::Save, walked, error) &&
@@ -83,34 +85,40 @@ bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path, vlm::CFd& writt
                 const bool done = vlmgen::WriteGeoTiff(grid, through.string());
                 if (!done && CPLGetLastErrorType() >= CE_Failure) why = vlm::FromUtf8(CPLGetLastErrorMsg());
                 CPLPopErrorHandler();
-                if (done) written.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-                return done && written.Valid();
+                return done && ::fstat(fd, &written) == 0;
             },
             error))
         return true;
-    written.Reset(-1);
     Error(vlm::wfmt(L"Cannot write the example raster '%s'.", W(path)));
     Error(error);
     return false;
 }
 
-// The example raster as it stands (when it was not written now), opened
-// through the walk without waiting and only when it is a regular file: a
-// pipe put there never stops the program, and another user's link is not
-// followed. False, with the reason logged, otherwise.
-bool OpenRaster(const fs::path& path, vlm::CFd& raster) {
+// Opens the file at |path| through the walk, without waiting and only when
+// it is a regular file: a pipe put there (by another user in a shared
+// folder, or between a look and the read) never stops the program, and a
+// link is followed only where the walk trusts it. False with |reason| when
+// it cannot be opened so.
+bool OpenRegularFile(const fs::path& path, vlm::CFd& file, std::wstring& reason) {
     vlm::CWalkedName walked;
-    std::wstring reason;
     if (vlm::WalkName(path, vlm::WalkFor::Load, walked, reason)) {
-        raster.Reset(::openat(walked.FolderFd(), walked.Leaf().c_str(),
-                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        file.Reset(::openat(walked.FolderFd(), walked.Leaf().c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         struct stat st;
-        if (!raster.Valid()) reason = vlm::FromUtf8(std::strerror(errno));
-        else if (::fstat(raster.Get(), &st) != 0) reason = vlm::FromUtf8(std::strerror(errno));
+        if (!file.Valid()) reason = vlm::FromUtf8(std::strerror(errno));
+        else if (::fstat(file.Get(), &st) != 0) reason = vlm::FromUtf8(std::strerror(errno));
         else reason = vlm::TypeProblem(st.st_mode);
         if (reason.empty()) return true;
     }
-    raster.Reset(-1);
+    file.Reset(-1);
+    return false;
+}
+
+// The example raster as it stands, when it was not written now; the reason
+// is logged when it cannot be opened.
+bool OpenRaster(const fs::path& path, vlm::CFd& raster) {
+    std::wstring reason;
+    if (OpenRegularFile(path, raster, reason)) return true;
     Error(vlm::wfmt(L"Cannot read the example raster '%s': %s.", W(path), reason));
     return false;
 }
@@ -182,16 +190,18 @@ bool StillTheWalkedFolder(const vlm::CWalkedName& walked, const fs::path& folder
     return false;
 }
 
-// Whether the name |path| still leads to the raster open as |raster|: the
-// batch and the model name it, and an example whose raster another user
-// took away or replaced meanwhile is not reported as made. Told when not.
-bool StillTheRaster(const fs::path& path, int raster) {
+// Whether the name |path| still leads to the raster |raster| (its status)
+// and, with |opened|, whether that is the file open there: the batch and the
+// model name it, and an example whose raster another user took away or
+// replaced meanwhile is not reported as made. Told when not.
+bool StillTheRaster(const fs::path& path, const struct stat& raster, const struct stat* opened = nullptr) {
     vlm::CWalkedName walked;
     std::wstring refusal;
-    struct stat was, now;
-    if (::fstat(raster, &was) == 0 && vlm::WalkName(path, vlm::WalkFor::Load, walked, refusal) &&
+    struct stat now;
+    if (vlm::WalkName(path, vlm::WalkFor::Load, walked, refusal) &&
         ::fstatat(walked.FolderFd(), walked.Leaf().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        was.st_dev == now.st_dev && was.st_ino == now.st_ino)
+        raster.st_dev == now.st_dev && raster.st_ino == now.st_ino &&
+        (opened == nullptr || (opened->st_dev == now.st_dev && opened->st_ino == now.st_ino)))
         return true;
     Error(vlm::wfmt(L"Cannot make the example: the example raster '%s' was moved away or replaced while the example "
                     L"was written; make the example again in a folder only you can change.",
@@ -263,22 +273,11 @@ const int32_t kLandscapeMetrics[] = {vlm::mid::lTA,      vlm::mid::lNP,   vlm::m
                                      vlm::mid::lTCA,     vlm::mid::lENN_MN, vlm::mid::lTECI,   vlm::mid::lCONTAG,
                                      vlm::mid::lPR,      vlm::mid::lSHDI, vlm::mid::lSHEI,     vlm::mid::lAI};
 
-// Reads the whole of the file at |path| through the walk, only when it is a
-// regular file: it is opened without waiting, so a pipe put there (by
-// another user in a shared folder, or between a look and the read) never
-// stops the program. False when it cannot be read so.
+// Reads the whole of the regular file at |path| (see OpenRegularFile).
 bool ReadRegularFile(const fs::path& path, std::string& bytes) {
-    vlm::CWalkedName walked;
-    std::wstring refusal;
-    if (!vlm::WalkName(path, vlm::WalkFor::Load, walked, refusal)) return false;
-    const int fd = ::openat(walked.FolderFd(), walked.Leaf().c_str(),
-                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      vlm::ReadRestOf(fd, vlm::kMaxTextFileBytes, bytes) == 0;
-    ::close(fd);
-    return read;
+    vlm::CFd file;
+    std::wstring reason;
+    return OpenRegularFile(path, file, reason) && vlm::ReadRestOf(file.Get(), vlm::kMaxTextFileBytes, bytes) == 0;
 }
 
 // Whether the batch file's first layer line names |raster| (false when the
@@ -379,7 +378,7 @@ ExampleFiles ExamplePaths(const fs::path& folder, const ExampleSpec& spec) {
     return files;
 }
 
-bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec, vlm::CFd* raster_written) {
+bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec, struct stat* raster_written) {
     const Standing raster = StandingAt(files.raster);
     const Standing descriptors_at = StandingAt(files.descriptors);
     const Standing contrast_at = StandingAt(files.contrast);
@@ -390,7 +389,7 @@ bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec, vlm:
     if (!need_raster && !need_tables) return true;
 
     const vlmgen::Grid grid = ExampleGrid(spec);
-    vlm::CFd written;
+    struct stat written {};
     if (need_raster && !WriteRaster(grid, files.raster, raster_written ? *raster_written : written)) return false;
     if (!need_tables) return true;
 
@@ -425,6 +424,17 @@ bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec, vlm:
         }
     }
     return contrast->Save(W(files.contrast), *descriptors) == vlm::vlmSuccess;
+}
+
+bool WriteExampleBatch(const ExampleFiles& files) {
+    vlm::CFd raster;
+    if (!OpenRaster(files.raster, raster)) return false;
+    std::shared_ptr<vlm::ILayer_INFO<int32_t>> layer;
+    std::wstring line;
+    vlm::LogLines lines;
+    const bool read = ReadExampleLayer(files, raster.Get(), layer, line, lines);
+    vlm::LogAddLines(lines);
+    return read && WriteExampleBatch(files, line);
 }
 
 bool WriteExampleBatch(const ExampleFiles& files, const std::wstring& line) {
@@ -533,14 +543,20 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
     }
     const bool own_out = spec.output_base.empty() && walked.FolderFd() >= 0;
     if (own_out && !ResultFolderIn(walked.FolderFd(), folder, "out", false)) return false;
-    vlm::CFd raster;
-    if (!WriteExampleInputs(files, spec, &raster)) return false;
+    struct stat written {};
+    if (!WriteExampleInputs(files, spec, &written)) return false;
     if (!StillTheWalkedFolder(walked, folder)) return false;
-    std::shared_ptr<vlm::IModel_CAT> model;
+    // The raster as written (known again by its device and inode) or as it
+    // stands, opened once and read through that descriptor alone.
+    vlm::CFd raster;
+    struct stat read_back {};
     if (spec.force || stale) {
-        // The raster is read back as written (or as it stands), never by its
-        // name again: what stands there now may be anybody's.
-        if (!raster.Valid() && !OpenRaster(files.raster, raster)) return false;
+        if (!OpenRaster(files.raster, raster) || ::fstat(raster.Get(), &read_back) != 0 ||
+            (written.st_ino != 0 && !StillTheRaster(files.raster, written, &read_back)))
+            return false;
+    }
+    std::shared_ptr<vlm::IModel_CAT> model;
+    if (raster.Valid()) {
         std::shared_ptr<vlm::ILayer_INFO<int32_t>> layer;
         std::wstring line;
         vlm::LogLines lines;
@@ -551,7 +567,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
                             W(files.batch), W(files.raster)));
             return false;
         }
-        if (!StillTheRaster(files.raster, raster.Get()) || !WriteExampleBatch(files, line)) return false;
+        if (!StillTheRaster(files.raster, read_back) || !WriteExampleBatch(files, line)) return false;
         model = BuildExampleModel(files, layer);
     } else if (need_model) {
         // The user's own batch is kept: the model takes its layers, every
@@ -575,12 +591,15 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
         Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
         return false;
     }
-    if (raster.Valid() && !StillTheRaster(files.raster, raster.Get())) return false;
     // Results are written beside the base path, whose folder must exist.
     // Made through the folder as walked, where the files were written.
-    if (own_out)
-        return ResultFolderIn(walked.FolderFd(), folder, "out", true) && StillTheWalkedFolder(walked, folder);
-    return MakeFolders(spec.output_base.empty() ? folder / "out" : files.output_base.parent_path());
+    if (own_out) {
+        if (!ResultFolderIn(walked.FolderFd(), folder, "out", true) || !StillTheWalkedFolder(walked, folder))
+            return false;
+    } else if (!MakeFolders(spec.output_base.empty() ? folder / "out" : files.output_base.parent_path())) {
+        return false;
+    }
+    return !raster.Valid() || StillTheRaster(files.raster, read_back);
 }
 
 }  // namespace vlmexample

@@ -6,6 +6,8 @@
 // same functions to build their small models.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,7 +16,6 @@
 
 namespace vlm {
 class IModel_CAT;
-class CFd;
 template <typename T>
 class ILayer_INFO;
 }
@@ -55,11 +56,15 @@ constexpr int32_t EXAMPLE_BACKGROUND = 999;
 
 // Writes the raster, the class descriptor file and the edge-contrast table
 // (those missing, or all with spec.force). Messages go to the process log.
-// |raster_written|, when given, keeps the raster open if it was written.
-bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec, vlm::CFd* raster_written = nullptr);
+// |raster_written|, when given, gets the status of the raster if it was
+// written (left zeroed otherwise).
+bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec, struct stat* raster_written = nullptr);
 
-// Writes the batch file of the one layer line |line| (made by the session's
-// drivers).
+// Writes the batch file naming the raster, read through one descriptor.
+// Needs an installed session (the batch line of a layer is made by the
+// session's drivers).
+bool WriteExampleBatch(const ExampleFiles& files);
+// Writes the batch file of the one layer line |line|.
 bool WriteExampleBatch(const ExampleFiles& files, const std::wstring& line);
 
 // A whole-landscape model on the example inputs: the batch loaded, the table

@@ -400,6 +400,24 @@ bool CDB_SQLite3::BuildModelFile(IModel_CAT& model, const std::wstring& path, in
     }
 }
 
+// Logs what keeps the model file at |path| from being used, by the outcome
+// of opening it (|refused|: the text of a refusal); false when nothing does.
+static bool OpenRefused(ModelBytes opened, const std::wstring& path, const std::wstring& refused) {
+    switch (opened) {
+    case ModelBytes::Locked:
+        LogAdd(lmtError, ModelLockedText(path));
+        return true;
+    case ModelBytes::OpenElsewhere:
+        LogAdd(lmtError, ModelOpenElsewhereText(path));
+        return true;
+    case ModelBytes::Refused:
+        LogAdd(lmtError, refused);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whether what stands beside the model |target| lets a save replace it;
 // asked while the save holds the model's locks, so that no change can begin
 // or be left half-done between the look and the save. A change SQLite could
@@ -475,21 +493,8 @@ static bool ModelSaveTest(const CWalkedName& target, const std::wstring& path, C
     // at the name is left to the publishing road.
     if (stands && S_ISREG(standing.st_mode)) {
         std::wstring reason;
-        switch (OpenModelFile(target.FolderFd(), target.Leaf(), &standing, true, held, reason)) {
-        case ModelBytes::Read:
-        case ModelBytes::Missing:
-        case ModelBytes::NotADatabase:
-            break;
-        case ModelBytes::Locked:
-            LogAdd(lmtError, ModelLockedText(path));
-            return false;
-        case ModelBytes::OpenElsewhere:
-            LogAdd(lmtError, ModelOpenElsewhereText(path));
-            return false;
-        case ModelBytes::Refused:
-            LogAdd(lmtError, CannotSaveModelText(path, reason));
-            return false;
-        }
+        const ModelBytes opened = OpenModelFile(target.FolderFd(), target.Leaf(), &standing, true, held, reason);
+        if (OpenRefused(opened, path, CannotSaveModelText(path, reason))) return false;
     }
     return SideFilesLetSave(target, path, own_sides);
 }
@@ -834,20 +839,10 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
     // while no program can change the model.
     CFd file;
     std::wstring reason;
-    switch (OpenModelFile(walked.FolderFd(), walked.Leaf(), nullptr, false, file, reason)) {
-    case ModelBytes::Missing:
-        // A file that is simply missing is not a model; nothing is created.
+    const ModelBytes opened = OpenModelFile(walked.FolderFd(), walked.Leaf(), nullptr, false, file, reason);
+    // A file that is simply missing is not a model; nothing is created.
+    if (opened == ModelBytes::Missing || OpenRefused(opened, path, CannotLoadModelText(path, reason)))
         return vlmFailure;
-    case ModelBytes::Locked:
-    case ModelBytes::OpenElsewhere:
-        LogAdd(lmtError, ModelLockedText(path));
-        return vlmFailure;
-    case ModelBytes::Refused:
-        LogAdd(lmtError, CannotLoadModelText(path, reason));
-        return vlmFailure;
-    default:
-        break;
-    }
     // A program writing into the model right now holds its journal beside
     // it: that is a change under way, told as the lock it is.
     if (HeldForChangeByOther(file.Get(), walked.FolderFd(), walked.Leaf())) {
