@@ -418,13 +418,10 @@ static bool OpenRefused(ModelBytes opened, const std::wstring& path, const std::
     }
 }
 
-// Whether what stands beside the model |target| lets a save replace it;
-// asked while the save holds the model's locks, so that no change can begin
-// or be left half-done between the look and the save. A change SQLite could
-// still finish or undo refuses it (the file at the name may be half of that
-// change), as does anything of somebody else's or a special file. The
-// user's own leftovers of finished changes go into |own_sides|, to be taken
-// away once the new model is in place; a link is never one of them.
+// Whether what stands beside the model |target| lets a save replace it,
+// asked under the model's locks so that no change begins or is cut short
+// unseen. A change SQLite could still finish refuses it: the model may be
+// half of it. The user's own leftovers (never a link) go into |own_sides|.
 static bool SideFilesLetSave(const CWalkedName& target, const std::wstring& path,
                              std::vector<std::pair<std::string, struct stat>>& own_sides) {
     for (const char* ending : kModelSideEndings) {
