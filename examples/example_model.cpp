@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <system_error>
 
@@ -16,6 +17,7 @@
 #include "raster_io/iodrv_gdal.h"
 #include "vlm_core/census.h"
 #include "vlm_core/db_sqlite3.h"
+#include "vlm_core/fdchores.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer.h"
@@ -68,24 +70,56 @@ Standing StandingAt(const fs::path& path) {
 
 // Writes the raster by the publishing road: the driver writes a file of its
 // own in a private folder, which replaces the name only when whole, and a
-// link on the name is followed only where the walk trusts it.
-bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path) {
+// link on the name is followed only where the walk trusts it. |written|
+// gets the status of the file written, to know it again when it is read
+// back (it is not kept open: some disks cannot take a file open while it is
+// put in place).
+bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path, struct stat& written) {
     vlm::CWalkedName walked;
     std::wstring error;
     if (vlm::WalkName(path, vlm::WalkFor::Save, walked, error) &&
         vlm::PublishFile(
             walked, vlm::PublishRule(),
-            [&grid](int, const fs::path& through, std::wstring& why) {
+            [&grid, &written](int fd, const fs::path& through, std::wstring& why) {
                 // GDAL's reason (a full disk) goes into the one message, not to the screen on its own.
                 const vlm_io::QuietGDALErrors quiet;
-                const bool written = vlmgen::WriteGeoTiff(grid, through.string());
-                if (!written && CPLGetLastErrorType() >= CE_Failure) why = vlm::FromUtf8(CPLGetLastErrorMsg());
-                return written;
+                const bool done = vlmgen::WriteGeoTiff(grid, through.string());
+                if (!done && CPLGetLastErrorType() >= CE_Failure) why = vlm::FromUtf8(CPLGetLastErrorMsg());
+                return done && ::fstat(fd, &written) == 0;
             },
             error))
         return true;
     Error(vlm::wfmt(L"Cannot write the example raster '%s'.", W(path)));
     Error(error);
+    return false;
+}
+
+// Opens the file at |path| through the walk, without waiting and only when
+// it is a regular file: a pipe put there (by another user in a shared
+// folder, or between a look and the read) never stops the program, and a
+// link is followed only where the walk trusts it. False with |reason| when
+// it cannot be opened so.
+bool OpenRegularFile(const fs::path& path, vlm::CFd& file, std::wstring& reason) {
+    vlm::CWalkedName walked;
+    if (vlm::WalkName(path, vlm::WalkFor::Load, walked, reason)) {
+        file.Reset(::openat(walked.FolderFd(), walked.Leaf().c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        struct stat st;
+        if (!file.Valid()) reason = vlm::FromUtf8(std::strerror(errno));
+        else if (::fstat(file.Get(), &st) != 0) reason = vlm::FromUtf8(std::strerror(errno));
+        else reason = vlm::TypeProblem(st.st_mode);
+        if (reason.empty()) return true;
+    }
+    file.Reset(-1);
+    return false;
+}
+
+// The example raster as it stands, when it was not written now; the reason
+// is logged when it cannot be opened.
+bool OpenRaster(const fs::path& path, vlm::CFd& raster) {
+    std::wstring reason;
+    if (OpenRegularFile(path, raster, reason)) return true;
+    Error(vlm::wfmt(L"Cannot read the example raster '%s': %s.", W(path), reason));
     return false;
 }
 
@@ -156,6 +190,25 @@ bool StillTheWalkedFolder(const vlm::CWalkedName& walked, const fs::path& folder
     return false;
 }
 
+// Whether the name |path| still leads to the raster |raster| (its status)
+// and, with |opened|, whether that is the file open there: the batch and the
+// model name it, and an example whose raster another user took away or
+// replaced meanwhile is not reported as made. Told when not.
+bool StillTheRaster(const fs::path& path, const struct stat& raster, const struct stat* opened = nullptr) {
+    vlm::CWalkedName walked;
+    std::wstring refusal;
+    struct stat now;
+    if (vlm::WalkName(path, vlm::WalkFor::Load, walked, refusal) &&
+        ::fstatat(walked.FolderFd(), walked.Leaf().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        raster.st_dev == now.st_dev && raster.st_ino == now.st_ino &&
+        (opened == nullptr || (opened->st_dev == now.st_dev && opened->st_ino == now.st_ino)))
+        return true;
+    Error(vlm::wfmt(L"Cannot make the example: the example raster '%s' was moved away or replaced while the example "
+                    L"was written; make the example again in a folder only you can change.",
+                    W(path)));
+    return false;
+}
+
 // Edge contrast between two land-cover classes (values 1..6), symmetric:
 // forest, grassland, cropland, wetland, water, urban.
 const double kContrast[6][6] = {
@@ -220,22 +273,11 @@ const int32_t kLandscapeMetrics[] = {vlm::mid::lTA,      vlm::mid::lNP,   vlm::m
                                      vlm::mid::lTCA,     vlm::mid::lENN_MN, vlm::mid::lTECI,   vlm::mid::lCONTAG,
                                      vlm::mid::lPR,      vlm::mid::lSHDI, vlm::mid::lSHEI,     vlm::mid::lAI};
 
-// Reads the whole of the file at |path| through the walk, only when it is a
-// regular file: it is opened without waiting, so a pipe put there (by
-// another user in a shared folder, or between a look and the read) never
-// stops the program. False when it cannot be read so.
+// Reads the whole of the regular file at |path| (see OpenRegularFile).
 bool ReadRegularFile(const fs::path& path, std::string& bytes) {
-    vlm::CWalkedName walked;
-    std::wstring refusal;
-    if (!vlm::WalkName(path, vlm::WalkFor::Load, walked, refusal)) return false;
-    const int fd = ::openat(walked.FolderFd(), walked.Leaf().c_str(),
-                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      vlm::ReadRestOf(fd, vlm::kMaxTextFileBytes, bytes) == 0;
-    ::close(fd);
-    return read;
+    vlm::CFd file;
+    std::wstring reason;
+    return OpenRegularFile(path, file, reason) && vlm::ReadRestOf(file.Get(), vlm::kMaxTextFileBytes, bytes) == 0;
 }
 
 // Whether the batch file's first layer line names |raster| (false when the
@@ -250,6 +292,46 @@ bool BatchNamesRaster(const fs::path& batch, const fs::path& raster) {
         if (line.empty() || line[0] == '#') continue;
         return line.compare(0, expected.size(), expected) == 0;
     }
+    return false;
+}
+
+// The example raster's layer record and its batch line, read through
+// |raster| (the file as written, or as found) and naming the raster by its
+// path: nothing is read by that name, which another user may have taken
+// meanwhile. What the driver says goes into |lines|; false when the raster
+// cannot be read whole or its path cannot stand in a batch line.
+bool ReadExampleLayer(const ExampleFiles& files, int raster, std::shared_ptr<vlm::ILayer_INFO<int32_t>>& layer,
+                      std::wstring& line, vlm::LogLines& lines) {
+    std::shared_ptr<vlm::ISession> session = vlm::get_Session();
+    const fs::path through = vlm::NameThrough(raster);
+    if (!session || through.empty()) {
+        Error(vlm::wfmt(L"Cannot read the example raster '%s'.", W(files.raster)));
+        return false;
+    }
+    // A GeoTIFF carries its cell size, extent and no-data value: "x" takes them from the file.
+    const std::wstring given = vlm::wfmt(L"%s, x, %d, x, x, 1, x, IDF_GeoTIFF", W(through), EXAMPLE_BACKGROUND);
+    {
+        const vlm::CLogCapture capture(lines);
+        layer = session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(given));
+        if (layer) line = session->get_BatchLiner()->BatchLineFromLayerInfo(layer);
+    }
+    bool failed = !layer || line.empty() || layer->get_RowCount() <= 0 || layer->get_ColCount() <= 0;
+    for (auto& said : lines) {
+        said.second = vlm::ShownThrough(said.second, raster, files.raster);
+        failed = failed || said.first == vlm::lmtError;
+    }
+    if (!layer) lines.emplace_back(vlm::lmtError, L"The GeoTIFF driver is not registered.");
+    if (failed) return false;
+    line = vlm::ShownThrough(line, raster, files.raster);
+    layer->set_NameExternal(W(files.raster));
+    layer->set_FilePath(W(files.raster));
+    // The line must read back as this raster: a batch line cannot hold every path.
+    const vlm::CBatchEntry back(line);
+    if (back.get_Parsed() && back.get_Path() == W(files.raster)) return true;
+    lines.emplace_back(vlm::lmtError, vlm::wfmt(L"A batch file cannot hold a layer whose path is '%s'; make the "
+                                                L"example in a folder whose name has no comma and does not begin "
+                                                L"or end with a blank.",
+                                                W(files.raster)));
     return false;
 }
 
@@ -296,7 +378,7 @@ ExampleFiles ExamplePaths(const fs::path& folder, const ExampleSpec& spec) {
     return files;
 }
 
-bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec) {
+bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec, struct stat* raster_written) {
     const Standing raster = StandingAt(files.raster);
     const Standing descriptors_at = StandingAt(files.descriptors);
     const Standing contrast_at = StandingAt(files.contrast);
@@ -307,7 +389,8 @@ bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec) {
     if (!need_raster && !need_tables) return true;
 
     const vlmgen::Grid grid = ExampleGrid(spec);
-    if (need_raster && !WriteRaster(grid, files.raster)) return false;
+    struct stat written {};
+    if (need_raster && !WriteRaster(grid, files.raster, raster_written ? *raster_written : written)) return false;
     if (!need_tables) return true;
 
     // Class descriptors from the raster's own census, named.
@@ -344,29 +427,33 @@ bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec) {
 }
 
 bool WriteExampleBatch(const ExampleFiles& files) {
-    std::shared_ptr<vlm::ISession> session = vlm::get_Session();
-    if (!session) {
-        Error(L"The example batch needs an installed session.");
-        return false;
-    }
-    // A GeoTIFF carries its cell size, extent and no-data value: "x" takes them from the file.
-    const std::wstring line = vlm::wfmt(L"%s, x, %d, x, x, 1, x, IDF_GeoTIFF", W(files.raster), EXAMPLE_BACKGROUND);
-    std::shared_ptr<vlm::ILayer_INFO<int32_t>> info =
-        session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line));
-    if (!info) {
-        Error(L"The GeoTIFF driver is not registered.");
-        return false;
-    }
-    std::shared_ptr<vlm::IGrd_Batch> batch = vlm::CreateGrdBatch();
-    batch->Add(info);
-    return batch->Save(W(files.batch)) == vlm::vlmSuccess;
+    vlm::CFd raster;
+    if (!OpenRaster(files.raster, raster)) return false;
+    std::shared_ptr<vlm::ILayer_INFO<int32_t>> layer;
+    std::wstring line;
+    vlm::LogLines lines;
+    const bool read = ReadExampleLayer(files, raster.Get(), layer, line, lines);
+    vlm::LogAddLines(lines);
+    return read && WriteExampleBatch(files, line);
 }
 
-std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files) {
+bool WriteExampleBatch(const ExampleFiles& files, const std::wstring& line) {
+    std::wstring error;
+    if (vlm::SaveFileBytes(files.batch, vlm::ToUtf8(line) + "\n", error)) return true;
+    Error(vlm::wfmt(L"Cannot write batch file: %s", W(files.batch)));
+    Error(error);
+    return false;
+}
+
+namespace {
+
+// The example model with the layers |fill| gives its batch.
+std::shared_ptr<vlm::IModel_CAT> ExampleModel(const ExampleFiles& files,
+                                              const std::function<bool(vlm::IGrd_Batch&)>& fill) {
     std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
     // A model is found in its file by the name a new model carries ("default"): keep it.
     model->set_Description(L"Generated land-cover example: six classes, 30 m cells.");
-    if (model->get_InputBatch()->Load(W(files.batch), false) != vlm::vlmSuccess) return nullptr;
+    if (!fill(*model->get_InputBatch())) return nullptr;
 
     model->set_AnalysisType(vlm::atNSTD);
     model->set_NumericInt(vlm::NEIGHBORHOOD_RULE, 8);
@@ -386,6 +473,22 @@ std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files) {
     for (int32_t id : kClassMetrics) model->set_MetricSelected(id, true);
     for (int32_t id : kLandscapeMetrics) model->set_MetricSelected(id, true);
     return model;
+}
+
+}  // namespace
+
+std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files) {
+    return ExampleModel(files, [&files](vlm::IGrd_Batch& batch) {
+        return batch.Load(W(files.batch), false) == vlm::vlmSuccess;
+    });
+}
+
+std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files,
+                                                   const std::shared_ptr<vlm::ILayer_INFO<int32_t>>& layer) {
+    return ExampleModel(files, [&layer](vlm::IGrd_Batch& batch) {
+        batch.Add(layer);
+        return true;
+    });
 }
 
 bool SaveModel(const std::shared_ptr<vlm::IModel_CAT>& model, const fs::path& path) {
@@ -434,53 +537,69 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
     // batch names another raster than this folder's.
     const bool stale = batch_at == Standing::Nothing || !BatchNamesRaster(files.batch, files.raster);
     const bool need_model = spec.force || stale || model_at == Standing::Nothing;
-    if (need_model && !vlm::ModelSaveAllowedBeside(W(files.model))) {
+    if (need_model && !vlm::ModelSaveAllowed(W(files.model))) {
         Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
         return false;
     }
     const bool own_out = spec.output_base.empty() && walked.FolderFd() >= 0;
     if (own_out && !ResultFolderIn(walked.FolderFd(), folder, "out", false)) return false;
-    if (!WriteExampleInputs(files, spec)) return false;
-    // The batch's layer is read twice, once to write its line and once as
-    // the model loads the batch: what the driver says of it is said once.
-    vlm::LogLines said;
-    auto say_new = [&said](const vlm::LogLines& lines) {
-        for (const auto& line : lines)
-            if (std::find(said.begin(), said.end(), line) == said.end()) {
-                said.push_back(line);
-                vlm::LogAddLines({line});
-            }
-    };
+    struct stat written {};
+    if (!WriteExampleInputs(files, spec, &written)) return false;
     if (!StillTheWalkedFolder(walked, folder)) return false;
+    // The raster as written (known again by its device and inode) or as it
+    // stands, opened once and read through that descriptor alone.
+    vlm::CFd raster;
+    struct stat read_back {};
     if (spec.force || stale) {
-        vlm::LogLines lines;
-        bool written = false;
-        {
-            const vlm::CLogCapture capture(lines);
-            written = WriteExampleBatch(files);
-        }
-        say_new(lines);
-        if (!written) return false;
+        if (!OpenRaster(files.raster, raster) || ::fstat(raster.Get(), &read_back) != 0 ||
+            (written.st_ino != 0 && !StillTheRaster(files.raster, written, &read_back)))
+            return false;
     }
-    if (!StillTheWalkedFolder(walked, folder)) return false;
-    if (need_model) {
+    std::shared_ptr<vlm::IModel_CAT> model;
+    if (raster.Valid()) {
+        std::shared_ptr<vlm::ILayer_INFO<int32_t>> layer;
+        std::wstring line;
         vlm::LogLines lines;
-        std::shared_ptr<vlm::IModel_CAT> model;
+        const bool read = ReadExampleLayer(files, raster.Get(), layer, line, lines);
+        vlm::LogAddLines(lines);
+        if (!read) {
+            Error(vlm::wfmt(L"Cannot write the example batch '%s': the example raster '%s' cannot be read back.",
+                            W(files.batch), W(files.raster)));
+            return false;
+        }
+        if (!StillTheRaster(files.raster, read_back) || !WriteExampleBatch(files, line)) return false;
+        model = BuildExampleModel(files, layer);
+    } else if (need_model) {
+        // The user's own batch is kept: the model takes its layers, every
+        // one of them read whole, or none is made.
+        vlm::LogLines lines;
         {
             const vlm::CLogCapture capture(lines);
             model = BuildExampleModel(files);
         }
-        say_new(lines);
-        if (!SaveModel(model, files.model)) {
-            Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
-            return false;
-        }
+        vlm::LogAddLines(lines);
+        const auto batch = model ? model->get_InputBatch() : nullptr;
+        bool whole = batch && batch->get_IdxEnd() > batch->get_IdxBegin() && batch->get_UnreadLineCount() == 0;
+        for (int32_t i = whole ? batch->get_IdxBegin() : 0; whole && i < batch->get_IdxEnd(); ++i)
+            whole = batch->get_Layer(i) && batch->get_Layer(i)->get_RowCount() > 0 &&
+                    batch->get_Layer(i)->get_ColCount() > 0;
+        for (const auto& said : lines) whole = whole && said.first != vlm::lmtError;
+        if (!whole) model = nullptr;
+    }
+    if (!StillTheWalkedFolder(walked, folder)) return false;
+    if (need_model && !SaveModel(model, files.model)) {
+        Error(vlm::wfmt(L"Cannot write the example model '%s'.", W(files.model)));
+        return false;
     }
     // Results are written beside the base path, whose folder must exist.
     // Made through the folder as walked, where the files were written.
-    if (own_out)
-        return ResultFolderIn(walked.FolderFd(), folder, "out", true) && StillTheWalkedFolder(walked, folder);
-    return MakeFolders(spec.output_base.empty() ? folder / "out" : files.output_base.parent_path());
+    if (own_out) {
+        if (!ResultFolderIn(walked.FolderFd(), folder, "out", true) || !StillTheWalkedFolder(walked, folder))
+            return false;
+    } else if (!MakeFolders(spec.output_base.empty() ? folder / "out" : files.output_base.parent_path())) {
+        return false;
+    }
+    return !raster.Valid() || StillTheRaster(files.raster, read_back);
 }
 
 }  // namespace vlmexample

@@ -6,6 +6,8 @@
 // same functions to build their small models.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,6 +16,8 @@
 
 namespace vlm {
 class IModel_CAT;
+template <typename T>
+class ILayer_INFO;
 }
 
 namespace vlmexample {
@@ -52,16 +56,24 @@ constexpr int32_t EXAMPLE_BACKGROUND = 999;
 
 // Writes the raster, the class descriptor file and the edge-contrast table
 // (those missing, or all with spec.force). Messages go to the process log.
-bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec);
+// |raster_written|, when given, gets the status of the raster if it was
+// written (left zeroed otherwise).
+bool WriteExampleInputs(const ExampleFiles& files, const ExampleSpec& spec, struct stat* raster_written = nullptr);
 
-// Writes the batch file naming the raster. Needs an installed session (the
-// batch line of a layer is made by the session's drivers).
+// Writes the batch file naming the raster, read through one descriptor.
+// Needs an installed session (the batch line of a layer is made by the
+// session's drivers).
 bool WriteExampleBatch(const ExampleFiles& files);
+// Writes the batch file of the one layer line |line|.
+bool WriteExampleBatch(const ExampleFiles& files, const std::wstring& line);
 
 // A whole-landscape model on the example inputs: the batch loaded, the table
 // paths and the result base path set, automatic saving on, and a common
 // choice of patch, class and landscape metrics selected.
 std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files);
+// The same model with |layer| as its one input layer.
+std::shared_ptr<vlm::IModel_CAT> BuildExampleModel(const ExampleFiles& files,
+                                                   const std::shared_ptr<vlm::ILayer_INFO<int32_t>>& layer);
 
 // Creates (or replaces) the model file; true on success.
 bool SaveModel(const std::shared_ptr<vlm::IModel_CAT>& model, const std::filesystem::path& path);

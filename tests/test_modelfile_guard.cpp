@@ -237,49 +237,102 @@ TEST_F(ModelGuardTest, AnOpenWriteTransactionRefusesTheSaveAndTheLoadAsLockedAnd
 }
 
 // A model in write-ahead-log mode is written through its log, with no lock
-// on the file itself: a program that has it open, in a write transaction or
-// not, keeps the save away, and its commit lands in the model it opened.
+// on the file itself: a program that has it open, reading, writing or with
+// changes committed to its log, keeps the save away. make_example asks
+// that before it writes anything (the user's notes in the batch and the
+// class descriptors stay), and says the model is open there, not that an
+// edit was interrupted; the other program's commit lands in the model.
 TEST_F(ModelGuardTest, AModelInLogModeOpenInAnotherProgramRefusesTheSaveAndItsCommitIsKept) {
     if (!HaveSqliteProgram()) GTEST_SKIP() << "the sqlite3 program is not installed";
     ASSERT_EQ(SqliteSays(m_Model, "PRAGMA journal_mode=WAL;"), "wal");
+    for (const char* leaf : {"example.vbl", "example.vds"})
+        vlmtest::WriteFileBytes(m_Folder / leaf, vlmtest::ReadFileBytes(m_Folder / leaf) + "# the user's own note\n");
     SqliteEdit edit(m_Model);
     ASSERT_TRUE(edit.Started());
-    edit.Send("SELECT count(*) FROM sqlite_master;");
-    const std::string locked = "The model file \"" + U8(m_Model) + "\" is locked by another program";
-    // Open, then writing: each keeps the save away.
-    for (const char* then : {"", "BEGIN IMMEDIATE; CREATE TABLE mine(x); INSERT INTO mine VALUES('kept');"}) {
-        SCOPED_TRACE(*then ? "in a write transaction" : "open");
-        if (*then) edit.Send(then);
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(Side("-shm")); })) << "the other program never opened the log";
-        const std::string before = vlmtest::ReadFileBytes(m_Model);
+    edit.Send("PRAGMA wal_autocheckpoint = 0; SELECT count(*) FROM sqlite_master;");
+    const std::string open_there = "The model file \"" + U8(m_Model) + "\" is locked by another program, which has "
+                                   "it open";
+    struct State {
+        const char* what;
+        const char* sql;
+        std::function<bool()> reached;
+    };
+    const State states[] = {
+        {"open", "", [&] { return fs::exists(Side("-shm")); }},
+        {"in a write transaction", "BEGIN IMMEDIATE; CREATE TABLE mine(x); INSERT INTO mine VALUES('kept');",
+         [&] { return fs::exists(Side("-shm")); }},
+        {"with its change committed to the log", "COMMIT;",
+         [&] { return SqliteSays(m_Model, "SELECT x FROM mine;") == "kept"; }},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what);
+        if (*state.sql) edit.Send(state.sql);
+        ASSERT_TRUE(WaitFor(state.reached)) << "the other program never got there";
+        std::vector<std::string> before;
+        for (const char* leaf : {"example.vmd", "example.vbl", "example.vds", "example.tif"})
+            before.push_back(vlmtest::ReadFileBytes(m_Folder / leaf));
         const vlmtest::ProgramRun r = Make({"--force"});
         EXPECT_EQ(r.code, 1) << r.out;
-        EXPECT_TRUE(r.Has(locked)) << r.out;
-        EXPECT_TRUE(vlmtest::ReadFileBytes(m_Model) == before) << "the model was replaced";
+        EXPECT_TRUE(r.Has(open_there)) << r.out;
+        EXPECT_FALSE(r.Has("interrupted")) << r.out;
+        EXPECT_FALSE(r.Has("PRAGMA integrity_check")) << r.out;
+        std::vector<std::string> after;
+        for (const char* leaf : {"example.vmd", "example.vbl", "example.vds", "example.tif"})
+            after.push_back(vlmtest::ReadFileBytes(m_Folder / leaf));
+        EXPECT_TRUE(after == before) << "a file of the example was rewritten";
         EXPECT_TRUE(fs::exists(Side("-shm"))) << "the other program's index was taken away";
     }
-    edit.Send("COMMIT;");
+    fs::create_directories(m_Dir.path() / "res");
+    const vlmtest::ProgramRun load = Load(m_Model);
+    EXPECT_EQ(load.code, 2) << load.out;
+    EXPECT_TRUE(load.Has(open_there)) << load.out;
+    EXPECT_FALSE(load.Has("PRAGMA integrity_check")) << load.out;
     const int status = edit.Finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(SqliteSays(m_Model, "SELECT x FROM mine;"), "kept");
     EXPECT_EQ(SqliteSays(m_Model, "PRAGMA integrity_check"), "ok");
 }
 
-// A link at a side name is followed by SQLite: it is never a leftover, and
-// the save leaves it and the model as they are.
+// A link at a side name is followed by SQLite: it is never a leftover, so
+// the save never removes it. One leading to a change refuses the save and
+// leaves the model as it is; one leading to a finished journal or nowhere
+// lets the model be saved, and stays.
 TEST_F(ModelGuardTest, ALinkBesideTheModelIsNoLeftover) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool exists;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a journal holding a change", "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(504, '\0'), true, true},
+        {"a zeroed journal", std::string(512, '\0'), true, false},
+        {"nothing", "", false, false},
+    };
     const fs::path elsewhere = m_Dir.path() / "kept";
     fs::create_directories(elsewhere);
-    const std::string change = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(504, '\0');
-    vlmtest::WriteFileBytes(elsewhere / "j", change);
-    fs::create_symlink(elsewhere / "j", Side("-journal"));
-    const std::string before = vlmtest::ReadFileBytes(m_Model);
-    const vlmtest::ProgramRun r = Make({"--force"});
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(r.Has(U8(Side("-journal")))) << r.out;
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Side("-journal"))));
-    EXPECT_TRUE(vlmtest::ReadFileBytes(m_Model) == before) << "the model was replaced";
-    EXPECT_TRUE(vlmtest::ReadFileBytes(elsewhere / "j") == change);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = elsewhere / "j";
+        fs::remove(target);
+        if (c.exists) vlmtest::WriteFileBytes(target, c.bytes);
+        fs::create_symlink(target, Side("-journal"));
+        const std::string before = vlmtest::ReadFileBytes(m_Model);
+        const vlmtest::ProgramRun r = Make({"--force"});
+        if (c.refused) {
+            EXPECT_EQ(r.code, 1) << r.out;
+            EXPECT_TRUE(r.Has(U8(Side("-journal")))) << r.out;
+            EXPECT_TRUE(vlmtest::ReadFileBytes(m_Model) == before) << "the model was replaced";
+        } else {
+            EXPECT_EQ(r.code, 0) << r.out;
+        }
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Side("-journal")))) << "the link was removed";
+        EXPECT_EQ(fs::exists(target), c.exists);
+        if (c.exists) {
+            EXPECT_TRUE(vlmtest::ReadFileBytes(target) == c.bytes);
+        }
+        fs::remove(Side("-journal"));
+    }
 }
 
 // What a finished change leaves beside a model (an empty or zeroed journal,
@@ -376,9 +429,9 @@ TEST_F(ModelGuardTest, TheUsersOwnLeftoversDoNotStopTheLoad) {
 TEST_F(ModelGuardTest, ASpecialFileBesideTheModelIsNoEditToFinish) {
     const fs::path socket_side = Side("-shm");
     const std::pair<const char*, const char*> cases[] = {
-        {"-journal", "it is a named pipe, not a regular file"},
-        {"-wal", "it is a named pipe, not a regular file"},
-        {"-shm", "it is a socket, not a regular file"},
+        {"-journal", "a named pipe"},
+        {"-wal", "a named pipe"},
+        {"-shm", "a socket"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -388,8 +441,8 @@ TEST_F(ModelGuardTest, ASpecialFileBesideTheModelIsNoEditToFinish) {
         } else {
             ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0);
         }
-        const std::string named = "beside it stands \"" + U8(side) + "\" (a special file of yours), which holds "
-                                  "no unfinished edit: " + c.second;
+        const std::string named = "beside it stands \"" + U8(side) + "\" (" + c.second + " of yours), which holds "
+                                  "no unfinished edit: it is " + c.second + ", not a regular file";
         const vlmtest::ProgramRun load = Load(m_Model);
         EXPECT_EQ(load.code, 2) << load.out;
         EXPECT_TRUE(load.Has("The model file \"" + U8(m_Model) + "\" was not loaded: " + named)) << load.out;
@@ -432,7 +485,7 @@ TEST_F(ModelGuardTest, TheLoadsRefusalNamesTheSideFilesOwnerAndGivesAdviceThatLo
     EXPECT_EQ(theirs.code, 2) << theirs.out;
     EXPECT_TRUE(theirs.Has("beside it stands \"" + U8(journal) + "\" (a file of another user, nobody)")) << theirs.out;
     EXPECT_TRUE(theirs.Has("Do not open the model with sqlite3 or any other tool until that file has been removed by "
-                           "its owner or an administrator: opening the model would play it back into the model."))
+                           "its owner or an administrator: opening the model would make SQLite do so."))
         << theirs.out;
     EXPECT_FALSE(theirs.Has("PRAGMA integrity_check")) << theirs.out;
 
@@ -556,23 +609,26 @@ TEST_F(ModelGuardTest, OnADiskThatMakesOwnersUpTheShownOwnerIsTheUsers) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(journal))) << "the leftover journal stayed";
 
     // A journal holding a change shows the owner anybody's file shows there:
-    // it is told as somebody else's, with the advice that loses nothing.
+    // it is told as a file whose owner cannot be told, not as another
+    // user's, with the advice that loses nothing.
     const std::string change = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(1016, '\x07');
     vlmtest::WriteFileBytes(journal, change);
     const std::string before = vlmtest::ReadFileBytes(model);
     log.Clear();
     EXPECT_FALSE(save());
-    const std::wstring theirs = L"beside it stands \"" + vlm::FromPath(journal) + L"\" (a file of another user, "
-                                L"nobody)";
+    const std::wstring untold = L"beside it stands \"" + vlm::FromPath(journal) + L"\" (a file; this disk shows "
+                                L"every file as nobody's, so whose it is cannot be told)";
     bool told = false;
     for (const std::wstring& text : log.Texts())
-        told = told || (text.find(theirs) != std::wstring::npos &&
+        told = told || (text.find(untold) != std::wstring::npos &&
                         text.find(L"Do not open the model with sqlite3 or any other tool") != std::wstring::npos);
-    EXPECT_TRUE(told) << "the refusal takes the journal as the user's";
+    EXPECT_TRUE(told) << "the refusal takes the journal as the user's or another user's";
     EXPECT_TRUE(vlmtest::ReadFileBytes(model) == before) << "the model was replaced";
     const vlmtest::ProgramRun load = Load(model);
     EXPECT_EQ(load.code, 2) << load.out;
-    EXPECT_TRUE(load.Has("\" (a file of another user, nobody)")) << load.out;
+    EXPECT_TRUE(load.Has("\" (a file; this disk shows every file as nobody's, so whose it is cannot be told)"))
+        << load.out;
+    EXPECT_FALSE(load.Has("another user")) << load.out;
     EXPECT_TRUE(load.Has("Do not open the model with sqlite3 or any other tool")) << load.out;
     EXPECT_FALSE(load.Has("PRAGMA integrity_check")) << load.out;
     EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == change) << "the journal changed";

@@ -185,7 +185,7 @@ TEST_F(ModelLoadTest, APlantedHotJournalIsRefusedAndTheModelStaysAsItWas) {
     // is gone; the user's own interrupted edit is finished by SQLite.
     if (geteuid() == 0) {
         EXPECT_TRUE(r.Has("Do not open the model with sqlite3 or any other tool until that file has been removed by "
-                          "its owner or an administrator: opening the model would play it back into the model."))
+                          "its owner or an administrator: opening the model would make SQLite do so."))
             << r.out;
         EXPECT_FALSE(r.Has("PRAGMA integrity_check")) << r.out;
     } else {

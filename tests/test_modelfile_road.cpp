@@ -6,6 +6,7 @@
 // named call until the test has done its part.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -291,6 +292,143 @@ TEST_F(ModelRoadTest, AnotherUsersLogPutBesideTheModelDuringALoadIsNeitherReadNo
             EXPECT_FALSE(r.Has("PRAGMA integrity_check")) << r.out;
         }
         fs::remove(side);
+    }
+}
+
+// What SQLite answers to |sql| on the database at |db_path| (the first
+// column of its first row), opening it as any tool would: a hot journal
+// beside it is played back.
+std::string SqlSays(const fs::path& db_path, const std::string& sql) {
+    std::string said;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(U8(db_path).c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) said = sqlite3_errmsg(db);
+        else if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0) != nullptr)
+            said = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        else said = sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return said;
+}
+
+// A's own edit of the model in another program, killed before its commit
+// (as a crash stops it): true when it wrote into the model, leaving the
+// journal that undoes it; false when the model was locked.
+bool KilledEdit(const fs::path& model) {
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(U8(model).c_str(), &db);
+        // A cache of one page makes SQLite write the change into the file
+        // before its commit.
+        const int rc = sqlite3_exec(db,
+                                    "PRAGMA cache_size = 1; BEGIN; UPDATE vlm_table_metrics SET metric_name = "
+                                    "metric_name || '-renamed-with-a-long-suffix-that-moves-rows-between-pages'; "
+                                    "DELETE FROM vlm_table_options;",
+                                    nullptr, nullptr, nullptr);
+        _exit(rc == SQLITE_OK ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool JournalHoldsChange(const fs::path& journal) {
+    const std::string head = vlmtest::ReadFileBytes(journal).substr(0, 28);
+    return !head.empty() && head != std::string(head.size(), '\0');
+}
+
+// An edit of A's own killed while a save looks beside the model: the save
+// looks only while it holds the model's locks, so the edit either cannot
+// begin, or its journal is seen and refuses the save. Either way, opening
+// the model afterwards (as the refusal advises) gives a whole model, the
+// one before the edit or the saved one, never the new one with the old
+// journal played into it.
+TEST_F(ModelRoadTest, AnEditKilledWhileTheSaveLooksBesideTheModelNeverDamagesIt) {
+    const std::string options = "SELECT count(*) FROM vlm_table_options;";
+    const std::string before = SqlSays(m_Model, options);
+    ASSERT_NE(before, "0");
+    fs::create_directories(m_Dir / "out");
+    const Stop stops[] = {
+        {"fstatat", "example.vmd-journal", "after", 0},
+        {"fstatat", "example.vmd-journal", "after", 1},
+    };
+    int n = 0;
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(Shown(stop));
+        PausedRun run(MAKE_EXAMPLE_PATH, {U8(m_Shared), "--force"}, m_Dir / ("run" + std::to_string(++n)), stop);
+        ASSERT_TRUE(run.Reached()) << run.Finish().out;
+        const bool edited = KilledEdit(m_Model);
+        const auto& r = run.Finish();
+        const fs::path journal = U8(m_Model) + "-journal";
+        if (r.code == 0) {
+            EXPECT_FALSE(edited) << "the model was saved while an edit of it was under way\n" << r.out;
+            EXPECT_FALSE(JournalHoldsChange(journal)) << "a journal was left beside the new model\n" << r.out;
+        } else {
+            EXPECT_TRUE(r.Has("sqlite3 \"" + U8(m_Model) + "\" \"PRAGMA integrity_check\"")) << r.out;
+        }
+        EXPECT_FALSE(r.Has("Example model:") && r.code != 0) << r.out;
+        // Following the advice.
+        EXPECT_EQ(SqlSays(m_Model, "PRAGMA integrity_check;"), "ok") << r.out;
+        EXPECT_EQ(SqlSays(m_Model, options), before) << r.out;
+        const auto load = vlmtest::RunProgram(VLM_CMD_PATH, {"-m", U8(m_Model), "-o", U8(m_Dir / "out" / "r")},
+                                              m_Dir.path());
+        EXPECT_EQ(load.code, 0) << load.out;
+        fs::remove(journal);
+    }
+}
+
+// B takes the raster away for a moment between make_example's write of it
+// and its reading it back, putting a named pipe or a link of B's at its
+// name: make_example never waits on the pipe, reads nothing through the
+// link, and does not report an example the name no longer leads to; the
+// model it leaves runs once the raster is back.
+TEST_F(ModelRoadTest, WhatIsPutAtTheRastersNameAfterItIsWrittenIsNeverTakenForIt) {
+    const fs::path raster = m_Shared / "example.tif";
+    const fs::path away = m_Shared / "away.tif";
+    const fs::path secret = m_Mine / "secret.tif";
+    fs::copy_file(raster, secret);
+    fs::create_directories(m_Dir / "out");
+    struct Case {
+        const char* what;
+        std::vector<std::string> plant;  // as B, after the raster is moved away
+    };
+    const Case cases[] = {
+        {"a named pipe", {"run", "/usr/bin/mkfifo", "-m", "0666", U8(raster)}},
+        {"a link to nowhere", {"link", U8(m_Shared / "nowhere.tif"), U8(raster)}},
+        {"a link into A's folder", {"link", U8(secret), U8(raster)}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PausedRun run(MAKE_EXAMPLE_PATH, {U8(m_Shared), "--force"}, m_Dir / ("run" + std::to_string(++n)),
+                      {"renameat", "example.tif", "after", 0});
+        ASSERT_TRUE(run.Reached()) << run.Finish().out;
+        ASSERT_EQ(AsForeignUser({"rename", U8(raster), U8(away)}), 0);
+        ASSERT_EQ(AsForeignUser(c.plant), 0);
+        run.Release();
+        // A program that opened the pipe to read waits for a writer: it is
+        // told, and let go by one that writes nothing.
+        bool waited_on_pipe = false;
+        while (!run.Ended()) {
+            const int fd = ::open(raster.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                waited_on_pipe = S_ISFIFO(StatOf(raster).st_mode);
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto& r = run.Finish();
+        EXPECT_FALSE(waited_on_pipe) << r.out;
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_FALSE(r.Has("Example model:")) << r.out;
+        // B puts the raster back: what make_example left runs.
+        ASSERT_EQ(AsForeignUser({"rename", U8(away), U8(raster)}), 0);
+        const auto ran = vlmtest::RunProgram(VLM_CMD_PATH, {"-m", U8(m_Model), "-o", U8(m_Dir / "out" / "r")},
+                                             m_Dir.path());
+        EXPECT_EQ(ran.code, 0) << ran.out;
     }
 }
 

@@ -300,7 +300,7 @@ TEST_F(SharedFolderOutputs, ModelAndBatchSavesWriteNothingThroughALinkPlantedBes
     }
     // Beside the model itself a link leading to a file is what SQLite would
     // read as a journal: the save stops there and leaves it. Links leading
-    // nowhere are leftovers, taken away.
+    // nowhere hold no change: the save goes on, and leaves them too.
     const fs::path journal = U8(model_file) + "-journal";
     fs::create_symlink(Victim(), journal);
     std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(files);

@@ -351,12 +351,16 @@ TEST_F(PrivateSaves, ALockAnotherProgramHoldsOnTheResultFolderEndsTheSaveWithAMe
     const fs::path res = m_Dir / "res";
     fs::create_directories(res);
     ASSERT_EQ(::chmod(res.c_str(), 0755), 0);
+    // In a process group of its own: flock's sleep holds the lock too, and
+    // goes with the group.
     const pid_t holder = ::fork();
     if (holder == 0) {
+        ::setpgid(0, 0);
         ::execl(FOREIGN_USER_PATH, FOREIGN_USER_PATH, "run", "/usr/bin/flock", "-x", res.c_str(), "/bin/sleep", "40",
                 static_cast<char*>(nullptr));
         _exit(127);
     }
+    ::setpgid(holder, holder);
     ASSERT_GT(holder, 0);
     // The lock is taken once B's flock holds it: a lock of one's own cannot be had meanwhile.
     bool held = false;
@@ -369,7 +373,7 @@ TEST_F(PrivateSaves, ALockAnotherProgramHoldsOnTheResultFolderEndsTheSaveWithAMe
     const auto r = held ? vlmtest::RunProgram(VLM_CMD_PATH,
                                               {"-m", U8(m_Shared / "example.vmd"), "-o", U8(res) + "/"}, m_Dir.path())
                         : vlmtest::ProgramRun();
-    ::kill(holder, SIGTERM);
+    ::kill(-holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     ASSERT_TRUE(held) << "B's flock did not take the lock";
     EXPECT_NE(r.code, 0) << r.out;

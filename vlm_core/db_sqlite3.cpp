@@ -192,39 +192,46 @@ std::filesystem::path SideShown(const CWalkedName& walked, const std::string& en
     return shown;
 }
 
-// What an entry beside the model is and whose: "a file of yours", "a link
-// of another user, nobody".
-std::wstring SideEntryShown(const struct stat& st, bool own) {
-    return own ? EntryKind(st) + L" of yours" : EntryKind(st) + L" of another user, " + UserName(st.st_uid);
+// Whose a side file is, as far as its owner tells: a disk that makes owners
+// up shows anybody's file as the user's, so there it is nobody's in
+// particular.
+enum class Whose { Yours, Untold, Theirs };
+
+Whose SideOwner(const struct stat& st, int folder_fd) {
+    if (st.st_uid == ::geteuid()) return Whose::Yours;
+    return OwnedByUserIn(st.st_uid, folder_fd) ? Whose::Untold : Whose::Theirs;
 }
 
-// What opening the model would do with the side file of an ending.
-const wchar_t* SideFileTaken(const std::string& ending) {
-    if (ending == "-journal") return L"play it back into the model";
-    if (ending == "-wal") return L"read it as changes to the model";
-    return L"use it as the index of changes to the model";
+// What an entry beside the model is and whose: "a file of yours", "a link
+// of another user, nobody".
+std::wstring SideEntryShown(const struct stat& st, Whose whose) {
+    const std::wstring kind = FileKindText(st.st_mode);
+    if (whose == Whose::Yours) return kind + L" of yours";
+    if (whose == Whose::Untold)
+        return wfmt(L"%s; this disk shows every file as %s's, so whose it is cannot be told", kind,
+                    UserName(st.st_uid));
+    return kind + L" of another user, " + UserName(st.st_uid);
 }
 
 // The advice that loses nothing: the user's own interrupted edit is finished
-// by SQLite itself; another user's file is not to be played back by anybody,
-// and opening the model with any tool would.
-std::wstring SideFileAdvice(const std::wstring& path, bool own, const std::string& ending, const wchar_t* then) {
+// by SQLite itself; a file of anybody else's is not to be played back by
+// anybody, and opening the model with any tool would.
+std::wstring SideFileAdvice(const std::wstring& path, bool own, const wchar_t* then) {
     if (own)
         return wfmt(L"If an edit of the model in another program was interrupted, finish it by opening the model "
                     L"once with that program (for example: sqlite3 %s \"PRAGMA integrity_check\"), then %s; move "
                     L"the file away only if you do not know where it comes from",
                     Quoted(path), then);
-    return wfmt(L"Do not open the model with sqlite3 or any other tool until that file has been removed by its "
-                L"owner or an administrator: opening the model would %s",
-                SideFileTaken(ending));
+    return L"Do not open the model with sqlite3 or any other tool until that file has been removed by its owner or "
+           L"an administrator: opening the model would make SQLite do so";
 }
 
 std::wstring SideFileText(const std::wstring& path, const std::filesystem::path& side, const struct stat& st,
-                          bool own, const std::string& ending) {
+                          Whose whose, const std::string& ending) {
     return wfmt(L"The model file %s was not loaded: beside it stands %s (%s), which SQLite would %s. The program's "
                 L"own saves never leave one there. %s.",
-                Quoted(path), Quoted(FromPath(side)), SideEntryShown(st, own), SideFileUse(ending),
-                SideFileAdvice(path, own, ending, L"load the model again"));
+                Quoted(path), Quoted(FromPath(side)), SideEntryShown(st, whose), SideFileUse(ending),
+                SideFileAdvice(path, whose == Whose::Yours, L"load the model again"));
 }
 
 // A named pipe, a socket or a device beside the model holds no edit to
@@ -232,13 +239,21 @@ std::wstring SideFileText(const std::wstring& path, const std::filesystem::path&
 // remove it, never to open the model.
 bool SpecialSide(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode); }
 
-std::wstring SpecialSideText(const std::filesystem::path& side, const struct stat& st, bool own,
+std::wstring SpecialSideText(const std::filesystem::path& side, const struct stat& st, Whose whose,
                             const std::string& ending) {
-    return wfmt(L"beside it stands %s (%s), which holds no unfinished edit: %s. SQLite would %s, and a tool "
+    return wfmt(L"beside it stands %s (%s), which holds no unfinished edit: %s. SQLite would open it to %s, and a tool "
                 L"opening the model could stop on it for good; do not open the model with sqlite3 or any other "
                 L"tool until it is gone. %s",
-                Quoted(FromPath(side)), SideEntryShown(st, own), TypeProblem(st.st_mode), SideFileTaken(ending),
-                own ? L"Remove it" : L"Have it removed by its owner or an administrator");
+                Quoted(FromPath(side)), SideEntryShown(st, whose), TypeProblem(st.st_mode), SideFileUse(ending),
+                whose == Whose::Yours ? L"Remove it" : L"Have it removed by its owner or an administrator");
+}
+
+// A model in write-ahead-log mode that another program has open: what its
+// log holds is that program's own, to be kept.
+std::wstring ModelOpenElsewhereText(const std::wstring& path) {
+    return wfmt(L"The model file %s is locked by another program, which has it open and keeps its changes in the "
+                L"log beside it; close the model there and try again.",
+                Quoted(path));
 }
 
 // A load is stopped when one statement runs longer than this: a model file is
@@ -385,64 +400,110 @@ bool CDB_SQLite3::BuildModelFile(IModel_CAT& model, const std::wstring& path, in
     }
 }
 
-// Whether what stands beside the model |target| (|standing|: the model
-// file, if one stands there) lets a save replace it; the refusal is logged.
-// The user's own leftovers of finished changes are put in |own_sides|.
-static bool SideFilesLetSave(const CWalkedName& target, const std::wstring& path, const struct stat* standing,
-                             std::vector<std::pair<std::string, struct stat>>& own_sides) {
-    const uid_t me = ::geteuid();
-    // What SQLite would play back or read beside the model. Another user's
-    // refuses the save, and nothing of it is read, played back, replaced or
-    // kept. The user's own refuses it while it holds a change SQLite could
-    // still finish or undo: the file at the name may be half of that change,
-    // and a model made of it would be damaged. Leftovers of finished changes
-    // are taken away once the new file is in place, so that none can ever be
-    // played into it. A program writing into the model right now holds its
-    // journal beside it: that is a change under way, told as the lock it is.
-    if (standing != nullptr && S_ISREG(standing->st_mode) && HeldForChangeByOther(target.FolderFd(), target.Leaf())) {
+// Logs what keeps the model file at |path| from being used, by the outcome
+// of opening it (|refused|: the text of a refusal); false when nothing does.
+static bool OpenRefused(ModelBytes opened, const std::wstring& path, const std::wstring& refused) {
+    switch (opened) {
+    case ModelBytes::Locked:
         LogAdd(lmtError, ModelLockedText(path));
+        return true;
+    case ModelBytes::OpenElsewhere:
+        LogAdd(lmtError, ModelOpenElsewhereText(path));
+        return true;
+    case ModelBytes::Refused:
+        LogAdd(lmtError, refused);
+        return true;
+    default:
         return false;
     }
+}
+
+// Whether what stands beside the model |target| lets a save replace it,
+// asked under the model's locks so that no change begins or is cut short
+// unseen. A change SQLite could still finish refuses it: the model may be
+// half of it. The user's own leftovers (never a link) go into |own_sides|.
+static bool SideFilesLetSave(const CWalkedName& target, const std::wstring& path,
+                             std::vector<std::pair<std::string, struct stat>>& own_sides) {
     for (const char* ending : kModelSideEndings) {
         const std::string name = target.Leaf() + ending;
         struct stat st {};
         if (::fstatat(target.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        // A side file's owner proves it the user's only where owners are
-        // kept: on a disk that makes them up, anybody's shows the same one,
-        // so there it is told as somebody else's. A leftover that holds no
-        // change is taken away all the same, as the user's own would be.
-        const bool mine = st.st_uid == me;
-        const bool shown_mine = mine || OwnedByUserIn(st.st_uid, target.FolderFd());
+        const Whose whose = SideOwner(st, target.FolderFd());
         if (SpecialSide(st)) {
-            LogAdd(lmtError, CannotSaveModelText(path, SpecialSideText(SideShown(target, ending), st, mine, ending) +
+            LogAdd(lmtError, CannotSaveModelText(path, SpecialSideText(SideShown(target, ending), st, whose, ending) +
                                                            L", then save again"));
             return false;
         }
-        if (shown_mine && !SideFileHoldsChange(target.FolderFd(), name, ending, st)) {
-            own_sides.emplace_back(name, st);
+        if (whose != Whose::Theirs && !SideFileHoldsChange(target.FolderFd(), name, ending, st)) {
+            if (!S_ISLNK(st.st_mode)) own_sides.emplace_back(name, st);
             continue;
         }
+        const bool yours = whose == Whose::Yours;
         LogAdd(lmtError,
                CannotSaveModelText(path, wfmt(L"beside it stands %s (%s), which SQLite would %s; %s. %s",
-                                              Quoted(FromPath(SideShown(target, ending))), SideEntryShown(st, mine),
+                                              Quoted(FromPath(SideShown(target, ending))), SideEntryShown(st, whose),
                                               SideFileUse(ending),
-                                              mine ? L"saving now would lose that change or damage the model"
-                                                   : L"nothing of it is read or changed",
-                                              SideFileAdvice(path, mine, ending, L"save again"))));
+                                              yours ? L"saving now would lose that change or damage the model"
+                                                    : L"nothing of it is read or changed",
+                                              SideFileAdvice(path, yours, L"save again"))));
         return false;
     }
     return true;
 }
 
-bool ModelSaveAllowedBeside(const std::wstring& path) {
+// The save's own test of |target|, logged as the save logs a refusal: what
+// stands at the name, whose it is, the model's locks (taken through |held|
+// and kept there) and, under them, what stands beside it.
+static bool ModelSaveTest(const CWalkedName& target, const std::wstring& path, CFd& held,
+                          std::vector<std::pair<std::string, struct stat>>& own_sides) {
+    struct stat standing {};
+    const bool stands = target.StatLeaf(standing);
+    if (stands && S_ISDIR(standing.st_mode)) {
+        LogAdd(lmtError, CannotOpenModelText(path, L"it is a folder"));
+        return false;
+    }
+    // A named pipe, a socket or a device at the name belongs to a program
+    // that uses it: it is not a model to replace.
+    if (stands && !S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode)) {
+        LogAdd(lmtError, CannotSaveModelText(path, TypeProblem(standing.st_mode)));
+        return false;
+    }
+    // Another user's file at the name is never read, replaced or taken in;
+    // on disks that make owners up, the one a file of the user's shows is
+    // the user's.
+    if (stands && !OwnedByUserIn(standing.st_uid, target.FolderFd())) {
+        LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"%s belongs to another user (%s); a file of somebody else "
+                                                         L"is never replaced, so nothing is changed",
+                                                         Quoted(FromPath(target.Shown())), UserName(standing.st_uid))));
+        return false;
+    }
+    // A file the user has write-protected is not replaced, as writing into
+    // it would fail (the superuser writes into any file).
+    const uid_t me = ::geteuid();
+    if (stands && S_ISREG(standing.st_mode) && standing.st_uid == me && me != 0 &&
+        (standing.st_mode & S_IWUSR) == 0) {
+        LogAdd(lmtError, CannotSaveModelText(path, L"it is write-protected"));
+        return false;
+    }
+    // The user's own regular file is opened through a descriptor that
+    // follows no link and must reach the file just looked at; anything else
+    // at the name is left to the publishing road.
+    if (stands && S_ISREG(standing.st_mode)) {
+        std::wstring reason;
+        const ModelBytes opened = OpenModelFile(target.FolderFd(), target.Leaf(), &standing, true, held, reason);
+        if (OpenRefused(opened, path, CannotSaveModelText(path, reason))) return false;
+    }
+    return SideFilesLetSave(target, path, own_sides);
+}
+
+bool ModelSaveAllowed(const std::wstring& path) {
     CWalkedName target;
     std::wstring refusal;
     // A name that cannot be walked is told by the save itself.
     if (!WalkName(ToPath(path), WalkFor::Save, target, refusal)) return true;
-    struct stat standing {};
-    const bool stands = target.StatLeaf(standing);
+    CFd held;
     std::vector<std::pair<std::string, struct stat>> own_sides;
-    return SideFilesLetSave(target, path, stands ? &standing : nullptr, own_sides);
+    return ModelSaveTest(target, path, held, own_sides);
 }
 
 int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, bool rebuild, bool make_backup) {
@@ -455,63 +516,25 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
                                                                               : FromUtf8(std::generic_category().message(why))));
         return vlmFailure;
     }
-    struct stat standing {};
-    const bool stands = target.StatLeaf(standing);
-    if (stands && S_ISDIR(standing.st_mode)) {
-        LogAdd(lmtError, CannotOpenModelText(path, L"it is a folder"));
-        return vlmFailure;
-    }
-    // A named pipe, a socket or a device at the name belongs to a program
-    // that uses it: it is not a model to replace.
-    if (stands && !S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode)) {
-        LogAdd(lmtError, CannotSaveModelText(path, TypeProblem(standing.st_mode)));
-        return vlmFailure;
-    }
-    // On disks that make owners up, the owner a file the user makes there
-    // shows is the user's; it is asked only when another owner shows.
-    const uid_t me = ::geteuid();
-    auto own = [&](uid_t owner) { return OwnedByUserIn(owner, target.FolderFd()); };
-    std::vector<std::pair<std::string, struct stat>> own_sides;
-    if (!SideFilesLetSave(target, path, stands ? &standing : nullptr, own_sides)) return vlmFailure;
-    // The earlier file is read only when it is the user's own regular file,
-    // through a descriptor that follows no link and must reach the file just
-    // looked at. Anything else at the name is left to the publishing road,
-    // which refuses another user's file and replaces the user's own.
-    // Another user's file at the name is never read, replaced or taken in.
-    if (stands && !own(standing.st_uid)) {
-        LogAdd(lmtError, CannotSaveModelText(path, wfmt(L"%s belongs to another user (%s); a file of somebody else "
-                                                         L"is never replaced, so nothing is changed",
-                                                         Quoted(FromPath(target.Shown())), UserName(standing.st_uid))));
-        return vlmFailure;
-    }
-    // A file the user has write-protected is not replaced, as writing into
-    // it would fail (the superuser writes into any file).
-    if (stands && S_ISREG(standing.st_mode) && standing.st_uid == me && me != 0 &&
-        (standing.st_mode & S_IWUSR) == 0) {
-        LogAdd(lmtError, CannotSaveModelText(path, L"it is write-protected"));
-        return vlmFailure;
-    }
-    std::string earlier;
-    bool carry = false;
     // Held until the new file is in place: no SQLite program can begin a
     // change of the earlier file meanwhile, which the new one would lose.
     CFd held;
-    if (stands && S_ISREG(standing.st_mode)) {
+    std::vector<std::pair<std::string, struct stat>> own_sides;
+    if (!ModelSaveTest(target, path, held, own_sides)) return vlmFailure;
+    std::string earlier;
+    bool carry = false;
+    if (held.Valid()) {
         std::wstring reason;
-        switch (ReadModelBytes(target.FolderFd(), target.Leaf(), &standing, earlier, reason, &held)) {
+        switch (ReadOpenModel(held.Get(), earlier, reason)) {
         case ModelBytes::Read:
             carry = true;
             break;
-        case ModelBytes::Missing:
-        case ModelBytes::NotADatabase:
-            // No model to carry over: the new file replaces it whole.
-            break;
-        case ModelBytes::Locked:
-            LogAdd(lmtError, ModelLockedText(path));
-            return vlmFailure;
         case ModelBytes::Refused:
             LogAdd(lmtError, CannotSaveModelText(path, reason));
             return vlmFailure;
+        default:
+            // No model to carry over: the new file replaces it whole.
+            break;
         }
     }
     if (make_backup && carry) PublishBackup(path, earlier);
@@ -549,8 +572,8 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
         LogAdd(lmtError, error);
         return vlmFailure;
     }
-    // The leftovers beside the earlier file, as they were looked at: one
-    // that changed since is somebody's new work and stays.
+    // The leftovers beside the earlier file, as they were looked at under
+    // its locks: one that changed since is somebody's new work and stays.
     for (const auto& side : own_sides) {
         struct stat now {};
         if (::fstatat(target.FolderFd(), side.first.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -809,58 +832,57 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
                                                        : FromUtf8(std::generic_category().message(why))));
         return vlmFailure;
     }
+    // Opened and locked first: what stands beside the model is looked at
+    // while no program can change the model.
+    CFd file;
+    std::wstring reason;
+    const ModelBytes opened = OpenModelFile(walked.FolderFd(), walked.Leaf(), nullptr, false, file, reason);
+    // A file that is simply missing is not a model; nothing is created.
+    if (opened == ModelBytes::Missing || OpenRefused(opened, path, CannotLoadModelText(path, reason)))
+        return vlmFailure;
+    // A program writing into the model right now holds its journal beside
+    // it: that is a change under way, told as the lock it is.
+    if (HeldForChangeByOther(file.Get(), walked.FolderFd(), walked.Leaf())) {
+        LogAdd(lmtError, ModelLockedText(path));
+        return vlmFailure;
+    }
     // The user's own leftovers of finished changes (an empty or zeroed
     // journal, a log without frames, an index) are what SQLite itself would
     // neither play back nor mind: they are left and the model is loaded.
-    // A side file's owner proves it the user's only where owners are kept.
     auto side_refusal = [&]() {
-        const uid_t me = ::geteuid();
         for (const char* ending : kModelSideEndings) {
             const std::string name = walked.Leaf() + ending;
             struct stat st {};
             if (::fstatat(walked.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            const bool own = st.st_uid == me;
+            const Whose whose = SideOwner(st, walked.FolderFd());
             if (SpecialSide(st)) {
                 LogAdd(lmtError, wfmt(L"The model file %s was not loaded: %s, then load the model again.",
-                                      Quoted(path), SpecialSideText(SideShown(walked, ending), st, own, ending)));
+                                      Quoted(path), SpecialSideText(SideShown(walked, ending), st, whose, ending)));
                 return true;
             }
-            // A leftover is harmless whatever owner a disk shows for it.
-            if ((own || OwnedByUserIn(st.st_uid, walked.FolderFd())) &&
-                !SideFileHoldsChange(walked.FolderFd(), name, ending, st))
-                continue;
-            LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), st, own, ending));
+            if (whose != Whose::Theirs && !SideFileHoldsChange(walked.FolderFd(), name, ending, st)) continue;
+            if (std::strcmp(ending, "-wal") == 0 && OpenInLogModeElsewhere(file.Get()))
+                LogAdd(lmtError, ModelOpenElsewhereText(path));
+            else
+                LogAdd(lmtError, SideFileText(path, SideShown(walked, ending), st, whose, ending));
             return true;
         }
         return false;
     };
-    // A program writing into the model right now holds its journal beside
-    // it: that is a change under way, told as the lock it is.
-    if (HeldForChangeByOther(walked.FolderFd(), walked.Leaf())) {
-        LogAdd(lmtError, ModelLockedText(path));
-        return vlmFailure;
-    }
     if (side_refusal()) return vlmFailure;
     std::string bytes;
-    std::wstring reason;
-    switch (ReadModelBytes(walked.FolderFd(), walked.Leaf(), nullptr, bytes, reason)) {
-    case ModelBytes::Missing:
-        // A file that is simply missing is not a model; nothing is created.
-        return vlmFailure;
-    case ModelBytes::Locked:
-        LogAdd(lmtError, ModelLockedText(path));
-        return vlmFailure;
+    switch (ReadOpenModel(file.Get(), bytes, reason)) {
     case ModelBytes::Refused:
         LogAdd(lmtError, CannotLoadModelText(path, reason));
         return vlmFailure;
     case ModelBytes::NotADatabase:
         // Not a model file: refused as soon as its header is read.
         return vlmFailure;
-    case ModelBytes::Read:
+    default:
         break;
     }
-    // One that came while the file was read may belong to a change the bytes
-    // read are half of.
+    // A log that came while the file was read holds changes the bytes read
+    // lack (in that mode a writer takes no lock on the model itself).
     if (side_refusal()) return vlmFailure;
     try {
         m_Connection = std::make_shared<sqlite3_connection>();

@@ -160,11 +160,11 @@ private:
 
 std::shared_ptr<IDB_Proxy> create_DB_SQLite3();
 
-// Whether a save to |path| would be let through by what stands beside the
-// model (a journal, a log, an index) and by its lock, asked before a program
-// writes files that belong with the model; a refusal is logged as the save
-// itself logs it.
-bool ModelSaveAllowedBeside(const std::wstring& path);
+// Whether a save to |path| would go through, asked before a program writes
+// files that belong with the model: the save's own test (what stands at the
+// name and beside it, looked at under the model's locks, taken and dropped);
+// a refusal is logged as the save itself logs it.
+bool ModelSaveAllowed(const std::wstring& path);
 
 // The layer record of a row of the layer table (columns 1 to 18 of the
 // model's layer query); file names keep bytes that are not UTF-8.

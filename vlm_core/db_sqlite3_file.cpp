@@ -29,42 +29,52 @@ const wchar_t* SideFileUse(const std::string& ending) {
     return L"use as the index of changes to the model";
 }
 
-std::wstring EntryKind(const struct stat& st) {
-    if (S_ISLNK(st.st_mode)) return L"a link";
-    if (S_ISDIR(st.st_mode)) return L"a folder";
-    if (S_ISREG(st.st_mode)) return L"a file";
-    return L"a special file";
-}
-
-std::wstring TypeProblem(mode_t mode) {
-    if (S_ISDIR(mode)) return L"it is a folder, not a file";
-    if (S_ISFIFO(mode)) return L"it is a named pipe, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return L"it is a device, not a regular file";
-    if (S_ISSOCK(mode)) return L"it is a socket, not a regular file";
-    return L"it is not a regular file";
-}
-
 namespace {
 
 std::wstring SystemReason(int error) { return FromUtf8(std::generic_category().message(error)); }
 
-
 // SQLite's locks are byte ranges far into the file (a gigabyte in): a
 // reader holds the shared range, which a writer must hold alone to change
 // the file, and takes the pending byte first, as a writer waiting for the
-// readers to leave holds it.
+// readers to leave holds it. In write-ahead-log mode the writer holds a
+// byte of the index beside the model instead.
 constexpr off_t kPendingByte = 0x40000000;
 constexpr off_t kReservedByte = kPendingByte + 1;
 constexpr off_t kSharedFirst = kPendingByte + 2;
 constexpr off_t kSharedSize = 510;
+constexpr off_t kLogWriterByte = 120;
 
-bool LockRange(int fd, short type, off_t start, off_t length) {
+// Locks of open file descriptions: they belong to the descriptor, so a
+// lock taken here is never dropped by a close elsewhere in the program.
+struct flock Range(short type, off_t start, off_t length) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = start;
     lock.l_len = length;
+    return lock;
+}
+
+bool LockRange(int fd, short type, off_t start, off_t length) {
+    struct flock lock = Range(type, start, length);
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// True when another program holds a lock on the range that a lock of
+// |type| through |fd| would meet. Only asked; a file system without such
+// locks answers false.
+bool HeldByOther(int fd, short type, off_t start, off_t length) {
+    struct flock lock = Range(type, start, length);
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// Takes the lock of a writer on the range through |fd|: false while another
+// program holds any lock there. A descriptor open for reading only can take
+// no such lock: it then only asks.
+bool TakeWriteLock(int fd, off_t start, off_t length) {
+    if (LockRange(fd, F_WRLCK, start, length)) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    return errno != EBADF || !HeldByOther(fd, F_WRLCK, start, length);
 }
 
 // Takes SQLite's shared lock through |fd|; false while a writer holds the file.
@@ -84,41 +94,12 @@ bool TakeSharedLock(int fd) {
     return false;
 }
 
-// Takes SQLite's reserved lock through |fd| (held with the shared one):
-// false while another program holds it, or more, for a change of its own.
-// A descriptor open for reading only can take no such lock: it then only
-// asks whether another holds it.
-bool TakeReservedLock(int fd) {
-    if (LockRange(fd, F_WRLCK, kReservedByte, 1)) return true;
-    if (errno == EAGAIN || errno == EACCES) return false;
-    if (errno != EBADF) return true;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kReservedByte;
-    lock.l_len = 1;
-    return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK;
-}
-
-// A model in write-ahead-log mode is written with no lock on the file
-// itself: every program that has it open holds the shared range as long as
-// it has, and writes through the log. A save replacing such a model takes
-// that range alone (false while another program has the model open, the
-// log's change then being its own), and holding it keeps any program from
-// opening the model until the new file is in place.
-bool TakeLogModeLock(int fd) {
+// Whether the model open as |fd| is in write-ahead-log mode (its header's
+// read and write versions).
+bool InLogMode(int fd) {
     unsigned char versions[2] = {0, 0};
-    if (::pread(fd, versions, sizeof versions, 18) != static_cast<ssize_t>(sizeof versions)) return true;
-    if (versions[0] != 2 && versions[1] != 2) return true;
-    if (LockRange(fd, F_WRLCK, kSharedFirst, kSharedSize)) return true;
-    if (errno == EAGAIN || errno == EACCES) return false;
-    if (errno != EBADF) return true;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kSharedFirst;
-    lock.l_len = kSharedSize;
-    return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK;
+    if (::pread(fd, versions, sizeof versions, 18) != static_cast<ssize_t>(sizeof versions)) return false;
+    return versions[0] == 2 || versions[1] == 2;
 }
 
 uint32_t BigEndian32(const unsigned char* p) {
@@ -167,15 +148,14 @@ bool DatabaseLength(const std::string& head, uint64_t file_size, uint64_t& lengt
 
 }  // namespace
 
-ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct stat* expected, std::string& bytes,
-                          std::wstring& reason, CFd* hold) {
-    bytes.clear();
+ModelBytes OpenModelFile(int folder_fd, const std::string& leaf, const struct stat* expected, bool for_save,
+                         CFd& file, std::wstring& reason) {
     reason.clear();
-    CFd file;
+    file.Reset(-1);
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // A save opens the file for writing too (it writes nothing through it),
-    // so that it can hold SQLite's lock of a writer on it.
-    if (hold != nullptr) file.Reset(::openat(folder_fd, leaf.c_str(), O_RDWR | kFlags));
+    // A save writes nothing through it; it opens it for writing to hold a
+    // writer's lock.
+    if (for_save) file.Reset(::openat(folder_fd, leaf.c_str(), O_RDWR | kFlags));
     if (!file.Valid()) file.Reset(::openat(folder_fd, leaf.c_str(), O_RDONLY | kFlags));
     if (!file.Valid()) {
         const int why = errno;
@@ -191,28 +171,38 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
         return ModelBytes::Refused;
     }
     struct stat st {};
-    if (::fstat(file.Get(), &st) != 0) {
-        reason = SystemReason(errno);
-        return ModelBytes::Refused;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        reason = TypeProblem(st.st_mode);
-        return ModelBytes::Refused;
-    }
-    if (expected != nullptr && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino)) {
+    if (::fstat(file.Get(), &st) != 0) reason = SystemReason(errno);
+    else if (!S_ISREG(st.st_mode)) reason = TypeProblem(st.st_mode);
+    else if (expected != nullptr && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino))
         reason = L"the file was replaced by another one meanwhile";
+    if (!reason.empty()) {
+        file.Reset(-1);
         return ModelBytes::Refused;
     }
-    // Released with the descriptor.
-    if (!TakeSharedLock(file.Get())) return ModelBytes::Locked;
-    if (hold != nullptr && (!TakeReservedLock(file.Get()) || !TakeLogModeLock(file.Get()))) return ModelBytes::Locked;
+    ModelBytes taken = ModelBytes::Read;
+    if (!TakeSharedLock(file.Get()) || (for_save && !TakeWriteLock(file.Get(), kReservedByte, 1)))
+        taken = ModelBytes::Locked;
+    else if (for_save && InLogMode(file.Get()) && !TakeWriteLock(file.Get(), kSharedFirst, kSharedSize))
+        taken = ModelBytes::OpenElsewhere;
+    if (taken != ModelBytes::Read) file.Reset(-1);
+    return taken;
+}
+
+ModelBytes ReadOpenModel(int fd, std::string& bytes, std::wstring& reason) {
+    bytes.clear();
+    reason.clear();
     try {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            reason = SystemReason(errno);
+            return ModelBytes::Refused;
+        }
         std::string head;
-        int err = ReadStart(file.Get(), kHeaderBytes, head);
+        int err = ReadStart(fd, kHeaderBytes, head);
         uint64_t length = 0;
         if (err == 0 && !head.empty() && !DatabaseLength(head, static_cast<uint64_t>(st.st_size), length))
             return ModelBytes::NotADatabase;
-        if (err == 0 && length > 0) err = ReadStart(file.Get(), length, bytes);
+        if (err == 0 && length > 0) err = ReadStart(fd, length, bytes);
         if (err != 0) {
             reason = SystemReason(err);
             return ModelBytes::Refused;
@@ -223,37 +213,21 @@ ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct s
         reason = L"there is not enough memory to read it";
         return ModelBytes::Refused;
     }
-    if (hold != nullptr) hold->Reset(file.Release());
     return ModelBytes::Read;
 }
 
-bool HeldForChangeByOther(int folder_fd, const std::string& leaf) {
-    struct stat st {};
-    if (::fstatat(folder_fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
-    CFd file(::openat(folder_fd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.Valid()) return false;
-    // A writer holds the reserved byte, then the pending one, then the whole
-    // shared range, each for writing; readers hold theirs for reading only,
-    // so any lock for writing in the range is a change under way.
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kPendingByte;
-    lock.l_len = kSharedFirst + kSharedSize - kPendingByte;
-    if (::fcntl(file.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) return true;
-    // In write-ahead-log mode the writer's lock is a byte of the index
-    // beside the model (120 bytes in), held for writing while it changes.
+bool HeldForChangeByOther(int fd, int folder_fd, const std::string& leaf) {
+    // Readers hold their ranges for reading only, so any lock for writing
+    // from the pending byte to the end of the shared range is a writer's.
+    if (HeldByOther(fd, F_RDLCK, kPendingByte, kSharedFirst + kSharedSize - kPendingByte)) return true;
     const std::string index = leaf + "-shm";
-    if (::fstatat(folder_fd, index.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
     CFd shm(::openat(folder_fd, index.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!shm.Valid()) return false;
-    struct flock writer {};
-    writer.l_type = F_RDLCK;
-    writer.l_whence = SEEK_SET;
-    writer.l_start = 120;
-    writer.l_len = 1;
-    return ::fcntl(shm.Get(), F_OFD_GETLK, &writer) == 0 && writer.l_type != F_UNLCK;
+    struct stat st {};
+    return shm.Valid() && ::fstat(shm.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+           HeldByOther(shm.Get(), F_RDLCK, kLogWriterByte, 1);
 }
+
+bool OpenInLogModeElsewhere(int fd) { return InLogMode(fd) && HeldByOther(fd, F_WRLCK, kSharedFirst, kSharedSize); }
 
 bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::string& ending, const struct stat& st) {
     // SQLite follows a link at a side name: what it leads to is what counts,

@@ -19,44 +19,42 @@ extern const char* const kModelSideEndings[3];
 // What SQLite would do with the file of an ending, as a clause.
 const wchar_t* SideFileUse(const std::string& ending);
 
-// Why an entry of the mode |mode| is not taken as a file, as a clause ("it
-// is a socket, not a regular file").
-std::wstring TypeProblem(mode_t mode);
-
-// What an entry is, as a noun with its article ("a link", "a folder", "a
-// file", "a special file").
-std::wstring EntryKind(const struct stat& st);
-
-// Outcome of ReadModelBytes: read; nothing stands at the name; locked by a
-// program writing into it; refused (not a regular file, or it cannot be
-// opened or read: |reason| says why); not an SQLite database (its header
+// Outcome of opening or reading a model file: done; nothing stands at the
+// name; locked by a program writing into it; a model in write-ahead-log mode
+// that another program has open; refused (not a regular file, or it cannot
+// be opened or read: |reason| says why); not an SQLite database (its header
 // says so: nothing past it was read).
-enum class ModelBytes { Read, Missing, Locked, Refused, NotADatabase };
+enum class ModelBytes { Read, Missing, Locked, OpenElsewhere, Refused, NotADatabase };
 
-// Reads the regular file |leaf| of the folder |folder_fd| through one
-// descriptor opened without following a link (and without waiting on a
-// named pipe). With |expected|, the file opened must be that one (device and
-// inode), or it counts as refused: it was swapped after it was looked at.
-// The database header is read first: a file that is no SQLite database is
-// answered at once, and of one that is, no more is read than its pages
-// (page size times page count, or the size it had when opened), into one
-// buffer, however the file grows meanwhile. An empty file is an empty
-// database. The read holds SQLite's shared lock on the file, through that
-// descriptor, so that no SQLite writer changes it meanwhile; a file a writer
-// holds (waited for a second) is answered as locked. With |hold| (a save),
-// a file another program holds open for a change (SQLite's reserved lock or
-// more) is answered as locked as well, and the descriptor stays in |hold|
-// with the locks (released when it is closed), so that none can begin one
-// until the save is done.
-ModelBytes ReadModelBytes(int folder_fd, const std::string& leaf, const struct stat* expected, std::string& bytes,
-                          std::wstring& reason, CFd* hold = nullptr);
+// Opens the regular file |leaf| of the folder |folder_fd| into |file|,
+// without following a link or waiting on a named pipe, and takes SQLite's
+// shared lock through it (a file a writer holds, waited for a second, is
+// locked). With |expected|, the file opened must be that one (device and
+// inode), or it is refused: it was swapped after it was looked at. A save
+// (|for_save|) opens it for writing too, to hold the reserved lock and, in
+// write-ahead-log mode, the whole shared range: while |file| stays open no
+// other program can begin a change of it or open it in that mode. The
+// locks go with the descriptor.
+ModelBytes OpenModelFile(int folder_fd, const std::string& leaf, const struct stat* expected, bool for_save,
+                         CFd& file, std::wstring& reason);
 
-// True when another program holds the regular file |leaf| of the folder
-// |folder_fd| open for a change of its own (SQLite's reserved lock or more):
-// whatever stands beside it then is that change under way, not an
-// interrupted one. Only asked, never taken; a file system without such locks
-// answers false.
-bool HeldForChangeByOther(int folder_fd, const std::string& leaf);
+// Reads the model of the file OpenModelFile opened: its header first (a file
+// that is no SQLite database is answered at once), then no more than its
+// pages (page size times page count, or its size), into one buffer, however
+// the file grows meanwhile. An empty file is an empty database.
+ModelBytes ReadOpenModel(int fd, std::string& bytes, std::wstring& reason);
+
+// True when another program holds the model open as |fd| (named |leaf| in
+// the folder |folder_fd|) for a change of its own (SQLite's reserved lock or
+// more, or the writer's byte of the log's index): whatever stands beside it
+// then is that change under way, not an interrupted one. Only asked, never
+// taken; a file system without such locks answers false.
+bool HeldForChangeByOther(int fd, int folder_fd, const std::string& leaf);
+
+// True when the model open as |fd| is in write-ahead-log mode and another
+// program has it open: what its log holds is that program's, not an
+// interrupted edit.
+bool OpenInLogModeElsewhere(int fd);
 
 // A side file (at |name|, status |st|, of the ending |ending|) that holds a
 // change SQLite could still finish or undo: a journal whose header is not

@@ -17,29 +17,19 @@ namespace {
 
 std::wstring SystemReason(int error) { return FromUtf8(std::generic_category().message(error)); }
 
-// The clause for a file type other than a regular file; empty for a regular file.
-std::wstring TypeProblem(mode_t mode, bool folders_too) {
-    if (S_ISREG(mode)) return std::wstring();
-    if (S_ISFIFO(mode)) return L"it is a named pipe, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return L"it is a device, not a regular file";
-    if (S_ISSOCK(mode)) return L"it is a socket, not a regular file";
-    if (S_ISDIR(mode)) return folders_too ? L"it is a folder, not a file" : std::wstring();
-    return folders_too ? L"it is not a regular file" : std::wstring();
-}
-
 }  // namespace
 
 std::wstring RegularFileProblem(const std::wstring& path) {
     if (path.empty()) return L"no file name is given";
     struct stat st {};
     if (::stat(ToUtf8(path).c_str(), &st) != 0) return SystemReason(errno);
-    return TypeProblem(st.st_mode, true);
+    return TypeProblem(st.st_mode);
 }
 
 std::wstring SpecialFileProblem(const std::wstring& path) {
     struct stat st {};
     if (path.empty() || ::stat(ToUtf8(path).c_str(), &st) != 0) return std::wstring();
-    return TypeProblem(st.st_mode, false);
+    return S_ISDIR(st.st_mode) ? std::wstring() : TypeProblem(st.st_mode);
 }
 
 InputRead ReadInputFile(const std::wstring& path, uint64_t max_bytes, std::string& bytes, std::wstring& reason) {
@@ -58,7 +48,7 @@ InputRead ReadInputFile(const std::wstring& path, uint64_t max_bytes, std::strin
         reason = SystemReason(errno);
         return InputRead::CannotOpen;
     }
-    reason = TypeProblem(st.st_mode, true);
+    reason = TypeProblem(st.st_mode);
     if (!reason.empty()) return S_ISDIR(st.st_mode) ? InputRead::CannotOpen : InputRead::Refused;
     const auto size = static_cast<uint64_t>(st.st_size);
     if (size > max_bytes) {
@@ -129,13 +119,19 @@ std::wstring EscapeControls(const std::wstring& text) {
 }
 
 std::wstring FileKindText(mode_t mode) {
-    if (S_ISREG(mode)) return L"a regular file";
+    if (S_ISREG(mode)) return L"a file";
     if (S_ISFIFO(mode)) return L"a named pipe";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return L"a device";
     if (S_ISSOCK(mode)) return L"a socket";
     if (S_ISDIR(mode)) return L"a folder";
     if (S_ISLNK(mode)) return L"a link";
     return L"a special file";
+}
+
+std::wstring TypeProblem(mode_t mode) {
+    if (S_ISREG(mode)) return std::wstring();
+    if (S_ISDIR(mode)) return L"it is a folder, not a file";
+    return L"it is " + FileKindText(mode) + L", not a regular file";
 }
 
 }  // namespace vlm

@@ -38,9 +38,13 @@ InputRead ReadInputFile(const std::wstring& path, uint64_t max_bytes, std::strin
 // |bytes| emptied either way).
 int ReadRestOf(int fd, uint64_t max_bytes, std::string& bytes);
 
-// What an entry of the file type in |mode| is, for a message: "a named pipe",
-// "a socket", "a device", "a folder", "a link", "a regular file".
+// What an entry of the file type in |mode| is, for a message: "a file", "a
+// named pipe", "a socket", "a device", "a folder", "a link", "a special file".
 std::wstring FileKindText(mode_t mode);
+
+// Why an entry of the file type in |mode| is not read as a file, as a clause
+// ("it is a named pipe, not a regular file"); empty for a regular file.
+std::wstring TypeProblem(mode_t mode);
 
 // Drops a UTF-8 byte-order mark from the start of a text, as many editors
 // write one.

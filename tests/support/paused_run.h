@@ -58,6 +58,10 @@ public:
         }
         return false;
     }
+    // Lets the program go on without waiting for its end.
+    void Release() { WriteFileBytes(m_Handshake / "go", ""); }
+    // True once the program has ended.
+    bool Ended() const { return m_Ended; }
     // Lets the program go on and waits for its end.
     const ProgramRun& Finish() {
         if (m_Thread.joinable()) {
