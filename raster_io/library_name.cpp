@@ -92,23 +92,45 @@ std::wstring Absolute(const std::wstring& path) {
 
 std::string LibraryName(const std::wstring& path) { return vlm::NarrowString(Absolute(path)); }
 
-LibraryNameCheck CheckLibraryName(const std::wstring& path) {
+LibraryNameCheck CheckLibraryName(const std::wstring& path) { return CLibraryFile().Open(path); }
+
+LibraryNameCheck CLibraryFile::Open(const std::wstring& path) {
+    m_Path = path;
+    m_Name.clear();
     if (path.empty()) return {LibraryNameKind::kMissing, L"no file name is given"};
     const std::string absolute = LibraryName(path);
     if (MeantAsVirtual(path, absolute)) return {LibraryNameKind::kVirtual, kVirtualReason};
-    struct stat st {};
-    if (::stat(absolute.c_str(), &st) != 0) {
-        const int error = errno;
+    std::wstring reason;
+    switch (m_File.Open(Absolute(path), reason)) {
+    case vlm::InputRead::Ok:
+        break;
+    case vlm::InputRead::Refused:
+        return {LibraryNameKind::kNotRegular, reason};
+    case vlm::InputRead::CannotOpen:
         // Only a name that is no file may be read as an address or a prefix.
-        if (HasScheme(path)) return {LibraryNameKind::kNetwork, kNetworkReason};
-        if (HasDriverPrefix(path)) return {LibraryNameKind::kPrefix, kPrefixReason};
-        return {LibraryNameKind::kMissing, vlm::FromUtf8(std::generic_category().message(error))};
+        if (m_File.Error() == ENOENT || m_File.Error() == ENOTDIR) {
+            if (HasScheme(path)) return {LibraryNameKind::kNetwork, kNetworkReason};
+            if (HasDriverPrefix(path)) return {LibraryNameKind::kPrefix, kPrefixReason};
+            return {LibraryNameKind::kMissing, reason};
+        }
+        return {LibraryNameKind::kNotRegular, reason};
     }
-    if (!S_ISREG(st.st_mode)) {
-        const std::wstring reason = vlm::RegularFileProblem(Absolute(path));
-        return {LibraryNameKind::kNotRegular, reason.empty() ? L"it is not a regular file" : reason};
-    }
+    const std::filesystem::path folder = vlm::NameThrough(m_File.Walked().FolderFd());
+    if (folder.empty()) return {LibraryNameKind::kNotRegular, L"its folder cannot be reached through /proc"};
+    m_Name = (folder / m_File.Walked().Leaf()).native();
     return {LibraryNameKind::kPlainFile, std::wstring()};
+}
+
+std::wstring CLibraryFile::Changed(const vlm::InputIdentity& grid) const {
+    struct stat now {};
+    const struct stat& opened = m_File.Status();
+    if (!m_File.Walked().StatLeaf(now) || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino)
+        return L"another file was put under its name while it was opened";
+    return vlm::HoldToSeen(Absolute(m_Path), grid);
+}
+
+std::wstring CLibraryFile::Shown(const std::wstring& text) const {
+    return vlm::ShownThrough(text, m_File.Walked().FolderFd(), m_File.Walked().FolderShown());
 }
 
 std::wstring LibraryNameProblem(const std::wstring& path) { return CheckLibraryName(path).reason; }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "vlm_core/inputfile.h"
+
 namespace vlm_io {
 
 // How a name stands before GDAL; kPlainFile is the one that may be read.
@@ -23,8 +25,32 @@ struct LibraryNameCheck {
     std::wstring reason;  // a clause, as FileNotReadText takes it; empty for kPlainFile
 };
 
-// Whether the layer's file may be read through GDAL, and why not.
+// Whether the layer's file may be read through GDAL, and why not: the file
+// is opened by the input road (see vlm::CInputFile) and let go again.
 LibraryNameCheck CheckLibraryName(const std::wstring& path);
+
+// A layer's file opened by the input road for GDAL, which opens by name and
+// reads side files beside it (a header, a world file, its metadata): GDAL is
+// handed a name that reaches the file's folder through the descriptor the
+// walk holds, so the file and its side files come from the folder the walk
+// found, whatever is renamed on the way to it meanwhile.
+class CLibraryFile {
+public:
+    LibraryNameCheck Open(const std::wstring& path);
+    // The name for GDAL, good while this object lives.
+    const std::string& Name() const { return m_Name; }
+    // Whether the name still leads to the file opened (nothing was put
+    // under it since), and, while a run runs, its grid is the one checked:
+    // the reason as a clause, empty when it is.
+    std::wstring Changed(const vlm::InputIdentity& grid) const;
+    // A text of GDAL's with the folder's name put back for the descriptor's.
+    std::wstring Shown(const std::wstring& text) const;
+
+private:
+    std::wstring m_Path;
+    vlm::CInputFile m_File;
+    std::string m_Name;
+};
 
 // The reason clause of CheckLibraryName; empty when the file may be read.
 std::wstring LibraryNameProblem(const std::wstring& path);
