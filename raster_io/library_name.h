@@ -31,25 +31,33 @@ LibraryNameCheck CheckLibraryName(const std::wstring& path);
 
 // A layer's file opened by the input road for GDAL, which opens by name and
 // reads side files beside it (a header, a world file, its metadata): GDAL is
-// handed a name that reaches the file's folder through the descriptor the
-// walk holds, so the file and its side files come from the folder the walk
-// found, whatever is renamed on the way to it meanwhile.
+// handed a name of a file system of the program's own that gives the very
+// file opened for the layer's name and takes side files from the folder the
+// walk found (never followed, only regular files), whatever is put on the
+// way to it or under its names meanwhile.
 class CLibraryFile {
 public:
+    CLibraryFile() = default;
+    ~CLibraryFile();
+    CLibraryFile(const CLibraryFile&) = delete;
+    CLibraryFile& operator=(const CLibraryFile&) = delete;
+
     LibraryNameCheck Open(const std::wstring& path);
     // The name for GDAL, good while this object lives.
     const std::string& Name() const { return m_Name; }
-    // Whether the name still leads to the file opened (nothing was put
-    // under it since), and, while a run runs, its grid is the one checked:
-    // the reason as a clause, empty when it is.
+    // While a run runs, why the grid GDAL found is not the one the check
+    // saw, as a clause; empty when it is (or no run runs).
     std::wstring Changed(const vlm::InputIdentity& grid) const;
     // A text of GDAL's with the folder's name put back for the descriptor's.
     std::wstring Shown(const std::wstring& text) const;
 
 private:
+    void Unregister();
+
     std::wstring m_Path;
     vlm::CInputFile m_File;
     std::string m_Name;
+    int m_Registered = -1;  // the folder descriptor GDAL's names go through
 };
 
 // The reason clause of CheckLibraryName; empty when the file may be read.
