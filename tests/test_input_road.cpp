@@ -204,11 +204,11 @@ TEST_F(InputRoadTest, TheUsersOwnLinksInOwnFoldersStillLoad) {
     EXPECT_TRUE(ResultsHold("cropland")) << run.out;
 }
 
-// Between the check and the run's read of the second map of a batch (the run
-// stands at the first map's patch-id raster), the second map is replaced: by
-// a named pipe, which is refused unread without waiting for a writer, or by
-// a larger map, which is refused naming the file instead of being read as
-// its top-left corner.
+// The second map of a batch is replaced while the run stands at its second
+// look at the map's name (the check passed, "Analyzing file" said): by a
+// named pipe, which is refused unread without waiting for a writer, or by a
+// larger map, which is refused naming the file instead of being read as its
+// top-left corner. The look is found by stopping runs at the looks in turn.
 TEST_F(InputRoadTest, AMapReplacedAfterTheCheckIsRefused) {
     struct Case {
         const char* what;
@@ -219,6 +219,7 @@ TEST_F(InputRoadTest, AMapReplacedAfterTheCheckIsRefused) {
         {"named pipe", true, "it is a named pipe, not a regular file"},
         {"larger map", false, "not the file the model was checked with"},
     };
+    int runs = 0;  // each stopped run has a scratch folder of its own
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path first = m_Dir / "in" / "first.tif";
@@ -226,19 +227,41 @@ TEST_F(InputRoadTest, AMapReplacedAfterTheCheckIsRefused) {
         fs::create_directories(first.parent_path());
         WriteGrid(first, 40, 50);
         WriteGrid(second, 40, 50);
-        WriteGrid(m_Dir / "larger.tif", 60, 70);
         const fs::path model = SaveModel({first, second}, m_Dir / "base" / "base.vds");
+        // A hang is ended after a while, and counts as a failure.
         std::vector<std::string> args = {"-k", "5", "120", VLM_CMD_PATH};
         for (const std::string& a : Args(model)) args.push_back(a);
-        vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, "/usr/bin/timeout", args, m_Dir / (std::string("pause ") + c.what),
-                               {"mkdirat", ".~first_id8", "after", 0});
-        ASSERT_TRUE(run.Reached());
+        const std::string analysing = "Analyzing file: " + U8(second);
+        const auto stop = [&](int skip) {
+            const fs::path scratch = m_Dir / ("pause " + std::to_string(++runs));
+            return std::make_unique<vlmtest::PausedRun>(PAUSE_AT_CALL_PATH, "/usr/bin/timeout", args, scratch,
+                                                        vlmtest::PauseStop{"stat,openat", "second.tif", "after", skip});
+        };
+        // Whether the run stopped at look |skip| stands past "Analyzing file"
+        // (or ended before it): the looks of the check come first.
+        const auto past = [&](int skip) {
+            const fs::path scratch = m_Dir / ("pause " + std::to_string(runs + 1));
+            const auto run = stop(skip);
+            return !run->Reached() ||
+                   vlmtest::ReadFileBytes(scratch / "stdout.txt").find(analysing) != std::string::npos;
+        };
+        int lo = 0, hi = 1024;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (past(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        // The run's second look at the name.
+        const auto run = stop(lo + 1);
+        ASSERT_TRUE(run->Reached());
         fs::remove(second);
         if (c.pipe)
             ASSERT_EQ(::mkfifo(second.c_str(), 0644), 0);
         else
-            fs::rename(m_Dir / "larger.tif", second);
-        const vlmtest::ProgramRun ran = run.Finish();
+            WriteGrid(second, 60, 70);
+        const vlmtest::ProgramRun ran = run->Finish();
         EXPECT_EQ(ran.code, 5) << ran.out;
         EXPECT_TRUE(ran.Has("The file \"" + U8(second) + "\" was not read: ")) << ran.out;
         EXPECT_TRUE(ran.Has(c.said)) << ran.out;
