@@ -124,6 +124,15 @@ OpenDataset OpenWithDrivers(const std::wstring& path, const char* const* allowed
     opened.handle.reset(GDALOpenEx(opened.file->Name().c_str(),
                                    GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed, nullptr,
                                    nullptr));
+    // The PCRaster library opens its files itself, by a name of the system:
+    // it is given the very file opened, which has no side files.
+    const char* const native[] = {"PCRaster", nullptr};
+    const bool pcraster = std::any_of(allowed, allowed + CSLCount(const_cast<char**>(allowed)),
+                                      [](const char* name) { return std::string(name) == "PCRaster"; });
+    if (!opened.handle && pcraster)
+        opened.handle.reset(GDALOpenEx(opened.file->NativeName().c_str(),
+                                       GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, native, nullptr,
+                                       nullptr));
     if (!opened.handle) return opened;
     opened.refusal = opened.file->Changed(GridIdentity(opened.get()));
     if (!opened.refusal.empty()) opened.handle.reset();
@@ -861,6 +870,7 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
                     continue;
                 }
                 parts[k] = ReadRows(own_band, reader, bands[k].bgn, bands[k].end, &first_failed);
+                parts[k].gdal_text = own.file->Shown(parts[k].gdal_text);
             }
         });
         // The first row that failed is the one the row-by-row read stops at.

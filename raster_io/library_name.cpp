@@ -283,6 +283,8 @@ LibraryNameCheck CLibraryFile::Open(const std::wstring& path) {
 
 CLibraryFile::~CLibraryFile() { Unregister(); }
 
+std::string CLibraryFile::NativeName() const { return vlm::NameThrough(m_File.Fd()).native(); }
+
 void CLibraryFile::Unregister() {
     if (m_Registered < 0) return;
     WalkedFiles& files = Walked();
@@ -309,7 +311,7 @@ std::wstring CLibraryFile::Shown(const std::wstring& text) const {
         }
         shown.replace(at, through.size(), folder);
     }
-    return shown;
+    return vlm::ShownThrough(shown, m_File.Fd(), vlm::ToPath(Absolute(m_Path)));
 }
 
 std::wstring LibraryNameProblem(const std::wstring& path) { return CheckLibraryName(path).reason; }

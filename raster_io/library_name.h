@@ -45,6 +45,9 @@ public:
     LibraryNameCheck Open(const std::wstring& path);
     // The name for GDAL, good while this object lives.
     const std::string& Name() const { return m_Name; }
+    // The name of the very file opened for a reader that opens files by a
+    // name of the system itself (no side files are found by it).
+    std::string NativeName() const;
     // While a run runs, why the grid GDAL found is not the one the check
     // saw, as a clause; empty when it is (or no run runs).
     std::wstring Changed(const vlm::InputIdentity& grid) const;
