@@ -1,8 +1,8 @@
 #include "iodrv_builtin.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <system_error>
 
 #include "vlm_core/inputfile.h"
@@ -40,10 +40,10 @@ vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info)
     const int32_t cols = info->get_ColCount();
     const double cell_size = info->get_CellSize();
 
-    std::error_code ec;
-    const auto status = std::filesystem::status(vlm::ToPath(path), ec);
-    const bool exists = !ec && status.type() != std::filesystem::file_type::not_found &&
-                        status.type() != std::filesystem::file_type::none;
+    vlm::CInputFile file;
+    std::wstring reason;
+    const vlm::InputRead opened = file.Open(path, reason);
+    const bool exists = opened != vlm::InputRead::CannotOpen || (file.Error() != ENOENT && file.Error() != ENOTDIR);
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)),
                          !exists);
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"Invalid number of rows: %d", rows), rows < 1);
@@ -56,8 +56,11 @@ vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info)
                          vlm::wfmt(L"The cell size %g gives a cell or landscape area that is not a finite number.",
                                    cell_size),
                          std::isfinite(cell_size) && !std::isfinite(area));
-    // A named pipe or a device would hold the reader up or never end.
-    const std::wstring special = exists ? vlm::SpecialFileProblem(path) : std::wstring();
+    // A named pipe or a device would hold the reader up or never end; a
+    // link another user can have put there, or a name too long, is no file to read.
+    const bool refused = opened == vlm::InputRead::Refused ||
+                         (opened == vlm::InputRead::CannotOpen && file.Error() == ENAMETOOLONG);
+    const std::wstring special = refused ? reason : std::wstring();
     vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, special), !special.empty());
     // The file is read as one band whatever the record asks: another band would be band 1 read under its name.
     const int32_t band = info->get_Band();

@@ -62,20 +62,63 @@ void LogGDALError(const std::wstring& fallback) {
     vlm::LogAdd(vlm::lmtError, text.empty() ? fallback : text);
 }
 
-// Why the layer's file is not handed to GDAL at all: a name GDAL reads as an
-// instruction, or anything but an existing regular file. Empty when it may be
-// opened (under its absolute name, LibraryName).
-std::wstring LayerFileProblem(const std::wstring& path) { return LibraryNameProblem(path); }
+// The grid of a dataset as the run holds it to the check's: rows, columns,
+// and the first band's cell type and no-data value.
+vlm::InputIdentity GridIdentity(GDALDatasetH ds) {
+    vlm::InputIdentity grid;
+    grid.grid = true;
+    grid.rows = GDALGetRasterYSize(ds);
+    grid.cols = GDALGetRasterXSize(ds);
+    if (GDALGetRasterCount(ds) > 0) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+        grid.cell_type = static_cast<int32_t>(GDALGetRasterDataType(band));
+        int has_nodata = 0;
+        grid.nodata = GDALGetRasterNoDataValue(band, &has_nodata);
+        grid.has_nodata = has_nodata != 0;
+        if (!grid.has_nodata) grid.nodata = 0.0;
+    }
+    return grid;
+}
 
 // Opens the file with the one GDAL format driver named, never with whichever
 // driver recognises the bytes: a virtual-raster text would otherwise make
 // GDAL read any file it names, or send requests to the addresses it holds.
-DatasetHandle OpenWithDrivers(const std::wstring& path, const char* const* allowed) {
+// The file is the one the walk of its name found, and while a run runs the
+// one its check saw.
+OpenDataset OpenWithDrivers(const std::wstring& path, const char* const* allowed) {
+    OpenDataset opened;
     CPLErrorReset();
-    if (!LayerFileProblem(path).empty()) return DatasetHandle();
-    return DatasetHandle(GDALOpenEx(LibraryName(path).c_str(),
-                                    GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed, nullptr,
-                                    nullptr));
+    const LibraryNameCheck check = opened.file->Open(path);
+    if (check.kind != LibraryNameKind::kPlainFile) {
+        opened.refusal = check.reason;
+        return opened;
+    }
+    opened.handle.reset(GDALOpenEx(opened.file->Name().c_str(),
+                                   GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed, nullptr,
+                                   nullptr));
+    // The PCRaster library opens its files itself, by a name of the system:
+    // it is given the very file opened, which has no side files.
+    const char* const native[] = {"PCRaster", nullptr};
+    const bool pcraster = std::any_of(allowed, allowed + CSLCount(const_cast<char**>(allowed)),
+                                      [](const char* name) { return std::string(name) == "PCRaster"; });
+    if (!opened.handle && pcraster)
+        opened.handle.reset(GDALOpenEx(opened.file->NativeName().c_str(),
+                                       GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, native, nullptr,
+                                       nullptr));
+    if (!opened.handle) return opened;
+    opened.refusal = opened.file->Changed(GridIdentity(opened.get()));
+    if (!opened.refusal.empty()) opened.handle.reset();
+    return opened;
+}
+
+// GDAL's last text, with the file's own folder named in place of the
+// descriptor it was reached through.
+std::wstring LastGDALError(const OpenDataset& ds) { return ds.file->Shown(LastGDALError()); }
+
+// Why the dataset was not opened, as a line naming the file; empty when GDAL
+// itself could not open it.
+std::wstring RefusalLine(const OpenDataset& ds, const std::wstring& path) {
+    return ds.refusal.empty() ? std::wstring() : vlm::FileNotReadText(path, ds.refusal);
 }
 
 }  // namespace
@@ -84,7 +127,7 @@ void DatasetCloser::operator()(void* handle) const {
     if (handle) GDALClose(static_cast<GDALDatasetH>(handle));
 }
 
-DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& format) {
+OpenDataset OpenReadOnly(const std::wstring& path, const std::string& format) {
     const char* const allowed[] = {format.c_str(), nullptr};
     return OpenWithDrivers(path, allowed);
 }
@@ -97,14 +140,13 @@ const char* const kReadFormats[] = {"GTiff", "BT", "EHdr", "HFA", "PCRaster", "S
 // The source of a save's georeference is a layer's input, read before by the
 // driver of its own type code: any of the formats the drivers read, never a
 // virtual raster.
-DatasetHandle OpenGeoreferenceSource(const std::wstring& path) { return OpenWithDrivers(path, kReadFormats); }
+OpenDataset OpenGeoreferenceSource(const std::wstring& path) { return OpenWithDrivers(path, kReadFormats); }
 
 // Says why the file could not be opened with its format driver when another
 // format driver would take it: the file is of another format than its type
 // code names; for a format no type reads, a second line says how to convert
 // it. Empty when no format GDAL knows takes the file.
 std::wstring OtherFormatText(const std::wstring& path, const std::string& driver) {
-    if (!LayerFileProblem(path).empty()) return std::wstring();
     // Identifying looks at the file's first bytes only; nothing is opened.
     const std::optional<RasterFormat> found = IdentifyRasterFormat(path);
     if (!found || found->short_name == driver) return std::wstring();
@@ -575,9 +617,14 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
         vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, check.reason));
         return info;
     }
-    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
+    OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
     if (!ds) {
-        if (!LogOtherFormat(path, m_GDALDriverName)) LogGDALError(L"Cannot open file: " + path);
+        if (!ds.refusal.empty()) {
+            vlm::LogAdd(vlm::lmtError, RefusalLine(ds, path));
+        } else if (!LogOtherFormat(path, m_GDALDriverName)) {
+            const std::wstring text = LastGDALError(ds);
+            vlm::LogAdd(vlm::lmtError, text.empty() ? L"Cannot open file: " + path : text);
+        }
         return info;
     }
     double gt[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -642,14 +689,14 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
 
 std::wstring CIODrv_GDAL::GeometryRefusal(const std::wstring& path) const {
     QuietGDALErrors quiet;
-    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
-    return ds ? GeometryProblem(ds.get(), path) : std::wstring();
+    OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
+    return ds ? GeometryProblem(ds.get(), path) : RefusalLine(ds, path);
 }
 
 std::wstring CIODrv_GDAL::UnitsRefusal(const std::wstring& path) const {
     QuietGDALErrors quiet;
-    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
-    return ds ? UnitsProblem(ds.get(), path) : std::wstring();
+    OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
+    return ds ? UnitsProblem(ds.get(), path) : RefusalLine(ds, path);
 }
 
 std::wstring CIODrv_GDAL::CellSizeRefusal(const LayerInfoINT32& record) const {
@@ -657,9 +704,9 @@ std::wstring CIODrv_GDAL::CellSizeRefusal(const LayerInfoINT32& record) const {
     if (vlm::IsValidLayerGeometry(record.get_RowCount(), record.get_ColCount(), record.get_CellSize()))
         return std::wstring();
     QuietGDALErrors quiet;
-    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
+    OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
     double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
-    if (!ds) return L"Cannot open file: " + vlm::EscapeControls(path);
+    if (!ds) return ds.refusal.empty() ? L"Cannot open file: " + vlm::EscapeControls(path) : RefusalLine(ds, path);
     if (GDALGetGeoTransform(ds.get(), gt) == CE_None) {
         // Cells the file states: what is wrong with them, or the record's own size.
         const std::wstring geometry = GeometryProblem(ds.get(), path);
@@ -695,9 +742,14 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     }
     QuietGDALErrors quiet;
     const std::wstring path = info->get_NameExternal();
-    DatasetHandle ds = OpenReadOnly(path, m_GDALDriverName);
+    OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
+    if (!ds && !ds.refusal.empty()) {
+        // Not the file the check saw, or not a file to hand GDAL: the layer is refused, naming it.
+        vlm::LogAdd(vlm::lmtError, RefusalLine(ds, path));
+        return spLayerINT32();
+    }
     if (!ds) {
-        const std::wstring gdal_text = LastGDALError();
+        const std::wstring gdal_text = LastGDALError(ds);
         vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Cannot open file: %s", vlm::EscapeControls(path)));
         if (!LogOtherFormat(path, m_GDALDriverName) && !gdal_text.empty()) vlm::LogAdd(vlm::lmtError, gdal_text);
         return spLayerINT32();
@@ -789,15 +841,16 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::ParallelBlocks(bands.size(), 1, [&](size_t bgn, size_t end) {
             QuietGDALErrors quiet_here;  // the library's error state is the thread's own
             for (size_t k = bgn; k < end; ++k) {
-                DatasetHandle own = OpenReadOnly(path, m_GDALDriverName);
+                OpenDataset own = OpenReadOnly(path, m_GDALDriverName);
                 GDALRasterBandH own_band = own ? GDALGetRasterBand(own.get(), band_no) : nullptr;
                 if (!own_band || GDALGetRasterYSize(own.get()) != ds_rows ||
                     GDALGetRasterXSize(own.get()) != ds_cols) {
                     parts[k].failed_row = bands[k].bgn;
-                    parts[k].gdal_text = LastGDALError();
+                    parts[k].gdal_text = own.refusal.empty() ? LastGDALError(own) : RefusalLine(own, path);
                     continue;
                 }
                 parts[k] = ReadRows(own_band, reader, bands[k].bgn, bands[k].end, &first_failed);
+                parts[k].gdal_text = own.file->Shown(parts[k].gdal_text);
             }
         });
         // The first row that failed is the one the row-by-row read stops at.
@@ -815,7 +868,7 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     if (read.failed_row >= 0) {
         vlm::LogAdd(vlm::lmtError,
                     vlm::wfmt(L"Cannot read row %d of file: %s", read.failed_row, vlm::EscapeControls(path)));
-        if (!read.gdal_text.empty()) vlm::LogAdd(vlm::lmtError, read.gdal_text);
+        if (!read.gdal_text.empty()) vlm::LogAdd(vlm::lmtError, ds.file->Shown(read.gdal_text));
         return spLayerINT32();
     }
     if (auto* store = dynamic_cast<vlm::CLayer_INT32MEM*>(layer.get())) {
@@ -945,9 +998,10 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     }
 
     QuietGDALErrors quiet;
-    DatasetHandle source = OpenGeoreferenceSource(info.get_FilePath());
+    OpenDataset source = OpenGeoreferenceSource(info.get_FilePath());
     if (!source) {
-        LogGDALError(L"Cannot open file: " + info.get_FilePath());
+        const std::wstring text = source.refusal.empty() ? LastGDALError(source) : RefusalLine(source, info.get_FilePath());
+        vlm::LogAdd(vlm::lmtError, text.empty() ? L"Cannot open file: " + info.get_FilePath() : text);
         return false;
     }
     // A float raster (a moving-window output) declares its fill value, so that

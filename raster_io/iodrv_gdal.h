@@ -8,6 +8,7 @@
 #include <cpl_error.h>
 
 #include "iodrv.h"
+#include "library_name.h"
 #include "vlm_core/messagelist.h"
 
 class GDALDataset;
@@ -29,9 +30,20 @@ public:
     QuietGDALErrors& operator=(const QuietGDALErrors&) = delete;
 };
 
-// The file opened read-only with the one GDAL format named; empty when it is
-// no plain file or that format does not take it.
-DatasetHandle OpenReadOnly(const std::wstring& path, const std::string& format);
+// A dataset opened by the input road, with the folder it came from held for
+// as long as it is open (GDAL may read side files later); |refusal| says why
+// the file was refused before or after GDAL opened it.
+struct OpenDataset {
+    std::unique_ptr<CLibraryFile> file = std::make_unique<CLibraryFile>();
+    DatasetHandle handle;
+    std::wstring refusal;
+    void* get() const { return handle.get(); }
+    explicit operator bool() const { return handle != nullptr; }
+};
+
+// The file opened read-only with the one GDAL format named, through the
+// input road; empty when it is no plain file or that format does not take it.
+OpenDataset OpenReadOnly(const std::wstring& path, const std::string& format);
 
 // The base of the GDAL-backed drivers; never registered on its own.
 class CIODrv_GDAL : public IIODrv {

@@ -59,15 +59,15 @@ spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<v
     const std::wstring path = info->get_NameExternal();
     // Opening a named pipe would wait for a writer, a device never ends; a
     // folder holds no cells. The reason alone is said: it names the file.
-    std::error_code ec;
-    const std::wstring special = std::filesystem::is_directory(vlm::ToPath(path), ec)
-                                     ? vlm::RegularFileProblem(path)
-                                     : vlm::SpecialFileProblem(path);
-    if (!special.empty()) {
-        vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, special));
+    vlm::CInputFile file;
+    std::wstring reason;
+    if (file.Open(path, reason) != vlm::InputRead::Ok) {
+        vlm::LogAdd(vlm::lmtError, vlm::OpenFailureIsPlain(file) ? L"Cannot open file: " + vlm::EscapeControls(path)
+                                                                 : vlm::FileNotReadText(path, reason));
         return spLayerINT32();
     }
-    std::ifstream in(vlm::ToPath(path), std::ios::in | std::ios::binary);
+    // The cells come from the very file the walk opened.
+    std::ifstream in(vlm::NameThrough(file.Fd()), std::ios::in | std::ios::binary);
     if (!in) {
         vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
         return spLayerINT32();

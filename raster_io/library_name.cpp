@@ -1,16 +1,23 @@
 // The gate between a layer's file name and GDAL (see library_name.h).
 #include "library_name.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 
+#include "vlm_core/fdchores.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/textconv.h"
 
@@ -88,27 +95,223 @@ std::wstring Absolute(const std::wstring& path) {
     return base + path;
 }
 
+// GDAL opens files by name, the layer's own and the side files beside it
+// (a header, a world file, its metadata), and opening a name anew could meet
+// whatever was put under it since: a link, a named pipe that never answers.
+// Names under this file system are read through the descriptors a walk
+// holds instead: "<prefix><folder descriptor>/<name>". The layer's own name
+// gives the very file opened and checked; another name is opened in that
+// folder, never followed, without waiting, and only when it is a regular file.
+const char kThroughPrefix[] = "/vsivlmwalked/";
+
+// The files open by the input road, by the descriptor of their folder.
+struct WalkedFiles {
+    std::mutex lock;
+    std::map<int, std::pair<std::string, int>> open;  // folder fd -> (leaf, file fd)
+};
+
+WalkedFiles& Walked() {
+    static WalkedFiles files;
+    return files;
+}
+
+// The folder and name a name under the prefix stands for (GDAL hands the
+// callbacks the name without it); false for any other.
+bool SplitThrough(const char* name, int& folder, std::string& leaf) {
+    if (name == nullptr) return false;
+    const size_t n = sizeof kThroughPrefix - 1;
+    const char* at = std::strncmp(name, kThroughPrefix, n) == 0 ? name + n : name;
+    int fd = 0;
+    int digits = 0;
+    for (; *at >= '0' && *at <= '9' && digits < 9; ++at, ++digits) fd = fd * 10 + (*at - '0');
+    if (digits == 0 || *at != '/') return false;
+    leaf = at + 1;
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos) return false;
+    folder = fd;
+    return true;
+}
+
+// A descriptor of the name: a copy of the checked file's own for the layer's
+// name, else the entry opened in the folder, never followed, without waiting.
+// -1 (errno set) when the name is not a regular file of a walked folder.
+int OpenThrough(const char* name) {
+    int folder = -1;
+    std::string leaf;
+    if (!SplitThrough(name, folder, leaf)) {
+        errno = ENOENT;
+        return -1;
+    }
+    WalkedFiles& files = Walked();
+    std::lock_guard<std::mutex> hold(files.lock);
+    const auto found = files.open.find(folder);
+    if (found == files.open.end()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (found->second.first == leaf) return ::fcntl(found->second.second, F_DUPFD_CLOEXEC, 0);
+    vlm::CFd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return fd.Release();
+}
+
+struct ThroughHandle {
+    int fd = -1;
+    vsi_l_offset at = 0;
+    bool eof = false;
+};
+
+int ThroughStat(void*, const char* name, VSIStatBufL* buf, int) {
+    const int fd = OpenThrough(name);
+    if (fd < 0) return -1;
+    const int got = ::fstat64(fd, buf);
+    ::close(fd);
+    return got;
+}
+
+void* ThroughOpen(void*, const char* name, const char* access) {
+    // Read only: nothing is ever written beside an input.
+    if (access == nullptr || std::strpbrk(access, "wa+") != nullptr) return nullptr;
+    const int fd = OpenThrough(name);
+    if (fd < 0) return nullptr;
+    return new ThroughHandle{fd, 0, false};
+}
+
+vsi_l_offset ThroughTell(void* file) { return static_cast<ThroughHandle*>(file)->at; }
+
+int ThroughSeek(void* file, vsi_l_offset offset, int whence) {
+    auto* handle = static_cast<ThroughHandle*>(file);
+    handle->eof = false;
+    if (whence == SEEK_SET) {
+        handle->at = offset;
+    } else if (whence == SEEK_CUR) {
+        handle->at += offset;
+    } else {
+        struct stat st {};
+        if (::fstat(handle->fd, &st) != 0) return -1;
+        handle->at = static_cast<vsi_l_offset>(st.st_size) + offset;
+    }
+    return 0;
+}
+
+size_t ThroughRead(void* file, void* buffer, size_t size, size_t count) {
+    auto* handle = static_cast<ThroughHandle*>(file);
+    if (size == 0 || count == 0) return 0;
+    const size_t want = size * count;
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(handle->fd, static_cast<char*>(buffer) + got, want - got,
+                                  static_cast<off_t>(handle->at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    handle->at += got;
+    if (got < want) handle->eof = true;
+    return got / size;
+}
+
+int ThroughEof(void* file) { return static_cast<ThroughHandle*>(file)->eof ? 1 : 0; }
+
+int ThroughClose(void* file) {
+    auto* handle = static_cast<ThroughHandle*>(file);
+    const int closed = ::close(handle->fd);
+    delete handle;
+    return closed;
+}
+
+// Installs the file system once, before any name under it reaches GDAL.
+void InstallThrough() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VSIFilesystemPluginCallbacksStruct* callbacks = VSIAllocFilesystemPluginCallbacksStruct();
+        callbacks->stat = ThroughStat;
+        callbacks->open = ThroughOpen;
+        callbacks->tell = ThroughTell;
+        callbacks->seek = ThroughSeek;
+        callbacks->read = ThroughRead;
+        callbacks->eof = ThroughEof;
+        callbacks->close = ThroughClose;
+        VSIInstallPluginHandler(kThroughPrefix, callbacks);
+        VSIFreeFilesystemPluginCallbacksStruct(callbacks);
+    });
+}
+
 }  // namespace
 
 std::string LibraryName(const std::wstring& path) { return vlm::NarrowString(Absolute(path)); }
 
-LibraryNameCheck CheckLibraryName(const std::wstring& path) {
+LibraryNameCheck CheckLibraryName(const std::wstring& path) { return CLibraryFile().Open(path); }
+
+LibraryNameCheck CLibraryFile::Open(const std::wstring& path) {
+    Unregister();
+    m_Path = path;
+    m_Name.clear();
     if (path.empty()) return {LibraryNameKind::kMissing, L"no file name is given"};
     const std::string absolute = LibraryName(path);
     if (MeantAsVirtual(path, absolute)) return {LibraryNameKind::kVirtual, kVirtualReason};
-    struct stat st {};
-    if (::stat(absolute.c_str(), &st) != 0) {
-        const int error = errno;
+    std::wstring reason;
+    switch (m_File.Open(Absolute(path), reason)) {
+    case vlm::InputRead::Ok:
+        break;
+    case vlm::InputRead::Refused:
+        return {LibraryNameKind::kNotRegular, reason};
+    case vlm::InputRead::CannotOpen:
         // Only a name that is no file may be read as an address or a prefix.
-        if (HasScheme(path)) return {LibraryNameKind::kNetwork, kNetworkReason};
-        if (HasDriverPrefix(path)) return {LibraryNameKind::kPrefix, kPrefixReason};
-        return {LibraryNameKind::kMissing, vlm::FromUtf8(std::generic_category().message(error))};
+        if (m_File.Error() == ENOENT || m_File.Error() == ENOTDIR) {
+            if (HasScheme(path)) return {LibraryNameKind::kNetwork, kNetworkReason};
+            if (HasDriverPrefix(path)) return {LibraryNameKind::kPrefix, kPrefixReason};
+            return {LibraryNameKind::kMissing, reason};
+        }
+        return {LibraryNameKind::kNotRegular, reason};
     }
-    if (!S_ISREG(st.st_mode)) {
-        const std::wstring reason = vlm::RegularFileProblem(Absolute(path));
-        return {LibraryNameKind::kNotRegular, reason.empty() ? L"it is not a regular file" : reason};
+    InstallThrough();
+    const int folder = m_File.Walked().FolderFd();
+    {
+        WalkedFiles& files = Walked();
+        std::lock_guard<std::mutex> hold(files.lock);
+        files.open[folder] = {m_File.Walked().Leaf(), m_File.Fd()};
     }
+    m_Registered = folder;
+    m_Name = kThroughPrefix + std::to_string(folder) + "/" + m_File.Walked().Leaf();
     return {LibraryNameKind::kPlainFile, std::wstring()};
+}
+
+CLibraryFile::~CLibraryFile() { Unregister(); }
+
+std::string CLibraryFile::NativeName() const { return vlm::NameThrough(m_File.Fd()).native(); }
+
+void CLibraryFile::Unregister() {
+    if (m_Registered < 0) return;
+    WalkedFiles& files = Walked();
+    std::lock_guard<std::mutex> hold(files.lock);
+    files.open.erase(m_Registered);
+    m_Registered = -1;
+}
+
+std::wstring CLibraryFile::Changed(const vlm::InputIdentity& grid) const {
+    return vlm::HoldToSeen(Absolute(m_Path), grid);
+}
+
+std::wstring CLibraryFile::Shown(const std::wstring& text) const {
+    if (m_Registered < 0) return text;
+    const std::wstring through = vlm::FromUtf8(kThroughPrefix + std::to_string(m_Registered));
+    const std::wstring folder = vlm::FromPath(m_File.Walked().FolderShown());
+    std::wstring shown = text;
+    for (size_t at = shown.find(through); at != std::wstring::npos; at = shown.find(through, at + folder.size())) {
+        // "<prefix>1" must not match the start of "<prefix>12".
+        const size_t end = at + through.size();
+        if (end < shown.size() && shown[end] != L'/') {
+            at = end - folder.size();
+            continue;
+        }
+        shown.replace(at, through.size(), folder);
+    }
+    return vlm::ShownThrough(shown, m_File.Fd(), vlm::ToPath(Absolute(m_Path)));
 }
 
 std::wstring LibraryNameProblem(const std::wstring& path) { return CheckLibraryName(path).reason; }

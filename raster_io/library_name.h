@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "vlm_core/inputfile.h"
+
 namespace vlm_io {
 
 // How a name stands before GDAL; kPlainFile is the one that may be read.
@@ -23,8 +25,43 @@ struct LibraryNameCheck {
     std::wstring reason;  // a clause, as FileNotReadText takes it; empty for kPlainFile
 };
 
-// Whether the layer's file may be read through GDAL, and why not.
+// Whether the layer's file may be read through GDAL, and why not: the file
+// is opened by the input road (see vlm::CInputFile) and let go again.
 LibraryNameCheck CheckLibraryName(const std::wstring& path);
+
+// A layer's file opened by the input road for GDAL, which opens by name and
+// reads side files beside it (a header, a world file, its metadata): GDAL is
+// handed a name of a file system of the program's own that gives the very
+// file opened for the layer's name and takes side files from the folder the
+// walk found (never followed, only regular files), whatever is put on the
+// way to it or under its names meanwhile.
+class CLibraryFile {
+public:
+    CLibraryFile() = default;
+    ~CLibraryFile();
+    CLibraryFile(const CLibraryFile&) = delete;
+    CLibraryFile& operator=(const CLibraryFile&) = delete;
+
+    LibraryNameCheck Open(const std::wstring& path);
+    // The name for GDAL, good while this object lives.
+    const std::string& Name() const { return m_Name; }
+    // The name of the very file opened for a reader that opens files by a
+    // name of the system itself (no side files are found by it).
+    std::string NativeName() const;
+    // While a run runs, why the grid GDAL found is not the one the check
+    // saw, as a clause; empty when it is (or no run runs).
+    std::wstring Changed(const vlm::InputIdentity& grid) const;
+    // A text of GDAL's with the folder's name put back for the descriptor's.
+    std::wstring Shown(const std::wstring& text) const;
+
+private:
+    void Unregister();
+
+    std::wstring m_Path;
+    vlm::CInputFile m_File;
+    std::string m_Name;
+    int m_Registered = -1;  // the folder descriptor GDAL's names go through
+};
 
 // The reason clause of CheckLibraryName; empty when the file may be read.
 std::wstring LibraryNameProblem(const std::wstring& path);

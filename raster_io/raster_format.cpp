@@ -19,6 +19,7 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 #include <gdal_priv.h>
 
@@ -93,8 +94,10 @@ struct HeaderStatement {
 // The text of the header among the dataset's files: the one named .hdr,
 // else the first that is not the grid (projection and statistics files
 // come after it).
-std::string HeaderText(GDALDatasetH ds, const std::wstring& path) {
-    const std::string grid = LibraryName(path);
+std::string HeaderText(GDALDatasetH ds) {
+    // Read through GDAL's own names while the dataset is open: they lead to
+    // the folder the input road walked, never again by the path.
+    const std::string grid = GDALGetDescription(ds);
     char** files = GDALGetFileList(ds);
     std::string header;
     for (char** f = files; f && *f; ++f) {
@@ -105,17 +108,18 @@ std::string HeaderText(GDALDatasetH ds, const std::wstring& path) {
         if (hdr) break;
     }
     CSLDestroy(files);
-    std::ifstream in(header, std::ios::binary);
     std::string text(65536, '\0');
-    in.read(&text[0], static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    VSILFILE* in = header.empty() ? nullptr : VSIFOpenL(header.c_str(), "rb");
+    const size_t got = in ? VSIFReadL(&text[0], 1, text.size(), in) : 0;
+    if (in) VSIFCloseL(in);
+    text.resize(got);
     return text;
 }
 
 // None when the header does not open.
 std::optional<HeaderStatement> ReadHeaderStatement(const std::wstring& path, const std::string& format) {
     const QuietGDALErrors quiet;
-    const DatasetHandle ds = OpenReadOnly(path, format);
+    const OpenDataset ds = OpenReadOnly(path, format);
     std::optional<HeaderStatement> statement;
     if (ds && GDALGetRasterCount(ds.get()) >= 1) {
         statement.emplace();
@@ -125,7 +129,7 @@ std::optional<HeaderStatement> ReadHeaderStatement(const std::wstring& path, con
         statement->cols = GDALGetRasterXSize(ds.get());
         statement->bands = GDALGetRasterCount(ds.get());
         statement->has_layout = GDALDataset::FromHandle(ds.get())->GetRawBinaryLayout(statement->layout);
-        statement->text = HeaderText(ds.get(), path);
+        statement->text = HeaderText(ds.get());
     }
     CPLErrorReset();
     return statement;
@@ -285,9 +289,11 @@ std::optional<unsigned long long> HeaderExtent(const HeaderStatement& header) {
 // describe it. Empty when it does not.
 std::wstring LargerThanHeader(const HeaderStatement& header, const std::wstring& path) {
     const std::optional<unsigned long long> extent = HeaderExtent(header);
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(vlm::ToPath(path), ec);
-    if (!extent || ec || size <= *extent) return std::wstring();
+    vlm::CInputFile file;
+    std::wstring reason;
+    if (!extent || file.Open(path, reason) != vlm::InputRead::Ok) return std::wstring();
+    const auto size = static_cast<std::uintmax_t>(file.Status().st_size);
+    if (size <= *extent) return std::wstring();
     return vlm::wfmt(L"The file %s holds %s, more than the %s its %s header beside it places (%d rows of %d "
                      L"columns, %d %s of %s cells): the header does not describe the file, which was not read.",
                      vlm::EscapeControls(path), Bytes(static_cast<long long>(size)),
@@ -315,7 +321,10 @@ std::optional<NegativeCell> FirstNegative(const char* cells, int64_t count, int 
 
 // The same over the file's first |count| cells, read a block at a time.
 std::optional<NegativeCell> FirstNegativeInFile(const std::wstring& path, int64_t count, int width) {
-    std::ifstream in(vlm::ToPath(path), std::ios::binary);
+    vlm::CInputFile file;
+    std::wstring reason;
+    if (file.Open(path, reason) != vlm::InputRead::Ok) return std::nullopt;
+    std::ifstream in(vlm::NameThrough(file.Fd()), std::ios::binary);
     std::vector<char> block(static_cast<size_t>(width) * 65536);
     for (int64_t done = 0; done < count && in;) {
         const int64_t want = std::min<int64_t>(count - done, 65536);
@@ -339,7 +348,10 @@ int64_t SignedReading(uint32_t stated, int width) {
 // integers only. GDAL's text formats that look at fixed columns could take
 // such a grid for theirs.
 bool StartsAsIntegerText(const std::wstring& path) {
-    std::ifstream in(vlm::ToPath(path), std::ios::binary);
+    vlm::CInputFile file;
+    std::wstring reason;
+    if (file.Open(path, reason) != vlm::InputRead::Ok) return false;
+    std::ifstream in(vlm::NameThrough(file.Fd()), std::ios::binary);
     char head[1024];
     in.read(head, sizeof head);
     const std::streamsize n = in.gcount();
@@ -359,6 +371,26 @@ void CapBlockCache() {
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
     const GIntBig share = static_cast<GIntBig>(limit.rlim_cur / 10);
     if (share < GDALGetCacheMax64()) GDALSetCacheMax64(share);
+}
+
+// The formats that read files only by a name of the system (no virtual
+// input), as a list GDAL takes.
+CPLStringList NativeOnlyFormats() {
+    CPLStringList names;
+    for (int i = 0; i < GDALGetDriverCount(); ++i) {
+        GDALDriverH driver = GDALGetDriver(i);
+        if (GDALGetMetadataItem(driver, GDAL_DCAP_RASTER, nullptr) &&
+            !GDALGetMetadataItem(driver, GDAL_DCAP_VIRTUALIO, nullptr))
+            names.AddString(GDALGetDriverShortName(driver));
+    }
+    return names;
+}
+
+// Where GDAL tries the format in its own order.
+int DriverOrder(GDALDriverH driver) {
+    for (int i = 0; i < GDALGetDriverCount(); ++i)
+        if (GDALGetDriver(i) == driver) return i;
+    return GDALGetDriverCount();
 }
 
 }  // namespace
@@ -389,13 +421,23 @@ void RegisterFormatsToIdentify() {
 
 std::optional<RasterFormat> IdentifyRasterFormat(const std::wstring& path) {
     // The loader's gate: special names GDAL reads as instructions, and anything but a regular file.
-    if (CheckLibraryName(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
+    CLibraryFile file;
+    if (file.Open(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
     RegisterFormatsToIdentify();
     CPLErrorReset();
     GDALDriverH found = nullptr;
     {
         const QuietGDALErrors quiet;
-        found = GDALIdentifyDriverEx(LibraryName(path).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+        found = GDALIdentifyDriverEx(file.Name().c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+        // GDAL's own open tries every format in its order, but formats whose
+        // library opens files itself never see a name of GDAL's file system:
+        // they are asked with the very file opened, and the first in that
+        // order wins, as it would for GDAL's open of the path.
+        const CPLStringList native = NativeOnlyFormats();
+        if (!native.empty()) {
+            GDALDriverH own = GDALIdentifyDriverEx(file.NativeName().c_str(), GDAL_OF_RASTER, native.List(), nullptr);
+            if (own && (!found || DriverOrder(own) < DriverOrder(found))) found = own;
+        }
     }
     CPLErrorReset();
     if (!found) return std::nullopt;
@@ -506,7 +548,7 @@ std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfo
     const std::wstring& path = record.get_NameExternal();
     if (format.empty() || CheckLibraryName(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
     const QuietGDALErrors quiet;
-    const DatasetHandle ds = OpenReadOnly(path, format);
+    const OpenDataset ds = OpenReadOnly(path, format);
     std::optional<int32_t> declared;
     const int band_no = record.get_Band();
     if (ds && band_no >= 1 && band_no <= GDALGetRasterCount(ds.get())) {

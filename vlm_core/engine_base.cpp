@@ -4,6 +4,7 @@
 #include <new>
 
 #include "grd_batch.h"
+#include "inputfile.h"
 #include "layer.h"
 #include "model_cat.h"
 #include "parallel.h"
@@ -43,6 +44,8 @@ void CEngine_BASE::LogRunStart() { LogAdd(lmtMessage, wfmt(GetMessageText(29), G
 void CEngine_BASE::LogRunEnd() { LogAdd(lmtMessage, wfmt(GetMessageText(30), GetRunNumber())); }
 
 std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
+    // Every input file the run opens must be the one the consistency check saw.
+    const CInputRunScope held;
     m_Progress->SetState(psRunning);
     IncrementRunNumber();
     m_RunCompleted = false;

@@ -48,14 +48,8 @@ bool CEngine_XUPT::TileLayerMatches(const ILayer_INT32& tiles, const ILayer_INT3
 }
 
 std::shared_ptr<ILayer_INT32> CEngine_XUPT::LoadTileLayer(const std::wstring& spec) {
-    std::shared_ptr<ISession> session = get_Session();
-    std::shared_ptr<ILayer_INFO<int32_t>> tile_info;
-    if (session) tile_info = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
-    if (!tile_info) {
-        LogAdd(lmtError, wfmt(L"Invalid tile grid specification: %s", spec));
-        return nullptr;
-    }
-    return LoadLayerNamed(tile_info, L"Cannot load user tile layer: " + spec);
+    return LoadGridFromLine(spec, wfmt(L"Invalid tile grid specification: %s", spec),
+                            L"Cannot load user tile layer: " + spec);
 }
 
 bool CEngine_XUPT::CheckDataset(const std::shared_ptr<ILayer_INT32>& layer) {

@@ -5,8 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "fdchores.h"
 #include "textconv.h"
@@ -20,43 +25,173 @@ std::wstring SystemReason(int error) { return FromUtf8(std::generic_category().m
 }  // namespace
 
 std::wstring RegularFileProblem(const std::wstring& path) {
-    if (path.empty()) return L"no file name is given";
-    struct stat st {};
-    if (::stat(ToUtf8(path).c_str(), &st) != 0) return SystemReason(errno);
-    return TypeProblem(st.st_mode);
+    CInputFile file;
+    std::wstring reason;
+    return file.Open(path, reason) == InputRead::Ok ? std::wstring() : reason;
 }
 
 std::wstring SpecialFileProblem(const std::wstring& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(ToUtf8(path).c_str(), &st) != 0) return std::wstring();
-    return S_ISDIR(st.st_mode) ? std::wstring() : TypeProblem(st.st_mode);
+    CInputFile file;
+    std::wstring reason;
+    return file.Open(path, reason) == InputRead::Refused ? reason : std::wstring();
+}
+
+InputIdentity IdentityOf(const struct stat& st) {
+    InputIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified_s = static_cast<int64_t>(st.st_mtim.tv_sec);
+    id.modified_ns = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return id;
+}
+
+namespace {
+
+// What the last consistency check saw, by name and by kind (file or grid).
+struct SeenInputs {
+    std::mutex lock;
+    int checking = 0;
+    int running = 0;
+    std::map<std::pair<std::wstring, bool>, InputIdentity> seen;
+};
+
+SeenInputs& Seen() {
+    static SeenInputs inputs;
+    return inputs;
+}
+
+bool SameFile(const InputIdentity& a, const InputIdentity& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_s == b.modified_s &&
+           a.modified_ns == b.modified_ns;
+}
+
+bool SameGrid(const InputIdentity& a, const InputIdentity& b) {
+    const bool same_nodata = a.has_nodata == b.has_nodata &&
+                             (!a.has_nodata || a.nodata == b.nodata || (a.nodata != a.nodata && b.nodata != b.nodata));
+    return a.rows == b.rows && a.cols == b.cols && a.cell_type == b.cell_type && same_nodata;
+}
+
+std::wstring GridText(const InputIdentity& id) {
+    return wfmt(L"%d rows, %d columns", id.rows, id.cols);
+}
+
+}  // namespace
+
+CInputCheckScope::CInputCheckScope() {
+    std::lock_guard<std::mutex> hold(Seen().lock);
+    Seen().seen.clear();
+    ++Seen().checking;
+}
+
+CInputCheckScope::~CInputCheckScope() {
+    std::lock_guard<std::mutex> hold(Seen().lock);
+    --Seen().checking;
+}
+
+CInputRunScope::CInputRunScope() {
+    std::lock_guard<std::mutex> hold(Seen().lock);
+    ++Seen().running;
+}
+
+CInputRunScope::~CInputRunScope() {
+    std::lock_guard<std::mutex> hold(Seen().lock);
+    --Seen().running;
+}
+
+std::wstring HoldToSeen(const std::wstring& path, const InputIdentity& now) {
+    SeenInputs& inputs = Seen();
+    std::lock_guard<std::mutex> hold(inputs.lock);
+    const auto key = std::make_pair(path, now.grid);
+    if (inputs.checking > 0) {
+        inputs.seen[key] = now;
+        return std::wstring();
+    }
+    const auto found = inputs.seen.find(key);
+    if (inputs.running == 0 || found == inputs.seen.end()) return std::wstring();
+    const InputIdentity& then = found->second;
+    const std::wstring again = L"; check the model and run it again";
+    if (now.grid) {
+        if (SameGrid(then, now)) return std::wstring();
+        if (then.rows != now.rows || then.cols != now.cols)
+            return wfmt(L"it changed after the model was checked (it held %s, now %s)", GridText(then),
+                        GridText(now)) +
+                   again;
+        return L"it changed after the model was checked (its cell type or no-data value is not the one checked)" +
+               again;
+    }
+    if (SameFile(then, now)) return std::wstring();
+    if (then.device != now.device || then.inode != now.inode)
+        return L"it is not the file the model was checked with: another file was put under its name after the "
+               L"check" +
+               again;
+    return wfmt(L"it changed after the model was checked (it held %d bytes, now %d)", static_cast<int64_t>(then.size),
+                static_cast<int64_t>(now.size)) +
+           again;
+}
+
+InputRead CInputFile::Open(const std::wstring& path, std::wstring& reason) {
+    m_File.Reset();
+    m_Status = {};
+    m_Error = 0;
+    reason.clear();
+    const auto fail = [&](int err, InputRead outcome, const std::wstring& why) {
+        m_File.Reset();
+        m_Error = err;
+        reason = why;
+        return outcome;
+    };
+    if (path.empty()) return fail(ENOENT, InputRead::CannotOpen, L"no file name is given");
+    const std::filesystem::path name = ToPath(path);
+    // The system's bound on a whole name holds even where a walk, one
+    // component at a time, would get further.
+    if (name.native().size() >= PATH_MAX) return fail(ENAMETOOLONG, InputRead::CannotOpen, SystemReason(ENAMETOOLONG));
+    std::wstring refusal;
+    if (!WalkName(name, WalkFor::Load, m_Walked, refusal)) {
+        const int err = errno;
+        if (err == EPERM) return fail(err, InputRead::Refused, refusal);
+        return fail(err, InputRead::CannotOpen, SystemReason(err));
+    }
+    // Never followed and never waited for: what stands there now is what is read.
+    m_File.Reset(::openat(m_Walked.FolderFd(), m_Walked.Leaf().c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!m_File.Valid()) {
+        const int err = errno;
+        if (err == ELOOP)
+            return fail(err, InputRead::Refused, L"a link was put under its name while it was opened");
+        return fail(err, InputRead::CannotOpen, SystemReason(err));
+    }
+    if (::fstat(m_File.Get(), &m_Status) != 0) {
+        const int err = errno;
+        return fail(err, InputRead::CannotOpen, SystemReason(err));
+    }
+    const std::wstring kind = TypeProblem(m_Status.st_mode);
+    if (!kind.empty())
+        return fail(S_ISDIR(m_Status.st_mode) ? EISDIR : EINVAL,
+                    S_ISDIR(m_Status.st_mode) ? InputRead::CannotOpen : InputRead::Refused, kind);
+    const std::wstring changed = HoldToSeen(path, IdentityOf(m_Status));
+    if (!changed.empty()) return fail(ESTALE, InputRead::Refused, changed);
+    return InputRead::Ok;
+}
+
+bool OpenFailureIsPlain(const CInputFile& file) {
+    const int err = file.Error();
+    return err != 0 && err != EISDIR && err != ENAMETOOLONG && err != EPERM && err != ELOOP && err != EINVAL &&
+           err != ESTALE;
 }
 
 InputRead ReadInputFile(const std::wstring& path, uint64_t max_bytes, std::string& bytes, std::wstring& reason) {
     bytes.clear();
-    reason = RegularFileProblem(path);
-    if (!reason.empty()) return SpecialFileProblem(path).empty() ? InputRead::CannotOpen : InputRead::Refused;
-    // Opened without waiting, then checked again: the name may have been
-    // replaced by a pipe between the two looks.
-    const CFd file(::open(ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.Valid()) {
-        reason = SystemReason(errno);
-        return InputRead::CannotOpen;
-    }
-    struct stat st {};
-    if (::fstat(file.Get(), &st) != 0) {
-        reason = SystemReason(errno);
-        return InputRead::CannotOpen;
-    }
-    reason = TypeProblem(st.st_mode);
-    if (!reason.empty()) return S_ISDIR(st.st_mode) ? InputRead::CannotOpen : InputRead::Refused;
-    const auto size = static_cast<uint64_t>(st.st_size);
+    CInputFile file;
+    const InputRead opened = file.Open(path, reason);
+    if (opened != InputRead::Ok) return opened;
+    const auto size = static_cast<uint64_t>(file.Status().st_size);
     if (size > max_bytes) {
         reason = wfmt(L"it holds %d bytes, more than the %d bytes such a file may hold", size, max_bytes);
         return InputRead::Refused;
     }
     bytes.reserve(static_cast<size_t>(size));
-    const int err = ReadRestOf(file.Get(), max_bytes, bytes);
+    const int err = ReadRestOf(file.Fd(), max_bytes, bytes);
     if (err == EFBIG) {
         reason = wfmt(L"it holds more than the %d bytes such a file may hold", max_bytes);
         return InputRead::Refused;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "grd_batch.h"
 #include "inputfile.h"
 #include "layer.h"
 #include "session.h"
@@ -43,6 +44,22 @@ std::shared_ptr<ILayer_INT32> LoadLayerNamed(const std::shared_ptr<ILayer_INFO<i
     LogAddLines(said);
     if (!layer && !LinesNameFile(said, record->get_NameExternal())) LogAdd(lmtError, failed);
     return layer;
+}
+
+std::shared_ptr<ILayer_INFO<int32_t>> GridRecordFromLine(const std::wstring& spec) {
+    std::shared_ptr<ISession> session = get_Session();
+    if (!session) return nullptr;
+    return session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
+}
+
+std::shared_ptr<ILayer_INT32> LoadGridFromLine(const std::wstring& spec, const std::wstring& invalid,
+                                               const std::wstring& failed) {
+    const std::shared_ptr<ILayer_INFO<int32_t>> record = GridRecordFromLine(spec);
+    if (!record) {
+        LogAdd(lmtError, invalid);
+        return nullptr;
+    }
+    return LoadLayerNamed(record, failed);
 }
 
 bool GridLiesOnLandscape(const ILayer_INT32& grid, const ILayer_INT32& land, const wchar_t* what,

@@ -23,6 +23,16 @@ bool LinesNameFile(const LogLines& lines, const std::wstring& path);
 std::shared_ptr<ILayer_INT32> LoadLayerNamed(const std::shared_ptr<ILayer_INFO<int32_t>>& record,
                                              const std::wstring& failed);
 
+// The record a tile or point grid's batch line describes, read as the run
+// reads every batch line; null when the line describes none.
+std::shared_ptr<ILayer_INFO<int32_t>> GridRecordFromLine(const std::wstring& spec);
+
+// The tile or point grid of its batch line |spec|, loaded as a layer is;
+// null after one error line: |invalid| when the line describes no grid,
+// |failed| (or the driver's lines naming the file) when it cannot be loaded.
+std::shared_ptr<ILayer_INT32> LoadGridFromLine(const std::wstring& spec, const std::wstring& invalid,
+                                               const std::wstring& failed);
+
 // True when |grid| has the landscape's rows, columns, cell size and corner;
 // otherwise false, with one error line naming both sizes, what the grid is
 // ("user tile layer", "point grid") and |spec|, the grid's batch line.

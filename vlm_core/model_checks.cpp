@@ -117,10 +117,10 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
                                            : vlm_io::CIODrv_BuiltIn::ValidateLayerInfo(layer);
     if (!named.empty()) return named.front().text;
     if (!library_type) {
-        std::ifstream in(ToPath(path), std::ios::in | std::ios::binary);
-        std::error_code ec;
-        if (std::filesystem::is_directory(ToPath(path), ec)) return FileNotReadText(path, RegularFileProblem(path));
-        if (!in) return L"Cannot open file: " + EscapeControls(path);
+        CInputFile file;
+        std::wstring reason;
+        if (file.Open(path, reason) != InputRead::Ok)
+            return OpenFailureIsPlain(file) ? L"Cannot open file: " + EscapeControls(path) : FileNotReadText(path, reason);
         // The built-in types read any bytes as cells.
         const std::wstring format = vlm_io::FormatRefusalText(driver, path, candidates);
         if (!format.empty()) return format;
@@ -195,13 +195,12 @@ bool CheckSideGridFile(IModel_CAT& model, int32_t analysis_type) {
     std::wstring spec;
     if (analysis_type == atXUPT) spec = model.get_String(XUPT_GRID_INFO);
     if (analysis_type == atPUPP && model.get_Option(PUPP_USE_GRID)) spec = model.get_String(PUPP_GRID_INFO);
-    std::shared_ptr<ISession> session = get_Session();
-    if (spec.empty() || !session) return true;
+    if (spec.empty() || !get_Session()) return true;
     LogLines said;
     std::shared_ptr<ILayer_INFO<int32_t>> record;
     {
         const CLogCapture capture(said);
-        record = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(spec, false));
+        record = GridRecordFromLine(spec);
     }
     // What reading the line found against the file is said once, by the
     // line's reader; its notes are the run's to say.
@@ -596,6 +595,8 @@ bool CModel_CAT::CheckConsistency() {
 
 bool CModel_CAT::CheckConsistencyOfValues() {
     dbg_Checkpoint(7301);
+    // What the check opens is what the run will hold its files to.
+    const CInputCheckScope seen;
     bool result = true;
     auto batch = get_InputBatch();
     if (batch->get_IdxBegin() == batch->get_IdxEnd()) {

@@ -747,14 +747,9 @@ bool CLayerPartitioner_PUPP::BuildPointsFromTable() {
 }
 
 bool CLayerPartitioner_PUPP::BuildPointsFromGrid() {
-    std::shared_ptr<ISession> session = get_Session();
-    std::shared_ptr<ILayer_INFO<int32_t>> info;
-    if (session) info = session->get_BatchLiner()->LayerInfoFromBatchLine(CBatchEntry(m_GridInfo, false));
-    if (!info) {
-        LogAdd(lmtError, wfmt(L"Invalid point grid specification: %s", m_GridInfo));
-        return false;
-    }
-    std::shared_ptr<ILayer_INT32> grid = LoadLayerNamed(info, wfmt(L"Cannot load the point grid: %s", m_GridInfo));
+    std::shared_ptr<ILayer_INT32> grid =
+        LoadGridFromLine(m_GridInfo, wfmt(L"Invalid point grid specification: %s", m_GridInfo),
+                         wfmt(L"Cannot load the point grid: %s", m_GridInfo));
     if (!grid) return false;
     // A point cell marks the landscape cell of the same row and column, as a tile cell does.
     if (!GridLiesOnLandscape(*grid, *m_Layer, L"point grid", m_GridInfo)) return false;

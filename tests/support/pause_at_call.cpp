@@ -5,7 +5,7 @@
 //
 //     VLM_PAUSE_CALLS   comma-separated names among openat, open, mkdirat,
 //                       renameat (renameat2 too), fsync, fstatat, lstat,
-//                       unlinkat (each with its 64-bit twin)
+//                       stat, unlinkat (each with its 64-bit twin)
 //     VLM_PAUSE_MATCH   text the call's path argument must hold (any of the
 //                       two names of a rename; fsync matches every call)
 //     VLM_PAUSE_WHEN    "before" or "after" the call (default "after")
@@ -168,6 +168,8 @@ VLM_PAUSE_WRAP("fstatat", int, fstatat64, (int dirfd, const char* path, struct s
                (dirfd, path, st, flags), path, nullptr)
 VLM_PAUSE_WRAP("lstat", int, lstat, (const char* path, struct stat* st), (path, st), path, nullptr)
 VLM_PAUSE_WRAP("lstat", int, lstat64, (const char* path, struct stat64* st), (path, st), path, nullptr)
+VLM_PAUSE_WRAP("stat", int, stat, (const char* path, struct stat* st), (path, st), path, nullptr)
+VLM_PAUSE_WRAP("stat", int, stat64, (const char* path, struct stat64* st), (path, st), path, nullptr)
 VLM_PAUSE_WRAP("unlinkat", int, unlinkat, (int dirfd, const char* path, int flags), (dirfd, path, flags), path, nullptr)
 
 #undef VLM_PAUSE_WRAP

@@ -1,0 +1,291 @@
+// The road of an input file, through the built vlm_cmd: a layer or a table is
+// reached by the rule of the saves (another user's link in a shared folder
+// leads nowhere, the user's own links still do), only a regular file is read,
+// without waiting, and the run reads the very file its consistency check saw.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+
+#include "console/console_log.h"
+#include "example_model.h"
+#include "support/paused_run.h"
+#include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/options.h"
+#include "vlm_core/session.h"
+#include "vlm_core/vlm_strings.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(const fs::path& p) { return p.u8string(); }
+
+const fs::path& Scratch() {
+    static vlmtest::TempDir scratch;
+    return scratch.path();
+}
+
+vlmtest::ProgramRun Launch(const std::string& program, const std::vector<std::string>& args) {
+    return vlmtest::RunProgram(program, args, Scratch());
+}
+
+bool ForeignUserReady() { return Launch(FOREIGN_USER_PATH, {"check"}).code == 0; }
+
+void AsForeignUser(const std::vector<std::string>& args) {
+    const vlmtest::ProgramRun ran = Launch(FOREIGN_USER_PATH, args);
+    ASSERT_EQ(ran.code, 0) << ran.out;
+}
+
+void Folder(const fs::path& at, fs::perms mode) {
+    fs::create_directories(at);
+    fs::permissions(at, mode);
+}
+
+// A GeoTIFF of |rows| x |cols| cells of classes 1 to 3 in stripes.
+void WriteGrid(const fs::path& path, int rows, int cols) {
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    ASSERT_NE(driver, nullptr);
+    GDALDatasetH ds = GDALCreate(driver, path.c_str(), cols, rows, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    std::vector<int32_t> cells(static_cast<size_t>(rows) * cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) cells[static_cast<size_t>(r) * cols + c] = 1 + (r / 7 + c / 9) % 3;
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, cols, rows, cells.data(), cols, rows,
+                           GDT_Int32, 0, 0),
+              CE_None);
+    GDALClose(ds);
+}
+
+// The user's files: private ones in a mode-700 folder ("mine": a mode-600
+// raster and class descriptors of private names), and the model's inputs in
+// a folder every user may write ("shared"), the model itself apart.
+class InputRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ForeignUserReady())
+            GTEST_SKIP() << "no other user to act as (the tests must run as root, with a user \"nobody\")";
+        m_PreviousLog = vlm::set_Log(nullptr);
+        m_Session = vlm::create_Session(vlm::MakeConsoleUI());
+        m_PreviousSession = vlm::set_Session(m_Session);
+        m_Mine = m_Dir / "mine";
+        m_Shared = m_Dir / "shared";
+        Folder(m_Mine, fs::perms::owner_all);
+        Folder(m_Shared, fs::perms::all);
+        fs::create_directories(m_Dir / "res");
+        WriteGrid(m_Mine / "secret.tif", 40, 50);
+        fs::permissions(m_Mine / "secret.tif", fs::perms::owner_read | fs::perms::owner_write);
+        vlmtest::WriteFileBytes(m_Mine / "secret.vds",
+                                "ID, Name, Enabled, IsBackground\n1, hiddenorchard, true, false\n2, hiddenmarsh, "
+                                "true, false\n3, hiddenquarry, true, false\n");
+        fs::permissions(m_Mine / "secret.vds", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    void TearDown() override {
+        if (m_Session) vlm::set_Session(m_PreviousSession);
+        if (m_Session) vlm::set_Log(m_PreviousLog);
+    }
+
+    // A whole-landscape model of the GeoTIFF |layers|, with the class
+    // descriptors at |descriptors|, patch-id rasters on; saved beside the folders.
+    fs::path SaveModel(const std::vector<fs::path>& layers, const fs::path& descriptors) {
+        vlmexample::ExampleSpec spec;
+        spec.name = "base";
+        spec.rows = 40;
+        spec.cols = 50;
+        spec.output_base = m_Dir / "res" / "out";
+        vlmexample::ExampleFiles files;
+        EXPECT_TRUE(vlmexample::MakeExample(m_Dir / "base", spec, &files));
+        // Contrasts by class value: they hold whatever names the descriptors give.
+        vlmtest::WriteFileBytes(files.contrast, "VTB_TABLE\nCLASS_LIST_NUMERIC(1, 2, 3)\n0, 0.5, 1\n0.5, 0, "
+                                                "0.5\n1, 0.5, 0\n");
+        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(files);
+        EXPECT_TRUE(model);
+        if (!model) return fs::path();
+        auto batch = model->get_InputBatch();
+        while (batch->get_IdxEnd() > batch->get_IdxBegin()) batch->Remove(batch->get_IdxBegin());
+        for (const fs::path& layer : layers) {
+            const std::wstring line = vlm::FromPath(layer) + L", x, 999, x, x, 1, x, IDF_GeoTIFF";
+            auto record = m_Session->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+            EXPECT_TRUE(record) << U8(layer);
+            if (record) batch->Add(record);
+        }
+        model->set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromPath(descriptors));
+        model->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+        const fs::path path = m_Dir / "model.vmd";
+        EXPECT_TRUE(vlmexample::SaveModel(model, path));
+        return path;
+    }
+
+    std::vector<std::string> Args(const fs::path& model) const {
+        return {"-m", U8(model), "-o", U8(m_Dir / "res" / "out")};
+    }
+
+    bool ResultsHold(const std::string& text) const {
+        for (const auto& e : fs::directory_iterator(m_Dir / "res"))
+            if (vlmtest::ReadFileBytes(e.path()).find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    vlmtest::TempDir m_Dir;
+    fs::path m_Mine, m_Shared;
+    std::shared_ptr<vlm::ISession> m_Session, m_PreviousSession;
+    std::shared_ptr<vlm::ILog> m_PreviousLog;
+};
+
+// Another user's link at an input's name in the shared folder leads to the
+// user's private file: the run refuses it, naming the link, and nothing made
+// from the private file (a patch-id raster, class names) reaches the shared
+// folder or the results.
+TEST_F(InputRoadTest, AnotherUsersLinkAtALayerOrATableIsRefused) {
+    WriteGrid(m_Shared / "map.tif", 40, 50);
+    WriteGrid(m_Shared / "own.tif", 40, 50);
+    vlmtest::WriteFileBytes(m_Shared / "map.vds",
+                            "ID, Name, Enabled, IsBackground\n1, a, true, false\n2, b, true, false\n3, c, true, "
+                            "false\n");
+    struct Case {
+        const char* what;
+        const char* planted;  // the input the other user replaces by a link
+        const char* target;   // the user's private file it leads to
+    };
+    const Case cases[] = {
+        {"layer", "map.tif", "secret.tif"},
+        {"class descriptor table", "map.vds", "secret.vds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path layer = m_Shared / "map.tif";
+        const fs::path model = SaveModel({layer}, m_Shared / "map.vds");
+        const fs::path planted = m_Shared / c.planted;
+        const fs::path kept = m_Dir / (std::string("kept.") + c.planted);
+        fs::rename(planted, kept);
+        AsForeignUser({"link", U8(m_Mine / c.target), U8(planted)});
+        const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, Args(model));
+        EXPECT_NE(run.code, 0) << run.out;
+        EXPECT_TRUE(run.Has("'" + U8(planted) + "' is a link that belongs to another user (nobody)")) << run.out;
+        EXPECT_FALSE(fs::exists(m_Shared / "map_id8.tif")) << run.out;
+        EXPECT_FALSE(ResultsHold("hidden")) << run.out;
+        fs::remove(planted);
+        fs::rename(kept, planted);
+        for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+    }
+}
+
+// The user's own links, in the user's own folders, lead where they lead.
+TEST_F(InputRoadTest, TheUsersOwnLinksInOwnFoldersStillLoad) {
+    const fs::path maps = m_Dir / "maps";
+    const fs::path links = m_Dir / "links";
+    Folder(maps, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                     fs::perms::others_exec);
+    Folder(links, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec);
+    WriteGrid(maps / "map.tif", 40, 50);
+    vlmtest::WriteFileBytes(maps / "map.vds",
+                            "ID, Name, Enabled, IsBackground\n1, forest, true, false\n2, grassland, true, false\n3, "
+                            "cropland, true, false\n");
+    fs::create_symlink(maps / "map.tif", links / "map.tif");
+    fs::create_symlink("../maps/map.vds", links / "map.vds");
+    const fs::path model = SaveModel({links / "map.tif"}, links / "map.vds");
+    const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, Args(model));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_TRUE(ResultsHold("cropland")) << run.out;
+}
+
+// The second map of a batch is replaced while the run stands at its second
+// look at the map's name (the check passed, "Analyzing file" said): by a
+// named pipe, which is refused unread without waiting for a writer, or by a
+// larger map, which is refused naming the file instead of being read as its
+// top-left corner. The look is found by stopping runs at the looks in turn.
+TEST_F(InputRoadTest, AMapReplacedAfterTheCheckIsRefused) {
+    struct Case {
+        const char* what;
+        bool pipe;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"named pipe", true, "it is a named pipe, not a regular file"},
+        {"larger map", false, "not the file the model was checked with"},
+    };
+    int runs = 0;  // each stopped run has a scratch folder of its own
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path first = m_Dir / "in" / "first.tif";
+        const fs::path second = m_Dir / "in" / "second.tif";
+        fs::create_directories(first.parent_path());
+        WriteGrid(first, 40, 50);
+        WriteGrid(second, 40, 50);
+        const fs::path model = SaveModel({first, second}, m_Dir / "base" / "base.vds");
+        // A hang is ended after a while, and counts as a failure.
+        std::vector<std::string> args = {"-k", "5", "120", VLM_CMD_PATH};
+        for (const std::string& a : Args(model)) args.push_back(a);
+        const std::string analysing = "Analyzing file: " + U8(second);
+        const auto stop = [&](int skip) {
+            const fs::path scratch = m_Dir / ("pause " + std::to_string(++runs));
+            return std::make_unique<vlmtest::PausedRun>(PAUSE_AT_CALL_PATH, "/usr/bin/timeout", args, scratch,
+                                                        vlmtest::PauseStop{"stat,openat", "second.tif", "after", skip});
+        };
+        // Whether the run stopped at look |skip| stands past "Analyzing file"
+        // (or ended before it): the looks of the check come first.
+        const auto past = [&](int skip) {
+            const fs::path scratch = m_Dir / ("pause " + std::to_string(runs + 1));
+            const auto run = stop(skip);
+            return !run->Reached() ||
+                   vlmtest::ReadFileBytes(scratch / "stdout.txt").find(analysing) != std::string::npos;
+        };
+        int lo = 0, hi = 1024;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (past(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        // The run's second look at the name.
+        const auto run = stop(lo + 1);
+        ASSERT_TRUE(run->Reached());
+        fs::remove(second);
+        if (c.pipe)
+            ASSERT_EQ(::mkfifo(second.c_str(), 0644), 0);
+        else
+            WriteGrid(second, 60, 70);
+        const vlmtest::ProgramRun ran = run->Finish();
+        EXPECT_EQ(ran.code, 5) << ran.out;
+        EXPECT_TRUE(ran.Has("The file \"" + U8(second) + "\" was not read: ")) << ran.out;
+        EXPECT_TRUE(ran.Has(c.said)) << ran.out;
+        EXPECT_TRUE(ran.Has("Analysis failed for file: " + U8(second))) << ran.out;
+        fs::remove_all(m_Dir / "in");
+        for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+    }
+}
+
+// A layer's name longer than any the system takes is said to be too long,
+// not missing.
+TEST_F(InputRoadTest, ALayerNameOverTheSystemsBoundIsTooLong) {
+    WriteGrid(m_Shared / "map.tif", 40, 50);
+    const fs::path model = SaveModel({m_Shared / "map.tif"}, m_Dir / "base" / "base.vds");
+    std::string name = U8(m_Shared);
+    while (name.size() <= 4100) name += "/./";
+    name += "map.tif";
+    const fs::path batch = m_Dir / "long.vbl";
+    vlmtest::WriteFileBytes(batch, name + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, {"-m", U8(model), "-b", U8(batch), "-o",
+                                                          U8(m_Dir / "res" / "out")});
+    EXPECT_NE(run.code, 0) << run.out;
+    EXPECT_TRUE(run.Has("File name too long")) << run.out;
+    EXPECT_FALSE(run.Has("File does not exist")) << run.out;
+}
+
+}  // namespace
