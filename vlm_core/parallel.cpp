@@ -28,10 +28,10 @@ namespace vlm {
 
 namespace {
 
-// Address space a thread of the pool takes: its stack (the system's default
-// size at most) with room for what the system adds to it, and the heap of
-// its own the C library reserves for a thread's allocations (64 MiB).
-constexpr size_t kThreadAddressSpace = (size_t(9) + 64) << 20;
+// Address space a thread of the pool takes: its stack (the threading
+// library's 4 MiB, the system's default size at most) with room for what the
+// system adds to it.
+constexpr size_t kThreadAddressSpace = size_t(9) << 20;
 
 // Room kept beyond the run's own estimate for what the libraries take while
 // it runs (the raster library's blocks, held to a share of the limit, its
@@ -49,13 +49,16 @@ constexpr uint64_t kSetUpRoom = uint64_t(16) << 20;
 
 // Threads that allocate get heaps of their own up to this number, one for
 // each thread of the pool; the threads beside it (savers, a release thread)
-// allocate little and share them. Without a cap the C library reserves
-// 64 MiB of address space for every thread that ever allocates.
+// allocate little and share them. Under a limit of the address space every
+// thread shares the one heap: a heap of a thread's own reserves 64 MiB (128
+// while it is made), far more than the thread, and counts against the limit
+// unused. The C library fixes the number when a thread first allocates, so
+// it is set before any thread is made, once.
 void CapHeaps(int32_t threads) {
     static std::mutex lock;
     static int32_t capped = 0;
     std::lock_guard<std::mutex> guard(lock);
-    const int32_t heaps = std::max(threads, 1);
+    const int32_t heaps = AddressSpaceRoom() == UINT64_MAX ? std::max(threads, 1) : 1;
     if (heaps == capped) return;
     ::mallopt(M_ARENA_MAX, heaps);
     capped = heaps;
@@ -111,6 +114,7 @@ public:
             usable = std::min<int32_t>(usable, static_cast<int32_t>(tbb::global_control::active_value(
                                                    tbb::global_control::max_allowed_parallelism)));
         }
+        CapHeaps(usable);
         try {
             if (usable > m_Made) m_Made = MakeThreads(usable);
         } catch (const std::exception&) {
@@ -127,7 +131,6 @@ public:
         m_Requested = requested;
         m_Need = need;
         m_Usable = usable;
-        CapHeaps(usable);
         return usable;
     }
 
