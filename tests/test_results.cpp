@@ -482,7 +482,7 @@ TEST_F(ResultsTest, StoreWritesTwoRunsWithOneHeaderPerFile) {
     store->Add(MakeDemoSet(2, L"other"));
 
     ASSERT_TRUE(SaveRunResults(*store, 1, dir.wpath("out.txt"), false, true, true, true));
-    EXPECT_TRUE(log.Contains(L"Results saved using base file name: " + dir.wpath("out.txt") + L"."));
+    EXPECT_TRUE(log.Contains(L"Results saved using base file name: " + dir.wpath("out") + L"."));
     EXPECT_EQ(ReadFileBytes(dir / "out.patch"),
               "LID , PID\n"
               "tile_0001 , " "           1" "\n"

@@ -134,6 +134,22 @@ public:
         return usable;
     }
 
+    int32_t InUse() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Failed ? 1 : m_Usable;
+    }
+
+    bool FallBack() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Failed || m_Usable <= 1) return false;
+        // The threads made stay (the library cannot be asked to end them
+        // safely mid-run); idle, they cost their stacks alone.
+        m_Failed = true;
+        m_Limit.reset();
+        m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+        return true;
+    }
+
 private:
     // Lets the library make the threads of an arena of |count| now, while
     // nothing else takes memory: each block waits until all have started.
@@ -161,7 +177,7 @@ private:
     int32_t m_Requested = 0;
     uint64_t m_Need = 0;
     int32_t m_Usable = 1;
-    bool m_Failed = false;
+    bool m_Failed = false;  // a thread was refused, or a step ran out of memory: one thread from now on
 };
 
 CPool& Pool() {
@@ -191,6 +207,10 @@ int32_t get_ThreadCount() {
     CapHeaps(1);
     return 1;
 }
+
+int32_t get_ThreadsInUse() { return RequestedThreads() == 1 ? 1 : Pool().InUse(); }
+
+bool FallBackToOneThread() { return RequestedThreads() != 1 && Pool().FallBack(); }
 
 void SetRunMemoryNeed(uint64_t bytes) { g_RunNeed.store(bytes); }
 
