@@ -145,9 +145,12 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
                 EXPECT_FALSE(r.Has("Unexpected error")) << label << "\n" << r.out;
                 if (r.code == 10) {
                     EXPECT_TRUE(r.Has("cannot allocate")) << label << "\n" << r.out;
-                    // The advice to lower the thread count where more than one ran.
-                    if (r.Has("Velmora cannot allocate memory for analysis.") && !r.Has("Memory allows 1 of")) {
-                        EXPECT_EQ(r.Has("VLM_THREADS"), threads > 1) << label << "\n" << r.out;
+                    // The advice to lower the thread count only where more than
+                    // one ran to the end: a layer that ran out on more is run
+                    // again on one first.
+                    if (r.Has("VLM_THREADS")) {
+                        EXPECT_GT(threads, 1) << label << "\n" << r.out;
+                        EXPECT_FALSE(r.Has("analysed again on 1")) << label << "\n" << r.out;
                     }
                 } else if (r.code == 0) {
                     ran_under_a_limit = true;

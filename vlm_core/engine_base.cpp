@@ -46,6 +46,7 @@ void CEngine_BASE::LogRunEnd() { LogAdd(lmtMessage, wfmt(GetMessageText(30), Get
 
 std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     m_Progress->SetState(psRunning);
+    EndThreadFallBack();
     IncrementRunNumber();
     m_RunCompleted = false;
     m_OutOfMemory = false;

@@ -33,6 +33,10 @@ namespace {
 // system adds to it.
 constexpr size_t kThreadAddressSpace = size_t(9) << 20;
 
+// Room the threading library takes when it starts (its scheduler, its own
+// allocator's pools), beyond its threads: counted until it has started.
+constexpr uint64_t kPoolStartRoom = uint64_t(32) << 20;
+
 // Room kept beyond the run's own estimate for what the libraries take while
 // it runs (the raster library's blocks, held to a share of the limit, its
 // datasets, a driver loaded late): these abort the program where they find
@@ -97,12 +101,14 @@ public:
     int32_t Usable(int32_t requested) {
         std::lock_guard<std::mutex> lock(m_Mutex);
         const uint64_t need = g_RunNeed.load();
-        if ((requested == m_Requested && need == m_Need) || m_Failed) return m_Failed ? 1 : m_Usable;
+        if (m_Failed || m_OneThread) return 1;
+        if (requested == m_Requested && need == m_Need) return m_Usable;
         // The run's own memory is counted first: a run that fits on fewer
         // threads runs on them. Threads made for an earlier run are there
         // already and cost nothing more.
         int32_t usable = requested;
-        while (usable > m_Made && !RoomFor(usable - m_Made, need)) --usable;
+        const uint64_t start = m_Made > 1 ? 0 : kPoolStartRoom;
+        while (usable > m_Made && !RoomFor(usable - m_Made, need + start)) --usable;
         // Room for the calling thread alone: the threading library is left
         // unstarted (its set-up takes address space too), so that the run
         // needs what it needs on one thread asked for.
@@ -136,18 +142,25 @@ public:
 
     int32_t InUse() {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Failed ? 1 : m_Usable;
+        return m_Failed || m_OneThread ? 1 : m_Usable;
     }
 
     bool FallBack() {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_Failed || m_Usable <= 1) return false;
+        if (m_Failed || m_OneThread || m_Usable <= 1) return false;
         // The threads made stay (the library cannot be asked to end them
         // safely mid-run); idle, they cost their stacks alone.
-        m_Failed = true;
+        m_OneThread = true;
         m_Limit.reset();
         m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
         return true;
+    }
+
+    void EndFallBack() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_OneThread) return;
+        m_OneThread = false;
+        m_Requested = 0;  // the next loop sizes the pool again
     }
 
 private:
@@ -177,7 +190,8 @@ private:
     int32_t m_Requested = 0;
     uint64_t m_Need = 0;
     int32_t m_Usable = 1;
-    bool m_Failed = false;  // a thread was refused, or a step ran out of memory: one thread from now on
+    bool m_Failed = false;     // a thread was refused: one thread from now on
+    bool m_OneThread = false;  // a step ran out of memory: one thread to the end of the run
 };
 
 CPool& Pool() {
@@ -211,6 +225,10 @@ int32_t get_ThreadCount() {
 int32_t get_ThreadsInUse() { return RequestedThreads() == 1 ? 1 : Pool().InUse(); }
 
 bool FallBackToOneThread() { return RequestedThreads() != 1 && Pool().FallBack(); }
+
+void EndThreadFallBack() {
+    if (RequestedThreads() != 1) Pool().EndFallBack();
+}
 
 void SetRunMemoryNeed(uint64_t bytes) { g_RunNeed.store(bytes); }
 

@@ -26,6 +26,9 @@ int32_t get_ThreadsInUse();
 // of memory on more to be run again. False when only one ran already.
 bool FallBackToOneThread();
 
+// A new run is given the threads again after a fall-back of the last.
+void EndThreadFallBack();
+
 // The address space the run about to start will take of its own (its
 // layers, patches and outputs), in bytes: get_ThreadCount gives threads only
 // the room that leaves under a limit (ulimit -v), so that a run that fits on
