@@ -60,12 +60,12 @@ const wchar_t* const kBatchNotLoaded =
 
 const wchar_t* const kOutOfMemory =
     L"The application cannot allocate enough memory to continue analysis. See help for memory requirements.";
-// Said after it: every thread takes memory of its own.
+// Said after it where more than one thread ran: every thread takes memory of its own.
 const wchar_t* const kFewerThreads = L"Set VLM_THREADS to fewer threads, or give the program more memory.";
 
 void LogOutOfMemory() {
     vlm::LogAdd(vlm::lmtError, kOutOfMemory);
-    vlm::LogAdd(vlm::lmtMessage, kFewerThreads);
+    if (vlm::get_ThreadsInUse() > 1) vlm::LogAdd(vlm::lmtMessage, kFewerThreads);
 }
 
 // LoadBatchList's answer for a file read whole that lists no layer.
@@ -119,7 +119,10 @@ int RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::ws
             auto base = std::dynamic_pointer_cast<vlm::CEngine_BASE>(engine);
             ok = base ? base->RunSucceeded() : true;
             out_of_memory = base && base->RanOutOfMemory();
-            if (!sets.empty() && sets.front()) {
+            // A halted run's sets are a part of it: nothing is published.
+            if (base && base->RunHalted()) {
+                vlm::LogAdd(vlm::lmtMessage, L"The run was halted: no result files are written.");
+            } else if (!sets.empty() && sets.front()) {
                 const int32_t run = sets.front()->GetRunNumber();
                 store->AddAll(sets);
                 // Backs earlier files up, writes the run and logs what happened.

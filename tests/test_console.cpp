@@ -482,10 +482,11 @@ TEST_F(ConsoleTest, RunningOutOfMemoryEndsWithTen) {
                             std::string(), fs::path(), "ulimit -v 2000000; ");
     EXPECT_EQ(r.code, 10) << r.Text();
     ASSERT_GE(r.lines.size(), 2u);
-    EXPECT_EQ(r.lines[r.lines.size() - 2],
+    // No thread was made for the layer: fewer would not help, and are not advised.
+    EXPECT_EQ(r.lines.back(),
               "The application cannot allocate enough memory to continue analysis. See help for memory requirements.")
         << r.Text();
-    EXPECT_EQ(r.lines.back(), "Set VLM_THREADS to fewer threads, or give the program more memory.") << r.Text();
+    EXPECT_FALSE(r.HasLine("Set VLM_THREADS to fewer threads, or give the program more memory.")) << r.Text();
     EXPECT_FALSE(r.HasLineStartingWith("Analyzing file:")) << r.Text();
     EXPECT_FALSE(fs::exists(ResultFile(m_Dir.path() / "vast", "land")));
 }

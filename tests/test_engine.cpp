@@ -355,11 +355,16 @@ struct GuardCase {
 
 TEST_F(EngineRoad, AnExceptionInsideAFileGivesExactlyOneGuardLine) {
     const vlm_exception sample(L"Reading layer", L"bad header");
+    // Memory runs out again when the layer is analysed again on one thread.
+    std::function<void()> out_of_memory = [&] {
+        log->hook = out_of_memory;
+        throw std::bad_alloc();
+    };
     const std::vector<GuardCase> cases = {
         {"vlm", [&] { throw sample; }, L"[" + sample.get_Message() + L"]. Model execution halted."},
         {"std", [] { throw std::runtime_error("disk on fire"); },
          L"Unexpected error encountered: [disk on fire]. Model execution halted."},
-        {"memory", [] { throw std::bad_alloc(); },
+        {"memory", [&] { out_of_memory(); },
          L"Velmora cannot allocate memory for analysis. Model execution halted."},
         {"other", [] { throw 42; }, L"Unknown error encountered. Model execution halted."},
         {"bytes", [] { throw std::logic_error("bad \xff byte"); },
@@ -373,21 +378,21 @@ TEST_F(EngineRoad, AnExceptionInsideAFileGivesExactlyOneGuardLine) {
         log->entries.clear();
         log->trigger = L"Analyzing file: " + second;
         log->hook = c.thrower;
+        const bool several = vlm::get_ThreadCount() > 1;
         auto sets = Run();
         ASSERT_EQ(sets.size(), 1u) << Dump();
         EXPECT_EQ(sets[0]->GetName(), first);
         EXPECT_EQ(CountContaining(L"Model execution halted."), 1u) << Dump();
-        // The guard line is the run's last error; only memory that ran out
-        // on several threads adds the advice to ask for fewer after it.
-        auto guard = log->entries.rbegin();
-        while (guard != log->entries.rend() && guard->first != 2u) ++guard;
-        ASSERT_NE(guard, log->entries.rend()) << Dump();
-        const auto& last = *guard;
-        const bool advised = guard != log->entries.rbegin();
-        EXPECT_EQ(advised, c.label == std::string("memory") && vlm::get_ThreadCount() > 1) << Dump();
-        if (advised) {
-            EXPECT_NE(log->entries.back().second.find(L"VLM_THREADS"), std::wstring::npos) << Dump();
-        }
+        // The guard line is the run's last line: memory that ran out on
+        // several threads ran the layer again on one, where no advice to
+        // ask for fewer is left to give.
+        const bool memory = c.label == std::string("memory");
+        log->hook = nullptr;
+        EXPECT_EQ(CountContaining(L"the layer is analysed again on 1"), memory && several ? 1u : 0u)
+            << Dump();
+        const auto& last = log->entries.back();
+        EXPECT_EQ(last.first, 2u) << Dump();
+        EXPECT_EQ(CountContaining(L"VLM_THREADS"), 0u) << Dump();
         if (c.prefix_only) {
             EXPECT_EQ(last.second.rfind(c.line, 0), 0u) << vlm::ToUtf8(last.second);
             EXPECT_NE(last.second.find(L" byte]. Model execution halted."), std::wstring::npos);
@@ -403,6 +408,23 @@ TEST_F(EngineRoad, AnExceptionInsideAFileGivesExactlyOneGuardLine) {
         model->get_LandscapeLayer(layer);
         EXPECT_FALSE(layer);
     }
+}
+
+// Memory that runs out once on several threads: the layer is analysed again
+// on one, its run goes on and ends whole.
+TEST_F(EngineRoad, ALayerThatRanOutOfMemoryOnSeveralThreadsIsAnalysedAgainOnOne) {
+    if (vlm::get_ThreadCount() < 2) GTEST_SKIP() << "one thread only";
+    const std::wstring first = AddAscii("first.asc", kFirst);
+    const std::wstring second = AddAscii("second.asc", kSecond);
+    log->trigger = L"Analyzing file: " + second;
+    log->hook = [] { throw std::bad_alloc(); };
+    auto sets = Run();
+    ASSERT_EQ(sets.size(), 2u) << Dump();
+    EXPECT_EQ(sets[1]->GetName(), second);
+    EXPECT_EQ(CountContaining(L"Analyzing file: " + second), 2u) << Dump();
+    EXPECT_EQ(CountContaining(L"the layer is analysed again on 1: " + second), 1u) << Dump();
+    EXPECT_EQ(CountContaining(L"Model execution halted."), 0u) << Dump();
+    EXPECT_EQ(CountContaining(L"Run 1 ended."), 1u) << Dump();
 }
 
 TEST_F(EngineRoad, AFailureRaisedByTheAnalysisEndsTheRunInTheGuard) {

@@ -1,8 +1,10 @@
 // How the console program ends under a limit of the address space (ulimit -v)
 // on every engine and thread count: with 0, or with 10 and the memory message,
-// never with an abort or a word on standard error; and a run that fits on one
-// thread runs however many threads are asked for. The moving window's log
-// gives the map's and the kernel's own sizes.
+// never with an abort or a word on standard error; a run that fits on one
+// thread runs however many threads are asked for, with the same files, also
+// on a map whose memory is mostly its patches'; a halted run publishes no
+// result file. The moving window's log gives the map's and the kernel's own
+// sizes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gen_landscape.h"
 #include "example_model.h"
 #include "support/example_suite.h"
 #include "support/test_support.h"
@@ -54,11 +57,27 @@ protected:
 
     // vlm_cmd under a limit of the address space (kB; 0: none) and a thread
     // count; standard error goes to |err|.
-    vlmtest::ProgramRun RunLimited(const fs::path& model, long kilobytes, int threads, const fs::path& err) {
+    // |more| follows the model on the command line.
+    vlmtest::ProgramRun RunLimited(const fs::path& model, long kilobytes, int threads, const fs::path& err,
+                                   const std::vector<std::string>& more = {}) {
         const std::string limit = kilobytes > 0 ? "ulimit -v " + std::to_string(kilobytes) + "; " : "";
         const std::string script = limit + "VLM_THREADS=" + std::to_string(threads) + " exec \"$0\" \"$@\" 2>" +
                                    vlmtest::Quote(U8(err));
-        return vlmtest::RunProgram("/bin/sh", {"-c", script, VLM_CMD_PATH, "-m", U8(model)}, m_Dir.path());
+        std::vector<std::string> args = {"-c", script, VLM_CMD_PATH, "-m", U8(model)};
+        args.insert(args.end(), more.begin(), more.end());
+        return vlmtest::RunProgram("/bin/sh", args, m_Dir.path());
+    }
+
+    // The example model's files in a folder of their own, the raster |grid|
+    // (cells of 30 m, classes 1 to 6 and the background 999).
+    vlmexample::ExampleFiles ExampleOf(const std::string& name, vlmgen::Grid grid) {
+        vlmexample::ExampleSpec spec = vlmtest::SmallExample(name, grid.rows, grid.cols, 10.0, 0.0);
+        spec.output_base = m_Dir.path() / name / "res";
+        vlmexample::ExampleFiles files;
+        EXPECT_TRUE(vlmexample::MakeExample(m_Dir.path() / name, spec, &files));
+        grid.cell_size = 30.0;
+        EXPECT_TRUE(vlmgen::WriteGeoTiff(grid, U8(files.raster)));
+        return files;
     }
 
     vlmtest::TempDir m_Dir;
@@ -126,25 +145,22 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
                 EXPECT_FALSE(r.Has("Unexpected error")) << label << "\n" << r.out;
                 if (r.code == 10) {
                     EXPECT_TRUE(r.Has("cannot allocate")) << label << "\n" << r.out;
-                    // The advice to lower the thread count where more than one ran.
-                    if (r.Has("Velmora cannot allocate memory for analysis.") && !r.Has("Memory allows 1 of")) {
-                        EXPECT_EQ(r.Has("VLM_THREADS"), threads > 1) << label << "\n" << r.out;
+                    // The advice to lower the thread count only where more than
+                    // one ran to the end: a layer that ran out on more is run
+                    // again on one first.
+                    if (r.Has("VLM_THREADS")) {
+                        EXPECT_GT(threads, 1) << label << "\n" << r.out;
+                        EXPECT_FALSE(r.Has("analysed again on 1")) << label << "\n" << r.out;
                     }
                 } else if (r.code == 0) {
                     ran_under_a_limit = true;
                     EXPECT_TRUE(r.Has("Run completed in")) << label << "\n" << r.out;
                 }
             }
+            // The advice to run on fewer threads is not given on one.
+            EXPECT_EQ(out_of[1].find("VLM_THREADS"), std::string::npos) << e.name << ", " << kilobytes << " kB\n"
+                                                                        << out_of[1];
             if (code_of[1] == 0) {
-                // At the edge of a limit, when each thread first takes its
-                // heap decides whether the last megabytes fit: a run that
-                // ended with 10 there is tried once more before it counts.
-                for (const int threads : {3, 8}) {
-                    if (code_of[threads] != 10) continue;
-                    const vlmtest::ProgramRun again = RunLimited(model, kilobytes, threads, err);
-                    code_of[threads] = again.code;
-                    out_of[threads] = out_of[threads] + "\n-- tried again --\n" + again.out;
-                }
                 EXPECT_EQ(code_of[3], 0) << e.name << ", " << kilobytes << " kB: one thread fits, three do not run\n"
                                          << out_of[3];
                 EXPECT_EQ(code_of[8], 0) << e.name << ", " << kilobytes << " kB: one thread fits, eight do not run\n"
@@ -154,6 +170,78 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
         if (e.fits_a_limit) {
             EXPECT_TRUE(ran_under_a_limit) << e.name << ": no limit tried lets the run work";
         }
+    }
+}
+
+// Dominoes of two cells along the rows in the classes 1 to 4, no two of a
+// class touching even by a corner: a patch for every two cells, whose
+// records take the run's memory where the cells take little.
+vlmgen::Grid Dominoes(int32_t side) {
+    vlmgen::Grid grid;
+    grid.rows = grid.cols = side;
+    grid.values.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+    for (int32_t r = 0; r < side; ++r)
+        for (int32_t c = 0; c < side; ++c) grid.at(r, c) = 1 + 2 * (r % 2) + (c / 2) % 2;
+    return grid;
+}
+
+// 1500 x 1500 cells in 1.1 million patches: where one thread runs (at the
+// edge of its limit, and well above it), eight run too, and write the same
+// files.
+TEST_F(MemoryLimits, AFragmentedMapThatRunsOnOneThreadRunsOnMoreWithTheSameFiles) {
+    const vlmexample::ExampleFiles files = ExampleOf("fragmented", Dominoes(1500));
+    const fs::path model = m_Dir.path() / "fragmented.vmd";
+    ASSERT_TRUE(vlmexample::SaveModel(vlmexample::BuildExampleModel(files), model));
+    const fs::path err = m_Dir.path() / "stderr.txt";
+    bool one_ran = false;
+    for (const long kilobytes : {960000L, 1100000L}) {
+        const std::string at = std::to_string(kilobytes) + " kB";
+        const fs::path one = m_Dir.path() / ("one" + std::to_string(kilobytes));
+        const vlmtest::ProgramRun first = RunLimited(model, kilobytes, 1, err, {"-o", U8(one)});
+        if (first.code != 0) continue;
+        one_ran = true;
+        for (const int threads : {8}) {
+            const fs::path more = m_Dir.path() / ("more" + std::to_string(kilobytes) + "_" + std::to_string(threads));
+            const vlmtest::ProgramRun r = RunLimited(model, kilobytes, threads, err, {"-o", U8(more)});
+            ASSERT_EQ(r.code, 0) << at << ", " << threads << " threads: one thread runs\n" << r.out;
+            EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << at;
+            for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
+                EXPECT_EQ(vlmtest::ReadFileBytes(U8(more) + suffix), vlmtest::ReadFileBytes(U8(one) + suffix))
+                    << at << ", " << threads << " threads: " << suffix;
+            }
+        }
+    }
+    EXPECT_TRUE(one_ran) << "no limit tried lets one thread run";
+}
+
+// A batch whose second layer has no room under the limit halts after the
+// first: no result file is put under the result names, the log says no
+// "Results saved", and the advice on threads is given only where more than
+// one thread is left to lower.
+TEST_F(MemoryLimits, AHaltedRunPublishesNoResultFile) {
+    vlmgen::Grid big;
+    big.rows = big.cols = 3000;
+    big.values.assign(size_t(3000) * 3000, 1);
+    const vlmexample::ExampleFiles files = ExampleOf("halted", big);
+    const fs::path batch = m_Dir.path() / "two.vbl";
+    vlmtest::WriteFileBytes(batch, U8(s_Files.raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" + U8(files.raster) +
+                                       ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const fs::path err = m_Dir.path() / "stderr.txt";
+    for (const int threads : {1, 8}) {
+        const std::string label = std::to_string(threads) + " threads";
+        const fs::path base = m_Dir.path() / ("halted" + std::to_string(threads));
+        const vlmtest::ProgramRun r =
+            RunLimited(s_Files.model, 400000, threads, err, {"-b", U8(batch), "-o", U8(base)});
+        ASSERT_EQ(r.code, 10) << label << "\n" << r.out;
+        EXPECT_TRUE(r.Has("Model execution halted.")) << label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("Results saved")) << label << "\n" << r.out;
+        for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
+            EXPECT_FALSE(fs::exists(U8(base) + suffix)) << label << ": " << suffix;
+        }
+        // On eight the layer is run again on one before the run ends: no
+        // thread is left to lower.
+        EXPECT_FALSE(r.Has("VLM_THREADS")) << label << "\n" << r.out;
+        EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << label;
     }
 }
 

@@ -468,6 +468,31 @@ TEST_F(ResultsTest, StoreSelectsRemovesAndChecksIndices) {
     EXPECT_EQ(store->idx_end(), 0);
 }
 
+// The saved line names the base the files were written under: an extension
+// given on the base path is not part of it, and a folder gives its stem.
+TEST_F(ResultsTest, TheSavedLineNamesTheBaseTheFilesWereWrittenUnder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "into");
+    const struct {
+        const char* given;
+        const char* written;
+    } cases[] = {
+        {"site.B", "site"},
+        {"site.patch", "site"},
+        {"plain", "plain"},
+        {"into/", "into/results"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        vlmtest::LogCapture log;
+        IResultStorePtr store = create_ResultStore();
+        store->Add(MakeDemoSet(1));
+        ASSERT_TRUE(SaveRunResults(*store, 1, dir.wpath(c.given), false, true, true, true));
+        EXPECT_TRUE(log.Contains(L"Results saved using base file name: " + dir.wpath(c.written) + L"."));
+        EXPECT_TRUE(std::filesystem::exists(dir / (std::string(c.written) + ".patch")));
+    }
+}
+
 TEST_F(ResultsTest, StoreWritesTwoRunsWithOneHeaderPerFile) {
     TempDir dir;
     vlmtest::LogCapture log;
@@ -482,7 +507,7 @@ TEST_F(ResultsTest, StoreWritesTwoRunsWithOneHeaderPerFile) {
     store->Add(MakeDemoSet(2, L"other"));
 
     ASSERT_TRUE(SaveRunResults(*store, 1, dir.wpath("out.txt"), false, true, true, true));
-    EXPECT_TRUE(log.Contains(L"Results saved using base file name: " + dir.wpath("out.txt") + L"."));
+    EXPECT_TRUE(log.Contains(L"Results saved using base file name: " + dir.wpath("out") + L"."));
     EXPECT_EQ(ReadFileBytes(dir / "out.patch"),
               "LID , PID\n"
               "tile_0001 , " "           1" "\n"

@@ -1,7 +1,9 @@
 #include "engine_base.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
+#include <system_error>
 
 #include "grd_batch.h"
 #include "inputfile.h"
@@ -47,9 +49,11 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     // Every input file the run opens must be the one the consistency check saw.
     const CInputRunScope held;
     m_Progress->SetState(psRunning);
+    EndThreadFallBack();
     IncrementRunNumber();
     m_RunCompleted = false;
     m_OutOfMemory = false;
+    m_Halted = false;
     m_FailedFiles = 0;
     m_UnreadBatchLines = 0;
     m_UnsavedRasters = 0;
@@ -66,11 +70,13 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     } catch (const user_interruption&) {
         LogAdd(lmtMessage, L"Model execution cancelled by user.");
     } catch (const vlm_exception& e) {
+        m_Halted = true;
         LogAdd(lmtError, wfmt(L"[%s]. Model execution halted.", e.get_Message()));
     } catch (const std::bad_alloc&) {
-        m_OutOfMemory = true;
+        m_Halted = m_OutOfMemory = true;
         LogOutOfMemory();
     } catch (const std::system_error& e) {
+        m_Halted = true;
         // A helper thread that cannot be made is memory that ran out (the
         // address space of its stack), not an unexpected error.
         if (!IsResourceShortage(e)) {
@@ -80,8 +86,10 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
             LogOutOfMemory();
         }
     } catch (const std::exception& e) {
+        m_Halted = true;
         LogAdd(lmtError, wfmt(L"Unexpected error encountered: [%s]. Model execution halted.", FromUtf8(e.what())));
     } catch (...) {
+        m_Halted = true;
         LogAdd(lmtError, L"Unknown error encountered. Model execution halted.");
     }
     m_Progress->SetState(psFinished);
@@ -100,8 +108,8 @@ uint64_t CellsOf(const ILayer_INFO<int32_t>& record) {
 void CEngine_BASE::LogOutOfMemory() {
     LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
     // Every thread takes memory of its own (its stack, its heap): fewer may
-    // let the same layer run.
-    const int32_t threads = get_ThreadCount();
+    // let the same layer run. Asked without making threads: memory ran out.
+    const int32_t threads = get_ThreadsInUse();
     if (threads > 1)
         LogAdd(lmtMessage, wfmt(L"This run used %d threads, and each takes memory of its own: set VLM_THREADS to a "
                                 L"lower number (1 takes least) and run again.",
@@ -130,9 +138,38 @@ void CEngine_BASE::RunBatch() {
             ~Restore() { record.set_NameExternal(name); }
         } restore{*record, name};
         m_Progress->SetText2(name);
-        AnalyseFile(record);
+        AnalyseFileFallingBack(record);
     }
     LogRunEnd();
+}
+
+void CEngine_BASE::AnalyseFileFallingBack(const std::shared_ptr<ILayer_INFO<int32_t>>& record) {
+    const size_t kept = m_ResultSets.size();
+    const int32_t failed = m_FailedFiles, unsaved = m_UnsavedRasters;
+    const std::wstring name = record->get_NameExternal();
+    const auto fall_back = [&]() {
+        const int32_t threads = get_ThreadsInUse();
+        if (!FallBackToOneThread()) return false;
+        LogAdd(lmtWarning, wfmt(L"Memory ran out on %d threads; the layer is analysed again on 1: %s", threads,
+                                record->get_NameExternal()));
+        std::vector<std::shared_ptr<IResultsetSTD>> dropped(m_ResultSets.begin() + static_cast<std::ptrdiff_t>(kept),
+                                                            m_ResultSets.end());
+        m_ResultSets.resize(kept);
+        ReleaseInParallel(dropped);
+        m_FailedFiles = failed;
+        m_UnsavedRasters = unsaved;
+        record->set_NameExternal(name);
+        return true;
+    };
+    try {
+        AnalyseFile(record);
+        return;
+    } catch (const std::bad_alloc&) {
+        if (!fall_back()) throw;
+    } catch (const std::system_error& e) {
+        if (!IsResourceShortage(e) || !fall_back()) throw;
+    }
+    AnalyseFile(record);
 }
 
 void CEngine_BASE::AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record) {

@@ -47,6 +47,9 @@ public:
     int32_t get_UnreadBatchLineCount() const { return m_UnreadBatchLines; }
     // After RunGuarded: the run was halted because memory ran out.
     bool RanOutOfMemory() const { return m_OutOfMemory; }
+    // After RunGuarded: the run was halted ("... Model execution halted."),
+    // not cancelled: its result sets are a part of the run, never saved.
+    bool RunHalted() const { return m_Halted; }
 
 protected:
     virtual int32_t GetCellSwitchId() = 0;
@@ -77,12 +80,17 @@ protected:
 private:
     bool m_RunCompleted = false;
     bool m_OutOfMemory = false;
+    bool m_Halted = false;
     int32_t m_FailedFiles = 0;
     int32_t m_UnreadBatchLines = 0;
     int32_t m_UnsavedRasters = 0;
     bool LevelRequired(int32_t level, int32_t switch_id);
     // The memory message, with the advice to run on fewer threads where more than one ran.
     void LogOutOfMemory();
+    // A layer that ran out of memory on more than one thread is analysed
+    // again on one, its results of the first attempt dropped; otherwise the
+    // failure goes on.
+    void AnalyseFileFallingBack(const std::shared_ptr<ILayer_INFO<int32_t>>& record);
 };
 
 }  // namespace vlm

@@ -138,6 +138,13 @@ void WalkOnce(OutputFileSet& files) {
 
 }  // namespace
 
+std::wstring OutputFileSet::WrittenBase() const {
+    const OutputFileEntry& first = m_Entries[0];
+    if (!first.m_HasName) return std::wstring();
+    const size_t suffix = std::wstring(RESULT_FILE_SUFFIXES[0]).size() + 1;
+    return first.m_FileName.substr(0, first.m_FileName.size() - suffix);
+}
+
 OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& folderStem) {
     OutputFileSet files;
     // A path that names a folder (ending with a separator, or walking to

@@ -59,6 +59,8 @@ struct OutputFileSet {
     std::shared_ptr<CPrivateFolder> m_Work;
 
     bool HasErrors() const { return !m_Errors.empty(); }
+    // The base the five names share (the base path less its extension); empty for a set without names.
+    std::wstring WrittenBase() const;
     const std::wstring& get_FileName(int32_t level) const { return m_Entries[level].m_FileName; }
 
     // True when nothing exists under any of the five names (also true for a

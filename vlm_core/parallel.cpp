@@ -28,10 +28,14 @@ namespace vlm {
 
 namespace {
 
-// Address space a thread of the pool takes: its stack (the system's default
-// size at most) with room for what the system adds to it, and the heap of
-// its own the C library reserves for a thread's allocations (64 MiB).
-constexpr size_t kThreadAddressSpace = (size_t(9) + 64) << 20;
+// Address space a thread of the pool takes: its stack (the threading
+// library's 4 MiB, the system's default size at most) with room for what the
+// system adds to it.
+constexpr size_t kThreadAddressSpace = size_t(9) << 20;
+
+// Room the threading library takes when it starts (its scheduler, its own
+// allocator's pools), beyond its threads: counted until it has started.
+constexpr uint64_t kPoolStartRoom = uint64_t(32) << 20;
 
 // Room kept beyond the run's own estimate for what the libraries take while
 // it runs (the raster library's blocks, held to a share of the limit, its
@@ -49,13 +53,16 @@ constexpr uint64_t kSetUpRoom = uint64_t(16) << 20;
 
 // Threads that allocate get heaps of their own up to this number, one for
 // each thread of the pool; the threads beside it (savers, a release thread)
-// allocate little and share them. Without a cap the C library reserves
-// 64 MiB of address space for every thread that ever allocates.
+// allocate little and share them. Under a limit of the address space every
+// thread shares the one heap: a heap of a thread's own reserves 64 MiB (128
+// while it is made), far more than the thread, and counts against the limit
+// unused. The C library fixes the number when a thread first allocates, so
+// it is set before any thread is made, once.
 void CapHeaps(int32_t threads) {
     static std::mutex lock;
     static int32_t capped = 0;
     std::lock_guard<std::mutex> guard(lock);
-    const int32_t heaps = std::max(threads, 1);
+    const int32_t heaps = AddressSpaceRoom() == UINT64_MAX ? std::max(threads, 1) : 1;
     if (heaps == capped) return;
     ::mallopt(M_ARENA_MAX, heaps);
     capped = heaps;
@@ -94,12 +101,14 @@ public:
     int32_t Usable(int32_t requested) {
         std::lock_guard<std::mutex> lock(m_Mutex);
         const uint64_t need = g_RunNeed.load();
-        if ((requested == m_Requested && need == m_Need) || m_Failed) return m_Failed ? 1 : m_Usable;
+        if (m_Failed || m_OneThread) return 1;
+        if (requested == m_Requested && need == m_Need) return m_Usable;
         // The run's own memory is counted first: a run that fits on fewer
         // threads runs on them. Threads made for an earlier run are there
         // already and cost nothing more.
         int32_t usable = requested;
-        while (usable > m_Made && !RoomFor(usable - m_Made, need)) --usable;
+        const uint64_t start = m_Made > 1 ? 0 : kPoolStartRoom;
+        while (usable > m_Made && !RoomFor(usable - m_Made, need + start)) --usable;
         // Room for the calling thread alone: the threading library is left
         // unstarted (its set-up takes address space too), so that the run
         // needs what it needs on one thread asked for.
@@ -111,6 +120,7 @@ public:
             usable = std::min<int32_t>(usable, static_cast<int32_t>(tbb::global_control::active_value(
                                                    tbb::global_control::max_allowed_parallelism)));
         }
+        CapHeaps(usable);
         try {
             if (usable > m_Made) m_Made = MakeThreads(usable);
         } catch (const std::exception&) {
@@ -127,8 +137,30 @@ public:
         m_Requested = requested;
         m_Need = need;
         m_Usable = usable;
-        CapHeaps(usable);
         return usable;
+    }
+
+    int32_t InUse() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Failed || m_OneThread ? 1 : m_Usable;
+    }
+
+    bool FallBack() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Failed || m_OneThread || m_Usable <= 1) return false;
+        // The threads made stay (the library cannot be asked to end them
+        // safely mid-run); idle, they cost their stacks alone.
+        m_OneThread = true;
+        m_Limit.reset();
+        m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+        return true;
+    }
+
+    void EndFallBack() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_OneThread) return;
+        m_OneThread = false;
+        m_Requested = 0;  // the next loop sizes the pool again
     }
 
 private:
@@ -158,7 +190,8 @@ private:
     int32_t m_Requested = 0;
     uint64_t m_Need = 0;
     int32_t m_Usable = 1;
-    bool m_Failed = false;
+    bool m_Failed = false;     // a thread was refused: one thread from now on
+    bool m_OneThread = false;  // a step ran out of memory: one thread to the end of the run
 };
 
 CPool& Pool() {
@@ -187,6 +220,14 @@ int32_t get_ThreadCount() {
     if (requested != 1) return Pool().Usable(requested);
     CapHeaps(1);
     return 1;
+}
+
+int32_t get_ThreadsInUse() { return RequestedThreads() == 1 ? 1 : Pool().InUse(); }
+
+bool FallBackToOneThread() { return RequestedThreads() != 1 && Pool().FallBack(); }
+
+void EndThreadFallBack() {
+    if (RequestedThreads() != 1) Pool().EndFallBack();
 }
 
 void SetRunMemoryNeed(uint64_t bytes) { g_RunNeed.store(bytes); }

@@ -18,6 +18,17 @@ namespace vlm {
 // threading library can run. The first call with a number makes its threads.
 int32_t get_ThreadCount();
 
+// The threads the last loop was given, without making any: 1 before the
+// first loop and on one thread.
+int32_t get_ThreadsInUse();
+
+// Runs every later loop on the calling thread alone, for a step that ran out
+// of memory on more to be run again. False when only one ran already.
+bool FallBackToOneThread();
+
+// A new run is given the threads again after a fall-back of the last.
+void EndThreadFallBack();
+
 // The address space the run about to start will take of its own (its
 // layers, patches and outputs), in bytes: get_ThreadCount gives threads only
 // the room that leaves under a limit (ulimit -v), so that a run that fits on

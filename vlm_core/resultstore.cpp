@@ -179,7 +179,7 @@ bool SaveRunResults(IResultStore& store, int32_t runNumber, const std::wstring& 
         return false;
     // Logged while the files surely stand under the reported name: a later
     // save into the same folder waits until then.
-    const std::wstring reported = files.m_InFolder ? files.m_BasePath : basePath;
+    const std::wstring reported = files.WrittenBase();
     bool whole = true;
     if (!PlacePendingFiles(files, true, [&]() { whole = ReportSavedFiles(files, reported); })) {
         LogErrors(files);

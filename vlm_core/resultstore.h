@@ -81,8 +81,8 @@ bool CheckResultBasePath(const std::wstring& basePath, const std::wstring& model
 // adjacency matrix; only when all were written are earlier files moved aside
 // as "<file>_bk<n>" and the new ones put under the result names, as one step
 // that other saves into the same folder wait for. Success logs "Results
-// saved using base file name: %s." (type 4; the configured base path, or
-// <folder>/<stem> for a folder) and answers true. Any failure logs why (type
+// saved using base file name: %s." (type 4; the base the files were
+// written under: the base path less its extension, or <folder>/<stem>) and answers true. Any failure logs why (type
 // 2), leaves every result name as it was and answers false.
 bool SaveRunResults(IResultStore& store, int32_t runNumber, const std::wstring& basePath, bool cell, bool patch,
                     bool cls, bool land, const std::wstring& modelFile = std::wstring());

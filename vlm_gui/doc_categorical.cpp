@@ -359,7 +359,10 @@ void CVLM_DocCategorical::StoreRunResults(std::vector<std::shared_ptr<vlm::IResu
                                           std::function<void()> done)
 {
     vlm::CRunResultStorer::SaveRequest save;
-    if (!results.empty() && results.front() && m_Model->get_Option(vlm::AUTO_SAVE_RESULTS))
+    // A halted run's sets are shown, never saved: they are a part of the run.
+    auto base = std::dynamic_pointer_cast<vlm::CEngine_BASE>(m_Engine);
+    if (!results.empty() && results.front() && m_Model->get_Option(vlm::AUTO_SAVE_RESULTS) &&
+        !(base && base->RunHalted()))
     {
         save.base_path = m_Model->get_String(vlm::OUTPUT_FOLDER_PATH);
         save.cell = m_Engine && m_Engine->IsCellLevelRequired();
