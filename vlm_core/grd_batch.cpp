@@ -242,8 +242,7 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     int32_t background_given = 0;
     std::wstring background = IsX(fields[2]) ? std::wstring(L"no file gives; the value must be written")
                                              : Int32Problem(fields[2], background_given);
-    if (background.empty() && background_given == INT32_MIN)
-        background = L"has no absolute value in the 32-bit integer range";
+    if (background.empty()) background = BackgroundValueProblem(background_given);
     if (refused(2, L"background value", background)) return;
     m_Background = BackgroundValueKept(background_given);
     if (count == 8) {

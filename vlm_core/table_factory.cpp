@@ -28,15 +28,20 @@ public:
         if (!m_Layer) throw vlm_exception(L"Table factory needs a landscape layer.", L"");
         const auto census = m_Layer->get_Census();
         if (!census) throw vlm_exception(L"Table factory needs a layer with a class census.", L"");
-        m_TableClassDescriptors = CreateTable_ClassDescriptors(census, m_Layer->get_LayerInfo());
-        if (!class_descriptor_path.empty()) {
+        const ILayer_INFO<int32_t>& info = m_Layer->get_LayerInfo();
+        m_TableClassDescriptors = CreateTable_ClassDescriptors(*census, info.get_BackgroundValue(), std::wstring());
+        // The layer's own file, then the model's. A file that does not read
+        // leaves the table as it stands and the one after it unread: the
+        // table's file path then names no file, which refuses the layer.
+        for (const std::wstring& path : {info.get_NameCPF(), class_descriptor_path}) {
+            if (path.empty() || m_DescriptorsUnread) continue;
             try {
-                m_DescriptorsUnread =
-                    m_TableClassDescriptors->ReadClassDescriptors(class_descriptor_path) != vlmSuccess;
+                m_DescriptorsUnread = m_TableClassDescriptors->ReadClassDescriptors(path) != vlmSuccess;
             } catch (...) {
                 m_DescriptorsUnread = true;
                 LogAdd(lmtMessage, L"Importing class descriptor table failed, using internaly generated class names.");
             }
+            if (m_DescriptorsUnread) m_TableClassDescriptors->set_FilePath(std::wstring());
         }
     }
 
