@@ -239,4 +239,81 @@ TEST_F(ConsoleChecks, AMissingSideGridIsNamedAsWhatItIs) {
     }
 }
 
+// Every file the run writes beside the map is tried before the run by the
+// save's own test: on a read-only disk under the map the check refuses the
+// patch id raster, the tile id grid and the moving window's folder, naming
+// each, and nothing is analysed.
+TEST_F(ConsoleChecks, FilesBesideAMapOnAReadOnlyDiskAreRefusedBeforeTheRun) {
+    const fs::path disk = m_Dir.path() / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", U8(disk).c_str(), "tmpfs", 0, "size=8m") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root in the initial mount namespace)";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(U8(at).c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const fs::path map = disk / "map.tif";
+    fs::copy_file(s_Files.raster, map);
+    ASSERT_EQ(::mount("tmpfs", U8(disk).c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=8m"), 0);
+    const fs::path batch = m_Dir.path() / "ro.vbl";
+    vlmtest::WriteFileBytes(batch, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const struct Case {
+        const char* label;
+        std::function<void(vlm::IModel_CAT&)> edit;
+        std::string named;  // the file or folder the refusal names
+    } cases[] = {
+        {"patch id raster", [](vlm::IModel_CAT& m) { m.set_Option(vlm::GENERATE_PATCH_ID_FILE, true); },
+         U8(disk / "map")},
+        {"tile id grid", Typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 600}}), U8(disk / "tiles00001")},
+        {"moving window folder",
+         Typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_XMWA, 90}}),
+         U8(disk / "map.tif_mw1")},
+    };
+    for (const Case& c : cases) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("ro", c.edit), batch);
+        EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("consistency check: OK")) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Read-only file system"), 1) << c.label << "\n" << r.out;
+        EXPECT_TRUE(r.Has(c.named)) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("Unexpected error")) << c.label << "\n" << r.out;
+    }
+}
+
+// A map whose leaf is 245 to 251 bytes long: the names the run makes beside
+// it (the patch id raster and its backup, the moving window's working
+// folder) pass 255 bytes. The run either makes them fit and completes, or
+// the check refuses it before the run, naming the name.
+TEST_F(ConsoleChecks, AMapOfALongLeafRunsOrIsRefusedBeforeTheRun) {
+    const auto edits = std::vector<std::pair<const char*, std::function<void(vlm::IModel_CAT&)>>>{
+        {"patch id raster", [](vlm::IModel_CAT& m) { m.set_Option(vlm::GENERATE_PATCH_ID_FILE, true); }},
+        {"moving window", Typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksSquare},
+                                              {vlm::KERNEL_SQUARE_SIDE_XMWA, 90}})},
+    };
+    for (const size_t length : {245u, 248u, 251u}) {
+        const fs::path folder = m_Dir.path() / ("long" + std::to_string(length));
+        fs::create_directories(folder);
+        const fs::path map = folder / (std::string(length - 4, 'm') + ".tif");
+        fs::copy_file(s_Files.raster, map);
+        const fs::path batch = folder / "long.vbl";
+        vlmtest::WriteFileBytes(batch, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+        for (const auto& edit : edits) {
+            // Twice: the second run meets the first one's raster, which goes to its backup.
+            for (int pass = 0; pass < 2; ++pass) {
+                const std::string label = std::string(edit.first) + ", leaf of " + std::to_string(length) +
+                                          " bytes, run " + std::to_string(pass + 1);
+                const vlmtest::ProgramRun r = Run(SaveVariant("long", edit.second), batch);
+                EXPECT_FALSE(r.Has("Unexpected error")) << label << "\n" << r.out;
+                if (r.code == 0) {
+                    EXPECT_TRUE(r.Has("Run completed")) << label << "\n" << r.out;
+                    continue;
+                }
+                EXPECT_EQ(r.code, 5) << label << "\n" << r.out;
+                EXPECT_EQ(r.Count("Analyzing file:"), 0) << label << "\n" << r.out;
+                EXPECT_EQ(r.Count("longer than a file name can be"), 1) << label << "\n" << r.out;
+            }
+        }
+    }
+}
+
 }  // namespace

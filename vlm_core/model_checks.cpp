@@ -11,6 +11,7 @@
 #include "census.h"
 #include "engine.h"
 #include "engine_base.h"
+#include "engine_nstd.h"
 #include "grd_batch.h"
 #include "inputfile.h"
 #include "layer.h"
@@ -24,11 +25,14 @@
 #include "numeric_entry.h"
 #include "numerics.h"
 #include "options.h"
+#include "outputraster.h"
 #include "raster_io/input_palette.h"
 #include "raster_io/iodrv_builtin.h"
 #include "raster_io/iodrv_gdal.h"
 #include "raster_io/raster_format.h"
+#include "resultsetmwa.h"
 #include "resultstore.h"
+#include "sampling.h"
 #include "session.h"
 #include "stenciltraits.h"
 #include "table_classdescriptors.h"
@@ -257,6 +261,23 @@ bool ResultFolderUsable(IModel_CAT& model, int32_t analysis_type) {
     return CheckResultBasePath(path);
 }
 
+// Whether every file the run will write beside the layer's map (the patch
+// id raster, the tile or point id grid, the moving window's folder) can be
+// made there, by the save's own test; false after the line that says why.
+bool BesideFilesWritable(const std::shared_ptr<IModel_CAT>& model, int32_t analysis_type, const std::wstring& map) {
+    if (analysis_type == atXMWA) return CreateResultsetMWA(model)->MakeOutputFolder(map);
+    std::wstring refusal;
+    if (analysis_type == atNSTD && model->get_Option(GENERATE_PATCH_ID_FILE))
+        refusal = RasterSaveRefusal(
+            CEngine_NSTD::MakePatchIdFileName(map, WholeOrZero(model->get_Numeric(NEIGHBORHOOD_RULE))), true);
+    if (analysis_type == atXUNI) refusal = RasterSaveRefusal(MakeIdGridPath(map, L"tiles%05d"), false);
+    if (analysis_type == atRWOV || analysis_type == atRNOV || analysis_type == atPUPP)
+        refusal = RasterSaveRefusal(MakeIdGridPath(map, L"points%05d"), false);
+    if (refusal.empty()) return true;
+    Error(refusal);
+    return false;
+}
+
 // Every layer of the batch loaded as the run loads it and put through the
 // run's own tests: the run requirements of the model and the analysis's
 // first steps (window against the map, tile and point grids). What any of
@@ -302,7 +323,8 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type, const SideGrid& sid
                     ~ClearLayer() { model.ClearLandscapeLayer(); }
                 } clear{model};
                 passed = model.CheckRunRequirements(layer) && SideGridFits(side_grid, *layer) &&
-                         (!engine || engine->CheckDataset(layer));
+                         (!engine || engine->CheckDataset(layer)) &&
+                         BesideFilesWritable(held, analysis_type, record->get_NameExternal());
             }
         }
         if (passed) continue;
