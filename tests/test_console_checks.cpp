@@ -239,6 +239,43 @@ TEST_F(ConsoleChecks, AMissingSideGridIsNamedAsWhatItIs) {
     }
 }
 
+// A table file of the model that every layer reads, refused, is said once
+// for a batch of several layers, and so is a layer's missing file that the
+// batch file lists: by the check, not again by loading the batch.
+TEST_F(ConsoleChecks, ARefusalIsSaidOnceForABatchOfSeveralLayers) {
+    const std::string table = U8(m_Dir.path() / "hello.vtb");
+    const std::string descriptors = U8(m_Dir.path() / "missing.vds");
+    vlmtest::WriteFileBytes(table, "hello\n");
+    const fs::path second = m_Dir.path() / "second.tif";
+    fs::copy_file(s_Files.raster, second);
+    const std::string missing = U8(m_Dir.path() / "missing.tif");
+    const auto line = [](const std::string& path) { return path + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n"; };
+    const fs::path two = m_Dir.path() / "two.vbl";
+    vlmtest::WriteFileBytes(two, line(U8(s_Files.raster)) + line(U8(second)));
+    const fs::path with_missing = m_Dir.path() / "with_missing.vbl";
+    vlmtest::WriteFileBytes(with_missing, line(U8(s_Files.raster)) + line(missing) + line(U8(second)));
+    const struct Case {
+        const char* label;
+        std::function<void(vlm::IModel_CAT&)> edit;
+        fs::path batch;
+        std::string said;
+    } cases[] = {
+        {"contrast table without its signature",
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromUtf8(table)); }, two,
+         table},
+        {"class descriptor file missing",
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromUtf8(descriptors)); },
+         two, descriptors},
+        {"layer file missing", [](vlm::IModel_CAT&) {}, with_missing, "File does not exist: " + missing},
+    };
+    for (const Case& c : cases) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("several", c.edit), c.batch);
+        EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
+    }
+}
+
 // Every file the run writes beside the map is tried before the run by the
 // save's own test: on a read-only disk under the map the check refuses the
 // patch id raster, the tile id grid and the moving window's folder, naming

@@ -437,7 +437,17 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
             continue;
         }
         if (wide) entry.m_Parsed = true;
-        spLayerInfo info = liner->LayerInfoFromBatchLine(entry);
+        // What the driver finds against the file of a layer it reads is the
+        // consistency check's to say, once, before the run: the layer is
+        // listed as the line gives it.
+        LogLines found;
+        spLayerInfo info;
+        {
+            const CLogCapture capture(found);
+            info = liner->LayerInfoFromBatchLine(entry);
+        }
+        for (const auto& said : found)
+            if (!info || said.first != lmtError) LogAdd(said.first, said.second);
         if (info && wide && info->get_NoDataValue() != std::numeric_limits<int32_t>::min()) {
             cannot_read(entry.get_Problem() + L" and is not the no-data value the band declares");
             continue;

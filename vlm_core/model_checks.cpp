@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <set>
 #include <new>
 
 #include "census.h"
@@ -302,6 +303,7 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type, const SideGrid& sid
         ~Unnoted() { set_ChangeTracker(previous); }
     } unnoted;
     bool result = true;
+    std::set<std::wstring> refused;
     auto batch = model.get_InputBatch();
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
         const auto record = batch->get_Layer(i);
@@ -328,7 +330,10 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type, const SideGrid& sid
             }
         }
         if (passed) continue;
-        LogAddLines(said);
+        // A file every layer reads (a table of the model) fails each of
+        // them alike: its refusal is said once.
+        for (const auto& line : said)
+            if (line.first != lmtError || refused.insert(line.second).second) LogAdd(line.first, line.second);
         result = false;
     }
     return result;
