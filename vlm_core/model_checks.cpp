@@ -265,15 +265,17 @@ bool ResultFolderUsable(IModel_CAT& model, int32_t analysis_type) {
 // Whether every file the run will write beside the layer's map (the patch
 // id raster, the tile or point id grid, the moving window's folder) can be
 // made there, by the save's own test; false after the line that says why.
-bool BesideFilesWritable(const std::shared_ptr<IModel_CAT>& model, int32_t analysis_type, const std::wstring& map) {
+bool BesideFilesWritable(const std::shared_ptr<IModel_CAT>& model, int32_t analysis_type, const ILayer_INT32& layer,
+                         const std::wstring& map) {
     if (analysis_type == atXMWA) return CreateResultsetMWA(model)->MakeOutputFolder(map);
     std::wstring refusal;
     if (analysis_type == atNSTD && model->get_Option(GENERATE_PATCH_ID_FILE))
         refusal = RasterSaveRefusal(
             CEngine_NSTD::MakePatchIdFileName(map, WholeOrZero(model->get_Numeric(NEIGHBORHOOD_RULE))), true);
-    if (analysis_type == atXUNI) refusal = RasterSaveRefusal(MakeIdGridPath(map, L"tiles%05d"), false);
+    if (analysis_type == atXUNI)
+        refusal = RasterSaveRefusal(MakeIdGridPath(map, L"tiles%05d"), false, DriverExtension(layer));
     if (analysis_type == atRWOV || analysis_type == atRNOV || analysis_type == atPUPP)
-        refusal = RasterSaveRefusal(MakeIdGridPath(map, L"points%05d"), false);
+        refusal = RasterSaveRefusal(MakeIdGridPath(map, L"points%05d"), false, DriverExtension(layer));
     if (refusal.empty()) return true;
     Error(refusal);
     return false;
@@ -326,7 +328,7 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type, const SideGrid& sid
                 } clear{model};
                 passed = model.CheckRunRequirements(layer) && SideGridFits(side_grid, *layer) &&
                          (!engine || engine->CheckDataset(layer)) &&
-                         BesideFilesWritable(held, analysis_type, record->get_NameExternal());
+                         BesideFilesWritable(held, analysis_type, *layer, record->get_NameExternal());
             }
         }
         if (passed) continue;
