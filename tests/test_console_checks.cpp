@@ -276,6 +276,42 @@ TEST_F(ConsoleChecks, ARefusalIsSaidOnceForABatchOfSeveralLayers) {
     }
 }
 
+// A table file that no selected metric needs and that cannot be read is
+// warned of once, before the run, which then completes on a batch of two
+// layers without saying it again.
+TEST_F(ConsoleChecks, ATableNoSelectedMetricNeedsIsWarnedOfOnceBeforeTheRun) {
+    const std::string missing = U8(m_Dir.path() / "no_similarity.vtb");
+    const std::string hello = U8(m_Dir.path() / "hello_resistance.vtb");
+    vlmtest::WriteFileBytes(hello, "hello\n");
+    const fs::path second = m_Dir.path() / "second.tif";
+    fs::copy_file(s_Files.raster, second);
+    const fs::path two = m_Dir.path() / "two.vbl";
+    vlmtest::WriteFileBytes(two, U8(s_Files.raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" + U8(second) +
+                                     ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const struct Case {
+        const char* label;
+        int32_t path_id;
+        std::string path;
+    } cases[] = {
+        {"similarity table missing", vlm::pclTABLE_PATH_SIMILARITY, missing},
+        {"resistance table of other text", vlm::pclTABLE_PATH_RESISTANCE, hello},
+        {"edge depth table missing beside a fixed depth", vlm::pclTABLE_PATH_EDGE_DEPTH, missing},
+    };
+    for (const Case& c : cases) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("unneeded", [&](vlm::IModel_CAT& m) {
+                                              m.set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, true);
+                                              m.set_String(c.path_id, vlm::FromUtf8(c.path));
+                                          }),
+                                          two);
+        EXPECT_EQ(r.code, 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(c.path), 1) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("No selected metric needs that table"), 1) << c.label << "\n" << r.out;
+        EXPECT_LT(r.out.find(c.path), r.out.find("Model consistency check: OK")) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 2) << c.label << "\n" << r.out;
+        EXPECT_TRUE(r.Has("Run completed")) << c.label << "\n" << r.out;
+    }
+}
+
 // Every file the run writes beside the map is tried before the run by the
 // save's own test: on a read-only disk under the map the check refuses the
 // patch id raster, the tile id grid and the moving window's folder, naming

@@ -36,6 +36,7 @@
 #include "sampling.h"
 #include "session.h"
 #include "stenciltraits.h"
+#include "table_factory.h"
 #include "table_classdescriptors.h"
 #include "textconv.h"
 #include "vlm_exception.h"
@@ -281,6 +282,37 @@ bool BesideFilesWritable(const std::shared_ptr<IModel_CAT>& model, int32_t analy
     return false;
 }
 
+// What reading each table file no selected metric needs finds against it,
+// read by the run's own road with the first layer's classes, as warnings:
+// the run reads them without a word (see CreateTableFactory).
+LogLines UnneededTableWarnings(IModel_CAT& model, const std::shared_ptr<ILayer_INT32>& layer) {
+    LogLines warnings;
+    const auto files = GetUnneededTableFiles(model);
+    if (files.empty()) return warnings;
+    const auto factory = CreateTableFactory(layer, model.get_String(pclTABLE_PATH_CLASS_DESCRIPTORS), false);
+    for (const auto& file : files) {
+        LogLines said;
+        bool loaded = false;
+        {
+            const CLogCapture capture(said);
+            if (file.first == pclTABLE_PATH_EDGE_DEPTH) loaded = factory->CreateEdgeDepth(file.second, false) != nullptr;
+            if (file.first == pclTABLE_PATH_EDGE_CONTRAST) loaded = factory->CreateEdgeContrast(file.second) != nullptr;
+            if (file.first == pclTABLE_PATH_SIMILARITY) loaded = factory->CreateSimilarity(file.second) != nullptr;
+            if (file.first == pclTABLE_PATH_RESISTANCE) loaded = factory->CreateResistance(file.second) != nullptr;
+        }
+        if (loaded) continue;
+        bool named = false;
+        for (const auto& line : said)
+            if (line.first == lmtError) {
+                warnings.emplace_back(lmtWarning, line.second);
+                named = true;
+            }
+        if (!named) warnings.emplace_back(lmtWarning, L"The table file " + EscapeControls(file.second) + L" cannot be read.");
+        warnings.emplace_back(lmtWarning, L"No selected metric needs that table: the run goes on without it.");
+    }
+    return warnings;
+}
+
 // Every layer of the batch loaded as the run loads it and put through the
 // run's own tests: the run requirements of the model and the analysis's
 // first steps (window against the map, tile and point grids). What any of
@@ -306,6 +338,8 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type, const SideGrid& sid
     } unnoted;
     bool result = true;
     std::set<std::wstring> refused;
+    bool tables_tried = false;
+    LogLines table_warnings;
     auto batch = model.get_InputBatch();
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
         const auto record = batch->get_Layer(i);
@@ -321,6 +355,10 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type, const SideGrid& sid
         {
             const CLogCapture capture(said);
             std::shared_ptr<ILayer_INT32> layer = LoadLayerNamed(copy, L"The map cannot be read: " + path);
+            if (layer && !tables_tried) {
+                tables_tried = true;
+                table_warnings = UnneededTableWarnings(model, layer);
+            }
             if (layer) {
                 struct ClearLayer {
                     IModel_CAT& model;
@@ -331,6 +369,8 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type, const SideGrid& sid
                          BesideFilesWritable(held, analysis_type, *layer, record->get_NameExternal());
             }
         }
+        LogAddLines(table_warnings);
+        table_warnings.clear();
         if (passed) continue;
         // A file every layer reads (a table of the model) fails each of
         // them alike: its refusal is said once.

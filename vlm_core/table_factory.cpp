@@ -1,5 +1,6 @@
 #include "table_factory.h"
 
+#include <algorithm>
 #include <cassert>
 #include <map>
 
@@ -22,8 +23,9 @@ namespace vlm {
 
 class CTable_Factory : public ITable_Factory {
 public:
-    CTable_Factory(std::shared_ptr<ILayer_INT32> layer, const std::wstring& class_descriptor_path, bool keep)
-        : m_Keep(keep), m_Layer(std::move(layer)) {
+    CTable_Factory(std::shared_ptr<ILayer_INT32> layer, const std::wstring& class_descriptor_path, bool keep,
+                   std::vector<std::wstring> unneeded)
+        : m_Keep(keep), m_Unneeded(std::move(unneeded)), m_Layer(std::move(layer)) {
         dbg_Checkpoint(3105);
         if (!m_Layer) throw vlm_exception(L"Table factory needs a landscape layer.", L"");
         const auto census = m_Layer->get_Census();
@@ -131,6 +133,8 @@ private:
                 line.second = wfmt(L"No classes in table match current landscape: the table %s names none of the "
                                    L"classes of the layer %s.",
                                    EscapeControls(path), EscapeControls(m_Layer->get_LayerInfo().get_NameExternal()));
+        if (status != vlmSuccess && std::find(m_Unneeded.begin(), m_Unneeded.end(), path) != m_Unneeded.end())
+            return status;
         LogAddLines(said);
         return status;
     }
@@ -140,13 +144,15 @@ private:
     // would only add a refusal of another file.
     bool m_DescriptorsUnread = false;
     bool m_Keep;
+    std::vector<std::wstring> m_Unneeded;
     std::shared_ptr<ILayer_INT32> m_Layer;
     std::shared_ptr<ITable_ClassDescriptors> m_TableClassDescriptors;
 };
 
 std::shared_ptr<ITable_Factory> CreateTableFactory(std::shared_ptr<ILayer_INT32> layer,
-                                                   const std::wstring& class_descriptor_path, bool keep) {
-    return std::make_shared<CTable_Factory>(std::move(layer), class_descriptor_path, keep);
+                                                   const std::wstring& class_descriptor_path, bool keep,
+                                                   const std::vector<std::wstring>& unneeded) {
+    return std::make_shared<CTable_Factory>(std::move(layer), class_descriptor_path, keep, unneeded);
 }
 
 // ---------------------------------------------------------------- table set
