@@ -5,9 +5,9 @@
 #include <fstream>
 #include <exception>
 #include <limits>
+#include <new>
 #include <optional>
 #include <set>
-#include <new>
 
 #include "census.h"
 #include "engine.h"
@@ -36,8 +36,8 @@
 #include "sampling.h"
 #include "session.h"
 #include "stenciltraits.h"
-#include "table_factory.h"
 #include "table_classdescriptors.h"
+#include "table_factory.h"
 #include "textconv.h"
 #include "vlm_exception.h"
 #include "vlm_services.h"
@@ -295,7 +295,8 @@ LogLines UnneededTableWarnings(IModel_CAT& model, const std::shared_ptr<ILayer_I
         bool loaded = false;
         {
             const CLogCapture capture(said);
-            if (file.first == pclTABLE_PATH_EDGE_DEPTH) loaded = factory->CreateEdgeDepth(file.second, false) != nullptr;
+            if (file.first == pclTABLE_PATH_EDGE_DEPTH)
+                loaded = factory->CreateEdgeDepth(file.second, false) != nullptr;
             if (file.first == pclTABLE_PATH_EDGE_CONTRAST) loaded = factory->CreateEdgeContrast(file.second) != nullptr;
             if (file.first == pclTABLE_PATH_SIMILARITY) loaded = factory->CreateSimilarity(file.second) != nullptr;
             if (file.first == pclTABLE_PATH_RESISTANCE) loaded = factory->CreateResistance(file.second) != nullptr;
@@ -307,7 +308,8 @@ LogLines UnneededTableWarnings(IModel_CAT& model, const std::shared_ptr<ILayer_I
                 warnings.emplace_back(lmtWarning, line.second);
                 named = true;
             }
-        if (!named) warnings.emplace_back(lmtWarning, L"The table file " + EscapeControls(file.second) + L" cannot be read.");
+        if (!named)
+            warnings.emplace_back(lmtWarning, L"The table file " + EscapeControls(file.second) + L" cannot be read.");
         warnings.emplace_back(lmtWarning, L"No selected metric needs that table: the run goes on without it.");
     }
     return warnings;

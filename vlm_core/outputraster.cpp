@@ -51,7 +51,8 @@ std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier, const
     const std::wstring target = extension.empty() || EndsWith(path, extension) ? path : path + extension;
     CWalkedName walked;
     std::wstring refusal;
-    if (!WalkName(ToPath(path), WalkFor::Beside, walked, refusal)) return wfmt(L"Cannot save '%s': %s.", target, refusal);
+    if (!WalkName(ToPath(path), WalkFor::Beside, walked, refusal))
+        return wfmt(L"Cannot save '%s': %s.", target, refusal);
     const std::string leaf = ToPath(target).filename().string();
     if (leaf.size() > NAME_MAX) return wfmt(L"Cannot save '%s': the name is longer than a file name can be.", target);
     // An earlier raster is kept under its backup name, which must fit a name.

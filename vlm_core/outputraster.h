@@ -35,7 +35,8 @@ struct RasterSaveResult {
 // folder beside it, the backup name of an earlier raster with |keepEarlier|),
 // as the save would say it, or empty; nothing is left behind. Asked before a
 // run, so that a raster beside the inputs cannot fail after the analysis.
-std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier, const std::wstring& extension = std::wstring());
+std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier,
+                               const std::wstring& extension = std::wstring());
 
 RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
                                  const std::function<bool(const std::wstring&)>& write,

@@ -536,7 +536,8 @@ void CPNL_InputsCategorical::OnFixedEdgeDepthChange(wxCommandEvent& /*event*/)
         return;
     const wxString text = dialog.m_Value.Strip(wxString::both);
     double value = 0.0;
-    if (!(text.ToCDouble(&value) || text.ToDouble(&value)) || !NumericEntryProblem(pclEDGE_DEPTH_FIXED_VAL, value).empty())
+    if (!(text.ToCDouble(&value) || text.ToDouble(&value)) ||
+        !NumericEntryProblem(pclEDGE_DEPTH_FIXED_VAL, value).empty())
     {
         ShowMessageBox(_("Wrong entry for fixed Edge Depth value: please try again").ToStdWstring(), std::wstring(),
                        wxOK | wxCENTRE);
