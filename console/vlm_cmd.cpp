@@ -12,7 +12,6 @@
 #include <cmath>
 #include <csignal>
 #include <functional>
-#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -170,36 +169,6 @@ std::wstring ResultBasePath(const std::wstring& value) {
     return L"./" + value;
 }
 
-// The lines of |earlier| without the errors that |later| says again: word
-// for word, or about the same file (an error ending in ": <path>" whose path
-// an error of |later| names), which the later line tells in full.
-vlm::LogLines WithoutRepeatedErrors(const vlm::LogLines& earlier, const vlm::LogLines& later) {
-    std::set<std::wstring> repeated;
-    for (const auto& line : later)
-        if (line.first == vlm::lmtError) repeated.insert(line.second);
-    // The files the later errors tell about, as the earlier errors name them.
-    std::vector<std::wstring> files;
-    for (const auto& line : earlier) {
-        if (line.first != vlm::lmtError) continue;
-        const size_t colon = line.second.rfind(L": ");
-        const std::wstring path = colon == std::wstring::npos ? std::wstring() : line.second.substr(colon + 2);
-        if (path.find(L'/') == std::wstring::npos) continue;
-        for (const std::wstring& told : repeated)
-            if (told.find(path) != std::wstring::npos) files.push_back(path);
-    }
-    // Every earlier error about such a file goes, the advice lines that follow its first line too.
-    const auto told_later = [&](const std::wstring& text) {
-        if (repeated.count(text) != 0) return true;
-        for (const std::wstring& path : files)
-            if (text.find(path) != std::wstring::npos) return true;
-        return false;
-    };
-    vlm::LogLines kept;
-    for (const auto& line : earlier)
-        if (line.first != vlm::lmtError || !told_later(line.second)) kept.push_back(line);
-    return kept;
-}
-
 // Steps 6 to 12 of the program: parse, load, check, run. Returns the exit code.
 int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISession>& session) {
     wxCmdLineParser parser(argc, argv);
@@ -266,7 +235,7 @@ int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISessio
         vlm::LogAddLines(checking);
         throw;
     }
-    vlm::LogAddLines(WithoutRepeatedErrors(loading, checking));
+    vlm::LogAddLines(loading);
     vlm::LogAddLines(checking);
     if (!consistent) return cecRunFailed;
     // A run whose results have nowhere to go is not started; a run that

@@ -381,7 +381,7 @@ TEST_F(ConsoleRefusals, WindowSizesAreToldInTheDialogsWordsAndWholeMeters) {
         std::string also = "";  // what the run then says, once
     } cases[] = {
         {"tile side 0", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 0}}), 5,
-         "The tile side length of the uniform tiles (meters) must lie between 1 and 2147483647, not 0.",
+         "The tile side length of the uniform tiles (meters) must be a whole number from 1 to 10000000, not 0.",
          "TILE_SIZE_XUNI"},
         {"border of 123.456 %", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 300}, {vlm::BORDER_PERCENT_XUNI, 123.456}}),
          5, "The border percentage of the uniform tiles must lie between 0 and 100, not 123.456.",

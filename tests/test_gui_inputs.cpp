@@ -726,11 +726,11 @@ TEST_F(AnalysisPanelTest, ValueDialogRefusesWhatTheRunWouldNotUse)
     };
     const Case cases[] = {
         {"ID_BTN_XUNI_SIDE_LENGTH", 30019, "ID_LBL_XUNI_SIDE_LENGTH", "-12",
-         "Wrong entry for tile side: please try again\nThe value must be a whole number from 1 to 2147483647."},
+         "Wrong entry for tile side: please try again\nThe value must be a whole number from 1 to 10000000."},
         {"ID_BTN_SAMPLE_COUNT_RNOV", 30030, "ID_LBL_SAMPLE_COUNT_RNOV", "12.7",
          "Wrong entry for sample count: please try again\nThe value must be a whole number from 1 to 42949672."},
         {"ID_BTN_KS_ROUND_XMWA", 30022, "ID_RAD_KS_ROUND_XMWA", "-250.5",
-         "Wrong entry for circle radius: please try again\nThe value must be a whole number from 1 to 2147483647."},
+         "Wrong entry for circle radius: please try again\nThe value must be a whole number from 1 to 10000000."},
         {"ID_BTN_RWOV_MAX_BORDER", 30037, "ID_LBL_RWOV_MAX_BORDER", "100.5",
          "Wrong entry for border percentage: please try again\nThe value must lie between 0 and 100."},
     };
@@ -1203,7 +1203,7 @@ TEST_F(InputsPanelTest, FixedEdgeDepthSwitchAndValue)
     EXPECT_EQ(tracker.count(), 0u);
     EXPECT_EQ(model->get_Numeric(30005), 0.0);
 
-    // No range limit; a negative value shows as not set.
+    // No upper limit; a negative depth is refused where it is typed, as the check refuses it.
     ValueDialogScript big;
     big.typed = wxT("5000");
     {
@@ -1217,9 +1217,10 @@ TEST_F(InputsPanelTest, FixedEdgeDepthSwitchAndValue)
     {
         vlmtest::ModalAnswerer answerer(negative.handler());
         ClickButton(change);
+        EXPECT_TRUE(answerer.SawMessage(wxT("Wrong entry for fixed Edge Depth value: please try again")));
     }
-    EXPECT_EQ(model->get_Numeric(30005), -3.0);
-    EXPECT_EQ(Utf8(value->GetValue()), "Not set");
+    EXPECT_EQ(model->get_Numeric(30005), 5000.0);
+    EXPECT_EQ(Utf8(value->GetValue()), "5000.00");
 
     ClickCheck(use);
     EXPECT_FALSE(model->get_Option(50009));

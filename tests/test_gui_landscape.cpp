@@ -684,7 +684,6 @@ TEST(LandscapeAggregationPage, SearchRadiusAndThresholdChangeThroughTheDialog)
     root.pages = {built.page};
     built.page->UpdateFromModel(&root, 0);
     wxStaticText* radius = FindLabel(built.window, wxT("ID_LBL_SEARCH_RADIUS"));
-    wxStaticText* threshold = FindLabel(built.window, wxT("IDC_STATIC"));
     wxButton* radiusButton = FindButton(built.window, 10255);
     wxButton* thresholdButton = FindButton(built.window, 10256);
     ASSERT_NE(radiusButton, nullptr);
@@ -724,19 +723,21 @@ TEST(LandscapeAggregationPage, SearchRadiusAndThresholdChangeThroughTheDialog)
     EXPECT_TRUE(f.model->numeric_writes.empty());
     EXPECT_EQ(root.calls.size(), 1u);
 
-    // Threshold: a negative value is stored as entered and shown as unknown.
-    text = L"-7.5";
+    // Threshold: a distance is stored as entered; a negative one is refused, as the check refuses it.
+    text = L"7.5";
     ClickButton(thresholdButton);
     EXPECT_EQ(script.titles.back(), wxT("Changing threshold distance"));
-    EXPECT_EQ(f.model->numerics[30006], -7.5);
+    EXPECT_EQ(f.model->numerics[30006], 7.5);
     ASSERT_EQ(root.calls.size(), 2u);
     EXPECT_EQ(root.calls[1].second, 3);
-    EXPECT_EQ(threshold->GetLabel(), wxT("Threshold distance is unknown."));
 
-    text = L"abc";
-    ClickButton(thresholdButton);
+    for (const wchar_t* bad : {L"abc", L"-7.5"})
+    {
+        text = bad;
+        ClickButton(thresholdButton);
+    }
     EXPECT_TRUE(script.answerer.SawMessage(wxT("Wrong entry for Threshold distance: please try again")));
-    EXPECT_EQ(f.model->numerics[30006], -7.5);
+    EXPECT_EQ(f.model->numerics[30006], 7.5);
 }
 
 // The preset is the value held, whatever its decimals: OK with no change
@@ -800,18 +801,22 @@ TEST(LandscapeDiversityPage, MaximumNumberOfClassesChangesAndRefreshesOnlyThisPa
     EXPECT_TRUE(script.answerer.SawMessage(wxT("Wrong entry for Maximum number of classes: please try again")));
     EXPECT_EQ(f.model->numerics[30009], 30);
 
-    text = L"-3";
-    ClickButton(change);
-    EXPECT_EQ(f.model->numerics[30009], -3);
-    EXPECT_EQ(line->GetLabel(), wxT("The maximum number of classes is unknown."));
+    // Fewer than one class is refused where it is typed, as the check refuses it.
+    for (const wchar_t* bad : {L"-3", L"0"})
+    {
+        text = bad;
+        ClickButton(change);
+        EXPECT_TRUE(f.model->numeric_writes.empty()) << wxString(bad);
+    }
+    EXPECT_EQ(f.model->numerics[30009], 30);
     text = L"5000";
     ClickButton(change);
     EXPECT_EQ(f.model->numerics[30009], 5000);
-    text = L"0";
+    text = L"1";
     ClickButton(change);
-    EXPECT_EQ(line->GetLabel(), wxT("The maximum number of classes is 0."));
+    EXPECT_EQ(line->GetLabel(), wxT("The maximum number of classes is 1."));
     ClickButton(change);
-    EXPECT_EQ(script.presets.back(), wxT("0"));
+    EXPECT_EQ(script.presets.back(), wxT("1"));
     EXPECT_TRUE(root.calls.empty());
 }
 

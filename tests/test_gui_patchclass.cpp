@@ -720,15 +720,15 @@ TEST_F(AggregationPages, ThresholdDistanceRefreshesWithItsOwnHint)
     m_Root.hints.clear();
 
     ChangeValueAnswer answer;
-    answer.typed = "-5";   // no range test: stored as typed, shown as unknown
+    answer.typed = "75";
     vlmtest::ModalAnswerer modal(Answer(answer));
     Click(FindByName(m_Class.window, "ID_BTN_THRESHOLD_CHANGE"), wxEVT_BUTTON);
 
     EXPECT_EQ(answer.title, "Changing threshold distance");
     EXPECT_EQ(answer.preset, "50.00");
-    EXPECT_DOUBLE_EQ(m_Model->numerics[30006], -5);
+    EXPECT_DOUBLE_EQ(m_Model->numerics[30006], 75);
     EXPECT_EQ(m_Root.hints, std::vector<int>{3});
-    EXPECT_EQ(Threshold(), "Threshold distance is unknown.");
+    EXPECT_EQ(Threshold(), "Threshold distance is 75.00.");
 }
 
 TEST_F(AggregationPages, UnchangedCancelledAndBadEntriesWriteNothing)

@@ -727,9 +727,11 @@ TEST_F(SharedFolderOutputs, AnIdRasterInAFolderTheUserMayNotWriteIsNamedWithItsE
             if (!batch) given.erase(given.begin() + 2, given.begin() + 4);
             for (const std::string& arg : given) args.push_back(arg);
             const Ran ran = RunProgram(args);
+            // Refused by the check, by the save's own test, before anything is analysed.
             EXPECT_EQ(ran.code, 5) << ran.out;
             EXPECT_TRUE(ran.Has("Cannot save '" + U8(In(c.raster)) + "': Permission denied.\n")) << ran.out;
-            EXPECT_TRUE(ran.Has(c.failed + U8(In(c.raster)) + "\n")) << ran.out;
+            EXPECT_FALSE(ran.Has(c.failed)) << ran.out;
+            EXPECT_FALSE(ran.Has("Analyzing file:")) << ran.out;
         }
     }
 }

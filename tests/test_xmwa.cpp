@@ -194,9 +194,12 @@ TEST(ResultsetMWA, OutputFolderTakesTheFirstFreeNumberAndKeepsTheUsersPath) {
     EXPECT_EQ(vlmtest::ReadFileBytes(dir / "Maps/Cover.TIF_mw3/other"), "o");
 
     EXPECT_FALSE(vlm::CreateResultsetMWA(nullptr)->MakeOutputFolder(L""));
-    // A parent folder that does not exist is the file system's error.
-    EXPECT_THROW(vlm::CreateResultsetMWA(nullptr)->MakeOutputFolder(dir.wpath("none/land.asc")),
-                 std::filesystem::filesystem_error);
+    // A parent folder that does not exist is the file system's error, said as such.
+    {
+        vlmtest::LogCapture log;
+        EXPECT_FALSE(vlm::CreateResultsetMWA(nullptr)->MakeOutputFolder(dir.wpath("none/land.asc")));
+        EXPECT_TRUE(log.Contains(L"Cannot create the output folder: No such file or directory."));
+    }
 }
 
 TEST(ResultsetMWA, OutputRastersAreFilledAndNamedByMetricAndClass) {

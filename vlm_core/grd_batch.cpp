@@ -242,8 +242,7 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
     int32_t background_given = 0;
     std::wstring background = IsX(fields[2]) ? std::wstring(L"no file gives; the value must be written")
                                              : Int32Problem(fields[2], background_given);
-    if (background.empty() && background_given == INT32_MIN)
-        background = L"has no absolute value in the 32-bit integer range";
+    if (background.empty()) background = BackgroundValueProblem(background_given);
     if (refused(2, L"background value", background)) return;
     m_Background = BackgroundValueKept(background_given);
     if (count == 8) {
@@ -438,7 +437,17 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
             continue;
         }
         if (wide) entry.m_Parsed = true;
-        spLayerInfo info = liner->LayerInfoFromBatchLine(entry);
+        // What the driver finds against the file of a layer it reads is the
+        // consistency check's to say, once, before the run: the layer is
+        // listed as the line gives it.
+        LogLines found;
+        spLayerInfo info;
+        {
+            const CLogCapture capture(found);
+            info = liner->LayerInfoFromBatchLine(entry);
+        }
+        for (const auto& said : found)
+            if (!info || said.first != lmtError) LogAdd(said.first, said.second);
         if (info && wide && info->get_NoDataValue() != std::numeric_limits<int32_t>::min()) {
             cannot_read(entry.get_Problem() + L" and is not the no-data value the band declares");
             continue;

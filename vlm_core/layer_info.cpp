@@ -23,6 +23,10 @@ int32_t LayerValueToINT32(float value) {
 
 int32_t BackgroundValueKept(int32_t given) { return given < 0 && given != INT32_MIN ? -given : given; }
 
+std::wstring BackgroundValueProblem(int32_t given) {
+    return given == INT32_MIN ? L"has no absolute value in the 32-bit integer range" : std::wstring();
+}
+
 std::wstring DeclaredNoDataConflict(const std::wstring& given, int32_t given_value, int32_t declared) {
     if (CensusAbs(given_value) == CensusAbs(declared)) return std::wstring();
     return wfmt(L"holds \"%s\", but the band declares the no-data value %s", given,

@@ -204,6 +204,10 @@ int32_t LayerValueToINT32(float value);
 // absolute value in 32 bits and stays itself.
 int32_t BackgroundValueKept(int32_t given);
 
+// Why a background value cannot be taken, to follow "which" (-2147483648,
+// whose absolute value the census would read, has none), or empty.
+std::wstring BackgroundValueProblem(int32_t given);
+
 // What to do where the background value 0 meets the no-data value 0: the
 // two readings of 0 a map can have, and where each is given.
 std::wstring BackgroundZeroAdvice();

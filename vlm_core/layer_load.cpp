@@ -62,6 +62,16 @@ std::shared_ptr<ILayer_INT32> LoadGridFromLine(const std::wstring& spec, const s
     return LoadLayerNamed(record, failed);
 }
 
+bool GridSizeMatches(int32_t grid_rows, int32_t grid_cols, bool same_frame, const ILayer_INT32& land,
+                     const wchar_t* what, const std::wstring& spec) {
+    const int32_t land_rows = land.get_RowEnd() - land.get_RowBgn();
+    const int32_t land_cols = land.get_ColEnd() - land.get_ColBgn();
+    if (grid_rows == land_rows && grid_cols == land_cols && same_frame) return true;
+    LogAdd(lmtError, wfmt(L"The %s (%d rows, %d columns) does not match the landscape (%d rows, %d columns): %s",
+                          std::wstring(what), grid_rows, grid_cols, land_rows, land_cols, spec));
+    return false;
+}
+
 bool GridLiesOnLandscape(const ILayer_INT32& grid, const ILayer_INT32& land, const wchar_t* what,
                          const std::wstring& spec) {
     // A grid cell marks the landscape cell of the same row and column: only a
@@ -71,12 +81,10 @@ bool GridLiesOnLandscape(const ILayer_INT32& grid, const ILayer_INT32& land, con
     const int32_t land_rows = land.get_RowEnd() - land.get_RowBgn();
     const int32_t land_cols = land.get_ColEnd() - land.get_ColBgn();
     const std::wstring name(what);
-    if (grid_rows != land_rows || grid_cols != land_cols || grid.get_RowBgn() != land.get_RowBgn() ||
-        grid.get_ColBgn() != land.get_ColBgn()) {
-        LogAdd(lmtError, wfmt(L"The %s (%d rows, %d columns) does not match the landscape (%d rows, %d columns): %s",
-                              name, grid_rows, grid_cols, land_rows, land_cols, spec));
+    if (!GridSizeMatches(grid_rows, grid_cols,
+                         grid.get_RowBgn() == land.get_RowBgn() && grid.get_ColBgn() == land.get_ColBgn(), land, what,
+                         spec))
         return false;
-    }
     const ILayer_INFO<int32_t>& a = grid.get_LayerInfo();
     const ILayer_INFO<int32_t>& b = land.get_LayerInfo();
     const double cell = b.get_CellSize();

@@ -33,6 +33,13 @@ std::shared_ptr<ILayer_INFO<int32_t>> GridRecordFromLine(const std::wstring& spe
 std::shared_ptr<ILayer_INT32> LoadGridFromLine(const std::wstring& spec, const std::wstring& invalid,
                                                const std::wstring& failed);
 
+// True when a grid of |grid_rows| by |grid_cols| cells (in the landscape's
+// frame when |same_frame|) has the landscape's rows and columns; otherwise
+// false, with GridLiesOnLandscape's line. Asked of a grid's record before it
+// is loaded, a grid far larger than the map asks no memory.
+bool GridSizeMatches(int32_t grid_rows, int32_t grid_cols, bool same_frame, const ILayer_INT32& land,
+                     const wchar_t* what, const std::wstring& spec);
+
 // True when |grid| has the landscape's rows, columns, cell size and corner;
 // otherwise false, with one error line naming both sizes, what the grid is
 // ("user tile layer", "point grid") and |spec|, the grid's batch line.

@@ -1,5 +1,7 @@
 #include "levelswitches.h"
 
+#include <algorithm>
+
 #include "metrics.h"
 #include "model_cat.h"
 #include "options.h"
@@ -62,6 +64,20 @@ std::vector<TableNeed> GetNeededTables(const CLevelSwitches& record) {
     for (const TableRule& rule : kTableRules)
         if (record.*rule.need) tables.push_back(rule.table);
     return tables;
+}
+
+std::vector<std::pair<int32_t, std::wstring>> GetUnneededTableFiles(IModel_CAT& model) {
+    std::vector<int32_t> needed;
+    for (const TableNeed& need : GetNeededTables(CLevelSwitches(model)))
+        if (need.table != NeededTable::EdgeDepth || !model.get_Option(pclEDGE_DEPTH_FIXED_USE))
+            needed.push_back(need.path_id);
+    std::vector<std::pair<int32_t, std::wstring>> files;
+    for (int32_t id : {pclTABLE_PATH_EDGE_DEPTH, pclTABLE_PATH_EDGE_CONTRAST, pclTABLE_PATH_SIMILARITY,
+                       pclTABLE_PATH_RESISTANCE}) {
+        const std::wstring path = model.get_String(id);
+        if (!path.empty() && std::find(needed.begin(), needed.end(), id) == needed.end()) files.emplace_back(id, path);
+    }
+    return files;
 }
 
 bool IsTableLoaded(IModel_CAT& model, NeededTable table) {

@@ -40,6 +40,11 @@ struct TableNeed {
 // The tables the needs of the record call for, in the order they are checked.
 std::vector<TableNeed> GetNeededTables(const CLevelSwitches& record);
 
+// The table files the model names that no selected metric needs (the
+// variable edge depth table beside a fixed depth, the resistance table
+// always): string id of the path and the path.
+std::vector<std::pair<int32_t, std::wstring>> GetUnneededTableFiles(IModel_CAT& model);
+
 // Whether the model holds the table now (loaded with the landscape layer).
 bool IsTableLoaded(IModel_CAT& model, NeededTable table);
 

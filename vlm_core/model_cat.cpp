@@ -7,6 +7,7 @@
 
 #include "grd_batch.h"
 #include "layer.h"
+#include "levelswitches.h"
 #include "metrics.h"
 #include "numerics.h"
 #include "options.h"
@@ -418,7 +419,9 @@ bool CModel_CAT::is_MetricUserSelected(int32_t id) {
 int32_t CModel_CAT::set_LandscapeLayer(std::shared_ptr<ILayer_INT32> layer, bool rebuild) {
     m_LandscapeLayer = layer;
     if (rebuild && layer) {
-        auto factory = CreateTableFactory(layer, get_String(60005), false);
+        std::vector<std::wstring> unneeded;
+        for (const auto& file : GetUnneededTableFiles(*this)) unneeded.push_back(file.second);
+        auto factory = CreateTableFactory(layer, get_String(60005), false, unneeded);
         for (auto& scenario : m_Scenarios) scenario->get_Tables()->Rebuild(factory);
     }
     return vlmSuccess;

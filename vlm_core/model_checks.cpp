@@ -5,12 +5,14 @@
 #include <fstream>
 #include <exception>
 #include <limits>
-#include <optional>
 #include <new>
+#include <optional>
+#include <set>
 
 #include "census.h"
 #include "engine.h"
 #include "engine_base.h"
+#include "engine_nstd.h"
 #include "grd_batch.h"
 #include "inputfile.h"
 #include "layer.h"
@@ -21,16 +23,21 @@
 #include "levelswitches.h"
 #include "messagelist.h"
 #include "model_cat.h"
+#include "numeric_entry.h"
 #include "numerics.h"
 #include "options.h"
+#include "outputraster.h"
 #include "raster_io/input_palette.h"
 #include "raster_io/iodrv_builtin.h"
 #include "raster_io/iodrv_gdal.h"
 #include "raster_io/raster_format.h"
+#include "resultsetmwa.h"
 #include "resultstore.h"
+#include "sampling.h"
 #include "session.h"
 #include "stenciltraits.h"
 #include "table_classdescriptors.h"
+#include "table_factory.h"
 #include "textconv.h"
 #include "vlm_exception.h"
 #include "vlm_services.h"
@@ -169,6 +176,14 @@ bool GridFileReadable(const std::shared_ptr<ILayer_INFO<int32_t>>& layer,
                    layer->get_CellSize(), kSmallestCellSize));
         return false;
     }
+    // A model row is refused a background value as a batch line is.
+    const std::wstring background = BackgroundValueProblem(layer->get_BackgroundValue());
+    if (!background.empty()) {
+        Error(wfmt(L"The background value of the layer %s holds \"%d\", which %s; give the layer another in the "
+                   L"layer dialog.",
+                   EscapeControls(layer->get_NameExternal()), layer->get_BackgroundValue(), background));
+        return false;
+    }
     const vlm_io::spIODrv driver = LayerDriver(*layer);
     if (!driver) return true;
     const std::wstring refusal = LayerFileRefusal(layer, *driver, candidates);
@@ -188,28 +203,55 @@ bool CheckLayerFiles(const std::shared_ptr<IGrd_Batch>& batch, bool result) {
     return result;
 }
 
-// The tile or point grid the analysis type reads beside each layer, as its
-// batch line describes it: the same test of its file as a layer's. A line
-// that describes no grid is left to the analysis, which says so.
-bool CheckSideGridFile(IModel_CAT& model, int32_t analysis_type) {
+// The tile or point grid the analysis type reads beside each layer: its
+// batch line and what the engine calls it.
+struct SideGrid {
     std::wstring spec;
-    if (analysis_type == atXUPT) spec = model.get_String(XUPT_GRID_INFO);
-    if (analysis_type == atPUPP && model.get_Option(PUPP_USE_GRID)) spec = model.get_String(PUPP_GRID_INFO);
-    if (spec.empty() || !get_Session()) return true;
+    const wchar_t* what = L"";
+    std::shared_ptr<ILayer_INFO<int32_t>> record;  // as its batch line describes it
+};
+
+SideGrid SideGridOf(IModel_CAT& model, int32_t analysis_type) {
+    SideGrid grid;
+    if (analysis_type == atXUPT) grid = {model.get_String(XUPT_GRID_INFO), L"user tile layer", nullptr};
+    if (analysis_type == atPUPP && model.get_Option(PUPP_USE_GRID))
+        grid = {model.get_String(PUPP_GRID_INFO), L"point grid", nullptr};
+    return grid;
+}
+
+// The side grid's file, put to the same test as a layer's; what reading its
+// line found against the file is said once, saying which grid it is. A line
+// that describes no grid is left to the analysis, which says so.
+bool CheckSideGridFile(SideGrid& grid) {
+    if (grid.spec.empty() || !get_Session()) return true;
     LogLines said;
-    std::shared_ptr<ILayer_INFO<int32_t>> record;
     {
         const CLogCapture capture(said);
-        record = GridRecordFromLine(spec);
+        grid.record = GridRecordFromLine(grid.spec);
     }
-    // What reading the line found against the file is said once, by the
-    // line's reader; its notes are the run's to say.
-    for (const auto& line : said)
-        if (line.first == lmtError) {
-            LogAddLines(said);
-            return false;
-        }
-    return !record || GridFileReadable(record, CandidateDrivers());
+    bool refused = false;
+    for (const auto& line : said) refused = refused || line.first == lmtError;
+    if (!refused) {
+        // Its notes are the run's to say.
+        const CLogCapture capture(said);
+        refused = grid.record && !GridFileReadable(grid.record, CandidateDrivers());
+    }
+    if (!refused) return true;
+    for (auto& line : said)
+        if (line.first == lmtError) line.second = L"The " + std::wstring(grid.what) + L": " + line.second;
+    LogAddLines(said);
+    grid.record.reset();
+    return false;
+}
+
+// Whether the side grid, as its file states its size, covers the layer's
+// rows and columns: a grid of another size is refused before it is read.
+bool SideGridFits(const SideGrid& grid, const ILayer_INT32& layer) {
+    if (!grid.record || !IsValidLayerGeometry(grid.record->get_RowCount(), grid.record->get_ColCount(),
+                                              grid.record->get_CellSize()))
+        return true;
+    return GridSizeMatches(grid.record->get_RowCount(), grid.record->get_ColCount(), true, layer, grid.what,
+                           grid.spec);
 }
 
 // Results that have nowhere to go are known before the run: the folder the
@@ -220,13 +262,65 @@ bool ResultFolderUsable(IModel_CAT& model, int32_t analysis_type) {
     return CheckResultBasePath(path);
 }
 
+// Whether every file the run will write beside the layer's map (the patch
+// id raster, the tile or point id grid, the moving window's folder) can be
+// made there, by the save's own test; false after the line that says why.
+bool BesideFilesWritable(const std::shared_ptr<IModel_CAT>& model, int32_t analysis_type, const ILayer_INT32& layer,
+                         const std::wstring& map) {
+    if (analysis_type == atXMWA) return CreateResultsetMWA(model)->MakeOutputFolder(map);
+    std::wstring refusal;
+    if (analysis_type == atNSTD && model->get_Option(GENERATE_PATCH_ID_FILE))
+        refusal = RasterSaveRefusal(
+            CEngine_NSTD::MakePatchIdFileName(map, WholeOrZero(model->get_Numeric(NEIGHBORHOOD_RULE))), true);
+    if (analysis_type == atXUNI)
+        refusal = RasterSaveRefusal(MakeIdGridPath(map, L"tiles%05d"), false, DriverExtension(layer));
+    if (analysis_type == atRWOV || analysis_type == atRNOV || analysis_type == atPUPP)
+        refusal = RasterSaveRefusal(MakeIdGridPath(map, L"points%05d"), false, DriverExtension(layer));
+    if (refusal.empty()) return true;
+    Error(refusal);
+    return false;
+}
+
+// What reading each table file no selected metric needs finds against it,
+// read by the run's own road with the first layer's classes, as warnings:
+// the run reads them without a word (see CreateTableFactory).
+LogLines UnneededTableWarnings(IModel_CAT& model, const std::shared_ptr<ILayer_INT32>& layer) {
+    LogLines warnings;
+    const auto files = GetUnneededTableFiles(model);
+    if (files.empty()) return warnings;
+    const auto factory = CreateTableFactory(layer, model.get_String(pclTABLE_PATH_CLASS_DESCRIPTORS), false);
+    for (const auto& file : files) {
+        LogLines said;
+        bool loaded = false;
+        {
+            const CLogCapture capture(said);
+            if (file.first == pclTABLE_PATH_EDGE_DEPTH)
+                loaded = factory->CreateEdgeDepth(file.second, false) != nullptr;
+            if (file.first == pclTABLE_PATH_EDGE_CONTRAST) loaded = factory->CreateEdgeContrast(file.second) != nullptr;
+            if (file.first == pclTABLE_PATH_SIMILARITY) loaded = factory->CreateSimilarity(file.second) != nullptr;
+            if (file.first == pclTABLE_PATH_RESISTANCE) loaded = factory->CreateResistance(file.second) != nullptr;
+        }
+        if (loaded) continue;
+        bool named = false;
+        for (const auto& line : said)
+            if (line.first == lmtError) {
+                warnings.emplace_back(lmtWarning, line.second);
+                named = true;
+            }
+        if (!named)
+            warnings.emplace_back(lmtWarning, L"The table file " + EscapeControls(file.second) + L" cannot be read.");
+        warnings.emplace_back(lmtWarning, L"No selected metric needs that table: the run goes on without it.");
+    }
+    return warnings;
+}
+
 // Every layer of the batch loaded as the run loads it and put through the
 // run's own tests: the run requirements of the model and the analysis's
 // first steps (window against the map, tile and point grids). What any of
 // them refuses is said here, once, and the run is not started; nothing is
 // analysed or written. The user's records are left as they are: each layer
 // is loaded from a copy.
-bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type) {
+bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type, const SideGrid& side_grid) {
     std::shared_ptr<ISession> session = get_Session();
     if (!session) return true;
     EngineBuilderList builders;
@@ -244,6 +338,9 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type) {
         ~Unnoted() { set_ChangeTracker(previous); }
     } unnoted;
     bool result = true;
+    std::set<std::wstring> refused;
+    bool tables_tried = false;
+    LogLines table_warnings;
     auto batch = model.get_InputBatch();
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
         const auto record = batch->get_Layer(i);
@@ -259,16 +356,27 @@ bool TryEveryLayer(IModel_CAT& model, int32_t analysis_type) {
         {
             const CLogCapture capture(said);
             std::shared_ptr<ILayer_INT32> layer = LoadLayerNamed(copy, L"The map cannot be read: " + path);
+            if (layer && !tables_tried) {
+                tables_tried = true;
+                table_warnings = UnneededTableWarnings(model, layer);
+            }
             if (layer) {
                 struct ClearLayer {
                     IModel_CAT& model;
                     ~ClearLayer() { model.ClearLandscapeLayer(); }
                 } clear{model};
-                passed = model.CheckRunRequirements(layer) && (!engine || engine->CheckDataset(layer));
+                passed = model.CheckRunRequirements(layer) && SideGridFits(side_grid, *layer) &&
+                         (!engine || engine->CheckDataset(layer)) &&
+                         BesideFilesWritable(held, analysis_type, *layer, record->get_NameExternal());
             }
         }
+        LogAddLines(table_warnings);
+        table_warnings.clear();
         if (passed) continue;
-        LogAddLines(said);
+        // A file every layer reads (a table of the model) fails each of
+        // them alike: its refusal is said once.
+        for (const auto& line : said)
+            if (line.first != lmtError || refused.insert(line.second).second) LogAdd(line.first, line.second);
         result = false;
     }
     return result;
@@ -300,12 +408,6 @@ const wchar_t* SamplingWords(int32_t analysis_type) {
     }
 }
 
-// A bound as the user would type it: whole numbers without an exponent.
-std::wstring BoundText(double v) {
-    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) return wfmt(L"%.0f", v);
-    return wfmt(L"%g", v);
-}
-
 // The kernel numerics of the sampling types: shape, square side, circle
 // radius, hexagon radius.
 bool GetKernelIds(int32_t analysis_type, int32_t ids[4]) {
@@ -319,6 +421,9 @@ bool GetKernelIds(int32_t analysis_type, int32_t ids[4]) {
 }
 
 const double kMinCellSize = 0.001;
+
+// What a model holds for a value the user has not given.
+const double kNotSet = -1.0;
 
 // Whether the model names a file for every table its selection needs (a
 // fixed edge depth needs none); each missing one is said with the words the
@@ -334,9 +439,10 @@ bool NeededTablesNamed(IModel_CAT& model) {
     return named;
 }
 
-// Whether every value the selection needs is set (-1, any negative, is
-// unset); each one missing is said with the words the run would fail every
-// layer with. The maximum number of classes, the threshold distance and the
+// Whether every value the selection needs is set (-1 stands for a value not
+// set) and lies within its limits; each one missing is said with the words
+// the run would fail every layer with, each one outside with the dialog's
+// name of it. The maximum number of classes, the threshold distance and the
 // search radius count whatever the level options say.
 bool NeededValuesSet(IModel_CAT& model, const CLevelSwitches& switches) {
     static const std::vector<int32_t> kNeedRadius = [] {
@@ -354,17 +460,24 @@ bool NeededValuesSet(IModel_CAT& model, const CLevelSwitches& switches) {
         bool needed;
         int32_t numeric;
         const wchar_t* missing;
+        const wchar_t* words;
     } rules[] = {
         {switches.need_core && model.get_Option(pclEDGE_DEPTH_FIXED_USE), pclEDGE_DEPTH_FIXED_VAL,
-         L"A fixed edge depth value is required but not set."},
-        {model.get_MetricSelected(10367), 30009, L"A maximum number of classes is required but not set."},
-        {any_selected({10227, 10359}), 30006, L"A threshold value is required but not set."},
-        {any_selected(kNeedRadius), 30003, L"A search_radius is required but not set."},
+         L"A fixed edge depth value is required but not set.", L"fixed edge depth"},
+        {model.get_MetricSelected(10367), lMAX_CLASS_NUMBER, L"A maximum number of classes is required but not set.",
+         L"maximum number of classes"},
+        {any_selected({10227, 10359}), clTHRESHOLD_DISTANCE, L"A threshold value is required but not set.",
+         L"threshold distance"},
+        {any_selected(kNeedRadius), pclSEARCH_RADIUS, L"A search_radius is required but not set.", L"search radius"},
     };
     bool set = true;
     for (const auto& rule : rules) {
-        if (!rule.needed || model.get_Numeric(rule.numeric) >= 0) continue;
-        Error(rule.missing);
+        if (!rule.needed) continue;
+        const double value = model.get_Numeric(rule.numeric);
+        const std::wstring outside = value == kNotSet ? std::wstring(rule.missing)
+                                                      : NumericOutsideLimits(rule.numeric, value, rule.words);
+        if (outside.empty()) continue;
+        Error(outside);
         set = false;
     }
     return set;
@@ -381,21 +494,22 @@ const BorderPercentRule kBorderPercents[] = {
     {atXMWA, BORDER_PERCENT_XMWA}, {atXUNI, BORDER_PERCENT_XUNI}, {atPUPP, BORDER_PERCENT_PUPP},
     {atRWOV, BORDER_PERCENT_RWOV}, {atRNOV, BORDER_PERCENT_RNOV},
 };
-const double kBorderPercentMin = 0.0;
-const double kBorderPercentMax = 100.0;
 
-// False, with the range in an error line, when the border allowance of the
-// analysis type lies outside it.
-bool BorderPercentInRange(IModel_CAT& model, int32_t analysis_type) {
-    for (const BorderPercentRule& rule : kBorderPercents) {
-        if (rule.analysis_type != analysis_type) continue;
-        const double v = model.get_Numeric(rule.id);
-        if (std::isfinite(v) && v >= kBorderPercentMin && v <= kBorderPercentMax) return true;
-        Error(wfmt(L"The border percentage of the %s must lie between %s and %s, not %g.",
-                   SamplingWords(analysis_type), BoundText(kBorderPercentMin), BoundText(kBorderPercentMax), v));
-        return false;
-    }
-    return true;
+// False, with the limits in an error line, when the border allowance of the
+// analysis type or the share of background edges counted lies outside them.
+bool SharesInRange(IModel_CAT& model, int32_t analysis_type) {
+    bool ok = true;
+    const auto test = [&model, &ok](int32_t id, const std::wstring& words) {
+        const std::wstring outside = NumericOutsideLimits(id, model.get_Numeric(id), words);
+        if (outside.empty()) return;
+        Error(outside);
+        ok = false;
+    };
+    test(clBGND_PART_EDGE_VAL, L"percentage of background and boundary edges counted as edge");
+    for (const BorderPercentRule& rule : kBorderPercents)
+        if (rule.analysis_type == analysis_type)
+            test(rule.id, std::wstring(L"border percentage of the ") + SamplingWords(analysis_type));
+    return ok;
 }
 
 // The whole-landscape engine's words for a layer that holds nothing to analyse.
@@ -530,28 +644,22 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
 
     // Each value by the words its dialog shows, and what it belongs to.
     const std::wstring of = SamplingWords(analysis_type);
-    auto require_at_least = [this, &result](int32_t id, const std::wstring& words, double minimum, double maximum) {
-        double v = get_Numeric(id);
-        if (!std::isfinite(v) || v < minimum || v > maximum) {
-            Error(wfmt(L"The %s must lie between %s and %s, not %g.", words, BoundText(minimum), BoundText(maximum),
-                       v));
-            result = false;
-        }
+    auto require_within = [this, &result](int32_t id, const std::wstring& words, bool whole_part) {
+        const std::wstring outside = NumericOutsideLimits(id, get_Numeric(id), words, whole_part);
+        if (outside.empty()) return true;
+        Error(outside);
+        result = false;
+        return false;
     };
-
-    const double int_max = static_cast<double>(std::numeric_limits<int32_t>::max());
     // Sizes are laid in whole meters: a fraction a model file holds is dropped, and said.
-    auto whole_meters = [this, int_max](int32_t id, const std::wstring& words) {
+    auto sized = [this, &require_within](int32_t id, const std::wstring& words) {
+        if (!require_within(id, words + L" (meters)", true)) return;
         const double size = get_Numeric(id);
-        if (std::isfinite(size) && size >= 1 && size <= int_max && size != std::trunc(size))
+        if (size != std::trunc(size))
             LogAdd(lmtWarning, wfmt(L"The %s is %g meters; the run uses %.0f meters, as sizes are whole meters.",
                                     words, size, std::trunc(size)));
     };
-    if (analysis_type == atXUNI) {
-        const std::wstring words = L"tile side length of the " + of;
-        require_at_least(30019, words + L" (meters)", 1, int_max);
-        whole_meters(30019, words);
-    }
+    if (analysis_type == atXUNI) sized(TILE_SIZE_XUNI, L"tile side length of the " + of);
 
     int32_t kernel[4];
     if (GetKernelIds(analysis_type, kernel)) {
@@ -563,17 +671,13 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
                        shape_value));
             result = false;
         } else {
-            // A square of side 1 still has a centre cell; sizes below 1 have no kernel.
-            const std::wstring words = std::wstring(kSizeWords[shape]) + L" of the " + of;
-            require_at_least(kernel[1 + shape], words + L" (meters)", 1, int_max);
-            whole_meters(kernel[1 + shape], words);
+            sized(kernel[1 + shape], std::wstring(kSizeWords[shape]) + L" of the " + of);
         }
     }
 
-    // The random draws stop after 50 times the requested count.
-    const double max_samples = static_cast<double>(std::numeric_limits<int32_t>::max() / 50);
     if (analysis_type == atRWOV || analysis_type == atRNOV)
-        require_at_least(analysis_type == atRWOV ? 30031 : 30030, L"sample count of the " + of, 1, max_samples);
+        require_within(analysis_type == atRWOV ? SAMPLE_COUNT_RWOV : SAMPLE_COUNT_RNOV, L"sample count of the " + of,
+                       true);
     return result;
 }
 
@@ -626,14 +730,15 @@ bool CModel_CAT::CheckConsistencyOfValues() {
             break;
     }
     if (type >= atNSTD && type <= atRNOV) result = CheckEngineNumbers(type, result);
-    if (!BorderPercentInRange(*this, type)) result = false;
+    if (!SharesInRange(*this, type)) result = false;
     if (type >= atNSTD && type <= atRNOV && !NeededTablesNamed(*this)) result = false;
     if (type >= atNSTD && type <= atRNOV && !NeededValuesSet(*this, CLevelSwitches(*this))) result = false;
-    if (type >= atNSTD && type <= atRNOV && !CheckSideGridFile(*this, type)) result = false;
+    SideGrid side_grid = SideGridOf(*this, type);
+    if (type >= atNSTD && type <= atRNOV && !CheckSideGridFile(side_grid)) result = false;
     if (result && !ResultFolderUsable(*this, type)) result = false;
     // The layers are read only for a model whose values and files passed:
     // the run's tests of a layer would otherwise repeat what was said.
-    if (result && !TryEveryLayer(*this, type)) result = false;
+    if (result && !TryEveryLayer(*this, type, side_grid)) result = false;
 
     if (result)
         Note(L"Model consistency check: OK");
@@ -683,10 +788,12 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
     // A class descriptor file the model names and that could not be read
     // (its reader has said why, naming it) refuses the layer: generated class
     // names would count the classes it flags as background as classes.
+    // The same holds for the layer's own file, read before the model's.
     const std::wstring descriptor_path = get_String(pclTABLE_PATH_CLASS_DESCRIPTORS);
-    if (!descriptor_path.empty()) {
+    const std::wstring last_read = descriptor_path.empty() ? info.get_NameCPF() : descriptor_path;
+    if (!last_read.empty()) {
         const auto read = get_ClassDescriptors();
-        if (!read || read->get_FilePath() != descriptor_path) result = false;
+        if (!read || read->get_FilePath() != last_read) result = false;
     }
     // The layer's own class descriptor file, a named pipe or a device, is refused unread.
     if (!info.get_NameCPF().empty()) {

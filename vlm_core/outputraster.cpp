@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,27 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail) {
 }
 
 }  // namespace
+
+std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier, const std::wstring& extension) {
+    const std::wstring target = extension.empty() || EndsWith(path, extension) ? path : path + extension;
+    CWalkedName walked;
+    std::wstring refusal;
+    if (!WalkName(ToPath(path), WalkFor::Beside, walked, refusal))
+        return wfmt(L"Cannot save '%s': %s.", target, refusal);
+    const std::string leaf = ToPath(target).filename().string();
+    if (leaf.size() > NAME_MAX) return wfmt(L"Cannot save '%s': the name is longer than a file name can be.", target);
+    // An earlier raster is kept under its backup name, which must fit a name.
+    struct stat st;
+    if (keepEarlier && ::fstatat(walked.FolderFd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        BackupLeaf(leaf, 1).size() > NAME_MAX)
+        return wfmt(L"Cannot save '%s': the earlier file's backup name '%s' is longer than a file name can be.",
+                    target, FromPath(ToPath(target).parent_path() / BackupLeaf(leaf, 1)));
+    // The save's private folder, made and taken away again: on a disk that
+    // takes no file, or for a name too long, it cannot be made.
+    const CPrivateFolder work(walked);
+    if (!work.IsMade()) return wfmt(L"Cannot save '%s': %s.", target, work.ErrorText());
+    return std::wstring();
+}
 
 RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
                                  const std::function<bool(const std::wstring&)>& write,

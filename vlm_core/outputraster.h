@@ -31,6 +31,13 @@ struct RasterSaveResult {
 // on under it. On failure the private folder goes and every real name holds
 // what it held. |extension|, the one the driver adds to a name without it,
 // names the raster in the messages of a save that wrote nothing.
+// Why SaveRasterWhole could not save under |path| (the walk, the private
+// folder beside it, the backup name of an earlier raster with |keepEarlier|),
+// as the save would say it, or empty; nothing is left behind. Asked before a
+// run, so that a raster beside the inputs cannot fail after the analysis.
+std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier,
+                               const std::wstring& extension = std::wstring());
+
 RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
                                  const std::function<bool(const std::wstring&)>& write,
                                  const std::function<std::wstring()>& nextName = nullptr,

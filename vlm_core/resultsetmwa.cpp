@@ -2,12 +2,15 @@
 // and the output folder.
 #include "resultsetmwa.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -112,9 +115,7 @@ bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
     if (!WalkName(source_folder.empty() ? std::filesystem::path(".") : source_folder, WalkFor::Folder, walked,
                   refusal)) {
         // A folder that is not there is the file system's error, as any.
-        if (errno != EPERM)
-            throw std::filesystem::filesystem_error("cannot create the output folder", source_folder,
-                                                    std::error_code(errno, std::generic_category()));
+        if (errno != EPERM) refusal = FromUtf8(std::strerror(errno));
         LogAdd(lmtError, wfmt(L"Cannot create the output folder: %s.", refusal));
         return false;
     }
@@ -136,8 +137,13 @@ bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
                 LogAdd(lmtError, wfmt(L"Cannot create the output folder: %s.", folder->MovedText()));
                 return false;
             }
-            throw std::filesystem::filesystem_error("cannot create the output folder", work_path,
-                                                    std::error_code(folder->Error(), std::generic_category()));
+            // Said by the folder's own name, and by the working name where that one is too long.
+            LogAdd(lmtError, folder->Error() == ENAMETOOLONG
+                                 ? wfmt(L"Cannot create the output folder %s: its working name %s is longer than "
+                                        L"a file name can be.",
+                                        candidate, work)
+                                 : wfmt(L"Cannot create the output folder %s: %s.", candidate, folder->ErrorText()));
+            return false;
         }
         m_SourceName = src_file_name;
         m_FolderNumber = n;

@@ -51,8 +51,8 @@ public:
     // Takes "<src_file_name>_mw<n>" for the first n in 1..9999 under which
     // nothing exists and whose hidden working folder beside it (see
     // GetWorkFolder) could be made; false when none is free or the folder was
-    // not made. File-system errors other than a missing entry are thrown
-    // (std::filesystem::filesystem_error).
+    // not made, after the line that says why (a folder that cannot be made
+    // is named, with its working name when that is too long).
     virtual bool MakeOutputFolder(const std::wstring& src_file_name) = 0;
     // The hidden folder the rasters are written into: ".<file name>_mw<n>.~part"
     // beside the source.

@@ -1,5 +1,6 @@
 #include "table_factory.h"
 
+#include <algorithm>
 #include <cassert>
 #include <map>
 
@@ -22,21 +23,27 @@ namespace vlm {
 
 class CTable_Factory : public ITable_Factory {
 public:
-    CTable_Factory(std::shared_ptr<ILayer_INT32> layer, const std::wstring& class_descriptor_path, bool keep)
-        : m_Keep(keep), m_Layer(std::move(layer)) {
+    CTable_Factory(std::shared_ptr<ILayer_INT32> layer, const std::wstring& class_descriptor_path, bool keep,
+                   std::vector<std::wstring> unneeded)
+        : m_Keep(keep), m_Unneeded(std::move(unneeded)), m_Layer(std::move(layer)) {
         dbg_Checkpoint(3105);
         if (!m_Layer) throw vlm_exception(L"Table factory needs a landscape layer.", L"");
         const auto census = m_Layer->get_Census();
         if (!census) throw vlm_exception(L"Table factory needs a layer with a class census.", L"");
-        m_TableClassDescriptors = CreateTable_ClassDescriptors(census, m_Layer->get_LayerInfo());
-        if (!class_descriptor_path.empty()) {
+        const ILayer_INFO<int32_t>& info = m_Layer->get_LayerInfo();
+        m_TableClassDescriptors = CreateTable_ClassDescriptors(*census, info.get_BackgroundValue(), std::wstring());
+        // The layer's own file, then the model's. A file that does not read
+        // leaves the table as it stands and the one after it unread: the
+        // table's file path then names no file, which refuses the layer.
+        for (const std::wstring& path : {info.get_NameCPF(), class_descriptor_path}) {
+            if (path.empty() || m_DescriptorsUnread) continue;
             try {
-                m_DescriptorsUnread =
-                    m_TableClassDescriptors->ReadClassDescriptors(class_descriptor_path) != vlmSuccess;
+                m_DescriptorsUnread = m_TableClassDescriptors->ReadClassDescriptors(path) != vlmSuccess;
             } catch (...) {
                 m_DescriptorsUnread = true;
                 LogAdd(lmtMessage, L"Importing class descriptor table failed, using internaly generated class names.");
             }
+            if (m_DescriptorsUnread) m_TableClassDescriptors->set_FilePath(std::wstring());
         }
     }
 
@@ -126,6 +133,8 @@ private:
                 line.second = wfmt(L"No classes in table match current landscape: the table %s names none of the "
                                    L"classes of the layer %s.",
                                    EscapeControls(path), EscapeControls(m_Layer->get_LayerInfo().get_NameExternal()));
+        if (status != vlmSuccess && std::find(m_Unneeded.begin(), m_Unneeded.end(), path) != m_Unneeded.end())
+            return status;
         LogAddLines(said);
         return status;
     }
@@ -135,13 +144,15 @@ private:
     // would only add a refusal of another file.
     bool m_DescriptorsUnread = false;
     bool m_Keep;
+    std::vector<std::wstring> m_Unneeded;
     std::shared_ptr<ILayer_INT32> m_Layer;
     std::shared_ptr<ITable_ClassDescriptors> m_TableClassDescriptors;
 };
 
 std::shared_ptr<ITable_Factory> CreateTableFactory(std::shared_ptr<ILayer_INT32> layer,
-                                                   const std::wstring& class_descriptor_path, bool keep) {
-    return std::make_shared<CTable_Factory>(std::move(layer), class_descriptor_path, keep);
+                                                   const std::wstring& class_descriptor_path, bool keep,
+                                                   const std::vector<std::wstring>& unneeded) {
+    return std::make_shared<CTable_Factory>(std::move(layer), class_descriptor_path, keep, unneeded);
 }
 
 // ---------------------------------------------------------------- table set

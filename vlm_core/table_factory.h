@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vlm {
 
@@ -56,8 +57,11 @@ public:
     virtual ~ITables() = default;
 };
 
+// A table read from a file of |unneeded| (no selected metric needs it) says
+// nothing when it does not load: the consistency check has said so once.
 std::shared_ptr<ITable_Factory> CreateTableFactory(std::shared_ptr<ILayer_INT32> layer,
-                                                   const std::wstring& class_descriptor_path, bool keep);
+                                                   const std::wstring& class_descriptor_path, bool keep,
+                                                   const std::vector<std::wstring>& unneeded = {});
 std::shared_ptr<ITables> CreateTables(std::shared_ptr<IOptions> options, std::shared_ptr<INumerics> numerics,
                                       std::shared_ptr<IStrings> strings);
 

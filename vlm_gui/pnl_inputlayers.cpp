@@ -23,6 +23,7 @@
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/numeric_entry.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
@@ -535,7 +536,8 @@ void CPNL_InputsCategorical::OnFixedEdgeDepthChange(wxCommandEvent& /*event*/)
         return;
     const wxString text = dialog.m_Value.Strip(wxString::both);
     double value = 0.0;
-    if (!(text.ToCDouble(&value) || text.ToDouble(&value)) || !NumericValueProblem(pclEDGE_DEPTH_FIXED_VAL, value).empty())
+    if (!(text.ToCDouble(&value) || text.ToDouble(&value)) ||
+        !NumericEntryProblem(pclEDGE_DEPTH_FIXED_VAL, value).empty())
     {
         ShowMessageBox(_("Wrong entry for fixed Edge Depth value: please try again").ToStdWstring(), std::wstring(),
                        wxOK | wxCENTRE);

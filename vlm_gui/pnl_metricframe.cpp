@@ -13,6 +13,7 @@
 #include <wx/msgdlg.h>
 
 #include "vlm_core/decimaltext.h"
+#include "vlm_core/numeric_entry.h"
 #include "vlm_core/model_cat.h"
 
 int wxEVT_UPDATE_FROM_MODEL = wxNewEventType();
@@ -257,7 +258,8 @@ EntryResult ApplyRealEntry(IModel_CAT& model, int32_t numericId, double current,
     // parameter holding them would poison every later computation. The
     // preset is written with a point whatever the locale.
     const wxString trimmed = text.Strip(wxString::both);
-    if (!(trimmed.ToCDouble(&number) || trimmed.ToDouble(&number)) || !std::isfinite(number))
+    if (!(trimmed.ToCDouble(&number) || trimmed.ToDouble(&number)) || !std::isfinite(number) ||
+        !NumericEntryProblem(numericId, number).empty())
     {
         ReportEntryError(errorText);
         return EntryResult::Rejected;
@@ -272,7 +274,8 @@ EntryResult ApplyIntEntry(IModel_CAT& model, int32_t numericId, int32_t current,
                           const wxString& text, const wxString& errorText)
 {
     long number = 0;
-    if (!text.ToLong(&number, 10) || number < INT32_MIN || number > INT32_MAX)
+    if (!text.ToLong(&number, 10) || number < INT32_MIN || number > INT32_MAX ||
+        !NumericEntryProblem(numericId, static_cast<double>(number)).empty())
     {
         ReportEntryError(errorText);
         return EntryResult::Rejected;

@@ -1,0 +1,392 @@
+// What the consistency check asks before a run, through the real console
+// program: every value the run reads within the limits its dialog puts on
+// it, a layer row's own class descriptor file, a background value the census
+// can read, a tile grid of the map's size before it is read, and every file
+// the run writes beside the map.
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "example_model.h"
+#include "support/example_suite.h"
+#include "support/test_support.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/metrics.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/numeric_entry.h"
+#include "vlm_core/numerics.h"
+#include "vlm_core/options.h"
+#include "vlm_core/stencil.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(const fs::path& p) { return p.u8string(); }
+
+class ConsoleChecks : public vlmtest::ExampleSuite<ConsoleChecks> {
+protected:
+    static void SetUpTestSuite() {
+        MakeSuiteExample(vlmtest::SmallExample("checks", 60, 60, 6.0, 0.01), fs::path("out") / "checks");
+    }
+
+    // The example model, results under |name|, edited by |change|.
+    fs::path SaveVariant(const std::string& name, const std::function<void(vlm::IModel_CAT&)>& change) {
+        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
+        EXPECT_TRUE(model);
+        fs::create_directories(m_Dir.path() / name);
+        model->set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromPath(m_Dir.path() / name / "res"));
+        change(*model);
+        const fs::path path = m_Dir.path() / (name + ".vmd");
+        EXPECT_TRUE(vlmexample::SaveModel(model, path));
+        return path;
+    }
+
+    vlmtest::ProgramRun Run(const fs::path& model, const fs::path& batch = fs::path()) {
+        std::vector<std::string> args = {"-m", U8(model)};
+        if (!batch.empty()) args.insert(args.end(), {"-b", U8(batch)});
+        return vlmtest::RunProgram(VLM_CMD_PATH, args, m_Dir.path());
+    }
+
+    vlmtest::TempDir m_Dir;
+};
+
+// The analysis type with every level of it on and the numerics given.
+std::function<void(vlm::IModel_CAT&)> Typed(int32_t type, std::vector<std::pair<int32_t, double>> numerics) {
+    return [type, numerics](vlm::IModel_CAT& m) {
+        m.set_AnalysisType(type);
+        for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+            m.set_Option(id, true);
+        for (const auto& n : numerics) m.set_Numeric(n.first, n.second);
+    };
+}
+
+// The whole-landscape analysis with the numerics given and metrics selected.
+std::function<void(vlm::IModel_CAT&)> Landscape(std::vector<std::pair<int32_t, double>> numerics,
+                                               std::vector<int32_t> metrics = {}) {
+    return [numerics, metrics](vlm::IModel_CAT& m) {
+        for (const auto& n : numerics) m.set_Numeric(n.first, n.second);
+        for (int32_t id : metrics) m.set_MetricSelected(id, true);
+    };
+}
+
+// Each value the run reads outside what its dialog takes, and each file of a
+// layer row the run cannot read, is refused by the check, once, in the
+// dialog's words; nothing is analysed.
+TEST_F(ConsoleChecks, ValuesAndLayerFilesTheRunCannotTakeAreRefusedBeforeTheRun) {
+    const std::string missing_cpf = U8(m_Dir.path() / "no_classes.vds");
+    const std::string garbage_cpf = U8(m_Dir.path() / "garbage.vds");
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes.push_back(static_cast<char>((i * 7919 + 13) % 256));
+    vlmtest::WriteFileBytes(garbage_cpf, bytes);
+    const auto layer_row = [](std::function<void(vlm::ILayer_INFO<int32_t>&)> edit) {
+        return [edit](vlm::IModel_CAT& m) {
+            auto batch = m.get_InputBatch();
+            edit(*batch->get_Layer(batch->get_IdxBegin()));
+        };
+    };
+    const struct Case {
+        const char* label;
+        std::function<void(vlm::IModel_CAT&)> edit;
+        std::string said;  // once
+    } cases[] = {
+        {"background edge share of -20 %", Landscape({{vlm::clBGND_PART_EDGE_VAL, -20}}),
+         "The percentage of background and boundary edges counted as edge must lie between 0 and 100, not -20."},
+        {"background edge share of 150 %", Landscape({{vlm::clBGND_PART_EDGE_VAL, 150}}),
+         "The percentage of background and boundary edges counted as edge must lie between 0 and 100, not 150."},
+        {"maximum of 0 classes", Landscape({{vlm::lMAX_CLASS_NUMBER, 0}}, {vlm::mid::lRPR}),
+         "The maximum number of classes must be a whole number from 1 to 2147483647, not 0."},
+        {"maximum of -3 classes", Landscape({{vlm::lMAX_CLASS_NUMBER, -3}}, {vlm::mid::lRPR}),
+         "The maximum number of classes must be a whole number from 1 to 2147483647, not -3."},
+        {"edge depth of -50 m",
+         [](vlm::IModel_CAT& m) {
+             m.set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, true);
+             m.set_Numeric(vlm::pclEDGE_DEPTH_FIXED_VAL, -50);
+         },
+         "The fixed edge depth must be 0 or more, not -50."},
+        {"tile side of 1e9 m", Typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 1e9}}),
+         "The tile side length of the uniform tiles (meters) must be a whole number from 1 to 10000000, not 1e+09."},
+        {"moving window side of 1e9 m",
+         Typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_XMWA, 1e9}}),
+         "The square side size of the moving window (meters) must be a whole number from 1 to 10000000, not 1e+09."},
+        {"random window radius of 1e9 m",
+         Typed(vlm::atRNOV, {{vlm::KERNEL_SHAPE_RNOV, vlm::ksCircle}, {vlm::KERNEL_CIRCLE_RADIUS_RNOV, 1e9}}),
+         "The circle radius of the random points without overlap (meters) must be a whole number from 1 to "
+         "10000000, not 1e+09."},
+        {"layer row background -2147483648",
+         layer_row([](vlm::ILayer_INFO<int32_t>& l) { l.set_BackgroundValue(-2147483647 - 1); }),
+         "holds \"-2147483648\", which has no absolute value in the 32-bit integer range"},
+        {"layer row's class descriptor file missing",
+         layer_row([&](vlm::ILayer_INFO<int32_t>& l) { l.set_NameCPF(vlm::FromUtf8(missing_cpf)); }),
+         "Cannot open class descriptor file: " + missing_cpf},
+        {"layer row's class descriptor file of garbage",
+         layer_row([&](vlm::ILayer_INFO<int32_t>& l) { l.set_NameCPF(vlm::FromUtf8(garbage_cpf)); }), garbage_cpf},
+    };
+    for (const Case& c : cases) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("values", c.edit));
+        EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("not set")) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("consistency check: OK")) << c.label << "\n" << r.out;
+        EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("Run completed")) << c.label << "\n" << r.out;
+    }
+    // The ends of each range run.
+    const struct Taken {
+        const char* label;
+        std::function<void(vlm::IModel_CAT&)> edit;
+    } taken[] = {
+        {"background edge share of 0 %", Landscape({{vlm::clBGND_PART_EDGE_VAL, 0}})},
+        {"background edge share of 100 %", Landscape({{vlm::clBGND_PART_EDGE_VAL, 100}})},
+        {"maximum of 1 class", Landscape({{vlm::lMAX_CLASS_NUMBER, 1}}, {vlm::mid::lRPR})},
+    };
+    for (const Taken& t : taken) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("taken", t.edit));
+        EXPECT_EQ(r.code, 0) << t.label << "\n" << r.out;
+        EXPECT_TRUE(r.Has("Run completed")) << t.label << "\n" << r.out;
+    }
+}
+
+// The value dialogs take what the check takes: the one table of limits.
+TEST(NumericEntryLimits, TheDialogsRefuseWhatTheCheckRefuses) {
+    const struct Case {
+        int32_t id;
+        double value;
+        bool taken;
+    } cases[] = {
+        {vlm::clBGND_PART_EDGE_VAL, -20, false}, {vlm::clBGND_PART_EDGE_VAL, 150, false},
+        {vlm::clBGND_PART_EDGE_VAL, 35, true},   {vlm::lMAX_CLASS_NUMBER, 0, false},
+        {vlm::lMAX_CLASS_NUMBER, -3, false},     {vlm::lMAX_CLASS_NUMBER, 7, true},
+        {vlm::pclEDGE_DEPTH_FIXED_VAL, -50, false}, {vlm::pclEDGE_DEPTH_FIXED_VAL, 0, true},
+        {vlm::TILE_SIZE_XUNI, 1e9, false},       {vlm::TILE_SIZE_XUNI, 3000, true},
+        {vlm::KERNEL_SQUARE_SIDE_XMWA, 1e9, false}, {vlm::KERNEL_CIRCLE_RADIUS_PUPP, 1e9, false},
+        {vlm::KERNEL_HEXAGON_RADIUS_RWOV, 1e9, false}, {vlm::KERNEL_SQUARE_SIDE_RNOV, 1e9, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vlm::NumericEntryProblem(c.id, c.value).empty(), c.taken) << c.id << " " << c.value;
+    EXPECT_EQ(vlm::NumericEntryProblem(vlm::pclEDGE_DEPTH_FIXED_VAL, -50), L"The value must be 0 or more.");
+}
+
+// A tile grid of 100000 x 100000 cells beside a map of 60 x 60 is refused
+// for its size before it is read: under a limit of the address space far
+// below its 40 GB the program ends with the refusal, not for memory.
+TEST_F(ConsoleChecks, ATileGridFarLargerThanTheMapIsRefusedForItsSize) {
+    const fs::path huge = m_Dir.path() / "huge_tiles.tif";
+    GDALAllRegister();
+    char sparse[] = "SPARSE_OK=TRUE";
+    char* options[] = {sparse, nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(huge).c_str(), 100000, 100000, 1, GDT_Int32,
+                                 options);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {500000.0, 30.0, 0.0, 5200000.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    GDALClose(ds);
+    const std::string line = U8(huge) + ", x, 999, x, x, 1, x, IDF_GeoTIFF";
+    const fs::path model = SaveVariant("huge", [&](vlm::IModel_CAT& m) {
+        Typed(vlm::atXUPT, {})(m);
+        m.set_String(vlm::XUPT_GRID_INFO, vlm::FromUtf8(line));
+    });
+    const std::string script = "ulimit -v 2000000; exec \"$0\" \"$@\"";
+    const vlmtest::ProgramRun r =
+        vlmtest::RunProgram("/bin/sh", {"-c", script, VLM_CMD_PATH, "-m", U8(model)}, m_Dir.path());
+    EXPECT_EQ(r.code, 5) << r.out;
+    EXPECT_EQ(r.Count("The user tile layer (100000 rows, 100000 columns) does not match the landscape (60 rows, 60 "
+                      "columns): " + line),
+              1)
+        << r.out;
+    EXPECT_FALSE(r.Has("memory")) << r.out;
+}
+
+// A tile or point grid that does not exist is named as what it is.
+TEST_F(ConsoleChecks, AMissingSideGridIsNamedAsWhatItIs) {
+    const std::string missing = U8(m_Dir.path() / "no_grid.tif");
+    const std::string line = missing + ", x, 999, x, x, 1, x, IDF_GeoTIFF";
+    const struct Case {
+        const char* label;
+        std::function<void(vlm::IModel_CAT&)> edit;
+        std::string said;
+    } cases[] = {
+        {"tile grid",
+         [&](vlm::IModel_CAT& m) {
+             Typed(vlm::atXUPT, {})(m);
+             m.set_String(vlm::XUPT_GRID_INFO, vlm::FromUtf8(line));
+         },
+         "The user tile layer: File does not exist: " + missing},
+        {"point grid",
+         [&](vlm::IModel_CAT& m) {
+             Typed(vlm::atPUPP, {{vlm::KERNEL_SHAPE_PUPP, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_PUPP, 90}})(m);
+             m.set_Option(vlm::PUPP_USE_GRID, true);
+             m.set_String(vlm::PUPP_GRID_INFO, vlm::FromUtf8(line));
+         },
+         "The point grid: File does not exist: " + missing},
+    };
+    for (const Case& c : cases) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("side", c.edit));
+        EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(missing), 1) << c.label << "\n" << r.out;
+    }
+}
+
+// A table file of the model that every layer reads, refused, is said once
+// for a batch of several layers, and so is a layer's missing file that the
+// batch file lists: by the check, not again by loading the batch.
+TEST_F(ConsoleChecks, ARefusalIsSaidOnceForABatchOfSeveralLayers) {
+    const std::string table = U8(m_Dir.path() / "hello.vtb");
+    const std::string descriptors = U8(m_Dir.path() / "missing.vds");
+    vlmtest::WriteFileBytes(table, "hello\n");
+    const fs::path second = m_Dir.path() / "second.tif";
+    fs::copy_file(s_Files.raster, second);
+    const std::string missing = U8(m_Dir.path() / "missing.tif");
+    const auto line = [](const std::string& path) { return path + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n"; };
+    const fs::path two = m_Dir.path() / "two.vbl";
+    vlmtest::WriteFileBytes(two, line(U8(s_Files.raster)) + line(U8(second)));
+    const fs::path with_missing = m_Dir.path() / "with_missing.vbl";
+    vlmtest::WriteFileBytes(with_missing, line(U8(s_Files.raster)) + line(missing) + line(U8(second)));
+    const struct Case {
+        const char* label;
+        std::function<void(vlm::IModel_CAT&)> edit;
+        fs::path batch;
+        std::string said;
+    } cases[] = {
+        {"contrast table without its signature",
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_EDGE_CONTRAST, vlm::FromUtf8(table)); }, two,
+         table},
+        {"class descriptor file missing",
+         [&](vlm::IModel_CAT& m) { m.set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, vlm::FromUtf8(descriptors)); },
+         two, descriptors},
+        {"layer file missing", [](vlm::IModel_CAT&) {}, with_missing, "File does not exist: " + missing},
+    };
+    for (const Case& c : cases) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("several", c.edit), c.batch);
+        EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
+    }
+}
+
+// A table file that no selected metric needs and that cannot be read is
+// warned of once, before the run, which then completes on a batch of two
+// layers without saying it again.
+TEST_F(ConsoleChecks, ATableNoSelectedMetricNeedsIsWarnedOfOnceBeforeTheRun) {
+    const std::string missing = U8(m_Dir.path() / "no_similarity.vtb");
+    const std::string hello = U8(m_Dir.path() / "hello_resistance.vtb");
+    vlmtest::WriteFileBytes(hello, "hello\n");
+    const fs::path second = m_Dir.path() / "second.tif";
+    fs::copy_file(s_Files.raster, second);
+    const fs::path two = m_Dir.path() / "two.vbl";
+    vlmtest::WriteFileBytes(two, U8(s_Files.raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" + U8(second) +
+                                     ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const struct Case {
+        const char* label;
+        int32_t path_id;
+        std::string path;
+    } cases[] = {
+        {"similarity table missing", vlm::pclTABLE_PATH_SIMILARITY, missing},
+        {"resistance table of other text", vlm::pclTABLE_PATH_RESISTANCE, hello},
+        {"edge depth table missing beside a fixed depth", vlm::pclTABLE_PATH_EDGE_DEPTH, missing},
+    };
+    for (const Case& c : cases) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("unneeded", [&](vlm::IModel_CAT& m) {
+                                              m.set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, true);
+                                              m.set_String(c.path_id, vlm::FromUtf8(c.path));
+                                          }),
+                                          two);
+        EXPECT_EQ(r.code, 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(c.path), 1) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("No selected metric needs that table"), 1) << c.label << "\n" << r.out;
+        EXPECT_LT(r.out.find(c.path), r.out.find("Model consistency check: OK")) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 2) << c.label << "\n" << r.out;
+        EXPECT_TRUE(r.Has("Run completed")) << c.label << "\n" << r.out;
+    }
+}
+
+// Every file the run writes beside the map is tried before the run by the
+// save's own test: on a read-only disk under the map the check refuses the
+// patch id raster, the tile id grid and the moving window's folder, naming
+// each, and nothing is analysed.
+TEST_F(ConsoleChecks, FilesBesideAMapOnAReadOnlyDiskAreRefusedBeforeTheRun) {
+    const fs::path disk = m_Dir.path() / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", U8(disk).c_str(), "tmpfs", 0, "size=8m") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root in the initial mount namespace)";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(U8(at).c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const fs::path map = disk / "map.tif";
+    fs::copy_file(s_Files.raster, map);
+    ASSERT_EQ(::mount("tmpfs", U8(disk).c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=8m"), 0);
+    const fs::path batch = m_Dir.path() / "ro.vbl";
+    vlmtest::WriteFileBytes(batch, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const struct Case {
+        const char* label;
+        std::function<void(vlm::IModel_CAT&)> edit;
+        std::string named;  // the file or folder the refusal names
+    } cases[] = {
+        {"patch id raster", [](vlm::IModel_CAT& m) { m.set_Option(vlm::GENERATE_PATCH_ID_FILE, true); },
+         U8(disk / "map")},
+        {"tile id grid", Typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 600}}), U8(disk / "tiles00001")},
+        {"moving window folder",
+         Typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_XMWA, 90}}),
+         U8(disk / "map.tif_mw1")},
+    };
+    for (const Case& c : cases) {
+        const vlmtest::ProgramRun r = Run(SaveVariant("ro", c.edit), batch);
+        EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("consistency check: OK")) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Read-only file system"), 1) << c.label << "\n" << r.out;
+        EXPECT_TRUE(r.Has(c.named)) << c.label << "\n" << r.out;
+        EXPECT_FALSE(r.Has("Unexpected error")) << c.label << "\n" << r.out;
+    }
+}
+
+// A map whose leaf is 245 to 251 bytes long: the names the run makes beside
+// it (the patch id raster and its backup, the moving window's working
+// folder) pass 255 bytes. The run either makes them fit and completes, or
+// the check refuses it before the run, naming the name.
+TEST_F(ConsoleChecks, AMapOfALongLeafRunsOrIsRefusedBeforeTheRun) {
+    const auto edits = std::vector<std::pair<const char*, std::function<void(vlm::IModel_CAT&)>>>{
+        {"patch id raster", [](vlm::IModel_CAT& m) { m.set_Option(vlm::GENERATE_PATCH_ID_FILE, true); }},
+        {"moving window", Typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksSquare},
+                                              {vlm::KERNEL_SQUARE_SIDE_XMWA, 90}})},
+    };
+    for (const size_t length : {245u, 248u, 251u}) {
+        const fs::path folder = m_Dir.path() / ("long" + std::to_string(length));
+        fs::create_directories(folder);
+        const fs::path map = folder / (std::string(length - 4, 'm') + ".tif");
+        fs::copy_file(s_Files.raster, map);
+        const fs::path batch = folder / "long.vbl";
+        vlmtest::WriteFileBytes(batch, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+        for (const auto& edit : edits) {
+            // Twice: the second run meets the first one's raster, which goes to its backup.
+            for (int pass = 0; pass < 2; ++pass) {
+                const std::string label = std::string(edit.first) + ", leaf of " + std::to_string(length) +
+                                          " bytes, run " + std::to_string(pass + 1);
+                const vlmtest::ProgramRun r = Run(SaveVariant("long", edit.second), batch);
+                EXPECT_FALSE(r.Has("Unexpected error")) << label << "\n" << r.out;
+                if (r.code == 0) {
+                    EXPECT_TRUE(r.Has("Run completed")) << label << "\n" << r.out;
+                    continue;
+                }
+                EXPECT_EQ(r.code, 5) << label << "\n" << r.out;
+                EXPECT_EQ(r.Count("Analyzing file:"), 0) << label << "\n" << r.out;
+                EXPECT_EQ(r.Count("longer than a file name can be"), 1) << label << "\n" << r.out;
+            }
+        }
+    }
+}
+
+}  // namespace
