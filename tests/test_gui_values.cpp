@@ -64,6 +64,7 @@ using vlmtest::AsciiLayer;
 using vlmtest::ShownText;
 
 using vlmtest::Click;
+using vlmtest::PressBatchButton;
 using vlmtest::FindNamed;
 using vlmtest::MaximisedFrame;
 using vlmtest::Quote;
@@ -167,35 +168,35 @@ TEST(GuiValues, ValueDialogsTakeOnlyWhatTheRunUses)
                                   kCircle + whole,  kBorder + share,    kBorder + share};
     const Case cases[] = {
         {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "300.5", "100", 100.0,
-         "Use a side length of 100.00 meters.", errors[0].c_str()},
+         "Use a side length of 100 meters.", errors[0].c_str()},
         {"ID_BTN_SAMPLE_COUNT_RNOV", "ID_LBL_SAMPLE_COUNT_RNOV", vlm::SAMPLE_COUNT_RNOV, "12.7", "100", 100.0,
          "Generate 100 samples.", errors[1].c_str()},
         {"ID_BTN_SAMPLE_COUNT_RWOV", "ID_LBL_SAMPLE_COUNT_RWOV", vlm::SAMPLE_COUNT_RWOV, "0", "100", 100.0,
          "Generate 100 samples.", errors[2].c_str()},
         {"ID_BTN_KS_ROUND_XMWA", "ID_RAD_KS_ROUND_XMWA", vlm::KERNEL_CIRCLE_RADIUS_XMWA, "12.7", "100", 100.0,
-         "Round with a radius of 100.00 meters.", errors[3].c_str()},
+         "Round with a radius of 100 meters.", errors[3].c_str()},
         {"ID_BTN_KS_SQUARE_XMWA", "ID_RAD_KS_SQUARE_XMWA", vlm::KERNEL_SQUARE_SIDE_XMWA, "300.5", "100", 100.0,
-         "Square with a side length of 100.00 meters.", errors[4].c_str()},
+         "Square with a side length of 100 meters.", errors[4].c_str()},
         {"ID_BTN_KS_ROUND_PUPP", "ID_RAD_KS_ROUND_PUPP", vlm::KERNEL_CIRCLE_RADIUS_PUPP, "0.5", "100", 100.0,
-         "Round with a radius of 100.00 meters.", errors[5].c_str()},
+         "Round with a radius of 100 meters.", errors[5].c_str()},
         {"ID_BTN_KS_SQUARE_RWOV", "ID_RAD_KS_SQUARE_RWOV", vlm::KERNEL_SQUARE_SIDE_RWOV, "10.25", "100", 100.0,
-         "Square with a side length of 100.00 meters.", errors[6].c_str()},
+         "Square with a side length of 100 meters.", errors[6].c_str()},
         {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "0", "100", 100.0,
-         "Use a side length of 100.00 meters.", errors[7].c_str()},
+         "Use a side length of 100 meters.", errors[7].c_str()},
         {"ID_BTN_KS_ROUND_RNOV", "ID_RAD_KS_ROUND_RNOV", vlm::KERNEL_CIRCLE_RADIUS_RNOV, "-5", "100", 100.0,
-         "Round with a radius of 100.00 meters.", errors[8].c_str()},
+         "Round with a radius of 100 meters.", errors[8].c_str()},
         {"ID_BTN_XUNI_MAX_BORDER", "ID_LBL_XUNI_MAX_BORDER", vlm::BORDER_PERCENT_XUNI, "123.456", "0.00", 0.0,
          "Accept tiles with a maximum 0.00% of border / nodata.", errors[9].c_str()},
         {"ID_BTN_XMWA_MAX_BORDER", "ID_LBL_XMWA_MAX_BORDER", vlm::BORDER_PERCENT_XMWA, "-1", "0.00", 0.0,
          "Accept windows with a maximum 0.00% of border / nodata.", errors[10].c_str()},
         {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "300", "100", 300.0,
-         "Use a side length of 300.00 meters.", nullptr},
+         "Use a side length of 300 meters.", nullptr},
         {"ID_BTN_SAMPLE_COUNT_RNOV", "ID_LBL_SAMPLE_COUNT_RNOV", vlm::SAMPLE_COUNT_RNOV, "250", "100", 250.0,
          "Generate 250 samples.", nullptr},
         {"ID_BTN_KS_ROUND_XMWA", "ID_RAD_KS_ROUND_XMWA", vlm::KERNEL_CIRCLE_RADIUS_XMWA, "12", "100", 12.0,
-         "Round with a radius of 12.00 meters.", nullptr},
+         "Round with a radius of 12 meters.", nullptr},
         {"ID_BTN_KS_SQUARE_PUPP", "ID_RAD_KS_SQUARE_PUPP", vlm::KERNEL_SQUARE_SIDE_PUPP, "1", "100", 1.0,
-         "Square with a side length of 1.00 meters.", nullptr},
+         "Square with a side length of 1 meters.", nullptr},
         {"ID_BTN_XMWA_MAX_BORDER", "ID_LBL_XMWA_MAX_BORDER", vlm::BORDER_PERCENT_XMWA, "12.125", "0.00", 12.125,
          "Accept windows with a maximum 12.125% of border / nodata.", nullptr},
         {"ID_BTN_RWOV_MAX_BORDER", "ID_LBL_RWOV_MAX_BORDER", vlm::BORDER_PERCENT_RWOV, "100", "0.00", 100.0,
@@ -354,47 +355,6 @@ std::map<std::string, std::string> RunConsole(const fs::path& folder, const fs::
     return files;
 }
 
-// Clicks a batch button and picks the path in the real file dialog it
-// opens: the dialog is given the path and, once it is on the screen,
-// answered as its accept button answers it. A dialog still open after that
-// is cancelled, so a failing test does not hang.
-void PressBatchButton(wxWindow* frame, const char* name, const fs::path& path)
-{
-    auto* button = FindNamed<wxButton>(name, frame);
-    ASSERT_NE(button, nullptr);
-    using Respond = void (*)(void*, int);
-    auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-    ASSERT_NE(respond, nullptr);
-    const int accept = -3;  // GTK_RESPONSE_ACCEPT
-    bool answered = false, forced = false;
-    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
-        auto* files = dynamic_cast<wxFileDialog*>(dialog);
-        if (!files)
-            return wxID_CANCEL;
-        // The toolkit's file dialog passes here twice on its way to the screen.
-        if (answered)
-            return wxID_NONE;
-        answered = true;
-        files->SetPath(wxString(path.wstring()));
-        files->CallAfter([files, respond, &forced]() {
-            vlmtest::PumpUntil([files]() { return files->IsShownOnScreen(); }, 10000);
-            vlmtest::WaitForLayout(files);
-            respond(files->GetHandle(), accept);
-            vlmtest::PumpUntil([files]() { return !files->IsModal(); }, 5000);
-            if (files->IsModal())
-            {
-                forced = true;
-                files->EndModal(wxID_CANCEL);
-            }
-        });
-        return wxID_NONE;
-    });
-    Click(button);
-    vlmtest::PumpEvents(0);
-    EXPECT_TRUE(answered);
-    EXPECT_FALSE(forced);
-}
-
 // A layer of 772.216705007334 m cells, typed into its batch line: Export
 // batch writes the size so that it reads back, Import batch of that file
 // leaves the layer as it was and the model unmarked, and the console runs of
@@ -437,13 +397,13 @@ TEST(GuiValues, ExportThenImportBatchKeepsTheCellSize)
     CVLM_MainFrame* frame = MaximisedFrame();
     ShowOptionsPage(frame, 0);
     const fs::path exported = dir / "exported.vbl";
-    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported);
+    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported.wstring());
     ASSERT_TRUE(fs::exists(exported));
     EXPECT_NE(vlmtest::ReadFileBytes(exported).find(", 772.216705007334, "), std::string::npos)
         << vlmtest::ReadFileBytes(exported);
 
     doc->Modify(false);
-    PressBatchButton(frame, "ID_BTN_BATCH_LOAD", exported);
+    PressBatchButton(frame, "ID_BTN_BATCH_LOAD", exported.wstring());
     auto batch = model->get_InputBatch();
     ASSERT_EQ(batch->get_IdxEnd() - batch->get_IdxBegin(), 1);
     EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_CellSize(), cell);
@@ -532,14 +492,14 @@ TEST(GuiValues, ExportThenImportBatchKeepsAGivenNoDataValue)
     CVLM_MainFrame* frame = MaximisedFrame();
     ShowOptionsPage(frame, 0);
     const fs::path exported = dir / "exported.vbl";
-    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported);
+    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported.wstring());
     const std::string written = vlmtest::ReadFileBytes(exported);
     EXPECT_NE(written.find("outside_undeclared.tif, x, 999, x, x, 1, 9999, IDF_GeoTIFF"), std::string::npos)
         << written;
     EXPECT_NE(written.find("outside_declared.tif, x, 999, x, x, 1, x, IDF_GeoTIFF"), std::string::npos) << written;
 
     model->get_InputBatch()->Clear();
-    PressBatchButton(frame, "ID_BTN_BATCH_LOAD", exported);
+    PressBatchButton(frame, "ID_BTN_BATCH_LOAD", exported.wstring());
     auto batch = model->get_InputBatch();
     ASSERT_EQ(batch->get_IdxEnd() - batch->get_IdxBegin(), 2);
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i)

@@ -175,4 +175,24 @@ void CLabelWrapper::Rewrap()
     }
 }
 
+void SetValueLine(wxStaticText* label, const wxString& text)
+{
+    if (!label)
+        return;
+    int width = label->GetMinSize().x;
+    if (width < 0)
+        width = label->GetBestSize().x;
+    if (label->GetLabel() != text)
+        label->SetLabel(text);
+    width = std::max(width, label->GetBestSize().x);
+    if (label->GetMinSize().x != width)
+        label->SetMinSize(wxSize(width, -1));
+    if (wxWindow* parent = label->GetParent())
+    {
+        parent->Layout();
+        if (auto* scrolled = wxDynamicCast(parent, wxScrolledWindow))
+            scrolled->FitInside();
+    }
+}
+
 }  // namespace vlm

@@ -46,4 +46,10 @@ private:
     bool m_Busy = false;
 };
 
+// Shows a value line that has a "..." button beside it: the line keeps the
+// widest width it has had (its form's caption included), so that the button
+// stays where the user clicked it when the text gets shorter or longer; the
+// page is laid out again.
+void SetValueLine(wxStaticText* label, const wxString& text);
+
 }  // namespace vlm

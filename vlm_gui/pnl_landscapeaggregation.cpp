@@ -2,7 +2,7 @@
 
 #include <wx/debug.h>
 
-#include "pnl_landscapecommon.h"
+#include "labelwrapper.h"
 #include "pnl_metricframe.h"
 #include "vlm_core/model_cat.h"
 
@@ -142,12 +142,12 @@ wxString CPNL_LandscapeAggregation::ThresholdDistanceText(double value)
 
 void CPNL_LandscapeAggregation::ShowSearchRadius()
 {
-    SetParameterLineText(m_lblSearchRadius, SearchRadiusText(m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS)));
+    SetValueLine(m_lblSearchRadius, SearchRadiusText(m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS)));
 }
 
 void CPNL_LandscapeAggregation::ShowThresholdDistance()
 {
-    SetParameterLineText(m_lblThresholdDistance,
+    SetValueLine(m_lblThresholdDistance,
                          ThresholdDistanceText(m_Model->get_Numeric(NUMERIC_THRESHOLD_DISTANCE)));
 }
 

@@ -208,7 +208,7 @@ wxString RealParameterLine(double value, const wxString& unknownText, const wxSt
     return HeldValueLine(knownFormat, value);
 }
 
-wxString HeldValueLine(const wxString& format, double value)
+wxString HeldValueLine(const wxString& format, double value, bool whole)
 {
     // The first "%[0].<decimals>f" gives way to the exact text; "%%" stays a
     // per-cent sign.
@@ -227,7 +227,8 @@ wxString HeldValueLine(const wxString& format, double value)
         if (pos == digits || pos >= format.size() || format[pos] != 'f')
             continue;
         long decimals = 0;
-        format.Mid(digits, pos - digits).ToLong(&decimals);
+        if (!whole)
+            format.Mid(digits, pos - digits).ToLong(&decimals);
         wxString filled = format.Left(at) + wxT("%s") + format.Mid(pos + 1);
         return wxString::Format(filled, wxString(ExactDecimalText(value, static_cast<int>(decimals))));
     }

@@ -174,7 +174,8 @@ wxString RealParameterLine(double value, const wxString& unknownText, const wxSt
 // A format with one real placeholder ("%.2f", "%0.2f", "%.0f") filled with
 // the value as held: the placeholder's decimals at least, more where the
 // value has them, so that a label never shows a value the model does not hold.
-wxString HeldValueLine(const wxString& format, double value);
+// A parameter used as a whole number shows none ("250 meters").
+wxString HeldValueLine(const wxString& format, double value, bool whole = false);
 
 enum class EntryResult
 {

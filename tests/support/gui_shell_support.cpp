@@ -4,11 +4,14 @@
 
 #include <algorithm>
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/dialog.h>
 #include <wx/docview.h>
+#include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
 #include "gui_test_main.h"
@@ -33,6 +36,46 @@ CVLM_App& StartedApp()
         PumpEvents(300);
     }
     return *app;
+}
+
+std::vector<wxString> PressBatchButton(wxWindow* frame, const char* name, const std::wstring& path)
+{
+    auto* button = FindNamed<wxButton>(name, frame);
+    EXPECT_NE(button, nullptr);
+    using Respond = void (*)(void*, int);
+    auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    EXPECT_NE(respond, nullptr);
+    if (!button || !respond)
+        return {};
+    const int accept = -3;  // GTK_RESPONSE_ACCEPT
+    bool answered = false, forced = false;
+    ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (!files)
+            return wxID_OK;
+        // The toolkit's file dialog passes here twice on its way to the screen.
+        if (answered)
+            return wxID_NONE;
+        answered = true;
+        files->SetPath(wxString(path));
+        files->CallAfter([files, respond, &forced]() {
+            PumpUntil([files]() { return files->IsShownOnScreen(); }, 10000);
+            WaitForLayout(files);
+            respond(files->GetHandle(), accept);
+            PumpUntil([files]() { return !files->IsModal(); }, 5000);
+            if (files->IsModal())
+            {
+                forced = true;
+                files->EndModal(wxID_CANCEL);
+            }
+        });
+        return wxID_NONE;
+    });
+    Click(button);
+    PumpEvents(0);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(forced);
+    return answer.Messages();
 }
 
 CVLM_DocCategorical* NewModelDocument()
