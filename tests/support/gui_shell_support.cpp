@@ -38,14 +38,19 @@ CVLM_App& StartedApp()
     return *app;
 }
 
-std::vector<wxString> PressBatchButton(wxWindow* frame, const char* name, const std::wstring& path)
+namespace
 {
-    auto* button = FindNamed<wxButton>(name, frame);
-    EXPECT_NE(button, nullptr);
+// Does what opens a file dialog and picks the path in the real dialog: it is
+// given the path and, once it is on the screen, answered as its accept
+// button answers it (one still open after that is cancelled, so a failing
+// test does not hang). Message boxes that follow are answered; their texts
+// are returned.
+std::vector<wxString> PickInFileDialog(const std::function<void()>& open, const std::wstring& path)
+{
     using Respond = void (*)(void*, int);
     auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
     EXPECT_NE(respond, nullptr);
-    if (!button || !respond)
+    if (!respond)
         return {};
     const int accept = -3;  // GTK_RESPONSE_ACCEPT
     bool answered = false, forced = false;
@@ -71,11 +76,32 @@ std::vector<wxString> PressBatchButton(wxWindow* frame, const char* name, const 
         });
         return wxID_NONE;
     });
-    Click(button);
+    open();
     PumpEvents(0);
     EXPECT_TRUE(answered);
     EXPECT_FALSE(forced);
     return answer.Messages();
+}
+}  // namespace
+
+std::vector<wxString> PressBatchButton(wxWindow* frame, const char* name, const std::wstring& path)
+{
+    auto* button = FindNamed<wxButton>(name, frame);
+    EXPECT_NE(button, nullptr);
+    if (!button)
+        return {};
+    return PickInFileDialog([button]() { Click(button); }, path);
+}
+
+std::vector<wxString> OpenThroughFileMenu(wxWindow* frame, const std::wstring& path)
+{
+    return PickInFileDialog(
+        [frame]() {
+            wxCommandEvent event(wxEVT_MENU, wxID_OPEN);
+            event.SetEventObject(frame);
+            frame->GetEventHandler()->ProcessEvent(event);
+        },
+        path);
 }
 
 CVLM_DocCategorical* NewModelDocument()

@@ -75,6 +75,9 @@ T* FindNamed(const char* name, wxWindow* within)
 // hang). Message boxes that follow are answered; their texts are returned.
 std::vector<wxString> PressBatchButton(wxWindow* frame, const char* name, const std::wstring& path);
 
+// File > Open of the main frame, the path picked in its real file dialog as above.
+std::vector<wxString> OpenThroughFileMenu(wxWindow* frame, const std::wstring& path);
+
 // The document's categorical view, or null.
 CVLM_ViewCategorical* ViewOf(wxDocument* doc);
 
