@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 
 #include <gdal.h>
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/docview.h>
@@ -336,6 +337,63 @@ TEST(GuiValues, FixedDepthButtonStaysWhereItWas)
     vlmtest::CloseAllDocuments(*App().GetDocManager());
 }
 
+// Shows the notebook pages that hold the window, from the outermost in.
+void ShowPagesOf(wxWindow* window)
+{
+    std::vector<std::pair<wxBookCtrlBase*, wxWindow*>> pages;
+    for (wxWindow* w = window; w && w->GetParent(); w = w->GetParent())
+        if (auto* book = wxDynamicCast(w->GetParent(), wxBookCtrlBase))
+            pages.emplace_back(book, w);
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it)
+        it->first->SetSelection(static_cast<size_t>(it->first->FindPage(it->second)));
+    vlmtest::WaitForLayout();
+}
+
+// The "..." button beside a value line stays where the user clicked it
+// while the line's text gets shorter ("unknown" to a value) and longer.
+TEST(GuiValues, ValueButtonsStayWhereTheyWere)
+{
+    REQUIRE_TEST_SCREEN();
+    struct Case
+    {
+        const char* page;
+        const char* button;
+        int32_t id;
+    };
+    const Case cases[] = {
+        {"ID_CPNL_PATCH_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
+        {"ID_CPNL_CLASS_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
+        {"ID_CPNL_CLASS_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE},
+        {"ID_CPNL_LANDSCAPE_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
+        {"ID_CPNL_LANDSCAPE_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE},
+        {"ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL", "ID_BTN_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI},
+        {"ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL", "ID_BTN_KS_SQUARE_XMWA", vlm::KERNEL_SQUARE_SIDE_XMWA},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.page) + " " + c.button);
+        CVLM_DocCategorical* doc = NewDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->GetModel()->set_Numeric(c.id, -1.0);
+        doc->UpdateAllViews();
+        CVLM_MainFrame* frame = MaximisedFrame();
+        wxButton* button = ButtonOn(frame, c.page, c.button);
+        ASSERT_NE(button, nullptr);
+        ShowPagesOf(button);
+        vlmtest::WaitForLayout(frame);
+        const wxPoint where = button->GetScreenPosition();
+        for (const char* typed : {"5", "123456", "7"})
+        {
+            SCOPED_TRACE(typed);
+            ASSERT_TRUE(AnswerValueDialog(button, typed).answered);
+            vlmtest::WaitForLayout(frame);
+            EXPECT_EQ(doc->GetModel()->get_Numeric(c.id), std::stod(typed));
+            EXPECT_EQ(button->GetScreenPosition(), where);
+        }
+        vlmtest::CloseAllDocuments(*App().GetDocManager());
+    }
+}
+
 // ------------------------------------------------------- Export and Import batch
 
 // The files a console run of the model writes into a fresh folder.
@@ -512,6 +570,60 @@ TEST(GuiValues, ExportThenImportBatchKeepsAGivenNoDataValue)
     EXPECT_EQ(from_model.at("out.class").find("cls_9999"), std::string::npos) << from_model.at("out.class");
     EXPECT_TRUE(from_model == from_export)
         << from_model.at("out.class") << "\n---\n" << (from_export.count("out.class") ? from_export.at("out.class") : "");
+}
+
+// A GeoTIFF without a geotransform (it declares no cell size) gets its cell
+// size from the batch line that lists it: Export batch writes that size, not
+// "x", and the console run of the exported batch writes the files of the
+// model it came from.
+TEST(GuiValues, ExportBatchWritesTheCellSizeGivenForAMapWithoutOne)
+{
+    REQUIRE_TEST_SCREEN();
+    vlmtest::TempDir dir;
+    const fs::path map = dir / "no_transform.tif";
+    {
+        GDALAllRegister();
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), map.u8string().c_str(), 5, 6, 1, GDT_Int32, nullptr);
+        ASSERT_NE(ds, nullptr);
+        std::vector<int32_t> cells(30);
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = static_cast<int32_t>(1 + (i / 4) % 3);
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 5, 6, cells.data(), 5, 6, GDT_Int32, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+    }
+    App();
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    auto model = doc->GetModel();
+    auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(
+        vlm::CBatchEntry(map.wstring() + L", 30, 999, x, x, 1, x, IDF_GeoTIFF", false));
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->get_CellSize(), 30.0);
+    model->get_InputBatch()->Add(record);
+    for (int32_t id : {vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
+        model->set_Option(id, true);
+    for (int32_t id : {10103, 10234, 10235})  // class NP, landscape TA, NP
+        model->set_MetricSelected(id, true);
+    model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
+    doc->UpdateAllViews();
+    const fs::path before = dir / "before.vmd";
+    ASSERT_TRUE(doc->OnSaveDocument(wxString(before.wstring())));
+
+    CVLM_MainFrame* frame = MaximisedFrame();
+    ShowOptionsPage(frame, 0);
+    const fs::path exported = dir / "exported.vbl";
+    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported.wstring());
+    const std::string written = vlmtest::ReadFileBytes(exported);
+    EXPECT_NE(written.find("no_transform.tif, 30.0000, 999, x, x, 1, x, IDF_GeoTIFF"), std::string::npos) << written;
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+
+    const auto from_model = RunConsole(dir / "model", before, fs::path());
+    const auto from_export = RunConsole(dir / "export", before, exported);
+    ASSERT_TRUE(from_model.count("out.land")) << from_model.size();
+    // 30 cells of 30 m: 2.7 ha.
+    EXPECT_NE(from_model.at("out.land").find("2.7"), std::string::npos) << from_model.at("out.land");
+    EXPECT_TRUE(from_model == from_export);
 }
 
 // ------------------------------------------------------- names by their end

@@ -175,13 +175,13 @@ void CLabelWrapper::Rewrap()
     }
 }
 
-void SetValueLine(wxStaticText* label, const wxString& text)
+void SetValueLine(wxStaticText* label, const wxString& text, const wxString& wide)
 {
     if (!label)
         return;
     int width = label->GetMinSize().x;
     if (width < 0)
-        width = label->GetBestSize().x;
+        width = std::max(label->GetBestSize().x, wide.empty() ? 0 : label->GetTextExtent(wide).x);
     if (label->GetLabel() != text)
         label->SetLabel(text);
     width = std::max(width, label->GetBestSize().x);

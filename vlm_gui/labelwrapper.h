@@ -47,9 +47,9 @@ private:
 };
 
 // Shows a value line that has a "..." button beside it: the line keeps the
-// widest width it has had (its form's caption included), so that the button
-// stays where the user clicked it when the text gets shorter or longer; the
-// page is laid out again.
-void SetValueLine(wxStaticText* label, const wxString& text);
+// widest width it has had (its form's caption and `wide`, the line of a value
+// of many digits, included), so that the button stays where the user clicked
+// it when the text gets shorter or longer; the page is laid out again.
+void SetValueLine(wxStaticText* label, const wxString& text, const wxString& wide = wxString());
 
 }  // namespace vlm

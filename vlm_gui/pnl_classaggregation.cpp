@@ -95,15 +95,14 @@ void CPNL_ClassAggregation::UpdateFromModel(IUpdateableWND* root, int hint)
 
 void CPNL_ClassAggregation::ShowSearchRadiusLine()
 {
-    SetValueLine(m_lblSearchRadius, RealParameterLine(m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS),
-                                                      wxT("Search radius is unknown."), wxT("Search radius is %0.2f.")));
+    ShowRealParameterLine(m_lblSearchRadius, m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS), wxT("Search radius is unknown."),
+                          wxT("Search radius is %0.2f."));
 }
 
 void CPNL_ClassAggregation::ShowThresholdDistanceLine()
 {
-    SetValueLine(m_lblThresholdDistance,
-                 RealParameterLine(m_Model->get_Numeric(NUMERIC_THRESHOLD_DISTANCE), wxT("Threshold distance is unknown."),
-                                   wxT("Threshold distance is %0.2f.")));
+    ShowRealParameterLine(m_lblThresholdDistance, m_Model->get_Numeric(NUMERIC_THRESHOLD_DISTANCE),
+                          wxT("Threshold distance is unknown."), wxT("Threshold distance is %0.2f."));
 }
 
 void CPNL_ClassAggregation::OnMetricChecked(wxCommandEvent& WXUNUSED(event))

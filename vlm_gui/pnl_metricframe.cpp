@@ -208,6 +208,14 @@ wxString RealParameterLine(double value, const wxString& unknownText, const wxSt
     return HeldValueLine(knownFormat, value);
 }
 
+void ShowRealParameterLine(wxStaticText* label, double value, const wxString& unknownText,
+                           const wxString& knownFormat)
+{
+    // Room for a distance of millions of metres to the hundredth.
+    SetValueLine(label, RealParameterLine(value, unknownText, knownFormat),
+                 RealParameterLine(9999999.99, unknownText, knownFormat));
+}
+
 wxString HeldValueLine(const wxString& format, double value, bool whole)
 {
     // The first "%[0].<decimals>f" gives way to the exact text; "%%" stays a

@@ -79,8 +79,8 @@ void CPNL_PatchAggregation::UpdateFromModel(IUpdateableWND* root, int hint)
 
 void CPNL_PatchAggregation::ShowSearchRadiusLine()
 {
-    SetValueLine(m_lblSearchRadius, RealParameterLine(m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS),
-                                                      wxT("Search radius is unknown."), wxT("Search radius is %0.2f.")));
+    ShowRealParameterLine(m_lblSearchRadius, m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS), wxT("Search radius is unknown."),
+                          wxT("Search radius is %0.2f."));
 }
 
 void CPNL_PatchAggregation::OnMetricChecked(wxCommandEvent& WXUNUSED(event))
