@@ -7,6 +7,7 @@
 #include <map>
 
 #include <wx/event.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxScrolledWindow;
@@ -38,7 +39,9 @@ private:
     {
         wxString text;   // as the program set it
         wxString shown;  // as wrapped here
+        wxSize min = wxDefaultSize;  // its least size, unwrapped
     };
+    void WrapText(wxStaticText* text, Original& original, int width);
     wxScrolledWindow* m_Page;
     size_t m_MinChars;
     std::map<wxStaticText*, Original> m_Texts;

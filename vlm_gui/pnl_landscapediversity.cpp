@@ -98,8 +98,7 @@ wxString CPNL_LandscapeDiversity::MaxClassNumberText(int32_t value)
 
 void CPNL_LandscapeDiversity::ShowMaxClassNumber()
 {
-    SetValueLine(m_lblMaxClassNumber, MaxClassNumberText(m_Model->get_NumericInt(NUMERIC_MAX_CLASS_NUMBER)),
-                 MaxClassNumberText(999999));
+    SetValueLine(m_lblMaxClassNumber, MaxClassNumberText(m_Model->get_NumericInt(NUMERIC_MAX_CLASS_NUMBER)));
 }
 
 } // namespace vlm
