@@ -322,13 +322,19 @@ TEST(Batch, LoadOutcomes) {
             if (s == t) return true;
         return false;
     };
-    EXPECT_TRUE(logged(L"Unsupported input grid type in line: /d/d.asc, 10, 5, 4, 3, 1, 9, idf_ascii"));
+    // A type code in other letters is named with the code it stands for and the codes there are.
+    EXPECT_TRUE(logged(L"Cannot read line 6 of the batch file: field 8 (type code) holds \"idf_ascii\", which is the "
+                       L"type code IDF_ASCII in other letters; type codes are written with their own letter case: "
+                       L"IDF_ASCII, IDF_8BIT, IDF_16BIT, IDF_32BIT, IDF_GeoTIFF, IDF_BT, IDF_EHDR, IDF_EIMG, "
+                       L"IDF_PCRaster, IDF_SagaGIS: /d/d.asc, 10, 5, 4, 3, 1, 9, idf_ascii"));
     EXPECT_TRUE(logged(L"Cannot read line 10 of the batch file: field 9 is empty: /d/h.asc, 10, 5, 4, 3, 1, 9, "
                        L"IDF_ASCII,"));
     EXPECT_TRUE(logged(L"Cannot read line 11 of the batch file: field 3 (background value) holds \"x\", which no "
                        L"file gives; the value must be written: /d/i.asc, 10, x, 4, 3, 1, 9, IDF_ASCII"));
     EXPECT_TRUE(logged(L"Cannot read line 12 of the batch file: the line has 9 fields, where a batch line has 6, 7 "
-                       L"or 8: /d/j,k.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII"));
+                       L"or 8: the path \"/d/j,k.asc\" contains a comma, which ends a field in a batch line; a batch "
+                       L"file cannot list a file whose path holds a comma, so rename the file or its folder: "
+                       L"/d/j,k.asc, 10, 5, 4, 3, 1, 9, IDF_ASCII"));
     // The four lines that named no layer are counted for the run to tell.
     EXPECT_EQ(batch->get_UnreadLineCount(), 4);
 
@@ -349,7 +355,9 @@ TEST(Batch, LoadOutcomes) {
     batch->Add(AsciiRecord(L"/keep.asc"));
     log.Clear();
     EXPECT_EQ(batch->Load(dir.wpath("missing.vbl"), false), vlm::vlmFailure);
-    EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Selected batch file could not be opened for reading."});
+    EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Selected batch file could not be opened for reading.",
+                                                      L"The file \"" + dir.wpath("missing.vbl") +
+                                                          L"\" was not read: No such file or directory."}));
     EXPECT_EQ(batch->get_IdxEnd(), 1);
     EXPECT_EQ(batch->get_UnreadLineCount(), 1);
     // Clearing the list forgets them.
@@ -519,7 +527,9 @@ TEST(BatchAndPointTable, UnreadableSourcesAreRefusedAndChangeNothing) {
         batch->Add(AsciiRecord(L"/keep.asc"));
         EXPECT_EQ(batch->Load(source, false), vlm::vlmFailure);
         EXPECT_EQ(batch->get_IdxEnd(), 1);
-        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"Selected batch file could not be opened for reading."});
+        EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Selected batch file could not be opened for reading.",
+                                                          L"The file \"" + source +
+                                                              L"\" was not read: it is a folder, not a file."}));
 
         log.Clear();
         vlmtest::WriteFileBytes(dir / "a.vpl", "VPL_TABLE\n[1:10:10]");

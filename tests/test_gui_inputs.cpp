@@ -502,9 +502,9 @@ TEST_F(AnalysisPanelTest, NewModelShowsItsDefaults)
     EXPECT_FALSE(Radio("ID_RAD_USE_GRID_PUPP")->GetValue());
     EXPECT_TRUE(Radio("ID_RAD_USE_POINTS_TABLE_PUPP")->GetValue());
 
-    EXPECT_EQ(Utf8(Label("ID_LBL_XUNI_SIDE_LENGTH")), "Use a side length of 100.00 meters.");
-    EXPECT_EQ(Utf8(Label("ID_RAD_KS_ROUND_XMWA")), "Round with a radius of 100.00 meters.");
-    EXPECT_EQ(Utf8(Label("ID_RAD_KS_SQUARE_RWOV")), "Square with a side length of 100.00 meters.");
+    EXPECT_EQ(Utf8(Label("ID_LBL_XUNI_SIDE_LENGTH")), "Use a side length of 100 meters.");
+    EXPECT_EQ(Utf8(Label("ID_RAD_KS_ROUND_XMWA")), "Round with a radius of 100 meters.");
+    EXPECT_EQ(Utf8(Label("ID_RAD_KS_SQUARE_RWOV")), "Square with a side length of 100 meters.");
     EXPECT_EQ(Utf8(Label("ID_LBL_RNOV_MAX_BORDER")), "Accept windows with a maximum 0.00% of border / nodata.");
     EXPECT_EQ(Utf8(Label("ID_LBL_MAX_BORDER_PUPP")), "Accept tiles with a maximum 0.00% of border / nodata.");
     EXPECT_EQ(Utf8(Label("ID_LBL_SAMPLE_COUNT_RNOV")), "Generate 100 samples.");

@@ -559,7 +559,7 @@ TEST(GuiShellDocument, SaveThenOpenRestoresTheModel)
     CloseAll();
 }
 
-TEST(GuiShellDocument, OpeningAFileThatIsNoModelShowsTheBoxAndKeepsNoDocument)
+TEST(GuiShellDocument, OpeningAFileThatIsNoModelShowsTheBoxAndKeepsTheOpenDocument)
 {
     vlmtest::TempDir dir;
     vlmtest::WriteFileBytes(dir / "junk.vmd", "this is not a model file");
@@ -571,9 +571,13 @@ TEST(GuiShellDocument, OpeningAFileThatIsNoModelShowsTheBoxAndKeepsNoDocument)
     EXPECT_EQ(doc, nullptr);
     EXPECT_TRUE(answer.SawMessage(
         "Model file cannot be loaded, please check that it exists and is a Velmora 4 model file."));
+    ASSERT_FALSE(answer.seen().empty());
     EXPECT_EQ(answer.seen().back().title, wxString("Error"));
-    EXPECT_EQ(Docs().GetDocuments().GetCount(), 0u);
-    EXPECT_EQ(App().GetMainFrame()->GetContentWindow()->GetId(), 5105);
+    // The model that was open stays open, shown as it was.
+    ASSERT_EQ(Docs().GetDocuments().GetCount(), 1u);
+    EXPECT_EQ(Docs().GetCurrentDocument(), first);
+    EXPECT_NE(App().GetMainFrame()->GetContentWindow()->GetId(), 5105);
+    CloseAll();
 }
 
 TEST(GuiShellDocument, SavingIntoAMissingFolderFailsAndKeepsTheModifiedMark)

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 
 #include <gdal.h>
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/docview.h>
@@ -64,6 +65,7 @@ using vlmtest::AsciiLayer;
 using vlmtest::ShownText;
 
 using vlmtest::Click;
+using vlmtest::PressBatchButton;
 using vlmtest::FindNamed;
 using vlmtest::MaximisedFrame;
 using vlmtest::Quote;
@@ -167,35 +169,35 @@ TEST(GuiValues, ValueDialogsTakeOnlyWhatTheRunUses)
                                   kCircle + whole,  kBorder + share,    kBorder + share};
     const Case cases[] = {
         {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "300.5", "100", 100.0,
-         "Use a side length of 100.00 meters.", errors[0].c_str()},
+         "Use a side length of 100 meters.", errors[0].c_str()},
         {"ID_BTN_SAMPLE_COUNT_RNOV", "ID_LBL_SAMPLE_COUNT_RNOV", vlm::SAMPLE_COUNT_RNOV, "12.7", "100", 100.0,
          "Generate 100 samples.", errors[1].c_str()},
         {"ID_BTN_SAMPLE_COUNT_RWOV", "ID_LBL_SAMPLE_COUNT_RWOV", vlm::SAMPLE_COUNT_RWOV, "0", "100", 100.0,
          "Generate 100 samples.", errors[2].c_str()},
         {"ID_BTN_KS_ROUND_XMWA", "ID_RAD_KS_ROUND_XMWA", vlm::KERNEL_CIRCLE_RADIUS_XMWA, "12.7", "100", 100.0,
-         "Round with a radius of 100.00 meters.", errors[3].c_str()},
+         "Round with a radius of 100 meters.", errors[3].c_str()},
         {"ID_BTN_KS_SQUARE_XMWA", "ID_RAD_KS_SQUARE_XMWA", vlm::KERNEL_SQUARE_SIDE_XMWA, "300.5", "100", 100.0,
-         "Square with a side length of 100.00 meters.", errors[4].c_str()},
+         "Square with a side length of 100 meters.", errors[4].c_str()},
         {"ID_BTN_KS_ROUND_PUPP", "ID_RAD_KS_ROUND_PUPP", vlm::KERNEL_CIRCLE_RADIUS_PUPP, "0.5", "100", 100.0,
-         "Round with a radius of 100.00 meters.", errors[5].c_str()},
+         "Round with a radius of 100 meters.", errors[5].c_str()},
         {"ID_BTN_KS_SQUARE_RWOV", "ID_RAD_KS_SQUARE_RWOV", vlm::KERNEL_SQUARE_SIDE_RWOV, "10.25", "100", 100.0,
-         "Square with a side length of 100.00 meters.", errors[6].c_str()},
+         "Square with a side length of 100 meters.", errors[6].c_str()},
         {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "0", "100", 100.0,
-         "Use a side length of 100.00 meters.", errors[7].c_str()},
+         "Use a side length of 100 meters.", errors[7].c_str()},
         {"ID_BTN_KS_ROUND_RNOV", "ID_RAD_KS_ROUND_RNOV", vlm::KERNEL_CIRCLE_RADIUS_RNOV, "-5", "100", 100.0,
-         "Round with a radius of 100.00 meters.", errors[8].c_str()},
+         "Round with a radius of 100 meters.", errors[8].c_str()},
         {"ID_BTN_XUNI_MAX_BORDER", "ID_LBL_XUNI_MAX_BORDER", vlm::BORDER_PERCENT_XUNI, "123.456", "0.00", 0.0,
          "Accept tiles with a maximum 0.00% of border / nodata.", errors[9].c_str()},
         {"ID_BTN_XMWA_MAX_BORDER", "ID_LBL_XMWA_MAX_BORDER", vlm::BORDER_PERCENT_XMWA, "-1", "0.00", 0.0,
          "Accept windows with a maximum 0.00% of border / nodata.", errors[10].c_str()},
         {"ID_BTN_XUNI_SIDE_LENGTH", "ID_LBL_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, "300", "100", 300.0,
-         "Use a side length of 300.00 meters.", nullptr},
+         "Use a side length of 300 meters.", nullptr},
         {"ID_BTN_SAMPLE_COUNT_RNOV", "ID_LBL_SAMPLE_COUNT_RNOV", vlm::SAMPLE_COUNT_RNOV, "250", "100", 250.0,
          "Generate 250 samples.", nullptr},
         {"ID_BTN_KS_ROUND_XMWA", "ID_RAD_KS_ROUND_XMWA", vlm::KERNEL_CIRCLE_RADIUS_XMWA, "12", "100", 12.0,
-         "Round with a radius of 12.00 meters.", nullptr},
+         "Round with a radius of 12 meters.", nullptr},
         {"ID_BTN_KS_SQUARE_PUPP", "ID_RAD_KS_SQUARE_PUPP", vlm::KERNEL_SQUARE_SIDE_PUPP, "1", "100", 1.0,
-         "Square with a side length of 1.00 meters.", nullptr},
+         "Square with a side length of 1 meters.", nullptr},
         {"ID_BTN_XMWA_MAX_BORDER", "ID_LBL_XMWA_MAX_BORDER", vlm::BORDER_PERCENT_XMWA, "12.125", "0.00", 12.125,
          "Accept windows with a maximum 12.125% of border / nodata.", nullptr},
         {"ID_BTN_RWOV_MAX_BORDER", "ID_LBL_RWOV_MAX_BORDER", vlm::BORDER_PERCENT_RWOV, "100", "0.00", 100.0,
@@ -335,6 +337,63 @@ TEST(GuiValues, FixedDepthButtonStaysWhereItWas)
     vlmtest::CloseAllDocuments(*App().GetDocManager());
 }
 
+// Shows the notebook pages that hold the window, from the outermost in.
+void ShowPagesOf(wxWindow* window)
+{
+    std::vector<std::pair<wxBookCtrlBase*, wxWindow*>> pages;
+    for (wxWindow* w = window; w && w->GetParent(); w = w->GetParent())
+        if (auto* book = wxDynamicCast(w->GetParent(), wxBookCtrlBase))
+            pages.emplace_back(book, w);
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it)
+        it->first->SetSelection(static_cast<size_t>(it->first->FindPage(it->second)));
+    vlmtest::WaitForLayout();
+}
+
+// The "..." button beside a value line stays where the user clicked it
+// while the line's text gets shorter ("unknown" to a value) and longer.
+TEST(GuiValues, ValueButtonsStayWhereTheyWere)
+{
+    REQUIRE_TEST_SCREEN();
+    struct Case
+    {
+        const char* page;
+        const char* button;
+        int32_t id;
+    };
+    const Case cases[] = {
+        {"ID_CPNL_PATCH_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
+        {"ID_CPNL_CLASS_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
+        {"ID_CPNL_CLASS_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE},
+        {"ID_CPNL_LANDSCAPE_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
+        {"ID_CPNL_LANDSCAPE_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE},
+        {"ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL", "ID_BTN_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI},
+        {"ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL", "ID_BTN_KS_SQUARE_XMWA", vlm::KERNEL_SQUARE_SIDE_XMWA},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.page) + " " + c.button);
+        CVLM_DocCategorical* doc = NewDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->GetModel()->set_Numeric(c.id, -1.0);
+        doc->UpdateAllViews();
+        CVLM_MainFrame* frame = MaximisedFrame();
+        wxButton* button = ButtonOn(frame, c.page, c.button);
+        ASSERT_NE(button, nullptr);
+        ShowPagesOf(button);
+        vlmtest::WaitForLayout(frame);
+        const wxPoint where = button->GetScreenPosition();
+        for (const char* typed : {"5", "123456", "7"})
+        {
+            SCOPED_TRACE(typed);
+            ASSERT_TRUE(AnswerValueDialog(button, typed).answered);
+            vlmtest::WaitForLayout(frame);
+            EXPECT_EQ(doc->GetModel()->get_Numeric(c.id), std::stod(typed));
+            EXPECT_EQ(button->GetScreenPosition(), where);
+        }
+        vlmtest::CloseAllDocuments(*App().GetDocManager());
+    }
+}
+
 // ------------------------------------------------------- Export and Import batch
 
 // The files a console run of the model writes into a fresh folder.
@@ -352,47 +411,6 @@ std::map<std::string, std::string> RunConsole(const fs::path& folder, const fs::
     for (const auto& entry : fs::directory_iterator(folder))
         files[entry.path().filename().string()] = vlmtest::ReadFileBytes(entry.path());
     return files;
-}
-
-// Clicks a batch button and picks the path in the real file dialog it
-// opens: the dialog is given the path and, once it is on the screen,
-// answered as its accept button answers it. A dialog still open after that
-// is cancelled, so a failing test does not hang.
-void PressBatchButton(wxWindow* frame, const char* name, const fs::path& path)
-{
-    auto* button = FindNamed<wxButton>(name, frame);
-    ASSERT_NE(button, nullptr);
-    using Respond = void (*)(void*, int);
-    auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-    ASSERT_NE(respond, nullptr);
-    const int accept = -3;  // GTK_RESPONSE_ACCEPT
-    bool answered = false, forced = false;
-    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
-        auto* files = dynamic_cast<wxFileDialog*>(dialog);
-        if (!files)
-            return wxID_CANCEL;
-        // The toolkit's file dialog passes here twice on its way to the screen.
-        if (answered)
-            return wxID_NONE;
-        answered = true;
-        files->SetPath(wxString(path.wstring()));
-        files->CallAfter([files, respond, &forced]() {
-            vlmtest::PumpUntil([files]() { return files->IsShownOnScreen(); }, 10000);
-            vlmtest::WaitForLayout(files);
-            respond(files->GetHandle(), accept);
-            vlmtest::PumpUntil([files]() { return !files->IsModal(); }, 5000);
-            if (files->IsModal())
-            {
-                forced = true;
-                files->EndModal(wxID_CANCEL);
-            }
-        });
-        return wxID_NONE;
-    });
-    Click(button);
-    vlmtest::PumpEvents(0);
-    EXPECT_TRUE(answered);
-    EXPECT_FALSE(forced);
 }
 
 // A layer of 772.216705007334 m cells, typed into its batch line: Export
@@ -437,13 +455,13 @@ TEST(GuiValues, ExportThenImportBatchKeepsTheCellSize)
     CVLM_MainFrame* frame = MaximisedFrame();
     ShowOptionsPage(frame, 0);
     const fs::path exported = dir / "exported.vbl";
-    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported);
+    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported.wstring());
     ASSERT_TRUE(fs::exists(exported));
     EXPECT_NE(vlmtest::ReadFileBytes(exported).find(", 772.216705007334, "), std::string::npos)
         << vlmtest::ReadFileBytes(exported);
 
     doc->Modify(false);
-    PressBatchButton(frame, "ID_BTN_BATCH_LOAD", exported);
+    PressBatchButton(frame, "ID_BTN_BATCH_LOAD", exported.wstring());
     auto batch = model->get_InputBatch();
     ASSERT_EQ(batch->get_IdxEnd() - batch->get_IdxBegin(), 1);
     EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_CellSize(), cell);
@@ -532,14 +550,14 @@ TEST(GuiValues, ExportThenImportBatchKeepsAGivenNoDataValue)
     CVLM_MainFrame* frame = MaximisedFrame();
     ShowOptionsPage(frame, 0);
     const fs::path exported = dir / "exported.vbl";
-    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported);
+    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported.wstring());
     const std::string written = vlmtest::ReadFileBytes(exported);
     EXPECT_NE(written.find("outside_undeclared.tif, x, 999, x, x, 1, 9999, IDF_GeoTIFF"), std::string::npos)
         << written;
     EXPECT_NE(written.find("outside_declared.tif, x, 999, x, x, 1, x, IDF_GeoTIFF"), std::string::npos) << written;
 
     model->get_InputBatch()->Clear();
-    PressBatchButton(frame, "ID_BTN_BATCH_LOAD", exported);
+    PressBatchButton(frame, "ID_BTN_BATCH_LOAD", exported.wstring());
     auto batch = model->get_InputBatch();
     ASSERT_EQ(batch->get_IdxEnd() - batch->get_IdxBegin(), 2);
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i)
@@ -552,6 +570,60 @@ TEST(GuiValues, ExportThenImportBatchKeepsAGivenNoDataValue)
     EXPECT_EQ(from_model.at("out.class").find("cls_9999"), std::string::npos) << from_model.at("out.class");
     EXPECT_TRUE(from_model == from_export)
         << from_model.at("out.class") << "\n---\n" << (from_export.count("out.class") ? from_export.at("out.class") : "");
+}
+
+// A GeoTIFF without a geotransform (it declares no cell size) gets its cell
+// size from the batch line that lists it: Export batch writes that size, not
+// "x", and the console run of the exported batch writes the files of the
+// model it came from.
+TEST(GuiValues, ExportBatchWritesTheCellSizeGivenForAMapWithoutOne)
+{
+    REQUIRE_TEST_SCREEN();
+    vlmtest::TempDir dir;
+    const fs::path map = dir / "no_transform.tif";
+    {
+        GDALAllRegister();
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), map.u8string().c_str(), 5, 6, 1, GDT_Int32, nullptr);
+        ASSERT_NE(ds, nullptr);
+        std::vector<int32_t> cells(30);
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = static_cast<int32_t>(1 + (i / 4) % 3);
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 5, 6, cells.data(), 5, 6, GDT_Int32, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+    }
+    App();
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    auto model = doc->GetModel();
+    auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(
+        vlm::CBatchEntry(map.wstring() + L", 30, 999, x, x, 1, x, IDF_GeoTIFF", false));
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->get_CellSize(), 30.0);
+    model->get_InputBatch()->Add(record);
+    for (int32_t id : {vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
+        model->set_Option(id, true);
+    for (int32_t id : {10103, 10234, 10235})  // class NP, landscape TA, NP
+        model->set_MetricSelected(id, true);
+    model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
+    doc->UpdateAllViews();
+    const fs::path before = dir / "before.vmd";
+    ASSERT_TRUE(doc->OnSaveDocument(wxString(before.wstring())));
+
+    CVLM_MainFrame* frame = MaximisedFrame();
+    ShowOptionsPage(frame, 0);
+    const fs::path exported = dir / "exported.vbl";
+    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported.wstring());
+    const std::string written = vlmtest::ReadFileBytes(exported);
+    EXPECT_NE(written.find("no_transform.tif, 30.0000, 999, x, x, 1, x, IDF_GeoTIFF"), std::string::npos) << written;
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+
+    const auto from_model = RunConsole(dir / "model", before, fs::path());
+    const auto from_export = RunConsole(dir / "export", before, exported);
+    ASSERT_TRUE(from_model.count("out.land")) << from_model.size();
+    // 30 cells of 30 m: 2.7 ha.
+    EXPECT_NE(from_model.at("out.land").find("2.7"), std::string::npos) << from_model.at("out.land");
+    EXPECT_TRUE(from_model == from_export);
 }
 
 // ------------------------------------------------------- names by their end

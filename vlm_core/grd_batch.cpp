@@ -164,16 +164,32 @@ std::wstring DropLegacyTypePrefix(const std::wstring& line) {
 }
 
 // The type codes a batch line may end with, as the session's drivers name them.
-std::wstring TypeCodeList() {
-    std::wstring list;
+std::vector<std::wstring> TypeCodes() {
+    std::vector<std::wstring> codes;
     std::shared_ptr<ISession> session = get_Session();
     auto palette = session && session->get_IOServices() ? session->get_IOServices()->get_InputPaletteINT32() : nullptr;
     for (int32_t i = palette ? palette->get_IdxBegin() : 0; palette && i < palette->get_Count(); ++i) {
         auto item = palette->get_Item(i);
-        if (!item || !item->m_Driver) continue;
-        list += (list.empty() ? L"" : L", ") + item->m_Driver->get_IDF();
+        if (item && item->m_Driver) codes.push_back(item->m_Driver->get_IDF());
     }
+    return codes;
+}
+
+std::wstring TypeCodeList() {
+    std::wstring list;
+    for (const std::wstring& code : TypeCodes()) list += (list.empty() ? L"" : L", ") + code;
     return list;
+}
+
+// The registered type code that differs from |code| in letter case only, or empty.
+std::wstring TypeCodeInOtherCase(const std::wstring& code) {
+    const auto upper = [](std::wstring text) {
+        for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
+        return text;
+    };
+    for (const std::wstring& known : TypeCodes())
+        if (known != code && upper(known) == upper(code)) return known;
+    return std::wstring();
 }
 
 // A map that states its own cell size, rows and columns is read with its
@@ -197,6 +213,27 @@ void WarnOfNumbersTheFileStates(const CBatchEntry& entry, const ILayer_INFO<int3
                             line_no, differ, EscapeControls(info.get_NameExternal())));
 }
 
+// A line with too many fields whose last ones make a whole batch line: the
+// path held commas, which split it. Said as such, since no spelling of the
+// line could list that file.
+std::wstring PathCommaProblem(const std::vector<std::wstring>& fields, const std::vector<std::wstring>& raw) {
+    for (size_t tail = 8; tail >= 6; --tail) {
+        if (fields.size() <= tail) continue;
+        const size_t path_fields = fields.size() - tail + 1;
+        std::wstring rest = L"p";
+        for (size_t i = path_fields; i < fields.size(); ++i) rest += L"," + fields[i];
+        if (!CBatchEntry(rest).get_Parsed()) continue;
+        std::wstring path = raw.front();
+        for (size_t i = 1; i < path_fields; ++i) path += L"," + raw[i];
+        path = Trim(path);
+        return wfmt(L"the line has %d fields, where a batch line has 6, 7 or 8: the path \"%s\" contains a comma, "
+                    L"which ends a field in a batch line; a batch file cannot list a file whose path holds a comma, "
+                    L"so rename the file or its folder",
+                    static_cast<int>(fields.size()), path);
+    }
+    return std::wstring();
+}
+
 }  // namespace
 
 void SetFieldsGivenAsX(ILayer_INFO<int32_t>& info, uint32_t fields) {
@@ -217,7 +254,10 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
         }
     }
     if (count < 6 || count > 8) {
-        m_Problem = wfmt(L"the line has %d fields, where a batch line has 6, 7 or 8", static_cast<int>(count));
+        m_Problem = PathCommaProblem(fields, Split(line, split_at_blanks));
+        if (m_Problem.empty())
+            m_Problem = wfmt(L"the line has %d %s, where a batch line has 6, 7 or 8", static_cast<int>(count),
+                             count == 1 ? L"field" : L"fields");
         return;
     }
     m_FieldCount = static_cast<int32_t>(count);
@@ -392,6 +432,29 @@ int32_t CGrd_Batch::Save(const std::wstring& path) {
 }
 
 int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
+    std::vector<spLayerInfo> layers;
+    int32_t unread = 0;
+    if (ReadLayers(path, layers, unread) != vlmSuccess) return vlmFailure;
+    if (append) {
+        m_Layers.insert(m_Layers.end(), layers.begin(), layers.end());
+        m_UnreadLines += unread;
+    } else {
+        m_Layers.swap(layers);
+        m_UnreadLines = unread;
+    }
+    return vlmSuccess;
+}
+
+int32_t CGrd_Batch::LoadWhole(const std::wstring& path) {
+    std::vector<spLayerInfo> layers;
+    int32_t unread = 0;
+    if (ReadLayers(path, layers, unread) != vlmSuccess || unread != 0 || layers.empty()) return vlmFailure;
+    m_Layers.swap(layers);
+    m_UnreadLines = 0;
+    return vlmSuccess;
+}
+
+int32_t CGrd_Batch::ReadLayers(const std::wstring& path, std::vector<spLayerInfo>& layers, int32_t& unread) const {
     std::shared_ptr<ISession> session = get_Session();
     IBatchLiner* liner = session ? session->get_BatchLiner() : nullptr;
     if (!liner) {
@@ -405,12 +468,11 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
     const InputRead read = ReadInputFile(path, kMaxTextFileBytes, bytes, reason);
     if (read != InputRead::Ok) {
         LogAdd(lmtError, L"Selected batch file could not be opened for reading.");
-        if (read == InputRead::Refused) LogAdd(lmtError, FileNotReadText(path, reason));
+        // Which file, and why: a batch file named on a command line may simply not be there.
+        LogAdd(lmtError, FileNotReadText(path, reason));
         return vlmFailure;
     }
     SkipUtf8Bom(bytes);
-    std::vector<spLayerInfo> layers;
-    int32_t unread = 0;
     int32_t line_no = 0;
     size_t start = 0;
     while (start < bytes.size()) {
@@ -455,6 +517,13 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
         // A code no driver has is said as such; a line whose last field is
         // no code at all has lost it, and is told what goes there.
         const std::wstring& code = entry.get_TypeCode();
+        const std::wstring same_letters = info ? std::wstring() : TypeCodeInOtherCase(code);
+        if (!same_letters.empty()) {
+            cannot_read(wfmt(L"field %d (type code) holds \"%s\", which is the type code %s in other letters; "
+                             L"type codes are written with their own letter case: %s",
+                             entry.get_FieldCount(), code, same_letters, TypeCodeList()));
+            continue;
+        }
         if (!info && code.size() >= 4 && std::towupper(code[0]) == L'I' && std::towupper(code[1]) == L'D' &&
             std::towupper(code[2]) == L'F' && code[3] == L'_') {
             LogAdd(lmtError, L"Unsupported input grid type in line: " + EscapeControls(line));
@@ -492,13 +561,6 @@ int32_t CGrd_Batch::Load(const std::wstring& path, bool append) {
     if (layers.empty() && unread == 0)
         LogAdd(lmtError, wfmt(L"The batch file %s lists no layer: every line of it is blank or a comment.",
                               EscapeControls(path)));
-    if (append) {
-        m_Layers.insert(m_Layers.end(), layers.begin(), layers.end());
-        m_UnreadLines += unread;
-    } else {
-        m_Layers.swap(layers);
-        m_UnreadLines = unread;
-    }
     return vlmSuccess;
 }
 

@@ -87,6 +87,10 @@ public:
     // when the file cannot be opened.
     virtual int32_t Load(const std::wstring& path, bool append) = 0;
     virtual void Clear() = 0;
+    // Replaces the list with the batch file's layers only when every line of
+    // it names one and it names at least one; otherwise (each reason logged)
+    // the list stays as it was and 10 is returned.
+    virtual int32_t LoadWhole(const std::wstring& path) = 0;
     // Lines of the batch files loaded into the list that named no layer (not
     // readable, or a type code no driver has): a Load that replaces the list
     // sets it, one that appends adds to it, Clear sets it to 0.
@@ -109,8 +113,12 @@ public:
         m_UnreadLines = 0;
     }
     int32_t get_UnreadLineCount() const override { return m_UnreadLines; }
+    int32_t LoadWhole(const std::wstring& path) override;
 
 private:
+    // The layers of the batch file's lines, and how many lines named none;
+    // 10 when the file cannot be read (logged).
+    int32_t ReadLayers(const std::wstring& path, std::vector<spLayerInfo>& layers, int32_t& unread) const;
     // Throws std::out_of_range, with the violated condition as its text, for
     // an index outside the batch.
     void CheckIndex(int32_t layer_idx) const;

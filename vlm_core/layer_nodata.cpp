@@ -20,6 +20,7 @@ vlm_io::spLayerInfoINT32 ReadNewRecord(vlm_io::IIODrv& driver, const ILayer_INFO
     probe->set_FilePath(record.get_FilePath());
     probe->set_Band(record.get_Band());
     probe->set_RowCount(0);
+    probe->set_CellSize(0.0);
     probe->set_NoDataValue(start);
     driver.CompleteLayerInfo(probe);
     return probe;
@@ -44,6 +45,14 @@ FileNoData AskFileNoData(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& rec
     const vlm_io::spLayerInfoINT32 from_one = ReadNewRecord(driver, record, 1);
     if (from_one && from_one->get_NoDataValue() != 1) said.declared = from_one->get_NoDataValue();
     return said;
+}
+
+bool FileStatesNoCellSize(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record) {
+    if (!driver.FileHasCellSize() || record.get_NameExternal().empty()) return false;
+    LogLines unheard;
+    const CLogCapture capture(unheard);
+    const vlm_io::spLayerInfoINT32 probe = ReadNewRecord(driver, record, record.get_NoDataValue());
+    return probe && probe->get_RowCount() > 0 && !(probe->get_CellSize() > 0.0);
 }
 
 }  // namespace vlm

@@ -24,4 +24,10 @@ struct FileNoData {
 };
 FileNoData AskFileNoData(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record);
 
+// Whether the record's file, read by its driver, states no cell size although
+// the driver takes the cell size from its files (a map without a
+// geotransform): the layer's own cell size is then the only one there is.
+// False when the file cannot be read.
+bool FileStatesNoCellSize(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record);
+
 }  // namespace vlm

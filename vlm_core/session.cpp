@@ -280,7 +280,10 @@ std::wstring CSession::BatchLineFromLayerInfo(std::shared_ptr<ILayer_INFO<int32_
     }
 
     const std::wstring x(L"x");
-    std::wstring cell = driver->FileHasCellSize() ? x : ExactDecimalText(record->get_CellSize(), 4);
+    // A map without a geotransform has only the cell size given for it.
+    const bool file_cell = driver->FileHasCellSize() &&
+                           !(record->get_CellSize() > 0.0 && FileStatesNoCellSize(*driver, *record));
+    std::wstring cell = file_cell ? x : ExactDecimalText(record->get_CellSize(), 4);
     std::wstring rows = driver->FileHasRowCount() ? x : wfmt(L"%d", record->get_RowCount());
     std::wstring cols = driver->FileHasColumnCount() ? x : wfmt(L"%d", record->get_ColCount());
     // "x" stands for the value the file declares, 0 where it declares none: a

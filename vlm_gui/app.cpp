@@ -11,6 +11,7 @@
 #include <wx/stdpaths.h>
 
 #include "doc_categorical.h"
+#include "docmanager.h"
 #include "forms/shell_images.h"
 #include "gui_log.h"
 #include "helpctrl.h"
@@ -81,7 +82,7 @@ void CVLM_App::InitCoreServices()
 
 bool CVLM_App::OnInit()
 {
-    m_DocManager = new wxDocManager(0, true);
+    m_DocManager = new CVLM_DocManager;
     m_DocManager->SetMaxDocsOpen(1);
     new wxDocTemplate(m_DocManager, wxT("Velmora Categorical Model"), wxT("*.vmd"), wxEmptyString, wxT("vlm"),
                       wxT("Velmora Document"), wxT("Velmora Categorical Model View"),

@@ -159,6 +159,12 @@ void CDLG_SelectInputLayer::OnInitDialog(wxInitDialogEvent& event)
                 // (Cancel leaves it as it was, and later openings of this data
                 // type cannot write into a layer of the caller's batch).
                 entry->m_LayerInfo = CopyRecord(m_LayerInfo);
+                TakeDeclaredNoData(*entry);
+            }
+            else
+            {
+                // Nothing typed for another layer carries over to this one.
+                entry->m_LayerInfo = entry->m_Driver->NewLayerInfoINT32();
             }
             entry->m_Prompt = wfmt(L"Input a dataset of type %s [ %s ]", caption, library);
         }
@@ -278,6 +284,18 @@ void CDLG_SelectInputLayer::StoreEntry(int k)
     // is refused with advice to give one here.
     if (driver && driver->FileHasNoData() && NoDataIsTyped(k) && ParseInt(m_NoDataValue->GetValue(), value))
         r.set_NoDataValue(value);
+}
+
+void CDLG_SelectInputLayer::TakeDeclaredNoData(vlm_io::InputPallette_ItemINT32& entry)
+{
+    // A layer whose no-data value is not the one its band declares (a model
+    // file may hold such a row) is shown with the band's: the field is closed
+    // for such a map, and OK hands on the value the run takes.
+    if (!entry.m_Driver || !entry.m_LayerInfo)
+        return;
+    const FileNoData said = AskFileNoData(*entry.m_Driver, *entry.m_LayerInfo);
+    if (said.declared && *said.declared != entry.m_LayerInfo->get_NoDataValue())
+        entry.m_LayerInfo->set_NoDataValue(*said.declared);
 }
 
 bool CDLG_SelectInputLayer::NoDataIsTyped(int k) const

@@ -13,6 +13,7 @@
 namespace vlm_io
 {
 class IInputPallette_INT32;
+struct InputPallette_ItemINT32;
 }
 
 namespace vlm
@@ -39,6 +40,9 @@ public:
     // Whether the no-data field of entry k is the user's to fill: the data
     // type's files state none, or the chosen file declares none.
     bool NoDataIsTyped(int entry) const;
+    // Gives the entry's record the no-data value its band declares, where it
+    // holds another.
+    static void TakeDeclaredNoData(vlm_io::InputPallette_ItemINT32& entry);
     // Whether the row count, column count and cell size on screen describe
     // a grid a run can analyse.
     bool SizesAreValid() const;

@@ -88,16 +88,31 @@ bool CVLM_DocCategorical::OnNewDocument()
     return wxDocument::OnNewDocument();
 }
 
-bool CVLM_DocCategorical::OnOpenDocument(const wxString& path)
+namespace
+{
+// The model read for a document about to be made, and the file it came from.
+struct HandedOver
+{
+    wxString path;
+    std::shared_ptr<vlm::IModel_CAT> model;
+};
+HandedOver& HandedOverModel()
+{
+    static HandedOver handed;
+    return handed;
+}
+}  // namespace
+
+std::shared_ptr<vlm::IModel_CAT> CVLM_DocCategorical::ReadModelFile(const wxString& path)
 {
     wxBusyCursor busy;
     std::shared_ptr<vlm::IModel_CAT> model = vlm::create_Model_CAT(1);
     std::shared_ptr<vlm::IDB_Proxy> file = vlm::create_DB_SQLite3();
-    Modify(false);
     int32_t opened = vlm::vlmFailure;
     vlm::LogLines loading;
     {
-        TrackerPause pause(m_ChangeTracker);
+        // Reading a file into a fresh model changes nothing the user has.
+        TrackerPause pause(vlm::get_ChangeTracker());
         try
         {
             vlm::CLogCapture capture(loading);
@@ -110,22 +125,40 @@ bool CVLM_DocCategorical::OnOpenDocument(const wxString& path)
         }
     }
     vlm::LogAddLines(loading);
-    if (opened == vlm::vlmFailure)
+    if (opened != vlm::vlmFailure)
+        return model;
+    // The loader's own reason where it gave one: the general hint would
+    // send the user looking for the wrong fault.
+    std::wstring reason = L"Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.";
+    for (const auto& line : loading)
+        if (line.first == vlm::lmtError)
+        {
+            reason = line.second;
+            break;
+        }
+    vlm::ShowMessageBox(reason, L"Error", wxOK | wxCENTRE);
+    return nullptr;
+}
+
+void CVLM_DocCategorical::HandOverModel(const wxString& path, std::shared_ptr<vlm::IModel_CAT> model)
+{
+    HandedOverModel() = HandedOver{path, std::move(model)};
+}
+
+bool CVLM_DocCategorical::OnOpenDocument(const wxString& path)
+{
+    Modify(false);
+    std::shared_ptr<vlm::IModel_CAT> model;
+    if (HandedOverModel().model && HandedOverModel().path == path)
+        model = std::move(HandedOverModel().model);
+    HandOverModel(wxString(), nullptr);
+    if (!model)
+        model = ReadModelFile(path);
+    if (!model)
     {
         // The document manager discards this document; nothing of it may
         // ask to be saved.
         Modify(false);
-        // The loader's own reason where it gave one: the general hint would
-        // send the user looking for the wrong fault.
-        std::wstring reason =
-            L"Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.";
-        for (const auto& line : loading)
-            if (line.first == vlm::lmtError)
-            {
-                reason = line.second;
-                break;
-            }
-        vlm::ShowMessageBox(reason, L"Error", wxOK | wxCENTRE);
         return false;
     }
     m_Model = model;

@@ -29,6 +29,12 @@ public:
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const wxString& path) override;
+    // Reads a model file into a new model; when it cannot be read, says why
+    // in a box and returns null.
+    static std::shared_ptr<vlm::IModel_CAT> ReadModelFile(const wxString& path);
+    // The model the next document opened from path takes, read already:
+    // the file is read once.
+    static void HandOverModel(const wxString& path, std::shared_ptr<vlm::IModel_CAT> model);
     bool OnSaveDocument(const wxString& path) override;
     // The model file is never read or written through the toolkit's streams.
     wxSTD ostream& SaveObject(wxSTD ostream& stream) override;

@@ -43,11 +43,9 @@ void CLabelWrapper::Rewrap(wxWindow* page)
         found->second->Rewrap();
         return;
     }
+    page->Layout();
     if (auto* scrolled = wxDynamicCast(page, wxScrolledWindow))
-    {
-        scrolled->Layout();
         scrolled->FitInside();
-    }
 }
 
 CLabelWrapper::CLabelWrapper(wxScrolledWindow* page, size_t min_chars) : m_Page(page), m_MinChars(min_chars)
@@ -104,6 +102,7 @@ void CLabelWrapper::Rewrap()
         if (found->second.shown != found->second.text)
         {
             text->SetLabel(found->second.text);
+            text->SetMinSize(found->second.min);
             found->second.shown = found->second.text;
             changed = true;
         }
@@ -122,8 +121,7 @@ void CLabelWrapper::Rewrap()
         const int x = m_Page->CalcUnscrolledPosition(text->GetPosition()).x;
         if (x + text->GetBestSize().x <= client - MARGIN)
             continue;
-        text->Wrap(std::max(MIN_WRAP_WIDTH, client - MARGIN - x));
-        original.shown = text->GetLabel();
+        WrapText(text, original, std::max(MIN_WRAP_WIDTH, client - MARGIN - x));
         changed = true;
     }
     // On a page meant to fit its pane, the margins of the boxes around a
@@ -146,8 +144,7 @@ void CLabelWrapper::Rewrap()
             // around a text add their own margins on the right.
             if (x + width + NESTING_SLACK < client - excess || width - excess - MARGIN < MIN_WRAP_WIDTH)
                 continue;
-            text->Wrap(width - excess - MARGIN);
-            original.shown = text->GetLabel();
+            WrapText(text, original, width - excess - MARGIN);
             wrapped = true;
         }
         if (!wrapped)
@@ -173,6 +170,34 @@ void CLabelWrapper::Rewrap()
         m_Width = now;
         CallAfter([this]() { Rewrap(); });
     }
+}
+
+void CLabelWrapper::WrapText(wxStaticText* text, Original& original, int width)
+{
+    // A value line's kept width (SetValueLine) gives way to the wrap, and
+    // comes back with the unwrapped text.
+    if (original.shown == original.text)
+        original.min = text->GetMinSize();
+    text->SetMinSize(wxDefaultSize);
+    text->Wrap(width);
+    original.shown = text->GetLabel();
+}
+
+void SetValueLine(wxStaticText* label, const wxString& text, const wxString& wide)
+{
+    if (!label)
+        return;
+    int width = label->GetMinSize().x;
+    if (width < 0)
+        width = std::max(label->GetBestSize().x, wide.empty() ? 0 : label->GetTextExtent(wide).x);
+    if (label->GetLabel() != text)
+        label->SetLabel(text);
+    width = std::max(width, label->GetBestSize().x);
+    if (label->GetMinSize().x != width)
+        label->SetMinSize(wxSize(width, -1));
+    // A line wider than the page is wrapped again.
+    if (wxWindow* parent = label->GetParent())
+        CLabelWrapper::Rewrap(parent);
 }
 
 }  // namespace vlm

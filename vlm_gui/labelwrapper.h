@@ -7,6 +7,7 @@
 #include <map>
 
 #include <wx/event.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxScrolledWindow;
@@ -38,12 +39,20 @@ private:
     {
         wxString text;   // as the program set it
         wxString shown;  // as wrapped here
+        wxSize min = wxDefaultSize;  // its least size, unwrapped
     };
+    void WrapText(wxStaticText* text, Original& original, int width);
     wxScrolledWindow* m_Page;
     size_t m_MinChars;
     std::map<wxStaticText*, Original> m_Texts;
     int m_Width = -1;
     bool m_Busy = false;
 };
+
+// Shows a value line that has a "..." button beside it: the line keeps the
+// widest width it has had (its form's caption and `wide`, the line of a value
+// of many digits, included), so that the button stays where the user clicked
+// it when the text gets shorter or longer; the page is laid out again.
+void SetValueLine(wxStaticText* label, const wxString& text, const wxString& wide = wxString());
 
 }  // namespace vlm

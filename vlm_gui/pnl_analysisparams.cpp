@@ -181,7 +181,7 @@ void CPNL_AnalysisParametersCategorical::UpdateFromModel(IUpdateableWND* /*root*
         {BORDER_PERCENT_RWOV, m_lblMaxBorderRWOV, FMT_WINDOWS_BORDER},
     };
     for (const ValueRow& row : rows)
-        row.label->SetLabel(HeldValueLine(wxString(row.format), model.get_Numeric(row.id)));
+        row.label->SetLabel(HeldValueLine(wxString(row.format), model.get_Numeric(row.id), NumericEntryIsWhole(row.id)));
 
     RelayoutLabels();
     Update();
@@ -588,7 +588,7 @@ void CPNL_AnalysisParametersCategorical::ChangeNumericValue(int id, wxString tit
             else if (!unchanged)  // a NaN on either side counts as a change
             {
                 m_Model->set_Numeric(id, value);
-                label->SetLabel(HeldValueLine(format, m_Model->get_Numeric(id)));
+                label->SetLabel(HeldValueLine(format, m_Model->get_Numeric(id), NumericEntryIsWhole(id)));
                 RelayoutLabels();
             }
         }

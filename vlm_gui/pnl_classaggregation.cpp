@@ -1,6 +1,7 @@
 // Class aggregation page: isolation statistics, connectance, subdivision and aggregation metrics, search radius and threshold distance lines.
 
 #include "pnl_classaggregation.h"
+#include "labelwrapper.h"
 
 #include <utility>
 
@@ -94,16 +95,14 @@ void CPNL_ClassAggregation::UpdateFromModel(IUpdateableWND* root, int hint)
 
 void CPNL_ClassAggregation::ShowSearchRadiusLine()
 {
-    m_lblSearchRadius->SetLabel(RealParameterLine(m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS),
-                                                  wxT("Search radius is unknown."), wxT("Search radius is %0.2f.")));
-    m_lblSearchRadius->GetParent()->Layout();
+    ShowRealParameterLine(m_lblSearchRadius, m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS), wxT("Search radius is unknown."),
+                          wxT("Search radius is %0.2f."));
 }
 
 void CPNL_ClassAggregation::ShowThresholdDistanceLine()
 {
-    m_lblThresholdDistance->SetLabel(RealParameterLine(m_Model->get_Numeric(NUMERIC_THRESHOLD_DISTANCE),
-                                                       wxT("Threshold distance is unknown."), wxT("Threshold distance is %0.2f.")));
-    m_lblThresholdDistance->GetParent()->Layout();
+    ShowRealParameterLine(m_lblThresholdDistance, m_Model->get_Numeric(NUMERIC_THRESHOLD_DISTANCE),
+                          wxT("Threshold distance is unknown."), wxT("Threshold distance is %0.2f."));
 }
 
 void CPNL_ClassAggregation::OnMetricChecked(wxCommandEvent& WXUNUSED(event))

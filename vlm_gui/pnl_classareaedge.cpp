@@ -1,6 +1,7 @@
 // Class area and edge page: CA, PLAND, LPI, TE, ED, AREA and GYRATE statistics, and the background edge line.
 
 #include "pnl_classareaedge.h"
+#include "labelwrapper.h"
 
 #include <utility>
 
@@ -76,12 +77,11 @@ void CPNL_ClassAreaEdge::ShowBackgroundEdgeLine()
 {
     const int32_t percent = m_Model->get_NumericInt(NUMERIC_BGND_PART_EDGE_VAL);
     if (percent == 0)
-        m_lblBackgroundEdge->SetLabel(wxT("Do not count any background / boundary interface as edge."));
+        SetValueLine(m_lblBackgroundEdge, wxT("Do not count any background / boundary interface as edge."));
     else if (percent == 100)
-        m_lblBackgroundEdge->SetLabel(wxT("Count all background / boundary interface as edge."));
+        SetValueLine(m_lblBackgroundEdge, wxT("Count all background / boundary interface as edge."));
     else
-        m_lblBackgroundEdge->SetLabel(wxString::Format(wxT("Count only %d%% background / boundary interface as edge."), static_cast<int>(percent)));
-    m_lblBackgroundEdge->GetParent()->Layout();
+        SetValueLine(m_lblBackgroundEdge, wxString::Format(wxT("Count only %d%% background / boundary interface as edge."), static_cast<int>(percent)));
 }
 
 void CPNL_ClassAreaEdge::OnMetricChecked(wxCommandEvent& WXUNUSED(event))

@@ -28,6 +28,8 @@
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
 #include "vlm_core/vlm_services.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
 #include "vlm_core/vlm_strings.h"
 
 namespace vlm
@@ -437,11 +439,20 @@ void CPNL_InputsCategorical::OnBatchLoad(wxCommandEvent& /*event*/)
     if (ShowFileDialog(_("Pick a batch file"), wxGetTranslation(BATCH_WILDCARD),
                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR, path) != wxID_OK)
         return;
-    // The batch logs its own failures; the list shows whatever it holds.
+    // A file with any line refused is not imported at all: the layers the
+    // model has stay, and the user is told where the reasons stand (the
+    // batch logs each of them).
     // Loading tells nobody of the change: the document learns it here when
     // the layers are not the ones it had.
     const std::vector<LayerValues> before = BatchValues(*batch);
-    batch->Load(path.ToStdWstring(), false);
+    if (batch->LoadWhole(path.ToStdWstring()) != vlmSuccess)
+    {
+        ShowMessageBox(wfmt(L"The batch file %s was not imported: the layers stay as they were. The activity log "
+                            L"says which lines could not be read and why.",
+                            path.ToStdWstring()),
+                       L"Batch file not imported", wxOK | wxICON_ERROR | wxCENTRE);
+        return;
+    }
     if (BatchValues(*batch) != before)
         NotifyModelChanged();
     RefreshLayerList();

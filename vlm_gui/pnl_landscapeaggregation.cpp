@@ -2,7 +2,7 @@
 
 #include <wx/debug.h>
 
-#include "pnl_landscapecommon.h"
+#include "labelwrapper.h"
 #include "pnl_metricframe.h"
 #include "vlm_core/model_cat.h"
 
@@ -126,29 +126,16 @@ void CPNL_LandscapeAggregation::OnThresholdDistanceChange(wxCommandEvent& /*even
         m_Root->UpdateFromModel(nullptr, UPDATE_HINT_THRESHOLD_DIST);
 }
 
-wxString CPNL_LandscapeAggregation::SearchRadiusText(double value)
-{
-    if (value < 0)
-        return wxT("Search radius is unknown.");
-    return HeldValueLine(wxT("Search radius is %0.2f."), value);
-}
-
-wxString CPNL_LandscapeAggregation::ThresholdDistanceText(double value)
-{
-    if (value < 0)
-        return wxT("Threshold distance is unknown.");
-    return HeldValueLine(wxT("Threshold distance is %0.2f."), value);
-}
-
 void CPNL_LandscapeAggregation::ShowSearchRadius()
 {
-    SetParameterLineText(m_lblSearchRadius, SearchRadiusText(m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS)));
+    ShowRealParameterLine(m_lblSearchRadius, m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS), wxT("Search radius is unknown."),
+                          wxT("Search radius is %0.2f."));
 }
 
 void CPNL_LandscapeAggregation::ShowThresholdDistance()
 {
-    SetParameterLineText(m_lblThresholdDistance,
-                         ThresholdDistanceText(m_Model->get_Numeric(NUMERIC_THRESHOLD_DISTANCE)));
+    ShowRealParameterLine(m_lblThresholdDistance, m_Model->get_Numeric(NUMERIC_THRESHOLD_DISTANCE),
+                          wxT("Threshold distance is unknown."), wxT("Threshold distance is %0.2f."));
 }
 
 } // namespace vlm

@@ -35,9 +35,6 @@ public:
 
     // The boxes and their metric ids, in the order the page writes and reads them.
     MetricMap get_MetricMap() const;
-    // Texts of the two parameter lines for a stored value.
-    static wxString SearchRadiusText(double value);
-    static wxString ThresholdDistanceText(double value);
 
 private:
     void ShowSearchRadius();

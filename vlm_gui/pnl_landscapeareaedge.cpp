@@ -2,7 +2,7 @@
 
 #include <wx/debug.h>
 
-#include "pnl_landscapecommon.h"
+#include "labelwrapper.h"
 #include "vlm_core/model_cat.h"
 
 namespace vlm
@@ -108,7 +108,7 @@ wxString CPNL_LandscapeAreaEdge::BackgroundEdgeText(int32_t percentage)
 
 void CPNL_LandscapeAreaEdge::ShowBackgroundEdge()
 {
-    SetParameterLineText(m_lblBackgroundEdge,
+    SetValueLine(m_lblBackgroundEdge,
                          BackgroundEdgeText(m_Model->get_NumericInt(NUMERIC_BGND_PART_EDGE_VAL)));
 }
 

@@ -2,7 +2,7 @@
 
 #include <wx/debug.h>
 
-#include "pnl_landscapecommon.h"
+#include "labelwrapper.h"
 #include "vlm_core/model_cat.h"
 
 namespace vlm
@@ -98,7 +98,7 @@ wxString CPNL_LandscapeDiversity::MaxClassNumberText(int32_t value)
 
 void CPNL_LandscapeDiversity::ShowMaxClassNumber()
 {
-    SetParameterLineText(m_lblMaxClassNumber, MaxClassNumberText(m_Model->get_NumericInt(NUMERIC_MAX_CLASS_NUMBER)));
+    SetValueLine(m_lblMaxClassNumber, MaxClassNumberText(m_Model->get_NumericInt(NUMERIC_MAX_CLASS_NUMBER)));
 }
 
 } // namespace vlm

@@ -209,7 +209,15 @@ wxString RealParameterLine(double value, const wxString& unknownText, const wxSt
     return HeldValueLine(knownFormat, value);
 }
 
-wxString HeldValueLine(const wxString& format, double value)
+void ShowRealParameterLine(wxStaticText* label, double value, const wxString& unknownText,
+                           const wxString& knownFormat)
+{
+    // Room for a distance of millions of metres to the hundredth.
+    SetValueLine(label, RealParameterLine(value, unknownText, knownFormat),
+                 RealParameterLine(9999999.99, unknownText, knownFormat));
+}
+
+wxString HeldValueLine(const wxString& format, double value, bool whole)
 {
     // The first "%[0].<decimals>f" gives way to the exact text; "%%" stays a
     // per-cent sign.
@@ -228,7 +236,8 @@ wxString HeldValueLine(const wxString& format, double value)
         if (pos == digits || pos >= format.size() || format[pos] != 'f')
             continue;
         long decimals = 0;
-        format.Mid(digits, pos - digits).ToLong(&decimals);
+        if (!whole)
+            format.Mid(digits, pos - digits).ToLong(&decimals);
         wxString filled = format.Left(at) + wxT("%s") + format.Mid(pos + 1);
         return wxString::Format(filled, wxString(ExactDecimalText(value, static_cast<int>(decimals))));
     }

@@ -171,10 +171,15 @@ wxString PresetIntText(int32_t value);
 // "%0.2f" placeholder) filled with the value; 0 counts as known.
 wxString RealParameterLine(double value, const wxString& unknownText, const wxString& knownFormat);
 
+// Shows that line on a value line with a "..." button beside it (SetValueLine).
+void ShowRealParameterLine(wxStaticText* label, double value, const wxString& unknownText,
+                           const wxString& knownFormat);
+
 // A format with one real placeholder ("%.2f", "%0.2f", "%.0f") filled with
 // the value as held: the placeholder's decimals at least, more where the
 // value has them, so that a label never shows a value the model does not hold.
-wxString HeldValueLine(const wxString& format, double value);
+// A parameter used as a whole number shows none ("250 meters").
+wxString HeldValueLine(const wxString& format, double value, bool whole = false);
 
 enum class EntryResult
 {

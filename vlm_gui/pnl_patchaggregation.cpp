@@ -1,6 +1,7 @@
 // Patch aggregation page: ENN, PROX, SIMI with their deviations, and the search radius line.
 
 #include "pnl_patchaggregation.h"
+#include "labelwrapper.h"
 
 #include <utility>
 
@@ -78,9 +79,8 @@ void CPNL_PatchAggregation::UpdateFromModel(IUpdateableWND* root, int hint)
 
 void CPNL_PatchAggregation::ShowSearchRadiusLine()
 {
-    m_lblSearchRadius->SetLabel(RealParameterLine(m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS),
-                                                  wxT("Search radius is unknown."), wxT("Search radius is %0.2f.")));
-    m_lblSearchRadius->GetParent()->Layout();
+    ShowRealParameterLine(m_lblSearchRadius, m_Model->get_Numeric(NUMERIC_SEARCH_RADIUS), wxT("Search radius is unknown."),
+                          wxT("Search radius is %0.2f."));
 }
 
 void CPNL_PatchAggregation::OnMetricChecked(wxCommandEvent& WXUNUSED(event))

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/dialog.h>
 #include <wx/docview.h>
+#include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
 #include "gui_test_main.h"
@@ -33,6 +36,72 @@ CVLM_App& StartedApp()
         PumpEvents(300);
     }
     return *app;
+}
+
+namespace
+{
+// Does what opens a file dialog and picks the path in the real dialog: it is
+// given the path and, once it is on the screen, answered as its accept
+// button answers it (one still open after that is cancelled, so a failing
+// test does not hang). Message boxes that follow are answered; their texts
+// are returned.
+std::vector<wxString> PickInFileDialog(const std::function<void()>& open, const std::wstring& path)
+{
+    using Respond = void (*)(void*, int);
+    auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    EXPECT_NE(respond, nullptr);
+    if (!respond)
+        return {};
+    const int accept = -3;  // GTK_RESPONSE_ACCEPT
+    bool answered = false, forced = false;
+    ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (!files)
+            return wxID_OK;
+        // The toolkit's file dialog passes here twice on its way to the screen.
+        if (answered)
+            return wxID_NONE;
+        answered = true;
+        files->SetPath(wxString(path));
+        files->CallAfter([files, respond, &forced]() {
+            PumpUntil([files]() { return files->IsShownOnScreen(); }, 10000);
+            WaitForLayout(files);
+            respond(files->GetHandle(), accept);
+            PumpUntil([files]() { return !files->IsModal(); }, 5000);
+            if (files->IsModal())
+            {
+                forced = true;
+                files->EndModal(wxID_CANCEL);
+            }
+        });
+        return wxID_NONE;
+    });
+    open();
+    PumpEvents(0);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(forced);
+    return answer.Messages();
+}
+}  // namespace
+
+std::vector<wxString> PressBatchButton(wxWindow* frame, const char* name, const std::wstring& path)
+{
+    auto* button = FindNamed<wxButton>(name, frame);
+    EXPECT_NE(button, nullptr);
+    if (!button)
+        return {};
+    return PickInFileDialog([button]() { Click(button); }, path);
+}
+
+std::vector<wxString> OpenThroughFileMenu(wxWindow* frame, const std::wstring& path)
+{
+    return PickInFileDialog(
+        [frame]() {
+            wxCommandEvent event(wxEVT_MENU, wxID_OPEN);
+            event.SetEventObject(frame);
+            frame->GetEventHandler()->ProcessEvent(event);
+        },
+        path);
 }
 
 CVLM_DocCategorical* NewModelDocument()

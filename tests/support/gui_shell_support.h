@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 #include <wx/window.h>
@@ -66,6 +67,16 @@ T* FindNamed(const char* name, wxWindow* within)
 {
     return wxDynamicCast(wxWindow::FindWindowByName(name, within), T);
 }
+
+// Clicks a batch button ("ID_BTN_BATCH_SAVE", "ID_BTN_BATCH_LOAD") and picks
+// the path in the real file dialog it opens: the dialog is given the path
+// and, once it is on the screen, answered as its accept button answers it
+// (a dialog still open after that is cancelled, so a failing test does not
+// hang). Message boxes that follow are answered; their texts are returned.
+std::vector<wxString> PressBatchButton(wxWindow* frame, const char* name, const std::wstring& path);
+
+// File > Open of the main frame, the path picked in its real file dialog as above.
+std::vector<wxString> OpenThroughFileMenu(wxWindow* frame, const std::wstring& path);
 
 // The document's categorical view, or null.
 CVLM_ViewCategorical* ViewOf(wxDocument* doc);

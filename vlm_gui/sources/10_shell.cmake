@@ -10,6 +10,7 @@ list(APPEND VLM_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../forms/rundialog_base.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../rundialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../doc_categorical.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../docmanager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../mainframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../view_categorical.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../app.cpp
