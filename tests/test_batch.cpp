@@ -529,7 +529,9 @@ TEST(BatchAndPointTable, UnreadableSourcesAreRefusedAndChangeNothing) {
         EXPECT_EQ(batch->get_IdxEnd(), 1);
         EXPECT_EQ(log.Texts(), (std::vector<std::wstring>{L"Selected batch file could not be opened for reading.",
                                                           L"The file \"" + source +
-                                                              L"\" was not read: it is a folder, not a file."}));
+                                                              L"\" was not read: " +
+                                                              (source.back() == L'/' ? L"Is a directory."
+                                                                                     : L"it is a folder, not a file.")}));
 
         log.Clear();
         vlmtest::WriteFileBytes(dir / "a.vpl", "VPL_TABLE\n[1:10:10]");

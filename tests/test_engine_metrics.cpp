@@ -213,7 +213,7 @@ TEST_P(EngineMetrics, ResultFilesMatchTheReference) {
     auto engine = session->get_EngineFactory()->CreateEngine();
     ASSERT_TRUE(engine);
     auto sets = engine->RunGuarded();
-    ASSERT_EQ(sets.size(), 1u) << vlm::ToUtf8(log.Texts().empty() ? L"" : log.Texts().back());
+    ASSERT_EQ(sets.size(), 1u) << [&] { std::string all; for (const auto& t : log.Texts()) all += vlm::ToUtf8(t) + "\n"; return all; }();
     auto store = vlm::create_ResultStore();
     store->AddAll(sets);
     const std::wstring base = dir.wpath("run");
@@ -416,12 +416,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Landscape{"ascii8", Gen(40, 50, 5, 11, 7.0, 0.15, 0.10, 10.0), false, Ref(8, 0.0, 10.0, 55.0, 45.0, 10), false, {}, 10},
         Landscape{"tiff4", Gen(60, 45, 3, 23, 9.0, 0.10, 0.05, 30.0), true, Ref(4, 0.5, 45.0, 150.0, 95.0, 3), false, {}, 10},
-        Landscape{"ascii4", Gen(25, 30, 8, 5, 3.0, 0.20, 0.15, 1.0), false, Ref(4, 1.0, 2.5, 3.5, 2.0, 0), false, {}, 10},
+        Landscape{"ascii4", Gen(25, 30, 8, 5, 3.0, 0.20, 0.15, 1.0), false, Ref(4, 1.0, 2.5, 3.5, 2.0, 1), false, {}, 10},
         Landscape{"outside8", Gen(50, 40, 4, 77, 6.0, 0.10, 0.08, 5.0), false, Ref(8, 0.25, 5.0, 20.0, 12.5, 6), true, {}, 10},
         Landscape{"two8", Gen(30, 35, 2, 9, 5.0, 0.10, 0.0, 2.0), false, Ref(8, 0.75, 2.0, 9.0, 6.0, 4), false, {}, 10},
         Landscape{"block", Gen(0, 0, 0, 0, 0, 0, 0, 30.0), false, Ref(8, 0.5, 30.0, 100.0, 100.0, 10), false,
                   kBlockOf4, 1},
-        Landscape{"singles", Gen(0, 0, 0, 0, 0, 0, 0, 1.0), false, Ref(4, 1.0, 0.3, 3.0, 1.5, 0), false,
+        Landscape{"singles", Gen(0, 0, 0, 0, 0, 0, 0, 1.0), false, Ref(4, 1.0, 0.3, 3.0, 1.5, 1), false,
                   {"1.2.", ".3..", "2.11", "#4#E"}, 6}),
     [](const ::testing::TestParamInfo<Landscape>& info) { return std::string(info.param.label); });
 

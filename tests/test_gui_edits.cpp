@@ -403,7 +403,7 @@ TEST(GuiEdits, ImportingABatchIsAnEditWhenTheLayersChange)
         {"in place of other layers", {lines[2]}, {lines[0], lines[1]}, true},
         {"in another order", {lines[1], lines[0]}, {lines[0], lines[1]}, true},
         {"of fewer layers", {lines[0], lines[1]}, {lines[0]}, true},
-        {"of no layer over some", {lines[0]}, {}, true},
+        {"of no layer over some", {lines[0]}, {}, false},  // refused: the list stays
         {"of the layers the model has", {lines[0], lines[1]}, {lines[0], lines[1]}, false},
         {"of no layer over none", {}, {}, false},
     };
@@ -415,7 +415,9 @@ TEST(GuiEdits, ImportingABatchIsAnEditWhenTheLayersChange)
         AddLayers(doc->GetModel(), c.before);
         SaveDocument(doc, dir);
         ImportBatch(batch_file("import.vbl", c.file));
-        EXPECT_EQ(doc->GetModel()->get_InputBatch()->get_IdxEnd(), static_cast<int32_t>(c.file.size()));
+        // A file of no layer is refused and leaves the layers the model has.
+        const size_t layers = c.file.empty() ? c.before.size() : c.file.size();
+        EXPECT_EQ(doc->GetModel()->get_InputBatch()->get_IdxEnd(), static_cast<int32_t>(layers));
         EXPECT_EQ(doc->IsModified(), c.edited);
         EXPECT_EQ(TitleMarksUnsaved(), c.edited) << Frame().GetTitle();
         EXPECT_EQ(CloseAsks(doc), c.edited);

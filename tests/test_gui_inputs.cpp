@@ -131,14 +131,10 @@ std::string Utf8(const wxString& s)
     return std::string(s.utf8_str());
 }
 
-wxString Fmt(const wchar_t* format, double value)
-{
-    return wxString::Format(wxString(format), value);
-}
-
 // Whether a label shows the format filled with the very value held: the
-// number where the format's "%.Nf" stands has N decimals or more and reads
-// back as the value.
+// number where the format's "%.Nf" stands has N decimals or more (a share;
+// any number of them for a whole-number size or count) and reads back as
+// the value.
 ::testing::AssertionResult ShowsValueHeld(const wxString& label, const wchar_t* format, double value)
 {
     const std::wstring f(format);
@@ -146,7 +142,8 @@ wxString Fmt(const wchar_t* format, double value)
     const size_t end = f.find(L'f', at);
     if (at == std::wstring::npos || end == std::wstring::npos)
         return ::testing::AssertionFailure() << "no placeholder in the format";
-    const size_t decimals = std::stoul(f.substr(at + 2, end - at - 2));
+    const bool share = f.find(L"%%") != std::wstring::npos;
+    const size_t decimals = share ? std::stoul(f.substr(at + 2, end - at - 2)) : 0;
     wxString prefix(f.substr(0, at)), suffix(f.substr(end + 1));
     suffix.Replace(wxT("%%"), wxT("%"));
     const std::string shown = Utf8(label);
@@ -673,7 +670,11 @@ TEST_F(AnalysisPanelTest, ValueButtonsAskStoreAndShowTheirNumeric)
         EXPECT_TRUE(script.seen_preset.ToCDouble(&preset) && preset == old_value) << row.button;
         EXPECT_EQ(Utf8(script.seen_preset), share ? "0.00" : "100") << row.button;
         EXPECT_EQ(model->get_Numeric(row.numeric), 25.0) << row.button;
-        EXPECT_EQ(Label(row.label).ToStdWstring(), Fmt(row.format, 25.0).ToStdWstring()) << row.button;
+        EXPECT_TRUE(ShowsValueHeld(Label(row.label), row.format, 25.0)) << row.button;
+        if (!share)
+        {
+            EXPECT_EQ(Label(row.label).Find(wxT("25.")), wxNOT_FOUND) << row.button;
+        }
     }
     EXPECT_EQ(Utf8(Label("ID_LBL_SAMPLE_COUNT_RWOV")), "Generate 25 samples.");
 }

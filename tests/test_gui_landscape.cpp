@@ -35,6 +35,15 @@
 
 namespace {
 
+// A value line as the program set it: a page too narrow for it wraps it at
+// its spaces.
+wxString Unwrapped(const wxWindow* label)
+{
+    wxString text = label->GetLabel();
+    text.Replace(wxT("\n"), wxT(" "));
+    return text;
+}
+
 // ------------------------------------------------------------------ doubles
 
 // The model stand-in, recording every selection and numeric write in order.
@@ -386,7 +395,7 @@ TEST_P(LandscapePage, ControlsCarryTheirNamesIdsAndCatalogueMetrics)
         auto* button = dynamic_cast<wxButton*>(wxWindow::FindWindowByName(buttonNames[i], built.window));
         ASSERT_NE(button, nullptr) << buttonNames[i];
         EXPECT_EQ(button->GetId(), table.selection_ids[i]);
-        EXPECT_EQ(button->GetLabel(), captions[i]);
+        EXPECT_EQ(Unwrapped(button), captions[i]);
     }
 }
 
@@ -543,7 +552,7 @@ TEST(LandscapeAreaEdgePage, BackgroundEdgeLineFollowsTheStoredPercentage)
     wxStaticText* line = dynamic_cast<vlm::CPNL_LandscapeAreaEdge*>(built.window)->m_lblBackgroundEdge;
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->GetName(), wxT("wxID_STATIC"));
-    EXPECT_EQ(line->GetLabel(), wxT("Do not count any background / boundary interface as edge."));
+    EXPECT_EQ(Unwrapped(line), wxT("Do not count any background / boundary interface as edge."));
 
     const std::pair<double, const wchar_t*> cases[] = {
         {0, L"Do not count any background / boundary interface as edge."},
@@ -557,7 +566,7 @@ TEST(LandscapeAreaEdgePage, BackgroundEdgeLineFollowsTheStoredPercentage)
     {
         f.model->numerics[30000] = c.first;
         built.page->UpdateFromModel(nullptr, 0);
-        EXPECT_EQ(line->GetLabel(), wxString(c.second)) << c.first;
+        EXPECT_EQ(Unwrapped(line), wxString(c.second)) << c.first;
     }
 
     // Hint 2 rewrites the line only; hints 1 and 3 leave it.
@@ -565,9 +574,9 @@ TEST(LandscapeAreaEdgePage, BackgroundEdgeLineFollowsTheStoredPercentage)
     f.model->numerics[30000] = 40;
     built.page->UpdateFromModel(nullptr, 1);
     built.page->UpdateFromModel(nullptr, 3);
-    EXPECT_EQ(line->GetLabel(), wxT("Count only -1% background / boundary interface as edge."));
+    EXPECT_EQ(Unwrapped(line), wxT("Count only -1% background / boundary interface as edge."));
     built.page->UpdateFromModel(nullptr, 2);
-    EXPECT_EQ(line->GetLabel(), wxT("Count only 40% background / boundary interface as edge."));
+    EXPECT_EQ(Unwrapped(line), wxT("Count only 40% background / boundary interface as edge."));
     EXPECT_FALSE(FindBox(built.window, wxT("IDC_CHECK_LPI"))->GetValue());
 }
 
@@ -600,7 +609,7 @@ TEST(LandscapeAreaEdgePage, ProportionDialogWritesOnOkAndRefreshesTheTreeWithHin
     EXPECT_EQ(f.model->numerics[30000], 40);
     ASSERT_EQ(root.calls.size(), 1u);
     EXPECT_EQ(root.calls[0], (std::pair<vlm::IUpdateableWND*, int>{nullptr, 2}));
-    EXPECT_EQ(dynamic_cast<vlm::CPNL_LandscapeAreaEdge*>(built.window)->m_lblBackgroundEdge->GetLabel(),
+    EXPECT_EQ(Unwrapped(dynamic_cast<vlm::CPNL_LandscapeAreaEdge*>(built.window)->m_lblBackgroundEdge),
               wxT("Count only 40% background / boundary interface as edge."));
 
     // OK without a change still writes and refreshes.
@@ -654,26 +663,26 @@ TEST(LandscapeAggregationPage, ParameterLinesFollowTheModelByHint)
     wxStaticText* threshold = FindLabel(built.window, wxT("IDC_STATIC"));
     ASSERT_NE(radius, nullptr);
     ASSERT_NE(threshold, nullptr);
-    EXPECT_EQ(radius->GetLabel(), wxT("Search radius is unknown."));
-    EXPECT_EQ(threshold->GetLabel(), wxT("Threshold distance is unknown."));
+    EXPECT_EQ(Unwrapped(radius), wxT("Search radius is unknown."));
+    EXPECT_EQ(Unwrapped(threshold), wxT("Threshold distance is unknown."));
 
     f.model->numerics[30003] = 0;
     f.model->numerics[30006] = 120.5;
     built.page->UpdateFromModel(nullptr, 0);
-    EXPECT_EQ(radius->GetLabel(), wxT("Search radius is 0.00."));
-    EXPECT_EQ(threshold->GetLabel(), wxT("Threshold distance is 120.50."));
+    EXPECT_EQ(Unwrapped(radius), wxT("Search radius is 0.00."));
+    EXPECT_EQ(Unwrapped(threshold), wxT("Threshold distance is 120.50."));
 
     f.model->numerics[30003] = 300;
     f.model->numerics[30006] = -5;
     built.page->UpdateFromModel(nullptr, 2);
-    EXPECT_EQ(radius->GetLabel(), wxT("Search radius is 0.00."));
+    EXPECT_EQ(Unwrapped(radius), wxT("Search radius is 0.00."));
     built.page->UpdateFromModel(nullptr, 3);
-    EXPECT_EQ(radius->GetLabel(), wxT("Search radius is 0.00."));
-    EXPECT_EQ(threshold->GetLabel(), wxT("Threshold distance is unknown."));
+    EXPECT_EQ(Unwrapped(radius), wxT("Search radius is 0.00."));
+    EXPECT_EQ(Unwrapped(threshold), wxT("Threshold distance is unknown."));
     f.model->numerics[30006] = 1000;
     built.page->UpdateFromModel(nullptr, 1);
-    EXPECT_EQ(radius->GetLabel(), wxT("Search radius is 300.00."));
-    EXPECT_EQ(threshold->GetLabel(), wxT("Threshold distance is 1000.00."));
+    EXPECT_EQ(Unwrapped(radius), wxT("Search radius is 300.00."));
+    EXPECT_EQ(Unwrapped(threshold), wxT("Threshold distance is 1000.00."));
 }
 
 TEST(LandscapeAggregationPage, SearchRadiusAndThresholdChangeThroughTheDialog)
@@ -708,7 +717,7 @@ TEST(LandscapeAggregationPage, SearchRadiusAndThresholdChangeThroughTheDialog)
     EXPECT_EQ(f.model->numerics[30003], 250);
     ASSERT_EQ(root.calls.size(), 1u);
     EXPECT_EQ(root.calls[0].second, 1);
-    EXPECT_EQ(radius->GetLabel(), wxT("Search radius is 250.00."));
+    EXPECT_EQ(Unwrapped(radius), wxT("Search radius is 250.00."));
 
     // The same value again: preset shows it, nothing written, no refresh.
     f.model->numeric_writes.clear();
@@ -765,7 +774,7 @@ TEST(LandscapeDiversityPage, MaximumNumberOfClassesChangesAndRefreshesOnlyThisPa
     built.page->UpdateFromModel(&root, 0);
     wxStaticText* line = FindLabel(built.window, wxT("IDC_STATIC_NCLASSES"));
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->GetLabel(), wxT("The maximum number of classes is unknown."));
+    EXPECT_EQ(Unwrapped(line), wxT("The maximum number of classes is unknown."));
     wxButton* change = FindButton(built.window, 10255);
     ASSERT_NE(change, nullptr);
     EXPECT_EQ(change->GetName(), wxT("ID_BTN_MAX_CLASS_NUMBER_CHANGE"));
@@ -776,7 +785,7 @@ TEST(LandscapeDiversityPage, MaximumNumberOfClassesChangesAndRefreshesOnlyThisPa
     EXPECT_EQ(script.titles.back(), wxT("Changing maximum number of classes"));
     EXPECT_EQ(script.presets.back(), wxT(""));
     EXPECT_EQ(f.model->numerics[30009], 25);
-    EXPECT_EQ(line->GetLabel(), wxT("The maximum number of classes is 25."));
+    EXPECT_EQ(Unwrapped(line), wxT("The maximum number of classes is 25."));
     EXPECT_TRUE(root.calls.empty());
 
     // The refresh after a change shows the boxes again from the model.
@@ -814,7 +823,7 @@ TEST(LandscapeDiversityPage, MaximumNumberOfClassesChangesAndRefreshesOnlyThisPa
     EXPECT_EQ(f.model->numerics[30009], 5000);
     text = L"1";
     ClickButton(change);
-    EXPECT_EQ(line->GetLabel(), wxT("The maximum number of classes is 1."));
+    EXPECT_EQ(Unwrapped(line), wxT("The maximum number of classes is 1."));
     ClickButton(change);
     EXPECT_EQ(script.presets.back(), wxT("1"));
     EXPECT_TRUE(root.calls.empty());
@@ -828,7 +837,7 @@ TEST(LandscapeDiversityPage, OtherHintsLeaveTheLineAlone)
     f.model->numerics[30009] = 12;
     for (int hint : {1, 2, 3})
         built.page->UpdateFromModel(nullptr, hint);
-    EXPECT_EQ(FindLabel(built.window, wxT("IDC_STATIC_NCLASSES"))->GetLabel(),
+    EXPECT_EQ(Unwrapped(FindLabel(built.window, wxT("IDC_STATIC_NCLASSES"))),
               wxT("The maximum number of classes is unknown."));
 }
 
@@ -854,9 +863,9 @@ TEST(LandscapePages, SearchRadiusChangeShowsOnEveryAggregationPage)
     ClickButton(FindButton(landscape.window, 10255));
     ASSERT_EQ(root.calls.size(), 1u);
     EXPECT_EQ(root.calls[0].second, 1);
-    EXPECT_EQ(FindLabel(landscape.window, wxT("ID_LBL_SEARCH_RADIUS"))->GetLabel(), wxT("Search radius is 480.00."));
-    EXPECT_EQ(cls->m_lblSearchRadius->GetLabel(), wxT("Search radius is 480.00."));
-    EXPECT_EQ(patch->m_lblSearchRadius->GetLabel(), wxT("Search radius is 480.00."));
+    EXPECT_EQ(Unwrapped(FindLabel(landscape.window, wxT("ID_LBL_SEARCH_RADIUS"))), wxT("Search radius is 480.00."));
+    EXPECT_EQ(Unwrapped(cls->m_lblSearchRadius), wxT("Search radius is 480.00."));
+    EXPECT_EQ(Unwrapped(patch->m_lblSearchRadius), wxT("Search radius is 480.00."));
 }
 
 TEST(LandscapePages, ProportionChangeShowsOnBothAreaEdgePages)
@@ -879,8 +888,8 @@ TEST(LandscapePages, ProportionChangeShowsOnBothAreaEdgePages)
     });
     ClickButton(FindButton(landscape.window, 10255));
     const wxString expected = wxT("Count only 40% background / boundary interface as edge.");
-    EXPECT_EQ(dynamic_cast<vlm::CPNL_LandscapeAreaEdge*>(landscape.window)->m_lblBackgroundEdge->GetLabel(), expected);
-    EXPECT_EQ(cls->m_lblBackgroundEdge->GetLabel(), expected);
+    EXPECT_EQ(Unwrapped(dynamic_cast<vlm::CPNL_LandscapeAreaEdge*>(landscape.window)->m_lblBackgroundEdge), expected);
+    EXPECT_EQ(Unwrapped(cls->m_lblBackgroundEdge), expected);
 }
 
 TEST(LandscapePages, InterspersionCaptionShowsItsAmpersand)

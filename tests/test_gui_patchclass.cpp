@@ -618,10 +618,19 @@ INSTANTIATE_TEST_SUITE_P(Pages, MetricPage, ::testing::ValuesIn(kPages),
 
 // ------------------------------------------------------------ parameter lines
 
+// A value line as the program set it: a page too narrow for it wraps it at
+// its spaces.
+wxString Unwrapped(const wxStaticText* label)
+{
+    wxString text = label->GetLabel();
+    text.Replace(wxT("\n"), wxT(" "));
+    return text;
+}
+
 wxString LabelText(wxWindow* page, const wxString& name)
 {
     auto* label = dynamic_cast<wxStaticText*>(FindByName(page, name));
-    return label ? label->GetLabel() : wxString("<missing>");
+    return label ? Unwrapped(label) : wxString("<missing>");
 }
 
 // Answers the change-value dialog: checks title and preset, types text, ends
@@ -843,8 +852,8 @@ protected:
         wxWindow* button = FindByName(m_Page.window, "ID_BTN_BK_BG_EDGE_CHANGE");
         for (wxWindow* child : button->GetParent()->GetChildren())
             if (auto* label = dynamic_cast<wxStaticText*>(child))
-                if (label->GetLabel().Contains("background / boundary"))
-                    return label->GetLabel();
+                if (Unwrapped(label).Contains("background / boundary"))
+                    return Unwrapped(label);
         return "<missing>";
     }
     PageHandle m_Page;

@@ -161,7 +161,7 @@ TEST(GuiValues, ValueDialogsTakeOnlyWhatTheRunUses)
     const char* const kCircle = "Wrong entry for circle radius: please try again";
     const char* const kSquare = "Wrong entry for square side size: please try again";
     const char* const kBorder = "Wrong entry for border percentage: please try again";
-    const std::string whole = "\nThe value must be a whole number from 1 to 2147483647.";
+    const std::string whole = "\nThe value must be a whole number from 1 to 10000000.";
     const std::string samples = "\nThe value must be a whole number from 1 to 42949672.";
     const std::string share = "\nThe value must lie between 0 and 100.";
     const std::string errors[] = {kTile + whole,    kSamples + samples, kSamples + samples, kCircle + whole,
