@@ -19,6 +19,7 @@
 
 #include "vlm_core/fdchores.h"
 #include "vlm_core/inputfile.h"
+#include "vlm_core/pathwalk.h"
 #include "vlm_core/textconv.h"
 
 namespace vlm_io {
@@ -150,6 +151,16 @@ int OpenThrough(const char* name) {
     }
     if (found->second.first == leaf) return ::fcntl(found->second.second, F_DUPFD_CLOEXEC, 0);
     vlm::CFd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid() && errno == ELOOP) {
+        // A header or world file may be the user's own link: it is followed
+        // by the input road's rule, from the very folder the layer was found in.
+        vlm::CWalkedName side;
+        std::wstring refusal;
+        const std::filesystem::path through = vlm::NameThrough(folder);
+        if (through.empty() || !vlm::WalkName(through / leaf, vlm::WalkFor::Load, side, refusal)) return -1;
+        fd.Reset(::openat(side.FolderFd(), side.Leaf().c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    }
     struct stat st {};
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) {
