@@ -19,6 +19,7 @@
 
 #include "vlm_core/fdchores.h"
 #include "vlm_core/inputfile.h"
+#include "vlm_core/pathwalk.h"
 #include "vlm_core/textconv.h"
 
 namespace vlm_io {
@@ -131,9 +132,40 @@ bool SplitThrough(const char* name, int& folder, std::string& leaf) {
     return true;
 }
 
+// The entry |leaf| beside a walked file, opened in its folder without
+// waiting, a link followed by the input road's rule (a header or world file
+// may be the user's own link to one kept elsewhere), and kept only when it is
+// a regular file; -1 (errno set, and |why| the reason as a clause when
+// given) otherwise.
+int OpenBeside(int folder, const std::string& leaf, std::wstring* why) {
+    vlm::CFd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid() && errno == ELOOP) {
+        vlm::CWalkedName side;
+        std::wstring refusal;
+        const std::filesystem::path through = vlm::NameThrough(folder);
+        if (through.empty() || !vlm::WalkName(through / leaf, vlm::WalkFor::Load, side, refusal)) {
+            if (why) *why = refusal.empty() ? vlm::FromUtf8(std::strerror(errno)) : refusal;
+            return -1;
+        }
+        fd.Reset(::openat(side.FolderFd(), side.Leaf().c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    }
+    struct stat st {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) {
+        if (why) *why = vlm::FromUtf8(std::strerror(errno));
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (why) *why = vlm::TypeProblem(st.st_mode);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd.Release();
+}
+
 // A descriptor of the name: a copy of the checked file's own for the layer's
-// name, else the entry opened in the folder, never followed, without waiting.
-// -1 (errno set) when the name is not a regular file of a walked folder.
+// name, else the entry beside it (see OpenBeside). -1 (errno set) when the
+// name is not a regular file of a walked folder.
 int OpenThrough(const char* name) {
     int folder = -1;
     std::string leaf;
@@ -149,14 +181,7 @@ int OpenThrough(const char* name) {
         return -1;
     }
     if (found->second.first == leaf) return ::fcntl(found->second.second, F_DUPFD_CLOEXEC, 0);
-    vlm::CFd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return -1;
-    }
-    return fd.Release();
+    return OpenBeside(folder, leaf, nullptr);
 }
 
 struct ThroughHandle {
@@ -312,6 +337,20 @@ std::wstring CLibraryFile::Shown(const std::wstring& text) const {
         shown.replace(at, through.size(), folder);
     }
     return vlm::ShownThrough(shown, m_File.Fd(), vlm::ToPath(Absolute(m_Path)));
+}
+
+std::wstring CLibraryFile::BesideProblem(const std::string& leaf) const {
+    if (m_Registered < 0 || leaf.empty() || leaf.find('/') != std::string::npos) return std::wstring();
+    struct stat st {};
+    if (::fstatat(m_Registered, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::wstring();
+    std::wstring why;
+    const int fd = OpenBeside(m_Registered, leaf, &why);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0 ? std::wstring() : why;
+}
+
+std::wstring CLibraryFile::BesideShown(const std::string& leaf) const {
+    return vlm::FromPath(m_File.Walked().FolderShown() / std::filesystem::path(leaf));
 }
 
 std::wstring LibraryNameProblem(const std::wstring& path) { return CheckLibraryName(path).reason; }

@@ -51,6 +51,12 @@ public:
     // While a run runs, why the grid GDAL found is not the one the check
     // saw, as a clause; empty when it is (or no run runs).
     std::wstring Changed(const vlm::InputIdentity& grid) const;
+    // Why the entry |leaf| beside the file, when one stands there, cannot be
+    // read as GDAL would be given it (a link of another user, a named pipe),
+    // as a clause; empty when nothing stands there or it can be read.
+    std::wstring BesideProblem(const std::string& leaf) const;
+    // The entry |leaf| beside the file, named for a message.
+    std::wstring BesideShown(const std::string& leaf) const;
     // A text of GDAL's with the folder's name put back for the descriptor's.
     std::wstring Shown(const std::wstring& text) const;
 

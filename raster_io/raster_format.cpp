@@ -272,6 +272,28 @@ std::optional<HeaderStatement> OwnHeader(const IIODrv& chosen, const std::wstrin
     return ReadHeaderStatement(path, format->short_name);
 }
 
+// A header that stands beside a raw grid but cannot be read (another user's
+// link, a named pipe) would leave the grid read as headerless, as something
+// other than what its header may state: the grid is refused instead.
+std::wstring UnreadHeaderRefusal(const IIODrv& chosen, const std::wstring& path) {
+    if (OwnCellBytes(chosen) == 0) return std::wstring();
+    CLibraryFile file;
+    if (file.Open(path).kind != LibraryNameKind::kPlainFile) return std::wstring();
+    const std::string leaf = file.Name().substr(file.Name().rfind('/') + 1);
+    const size_t dot = leaf.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+    // The names the header formats look for beside a grid.
+    for (const std::string& name : {stem + ".hdr", stem + ".HDR", leaf + ".hdr"}) {
+        const std::wstring problem = file.BesideProblem(name);
+        if (problem.empty()) continue;
+        return vlm::wfmt(L"The header %s beside the file %s was not read: %s; the data type \"%s\" reads the file "
+                         L"only as its header states it.",
+                         vlm::EscapeControls(file.BesideShown(name)), vlm::EscapeControls(path), problem,
+                         chosen.get_Caption());
+    }
+    return std::wstring();
+}
+
 // The bytes from the file's start to the end of the last cell the header
 // places; none when GDAL gives no layout.
 std::optional<unsigned long long> HeaderExtent(const HeaderStatement& header) {
@@ -495,7 +517,7 @@ std::wstring ContentRefusalText(const IIODrv& chosen, const LayerInfoINT32& reco
 std::wstring RawHeaderRefusal(const IIODrv& chosen, const LayerInfoINT32& record, const char* cells) {
     const std::wstring& path = record.get_NameExternal();
     const std::optional<HeaderStatement> header = OwnHeader(chosen, path);
-    if (!header) return std::wstring();
+    if (!header) return UnreadHeaderRefusal(chosen, path);
     const std::wstring statement = StatementRefusal(chosen, path, *header, {});
     if (!statement.empty()) return statement;
     const std::wstring opening = HeaderOpening(*header, path);

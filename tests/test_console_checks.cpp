@@ -104,6 +104,9 @@ TEST_F(ConsoleChecks, ValuesAndLayerFilesTheRunCannotTakeAreRefusedBeforeTheRun)
          "The percentage of background and boundary edges counted as edge must lie between 0 and 100, not -20."},
         {"background edge share of 150 %", Landscape({{vlm::clBGND_PART_EDGE_VAL, 150}}),
          "The percentage of background and boundary edges counted as edge must lie between 0 and 100, not 150."},
+        {"background edge share of 100.0001 %", Landscape({{vlm::clBGND_PART_EDGE_VAL, 100.0001}}),
+         "The percentage of background and boundary edges counted as edge must lie between 0 and 100, not "
+         "100.0001."},
         {"maximum of 0 classes", Landscape({{vlm::lMAX_CLASS_NUMBER, 0}}, {vlm::mid::lRPR}),
          "The maximum number of classes must be a whole number from 1 to 2147483647, not 0."},
         {"maximum of -3 classes", Landscape({{vlm::lMAX_CLASS_NUMBER, -3}}, {vlm::mid::lRPR}),

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,3 +290,91 @@ TEST_F(InputRoadTest, ALayerNameOverTheSystemsBoundIsTooLong) {
 }
 
 }  // namespace
+
+// A header beside a grid may be the user's own link to a header kept
+// elsewhere: the grid is read as that header states it, or refused by it,
+// as when the header stands there itself.
+TEST_F(InputRoadTest, AHeaderThatIsTheUsersOwnLinkIsRead) {
+    const fs::path maps = m_Dir / "hmaps";
+    const fs::path headers = m_Dir / "headers";
+    const fs::perms shared_read = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
+    Folder(maps, shared_read);
+    Folder(headers, shared_read);
+    // 40 x 50 cells of 16 bits, least significant byte first, classes 1 to 3 in stripes.
+    std::string cells;
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 50; ++c) cells += std::string{static_cast<char>(1 + (r / 7 + c / 9) % 3), '\0'};
+    vlmtest::WriteFileBytes(maps / "grid.bil", cells);
+    vlmtest::WriteFileBytes(headers / "grid.hdr",
+                            "BYTEORDER I\nLAYOUT BIL\nNROWS 40\nNCOLS 50\nNBANDS 1\nNBITS 16\nPIXELTYPE "
+                            "SIGNEDINT\nULXMAP 500015\nULYMAP 3999985\nXDIM 30\nYDIM 30\n");
+    fs::create_symlink("../headers/grid.hdr", maps / "grid.hdr");
+    vlmtest::WriteFileBytes(maps / "map.vds",
+                            "ID, Name, Enabled, IsBackground\n1, forest, true, false\n2, grassland, true, false\n3, "
+                            "cropland, true, false\n");
+    WriteGrid(maps / "map.tif", 40, 50);
+    const fs::path model = SaveModel({maps / "map.tif"}, maps / "map.vds");
+    struct Case {
+        const char* line;  // the batch line after the grid's name
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {", x, 999, x, x, 1, x, IDF_EHDR", 0, "Results saved"},
+        {", 30, 999, 40, 50, 1, 0, IDF_16BIT", 0, "Results saved"},
+        {", 30, 999, 40, 50, 1, 0, IDF_8BIT", 5, "states the cell type Int16, of 2 bytes a cell"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const fs::path batch = m_Dir / "grid.vbl";
+        vlmtest::WriteFileBytes(batch, U8(maps / "grid.bil") + c.line + "\n");
+        std::vector<std::string> args = Args(model);
+        args.insert(args.end(), {"-b", U8(batch)});
+        const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
+        EXPECT_EQ(run.code, c.code) << run.out;
+        EXPECT_TRUE(run.Has(c.said)) << run.out;
+        EXPECT_EQ(ResultsHold("cropland"), c.code == 0) << run.out;
+        for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+    }
+}
+
+// A header that stands beside a raw grid but cannot be read (another user's
+// link to the user's private header, a named pipe) refuses the grid, which
+// is never read as headerless in its place; nothing waits for the pipe.
+TEST_F(InputRoadTest, AHeaderBesideARawGridThatCannotBeReadRefusesIt) {
+    vlmtest::WriteFileBytes(m_Shared / "grid.bil", std::string(40 * 50 * 2, '\1'));
+    vlmtest::WriteFileBytes(m_Mine / "grid.hdr", "NROWS 40\nNCOLS 100\nNBITS 8\n");
+    vlmtest::WriteFileBytes(m_Shared / "map.vds",
+                            "ID, Name, Enabled, IsBackground\n1, a, true, false\n2, b, true, false\n3, c, true, "
+                            "false\n");
+    WriteGrid(m_Shared / "map.tif", 40, 50);
+    const fs::path model = SaveModel({m_Shared / "map.tif"}, m_Shared / "map.vds");
+    const fs::path header = m_Shared / "grid.hdr";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"another user's link", [&] { AsForeignUser({"link", U8(m_Mine / "grid.hdr"), U8(header)}); },
+         "is a link that belongs to another user (nobody)"},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(header.c_str(), 0644), 0); }, "it is a named pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        const fs::path batch = m_Dir / "grid.vbl";
+        vlmtest::WriteFileBytes(batch, U8(m_Shared / "grid.bil") + ", 30, 999, 40, 50, 1, 0, IDF_16BIT\n");
+        std::vector<std::string> args = Args(model);
+        args.insert(args.end(), {"-b", U8(batch)});
+        const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
+        EXPECT_EQ(run.code, 5) << run.out;
+        EXPECT_TRUE(run.Has("The header " + U8(header) + " beside the file " + U8(m_Shared / "grid.bil") +
+                            " was not read: "))
+            << run.out;
+        EXPECT_TRUE(run.Has(c.why)) << run.out;
+        EXPECT_FALSE(run.Has("Results saved")) << run.out;
+        fs::remove(header);
+    }
+}

@@ -3,6 +3,7 @@
 #include "numeric_entry.h"
 
 #include <cmath>
+#include <cwchar>
 #include <limits>
 
 #include "decimaltext.h"
@@ -102,11 +103,22 @@ std::wstring NumericEntryProblem(int32_t id, double value) {
     return missed.empty() ? missed : L"The value must " + missed + L".";
 }
 
+namespace {
+
+// A refused value as the user gave it: %g's short form unless that reads
+// back as another value (100.0001 shown as "100" beside a limit of 100).
+std::wstring RefusedValueText(double value) {
+    const std::wstring shown = wfmt(L"%g", value);
+    return std::wcstod(shown.c_str(), nullptr) == value ? shown : ExactDecimalText(value, 0);
+}
+
+}  // namespace
+
 std::wstring NumericOutsideLimits(int32_t id, double value, const std::wstring& words, bool whole_part) {
     NumericEntryLimits limits{};
     if (!NumericEntryLimitsOf(id, limits)) return std::wstring();
     const std::wstring missed = LimitsMissed(limits, whole_part && std::isfinite(value) ? std::trunc(value) : value);
-    return missed.empty() ? missed : wfmt(L"The %s must %s, not %g.", words, missed, value);
+    return missed.empty() ? missed : wfmt(L"The %s must %s, not %s.", words, missed, RefusedValueText(value));
 }
 
 }  // namespace vlm
