@@ -81,10 +81,13 @@ bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path, struct stat& wr
         vlm::PublishFile(
             walked, vlm::PublishRule(),
             [&grid, &written](int fd, const fs::path& through, std::wstring& why) {
-                // GDAL's reason (a full disk) goes into the one message, not to the screen on its own.
+                // GDAL's words go into the one message, not to the screen on their own; they
+                // name a scanline, not the cause, which the file itself tells (a full disk).
                 const vlm_io::QuietGDALErrors quiet;
                 const bool done = vlmgen::WriteGeoTiff(grid, through.string());
                 if (!done && CPLGetLastErrorType() >= CE_Failure) why = vlm::FromUtf8(CPLGetLastErrorMsg());
+                if (const int err = done ? 0 : vlm::WriteFailure(fd))
+                    why = vlm::FromUtf8(std::strerror(err)) + (why.empty() ? L"" : L" (" + why + L")");
                 return done && ::fstat(fd, &written) == 0;
             },
             error))

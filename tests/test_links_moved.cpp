@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -199,20 +203,33 @@ TEST(LinksOnTheWay, AnotherUsersFolderOfLinksToThePrivateFolderLeadsNowhere) {
 // user's and in the system's /tmp lead make_example and a run there; in a
 // folder the user's group may write (0775, as under a umask of 002), where a
 // member can have moved them, they are refused naming the group and how to
-// close the folder.
+// close the folder; in one whose access list lets another user write, the
+// list is named, not the group, which may write nothing.
 TEST(LinksOnTheWay, TheUsersOwnLinksInTheirOwnAndInStickyFoldersLeadThrough) {
     vlmtest::TempDir dir;
     const fs::path tmpLink = fs::path("/tmp") / (".vlm-own-link-" + std::to_string(::getpid()));
+    const fs::perms closed = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
     struct Case {
         fs::path holder;
         fs::perms mode;  // of the holder, made here; none: the system's /tmp
         bool followed;
+        // The holder's access list gives another user everything: its group
+        // bits then show the list's most, and the list is what is named.
+        bool listed;
+        const char* whoWrites;
     } const cases[] = {
-        {dir / "home", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, true},
-        {dir / "sticky", kSticky, true},
-        {"/tmp", fs::perms::none, true},
-        {dir / "group", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read | fs::perms::others_exec,
-         false},
+        {dir / "home", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, true, false, ""},
+        {dir / "sticky", kSticky, true, false, ""},
+        {"/tmp", fs::perms::none, true, false, ""},
+        {dir / "group", closed | fs::perms::group_write, false, false,
+         "that the group root can write to (mode 0775, not sticky), where any member of that group can have moved "
+         "it; a link is followed only where nobody but you can have made or moved it, so nothing is changed: close "
+         "the folder to that group (chmod g-w '"},
+        {dir / "listed", closed, false, true,
+         "whose access list lets others write to it (mode 0775, not sticky), where any of them can have moved it; a "
+         "link is followed only where nobody but you can have made or moved it, so nothing is changed: close the "
+         "folder to them (chmod g-w '"},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -220,6 +237,13 @@ TEST(LinksOnTheWay, TheUsersOwnLinksInTheirOwnAndInStickyFoldersLeadThrough) {
         const fs::path real = dir / ("real" + std::to_string(number));
         fs::create_directories(real);
         if (c.mode != fs::perms::none) Folder(c.holder, c.mode);
+        if (c.listed) {
+            const std::string list = vlmtest::AccessListFor(65534);  // nobody
+            if (::setxattr(c.holder.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+                std::printf("no access lists on this disk: %s\n", std::strerror(errno));
+                continue;
+            }
+        }
         const fs::path link = c.holder == "/tmp" ? tmpLink : c.holder / ("to" + std::to_string(number));
         ++number;
         fs::create_directory_symlink(real, link);
@@ -234,12 +258,9 @@ TEST(LinksOnTheWay, TheUsersOwnLinksInTheirOwnAndInStickyFoldersLeadThrough) {
         EXPECT_EQ(made.code, c.followed ? 0 : 1) << made.out;
         if (!c.followed) {
             EXPECT_TRUE(made.Has("'" + U8(link) + "' is a link of ")) << made.out;
-            EXPECT_TRUE(made.Has("'" + U8(link) + "' is a link of root in '" + U8(c.holder) +
-                                 "', a folder of yours that the group root can write to (mode 0775, not sticky), "
-                                 "where any member of that group can have moved it; a link is followed only where "
-                                 "nobody but you can have made or moved it, so nothing is changed: close the folder "
-                                 "to that group (chmod g-w '" +
-                                 U8(c.holder) + "') or give the real path instead"))
+            EXPECT_TRUE(made.Has("'" + U8(link) + "' is a link of root in '" + U8(c.holder) + "', a folder of yours " +
+                                 c.whoWrites + U8(c.holder) + "'" + (c.listed ? ", which limits its access list too" : "") +
+                                 ") or give the real path instead"))
                 << made.out;
             EXPECT_TRUE(fs::is_empty(real));
             continue;

@@ -296,7 +296,7 @@ TEST_F(MadeExample, WhatWouldRefuseTheModelOrTheResultsIsAskedBeforeAnyFileIsWri
 
 // On a disk that fills up while the new raster is written, the good raster
 // stays, whole, and the program says it failed.
-TEST_F(MadeExample, AFullDiskKeepsTheGoodRaster)
+TEST_F(MadeExample, AFullDiskKeepsTheGoodRasterAndIsNamedAsTheCause)
 {
     vlmtest::TempDir dir;
     const fs::path disk = dir / "disk";
@@ -317,6 +317,8 @@ TEST_F(MadeExample, AFullDiskKeepsTheGoodRaster)
     EXPECT_NE(run.code, 0) << run.out;
     EXPECT_FALSE(run.Has("Example model:")) << run.out;
     EXPECT_TRUE(run.Has("Cannot write the example raster '" + (ex / "example.tif").string() + "'")) << run.out;
+    // The cause, not only the library's word about a scanline.
+    EXPECT_TRUE(run.Has("': No space left on device")) << run.out;
     EXPECT_EQ(Sha(ex / "example.tif"), raster);
     EXPECT_EQ(Entries(ex), before);
 }

@@ -566,7 +566,8 @@ TEST_F(ModelGuardTest, ALoadFailureSaysCannotBeOpenedAndTellsASocket) {
 // exFAT or a share mounted for another uid does): that owner is the user's
 // for the model, so a save over the earlier model goes through; but anybody's
 // file there shows it, so a side file is not taken as the user's: the save
-// and the load refuse it with the advice to open the model with no tool.
+// and the load refuse it with the advice to open the model with no tool, nor
+// to remove the side file, unless the user knows it is their own.
 TEST_F(ModelGuardTest, OnADiskThatMakesOwnersUpTheShownOwnerIsTheUsers) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
     if (std::system("command -v bindfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "bindfs is not installed";
@@ -631,6 +632,10 @@ TEST_F(ModelGuardTest, OnADiskThatMakesOwnersUpTheShownOwnerIsTheUsers) {
     EXPECT_FALSE(load.Has("another user")) << load.out;
     EXPECT_TRUE(load.Has("Do not open the model with sqlite3 or any other tool")) << load.out;
     EXPECT_FALSE(load.Has("PRAGMA integrity_check")) << load.out;
+    // It may be the rest of the user's own edit cut short: removed, it would
+    // leave the model with half of that change, so removing it is no advice.
+    EXPECT_FALSE(load.Has("removed by its owner or an administrator")) << load.out;
+    EXPECT_TRUE(load.Has("Do not remove the file: it may hold the rest of a change")) << load.out;
     EXPECT_TRUE(vlmtest::ReadFileBytes(journal) == change) << "the journal changed";
 }
 

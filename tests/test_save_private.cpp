@@ -185,21 +185,6 @@ private:
     std::string m_Text;
 };
 
-// The kernel's form of an access list that gives the owner and the user
-// |uid| everything and the group and others read and search: what
-// "setfacl -m u:UID:rwx" and "setfacl -d -m u:UID:rwx" set.
-std::string AccessListFor(uid_t uid) {
-    struct Entry {
-        uint16_t tag, perm;
-        uint32_t id;
-    };
-    const uint32_t version = 2, none = UINT32_MAX;
-    const Entry entries[] = {{0x01, 7, none}, {0x02, 7, uid}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 5, none}};
-    std::string list(reinterpret_cast<const char*>(&version), sizeof version);
-    list.append(reinterpret_cast<const char*>(entries), sizeof entries);
-    return list;
-}
-
 class PrivateSaves : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -244,7 +229,7 @@ protected:
         const fs::path folder = m_Shared / name;
         fs::create_directories(folder);
         EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
-        const std::string list = AccessListFor(kNobody);
+        const std::string list = vlmtest::AccessListFor(kNobody);
         m_Listed = listed;
         for (const char* which : {"system.posix_acl_access", "system.posix_acl_default"})
             m_Listed = m_Listed && ::setxattr(folder.c_str(), which, list.data(), list.size(), 0) == 0;

@@ -215,13 +215,22 @@ std::wstring SideEntryShown(const struct stat& st, Whose whose) {
 
 // The advice that loses nothing: the user's own interrupted edit is finished
 // by SQLite itself; a file of anybody else's is not to be played back by
-// anybody, and opening the model with any tool would.
-std::wstring SideFileAdvice(const std::wstring& path, bool own, const wchar_t* then) {
-    if (own)
+// anybody, and opening the model with any tool would. Where whose it is
+// cannot be told, it may be the rest of the user's own edit, which the
+// model without it keeps only half of: it is neither played back nor removed
+// unless the user knows it is theirs.
+std::wstring SideFileAdvice(const std::wstring& path, Whose whose, const wchar_t* then) {
+    if (whose == Whose::Yours)
         return wfmt(L"If an edit of the model in another program was interrupted, finish it by opening the model "
                     L"once with that program (for example: sqlite3 %s \"PRAGMA integrity_check\"), then %s; move "
                     L"the file away only if you do not know where it comes from",
                     Quoted(path), then);
+    if (whose == Whose::Untold)
+        return wfmt(L"Do not open the model with sqlite3 or any other tool unless that file was left by an edit of "
+                    L"yours in another program that was interrupted: then finish that edit by opening the model "
+                    L"once with that program, then %s. Do not remove the file: it may hold the rest of a change, "
+                    L"and the model without it would keep only half of that change",
+                    then);
     return L"Do not open the model with sqlite3 or any other tool until that file has been removed by its owner or "
            L"an administrator: opening the model would make SQLite do so";
 }
@@ -231,7 +240,7 @@ std::wstring SideFileText(const std::wstring& path, const std::filesystem::path&
     return wfmt(L"The model file %s was not loaded: beside it stands %s (%s), which SQLite would %s. The program's "
                 L"own saves never leave one there. %s.",
                 Quoted(path), Quoted(FromPath(side)), SideEntryShown(st, whose), SideFileUse(ending),
-                SideFileAdvice(path, whose == Whose::Yours, L"load the model again"));
+                SideFileAdvice(path, whose, L"load the model again"));
 }
 
 // A named pipe, a socket or a device beside the model holds no edit to
@@ -445,7 +454,7 @@ static bool SideFilesLetSave(const CWalkedName& target, const std::wstring& path
                                               SideFileUse(ending),
                                               yours ? L"saving now would lose that change or damage the model"
                                                     : L"nothing of it is read or changed",
-                                              SideFileAdvice(path, yours, L"save again"))));
+                                              SideFileAdvice(path, whose, L"save again"))));
         return false;
     }
     return true;

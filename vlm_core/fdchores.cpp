@@ -4,8 +4,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vlm {
@@ -85,6 +87,30 @@ int RenameNoReplaceAt(int from_fd, const std::string& from, int to_fd, const std
     if (::fstatat(to_fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
     if (errno != ENOENT) return errno;
     return ::renameat(from_fd, from.c_str(), to_fd, to.c_str()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Room on a disk below which a failure is taken for a full disk.
+const off_t kNearlyFull = off_t(64) << 20;
+const size_t kProbeStep = size_t(1) << 20;
+
+}  // namespace
+
+int WriteFailure(int fd) {
+    // Bytes written past the file's end tell it (the file is discarded
+    // anyway). A byte tells a limit or a broken disk; a full disk may still
+    // take one into the file's last block, so where little room is left,
+    // more than that room is written.
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    struct statvfs disk;
+    const off_t room = ::fstatvfs(fd, &disk) == 0 ? off_t(disk.f_bavail) * off_t(disk.f_frsize) : kNearlyFull;
+    const off_t probe = room < kNearlyFull ? room + off_t(kProbeStep) : 1;
+    const std::vector<char> zeros(std::min(kProbeStep, size_t(probe)), 0);
+    for (off_t done = 0; done < probe; done += off_t(zeros.size()))
+        if (const int err = WriteAllAt(fd, zeros.data(), zeros.size(), st.st_size + done)) return err;
+    return 0;
 }
 
 }  // namespace vlm

@@ -48,6 +48,12 @@ inline int WriteAll(int fd, const std::string& bytes) { return WriteAll(fd, byte
 // The same from |offset| on, leaving the position alone.
 int WriteAllAt(int fd, const void* data, size_t size, off_t offset);
 
+// Why writes into the file open as |fd| (for writing, and to be discarded)
+// fail, found by writing past its end: ENOSPC for a full disk, EFBIG past a
+// size limit, EIO for a broken one; 0 when the writes go through. For a
+// library that stopped writing with a message of its own.
+int WriteFailure(int fd);
+
 // The names in the folder open as |fd|, without "." and "..", read from the
 // start through a descriptor of its own (the folder's position stays). False
 // with errno when it cannot be read.

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -528,30 +527,6 @@ OutputStreamSet OpenPendingStreams(OutputFileSet& files, bool cell, bool patch, 
     }
     return streams;
 }
-
-namespace {
-
-// Room on a disk below which a stream's failure is taken for a full disk.
-const off_t kNearlyFull = off_t(64) << 20;
-const size_t kProbeStep = size_t(1) << 20;
-
-// Why writes into the open file fail: bytes written past its end tell it
-// (the file is discarded anyway). A byte tells a limit or a broken disk; a
-// full disk may still take one into the file's last block, so where little
-// room is left, more than that room is written. 0 when the writes go through.
-int WriteFailure(int fd) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return errno;
-    struct statvfs disk;
-    const off_t room = ::fstatvfs(fd, &disk) == 0 ? off_t(disk.f_bavail) * off_t(disk.f_frsize) : kNearlyFull;
-    const off_t probe = room < kNearlyFull ? room + off_t(kProbeStep) : 1;
-    const std::vector<char> zeros(std::min(kProbeStep, size_t(probe)), 0);
-    for (off_t done = 0; done < probe; done += off_t(zeros.size()))
-        if (const int err = WriteAllAt(fd, zeros.data(), zeros.size(), st.st_size + done)) return err;
-    return 0;
-}
-
-}  // namespace
 
 bool ClosePendingStreams(OutputFileSet& files, OutputStreamSet& streams) {
     const std::ofstream* const targets[rflCount] = {streams.m_Cell.get(), streams.m_Patch.get(),

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,6 +101,13 @@ struct Step {
     fs::path here, folder;
 };
 
+// Whether the folder open as |folder| (O_PATH is enough) carries an access
+// list beyond its mode bits.
+bool HasAccessList(const CFd& folder) {
+    const std::string through = "/proc/self/fd/" + std::to_string(folder.Get());
+    return ::getxattr(through.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+}
+
 // Why the step lets somebody else in, for the one doubt |doubt| of it:
 // the middle of a refusal, and its advice.
 std::wstring Clause(const Step& step, unsigned doubt, std::wstring& advice) {
@@ -111,6 +119,20 @@ std::wstring Clause(const Step& step, unsigned doubt, std::wstring& advice) {
         case OTHERS_WRITE:
             return wfmt(L"a folder others can write to (mode %04o, not sticky), where anybody can have moved it", mode);
         case GROUP_WRITE: {
+            // With an access list, the group's bits shown are the most any entry of
+            // the list may do: the writer may be a user or group it names.
+            if (HasAccessList(*step.folderFd)) {
+                if (step.holder.st_uid != ::geteuid())
+                    return wfmt(L"a folder whose access list lets others write to it (mode %04o, not sticky), where "
+                                L"any of them can have moved it",
+                                mode);
+                advice = FOLLOWED_ONLY + wfmt(L"close the folder to them (chmod g-w '%s', which limits its access "
+                                              L"list too) or give the real path instead",
+                                              FromPath(step.folder));
+                return wfmt(L"a folder of yours whose access list lets others write to it (mode %04o, not sticky), "
+                            L"where any of them can have moved it",
+                            mode);
+            }
             const std::wstring group = NameOf<struct group, gid_t>(step.holder.st_gid, ::getgrgid_r, &group::gr_name);
             if (step.holder.st_uid != ::geteuid())
                 return wfmt(L"a folder that the group %s can write to (mode %04o, not sticky), where any member of "

@@ -1,6 +1,8 @@
 // Shared helpers of the test programs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -136,6 +138,11 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 // Makes a socket's entry at |path| (bound, then closed: the entry stays);
 // false when the name is too long for a socket or the bind is refused.
 bool MakeSocketAt(const std::filesystem::path& path);
+
+// The kernel's form of an access list that gives the owner and the user
+// |uid| everything and the group and others read and search: what
+// "setfacl -m u:UID:rwx" and "setfacl -d -m u:UID:rwx" set.
+std::string AccessListFor(uid_t uid);
 
 // The argument in single quotes for /bin/sh, whatever it holds.
 std::string Quote(const std::string& arg);
