@@ -19,6 +19,7 @@
 
 #include "dlg_selectinputlayer.h"
 #include "dlg_small.h"
+#include "pnl_metricframe.h"
 #include "vlm_core/decimaltext.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
@@ -547,11 +548,13 @@ void CPNL_InputsCategorical::OnFixedEdgeDepthChange(wxCommandEvent& /*event*/)
         return;
     const wxString text = dialog.m_Value.Strip(wxString::both);
     double value = 0.0;
-    if (!(text.ToCDouble(&value) || text.ToDouble(&value)) ||
-        !NumericEntryProblem(pclEDGE_DEPTH_FIXED_VAL, value).empty())
+    const bool parsed = text.ToCDouble(&value) || text.ToDouble(&value);
+    const std::wstring problem = parsed ? NumericEntryProblem(pclEDGE_DEPTH_FIXED_VAL, value) : std::wstring();
+    if (!parsed || !problem.empty())
     {
-        ShowMessageBox(_("Wrong entry for fixed Edge Depth value: please try again").ToStdWstring(), std::wstring(),
-                       wxOK | wxCENTRE);
+        ShowMessageBox(EntryErrorText(_("Wrong entry for fixed Edge Depth value: please try again"), problem)
+                           .ToStdWstring(),
+                       std::wstring(), wxOK | wxCENTRE);
         return;
     }
     if (!(value == old_value))  // a NaN on either side counts as a change
