@@ -140,7 +140,7 @@ std::string Unwrapped(wxControl* label)
 
 // The run takes the tile side, the sample counts and the moving and sample
 // window sizes in whole units, and its check refuses a size below 1 and a
-// border share beyond 0 to 100: the dialog refuses such an entry with its
+// border share beyond 0 to 100 (sizes stop at 10 000 km): the dialog refuses such an entry with its
 // "Wrong entry" box and the reason, and nothing changes; what the run uses as
 // typed is taken and shown. A whole number is offered without decimals.
 TEST(GuiValues, ValueDialogsTakeOnlyWhatTheRunUses)
@@ -162,7 +162,7 @@ TEST(GuiValues, ValueDialogsTakeOnlyWhatTheRunUses)
     const char* const kCircle = "Wrong entry for circle radius: please try again";
     const char* const kSquare = "Wrong entry for square side size: please try again";
     const char* const kBorder = "Wrong entry for border percentage: please try again";
-    const std::string whole = "\nThe value must be a whole number from 1 to 2147483647.";
+    const std::string whole = "\nThe value must be a whole number from 1 to 10000000.";
     const std::string samples = "\nThe value must be a whole number from 1 to 42949672.";
     const std::string share = "\nThe value must lie between 0 and 100.";
     const std::string errors[] = {kTile + whole,    kSamples + samples, kSamples + samples, kCircle + whole,
