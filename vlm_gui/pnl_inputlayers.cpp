@@ -446,11 +446,24 @@ void CPNL_InputsCategorical::OnBatchLoad(wxCommandEvent& /*event*/)
     // Loading tells nobody of the change: the document learns it here when
     // the layers are not the ones it had.
     const std::vector<LayerValues> before = BatchValues(*batch);
-    if (batch->LoadWhole(path.ToStdWstring()) != vlmSuccess)
+    LogLines said;
+    int32_t loaded = vlmFailure;
     {
-        ShowMessageBox(wfmt(L"The batch file %s was not imported: the layers stay as they were. The activity log "
-                            L"says which lines could not be read and why.",
-                            path.ToStdWstring()),
+        const CLogCapture capture(said);
+        loaded = batch->LoadWhole(path.ToStdWstring());
+    }
+    LogAddLines(said);
+    if (loaded != vlmSuccess)
+    {
+        // The box gives the last reason (a file of comments alone has no
+        // line that could not be read); the log holds every one.
+        std::wstring reason;
+        for (const auto& line : said)
+            if (line.first == lmtError)
+                reason = line.second;
+        ShowMessageBox(wfmt(L"The batch file %s was not imported: the layers stay as they were.", path.ToStdWstring()) +
+                           (reason.empty() ? std::wstring() : L"\n" + reason) +
+                           L"\nThe activity log gives every reason.",
                        L"Batch file not imported", wxOK | wxICON_ERROR | wxCENTRE);
         return;
     }
