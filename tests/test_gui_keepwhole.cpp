@@ -116,8 +116,8 @@ CVLM_DocCategorical* NewDocumentOnInputs(CVLM_MainFrame*& frame)
 }
 
 // A batch file with any line refused leaves a model of five layers, its list
-// and its document as they were and says so in a box; the next Save writes
-// the five layers.
+// and its document as they were and says so in a box, with the reason; the
+// next Save writes the five layers.
 TEST(GuiKeepWhole, ARefusedImportBatchLeavesTheModelAsItWas)
 {
     vlmtest::TempDir dir;
@@ -128,12 +128,15 @@ TEST(GuiKeepWhole, ARefusedImportBatchLeavesTheModelAsItWas)
     {
         const char* name;
         std::string text;
+        const char* reason;  // what the box says of the file
     };
     const Case cases[] = {
-        {"nodata_against_band", good + declared.u8string() + ", x, 999, x, x, 1, 7, IDF_GeoTIFF\n"},
-        {"type_code_case", good + declared.u8string() + ", x, 999, x, x, 1, x, idf_geotiff\n"},
-        {"one_field", good + declared.u8string() + "\n"},
-        {"no_layer", "# nothing here\n"},
+        {"nodata_against_band", good + declared.u8string() + ", x, 999, x, x, 1, 7, IDF_GeoTIFF\n",
+         "Cannot read line 2 of the batch file: field 7 (no-data value)"},
+        {"type_code_case", good + declared.u8string() + ", x, 999, x, x, 1, x, idf_geotiff\n",
+         "Cannot read line 2 of the batch file: field 8 (type code)"},
+        {"one_field", good + declared.u8string() + "\n", "Cannot read line 2 of the batch file: "},
+        {"no_layer", "# nothing here\n", "lists no layer: every line of it is blank or a comment."},
     };
     App();
     for (const Case& c : cases)
@@ -158,6 +161,7 @@ TEST(GuiKeepWhole, ARefusedImportBatchLeavesTheModelAsItWas)
         const std::vector<wxString> boxes = vlmtest::PressBatchButton(frame, "ID_BTN_BATCH_LOAD", batch.wstring());
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes.front().Contains("was not imported")) << boxes.front();
+        EXPECT_TRUE(boxes.front().Contains(c.reason)) << boxes.front();
         EXPECT_EQ(ListRows(frame), rows);
         EXPECT_FALSE(doc->IsModified());
         EXPECT_EQ(LayerNames(*model), SavedLayerNames(before));

@@ -40,6 +40,7 @@
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/numeric_entry.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
@@ -139,7 +140,7 @@ std::string Unwrapped(wxControl* label)
 
 // The run takes the tile side, the sample counts and the moving and sample
 // window sizes in whole units, and its check refuses a size below 1 and a
-// border share beyond 0 to 100: the dialog refuses such an entry with its
+// border share beyond 0 to 100 (sizes stop at 10 000 km): the dialog refuses such an entry with its
 // "Wrong entry" box and the reason, and nothing changes; what the run uses as
 // typed is taken and shown. A whole number is offered without decimals.
 TEST(GuiValues, ValueDialogsTakeOnlyWhatTheRunUses)
@@ -303,6 +304,66 @@ TEST(GuiValues, OkWithNoChangeKeepsTheValueHeld)
             ASSERT_NE(depth, nullptr);
             EXPECT_EQ(depth->GetValue(), wxString("123.456"));
         }
+        vlmtest::CloseAllDocuments(*App().GetDocManager());
+    }
+}
+
+// A number the metric pages' and the fixed depth's dialogs refuse is refused
+// with the reason, in the words the consistency check gives the same value
+// set in a model file. Nothing changes.
+TEST(GuiValues, RefusedValuesSayTheLimitsTheCheckSays)
+{
+    REQUIRE_TEST_SCREEN();
+    struct Case
+    {
+        const char* page;  // a window holding the button, null for the Input layers page
+        const char* button;
+        int32_t id;
+        const char* typed;
+        const char* error;
+        const char* check_words;  // the check's name of the value
+    };
+    const Case cases[] = {
+        {"ID_CPNL_CLASS_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS, "-3",
+         "Wrong entry for Search radius: please try again\nThe value must be 0 or more.", "search radius"},
+        {"ID_CPNL_LANDSCAPE_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE, "-0.5",
+         "Wrong entry for Threshold distance: please try again\nThe value must be 0 or more.", "threshold distance"},
+        {"ID_CPNL_LANDSCAPE_DIVERSITY", "ID_BTN_MAX_CLASS_NUMBER_CHANGE", vlm::lMAX_CLASS_NUMBER, "0",
+         "Wrong entry for Maximum number of classes: please try again\nThe value must be a whole number from 1 to "
+         "2147483647.",
+         "maximum number of classes"},
+        {nullptr, "ID_BTN_FIXED_EDGE_DEPTH_CHANGE", vlm::pclEDGE_DEPTH_FIXED_VAL, "-1",
+         "Wrong entry for fixed Edge Depth value: please try again\nThe value must be 0 or more.", "fixed edge depth"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.button) + " " + c.typed);
+        CVLM_DocCategorical* doc = NewDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->GetModel()->set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, true);
+        doc->UpdateAllViews();
+        CVLM_MainFrame* frame = MaximisedFrame();
+        if (!c.page)
+            ShowOptionsPage(frame, 0);
+        wxButton* button = c.page ? ButtonOn(frame, c.page, c.button) : FindNamed<wxButton>(c.button, frame);
+        ASSERT_NE(button, nullptr);
+        const double before = doc->GetModel()->get_Numeric(c.id);
+        doc->Modify(false);
+
+        const Answered a = AnswerValueDialog(button, c.typed);
+        ASSERT_TRUE(a.answered);
+        EXPECT_EQ(a.messages, std::vector<wxString>{wxString::FromUTF8(c.error)});
+        EXPECT_EQ(doc->GetModel()->get_Numeric(c.id), before);
+        EXPECT_FALSE(doc->IsModified());
+        // "The value must X." in the box, "The <words> must X, not v." from the check.
+        const std::string reason =
+            a.messages.empty() ? std::string() : a.messages.front().AfterFirst(wxT('\n')).ToStdString(wxConvUTF8);
+        double value = 0.0;
+        EXPECT_TRUE(wxString(c.typed).ToCDouble(&value));
+        const std::string check = vlm::ToUtf8(vlm::NumericOutsideLimits(c.id, value, vlm::FromUtf8(c.check_words)));
+        const size_t must = reason.find(" must ");
+        EXPECT_EQ(check.substr(0, check.find(", not ")) + ".",
+                  "The " + std::string(c.check_words) + (must == std::string::npos ? reason : reason.substr(must)));
         vlmtest::CloseAllDocuments(*App().GetDocManager());
     }
 }

@@ -582,8 +582,7 @@ void CPNL_AnalysisParametersCategorical::ChangeNumericValue(int id, wxString tit
             const std::wstring problem = parsed && !unchanged ? NumericEntryProblem(id, value) : std::wstring();
             if (!parsed || !problem.empty())
             {
-                ShowMessageBox(problem.empty() ? error.ToStdWstring() : error.ToStdWstring() + L"\n" + problem,
-                               std::wstring(), wxOK | wxCENTRE);
+                ShowMessageBox(EntryErrorText(error, problem).ToStdWstring(), std::wstring(), wxOK | wxCENTRE);
             }
             else if (!unchanged)  // a NaN on either side counts as a change
             {

@@ -19,6 +19,7 @@
 
 #include "dlg_selectinputlayer.h"
 #include "dlg_small.h"
+#include "pnl_metricframe.h"
 #include "vlm_core/decimaltext.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
@@ -445,11 +446,24 @@ void CPNL_InputsCategorical::OnBatchLoad(wxCommandEvent& /*event*/)
     // Loading tells nobody of the change: the document learns it here when
     // the layers are not the ones it had.
     const std::vector<LayerValues> before = BatchValues(*batch);
-    if (batch->LoadWhole(path.ToStdWstring()) != vlmSuccess)
+    LogLines said;
+    int32_t loaded = vlmFailure;
     {
-        ShowMessageBox(wfmt(L"The batch file %s was not imported: the layers stay as they were. The activity log "
-                            L"says which lines could not be read and why.",
-                            path.ToStdWstring()),
+        const CLogCapture capture(said);
+        loaded = batch->LoadWhole(path.ToStdWstring());
+    }
+    LogAddLines(said);
+    if (loaded != vlmSuccess)
+    {
+        // The box gives the last reason (a file of comments alone has no
+        // line that could not be read); the log holds every one.
+        std::wstring reason;
+        for (const auto& line : said)
+            if (line.first == lmtError)
+                reason = line.second;
+        ShowMessageBox(wfmt(L"The batch file %s was not imported: the layers stay as they were.", path.ToStdWstring()) +
+                           (reason.empty() ? std::wstring() : L"\n" + reason) +
+                           L"\nThe activity log gives every reason.",
                        L"Batch file not imported", wxOK | wxICON_ERROR | wxCENTRE);
         return;
     }
@@ -547,11 +561,13 @@ void CPNL_InputsCategorical::OnFixedEdgeDepthChange(wxCommandEvent& /*event*/)
         return;
     const wxString text = dialog.m_Value.Strip(wxString::both);
     double value = 0.0;
-    if (!(text.ToCDouble(&value) || text.ToDouble(&value)) ||
-        !NumericEntryProblem(pclEDGE_DEPTH_FIXED_VAL, value).empty())
+    const bool parsed = text.ToCDouble(&value) || text.ToDouble(&value);
+    const std::wstring problem = parsed ? NumericEntryProblem(pclEDGE_DEPTH_FIXED_VAL, value) : std::wstring();
+    if (!parsed || !problem.empty())
     {
-        ShowMessageBox(_("Wrong entry for fixed Edge Depth value: please try again").ToStdWstring(), std::wstring(),
-                       wxOK | wxCENTRE);
+        ShowMessageBox(EntryErrorText(_("Wrong entry for fixed Edge Depth value: please try again"), problem)
+                           .ToStdWstring(),
+                       std::wstring(), wxOK | wxCENTRE);
         return;
     }
     if (!(value == old_value))  // a NaN on either side counts as a change

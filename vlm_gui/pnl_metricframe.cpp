@@ -267,10 +267,15 @@ EntryResult ApplyRealEntry(IModel_CAT& model, int32_t numericId, double current,
     // parameter holding them would poison every later computation. The
     // preset is written with a point whatever the locale.
     const wxString trimmed = text.Strip(wxString::both);
-    if (!(trimmed.ToCDouble(&number) || trimmed.ToDouble(&number)) || !std::isfinite(number) ||
-        !NumericEntryProblem(numericId, number).empty())
+    if (!(trimmed.ToCDouble(&number) || trimmed.ToDouble(&number)) || !std::isfinite(number))
     {
         ReportEntryError(errorText);
+        return EntryResult::Rejected;
+    }
+    const std::wstring problem = NumericEntryProblem(numericId, number);
+    if (!problem.empty())
+    {
+        ReportEntryError(EntryErrorText(errorText, problem));
         return EntryResult::Rejected;
     }
     if (number == current)
@@ -283,10 +288,15 @@ EntryResult ApplyIntEntry(IModel_CAT& model, int32_t numericId, int32_t current,
                           const wxString& text, const wxString& errorText)
 {
     long number = 0;
-    if (!text.ToLong(&number, 10) || number < INT32_MIN || number > INT32_MAX ||
-        !NumericEntryProblem(numericId, static_cast<double>(number)).empty())
+    if (!text.ToLong(&number, 10) || number < INT32_MIN || number > INT32_MAX)
     {
         ReportEntryError(errorText);
+        return EntryResult::Rejected;
+    }
+    const std::wstring problem = NumericEntryProblem(numericId, static_cast<double>(number));
+    if (!problem.empty())
+    {
+        ReportEntryError(EntryErrorText(errorText, problem));
         return EntryResult::Rejected;
     }
     if (number == current)
@@ -324,6 +334,11 @@ EntryErrorReporter SetEntryErrorReporter(EntryErrorReporter reporter)
 void ReportEntryError(const wxString& text)
 {
     CurrentReporter()(text);
+}
+
+wxString EntryErrorText(const wxString& errorText, const std::wstring& problem)
+{
+    return problem.empty() ? errorText : errorText + wxT("\n") + wxString(problem);
 }
 
 } // namespace vlm

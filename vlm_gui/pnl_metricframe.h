@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/button.h>
@@ -216,5 +217,10 @@ void ApplyBackgroundProportion(IModel_CAT& model, int32_t percentage);
 using EntryErrorReporter = std::function<void(const wxString&)>;
 EntryErrorReporter SetEntryErrorReporter(EntryErrorReporter reporter);
 void ReportEntryError(const wxString& text);
+
+// The "Wrong entry" text of a dialog followed by why a number was refused
+// (NumericEntryProblem), in the words the consistency check uses for the
+// same value; only the text when the entry is no number.
+wxString EntryErrorText(const wxString& errorText, const std::wstring& problem);
 
 } // namespace vlm
