@@ -522,7 +522,7 @@ TEST(GuiRunEnd, CancelPressedAfterTheLastLayerEndsTheRunAsCompleted)
     CloseAll();
 }
 
-TEST(GuiRunEnd, ARunFromABatchFileWithAnUnreadableLineEndsWithErrors)
+TEST(GuiRunEnd, ABatchFileWithAnUnreadableLineGivesNoLayerToRun)
 {
     vlmtest::TempDir dir;
     const std::vector<std::wstring> lines = WriteLayers(dir, 2, 30);
@@ -541,31 +541,11 @@ TEST(GuiRunEnd, ARunFromABatchFileWithAnUnreadableLineEndsWithErrors)
         CVLM_DocCategorical* doc = NewDocument();
         ASSERT_NE(doc, nullptr);
         auto model = doc->GetModel();
-        for (int32_t id : {vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
-            model->set_Option(id, true);
-        for (int32_t id : {10103, 10235})  // class NP, landscape NP
-            model->set_MetricSelected(id, true);
-        model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
-        doc->UpdateAllViews();  // the pages show what Run commits back
         vlmtest::WriteFileBytes(dir / "typo.vbl", vlm::ToUtf8(lines[0] + L"\n" + c.bad_line + L"\n"));
         ImportBatch(dir.wpath("typo.vbl"));
-        ASSERT_EQ(model->get_InputBatch()->get_IdxEnd(), 1);
-
-        vlmtest::ModalAnswerer answer([](wxDialog* dialog) -> int {
-            auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
-            if (!run)
-                return wxID_OK;
-            run->CallAfter([run]() { Click(run->m_ProceedButton); });
-            return wxID_NONE;
-        });
-        wxCommandEvent command(wxEVT_MENU, 20304);  // Analysis > Run
-        Frame().GetEventHandler()->ProcessEvent(command);
-        ASSERT_TRUE(vlmtest::PumpUntil([doc]() { return !doc->IsStoringResults(); }, 60000));
-        // The readable line ran; the run says it ended with errors.
-        EXPECT_EQ(doc->GetResultStore()->idx_end(), 1);
-        const wxString log = ActivityLog(doc);
-        EXPECT_TRUE(log.Contains("Run ended with errors, please review the log messages above.")) << log;
-        EXPECT_FALSE(log.Contains("Run completed in")) << log;
+        // The batch is refused whole: no layer of it is left to run half of it.
+        EXPECT_EQ(model->get_InputBatch()->get_IdxEnd(), 0);
+        EXPECT_FALSE(doc->IsModified());
         CloseAll();
     }
 }

@@ -1218,7 +1218,8 @@ TEST_F(InputsPanelTest, FixedEdgeDepthSwitchAndValue)
     {
         vlmtest::ModalAnswerer answerer(negative.handler());
         ClickButton(change);
-        EXPECT_TRUE(answerer.SawMessage(wxT("Wrong entry for fixed Edge Depth value: please try again")));
+        EXPECT_TRUE(answerer.SawMessage(
+            wxT("Wrong entry for fixed Edge Depth value: please try again\nThe value must be 0 or more.")));
     }
     EXPECT_EQ(model->get_Numeric(30005), 5000.0);
     EXPECT_EQ(Utf8(value->GetValue()), "5000.00");
