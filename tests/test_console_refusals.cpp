@@ -58,14 +58,7 @@ protected:
 
     // The example model, results under |name|, edited by |change|.
     fs::path SaveVariant(const std::string& name, const std::function<void(vlm::IModel_CAT&)>& change) {
-        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
-        EXPECT_TRUE(model);
-        fs::create_directories(m_Dir.path() / name);
-        model->set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromPath(m_Dir.path() / name / "res"));
-        change(*model);
-        const fs::path path = m_Dir.path() / (name + ".vmd");
-        EXPECT_TRUE(vlmexample::SaveModel(model, path));
-        return path;
+        return vlmtest::SaveExampleVariant(s_Files, m_Dir.path(), name, change);
     }
 
     fs::path Batch(const std::string& name, const std::string& text) {

@@ -42,17 +42,12 @@ protected:
 
     // The example model turned into one of |type|, results under |name|.
     fs::path Model(const std::string& name, int32_t type, const std::function<void(vlm::IModel_CAT&)>& change) {
-        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(s_Files);
-        EXPECT_TRUE(model);
-        model->set_AnalysisType(type);
-        for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
-            model->set_Option(id, true);
-        fs::create_directories(m_Dir.path() / name);
-        model->set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromPath(m_Dir.path() / name / "res"));
-        change(*model);
-        const fs::path path = m_Dir.path() / (name + ".vmd");
-        EXPECT_TRUE(vlmexample::SaveModel(model, path));
-        return path;
+        return vlmtest::SaveExampleVariant(s_Files, m_Dir.path(), name, [&](vlm::IModel_CAT& model) {
+            model.set_AnalysisType(type);
+            for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+                model.set_Option(id, true);
+            change(model);
+        });
     }
 
     // vlm_cmd under a limit of the address space (kB; 0: none) and a thread

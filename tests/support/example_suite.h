@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "console/console_log.h"
 #include "example_model.h"
 #include "support/test_support.h"
+#include "vlm_core/model_cat.h"
 #include "vlm_core/session.h"
+#include "vlm_core/textconv.h"
+#include "vlm_core/vlm_strings.h"
 #include "vlm_core/vlm_services.h"
 
 namespace vlmtest {
@@ -28,6 +32,21 @@ inline vlmexample::ExampleSpec SmallExample(const std::string& name, int32_t row
     spec.feature = feature;
     spec.background_share = background_share;
     return spec;
+}
+
+// The example model of |files|, its results under |folder|/|name|/res,
+// edited by |change| and saved as |folder|/|name|.vmd.
+inline std::filesystem::path SaveExampleVariant(const vlmexample::ExampleFiles& files,
+                                                const std::filesystem::path& folder, const std::string& name,
+                                                const std::function<void(vlm::IModel_CAT&)>& change) {
+    std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(files);
+    EXPECT_TRUE(model);
+    std::filesystem::create_directories(folder / name);
+    model->set_String(vlm::OUTPUT_FOLDER_PATH, vlm::FromPath(folder / name / "res"));
+    change(*model);
+    const std::filesystem::path path = folder / (name + ".vmd");
+    EXPECT_TRUE(vlmexample::SaveModel(model, path));
+    return path;
 }
 
 // |Suite| is the deriving fixture, so that every suite has statics of its own.
