@@ -301,7 +301,8 @@ TEST_F(MovingWindowConsole, GeoTiffRastersDeclareTheirFillValueAndTheRunEndsWith
 
 // The rasters of a larger map are written into the hidden working folder: a
 // write that fails for a full disk fails the run (exit 5) and removes that
-// folder, and a run killed while writing leaves no output folder either.
+// folder, and a run killed before it names that folder leaves no output
+// folder either.
 TEST_F(MovingWindowConsole, AFullDiskOrAKillLeavesNoOutputFolder) {
     spec.rows = 300;
     spec.cols = 300;
@@ -315,26 +316,40 @@ TEST_F(MovingWindowConsole, AFullDiskOrAKillLeavesNoOutputFolder) {
     EXPECT_FALSE(fs::exists(folder)) << full.out;
     EXPECT_FALSE(fs::exists(work)) << full.out;
 
-    // Killed once its savers began to write.
+    // Killed with every raster written, just before the working folder takes
+    // its name: the pausing library holds the run at that rename.
+    const fs::path handshake = dir / "handshake";
+    fs::create_directories(handshake);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         const int null_fd = ::open("/dev/null", O_RDWR);
         ::dup2(null_fd, 1);
         ::dup2(null_fd, 2);
+        ::setenv("LD_PRELOAD", PAUSE_AT_CALL_PATH, 1);
+        ::setenv("VLM_PAUSE_CALLS", "renameat", 1);
+        ::setenv("VLM_PAUSE_MATCH", "_mw1.~part", 1);
+        ::setenv("VLM_PAUSE_WHEN", "before", 1);
+        ::setenv("VLM_PAUSE_DIR", handshake.c_str(), 1);
         ::execl(VLM_CMD_PATH, VLM_CMD_PATH, "-m", model.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    bool writing = false;
-    for (int i = 0; i < 20000 && !writing; ++i) {
-        std::error_code ec;
-        writing = fs::is_directory(work, ec) && !fs::is_empty(work, ec);
-        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ::kill(child, SIGKILL);
+    // Bounded by the child's end: a run that never reaches the rename ends.
+    bool reached = false;
     int status = 0;
+    pid_t ended = 0;
+    while (!reached && ended == 0) {
+        reached = fs::exists(handshake / "reached");
+        if (!reached) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ASSERT_TRUE(reached) << "the run ended before naming its folder";
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_directory(work, ec) && !fs::is_empty(work, ec));
+    ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(writing);
     EXPECT_FALSE(fs::exists(folder));
 
     // The next run takes the next number and names its folder when whole.

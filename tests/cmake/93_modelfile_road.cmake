@@ -2,8 +2,6 @@
 # through the built make_example and vlm_cmd; races are widened by a library
 # preloaded into them that stops them at a named call.
 if(TARGET vlm_cmd AND TARGET vlm_foreign_user)
-  add_library(vlm_pause_at_call MODULE ${CMAKE_CURRENT_LIST_DIR}/../support/pause_at_call.cpp)
-  target_link_libraries(vlm_pause_at_call PRIVATE ${CMAKE_DL_LIBS})
   vlm_add_test(test_modelfile_road ${CMAKE_CURRENT_LIST_DIR}/../test_modelfile_road.cpp)
   target_compile_definitions(test_modelfile_road PRIVATE VLM_CMD_PATH="$<TARGET_FILE:vlm_cmd>"
                              MAKE_EXAMPLE_PATH="$<TARGET_FILE:make_example>"
