@@ -1,6 +1,6 @@
 # The console program under limits of the address space, on every engine.
 if(TARGET vlm_cmd)
-  vlm_add_test(test_memory_limits ${CMAKE_CURRENT_LIST_DIR}/../test_memory_limits.cpp
+  vlm_add_test(test_memory_limits TIMEOUT 600 ${CMAKE_CURRENT_LIST_DIR}/../test_memory_limits.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../bench/gen_landscape.cpp)
   target_include_directories(test_memory_limits PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
   target_link_libraries(test_memory_limits PRIVATE vlm_example GDAL::GDAL)
