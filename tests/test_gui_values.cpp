@@ -474,6 +474,46 @@ std::map<std::string, std::string> RunConsole(const fs::path& folder, const fs::
     return files;
 }
 
+// A new document listing the layers of |lines|, with |levels| on and
+// |metrics| selected and no auto-save, saved as |saved|; the batch is then
+// exported from the first options page into |exported|. Null when a line is
+// not read or the save fails.
+CVLM_DocCategorical* ExportedDocument(const std::vector<std::wstring>& lines, std::initializer_list<int32_t> levels,
+                                      std::initializer_list<int32_t> metrics, const fs::path& saved,
+                                      const fs::path& exported)
+{
+    App();
+    CVLM_DocCategorical* doc = NewDocument();
+    if (doc == nullptr)
+        return nullptr;
+    auto model = doc->GetModel();
+    for (const std::wstring& line : lines)
+    {
+        auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+        if (!record)
+        {
+            ADD_FAILURE() << "not read: " << vlm::ToUtf8(line);
+            return nullptr;
+        }
+        model->get_InputBatch()->Add(record);
+    }
+    for (int32_t id : levels)
+        model->set_Option(id, true);
+    for (int32_t id : metrics)
+        model->set_MetricSelected(id, true);
+    model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
+    doc->UpdateAllViews();
+    if (!doc->OnSaveDocument(wxString(saved.wstring())))
+    {
+        ADD_FAILURE() << "not saved: " << saved;
+        return nullptr;
+    }
+    CVLM_MainFrame* frame = MaximisedFrame();
+    ShowOptionsPage(frame, 0);
+    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported.wstring());
+    return doc;
+}
+
 // A layer of 772.216705007334 m cells, typed into its batch line: Export
 // batch writes the size so that it reads back, Import batch of that file
 // leaves the layer as it was and the model unmarked, and the console runs of
@@ -496,27 +536,16 @@ TEST(GuiValues, ExportThenImportBatchKeepsTheCellSize)
     const std::wstring line =
         vlm::wfmt(L"%s, 772.216705007334, 999, %d, %d, 1, 9999, IDF_ASCII", map.wstring(), grid.rows, grid.cols);
 
-    App();
-    CVLM_DocCategorical* doc = NewDocument();
+    const fs::path before = dir / "before.vmd";
+    const fs::path exported = dir / "exported.vbl";
+    CVLM_DocCategorical* doc = ExportedDocument(
+        {line}, {vlm::DO_NSTD_PATCH_LEVEL_STATS, vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS},
+        {10004, 10005, 10103, 10234, 10235},  // patch AREA, PERIM, class NP, landscape TA, NP
+        before, exported);
     ASSERT_NE(doc, nullptr);
     auto model = doc->GetModel();
-    auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
-    ASSERT_TRUE(record);
-    ASSERT_EQ(record->get_CellSize(), cell);
-    model->get_InputBatch()->Add(record);
-    for (int32_t id : {vlm::DO_NSTD_PATCH_LEVEL_STATS, vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
-        model->set_Option(id, true);
-    for (int32_t id : {10004, 10005, 10103, 10234, 10235})  // patch AREA, PERIM, class NP, landscape TA, NP
-        model->set_MetricSelected(id, true);
-    model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
-    doc->UpdateAllViews();
-    const fs::path before = dir / "before.vmd";
-    ASSERT_TRUE(doc->OnSaveDocument(wxString(before.wstring())));
-
-    CVLM_MainFrame* frame = MaximisedFrame();
-    ShowOptionsPage(frame, 0);
-    const fs::path exported = dir / "exported.vbl";
-    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported.wstring());
+    ASSERT_EQ(model->get_InputBatch()->get_Layer(model->get_InputBatch()->get_IdxBegin())->get_CellSize(), cell);
+    CVLM_MainFrame* frame = App().GetMainFrame();
     ASSERT_TRUE(fs::exists(exported));
     EXPECT_NE(vlmtest::ReadFileBytes(exported).find(", 772.216705007334, "), std::string::npos)
         << vlmtest::ReadFileBytes(exported);
@@ -583,35 +612,22 @@ TEST(GuiValues, ExportThenImportBatchKeepsAGivenNoDataValue)
     const fs::path declared = dir / "outside_declared.tif";
     WriteOutsideMap(undeclared, false);
     WriteOutsideMap(declared, true);
-    const std::wstring lines[] = {
+    const std::vector<std::wstring> lines = {
         vlm::wfmt(L"%s, x, 999, x, x, 1, 9999, IDF_GeoTIFF", undeclared.wstring()),
         vlm::wfmt(L"%s, x, 999, x, x, 1, x, IDF_GeoTIFF", declared.wstring()),
     };
 
-    App();
-    CVLM_DocCategorical* doc = NewDocument();
+    const fs::path before = dir / "before.vmd";
+    const fs::path exported = dir / "exported.vbl";
+    CVLM_DocCategorical* doc =
+        ExportedDocument(lines, {vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS},
+                         {10103, 10234, 10235},  // class NP, landscape TA, NP
+                         before, exported);
     ASSERT_NE(doc, nullptr);
     auto model = doc->GetModel();
-    for (const std::wstring& line : lines)
-    {
-        auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
-        ASSERT_TRUE(record);
-        ASSERT_EQ(record->get_NoDataValue(), 9999);
-        model->get_InputBatch()->Add(record);
-    }
-    for (int32_t id : {vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
-        model->set_Option(id, true);
-    for (int32_t id : {10103, 10234, 10235})  // class NP, landscape TA, NP
-        model->set_MetricSelected(id, true);
-    model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
-    doc->UpdateAllViews();
-    const fs::path before = dir / "before.vmd";
-    ASSERT_TRUE(doc->OnSaveDocument(wxString(before.wstring())));
-
-    CVLM_MainFrame* frame = MaximisedFrame();
-    ShowOptionsPage(frame, 0);
-    const fs::path exported = dir / "exported.vbl";
-    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported.wstring());
+    for (int32_t i = model->get_InputBatch()->get_IdxBegin(); i < model->get_InputBatch()->get_IdxEnd(); ++i)
+        ASSERT_EQ(model->get_InputBatch()->get_Layer(i)->get_NoDataValue(), 9999) << i;
+    CVLM_MainFrame* frame = App().GetMainFrame();
     const std::string written = vlmtest::ReadFileBytes(exported);
     EXPECT_NE(written.find("outside_undeclared.tif, x, 999, x, x, 1, 9999, IDF_GeoTIFF"), std::string::npos)
         << written;
@@ -653,28 +669,16 @@ TEST(GuiValues, ExportBatchWritesTheCellSizeGivenForAMapWithoutOne)
                   CE_None);
         GDALClose(ds);
     }
-    App();
-    CVLM_DocCategorical* doc = NewDocument();
+    const fs::path before = dir / "before.vmd";
+    const fs::path exported = dir / "exported.vbl";
+    CVLM_DocCategorical* doc =
+        ExportedDocument({map.wstring() + L", 30, 999, x, x, 1, x, IDF_GeoTIFF"},
+                         {vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS},
+                         {10103, 10234, 10235},  // class NP, landscape TA, NP
+                         before, exported);
     ASSERT_NE(doc, nullptr);
     auto model = doc->GetModel();
-    auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(
-        vlm::CBatchEntry(map.wstring() + L", 30, 999, x, x, 1, x, IDF_GeoTIFF", false));
-    ASSERT_TRUE(record);
-    ASSERT_EQ(record->get_CellSize(), 30.0);
-    model->get_InputBatch()->Add(record);
-    for (int32_t id : {vlm::DO_NSTD_CLASS_LEVEL_STATS, vlm::DO_NSTD_LANDS_LEVEL_STATS})
-        model->set_Option(id, true);
-    for (int32_t id : {10103, 10234, 10235})  // class NP, landscape TA, NP
-        model->set_MetricSelected(id, true);
-    model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
-    doc->UpdateAllViews();
-    const fs::path before = dir / "before.vmd";
-    ASSERT_TRUE(doc->OnSaveDocument(wxString(before.wstring())));
-
-    CVLM_MainFrame* frame = MaximisedFrame();
-    ShowOptionsPage(frame, 0);
-    const fs::path exported = dir / "exported.vbl";
-    PressBatchButton(frame, "ID_BTN_BATCH_SAVE", exported.wstring());
+    ASSERT_EQ(model->get_InputBatch()->get_Layer(model->get_InputBatch()->get_IdxBegin())->get_CellSize(), 30.0);
     const std::string written = vlmtest::ReadFileBytes(exported);
     EXPECT_NE(written.find("no_transform.tif, 30.0000, 999, x, x, 1, x, IDF_GeoTIFF"), std::string::npos) << written;
     vlmtest::CloseAllDocuments(*App().GetDocManager());
