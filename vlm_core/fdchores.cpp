@@ -47,6 +47,17 @@ int WriteAllAt(int fd, const void* data, size_t size, off_t offset) {
     return 0;
 }
 
+int OpenRegularLeaf(int folder, const std::string& leaf, struct stat& st) {
+    st = {};
+    CFd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    return fd.Release();
+}
+
 bool ListFolder(int fd, std::vector<std::string>& names) {
     names.clear();
     // An opening of its own: a duplicate would share (and move) the position.

@@ -4,6 +4,7 @@
 // by hand a second time is where the next fault hides.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -58,6 +59,14 @@ int WriteFailure(int fd);
 // start through a descriptor of its own (the folder's position stays). False
 // with errno when it cannot be read.
 bool ListFolder(int fd, std::vector<std::string>& names);
+
+// Opens the entry |leaf| of the folder open as |folder| for reading, as every
+// reader of outside input does: never followed (ELOOP for a link), never
+// waited for (a named pipe opens at once), and kept only when it is a
+// regular file. The descriptor, with its status in |st|; else -1 with errno
+// (EISDIR for a folder, EINVAL for another special file, |st| then telling
+// which).
+int OpenRegularLeaf(int folder, const std::string& leaf, struct stat& st);
 
 // "<leaf>_bk<n>": where an earlier file is kept.
 std::string BackupLeaf(const std::string& leaf, int n);
