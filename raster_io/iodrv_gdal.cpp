@@ -63,8 +63,12 @@ void LogGDALError(const std::wstring& fallback) {
 }
 
 // The grid of a dataset as the run holds it to the check's: rows, columns,
-// and the first band's cell type and no-data value.
+// and the first band's cell type and no-data value. The georeference is
+// asked for first, so that a format that reads its side files only when asked
+// has read them all when they are noted.
 vlm::InputIdentity GridIdentity(GDALDatasetH ds) {
+    double transform[6];
+    GDALGetGeoTransform(ds, transform);
     vlm::InputIdentity grid;
     grid.grid = true;
     grid.rows = GDALGetRasterYSize(ds);
@@ -105,7 +109,10 @@ OpenDataset OpenWithDrivers(const std::wstring& path, const char* const* allowed
         opened.handle.reset(GDALOpenEx(opened.file->NativeName().c_str(),
                                        GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, native, nullptr,
                                        nullptr));
-    if (!opened.handle) return opened;
+    if (!opened.handle) {
+        opened.refusal = opened.file->SideRefused();
+        return opened;
+    }
     opened.refusal = opened.file->Changed(GridIdentity(opened.get()));
     if (!opened.refusal.empty()) opened.handle.reset();
     return opened;

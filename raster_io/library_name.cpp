@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <mutex>
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -96,176 +96,6 @@ std::wstring Absolute(const std::wstring& path) {
     return base + path;
 }
 
-// GDAL opens files by name, the layer's own and the side files beside it
-// (a header, a world file, its metadata), and opening a name anew could meet
-// whatever was put under it since: a link, a named pipe that never answers.
-// Names under this file system are read through the descriptors a walk
-// holds instead: "<prefix><folder descriptor>/<name>". The layer's own name
-// gives the very file opened and checked; another name is opened in that
-// folder, never followed, without waiting, and only when it is a regular file.
-const char kThroughPrefix[] = "/vsivlmwalked/";
-
-// The files open by the input road, by the descriptor of their folder.
-struct WalkedFiles {
-    std::mutex lock;
-    std::map<int, std::pair<std::string, int>> open;  // folder fd -> (leaf, file fd)
-};
-
-WalkedFiles& Walked() {
-    static WalkedFiles files;
-    return files;
-}
-
-// The folder and name a name under the prefix stands for (GDAL hands the
-// callbacks the name without it); false for any other.
-bool SplitThrough(const char* name, int& folder, std::string& leaf) {
-    if (name == nullptr) return false;
-    const size_t n = sizeof kThroughPrefix - 1;
-    const char* at = std::strncmp(name, kThroughPrefix, n) == 0 ? name + n : name;
-    int fd = 0;
-    int digits = 0;
-    for (; *at >= '0' && *at <= '9' && digits < 9; ++at, ++digits) fd = fd * 10 + (*at - '0');
-    if (digits == 0 || *at != '/') return false;
-    leaf = at + 1;
-    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos) return false;
-    folder = fd;
-    return true;
-}
-
-// The entry |leaf| beside a walked file, opened in its folder without
-// waiting, a link followed by the input road's rule (a header or world file
-// may be the user's own link to one kept elsewhere), and kept only when it is
-// a regular file; -1 (errno set, and |why| the reason as a clause when
-// given) otherwise.
-int OpenBeside(int folder, const std::string& leaf, std::wstring* why) {
-    vlm::CFd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.Valid() && errno == ELOOP) {
-        vlm::CWalkedName side;
-        std::wstring refusal;
-        const std::filesystem::path through = vlm::NameThrough(folder);
-        if (through.empty() || !vlm::WalkName(through / leaf, vlm::WalkFor::Load, side, refusal)) {
-            if (why) *why = refusal.empty() ? vlm::FromUtf8(std::strerror(errno)) : refusal;
-            return -1;
-        }
-        fd.Reset(::openat(side.FolderFd(), side.Leaf().c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    }
-    struct stat st {};
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) {
-        if (why) *why = vlm::FromUtf8(std::strerror(errno));
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        if (why) *why = vlm::TypeProblem(st.st_mode);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd.Release();
-}
-
-// A descriptor of the name: a copy of the checked file's own for the layer's
-// name, else the entry beside it (see OpenBeside). -1 (errno set) when the
-// name is not a regular file of a walked folder.
-int OpenThrough(const char* name) {
-    int folder = -1;
-    std::string leaf;
-    if (!SplitThrough(name, folder, leaf)) {
-        errno = ENOENT;
-        return -1;
-    }
-    WalkedFiles& files = Walked();
-    std::lock_guard<std::mutex> hold(files.lock);
-    const auto found = files.open.find(folder);
-    if (found == files.open.end()) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (found->second.first == leaf) return ::fcntl(found->second.second, F_DUPFD_CLOEXEC, 0);
-    return OpenBeside(folder, leaf, nullptr);
-}
-
-struct ThroughHandle {
-    int fd = -1;
-    vsi_l_offset at = 0;
-    bool eof = false;
-};
-
-int ThroughStat(void*, const char* name, VSIStatBufL* buf, int) {
-    const int fd = OpenThrough(name);
-    if (fd < 0) return -1;
-    const int got = ::fstat64(fd, buf);
-    ::close(fd);
-    return got;
-}
-
-void* ThroughOpen(void*, const char* name, const char* access) {
-    // Read only: nothing is ever written beside an input.
-    if (access == nullptr || std::strpbrk(access, "wa+") != nullptr) return nullptr;
-    const int fd = OpenThrough(name);
-    if (fd < 0) return nullptr;
-    return new ThroughHandle{fd, 0, false};
-}
-
-vsi_l_offset ThroughTell(void* file) { return static_cast<ThroughHandle*>(file)->at; }
-
-int ThroughSeek(void* file, vsi_l_offset offset, int whence) {
-    auto* handle = static_cast<ThroughHandle*>(file);
-    handle->eof = false;
-    if (whence == SEEK_SET) {
-        handle->at = offset;
-    } else if (whence == SEEK_CUR) {
-        handle->at += offset;
-    } else {
-        struct stat st {};
-        if (::fstat(handle->fd, &st) != 0) return -1;
-        handle->at = static_cast<vsi_l_offset>(st.st_size) + offset;
-    }
-    return 0;
-}
-
-size_t ThroughRead(void* file, void* buffer, size_t size, size_t count) {
-    auto* handle = static_cast<ThroughHandle*>(file);
-    if (size == 0 || count == 0) return 0;
-    const size_t want = size * count;
-    size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(handle->fd, static_cast<char*>(buffer) + got, want - got,
-                                  static_cast<off_t>(handle->at + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    handle->at += got;
-    if (got < want) handle->eof = true;
-    return got / size;
-}
-
-int ThroughEof(void* file) { return static_cast<ThroughHandle*>(file)->eof ? 1 : 0; }
-
-int ThroughClose(void* file) {
-    auto* handle = static_cast<ThroughHandle*>(file);
-    const int closed = ::close(handle->fd);
-    delete handle;
-    return closed;
-}
-
-// Installs the file system once, before any name under it reaches GDAL.
-void InstallThrough() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        VSIFilesystemPluginCallbacksStruct* callbacks = VSIAllocFilesystemPluginCallbacksStruct();
-        callbacks->stat = ThroughStat;
-        callbacks->open = ThroughOpen;
-        callbacks->tell = ThroughTell;
-        callbacks->seek = ThroughSeek;
-        callbacks->read = ThroughRead;
-        callbacks->eof = ThroughEof;
-        callbacks->close = ThroughClose;
-        VSIInstallPluginHandler(kThroughPrefix, callbacks);
-        VSIFreeFilesystemPluginCallbacksStruct(callbacks);
-    });
-}
-
 }  // namespace
 
 std::string LibraryName(const std::wstring& path) { return vlm::NarrowString(Absolute(path)); }
@@ -273,9 +103,8 @@ std::string LibraryName(const std::wstring& path) { return vlm::NarrowString(Abs
 LibraryNameCheck CheckLibraryName(const std::wstring& path) { return CLibraryFile().Open(path); }
 
 LibraryNameCheck CLibraryFile::Open(const std::wstring& path) {
-    Unregister();
+    m_Folder.Withdraw();
     m_Path = path;
-    m_Name.clear();
     if (path.empty()) return {LibraryNameKind::kMissing, L"no file name is given"};
     const std::string absolute = LibraryName(path);
     if (MeantAsVirtual(path, absolute)) return {LibraryNameKind::kVirtual, kVirtualReason};
@@ -294,37 +123,23 @@ LibraryNameCheck CLibraryFile::Open(const std::wstring& path) {
         }
         return {LibraryNameKind::kNotRegular, reason};
     }
-    InstallThrough();
-    const int folder = m_File.Walked().FolderFd();
-    {
-        WalkedFiles& files = Walked();
-        std::lock_guard<std::mutex> hold(files.lock);
-        files.open[folder] = {m_File.Walked().Leaf(), m_File.Fd()};
-    }
-    m_Registered = folder;
-    m_Name = kThroughPrefix + std::to_string(folder) + "/" + m_File.Walked().Leaf();
+    m_Folder.Lend(m_File.Walked().FolderFd(), m_File.Walked().Leaf(), m_File.Fd(), m_File.Walked().FolderShown());
     return {LibraryNameKind::kPlainFile, std::wstring()};
 }
 
-CLibraryFile::~CLibraryFile() { Unregister(); }
-
 std::string CLibraryFile::NativeName() const { return vlm::NameThrough(m_File.Fd()).native(); }
 
-void CLibraryFile::Unregister() {
-    if (m_Registered < 0) return;
-    WalkedFiles& files = Walked();
-    std::lock_guard<std::mutex> hold(files.lock);
-    files.open.erase(m_Registered);
-    m_Registered = -1;
-}
-
 std::wstring CLibraryFile::Changed(const vlm::InputIdentity& grid) const {
-    return vlm::HoldToSeen(Absolute(m_Path), grid);
+    const std::wstring refused = m_Folder.SideRefused();
+    if (!refused.empty()) return refused;
+    vlm::InputIdentity seen = grid;
+    seen.sides = m_Folder.SidesRead();
+    return vlm::HoldToSeen(Absolute(m_Path), seen);
 }
 
 std::wstring CLibraryFile::Shown(const std::wstring& text) const {
-    if (m_Registered < 0) return text;
-    const std::wstring through = vlm::FromUtf8(kThroughPrefix + std::to_string(m_Registered));
+    if (!m_Folder.Lent()) return text;
+    const std::wstring through = vlm::FromUtf8(m_Folder.FolderName());
     const std::wstring folder = vlm::FromPath(m_File.Walked().FolderShown());
     std::wstring shown = text;
     for (size_t at = shown.find(through); at != std::wstring::npos; at = shown.find(through, at + folder.size())) {
@@ -340,13 +155,30 @@ std::wstring CLibraryFile::Shown(const std::wstring& text) const {
 }
 
 std::wstring CLibraryFile::BesideProblem(const std::string& leaf) const {
-    if (m_Registered < 0 || leaf.empty() || leaf.find('/') != std::string::npos) return std::wstring();
+    if (!m_Folder.Lent() || leaf.empty() || leaf.find('/') != std::string::npos) return std::wstring();
+    const int folder = m_File.Walked().FolderFd();
     struct stat st {};
-    if (::fstatat(m_Registered, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::wstring();
+    if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::wstring();
     std::wstring why;
-    const int fd = OpenBeside(m_Registered, leaf, &why);
+    const int fd = CLibraryFolder::OpenBeside(folder, leaf, m_File.Walked().FolderShown(), st, why);
     if (fd >= 0) ::close(fd);
     return fd >= 0 ? std::wstring() : why;
+}
+
+std::vector<std::string> CLibraryFile::BesideNamed(const std::vector<std::string>& names) const {
+    // As GDAL matches a side file's name to the folder's listing: in any letter case.
+    const auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    std::vector<std::string> found;
+    const std::vector<std::string> listing = m_Folder.Listing();
+    for (const std::string& name : names)
+        for (const std::string& entry : listing)
+            if (same(entry, name) && std::find(found.begin(), found.end(), entry) == found.end())
+                found.push_back(entry);
+    return found;
 }
 
 std::wstring CLibraryFile::BesideShown(const std::string& leaf) const {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "library_folder.h"
 #include "vlm_core/inputfile.h"
 
 namespace vlm_io {
@@ -31,42 +33,54 @@ LibraryNameCheck CheckLibraryName(const std::wstring& path);
 
 // A layer's file opened by the input road for GDAL, which opens by name and
 // reads side files beside it (a header, a world file, its metadata): GDAL is
-// handed a name of a file system of the program's own that gives the very
-// file opened for the layer's name and takes side files from the folder the
-// walk found (never followed, only regular files), whatever is put on the
-// way to it or under its names meanwhile.
+// handed a name of the program's own file system (see CLibraryFolder) that
+// gives the very file opened for the layer's name and takes side files from
+// the folder the walk found, whatever is put on the way to it or under its
+// names meanwhile.
 class CLibraryFile {
 public:
     CLibraryFile() = default;
-    ~CLibraryFile();
     CLibraryFile(const CLibraryFile&) = delete;
     CLibraryFile& operator=(const CLibraryFile&) = delete;
 
     LibraryNameCheck Open(const std::wstring& path);
     // The name for GDAL, good while this object lives.
-    const std::string& Name() const { return m_Name; }
+    const std::string& Name() const { return m_Folder.Name(); }
     // The name of the very file opened for a reader that opens files by a
     // name of the system itself (no side files are found by it).
     std::string NativeName() const;
-    // While a run runs, why the grid GDAL found is not the one the check
-    // saw, as a clause; empty when it is (or no run runs).
+    // Why the map GDAL opened may not be read, as a clause: a side file GDAL
+    // read with it that another user can have put there, or, while a run
+    // runs, a grid or side files that are not the ones the check saw. Empty
+    // when it may (a check notes what it saw).
     std::wstring Changed(const vlm::InputIdentity& grid) const;
+    // Why a side file GDAL looked for was not given to it, another user
+    // being able to have put it there, as a clause; empty when none was.
+    // A map GDAL could not open without it is refused for it.
+    std::wstring SideRefused() const { return m_Folder.SideRefused(); }
     // Why the entry |leaf| beside the file, when one stands there, cannot be
     // read as GDAL would be given it (a link of another user, a named pipe),
     // as a clause; empty when nothing stands there or it can be read.
     std::wstring BesideProblem(const std::string& leaf) const;
+    // The entries beside the file whose names are |names| in any letter
+    // case, as GDAL finds side files, in the order of |names|.
+    std::vector<std::string> BesideNamed(const std::vector<std::string>& names) const;
+    // The whole side file |leaf| that GDAL read (at most |max_bytes|), read
+    // again through the folder; false when it cannot be.
+    bool ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes) const {
+        return m_Folder.ReadBeside(leaf, max_bytes, bytes);
+    }
+    // The side files GDAL read with the file so far, by name.
+    std::map<std::string, vlm::FileStamp> SidesRead() const { return m_Folder.SidesRead(); }
     // The entry |leaf| beside the file, named for a message.
     std::wstring BesideShown(const std::string& leaf) const;
     // A text of GDAL's with the folder's name put back for the descriptor's.
     std::wstring Shown(const std::wstring& text) const;
 
 private:
-    void Unregister();
-
     std::wstring m_Path;
     vlm::CInputFile m_File;
-    std::string m_Name;
-    int m_Registered = -1;  // the folder descriptor GDAL's names go through
+    CLibraryFolder m_Folder;  // withdrawn before m_File closes the folder
 };
 
 // The reason clause of CheckLibraryName; empty when the file may be read.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <cwctype>
 #include <fstream>
 #include <mutex>
@@ -89,30 +90,26 @@ struct HeaderStatement {
     bool has_layout = false;
     GDALDataset::RawBinaryLayout layout;
     std::string text;
+    std::wstring refusal;  // why the map was not read with its side files; nothing else is set then
 };
 
-// The text of the header among the dataset's files: the one named .hdr,
-// else the first that is not the grid (projection and statistics files
-// come after it).
-std::string HeaderText(GDALDatasetH ds) {
-    // Read through GDAL's own names while the dataset is open: they lead to
-    // the folder the input road walked, never again by the path.
-    const std::string grid = GDALGetDescription(ds);
-    char** files = GDALGetFileList(ds);
-    std::string header;
-    for (char** f = files; f && *f; ++f) {
-        const std::string name = *f;
-        if (name == grid) continue;
-        const bool hdr = EQUAL(CPLGetExtension(name.c_str()), "hdr");
-        if (hdr || header.empty()) header = name;
-        if (hdr) break;
+// The text of the header GDAL read beside the grid, read again by its own
+// name through the walked folder. GDAL is never asked for the dataset's list
+// of files: that wakes its search for overviews and masks, which opens files
+// that other files name.
+std::string HeaderText(const CLibraryFile& file) {
+    const std::string leaf = file.Name().substr(file.Name().rfind('/') + 1);
+    const size_t dot = leaf.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+    const std::map<std::string, vlm::FileStamp> read = file.SidesRead();
+    std::string text;
+    // The names in the order the header formats look for them.
+    for (const std::string& name : file.BesideNamed({stem + ".hdr", leaf + ".hdr"})) {
+        if (read.count(name) == 0) continue;
+        if (file.ReadBeside(name, vlm::kMaxTextFileBytes, text)) break;
+        text.clear();
     }
-    CSLDestroy(files);
-    std::string text(65536, '\0');
-    VSILFILE* in = header.empty() ? nullptr : VSIFOpenL(header.c_str(), "rb");
-    const size_t got = in ? VSIFReadL(&text[0], 1, text.size(), in) : 0;
-    if (in) VSIFCloseL(in);
-    text.resize(got);
+    if (text.size() > 65536) text.resize(65536);
     return text;
 }
 
@@ -121,6 +118,10 @@ std::optional<HeaderStatement> ReadHeaderStatement(const std::wstring& path, con
     const QuietGDALErrors quiet;
     const OpenDataset ds = OpenReadOnly(path, format);
     std::optional<HeaderStatement> statement;
+    if (!ds && !ds.refusal.empty()) {
+        statement.emplace();
+        statement->refusal = ds.refusal;
+    }
     if (ds && GDALGetRasterCount(ds.get()) >= 1) {
         statement.emplace();
         statement->format = format;
@@ -129,7 +130,7 @@ std::optional<HeaderStatement> ReadHeaderStatement(const std::wstring& path, con
         statement->cols = GDALGetRasterXSize(ds.get());
         statement->bands = GDALGetRasterCount(ds.get());
         statement->has_layout = GDALDataset::FromHandle(ds.get())->GetRawBinaryLayout(statement->layout);
-        statement->text = HeaderText(ds.get());
+        statement->text = HeaderText(*ds.file);
     }
     CPLErrorReset();
     return statement;
@@ -282,8 +283,8 @@ std::wstring UnreadHeaderRefusal(const IIODrv& chosen, const std::wstring& path)
     const std::string leaf = file.Name().substr(file.Name().rfind('/') + 1);
     const size_t dot = leaf.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
-    // The names the header formats look for beside a grid.
-    for (const std::string& name : {stem + ".hdr", stem + ".HDR", leaf + ".hdr"}) {
+    // The names the header formats look for beside a grid, in any letter case.
+    for (const std::string& name : file.BesideNamed({stem + ".hdr", leaf + ".hdr"})) {
         const std::wstring problem = file.BesideProblem(name);
         if (problem.empty()) continue;
         return vlm::wfmt(L"The header %s beside the file %s was not read: %s; the data type \"%s\" reads the file "
@@ -493,11 +494,13 @@ std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
     if (reads.empty() && IsOwnFormat(chosen, format->short_name)) {
         if (OwnCellBytes(chosen) == 0) return std::wstring();
         const std::optional<HeaderStatement> header = ReadHeaderStatement(path, format->short_name);
+        if (header && !header->refusal.empty()) return vlm::FileNotReadText(path, header->refusal);
         return header ? StatementRefusal(chosen, path, *header, candidates) : std::wstring();
     }
     if (!reads.empty() && reads == format->short_name) {
         if (!IsHeaderBeside(reads)) return std::wstring();
         const std::optional<HeaderStatement> header = ReadHeaderStatement(path, reads);
+        if (header && !header->refusal.empty()) return vlm::FileNotReadText(path, header->refusal);
         return header ? LargerThanHeader(*header, path) : std::wstring();
     }
     std::wstring text = vlm::wfmt(L"The file %s is in %s: the data type \"%s\" cannot read it.",
@@ -518,6 +521,7 @@ std::wstring RawHeaderRefusal(const IIODrv& chosen, const LayerInfoINT32& record
     const std::wstring& path = record.get_NameExternal();
     const std::optional<HeaderStatement> header = OwnHeader(chosen, path);
     if (!header) return UnreadHeaderRefusal(chosen, path);
+    if (!header->refusal.empty()) return vlm::FileNotReadText(path, header->refusal);
     const std::wstring statement = StatementRefusal(chosen, path, *header, {});
     if (!statement.empty()) return statement;
     const std::wstring opening = HeaderOpening(*header, path);

@@ -350,20 +350,24 @@ TEST_F(InputRoadTest, AHeaderBesideARawGridThatCannotBeReadRefusesIt) {
                             "false\n");
     WriteGrid(m_Shared / "map.tif", 40, 50);
     const fs::path model = SaveModel({m_Shared / "map.tif"}, m_Shared / "map.vds");
-    const fs::path header = m_Shared / "grid.hdr";
     struct Case {
         const char* what;
-        std::function<void()> plant;
+        fs::path header;
+        std::function<void(const fs::path&)> plant;
         const char* why;
     };
+    const auto foreign_link = [&](const fs::path& at) { AsForeignUser({"link", U8(m_Mine / "grid.hdr"), U8(at)}); };
     const Case cases[] = {
-        {"another user's link", [&] { AsForeignUser({"link", U8(m_Mine / "grid.hdr"), U8(header)}); },
+        {"another user's link", m_Shared / "grid.hdr", foreign_link, "is a link that belongs to another user (nobody)"},
+        {"another user's link in capitals", m_Shared / "grid.bil.HDR", foreign_link,
          "is a link that belongs to another user (nobody)"},
-        {"named pipe", [&] { ASSERT_EQ(::mkfifo(header.c_str(), 0644), 0); }, "it is a named pipe"},
+        {"named pipe", m_Shared / "grid.hdr", [&](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
+         "it is a named pipe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.plant();
+        const fs::path& header = c.header;
+        c.plant(header);
         const fs::path batch = m_Dir / "grid.vbl";
         vlmtest::WriteFileBytes(batch, U8(m_Shared / "grid.bil") + ", 30, 999, 40, 50, 1, 0, IDF_16BIT\n");
         std::vector<std::string> args = Args(model);
@@ -377,4 +381,217 @@ TEST_F(InputRoadTest, AHeaderBesideARawGridThatCannotBeReadRefusesIt) {
         EXPECT_FALSE(run.Has("Results saved")) << run.out;
         fs::remove(header);
     }
+}
+
+namespace {
+
+// 40 x 50 cells of 16 bits, least significant byte first, classes 1 to 3 in
+// stripes, and the EHdr header that states them.
+void WriteBil(const fs::path& grid, const fs::path& header, const char* order = "I") {
+    std::string cells;
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 50; ++c) cells += std::string{static_cast<char>(1 + (r / 7 + c / 9) % 3), '\0'};
+    vlmtest::WriteFileBytes(grid, cells);
+    vlmtest::WriteFileBytes(header, std::string("BYTEORDER ") + order +
+                                        "\nLAYOUT BIL\nNROWS 40\nNCOLS 50\nNBANDS 1\nNBITS 16\nPIXELTYPE "
+                                        "SIGNEDINT\nULXMAP 500015\nULYMAP 3999985\nXDIM 30\nYDIM 30\n");
+}
+
+// Gives |path| to the other user, as if he had made it.
+void GiveAway(const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path; }
+
+}  // namespace
+
+// A side file GDAL reads with a map (its metadata, its header) that another
+// user has put beside the user's map in a sticky folder, where he cannot
+// replace the map itself, refuses the map before the run, naming the side
+// file and its owner; the same file of the user's own is read as before.
+TEST_F(InputRoadTest, AnotherUsersSideFileRefusesTheMapBeforeTheRun) {
+    const fs::path sticky = m_Dir / "sticky";
+    Folder(sticky, fs::perms::all | fs::perms::sticky_bit);
+    WriteGrid(sticky / "land.tif", 40, 50);
+    WriteBil(sticky / "g.bil", sticky / "g.hdr");
+    const fs::path model = SaveModel({sticky / "land.tif"}, m_Dir / "base" / "base.vds");
+    struct Case {
+        const char* what;
+        const char* layer;  // the batch line
+        const char* side;
+        const char* text;
+        bool own_runs;  // the user's own side file of this text runs
+    };
+    const Case cases[] = {
+        {"60 m cells", "land.tif, x, 999, x, x, 1, x, IDF_GeoTIFF", "land.tif.aux.xml",
+         "<PAMDataset><GeoTransform>500000, 60, 0, 4000000, 0, -60</GeoTransform></PAMDataset>\n", true},
+        {"no-data 1", "land.tif, x, 999, x, x, 1, x, IDF_GeoTIFF", "land.tif.aux.xml",
+         "<PAMDataset><PAMRasterBand band=\"1\"><NoDataValue>1</NoDataValue></PAMRasterBand></PAMDataset>\n",
+         false},
+        {"EHdr header", "g.bil, x, 999, x, x, 1, x, IDF_EHDR", "g.hdr", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path side = sticky / c.side;
+        if (c.text) vlmtest::WriteFileBytes(side, c.text);
+        const fs::path batch = m_Dir / "side.vbl";
+        vlmtest::WriteFileBytes(batch, U8(sticky) + "/" + c.layer + "\n");
+        std::vector<std::string> args = Args(model);
+        args.insert(args.end(), {"-b", U8(batch)});
+        GiveAway(side);
+        vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
+        EXPECT_EQ(run.code, 5) << run.out;
+        EXPECT_TRUE(run.Has("GDAL reads the file " + U8(side) + " with it, and it belongs to another user (nobody), "
+                            "in the sticky folder"))
+            << run.out;
+        EXPECT_FALSE(run.Has("check: OK")) << run.out;
+        EXPECT_FALSE(run.Has("Results saved")) << run.out;
+        ASSERT_EQ(::lchown(side.c_str(), 0, 0), 0);
+        if (c.own_runs) {
+            run = Launch(VLM_CMD_PATH, args);
+            EXPECT_EQ(run.code, 0) << run.out;
+        }
+        if (c.text) fs::remove(side);
+        for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+    }
+}
+
+// GDAL looks for overviews of a map where a side file names them (an
+// OVERVIEW_FILE entry of its metadata, an overview file that is a virtual
+// raster naming another file): nothing of that is ever opened, on any route,
+// so a named pipe named there hangs nothing; another user's metadata file
+// refuses the map.
+TEST_F(InputRoadTest, NoFileIsOpenedBecauseASideFileNamesIt) {
+    const fs::path sticky = m_Dir / "sticky";
+    Folder(sticky, fs::perms::all | fs::perms::sticky_bit);
+    WriteBil(sticky / "g.bil", sticky / "g.hdr");
+    const fs::path pipe = m_Dir / "vlmsidepipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    const std::string aux = "<PAMDataset><Metadata domain=\"OVERVIEWS\"><MDI key=\"OVERVIEW_FILE\">" + U8(pipe) +
+                            "</MDI></Metadata></PAMDataset>\n";
+    const std::string ovr = "<VRTDataset rasterXSize=\"25\" rasterYSize=\"20\"><VRTRasterBand dataType=\"Int16\" "
+                            "band=\"1\"><SimpleSource><SourceFilename relativeToVRT=\"0\">" +
+                            U8(pipe) + "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>"
+                                       "</VRTDataset>\n";
+    struct Case {
+        const char* what;
+        const char* side;
+        const std::string* text;
+        bool foreign;
+    };
+    const Case cases[] = {
+        {"own metadata", "g.bil.aux.xml", &aux, false},
+        {"another user's metadata", "g.bil.aux.xml", &aux, true},
+        {"own overviews", "g.bil.ovr", &ovr, false},
+    };
+    const char* const routes[] = {", x, 999, x, x, 1, x, IDF_EHDR", ", 30, 999, 40, 50, 1, 0, IDF_16BIT"};
+    int runs = 0;
+    for (const Case& c : cases) {
+        for (const char* route : routes) {
+            SCOPED_TRACE(std::string(c.what) + route);
+            const fs::path side = sticky / c.side;
+            vlmtest::WriteFileBytes(side, *c.text);
+            if (c.foreign) GiveAway(side);
+            const fs::path batch = m_Dir / "side.vbl";
+            vlmtest::WriteFileBytes(batch, U8(sticky / "g.bil") + route + "\n");
+            std::vector<std::string> args = {"-k", "5", "120", VLM_CMD_PATH};
+            for (const std::string& a : Args(model)) args.push_back(a);
+            args.insert(args.end(), {"-b", U8(batch)});
+            // Any look at the pipe's name stops the run: none may come.
+            vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, "/usr/bin/timeout", args,
+                                   m_Dir / ("side " + std::to_string(++runs)),
+                                   vlmtest::PauseStop{"openat,open,stat,lstat,fstatat", "vlmsidepipe", "before", 0});
+            EXPECT_FALSE(run.Reached());
+            const vlmtest::ProgramRun& ran = run.Finish();
+            EXPECT_EQ(ran.code, c.foreign ? 5 : 0) << ran.out;
+            EXPECT_EQ(ran.Has("it belongs to another user (nobody)"), c.foreign) << ran.out;
+            fs::remove(side);
+            for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+        }
+    }
+}
+
+// A header or world file whose name differs from the grid's in letter case
+// is found as GDAL's own open finds it, on the raw types' route and GDAL's.
+TEST_F(InputRoadTest, AHeaderInAnotherLetterCaseIsFound) {
+    const fs::path maps = m_Dir / "cased";
+    Folder(maps, fs::perms::owner_all);
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    struct Case {
+        const char* grid;
+        const char* header;
+        const char* line;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"dem.bil", "dem.HDR", ", x, 999, x, x, 1, x, IDF_EHDR", 0, "Results saved"},
+        {"dem.bil", "dem.HDR", ", 30, 999, 40, 50, 1, 0, IDF_8BIT", 5, "states the cell type Int16, of 2 bytes a cell"},
+        {"LC.RAW", "lc.hdr", ", 30, 999, 40, 50, 1, 0, IDF_8BIT", 5, "states the cell type Int16, of 2 bytes a cell"},
+        {"LC.RAW", "LC.raw.Hdr", ", 30, 999, 40, 50, 1, 0, IDF_32BIT", 5, "states the cell type Int16, of 2 bytes a cell"},
+    };
+    // The grid's full name with ".hdr" is ENVI's header name.
+    const std::string envi = "ENVI\nsamples = 50\nlines = 40\nbands = 1\ndata type = 2\nbyte order = 0\n"
+                             "interleave = bsq\nheader offset = 0\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + " " + c.header + c.line);
+        WriteBil(maps / c.grid, maps / c.header);
+        if (std::string(c.header).size() > std::string(c.grid).size()) vlmtest::WriteFileBytes(maps / c.header, envi);
+        const fs::path batch = m_Dir / "cased.vbl";
+        vlmtest::WriteFileBytes(batch, U8(maps / c.grid) + c.line + "\n");
+        std::vector<std::string> args = Args(model);
+        args.insert(args.end(), {"-b", U8(batch)});
+        const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
+        EXPECT_EQ(run.code, c.code) << run.out;
+        EXPECT_TRUE(run.Has(c.said)) << run.out;
+        fs::remove_all(maps);
+        Folder(maps, fs::perms::owner_all);
+        for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+    }
+}
+
+// The header of a map GDAL reads is rewritten while the run stands at its
+// first look at the map (the check passed, "Analyzing file" said), its byte
+// order turned: the run refuses the map, saying its header changed, instead
+// of reading other classes than the check saw.
+TEST_F(InputRoadTest, AHeaderRewrittenAfterTheCheckIsRefused) {
+    const fs::path in = m_Dir / "hin";
+    fs::create_directories(in);
+    WriteBil(in / "g.bil", in / "g.hdr");
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    const fs::path batch = m_Dir / "h.vbl";
+    vlmtest::WriteFileBytes(batch, U8(m_Dir / "base" / "base.tif") + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" +
+                                       U8(in / "g.bil") + ", x, 999, x, x, 1, x, IDF_EHDR\n");
+    std::vector<std::string> args = {"-k", "5", "120", VLM_CMD_PATH};
+    for (const std::string& a : Args(model)) args.push_back(a);
+    args.insert(args.end(), {"-b", U8(batch)});
+    const std::string analysing = "Analyzing file: " + U8(in / "g.bil");
+    int runs = 0;
+    const auto stop = [&](int skip) {
+        const fs::path scratch = m_Dir / ("hpause " + std::to_string(++runs));
+        return std::make_unique<vlmtest::PausedRun>(PAUSE_AT_CALL_PATH, "/usr/bin/timeout", args, scratch,
+                                                    vlmtest::PauseStop{"stat,openat", "g.bil", "after", skip});
+    };
+    const auto past = [&](int skip) {
+        const fs::path scratch = m_Dir / ("hpause " + std::to_string(runs + 1));
+        const auto run = stop(skip);
+        return !run->Reached() || vlmtest::ReadFileBytes(scratch / "stdout.txt").find(analysing) != std::string::npos;
+    };
+    int lo = 0, hi = 1024;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (past(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const auto run = stop(lo);
+    ASSERT_TRUE(run->Reached());
+    std::string header = vlmtest::ReadFileBytes(in / "g.hdr");
+    header[std::string("BYTEORDER ").size()] = 'M';
+    vlmtest::WriteFileBytes(in / "g.hdr", header);
+    const vlmtest::ProgramRun ran = run->Finish();
+    EXPECT_EQ(ran.code, 5) << ran.out;
+    EXPECT_TRUE(ran.Has("The file \"" + U8(in / "g.bil") + "\" was not read: it changed after the model was "
+                        "checked (its header g.hdr changed)"))
+        << ran.out;
+    EXPECT_FALSE(ran.Has("bytes, now")) << ran.out;
 }

@@ -8,8 +8,6 @@
 #include <climits>
 #include <cerrno>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -34,100 +32,6 @@ std::wstring SpecialFileProblem(const std::wstring& path) {
     CInputFile file;
     std::wstring reason;
     return file.Open(path, reason) == InputRead::Refused ? reason : std::wstring();
-}
-
-InputIdentity IdentityOf(const struct stat& st) {
-    InputIdentity id;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.modified_s = static_cast<int64_t>(st.st_mtim.tv_sec);
-    id.modified_ns = static_cast<int64_t>(st.st_mtim.tv_nsec);
-    return id;
-}
-
-namespace {
-
-// What the last consistency check saw, by name and by kind (file or grid).
-struct SeenInputs {
-    std::mutex lock;
-    int checking = 0;
-    int running = 0;
-    std::map<std::pair<std::wstring, bool>, InputIdentity> seen;
-};
-
-SeenInputs& Seen() {
-    static SeenInputs inputs;
-    return inputs;
-}
-
-bool SameFile(const InputIdentity& a, const InputIdentity& b) {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_s == b.modified_s &&
-           a.modified_ns == b.modified_ns;
-}
-
-bool SameGrid(const InputIdentity& a, const InputIdentity& b) {
-    const bool same_nodata = a.has_nodata == b.has_nodata &&
-                             (!a.has_nodata || a.nodata == b.nodata || (a.nodata != a.nodata && b.nodata != b.nodata));
-    return a.rows == b.rows && a.cols == b.cols && a.cell_type == b.cell_type && same_nodata;
-}
-
-std::wstring GridText(const InputIdentity& id) {
-    return wfmt(L"%d rows, %d columns", id.rows, id.cols);
-}
-
-}  // namespace
-
-CInputCheckScope::CInputCheckScope() {
-    std::lock_guard<std::mutex> hold(Seen().lock);
-    Seen().seen.clear();
-    ++Seen().checking;
-}
-
-CInputCheckScope::~CInputCheckScope() {
-    std::lock_guard<std::mutex> hold(Seen().lock);
-    --Seen().checking;
-}
-
-CInputRunScope::CInputRunScope() {
-    std::lock_guard<std::mutex> hold(Seen().lock);
-    ++Seen().running;
-}
-
-CInputRunScope::~CInputRunScope() {
-    std::lock_guard<std::mutex> hold(Seen().lock);
-    --Seen().running;
-}
-
-std::wstring HoldToSeen(const std::wstring& path, const InputIdentity& now) {
-    SeenInputs& inputs = Seen();
-    std::lock_guard<std::mutex> hold(inputs.lock);
-    const auto key = std::make_pair(path, now.grid);
-    if (inputs.checking > 0) {
-        inputs.seen[key] = now;
-        return std::wstring();
-    }
-    const auto found = inputs.seen.find(key);
-    if (inputs.running == 0 || found == inputs.seen.end()) return std::wstring();
-    const InputIdentity& then = found->second;
-    const std::wstring again = L"; check the model and run it again";
-    if (now.grid) {
-        if (SameGrid(then, now)) return std::wstring();
-        if (then.rows != now.rows || then.cols != now.cols)
-            return wfmt(L"it changed after the model was checked (it held %s, now %s)", GridText(then),
-                        GridText(now)) +
-                   again;
-        return L"it changed after the model was checked (its cell type or no-data value is not the one checked)" +
-               again;
-    }
-    if (SameFile(then, now)) return std::wstring();
-    if (then.device != now.device || then.inode != now.inode)
-        return L"it is not the file the model was checked with: another file was put under its name after the "
-               L"check" +
-               again;
-    return wfmt(L"it changed after the model was checked (it held %d bytes, now %d)", static_cast<int64_t>(then.size),
-                static_cast<int64_t>(now.size)) +
-           again;
 }
 
 InputRead CInputFile::Open(const std::wstring& path, std::wstring& reason) {

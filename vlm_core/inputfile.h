@@ -1,7 +1,8 @@
 // Outside input files: each is opened by the road of a save (its name walked
 // once, a link followed only where nobody but the user can have put it), only
 // a regular file is read, without waiting, text files up to a stated size,
-// and a run reads the very file its consistency check saw.
+// and a run reads the very file its consistency check saw (see
+// inputidentity.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "fdchores.h"
+#include "inputidentity.h"
 #include "pathwalk.h"
 
 namespace vlm {
@@ -33,49 +35,6 @@ std::wstring SpecialFileProblem(const std::wstring& path);
 // no access: the reason is the system's); refused (a special file, or larger
 // than the bound).
 enum class InputRead { Ok, CannotOpen, Refused };
-
-// What a run holds an input file to: the file the check opened, and for a map
-// read through the raster library also its grid as the library states it.
-struct InputIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t modified_s = 0;
-    int64_t modified_ns = 0;
-    bool grid = false;
-    int32_t rows = 0;
-    int32_t cols = 0;
-    int32_t cell_type = 0;
-    bool has_nodata = false;
-    double nodata = 0.0;
-};
-
-// The file part of an identity, from the status of the open file.
-InputIdentity IdentityOf(const struct stat& st);
-
-// While one lives, every input file opened is noted as the check saw it,
-// the notes of an earlier check dropped first.
-class CInputCheckScope {
-public:
-    CInputCheckScope();
-    ~CInputCheckScope();
-    CInputCheckScope(const CInputCheckScope&) = delete;
-    CInputCheckScope& operator=(const CInputCheckScope&) = delete;
-};
-
-// While one lives, every input file opened must be the one the check saw
-// under its name (a file the check did not open is taken as it is).
-class CInputRunScope {
-public:
-    CInputRunScope();
-    ~CInputRunScope();
-    CInputRunScope(const CInputRunScope&) = delete;
-    CInputRunScope& operator=(const CInputRunScope&) = delete;
-};
-
-// Notes |now| for |path| while a check runs; while a run runs, the reason
-// (a clause) when it differs from what the check saw, else empty.
-std::wstring HoldToSeen(const std::wstring& path, const InputIdentity& now);
 
 // An outside input file opened by the road of a save: its name walked once
 // (WalkFor::Load), its last component opened through the folder found,

@@ -523,6 +523,26 @@ bool OwnedByUserIn(uid_t owner, int folderFd) {
     return OwnerMadeUpBy(folderFd, shown) && shown == owner;
 }
 
+std::wstring SideFileDoubt(int folderFd, const struct stat& folder, const struct stat& entry, const fs::path& shown) {
+    // The folder's owner may change what is in it, but the file the user gave
+    // stands there too: only what others can add beside it is doubted.
+    const unsigned doubts = DoubtsOf(folder, entry) & (OTHERS_WRITE | GROUP_WRITE | FOREIGN_ENTRY);
+    if (Plain(entry.st_uid) || doubts == 0 || OwnedByUserIn(entry.st_uid, folderFd)) return std::wstring();
+    const std::wstring owner = wfmt(L"it belongs to another user (%s), ", UserName(entry.st_uid));
+    const auto mode = static_cast<int64_t>(folder.st_mode & 07777);
+    switch (FirstOf(doubts)) {
+        case OTHERS_WRITE:
+            return owner + wfmt(L"in a folder others can write to (mode %04o, not sticky), where anybody can have put it",
+                                mode);
+        case GROUP_WRITE:
+            return owner + wfmt(L"in a folder that the group %s can write to (mode %04o, not sticky), where any member "
+                                L"of that group can have put it",
+                                NameOf<struct group, gid_t>(folder.st_gid, ::getgrgid_r, &group::gr_name), mode);
+        default:
+            return owner + wfmt(L"in the sticky folder '%s', where that user can have put it", FromPath(shown));
+    }
+}
+
 bool ReadLinkWhole(int dirfd, const std::string& name, std::string& text) {
     // The size lstat shows is only a hint (0 for the links of /proc, and a
     // link can be replaced meanwhile): the text is whole only when it leaves

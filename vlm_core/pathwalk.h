@@ -88,6 +88,14 @@ bool OwnerMadeUpBy(int folderFd, uid_t& owner);
 // is not the user).
 bool OwnedByUserIn(uid_t owner, int folderFd);
 
+// Why the entry |entry| of the folder open as |folderFd| (its status
+// |folder|, shown |shown|) is not read beside a file the user gave: another
+// user's file in a folder others can write to, or another user's entry in a
+// sticky folder, as a clause naming its owner; empty when nobody but the user
+// or root can have made or replaced it there.
+std::wstring SideFileDoubt(int folderFd, const struct stat& folder, const struct stat& entry,
+                           const std::filesystem::path& shown);
+
 // The whole text of the link |name| in the folder open as |dirfd| (an empty
 // |name|: the link |dirfd| itself stands for, opened with O_PATH|O_NOFOLLOW),
 // however long, whatever size lstat shows (0 for the links in /proc). False

@@ -1,0 +1,319 @@
+// GDAL opens files by name, the map's own and the side files beside it (a
+// header, a world file, its metadata), and a name opened anew could meet
+// whatever was put under it since; here GDAL's names lead to what a walk holds.
+#include "library_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+
+#include "vlm_core/fdchores.h"
+#include "vlm_core/inputfile.h"
+#include "vlm_core/pathwalk.h"
+#include "vlm_core/textconv.h"
+
+namespace vlm_io {
+
+namespace {
+
+// Names under this file system are "<prefix><folder descriptor>/<leaf>".
+// The map's own leaf gives the very file opened and checked; another leaf is
+// opened in that folder (see CLibraryFolder::OpenBeside). Nothing else is
+// reached through it: no folder below, no name out of it.
+const char kPrefix[] = "/vsivlmwalked/";
+
+// A folder lent to GDAL, and what GDAL read through it.
+struct Loan {
+    std::string leaf;
+    int file = -1;
+    std::filesystem::path shown;
+    std::vector<std::string> listing;
+    bool listed = false;
+    std::map<std::string, vlm::FileStamp> sides;
+    std::wstring refused;
+};
+
+struct Loans {
+    std::mutex lock;
+    std::map<int, Loan> lent;  // by the folder's descriptor
+};
+
+Loans& Loaned() {
+    static Loans loans;
+    return loans;
+}
+
+// The folder and leaf a name stands for (GDAL may hand the callbacks the
+// name with the prefix or without it); an empty leaf for the folder itself.
+bool Split(const char* name, int& folder, std::string& leaf) {
+    if (name == nullptr) return false;
+    const size_t n = sizeof kPrefix - 1;
+    const char* at = std::strncmp(name, kPrefix, n) == 0 ? name + n : name;
+    int fd = 0;
+    int digits = 0;
+    for (; *at >= '0' && *at <= '9' && digits < 9; ++at, ++digits) fd = fd * 10 + (*at - '0');
+    if (digits == 0 || (*at != '/' && *at != '\0')) return false;
+    leaf = *at == '/' ? at + 1 : "";
+    if (leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos) return false;
+    folder = fd;
+    return true;
+}
+
+// A descriptor for the name: a copy of the checked file's own for the map's
+// leaf, else the side file beside it, noted as read (or as refused). -1
+// (errno set) when the name is not a regular file GDAL may read.
+int OpenThrough(const char* name) {
+    int folder = -1;
+    std::string leaf;
+    if (!Split(name, folder, leaf) || leaf.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    Loans& loans = Loaned();
+    std::lock_guard<std::mutex> hold(loans.lock);
+    const auto found = loans.lent.find(folder);
+    if (found == loans.lent.end()) {
+        errno = ENOENT;
+        return -1;
+    }
+    Loan& loan = found->second;
+    if (loan.leaf == leaf) return ::fcntl(loan.file, F_DUPFD_CLOEXEC, 0);
+    struct stat st {};
+    std::wstring why;
+    const int fd = CLibraryFolder::OpenBeside(folder, leaf, loan.shown, st, why);
+    if (fd >= 0) {
+        loan.sides[leaf] = vlm::StampOf(st);
+        return fd;
+    }
+    const int err = errno;
+    // What stands there but is no file is as good as absent (GDAL reads no
+    // side file but a regular one); what another user can have put there
+    // refuses the map.
+    const bool doubted = err == EPERM;
+    if (doubted && loan.refused.empty())
+        loan.refused = vlm::wfmt(L"GDAL reads the file %s with it, and %s",
+                                 vlm::EscapeControls(vlm::FromPath(loan.shown / leaf)), why);
+    errno = doubted ? EACCES : err;
+    return -1;
+}
+
+struct Handle {
+    int fd = -1;
+    vsi_l_offset at = 0;
+    bool eof = false;
+};
+
+int Stat(void*, const char* name, VSIStatBufL* buf, int) {
+    int folder = -1;
+    std::string leaf;
+    if (Split(name, folder, leaf) && leaf.empty()) {
+        std::lock_guard<std::mutex> hold(Loaned().lock);
+        if (Loaned().lent.count(folder) == 0) return -1;
+        return ::fstat64(folder, buf);
+    }
+    const int fd = OpenThrough(name);
+    if (fd < 0) return -1;
+    const int got = ::fstat64(fd, buf);
+    ::close(fd);
+    return got;
+}
+
+char** ReadDir(void*, const char* name, int) {
+    int folder = -1;
+    std::string leaf;
+    if (!Split(name, folder, leaf) || !leaf.empty()) return nullptr;
+    std::lock_guard<std::mutex> hold(Loaned().lock);
+    const auto found = Loaned().lent.find(folder);
+    if (found == Loaned().lent.end() || !found->second.listed) return nullptr;
+    CPLStringList names;
+    for (const std::string& entry : found->second.listing) names.AddString(entry.c_str());
+    return names.StealList();
+}
+
+void* Open(void*, const char* name, const char* access) {
+    // Read only: nothing is ever written beside an input.
+    if (access == nullptr || std::strpbrk(access, "wa+") != nullptr) return nullptr;
+    const int fd = OpenThrough(name);
+    if (fd < 0) return nullptr;
+    return new Handle{fd, 0, false};
+}
+
+vsi_l_offset Tell(void* file) { return static_cast<Handle*>(file)->at; }
+
+int Seek(void* file, vsi_l_offset offset, int whence) {
+    auto* handle = static_cast<Handle*>(file);
+    handle->eof = false;
+    if (whence == SEEK_SET) {
+        handle->at = offset;
+    } else if (whence == SEEK_CUR) {
+        handle->at += offset;
+    } else {
+        struct stat st {};
+        if (::fstat(handle->fd, &st) != 0) return -1;
+        handle->at = static_cast<vsi_l_offset>(st.st_size) + offset;
+    }
+    return 0;
+}
+
+size_t Read(void* file, void* buffer, size_t size, size_t count) {
+    auto* handle = static_cast<Handle*>(file);
+    if (size == 0 || count == 0) return 0;
+    const size_t want = size * count;
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(handle->fd, static_cast<char*>(buffer) + got, want - got,
+                                  static_cast<off_t>(handle->at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    handle->at += got;
+    if (got < want) handle->eof = true;
+    return got / size;
+}
+
+int Eof(void* file) { return static_cast<Handle*>(file)->eof ? 1 : 0; }
+
+int Close(void* file) {
+    auto* handle = static_cast<Handle*>(file);
+    const int closed = ::close(handle->fd);
+    delete handle;
+    return closed;
+}
+
+// Installs the file system once, before any name under it reaches GDAL.
+void Install() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VSIFilesystemPluginCallbacksStruct* callbacks = VSIAllocFilesystemPluginCallbacksStruct();
+        callbacks->stat = Stat;
+        callbacks->read_dir = ReadDir;
+        callbacks->open = Open;
+        callbacks->tell = Tell;
+        callbacks->seek = Seek;
+        callbacks->read = Read;
+        callbacks->eof = Eof;
+        callbacks->close = Close;
+        VSIInstallPluginHandler(kPrefix, callbacks);
+        VSIFreeFilesystemPluginCallbacksStruct(callbacks);
+        // GDAL matches side files to the folder's listing in any letter case
+        // (a "dem.HDR" beside "dem.bil"), as its own open of a map does; the
+        // listing is the walked folder's, taken when it is lent.
+        VSISetPathSpecificOption(kPrefix, "GDAL_DISABLE_READDIR_ON_OPEN", "NO");
+    });
+}
+
+// Whether nobody but the user or root can have put |st| in the folder open
+// as |folder|; else false with |why| and errno EPERM.
+bool Undoubted(int folder, const std::filesystem::path& shown, const struct stat& st, std::wstring& why) {
+    struct stat holder {};
+    if (::fstat(folder, &holder) != 0) {
+        why = vlm::FromUtf8(std::strerror(errno));
+        return false;
+    }
+    why = vlm::SideFileDoubt(folder, holder, st, shown);
+    if (why.empty()) return true;
+    why += L"; a file read with a map is read only where nobody but you can have put it: remove that file, or copy "
+           L"the map into a folder of your own";
+    errno = EPERM;
+    return false;
+}
+
+}  // namespace
+
+int CLibraryFolder::OpenBeside(int folderFd, const std::string& leaf, const std::filesystem::path& shown,
+                               struct stat& st, std::wstring& why) {
+    vlm::CFd fd(vlm::OpenRegularLeaf(folderFd, leaf, st));
+    if (!fd.Valid() && errno == ELOOP) {
+        // A header or world file may be the user's own link to one kept elsewhere.
+        vlm::CWalkedName side;
+        std::wstring refusal;
+        const std::filesystem::path through = vlm::NameThrough(folderFd);
+        if (through.empty() || !vlm::WalkName(through / leaf, vlm::WalkFor::Load, side, refusal)) {
+            const int err = errno;
+            why = refusal.empty() ? vlm::FromUtf8(std::strerror(err)) : vlm::ShownThrough(refusal, folderFd, shown);
+            errno = err;
+            return -1;
+        }
+        fd.Reset(vlm::OpenRegularLeaf(side.FolderFd(), side.Leaf(), st));
+        if (fd.Valid() && !Undoubted(side.FolderFd(), side.FolderShown(), st, why)) return -1;
+    } else if (fd.Valid() || errno == EISDIR || errno == EINVAL) {
+        // Another user's entry is doubted whatever it is.
+        const int err = errno;
+        struct stat entry = st;
+        if (!fd.Valid() && ::fstatat(folderFd, leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) entry = st;
+        if (!Undoubted(folderFd, shown, entry, why)) return -1;
+        errno = err;
+    }
+    if (!fd.Valid()) {
+        const int err = errno;
+        why = err == EISDIR || err == EINVAL ? vlm::TypeProblem(st.st_mode) : vlm::FromUtf8(std::strerror(err));
+        errno = err;
+        return -1;
+    }
+    return fd.Release();
+}
+
+CLibraryFolder::~CLibraryFolder() { Withdraw(); }
+
+void CLibraryFolder::Lend(int folderFd, const std::string& leaf, int fileFd, const std::filesystem::path& shown) {
+    Withdraw();
+    Install();
+    Loan loan;
+    loan.leaf = leaf;
+    loan.file = fileFd;
+    loan.shown = shown;
+    loan.listed = vlm::ListFolder(folderFd, loan.listing);
+    {
+        std::lock_guard<std::mutex> hold(Loaned().lock);
+        Loaned().lent[folderFd] = std::move(loan);
+    }
+    m_Folder = folderFd;
+    m_Name = FolderName() + "/" + leaf;
+}
+
+void CLibraryFolder::Withdraw() {
+    if (m_Folder < 0) return;
+    std::lock_guard<std::mutex> hold(Loaned().lock);
+    Loaned().lent.erase(m_Folder);
+    m_Folder = -1;
+    m_Name.clear();
+}
+
+std::string CLibraryFolder::FolderName() const { return kPrefix + std::to_string(m_Folder); }
+
+std::map<std::string, vlm::FileStamp> CLibraryFolder::SidesRead() const {
+    std::lock_guard<std::mutex> hold(Loaned().lock);
+    const auto found = Loaned().lent.find(m_Folder);
+    return found == Loaned().lent.end() ? std::map<std::string, vlm::FileStamp>() : found->second.sides;
+}
+
+std::wstring CLibraryFolder::SideRefused() const {
+    std::lock_guard<std::mutex> hold(Loaned().lock);
+    const auto found = Loaned().lent.find(m_Folder);
+    return found == Loaned().lent.end() ? std::wstring() : found->second.refused;
+}
+
+std::vector<std::string> CLibraryFolder::Listing() const {
+    std::lock_guard<std::mutex> hold(Loaned().lock);
+    const auto found = Loaned().lent.find(m_Folder);
+    return found == Loaned().lent.end() ? std::vector<std::string>() : found->second.listing;
+}
+
+bool CLibraryFolder::ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes) const {
+    bytes.clear();
+    if (m_Folder < 0 || leaf.empty()) return false;
+    vlm::CFd fd(OpenThrough((FolderName() + "/" + leaf).c_str()));
+    if (!fd.Valid()) return false;
+    return vlm::ReadRestOf(fd.Get(), max_bytes, bytes) == 0;
+}
+
+}  // namespace vlm_io

@@ -1,0 +1,65 @@
+// The program's own read-only GDAL file system: a folder the input road
+// walked is lent to GDAL under a name of its own, which gives the very file
+// opened for the map and reads the side files beside it by the link rule,
+// noting each one read so that the run can hold them to what the check saw.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vlm_core/inputidentity.h"
+
+namespace vlm_io {
+
+class CLibraryFolder {
+public:
+    CLibraryFolder() = default;
+    ~CLibraryFolder();
+    CLibraryFolder(const CLibraryFolder&) = delete;
+    CLibraryFolder& operator=(const CLibraryFolder&) = delete;
+
+    // Lends the folder open as |folderFd| (shown as |shown|) to GDAL, with
+    // |fileFd| the open file it is to be given for |leaf|; held open by the
+    // caller for as long as it is lent.
+    void Lend(int folderFd, const std::string& leaf, int fileFd, const std::filesystem::path& shown);
+    // Takes it back: GDAL's names under it name nothing from then on.
+    void Withdraw();
+    bool Lent() const { return m_Folder >= 0; }
+
+    // The map's name for GDAL, good while lent.
+    const std::string& Name() const { return m_Name; }
+    // GDAL's name of the folder ("<prefix><descriptor>"), as texts of GDAL show it.
+    std::string FolderName() const;
+
+    // The side files GDAL read since the folder was lent, by name, as they
+    // stood when read.
+    std::map<std::string, vlm::FileStamp> SidesRead() const;
+    // Why the first side file GDAL was refused was not read, as a clause
+    // naming it; empty when none was.
+    std::wstring SideRefused() const;
+    // The names in the folder as GDAL is given them (none when it cannot be
+    // listed); GDAL matches a side file's name to them in any letter case.
+    std::vector<std::string> Listing() const;
+    // The whole side file |leaf| (at most |max_bytes|), read as GDAL reads
+    // one, and noted as read; false when it cannot be read.
+    bool ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes) const;
+
+    // The entry |leaf| of the folder |folderFd| (shown |shown|) opened as a
+    // side file: without waiting, a link followed by the input road's rule,
+    // kept only when it is a regular file nobody but the user or root can
+    // have made or replaced there. The descriptor and its status; else -1
+    // and |why| the reason, as a clause.
+    static int OpenBeside(int folderFd, const std::string& leaf, const std::filesystem::path& shown,
+                          struct stat& st, std::wstring& why);
+
+private:
+    int m_Folder = -1;
+    std::string m_Name;
+};
+
+}  // namespace vlm_io
