@@ -1,7 +1,8 @@
 // The road of an input file, through the built vlm_cmd: a layer or a table is
 // reached by the rule of the saves (another user's link in a shared folder
 // leads nowhere, the user's own links still do), only a regular file is read,
-// without waiting, and the run reads the very file its consistency check saw.
+// without waiting, and the run reads the very file its consistency check saw;
+// what GDAL reads beside a map is judged, found and held to the check alike.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
