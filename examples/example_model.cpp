@@ -105,13 +105,10 @@ bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path, struct stat& wr
 bool OpenRegularFile(const fs::path& path, vlm::CFd& file, std::wstring& reason) {
     vlm::CWalkedName walked;
     if (vlm::WalkName(path, vlm::WalkFor::Load, walked, reason)) {
-        file.Reset(::openat(walked.FolderFd(), walked.Leaf().c_str(),
-                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         struct stat st;
-        if (!file.Valid()) reason = vlm::FromUtf8(std::strerror(errno));
-        else if (::fstat(file.Get(), &st) != 0) reason = vlm::FromUtf8(std::strerror(errno));
-        else reason = vlm::TypeProblem(st.st_mode);
-        if (reason.empty()) return true;
+        file.Reset(vlm::OpenRegularLeaf(walked.FolderFd(), walked.Leaf(), st));
+        if (file.Valid()) return true;
+        reason = st.st_mode != 0 ? vlm::TypeProblem(st.st_mode) : vlm::FromUtf8(std::strerror(errno));
     }
     file.Reset(-1);
     return false;

@@ -66,20 +66,8 @@ spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<v
                                                                  : vlm::FileNotReadText(path, reason));
         return spLayerINT32();
     }
-    // The cells come from the very file the walk opened.
-    std::ifstream in(vlm::NameThrough(file.Fd()), std::ios::in | std::ios::binary);
-    if (!in) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
-        return spLayerINT32();
-    }
     // Sizes in 64 bits, checked against the file before anything is read.
-    in.seekg(0, std::ios::end);
-    const std::streamoff file_size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (file_size < 0 || !in) {
-        vlm::LogAdd(vlm::lmtError, L"Cannot open file: " + vlm::EscapeControls(path));
-        return spLayerINT32();
-    }
+    const off_t file_size = file.Status().st_size;
     const int64_t cols = info->get_ColCount();
     const int64_t n = static_cast<int64_t>(info->get_RowCount()) * cols;
     const int64_t whole_elements = static_cast<int64_t>(file_size) / m_Width;
@@ -101,14 +89,10 @@ spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<v
         return spLayerINT32();
     }
 
-    std::vector<char> buffer(static_cast<size_t>(grid_bytes), 0);
-    int64_t read_bytes = 0;
-    try {
-        in.read(buffer.data(), static_cast<std::streamsize>(grid_bytes));
-        read_bytes = static_cast<int64_t>(in.gcount());
-    } catch (const std::ios_base::failure&) {
-        read_bytes = 0;
-    }
+    // The cells come from the very file the walk opened.
+    std::string buffer;
+    const int err = vlm::ReadAt(file.Fd(), 0, static_cast<size_t>(grid_bytes), buffer);
+    const int64_t read_bytes = err == 0 ? static_cast<int64_t>(buffer.size()) : 0;
     const std::wstring cut = ShortfallRefusal(*info, read_bytes / m_Width);  // cut while it was read
     if (!cut.empty()) {
         vlm::LogAdd(vlm::lmtError, cut);

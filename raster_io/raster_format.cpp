@@ -347,12 +347,12 @@ std::optional<NegativeCell> FirstNegativeInFile(const std::wstring& path, int64_
     vlm::CInputFile file;
     std::wstring reason;
     if (file.Open(path, reason) != vlm::InputRead::Ok) return std::nullopt;
-    std::ifstream in(vlm::NameThrough(file.Fd()), std::ios::binary);
-    std::vector<char> block(static_cast<size_t>(width) * 65536);
-    for (int64_t done = 0; done < count && in;) {
+    std::string block;
+    for (int64_t done = 0; done < count;) {
         const int64_t want = std::min<int64_t>(count - done, 65536);
-        in.read(block.data(), static_cast<std::streamsize>(want * width));
-        const int64_t got = static_cast<int64_t>(in.gcount()) / width;
+        if (vlm::ReadAt(file.Fd(), static_cast<off_t>(done * width), static_cast<size_t>(want * width), block) != 0)
+            break;
+        const int64_t got = static_cast<int64_t>(block.size()) / width;
         if (auto found = FirstNegative(block.data(), got, width, done)) return found;
         done += got;
         if (got < want) break;
@@ -374,12 +374,9 @@ bool StartsAsIntegerText(const std::wstring& path) {
     vlm::CInputFile file;
     std::wstring reason;
     if (file.Open(path, reason) != vlm::InputRead::Ok) return false;
-    std::ifstream in(vlm::NameThrough(file.Fd()), std::ios::binary);
-    char head[1024];
-    in.read(head, sizeof head);
-    const std::streamsize n = in.gcount();
-    if (n <= 0) return false;
-    return std::all_of(head, head + n, [](char c) {
+    std::string head;
+    if (vlm::ReadAt(file.Fd(), 0, 1024, head) != 0 || head.empty()) return false;
+    return std::all_of(head.begin(), head.end(), [](char c) {
         return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
                c == '\v' || c == '\f';
     });

@@ -2,10 +2,13 @@
 // user meets it under a window manager: clicks go through the display, the
 // title shows the unsaved mark, closing asks. Also the end line of a run that
 // was cancelled too late to stop anything, and of a run whose batch file had a
-// line that could not be read.
+// line that could not be read; and the test program's own end, bounded.
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -548,4 +551,27 @@ TEST(GuiRunEnd, ABatchFileWithAnUnreadableLineGivesNoLayerToRun)
         EXPECT_FALSE(doc->IsModified());
         CloseAll();
     }
+}
+
+// A test program ends within seconds of its last test: a child of it (its
+// window manager, its X server) that does not answer the stop signal, as one
+// may not on a loaded machine, is killed after a bounded wait instead of
+// being waited for without end.
+TEST(GuiTestEnd, AChildThatIgnoresTheStopSignalIsKilled)
+{
+    vlmtest::TempDir dir;
+    const std::string ready = (dir / "ready").string();
+    std::string script = "trap '' TERM; : > '" + ready + "'; while :; do sleep 1; done";
+    char shell[] = "sh", command[] = "-c";
+    char* args[] = {shell, command, script.data(), nullptr};
+    pid_t child = vlmtest::StartChild(args);
+    ASSERT_GT(child, 0);
+    // The signal is ignored from here on.
+    ASSERT_TRUE(vlmtest::PumpUntil([&ready]() { return fs::exists(ready); }, 60000));
+    const pid_t started = child;
+    vlmtest::StopChild(child);
+    EXPECT_EQ(child, 0);
+    // Reaped: the id names no process of ours any more.
+    EXPECT_EQ(::waitpid(started, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }

@@ -1406,7 +1406,7 @@ ProgramRun RunProgram(const fs::path& folder, const std::string& argument, const
     const fs::path out = folder / "out.txt";
     const fs::path errors = folder / "errors.txt";
     const std::string command = "cd '" + folder.string() + "' && HOME='" + (folder / "home").string() +
-                                "' VLM_GUI_TEST_CLOSE_MS=1500 VLM_GUI_TEST_MENU='" + menu + "' timeout 120 '" +
+                                "' VLM_GUI_TEST_CLOSE_MS=1500 VLM_GUI_TEST_MENU='" + menu + "' timeout -k 10 120 '" +
                                 std::string(VLM_GUI_EXE) + "' " + argument + " > '" + out.string() + "' 2> '" +
                                 errors.string() + "'";
     ProgramRun run;

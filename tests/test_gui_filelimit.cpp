@@ -34,7 +34,7 @@ TEST(GuiFileLimit, AWritePastTheLimitDoesNotEndTheProgram)
     // alone; the shell that notes its exit status writes past no limit.
     const fs::path status = dir.path() / "status.txt";
     const std::string command = "cd '" + dir.path().string() + "' && (trap - XFSZ; ulimit -f 0; HOME='" +
-                                (dir.path() / "home").string() + "' VLM_GUI_TEST_CLOSE_MS=1500 exec timeout 120 '" +
+                                (dir.path() / "home").string() + "' VLM_GUI_TEST_CLOSE_MS=1500 exec timeout -k 10 120 '" +
                                 std::string(VLM_GUI_EXE) + "' start.vmd > /dev/null 2>&1); echo $? > '" +
                                 status.string() + "'";
     std::system(command.c_str());

@@ -31,7 +31,7 @@ Started StartProgram(const fs::path& folder, const std::string& argument)
 {
     const fs::path out = folder / "out.txt";
     const std::string command = "cd '" + folder.string() + "' && HOME='" + (folder / "home").string() +
-                                "' VLM_GUI_TEST_CLOSE_MS=1500 timeout 120 '" + std::string(VLM_GUI_EXE) + "' " +
+                                "' VLM_GUI_TEST_CLOSE_MS=1500 timeout -k 10 120 '" + std::string(VLM_GUI_EXE) + "' " +
                                 argument + " > '" + out.string() + "' 2> /dev/null";
     Started started;
     const int status = std::system(command.c_str());

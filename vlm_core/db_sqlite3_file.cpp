@@ -106,26 +106,6 @@ uint32_t BigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-// Reads up to |length| bytes from the start of |fd| into |bytes| (sized to
-// what was there); 0 or the system's errno.
-int ReadStart(int fd, uint64_t length, std::string& bytes) {
-    bytes.resize(static_cast<size_t>(length));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            bytes.clear();
-            return err;
-        }
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    bytes.resize(done);
-    return 0;
-}
-
 // The SQLite database header: 100 bytes, starting with this text.
 constexpr size_t kHeaderBytes = 100;
 const char kHeaderText[] = "SQLite format 3";
@@ -152,15 +132,18 @@ ModelBytes OpenModelFile(int folder_fd, const std::string& leaf, const struct st
                          CFd& file, std::wstring& reason) {
     reason.clear();
     file.Reset(-1);
-    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    struct stat st {};
     // A save writes nothing through it; it opens it for writing to hold a
     // writer's lock.
-    if (for_save) file.Reset(::openat(folder_fd, leaf.c_str(), O_RDWR | kFlags));
-    if (!file.Valid()) file.Reset(::openat(folder_fd, leaf.c_str(), O_RDONLY | kFlags));
+    if (for_save) file.Reset(OpenRegularLeaf(folder_fd, leaf, st, O_RDWR));
+    if (!file.Valid()) file.Reset(OpenRegularLeaf(folder_fd, leaf, st));
     if (!file.Valid()) {
         const int why = errno;
+        if (st.st_mode != 0) {
+            reason = TypeProblem(st.st_mode);
+            return ModelBytes::Refused;
+        }
         if (why == ENOENT) return ModelBytes::Missing;
-        struct stat st {};
         // A socket cannot be opened at all; it is told as what it is.
         if (why == ENXIO && ::fstatat(folder_fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             !S_ISREG(st.st_mode)) {
@@ -170,10 +153,7 @@ ModelBytes OpenModelFile(int folder_fd, const std::string& leaf, const struct st
         reason = why == ELOOP ? std::wstring(L"it is a link, which is not followed here") : SystemReason(why);
         return ModelBytes::Refused;
     }
-    struct stat st {};
-    if (::fstat(file.Get(), &st) != 0) reason = SystemReason(errno);
-    else if (!S_ISREG(st.st_mode)) reason = TypeProblem(st.st_mode);
-    else if (expected != nullptr && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino))
+    if (expected != nullptr && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino))
         reason = L"the file was replaced by another one meanwhile";
     if (!reason.empty()) {
         file.Reset(-1);
@@ -198,11 +178,11 @@ ModelBytes ReadOpenModel(int fd, std::string& bytes, std::wstring& reason) {
             return ModelBytes::Refused;
         }
         std::string head;
-        int err = ReadStart(fd, kHeaderBytes, head);
+        int err = ReadAt(fd, 0, kHeaderBytes, head);
         uint64_t length = 0;
         if (err == 0 && !head.empty() && !DatabaseLength(head, static_cast<uint64_t>(st.st_size), length))
             return ModelBytes::NotADatabase;
-        if (err == 0 && length > 0) err = ReadStart(fd, length, bytes);
+        if (err == 0 && length > 0) err = ReadAt(fd, 0, static_cast<size_t>(length), bytes);
         if (err != 0) {
             reason = SystemReason(err);
             return ModelBytes::Refused;
@@ -221,10 +201,9 @@ bool HeldForChangeByOther(int fd, int folder_fd, const std::string& leaf) {
     // from the pending byte to the end of the shared range is a writer's.
     if (HeldByOther(fd, F_RDLCK, kPendingByte, kSharedFirst + kSharedSize - kPendingByte)) return true;
     const std::string index = leaf + "-shm";
-    CFd shm(::openat(folder_fd, index.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    return shm.Valid() && ::fstat(shm.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-           HeldByOther(shm.Get(), F_RDLCK, kLogWriterByte, 1);
+    const CFd shm(OpenRegularLeaf(folder_fd, index, st));
+    return shm.Valid() && HeldByOther(shm.Get(), F_RDLCK, kLogWriterByte, 1);
 }
 
 bool OpenInLogModeElsewhere(int fd) { return InLogMode(fd) && HeldByOther(fd, F_WRLCK, kSharedFirst, kSharedSize); }
@@ -256,7 +235,7 @@ bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::stri
     // removing the file; a journal whose header holds anything else is one
     // it would play back.
     std::string head;
-    if (ReadStart(file.Get(), 28, head) != 0) return true;
+    if (ReadAt(file.Get(), 0, 28, head) != 0) return true;
     for (char c : head)
         if (c != 0) return true;
     return false;

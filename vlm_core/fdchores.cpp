@@ -47,15 +47,33 @@ int WriteAllAt(int fd, const void* data, size_t size, off_t offset) {
     return 0;
 }
 
-int OpenRegularLeaf(int folder, const std::string& leaf, struct stat& st) {
+int OpenRegularLeaf(int folder, const std::string& leaf, struct stat& st, int access) {
     st = {};
-    CFd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    CFd fd(::openat(folder, leaf.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
     return fd.Release();
+}
+
+int ReadAt(int fd, off_t offset, size_t length, std::string& bytes) {
+    bytes.resize(length);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, &bytes[done], length - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int err = errno;
+            bytes.clear();
+            return err;
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return 0;
 }
 
 bool ListFolder(int fd, std::vector<std::string>& names) {

@@ -1,9 +1,11 @@
-// The low-level chores every writer of files meets, each done one way here:
-// holding a descriptor, writing all bytes, listing a folder through its
-// descriptor, the backup name, and a rename that never replaces. A chore done
-// by hand a second time is where the next fault hides.
+// The low-level chores every reader and writer of files meets, each done one
+// way here: holding a descriptor, opening a leaf to read, reading and writing
+// all bytes, listing a folder through its descriptor, the backup name, and a
+// rename that never replaces. A chore done by hand a second time is where
+// the next fault hides.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -65,8 +67,15 @@ bool ListFolder(int fd, std::vector<std::string>& names);
 // waited for (a named pipe opens at once), and kept only when it is a
 // regular file. The descriptor, with its status in |st|; else -1 with errno
 // (EISDIR for a folder, EINVAL for another special file, |st| then telling
-// which).
-int OpenRegularLeaf(int folder, const std::string& leaf, struct stat& st);
+// which; |st| stays empty when nothing was opened). |access| O_RDWR opens it
+// for writing too, for a writer's lock.
+int OpenRegularLeaf(int folder, const std::string& leaf, struct stat& st, int access = O_RDONLY);
+
+// Reads up to |length| bytes of the open file |fd| from |offset| on into
+// |bytes| (fewer at the file's end), again after an interruption, leaving the
+// position alone: a file already open is read through its descriptor, never
+// opened again by a name; 0 or the errno (|bytes| emptied).
+int ReadAt(int fd, off_t offset, size_t length, std::string& bytes);
 
 // "<leaf>_bk<n>": where an earlier file is kept.
 std::string BackupLeaf(const std::string& leaf, int n);

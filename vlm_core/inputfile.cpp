@@ -57,22 +57,16 @@ InputRead CInputFile::Open(const std::wstring& path, std::wstring& reason) {
         return fail(err, InputRead::CannotOpen, SystemReason(err));
     }
     // Never followed and never waited for: what stands there now is what is read.
-    m_File.Reset(::openat(m_Walked.FolderFd(), m_Walked.Leaf().c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    m_File.Reset(OpenRegularLeaf(m_Walked.FolderFd(), m_Walked.Leaf(), m_Status));
     if (!m_File.Valid()) {
         const int err = errno;
+        if (m_Status.st_mode != 0)
+            return fail(err, S_ISDIR(m_Status.st_mode) ? InputRead::CannotOpen : InputRead::Refused,
+                        TypeProblem(m_Status.st_mode));
         if (err == ELOOP)
             return fail(err, InputRead::Refused, L"a link was put under its name while it was opened");
         return fail(err, InputRead::CannotOpen, SystemReason(err));
     }
-    if (::fstat(m_File.Get(), &m_Status) != 0) {
-        const int err = errno;
-        return fail(err, InputRead::CannotOpen, SystemReason(err));
-    }
-    const std::wstring kind = TypeProblem(m_Status.st_mode);
-    if (!kind.empty())
-        return fail(S_ISDIR(m_Status.st_mode) ? EISDIR : EINVAL,
-                    S_ISDIR(m_Status.st_mode) ? InputRead::CannotOpen : InputRead::Refused, kind);
     const std::wstring changed = HoldToSeen(path, IdentityOf(m_Status));
     if (!changed.empty()) return fail(ESTALE, InputRead::Refused, changed);
     return InputRead::Ok;

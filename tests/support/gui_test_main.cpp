@@ -4,17 +4,20 @@
 
 #include "gui_test_main.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,15 +114,86 @@ bool g_WindowManagerTried = false;
 bool g_WindowManagerOk = false;
 pid_t g_Server = 0;
 
+// Whether the child |pid| ended within |ms| milliseconds (it is then reaped);
+// a child that is gone already counts as ended.
+bool EndedWithin(pid_t pid, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;)
+    {
+        int status = 0;
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid || (got < 0 && errno != EINTR))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ::usleep(10000);
+    }
+}
+}  // namespace
+
 void StopChild(pid_t& pid)
 {
-    if (pid > 0)
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    if (!EndedWithin(pid, 5000))
     {
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = 0;
+        std::fprintf(stderr, "Process %d did not end on SIGTERM within 5 s; it is killed.\n", static_cast<int>(pid));
+        ::kill(pid, SIGKILL);
+        EndedWithin(pid, 5000);
     }
+    pid = 0;
+}
+
+pid_t StartChild(char* const args[])
+{
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // Only calls safe between a fork and an exec.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::_exit(1);
+    const int nowhere = ::open("/dev/null", O_RDWR);
+    if (nowhere >= 0)
+    {
+        ::dup2(nowhere, 0);
+        ::dup2(nowhere, 1);
+        ::dup2(nowhere, 2);
+    }
+    struct sigaction fresh = {};
+    fresh.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &fresh, nullptr);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execvp(args[0], args);
+    ::_exit(127);
+}
+
+namespace {
+
+// What the program does after its last test, for the line a stuck end writes.
+std::atomic<const char*> g_Ending{"closing the windows the tests left open"};
+
+// Bounds the program's end after its last test, whatever the toolkit, a
+// child or a thread waits for there: past kEndSeconds it says where it was
+// stuck and ends with the tests' own result. Its children end with it (they
+// get a signal when it ends, and none holds its output).
+constexpr int kEndSeconds = 30;
+
+void BoundTheEnd(int result)
+{
+    std::thread([result]() {
+        std::this_thread::sleep_for(std::chrono::seconds(kEndSeconds));
+        std::fprintf(stderr, "The test program did not end within %d s of its last test (stuck %s); it ends now.\n",
+                     kEndSeconds, g_Ending.load());
+        std::fflush(stderr);
+        ::_exit(result);
+    }).detach();
 }
 
 // Whether a window manager announces itself on the display (the property
@@ -162,17 +236,7 @@ bool StartOwnServer(const std::string& size)
     char* args[] = {program, a1.data(), const_cast<char*>(fd.c_str()), a3.data(), a4.data(),
                     const_cast<char*>(screen.c_str()), a6.data(), a7.data(), nullptr};
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        // The server ends with the test program, also when a time-out kills it.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(1);
-        ::execvp(program, args);
-        ::_exit(127);
-    }
+    const pid_t pid = StartChild(args);
     ::close(fds[1]);
     if (pid < 0)
     {
@@ -215,16 +279,24 @@ bool EnsureWindowManager()
         char program[] = "openbox";
         char no_session[] = "--sm-disable";
         char* args[] = {program, no_session, nullptr};
-        pid_t pid = 0;
-        if (::posix_spawnp(&pid, program, nullptr, nullptr, args, environ) != 0)
+        const pid_t pid = StartChild(args);
+        if (pid < 0)
             return false;
         g_WindowManager = pid;
         // When another window manager took the display meanwhile, this one
-        // ends at once and that one serves.
-        g_WindowManagerOk = PumpUntil(WindowManagerServes, 30000);
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            g_WindowManager = 0;
+        // ends at once and that one serves; one that cannot be run (127)
+        // serves nobody.
+        bool missing = false;
+        const auto served = [pid, &missing]() {
+            int status = 0;
+            if (g_WindowManager > 0 && ::waitpid(pid, &status, WNOHANG) == pid)
+            {
+                g_WindowManager = 0;
+                missing = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+            }
+            return missing || WindowManagerServes();
+        };
+        g_WindowManagerOk = PumpUntil(served, 30000) && !missing;
     }
     else
         g_WindowManagerOk = true;
@@ -479,6 +551,7 @@ int main(int argc, char** argv)
         wxGUIEventLoop loop;
         wxEventLoopBase::SetActive(&loop);
         result = RUN_ALL_TESTS();
+        vlmtest::BoundTheEnd(result);
 
         // Close whatever the tests left open, then let the toolkit delete it.
         for (int pass = 0; pass < 3 && !wxTopLevelWindows.empty(); ++pass)
@@ -490,10 +563,15 @@ int main(int argc, char** argv)
         }
         wxEventLoopBase::SetActive(nullptr);
     }
+    vlmtest::g_Ending = "stopping the window manager";
     vlmtest::StopChild(vlmtest::g_WindowManager);
+    vlmtest::g_Ending = "in the program's own exit";
     if (wxTheApp)
         wxTheApp->OnExit();
+    vlmtest::g_Ending = "in the toolkit's clean-up";
     wxEntryCleanup();
+    vlmtest::g_Ending = "stopping the X server";
     vlmtest::StopChild(vlmtest::g_Server);
+    vlmtest::g_Ending = "destroying the program's static objects";
     return result;
 }

@@ -10,6 +10,8 @@
 // needs no display; running them does (the test command runs ctest under
 // xvfb-run).
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +60,20 @@ bool PumpUntil(const std::function<bool()>& pred, int timeout_ms = 5000);
 // running one is used. Returns once a window manager serves the display
 // (bounded wait); false when none could be started.
 bool EnsureWindowManager();
+
+// Starts the program |args| names (args[0], looked up in PATH) as a child of
+// the test program: it ends with the test program (also when a time-out
+// kills it), it has the signals of a fresh program whatever the toolkit's
+// threads block or ignore, and it writes nowhere, so that a child never
+// keeps open the output the test runner reads to the program's end. Its id,
+// or -1.
+pid_t StartChild(char* const args[]);
+
+// Ends a child of the test program (the window manager, the X server): a
+// signal, a bounded wait, then a kill, so that a child that does not answer
+// on a loaded machine never holds the program past its last test. |pid|
+// becomes 0.
+void StopChild(pid_t& pid);
 
 // Pumps events until the windows stop changing: no pending events and the
 // same geometry (size and position of every shown window under top, or of

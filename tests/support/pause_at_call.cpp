@@ -69,9 +69,14 @@ void Handshake() {
     struct stat st;
     const struct timespec step = {0, 2000000};
     // The test gives the go-ahead once it has done its part; a test that died
-    // leaves the program to finish on its own after a while.
-    for (int i = 0; i < 30000; ++i) {
-        if (::syscall(SYS_newfstatat, AT_FDCWD, go.c_str(), &st, 0) == 0) break;
+    // leaves the program to finish on its own after a minute by the clock
+    // (a count of sleeps lasts far longer on a loaded machine).
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const time_t deadline = now.tv_sec + 60;
+    while (::syscall(SYS_newfstatat, AT_FDCWD, go.c_str(), &st, 0) != 0) {
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec >= deadline) break;
         ::nanosleep(&step, nullptr);
     }
     errno = saved;
