@@ -7,6 +7,7 @@
 // sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -212,32 +213,56 @@ TEST_F(MemoryLimits, AFragmentedMapThatRunsOnOneThreadRunsOnMoreWithTheSameFiles
 // A batch whose second layer has no room under the limit halts after the
 // first: no result file is put under the result names, the log says no
 // "Results saved", and the advice on threads is given only where more than
-// one thread is left to lower.
+// one thread is left to lower. The first layer's patch-id raster, written
+// before the halt, is not put beside the map either: an earlier raster there
+// keeps its name and its bytes, none is moved to "_bk1", and no working
+// folder is left.
 TEST_F(MemoryLimits, AHaltedRunPublishesNoResultFile) {
     vlmgen::Grid big;
     big.rows = big.cols = 3000;
     big.values.assign(size_t(3000) * 3000, 1);
     const vlmexample::ExampleFiles files = ExampleOf("halted", big);
+    const fs::path maps = m_Dir.path() / "maps";
+    fs::create_directories(maps);
+    const fs::path first = maps / "first.tif";
+    fs::copy_file(s_Files.raster, first);
     const fs::path batch = m_Dir.path() / "two.vbl";
-    vlmtest::WriteFileBytes(batch, U8(s_Files.raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" + U8(files.raster) +
+    vlmtest::WriteFileBytes(batch, U8(first) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" + U8(files.raster) +
                                        ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const fs::path model = vlmtest::SaveExampleVariant(s_Files, m_Dir.path(), "pid", [](vlm::IModel_CAT& m) {
+        m.set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+        m.set_NumericInt(vlm::NEIGHBORHOOD_RULE, 8);
+    });
+    const fs::path pid = maps / "first_id8.tif";
     const fs::path err = m_Dir.path() / "stderr.txt";
     for (const int threads : {1, 8}) {
         const std::string label = std::to_string(threads) + " threads";
+        vlmtest::WriteFileBytes(pid, "an earlier raster");
         const fs::path base = m_Dir.path() / ("halted" + std::to_string(threads));
-        const vlmtest::ProgramRun r =
-            RunLimited(s_Files.model, 400000, threads, err, {"-b", U8(batch), "-o", U8(base)});
+        const vlmtest::ProgramRun r = RunLimited(model, 400000, threads, err, {"-b", U8(batch), "-o", U8(base)});
         ASSERT_EQ(r.code, 10) << label << "\n" << r.out;
         EXPECT_TRUE(r.Has("Model execution halted.")) << label << "\n" << r.out;
         EXPECT_FALSE(r.Has("Results saved")) << label << "\n" << r.out;
         for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
             EXPECT_FALSE(fs::exists(U8(base) + suffix)) << label << ": " << suffix;
         }
+        EXPECT_FALSE(r.Has("Patch ID file saved")) << label << "\n" << r.out;
+        EXPECT_EQ(vlmtest::ReadFileBytes(pid), "an earlier raster") << label;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(maps)) left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"first.tif", "first_id8.tif"})) << label;
         // On eight the layer is run again on one before the run ends: no
         // thread is left to lower.
         EXPECT_FALSE(r.Has("VLM_THREADS")) << label << "\n" << r.out;
         EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << label;
     }
+    // The same batch without a limit places the raster, the earlier one kept as its backup.
+    const vlmtest::ProgramRun r = RunLimited(model, 0, 8, err, {"-b", U8(batch), "-o", U8(m_Dir.path() / "free")});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("Patch ID file saved as: " + U8(pid))) << r.out;
+    EXPECT_EQ(vlmtest::ReadFileBytes(U8(pid) + "_bk1"), "an earlier raster");
+    EXPECT_NE(vlmtest::ReadFileBytes(pid), "an earlier raster");
 }
 
 // The moving window's log gives the map's rows and columns and the kernel's

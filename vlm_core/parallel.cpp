@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <tbb/blocked_range.h>
@@ -148,11 +149,13 @@ public:
     bool FallBack() {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Failed || m_OneThread || m_Usable <= 1) return false;
-        // The threads made stay (the library cannot be asked to end them
-        // safely mid-run); idle, they cost their stacks alone.
         m_OneThread = true;
         m_Limit.reset();
         m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+        // The threads made stay (the library cannot be asked to end them
+        // safely mid-run); idle, they cost their stacks alone. What the
+        // first attempt freed goes back to the system for the step run again.
+        ReleaseFreeMemory();
         return true;
     }
 
@@ -222,6 +225,8 @@ int32_t get_ThreadCount() {
     return 1;
 }
 
+int32_t get_ThreadsAsked() { return RequestedThreads(); }
+
 int32_t get_ThreadsInUse() { return RequestedThreads() == 1 ? 1 : Pool().InUse(); }
 
 bool FallBackToOneThread() { return RequestedThreads() != 1 && Pool().FallBack(); }
@@ -229,6 +234,8 @@ bool FallBackToOneThread() { return RequestedThreads() != 1 && Pool().FallBack()
 void EndThreadFallBack() {
     if (RequestedThreads() != 1) Pool().EndFallBack();
 }
+
+void ReleaseFreeMemory() { ::malloc_trim(0); }
 
 void SetRunMemoryNeed(uint64_t bytes) { g_RunNeed.store(bytes); }
 
