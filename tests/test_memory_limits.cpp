@@ -18,6 +18,7 @@
 #include "example_model.h"
 #include "support/example_suite.h"
 #include "support/test_support.h"
+#include "vlm_core/engine_nstd.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
@@ -181,33 +182,60 @@ vlmgen::Grid Dominoes(int32_t side) {
     return grid;
 }
 
-// 1500 x 1500 cells in 1.1 million patches: where one thread runs (at the
-// edge of its limit, and well above it), eight run too, and write the same
-// files.
+// Maps of dominoes (800 x 800 cells in 320 000 patches, 1500 x 1500 in 1.1
+// million) with their patch-id rasters: where one thread runs (at the edge
+// of its limit, and well above it), more run too, and write the same files.
+// A layer that runs out of memory on more threads is run again on one with
+// the room a run on one thread has.
 TEST_F(MemoryLimits, AFragmentedMapThatRunsOnOneThreadRunsOnMoreWithTheSameFiles) {
-    const vlmexample::ExampleFiles files = ExampleOf("fragmented", Dominoes(1500));
-    const fs::path model = m_Dir.path() / "fragmented.vmd";
-    ASSERT_TRUE(vlmexample::SaveModel(vlmexample::BuildExampleModel(files), model));
+    const struct Case {
+        int32_t side;
+        std::vector<long> limits;
+        std::vector<int> threads;
+    } cases[] = {
+        {800, {400000L}, {2, 8}},
+        {1500, {960000L, 1100000L}, {8}},
+    };
     const fs::path err = m_Dir.path() / "stderr.txt";
-    bool one_ran = false;
-    for (const long kilobytes : {960000L, 1100000L}) {
-        const std::string at = std::to_string(kilobytes) + " kB";
-        const fs::path one = m_Dir.path() / ("one" + std::to_string(kilobytes));
-        const vlmtest::ProgramRun first = RunLimited(model, kilobytes, 1, err, {"-o", U8(one)});
-        if (first.code != 0) continue;
-        one_ran = true;
-        for (const int threads : {8}) {
-            const fs::path more = m_Dir.path() / ("more" + std::to_string(kilobytes) + "_" + std::to_string(threads));
-            const vlmtest::ProgramRun r = RunLimited(model, kilobytes, threads, err, {"-o", U8(more)});
-            ASSERT_EQ(r.code, 0) << at << ", " << threads << " threads: one thread runs\n" << r.out;
-            EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << at;
-            for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
-                EXPECT_EQ(vlmtest::ReadFileBytes(U8(more) + suffix), vlmtest::ReadFileBytes(U8(one) + suffix))
-                    << at << ", " << threads << " threads: " << suffix;
+    for (const Case& c : cases) {
+        const std::string name = "fragmented" + std::to_string(c.side);
+        const vlmexample::ExampleFiles files = ExampleOf(name, Dominoes(c.side));
+        const fs::path model = m_Dir.path() / (name + ".vmd");
+        std::shared_ptr<vlm::IModel_CAT> built = vlmexample::BuildExampleModel(files);
+        built->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+        ASSERT_TRUE(vlmexample::SaveModel(built, model));
+        const fs::path pid = vlm::ToPath(vlm::CEngine_NSTD::MakePatchIdFileName(
+            vlm::FromPath(files.raster), built->get_NumericInt(vlm::NEIGHBORHOOD_RULE)));
+        bool one_ran = false;
+        for (const long kilobytes : c.limits) {
+            const std::string at = std::to_string(c.side) + " cells a side, " + std::to_string(kilobytes) + " kB";
+            const fs::path one = m_Dir.path() / (name + "_one" + std::to_string(kilobytes));
+            fs::remove(pid);
+            const vlmtest::ProgramRun first = RunLimited(model, kilobytes, 1, err, {"-o", U8(one)});
+            if (first.code != 0) continue;
+            one_ran = true;
+            const std::string pid_of_one = vlmtest::ReadFileBytes(pid);
+            for (const int threads : c.threads) {
+                const fs::path more =
+                    m_Dir.path() / (name + "_more" + std::to_string(kilobytes) + "_" + std::to_string(threads));
+                fs::remove(pid);
+                const vlmtest::ProgramRun r = RunLimited(model, kilobytes, threads, err, {"-o", U8(more)});
+                ASSERT_EQ(r.code, 0) << at << ", " << threads << " threads: one thread runs\n" << r.out;
+                EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << at;
+                for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
+                    EXPECT_EQ(vlmtest::ReadFileBytes(U8(more) + suffix), vlmtest::ReadFileBytes(U8(one) + suffix))
+                        << at << ", " << threads << " threads: " << suffix;
+                }
+                EXPECT_TRUE(vlmtest::ReadFileBytes(pid) == pid_of_one) << at << ", " << threads << " threads: "
+                                                                       << U8(pid);
+                // Fewer threads than asked for are said.
+                if (r.Has("analysed again on 1")) {
+                    EXPECT_TRUE(r.Has("Memory allows 1 of the " + std::to_string(threads) + " threads")) << r.out;
+                }
             }
         }
+        EXPECT_TRUE(one_ran) << c.side << " cells a side: no limit tried lets one thread run";
     }
-    EXPECT_TRUE(one_ran) << "no limit tried lets one thread run";
 }
 
 // A batch whose second layer has no room under the limit halts after the

@@ -34,6 +34,9 @@ namespace {
 // system adds to it.
 constexpr size_t kThreadAddressSpace = size_t(9) << 20;
 
+// The stack of a thread of the pool under a limit of the address space.
+constexpr size_t kLimitedThreadStack = CSideThread::kSideThreadStack;
+
 // Room the threading library takes when it starts (its scheduler, its own
 // allocator's pools), beyond its threads: counted until it has started.
 constexpr uint64_t kPoolStartRoom = uint64_t(32) << 20;
@@ -122,6 +125,13 @@ public:
                                                    tbb::global_control::max_allowed_parallelism)));
         }
         CapHeaps(usable);
+        // Under a limit the threads get small stacks, as the threads beside
+        // the pool do: the system keeps a stack's address space after its
+        // thread is idle or gone, so a step run again on one thread after
+        // more ran out has only what the stacks leave of the room.
+        if (AddressSpaceRoom() != UINT64_MAX && !m_Stacks)
+            m_Stacks = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size,
+                                                             kLimitedThreadStack);
         try {
             if (usable > m_Made) m_Made = MakeThreads(usable);
         } catch (const std::exception&) {
@@ -189,6 +199,7 @@ private:
 
     std::mutex m_Mutex;
     std::unique_ptr<tbb::global_control> m_Limit;
+    std::unique_ptr<tbb::global_control> m_Stacks;  // the stack size of threads made under a limit
     int32_t m_Made = 1;  // the calling thread
     int32_t m_Requested = 0;
     uint64_t m_Need = 0;
