@@ -201,7 +201,8 @@ TEST_F(EngineRoad, PatchIdRasterIsWrittenBesideTheInputByItsDriver) {
     const std::wstring pid = dir.wpath("maps/land_id4.tif");
     const int32_t saved = Find(L"Patch ID file saved as: " + pid, 4);
     EXPECT_GE(saved, 0) << Dump();
-    EXPECT_LT(saved, Find(L"Run 1 ended."));
+    // The raster takes its name once the run is known to end well.
+    EXPECT_GT(saved, Find(L"Run 1 ended.")) << Dump();
     // Same driver: a GeoTIFF whose patch cells hold the ids of a 4-cell labelling in scan order.
     vlmref::RefParams ref;
     ref.rule = 4;
@@ -266,12 +267,13 @@ TEST_F(EngineRoad, FilesThatCannotBeAnalysedAreLoggedAndTheRunGoesOn) {
     }
     for (const std::wstring& good : {first, last})
         EXPECT_LT(Find(L"Analysis failed for file: " + good), 0) << vlm::ToUtf8(good);
-    // A layer without a foreground cell: its patch-id raster first, then the error, then the failure.
+    // A layer without a foreground cell: the error, then the failure; its
+    // patch-id raster is put beside it all the same once the run has ended.
     const int32_t saved = Find(L"Patch ID file saved as: " + dir.wpath("outside_id8.asc"), 4);
     const int32_t none = Find(L"This dataset does not contain a landscape, please review the file content.", 2,
                               Find(L"Analyzing file: " + back));
-    EXPECT_TRUE(saved > Find(L"Analyzing file: " + back) && saved < none &&
-                none < Find(L"Analysis failed for file: " + back))
+    EXPECT_TRUE(none > Find(L"Analyzing file: " + back) && none < Find(L"Analysis failed for file: " + back) &&
+                saved > Find(L"Run 1 ended."))
         << Dump();
     EXPECT_TRUE(std::filesystem::exists(dir / "outside_id8.asc"));
     // A layer of no data only holds no landscape: the check says so, not that the table enables no class.

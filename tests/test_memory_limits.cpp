@@ -7,6 +7,7 @@
 // sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "example_model.h"
 #include "support/example_suite.h"
 #include "support/test_support.h"
+#include "vlm_core/engine_nstd.h"
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
@@ -180,64 +182,115 @@ vlmgen::Grid Dominoes(int32_t side) {
     return grid;
 }
 
-// 1500 x 1500 cells in 1.1 million patches: where one thread runs (at the
-// edge of its limit, and well above it), eight run too, and write the same
-// files.
+// Maps of dominoes (800 x 800 cells in 320 000 patches, 1500 x 1500 in 1.1
+// million) with their patch-id rasters: where one thread runs (at the edge
+// of its limit, and well above it), more run too, and write the same files.
+// A layer that runs out of memory on more threads is run again on one with
+// the room a run on one thread has.
 TEST_F(MemoryLimits, AFragmentedMapThatRunsOnOneThreadRunsOnMoreWithTheSameFiles) {
-    const vlmexample::ExampleFiles files = ExampleOf("fragmented", Dominoes(1500));
-    const fs::path model = m_Dir.path() / "fragmented.vmd";
-    ASSERT_TRUE(vlmexample::SaveModel(vlmexample::BuildExampleModel(files), model));
+    const struct Case {
+        int32_t side;
+        std::vector<long> limits;
+        std::vector<int> threads;
+    } cases[] = {
+        {800, {400000L}, {2, 8}},
+        {1500, {960000L, 1100000L}, {8}},
+    };
     const fs::path err = m_Dir.path() / "stderr.txt";
-    bool one_ran = false;
-    for (const long kilobytes : {960000L, 1100000L}) {
-        const std::string at = std::to_string(kilobytes) + " kB";
-        const fs::path one = m_Dir.path() / ("one" + std::to_string(kilobytes));
-        const vlmtest::ProgramRun first = RunLimited(model, kilobytes, 1, err, {"-o", U8(one)});
-        if (first.code != 0) continue;
-        one_ran = true;
-        for (const int threads : {8}) {
-            const fs::path more = m_Dir.path() / ("more" + std::to_string(kilobytes) + "_" + std::to_string(threads));
-            const vlmtest::ProgramRun r = RunLimited(model, kilobytes, threads, err, {"-o", U8(more)});
-            ASSERT_EQ(r.code, 0) << at << ", " << threads << " threads: one thread runs\n" << r.out;
-            EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << at;
-            for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
-                EXPECT_EQ(vlmtest::ReadFileBytes(U8(more) + suffix), vlmtest::ReadFileBytes(U8(one) + suffix))
-                    << at << ", " << threads << " threads: " << suffix;
+    for (const Case& c : cases) {
+        const std::string name = "fragmented" + std::to_string(c.side);
+        const vlmexample::ExampleFiles files = ExampleOf(name, Dominoes(c.side));
+        const fs::path model = m_Dir.path() / (name + ".vmd");
+        std::shared_ptr<vlm::IModel_CAT> built = vlmexample::BuildExampleModel(files);
+        built->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+        ASSERT_TRUE(vlmexample::SaveModel(built, model));
+        const fs::path pid = vlm::ToPath(vlm::CEngine_NSTD::MakePatchIdFileName(
+            vlm::FromPath(files.raster), built->get_NumericInt(vlm::NEIGHBORHOOD_RULE)));
+        bool one_ran = false;
+        for (const long kilobytes : c.limits) {
+            const std::string at = std::to_string(c.side) + " cells a side, " + std::to_string(kilobytes) + " kB";
+            const fs::path one = m_Dir.path() / (name + "_one" + std::to_string(kilobytes));
+            fs::remove(pid);
+            const vlmtest::ProgramRun first = RunLimited(model, kilobytes, 1, err, {"-o", U8(one)});
+            if (first.code != 0) continue;
+            one_ran = true;
+            const std::string pid_of_one = vlmtest::ReadFileBytes(pid);
+            for (const int threads : c.threads) {
+                const fs::path more =
+                    m_Dir.path() / (name + "_more" + std::to_string(kilobytes) + "_" + std::to_string(threads));
+                fs::remove(pid);
+                const vlmtest::ProgramRun r = RunLimited(model, kilobytes, threads, err, {"-o", U8(more)});
+                ASSERT_EQ(r.code, 0) << at << ", " << threads << " threads: one thread runs\n" << r.out;
+                EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << at;
+                for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
+                    EXPECT_EQ(vlmtest::ReadFileBytes(U8(more) + suffix), vlmtest::ReadFileBytes(U8(one) + suffix))
+                        << at << ", " << threads << " threads: " << suffix;
+                }
+                EXPECT_TRUE(vlmtest::ReadFileBytes(pid) == pid_of_one) << at << ", " << threads << " threads: "
+                                                                       << U8(pid);
+                // Fewer threads than asked for are said.
+                if (r.Has("analysed again on 1")) {
+                    EXPECT_TRUE(r.Has("Memory allows 1 of the " + std::to_string(threads) + " threads")) << r.out;
+                }
             }
         }
+        EXPECT_TRUE(one_ran) << c.side << " cells a side: no limit tried lets one thread run";
     }
-    EXPECT_TRUE(one_ran) << "no limit tried lets one thread run";
 }
 
 // A batch whose second layer has no room under the limit halts after the
 // first: no result file is put under the result names, the log says no
 // "Results saved", and the advice on threads is given only where more than
-// one thread is left to lower.
+// one thread is left to lower. The first layer's patch-id raster, written
+// before the halt, is not put beside the map either: an earlier raster there
+// keeps its name and its bytes, none is moved to "_bk1", and no working
+// folder is left.
 TEST_F(MemoryLimits, AHaltedRunPublishesNoResultFile) {
     vlmgen::Grid big;
     big.rows = big.cols = 3000;
     big.values.assign(size_t(3000) * 3000, 1);
     const vlmexample::ExampleFiles files = ExampleOf("halted", big);
+    const fs::path maps = m_Dir.path() / "maps";
+    fs::create_directories(maps);
+    const fs::path first = maps / "first.tif";
+    fs::copy_file(s_Files.raster, first);
     const fs::path batch = m_Dir.path() / "two.vbl";
-    vlmtest::WriteFileBytes(batch, U8(s_Files.raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" + U8(files.raster) +
+    vlmtest::WriteFileBytes(batch, U8(first) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" + U8(files.raster) +
                                        ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+    const fs::path model = vlmtest::SaveExampleVariant(s_Files, m_Dir.path(), "pid", [](vlm::IModel_CAT& m) {
+        m.set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+        m.set_NumericInt(vlm::NEIGHBORHOOD_RULE, 8);
+    });
+    const fs::path pid = maps / "first_id8.tif";
     const fs::path err = m_Dir.path() / "stderr.txt";
     for (const int threads : {1, 8}) {
         const std::string label = std::to_string(threads) + " threads";
+        vlmtest::WriteFileBytes(pid, "an earlier raster");
         const fs::path base = m_Dir.path() / ("halted" + std::to_string(threads));
-        const vlmtest::ProgramRun r =
-            RunLimited(s_Files.model, 400000, threads, err, {"-b", U8(batch), "-o", U8(base)});
+        const vlmtest::ProgramRun r = RunLimited(model, 400000, threads, err, {"-b", U8(batch), "-o", U8(base)});
         ASSERT_EQ(r.code, 10) << label << "\n" << r.out;
         EXPECT_TRUE(r.Has("Model execution halted.")) << label << "\n" << r.out;
         EXPECT_FALSE(r.Has("Results saved")) << label << "\n" << r.out;
         for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
             EXPECT_FALSE(fs::exists(U8(base) + suffix)) << label << ": " << suffix;
         }
+        EXPECT_FALSE(r.Has("Patch ID file saved")) << label << "\n" << r.out;
+        EXPECT_EQ(vlmtest::ReadFileBytes(pid), "an earlier raster") << label;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(maps)) left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"first.tif", "first_id8.tif"})) << label;
         // On eight the layer is run again on one before the run ends: no
         // thread is left to lower.
         EXPECT_FALSE(r.Has("VLM_THREADS")) << label << "\n" << r.out;
         EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << label;
     }
+    // The same batch without a limit places the raster, the earlier one kept as its backup.
+    const vlmtest::ProgramRun r = RunLimited(model, 0, 8, err, {"-b", U8(batch), "-o", U8(m_Dir.path() / "free")});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("Patch ID file saved as: " + U8(pid))) << r.out;
+    EXPECT_EQ(vlmtest::ReadFileBytes(U8(pid) + "_bk1"), "an earlier raster");
+    EXPECT_NE(vlmtest::ReadFileBytes(pid), "an earlier raster");
 }
 
 // The moving window's log gives the map's rows and columns and the kernel's

@@ -630,7 +630,8 @@ TEST_F(Sampling, RandomWindowsOnBackgroundAreCountedAsWithoutLandscape) {
                                      L"border allowance.",
                                      static_cast<int32_t>(30 - sets.size())),
                            4);
-    EXPECT_TRUE(a >= 0 && a < b && b < c) << Dump();
+    // The grid takes its name once the run is known to end well.
+    EXPECT_TRUE(a >= 0 && a < c && Find(L"Run 1 ended.") < b) << Dump();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "layer.h"
 #include "model_cat.h"
 #include "parallel.h"
+#include "publish_hold.h"
 #include "session.h"
 #include "textconv.h"
 #include "vlm_exception.h"
@@ -57,6 +58,9 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     m_FailedFiles = 0;
     m_UnreadBatchLines = 0;
     m_UnsavedRasters = 0;
+    // What the run puts beside its inputs waits until the run is known to
+    // end well: a halted run leaves nothing beside a map.
+    CPublishHold held_outputs;
     try {
         // A map dropped from the batch file leaves the run short: it is said
         // before the layers run, and the run does not count as a success.
@@ -92,6 +96,10 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
         m_Halted = true;
         LogAdd(lmtError, L"Unknown error encountered. Model execution halted.");
     }
+    // The analysis is over: what it freed goes back to the system, so that
+    // what follows (placing the outputs, the save of the results) has it.
+    ReleaseFreeMemory();
+    if (!m_Halted) PlaceHeldOutputs(held_outputs);
     m_Progress->SetState(psFinished);
     return m_ResultSets;
 }
@@ -104,6 +112,18 @@ uint64_t CellsOf(const ILayer_INFO<int32_t>& record) {
 }
 
 }  // namespace
+
+void CEngine_BASE::PlaceHeldOutputs(CPublishHold& held) {
+    try {
+        if (!held.PlaceAll()) NoteRasterNotSaved();
+    } catch (const std::bad_alloc&) {
+        m_Halted = m_OutOfMemory = true;
+        LogOutOfMemory();
+    } catch (const std::exception& e) {
+        m_Halted = true;
+        LogAdd(lmtError, wfmt(L"Unexpected error encountered: [%s]. Model execution halted.", FromUtf8(e.what())));
+    }
+}
 
 void CEngine_BASE::LogOutOfMemory() {
     LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
@@ -147,11 +167,17 @@ void CEngine_BASE::AnalyseFileFallingBack(const std::shared_ptr<ILayer_INFO<int3
     const size_t kept = m_ResultSets.size();
     const int32_t failed = m_FailedFiles, unsaved = m_UnsavedRasters;
     const std::wstring name = record->get_NameExternal();
+    CPublishHold* const held = CPublishHold::Active();
+    const size_t held_before = held ? held->Count() : 0;
     const auto fall_back = [&]() {
         const int32_t threads = get_ThreadsInUse();
+        // What the first attempt wrote beside the map goes with it.
+        if (held) held->DropFrom(held_before);
         if (!FallBackToOneThread()) return false;
         LogAdd(lmtWarning, wfmt(L"Memory ran out on %d threads; the layer is analysed again on 1: %s", threads,
                                 record->get_NameExternal()));
+        LogAdd(lmtWarning, wfmt(L"Memory allows %d of the %d threads asked for; the run goes on with %d.", 1,
+                                get_ThreadsAsked(), 1));
         std::vector<std::shared_ptr<IResultsetSTD>> dropped(m_ResultSets.begin() + static_cast<std::ptrdiff_t>(kept),
                                                             m_ResultSets.end());
         m_ResultSets.resize(kept);

@@ -12,6 +12,7 @@
 namespace vlm {
 
 class ILayer_INT32;
+class CPublishHold;
 
 class CEngine_BASE : public IVLM_Engine {
 public:
@@ -85,6 +86,9 @@ private:
     int32_t m_UnreadBatchLines = 0;
     int32_t m_UnsavedRasters = 0;
     bool LevelRequired(int32_t level, int32_t switch_id);
+    // Puts what the run held beside its inputs under its names (a run not
+    // halted); a raster that cannot be placed leaves the run no success.
+    void PlaceHeldOutputs(CPublishHold& held);
     // The memory message, with the advice to run on fewer threads where more than one ran.
     void LogOutOfMemory();
     // A layer that ran out of memory on more than one thread is analysed

@@ -121,20 +121,25 @@ bool CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
     // whole; an earlier file stays under the name until then and is kept as
     // a backup. A folder under the name is left alone: the save looks at the
     // name through the folder it walked, not by the name again.
-    const RasterSaveResult result = SaveRasterWhole(name, true, [&pid_layer](const std::wstring& temp) {
-        auto session = get_Session();
-        const double outside = PidOutsideValue(pid_layer->get_LayerInfo());
-        return session &&
-               session->get_IOServices()->SaveLayerINT32DeclaringNoData(pid_layer, temp, outside) == vlmSuccess;
-    });
-    if (result.saved) {
-        LogAdd(lmtMessage, wfmt(L"Patch ID file saved as: %s", result.written));
-        if (!result.backup.empty()) LogAdd(lmtMessage, wfmt(L"Earlier file moved to: %s", result.backup));
-        return true;
-    }
-    for (const std::wstring& error : result.errors) LogAdd(lmtError, error);
-    LogAdd(lmtMessage, wfmt(L"Failed to save Patch ID file as: %s", name));
-    return false;
+    const auto report = [name](const RasterSaveResult& result) {
+        if (result.saved) {
+            LogAdd(lmtMessage, wfmt(L"Patch ID file saved as: %s", result.written));
+            if (!result.backup.empty()) LogAdd(lmtMessage, wfmt(L"Earlier file moved to: %s", result.backup));
+            return;
+        }
+        for (const std::wstring& error : result.errors) LogAdd(lmtError, error);
+        LogAdd(lmtMessage, wfmt(L"Failed to save Patch ID file as: %s", name));
+    };
+    const RasterSaveResult result = SaveRasterWhole(
+        name, true,
+        [&pid_layer](const std::wstring& temp) {
+            auto session = get_Session();
+            const double outside = PidOutsideValue(pid_layer->get_LayerInfo());
+            return session &&
+                   session->get_IOServices()->SaveLayerINT32DeclaringNoData(pid_layer, temp, outside) == vlmSuccess;
+        },
+        nullptr, std::wstring(), report);
+    return result.saved;
 }
 
 int32_t CEngine_NSTD::AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "fdchores.h"
@@ -19,6 +20,7 @@
 #include "pathwalk.h"
 #include "privatefolder.h"
 #include "publish.h"
+#include "publish_hold.h"
 #include "textconv.h"
 #include "vlm_services.h"
 
@@ -45,76 +47,23 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-}  // namespace
-
-std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier, const std::wstring& extension) {
-    const std::wstring target = extension.empty() || EndsWith(path, extension) ? path : path + extension;
-    CWalkedName walked;
-    std::wstring refusal;
-    if (!WalkName(ToPath(path), WalkFor::Beside, walked, refusal))
-        return wfmt(L"Cannot save '%s': %s.", target, refusal);
-    const std::string leaf = ToPath(target).filename().string();
-    if (leaf.size() > NAME_MAX) return wfmt(L"Cannot save '%s': the name is longer than a file name can be.", target);
-    // An earlier raster is kept under its backup name, which must fit a name.
-    struct stat st;
-    if (keepEarlier && ::fstatat(walked.FolderFd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        BackupLeaf(leaf, 1).size() > NAME_MAX)
-        return wfmt(L"Cannot save '%s': the earlier file's backup name '%s' is longer than a file name can be.",
-                    target, FromPath(ToPath(target).parent_path() / BackupLeaf(leaf, 1)));
-    // The save's private folder, made and taken away again: on a disk that
-    // takes no file, or for a name too long, it cannot be made.
-    const CPrivateFolder work(walked);
-    if (!work.IsMade()) return wfmt(L"Cannot save '%s': %s.", target, work.ErrorText());
-    return std::wstring();
-}
-
-RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
-                                 const std::function<bool(const std::wstring&)>& write,
-                                 const std::function<std::wstring()>& nextName, const std::wstring& extension) {
-    RasterSaveResult result;
-    // A failure is told under the name the driver means for the raster.
-    result.target = extension.empty() || EndsWith(path, extension) ? path : path + extension;
+// Gives every file |work| holds its real name beside |path|, the raster
+// itself last (see SaveRasterWhole); |result| says how it went.
+void PlaceWritten(const std::wstring& path, bool keepEarlier, const std::function<std::wstring()>& nextName,
+                  const CWalkedName& walked, const CPrivateFolder& work, RasterSaveResult& result) {
     const fs::path target = ToPath(path);
-    fs::path folder = target.parent_path();
-    // The folder is walked once; everything after goes through it. Whatever
-    // stands at the raster's own name is an earlier file, kept or left.
-    CWalkedName walked;
-    std::wstring refusal;
-    if (!WalkName(target, WalkFor::Beside, walked, refusal)) {
-        result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, refusal));
-        return result;
-    }
+    const fs::path folder = target.parent_path();
     const std::string leaf = walked.Leaf();
-    // A driver creates its files by name and empties what it finds there,
-    // through a link too: it writes only where nobody else can put anything,
-    // and reaches that folder through its descriptor, whatever another user
-    // puts under the folder's name meanwhile.
-    const CPrivateFolder work(walked);
-    if (!work.IsMade()) {
-        result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, work.ErrorText()));
-        return result;
-    }
-    bool wrote = false;
-    {
-        // The driver's messages name the folder as others see it.
-        LogLines said;
-        {
-            const CLogCapture capture(said);
-            wrote = write(FromPath(work.Inside()));
-        }
-        for (auto& line : said) line.second = work.ShownText(line.second);
-        LogAddLines(said);
-    }
     // What the driver wrote: the raster, with its extension, and side files.
     std::vector<std::string> names = NamesShortestFirst(work.Fd());
-    if (!wrote || names.empty()) return result;
+    if (names.empty()) return;
     // The raster is the shortest name that begins with the leaf; it takes its
     // name last, once its side files stand beside it.
     auto raster = std::find_if(names.begin(), names.end(),
                                [&](const std::string& n) { return n.compare(0, leaf.size(), leaf) == 0; });
     if (raster == names.end()) {
         result.errors.push_back(wfmt(L"Cannot save '%s': the driver wrote no file of that name.", path));
-        return result;
+        return;
     }
     std::rotate(raster, raster + 1, names.end());
     // The real leaf of a written file under the leaf |real_leaf|, and its name.
@@ -159,7 +108,7 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
             if (err != 0) {
                 if (!keepEarlier) take_back(k);
                 result.errors.push_back(error);
-                return result;
+                return;
             }
             if (k + 1 == names.size()) {
                 result.written = shown;
@@ -176,6 +125,87 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
                                     taken_name, result.target));
     }
     result.saved = true;
+}
+
+}  // namespace
+
+std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier, const std::wstring& extension) {
+    const std::wstring target = extension.empty() || EndsWith(path, extension) ? path : path + extension;
+    CWalkedName walked;
+    std::wstring refusal;
+    if (!WalkName(ToPath(path), WalkFor::Beside, walked, refusal))
+        return wfmt(L"Cannot save '%s': %s.", target, refusal);
+    const std::string leaf = ToPath(target).filename().string();
+    if (leaf.size() > NAME_MAX) return wfmt(L"Cannot save '%s': the name is longer than a file name can be.", target);
+    // An earlier raster is kept under its backup name, which must fit a name.
+    struct stat st;
+    if (keepEarlier && ::fstatat(walked.FolderFd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        BackupLeaf(leaf, 1).size() > NAME_MAX)
+        return wfmt(L"Cannot save '%s': the earlier file's backup name '%s' is longer than a file name can be.",
+                    target, FromPath(ToPath(target).parent_path() / BackupLeaf(leaf, 1)));
+    // The save's private folder, made and taken away again: on a disk that
+    // takes no file, or for a name too long, it cannot be made.
+    const CPrivateFolder work(walked);
+    if (!work.IsMade()) return wfmt(L"Cannot save '%s': %s.", target, work.ErrorText());
+    return std::wstring();
+}
+
+RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
+                                 const std::function<bool(const std::wstring&)>& write,
+                                 const std::function<std::wstring()>& nextName, const std::wstring& extension,
+                                 const std::function<void(const RasterSaveResult&)>& report) {
+    RasterSaveResult result;
+    // A failure is told under the name the driver means for the raster.
+    result.target = extension.empty() || EndsWith(path, extension) ? path : path + extension;
+    const auto told = [&report](const RasterSaveResult& r) {
+        if (report) report(r);
+        return r;
+    };
+    // The folder is walked once; everything after goes through it. Whatever
+    // stands at the raster's own name is an earlier file, kept or left.
+    auto walked = std::make_shared<CWalkedName>();
+    std::wstring refusal;
+    if (!WalkName(ToPath(path), WalkFor::Beside, *walked, refusal)) {
+        result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, refusal));
+        return told(result);
+    }
+    // A driver creates its files by name and empties what it finds there,
+    // through a link too: it writes only where nobody else can put anything,
+    // and reaches that folder through its descriptor, whatever another user
+    // puts under the folder's name meanwhile.
+    auto work = std::make_shared<const CPrivateFolder>(*walked);
+    if (!work->IsMade()) {
+        result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, work->ErrorText()));
+        return told(result);
+    }
+    bool wrote = false;
+    {
+        // The driver's messages name the folder as others see it.
+        LogLines said;
+        {
+            const CLogCapture capture(said);
+            wrote = write(FromPath(work->Inside()));
+        }
+        for (auto& line : said) line.second = work->ShownText(line.second);
+        LogAddLines(said);
+    }
+    if (!wrote) return told(result);
+    // Written whole: the files take their names now, or once the run they
+    // belong to is known to end well.
+    auto placed = std::make_shared<RasterSaveResult>(result);
+    auto place = [path, keepEarlier, nextName, walked, work, report, placed]() mutable {
+        PlaceWritten(path, keepEarlier, nextName, *walked, *work, *placed);
+        walked.reset();
+        work.reset();
+        if (report) report(*placed);
+        return placed->saved;
+    };
+    if (CPublishHold::Active() == nullptr) {
+        place();
+        return *placed;
+    }
+    PlaceOrHold(std::move(place), &result.held);
+    result.saved = result.waiting = true;
     return result;
 }
 

@@ -5,6 +5,7 @@
 // planted beside the inputs is ever written through.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct RasterSaveResult {
     std::wstring target;               // the name last meant for the raster (with the extension once written)
     std::vector<std::wstring> errors;  // ready-made log messages of a failure
     std::vector<std::wstring> notes;   // ready-made log messages of a name taken meanwhile
+    // Written whole and held until the run ends well (CPublishHold): the
+    // fields above are known, and reported, only once it is placed.
+    bool waiting = false;
+    size_t held = 0;  // its number in the run's hold
 };
 
 // Lets |write| write the raster under its own leaf in a private folder made
@@ -30,7 +35,10 @@ struct RasterSaveResult {
 // (without extension, in the same folder) for the files, and the save goes
 // on under it. On failure the private folder goes and every real name holds
 // what it held. |extension|, the one the driver adds to a name without it,
-// names the raster in the messages of a save that wrote nothing.
+// names the raster in the messages of a save that wrote nothing. Inside a
+// run (CPublishHold::Active) the written raster takes its names only when
+// the run ends well, and a halted run leaves nothing: |report| is told how
+// the save went when the raster is placed (or could not be written).
 // Why SaveRasterWhole could not save under |path| (the walk, the private
 // folder beside it, the backup name of an earlier raster with |keepEarlier|),
 // as the save would say it, or empty; nothing is left behind. Asked before a
@@ -41,6 +49,7 @@ std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier,
 RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
                                  const std::function<bool(const std::wstring&)>& write,
                                  const std::function<std::wstring()>& nextName = nullptr,
-                                 const std::wstring& extension = std::wstring());
+                                 const std::wstring& extension = std::wstring(),
+                                 const std::function<void(const RasterSaveResult&)>& report = nullptr);
 
 }  // namespace vlm

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <tbb/blocked_range.h>
@@ -32,6 +33,9 @@ namespace {
 // library's 4 MiB, the system's default size at most) with room for what the
 // system adds to it.
 constexpr size_t kThreadAddressSpace = size_t(9) << 20;
+
+// The stack of a thread of the pool under a limit of the address space.
+constexpr size_t kLimitedThreadStack = CSideThread::kSideThreadStack;
 
 // Room the threading library takes when it starts (its scheduler, its own
 // allocator's pools), beyond its threads: counted until it has started.
@@ -121,6 +125,13 @@ public:
                                                    tbb::global_control::max_allowed_parallelism)));
         }
         CapHeaps(usable);
+        // Under a limit the threads get small stacks, as the threads beside
+        // the pool do: the system keeps a stack's address space after its
+        // thread is idle or gone, so a step run again on one thread after
+        // more ran out has only what the stacks leave of the room.
+        if (AddressSpaceRoom() != UINT64_MAX && !m_Stacks)
+            m_Stacks = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size,
+                                                             kLimitedThreadStack);
         try {
             if (usable > m_Made) m_Made = MakeThreads(usable);
         } catch (const std::exception&) {
@@ -148,11 +159,13 @@ public:
     bool FallBack() {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Failed || m_OneThread || m_Usable <= 1) return false;
-        // The threads made stay (the library cannot be asked to end them
-        // safely mid-run); idle, they cost their stacks alone.
         m_OneThread = true;
         m_Limit.reset();
         m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+        // The threads made stay (the library cannot be asked to end them
+        // safely mid-run); idle, they cost their stacks alone. What the
+        // first attempt freed goes back to the system for the step run again.
+        ReleaseFreeMemory();
         return true;
     }
 
@@ -186,6 +199,7 @@ private:
 
     std::mutex m_Mutex;
     std::unique_ptr<tbb::global_control> m_Limit;
+    std::unique_ptr<tbb::global_control> m_Stacks;  // the stack size of threads made under a limit
     int32_t m_Made = 1;  // the calling thread
     int32_t m_Requested = 0;
     uint64_t m_Need = 0;
@@ -222,6 +236,8 @@ int32_t get_ThreadCount() {
     return 1;
 }
 
+int32_t get_ThreadsAsked() { return RequestedThreads(); }
+
 int32_t get_ThreadsInUse() { return RequestedThreads() == 1 ? 1 : Pool().InUse(); }
 
 bool FallBackToOneThread() { return RequestedThreads() != 1 && Pool().FallBack(); }
@@ -229,6 +245,8 @@ bool FallBackToOneThread() { return RequestedThreads() != 1 && Pool().FallBack()
 void EndThreadFallBack() {
     if (RequestedThreads() != 1) Pool().EndFallBack();
 }
+
+void ReleaseFreeMemory() { ::malloc_trim(0); }
 
 void SetRunMemoryNeed(uint64_t bytes) { g_RunNeed.store(bytes); }
 

@@ -18,16 +18,25 @@ namespace vlm {
 // threading library can run. The first call with a number makes its threads.
 int32_t get_ThreadCount();
 
+// The threads asked for: VLM_THREADS, or the hardware's.
+int32_t get_ThreadsAsked();
+
 // The threads the last loop was given, without making any: 1 before the
 // first loop and on one thread.
 int32_t get_ThreadsInUse();
 
 // Runs every later loop on the calling thread alone, for a step that ran out
-// of memory on more to be run again. False when only one ran already.
+// of memory on more to be run again; what the first attempt freed goes back
+// to the system first. False when only one ran already.
 bool FallBackToOneThread();
 
 // A new run is given the threads again after a fall-back of the last.
 void EndThreadFallBack();
+
+// Gives back to the system what the heap holds free (a layer's memory once
+// it is analysed, or the first attempt's before a step is run again), so
+// that a limit of the address space leaves the next step that room.
+void ReleaseFreeMemory();
 
 // The address space the run about to start will take of its own (its
 // layers, patches and outputs), in bytes: get_ThreadCount gives threads only

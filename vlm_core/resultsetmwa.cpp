@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,7 @@
 #include "parallel.h"
 #include "pathwalk.h"
 #include "privatefolder.h"
+#include "publish_hold.h"
 #include "scenario.h"
 #include "session.h"
 #include "sysmem.h"
@@ -160,27 +162,34 @@ bool CResultsetMWA::PublishFolder() {
     if (m_WorkFolder.empty() || !m_Work) return false;
     // Whole now: the folder gets the permissions any folder made here gets.
     ::fchmod(m_Work->Fd(), 0777 & ~ProcessUmask());
-    for (int32_t n = m_FolderNumber; n <= MAX_FOLDER_NUMBER; ++n) {
-        const std::wstring candidate = FolderName(m_SourceName, n);
-        const int error = m_Work->RenameTo(ToPath(candidate).filename());
-        if (error == EEXIST || error == ENOTEMPTY) continue;
-        if (error != 0) {
-            LogAdd(lmtError, wfmt(L"Cannot rename folder %s to %s: %s", m_WorkFolder, candidate,
-                                  error == ESTALE ? m_Work->MovedText()
-                                                  : FromUtf8(std::generic_category().message(error))));
-            return false;
+    // It takes its name now, or once the run it belongs to is known to end
+    // well; until then it stays hidden, and goes with a halted run.
+    std::shared_ptr<CPrivateFolder> work(std::move(m_Work));
+    auto named = std::make_shared<std::wstring>(m_OutputFolder);
+    auto place = [work, named, source = m_SourceName, first = m_FolderNumber, meant = m_OutputFolder,
+                  hidden = m_WorkFolder]() {
+        for (int32_t n = first; n <= MAX_FOLDER_NUMBER; ++n) {
+            const std::wstring candidate = FolderName(source, n);
+            const int error = work->RenameTo(ToPath(candidate).filename());
+            if (error == EEXIST || error == ENOTEMPTY) continue;
+            if (error != 0) {
+                LogAdd(lmtError, wfmt(L"Cannot rename folder %s to %s: %s", hidden, candidate,
+                                      error == ESTALE ? work->MovedText()
+                                                      : FromUtf8(std::generic_category().message(error))));
+                return false;
+            }
+            if (candidate != meant) LogAdd(lmtMessage, wfmt(L"Target folder for MWA output file: %s", candidate));
+            *named = candidate;
+            return true;
         }
-        if (candidate != m_OutputFolder) {
-            m_OutputFolder = candidate;
-            LogAdd(lmtMessage, wfmt(L"Target folder for MWA output file: %s", m_OutputFolder));
-        }
-        m_Work.reset();
-        m_WorkFolder.clear();
-        m_WriteFolder.clear();
-        return true;
-    }
-    LogAdd(lmtError, wfmt(L"Cannot rename folder %s: no free output folder name is left.", m_WorkFolder));
-    return false;
+        LogAdd(lmtError, wfmt(L"Cannot rename folder %s: no free output folder name is left.", hidden));
+        return false;
+    };
+    m_WorkFolder.clear();
+    m_WriteFolder.clear();
+    const bool placed = PlaceOrHold(std::move(place));
+    m_OutputFolder = *named;
+    return placed;
 }
 
 void CResultsetMWA::Abandon() {

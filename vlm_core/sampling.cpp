@@ -28,6 +28,7 @@
 #include "layer_int32rows.h"
 #include "model_cat.h"
 #include "outputraster.h"
+#include "publish_hold.h"
 #include "parallel.h"
 #include "pointtable.h"
 #include "progress.h"
@@ -147,11 +148,12 @@ std::wstring DriverExtension(const ILayer_INT32& layer) {
 }
 
 bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
-                     const wchar_t* failed, std::wstring* written) {
+                     const wchar_t* failed, std::wstring* written, size_t* held) {
     // The name was free when it was chosen: one taken meanwhile is never
     // replaced, the grid takes the next free number of its kind instead.
     const std::wstring leaf = FromPath(ToPath(path).filename());
     const std::wstring pattern = leaf.substr(0, leaf.find_first_of(L"0123456789")) + L"%05d";
+    const std::wstring saved_text = saved, failed_text = failed;
     const RasterSaveResult result = SaveRasterWhole(
         path, false,
         [&layer](const std::wstring& temp) {
@@ -159,12 +161,15 @@ bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstr
             return session &&
                    session->get_IOServices()->SaveLayerINT32DeclaringNoData(layer, temp, -1.0) == vlmSuccess;
         },
-        [&path, &pattern]() { return MakeIdGridPath(path, pattern.c_str()); },
-        DriverExtension(*layer));
-    for (const std::wstring& note : result.notes) LogAdd(lmtMessage, note);
-    for (const std::wstring& error : result.errors) LogAdd(lmtError, error);
-    LogAdd(lmtMessage, wfmt(result.saved ? saved : failed, result.saved ? result.written : result.target));
-    if (written && result.saved) *written = result.written;
+        [path, pattern]() { return MakeIdGridPath(path, pattern.c_str()); }, DriverExtension(*layer),
+        [saved_text, failed_text](const RasterSaveResult& result) {
+            for (const std::wstring& note : result.notes) LogAdd(lmtMessage, note);
+            for (const std::wstring& error : result.errors) LogAdd(lmtError, error);
+            LogAdd(lmtMessage, wfmt(result.saved ? saved_text : failed_text,
+                                    result.saved ? result.written : result.target));
+        });
+    if (written && result.saved && !result.waiting) *written = result.written;
+    if (held && result.waiting) *held = result.held;
     return result.saved;
 }
 
@@ -592,7 +597,7 @@ CIdGridWrite::CIdGridWrite(const ILayer_INFO<int32_t>& record, int32_t frame_wid
         } written{*this};
         try {
             const vlm_io::CSaveOnThread save(threads, &m_Abandon);
-            m_Saved = SaveIdGridLayer(grid, m_Path, m_Texts.saved, m_Texts.failed, &m_Published);
+            m_Saved = SaveIdGridLayer(grid, m_Path, m_Texts.saved, m_Texts.failed, &m_Published, &m_Held);
         } catch (...) {
             m_Error = std::current_exception();
         }
@@ -603,6 +608,9 @@ CIdGridWrite::~CIdGridWrite() {
     if (!m_Thread.joinable()) return;
     m_Abandon = true;
     m_Thread.join();
+    // A grid waiting for its run's end is given up with the layer.
+    if (!m_Ended && m_Held != kNotHeld)
+        if (CPublishHold* hold = CPublishHold::Active()) hold->Drop(m_Held);
     // Only what this grid put out is removed: a name another run took
     // meanwhile sent the grid on to the next number, and the one first
     // meant is that run's.

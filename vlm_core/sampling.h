@@ -161,6 +161,8 @@ private:
     std::wstring m_Path;
     Texts m_Texts;
     std::wstring m_Published;  // the raster as put out, once saved
+    static constexpr size_t kNotHeld = static_cast<size_t>(-1);
+    size_t m_Held = kNotHeld;  // its number in the run's hold while it waits for the run's end
     bool m_Ended = false;
     bool m_Saved = false;
     CSideThread m_Thread;
@@ -531,9 +533,10 @@ std::wstring DriverExtension(const ILayer_INT32& layer);
 // hidden name renamed when whole; the log line names the file as written. -1
 // is declared the band's no-data value where the format has one. True when
 // saved, with the file as put out in |written| when given (a name taken
-// meanwhile sends it on to the next free number).
+// meanwhile sends it on to the next free number). Inside a run the grid
+// waits for the run's end (CPublishHold), its number there in |held|.
 bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
-                     const wchar_t* failed, std::wstring* written = nullptr);
+                     const wchar_t* failed, std::wstring* written = nullptr, size_t* held = nullptr);
 
 // Every stored cell of the layer, frame included, set to value.
 void FillLayer(ILayer_INT32& layer, int32_t value);

@@ -1,0 +1,80 @@
+// Outputs held beside the inputs until their run ends well (see publish_hold.h).
+#include "publish_hold.h"
+
+#include <atomic>
+#include <utility>
+
+namespace vlm {
+
+namespace {
+
+std::atomic<CPublishHold*> g_Active{nullptr};
+
+}  // namespace
+
+CPublishHold::CPublishHold() {
+    CPublishHold* none = nullptr;
+    g_Active.compare_exchange_strong(none, this);
+}
+
+CPublishHold::~CPublishHold() {
+    CPublishHold* self = this;
+    g_Active.compare_exchange_strong(self, nullptr);
+    DropFrom(0);
+}
+
+CPublishHold* CPublishHold::Active() { return g_Active.load(); }
+
+size_t CPublishHold::Hold(std::function<bool()> place) {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Held.push_back(std::move(place));
+    return m_Held.size() - 1;
+}
+
+size_t CPublishHold::Count() const {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_Held.size();
+}
+
+void CPublishHold::DropFrom(size_t mark) {
+    std::vector<std::function<bool()>> dropped;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (mark >= m_Held.size()) return;
+        dropped.assign(std::make_move_iterator(m_Held.begin() + static_cast<std::ptrdiff_t>(mark)),
+                       std::make_move_iterator(m_Held.end()));
+        m_Held.resize(mark);
+    }
+    // The private folders go outside the lock: removing their files takes a while.
+}
+
+void CPublishHold::Drop(size_t number) {
+    std::function<bool()> dropped;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (number < m_Held.size()) std::swap(dropped, m_Held[number]);
+}
+
+bool CPublishHold::PlaceAll() {
+    std::vector<std::function<bool()>> held;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        held.swap(m_Held);
+    }
+    bool all = true;
+    for (auto& place : held) {
+        if (place && !place()) all = false;
+        place = nullptr;  // its private folder goes as soon as it is placed
+    }
+    return all;
+}
+
+bool PlaceOrHold(std::function<bool()> place, size_t* held) {
+    if (CPublishHold* hold = CPublishHold::Active()) {
+        const size_t number = hold->Hold(std::move(place));
+        if (held) *held = number;
+        return true;
+    }
+    return place();
+}
+
+}  // namespace vlm

@@ -1,0 +1,48 @@
+// What a run puts beside its inputs (id rasters, moving-window folders) is
+// written whole in private folders and held there until the run is known to
+// end well; a halted run takes it all away, so nothing of it stands beside a map.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace vlm {
+
+class CPublishHold {
+public:
+    // From now on until it goes, the outputs the run's steps write beside
+    // the inputs wait here instead of taking their names (one run at a time).
+    CPublishHold();
+    // Whatever is still held is taken away: its private folders go.
+    ~CPublishHold();
+    CPublishHold(const CPublishHold&) = delete;
+    CPublishHold& operator=(const CPublishHold&) = delete;
+
+    // The hold of the run now running; null outside a run.
+    static CPublishHold* Active();
+
+    // Keeps |place| (which owns what it puts out, and says what it did)
+    // until PlaceAll; answers its number.
+    size_t Hold(std::function<bool()> place);
+    // How many were held so far: a mark for DropFrom.
+    size_t Count() const;
+    // Takes away what was held from |mark| on (a layer analysed again).
+    void DropFrom(size_t mark);
+    // Takes away what was held under |number| (a step that gave it up).
+    void Drop(size_t number);
+    // Puts everything held under its name, in the order it was written;
+    // false when any could not be (each said why).
+    bool PlaceAll();
+
+private:
+    mutable std::mutex m_Lock;
+    std::vector<std::function<bool()>> m_Held;
+};
+
+// Runs |place| now outside a run, else holds it until the run ends well;
+// answers what it answered, or true when held (|held| then gets its number).
+bool PlaceOrHold(std::function<bool()> place, size_t* held = nullptr);
+
+}  // namespace vlm
