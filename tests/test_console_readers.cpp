@@ -1110,11 +1110,11 @@ TEST_F(ConsoleReadersTest, RastersWrittenBesideAMapTakeItsOwnFormatsGeoreference
         GDALClose(ds);
         return f;
     };
-    // A header of the map's shape placing it elsewhere.
+    // A header of the map's shape, cell type and no-data placing it elsewhere.
     const fs::path placed = pcraster("placed.map");
     vlmtest::WriteFileBytes(m_Dir.path() / "placed.hdr",
                             "NROWS 4\nNCOLS 5\nNBANDS 1\nNBITS 32\nPIXELTYPE SIGNEDINT\nBYTEORDER I\nLAYOUT BIL\n"
-                            "ULXMAP 500015\nULYMAP 3999985\nXDIM 30\nYDIM 30\n");
+                            "ULXMAP 500015\nULYMAP 3999985\nXDIM 30\nYDIM 30\nNODATA -2147483647\n");
     // The header GDAL's ESRI writer leaves for a copy of the map, put beside it.
     const fs::path copied = pcraster("copied.map");
     {
