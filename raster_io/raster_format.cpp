@@ -194,7 +194,11 @@ HeaderReading ReadHeaderStatement(const std::wstring& path, const std::string& f
             if (has_nodata) statement.nodata = nodata;
             const char* pixel = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
             statement.signed_bytes = pixel && std::string(pixel) == "SIGNEDBYTE";
-            reason = failures.Reason();
+            // ENVI's reader says where it stopped reading the header and
+            // opens what it read; other formats' words on an opened file are
+            // about files beside it, which read as they did.
+            if (format != "ENVI") reason.clear();
+            else reason = failures.Reason();
             const std::string indented = IndentedLine(statement);
             if (reason.empty() && !indented.empty())
                 reading.reason = L"its line \"" + vlm::EscapeControls(vlm::FromUtf8(indented)) +
