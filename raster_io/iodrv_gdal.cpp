@@ -144,10 +144,13 @@ namespace {
 // The formats the GDAL types read, as a list GDAL takes.
 const char* const kReadFormats[] = {"GTiff", "BT", "EHdr", "HFA", "PCRaster", "SAGA", nullptr};
 
-// The source of a save's georeference is a layer's input, read before by the
-// driver of its own type code: any of the formats the drivers read, never a
-// virtual raster.
-OpenDataset OpenGeoreferenceSource(const std::wstring& path) { return OpenWithDrivers(path, kReadFormats); }
+
+// The map a save takes its georeference from, opened with the format of
+// the map's own layer type, as its check and load opened it: a header of
+// another format beside it (an ESRI .hdr beside a PCRaster map) would give
+// another origin, and another grid than the check saw. A record of no GDAL
+// type names no format: its file is tried with the formats the types read.
+OpenDataset OpenGeoreferenceSource(const std::wstring& path, const std::wstring& type_id);
 
 // Says why the file could not be opened with its format driver when another
 // format driver would take it: the file is of another format than its type
@@ -1005,7 +1008,7 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
     }
 
     QuietGDALErrors quiet;
-    OpenDataset source = OpenGeoreferenceSource(info.get_FilePath());
+    OpenDataset source = OpenGeoreferenceSource(info.get_FilePath(), info.get_DriverID());
     if (!source) {
         const std::wstring text = source.refusal.empty() ? LastGDALError(source) : RefusalLine(source, info.get_FilePath());
         vlm::LogAdd(vlm::lmtError, text.empty() ? L"Cannot open file: " + info.get_FilePath() : text);
@@ -1143,6 +1146,26 @@ spLayerInfoFLT32 CIODrv_GDAL::MakeLayerInfoFLT32From(const LayerInfoINT32& info)
 spLayerInfoFLT32 CIODrv_GDAL::MakeLayerInfoFLT32FromShared(spLayerInfoINT32 info) {
     return MakeLayerInfoFLT32From(*info);
 }
+
+namespace {
+
+OpenDataset OpenGeoreferenceSource(const std::wstring& path, const std::wstring& type_id) {
+    // The GDAL format of each GDAL type, by the type's identifier.
+    static const std::vector<std::pair<std::wstring, std::string>> kTypeFormats = [] {
+        const std::shared_ptr<CIODrv_GDAL> types[] = {
+            std::make_shared<CIODrv_GDAL_GeoTIFF>(), std::make_shared<CIODrv_GDAL_BT>(),
+            std::make_shared<CIODrv_GDAL_EHDR>(),    std::make_shared<CIODrv_GDAL_EIMG>(),
+            std::make_shared<CIODrv_GDAL_PCRaster>(), std::make_shared<CIODrv_GDAL_SagaGIS>()};
+        std::vector<std::pair<std::wstring, std::string>> formats;
+        for (const auto& type : types) formats.emplace_back(type->get_ID(), type->get_GDALDriverName());
+        return formats;
+    }();
+    for (const auto& type : kTypeFormats)
+        if (type.first == type_id) return OpenReadOnly(path, type.second);
+    return OpenWithDrivers(path, kReadFormats);
+}
+
+}  // namespace
 
 CIODrv_GDAL_GeoTIFF::CIODrv_GDAL_GeoTIFF() {
     GDALRegister_GTiff();

@@ -28,6 +28,7 @@
 #include "iodrv_gdal.h"
 #include "iodrv_raw.h"
 #include "library_name.h"
+#include "vlm_core/census.h"
 #include "vlm_core/inputfile.h"
 #include "vlm_core/layer_info.h"
 #include "vlm_core/parallel.h"
@@ -90,21 +91,59 @@ struct HeaderStatement {
     bool has_layout = false;
     GDALDataset::RawBinaryLayout layout;
     std::string text;
+    std::optional<double> nodata;  // the band's, from the header or the metadata beside it
+    bool signed_bytes = false;     // EHdr's "PIXELTYPE SIGNEDINT" of 8 bits, which GDAL reads as bytes
+};
+
+// What GDAL made of the header beside a grid: its statement, or why GDAL
+// could not read it as the grid's description (a clause quoting GDAL's own
+// words where it gave some).
+struct HeaderReading {
+    std::optional<HeaderStatement> statement;
+    std::wstring reason;
     std::wstring refusal;  // why the map was not read with its side files; nothing else is set then
 };
+
+// GDAL's failures while one lives, in its words; nothing is printed.
+class GDALFailures {
+public:
+    GDALFailures() { CPLPushErrorHandlerEx(&GDALFailures::Take, this); }
+    ~GDALFailures() { CPLPopErrorHandler(); }
+    GDALFailures(const GDALFailures&) = delete;
+    GDALFailures& operator=(const GDALFailures&) = delete;
+
+    // The first failure that says more than that no format took the file.
+    std::string Reason() const {
+        for (const std::string& text : m_Texts)
+            if (text.find("not recognized as a supported file format") == std::string::npos) return text;
+        return std::string();
+    }
+
+private:
+    static void CPL_STDCALL Take(CPLErr type, CPLErrorNum, const char* text) {
+        auto* self = static_cast<GDALFailures*>(CPLGetErrorHandlerUserData());
+        if (self && type >= CE_Failure && text && *text) self->m_Texts.emplace_back(text);
+    }
+    std::vector<std::string> m_Texts;
+};
+
+// The names the header formats look for beside the grid, in their order and
+// in any letter case, of the entries that stand there.
+std::vector<std::string> HeaderNames(const CLibraryFile& file) {
+    const std::string leaf = file.Name().substr(file.Name().rfind('/') + 1);
+    const size_t dot = leaf.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+    return file.BesideNamed({stem + ".hdr", leaf + ".hdr"});
+}
 
 // The text of the header GDAL read beside the grid, read again by its own
 // name through the walked folder. GDAL is never asked for the dataset's list
 // of files: that wakes its search for overviews and masks, which opens files
 // that other files name.
 std::string HeaderText(const CLibraryFile& file) {
-    const std::string leaf = file.Name().substr(file.Name().rfind('/') + 1);
-    const size_t dot = leaf.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
     const std::map<std::string, vlm::FileStamp> read = file.SidesRead();
     std::string text;
-    // The names in the order the header formats look for them.
-    for (const std::string& name : file.BesideNamed({stem + ".hdr", leaf + ".hdr"})) {
+    for (const std::string& name : HeaderNames(file)) {
         if (read.count(name) == 0) continue;
         if (file.ReadBeside(name, vlm::kMaxTextFileBytes, text)) break;
         text.clear();
@@ -113,27 +152,74 @@ std::string HeaderText(const CLibraryFile& file) {
     return text;
 }
 
-// None when the header does not open.
-std::optional<HeaderStatement> ReadHeaderStatement(const std::wstring& path, const std::string& format) {
-    const QuietGDALErrors quiet;
-    const OpenDataset ds = OpenReadOnly(path, format);
-    std::optional<HeaderStatement> statement;
-    if (!ds && !ds.refusal.empty()) {
-        statement.emplace();
-        statement->refusal = ds.refusal;
+// An ENVI header's line that starts with a blank outside a braced value:
+// GDAL takes the blank for part of the key and skips what the line states
+// (an indented "data type" leaves the cells read as bytes). Empty when none.
+std::string IndentedLine(const HeaderStatement& header) {
+    if (header.format != "ENVI") return std::string();
+    std::istringstream lines(header.text);
+    std::string line;
+    int depth = 0;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool indented = depth == 0 && !line.empty() && (line[0] == ' ' || line[0] == '\t') &&
+                              line.find_first_not_of(" \t") != std::string::npos;
+        if (indented) return line;
+        for (char c : line) depth += c == '{' ? 1 : c == '}' && depth > 0 ? -1 : 0;
     }
-    if (ds && GDALGetRasterCount(ds.get()) >= 1) {
-        statement.emplace();
-        statement->format = format;
-        statement->type = GDALGetRasterDataType(GDALGetRasterBand(ds.get(), 1));
-        statement->rows = GDALGetRasterYSize(ds.get());
-        statement->cols = GDALGetRasterXSize(ds.get());
-        statement->bands = GDALGetRasterCount(ds.get());
-        statement->has_layout = GDALDataset::FromHandle(ds.get())->GetRawBinaryLayout(statement->layout);
-        statement->text = HeaderText(*ds.file);
+    return std::string();
+}
+
+// The header of |format| as GDAL reads it, or GDAL's reason when it reads
+// it with a failure or not at all (a cell type it does not know, a line
+// past the length it reads). Neither when the file does not open for
+// another reason.
+HeaderReading ReadHeaderStatement(const std::wstring& path, const std::string& format) {
+    HeaderReading reading;
+    std::string reason;
+    {
+        const GDALFailures failures;
+        const OpenDataset ds = OpenReadOnly(path, format);
+        reason = failures.Reason();
+        if (!ds && !ds.refusal.empty()) {
+            reading.refusal = ds.refusal;
+            reason.clear();
+        }
+        if (ds && GDALGetRasterCount(ds.get()) >= 1) {
+            HeaderStatement& statement = reading.statement.emplace();
+            GDALRasterBandH band = GDALGetRasterBand(ds.get(), 1);
+            statement.format = format;
+            statement.type = GDALGetRasterDataType(band);
+            statement.rows = GDALGetRasterYSize(ds.get());
+            statement.cols = GDALGetRasterXSize(ds.get());
+            statement.bands = GDALGetRasterCount(ds.get());
+            statement.has_layout = GDALDataset::FromHandle(ds.get())->GetRawBinaryLayout(statement.layout);
+            statement.text = HeaderText(*ds.file);
+            int has_nodata = 0;
+            const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
+            if (has_nodata) statement.nodata = nodata;
+            const char* pixel = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
+            statement.signed_bytes = pixel && std::string(pixel) == "SIGNEDBYTE";
+            // ENVI's reader says where it stopped reading the header and
+            // opens what it read; other formats' words on an opened file are
+            // about files beside it, which read as they did.
+            if (format != "ENVI") reason.clear();
+            else reason = failures.Reason();
+            const std::string indented = IndentedLine(statement);
+            if (reason.empty() && !indented.empty())
+                reading.reason = L"its line \"" + vlm::EscapeControls(vlm::FromUtf8(indented)) +
+                                 L"\" starts with a blank, and GDAL does not read what it states";
+        }
+        if (!reason.empty()) {
+            std::wstring said = ds.file->Shown(vlm::FromUtf8(reason));
+            while (!said.empty() && (said.back() == L'.' || said.back() == L' ' || said.back() == L'\n'))
+                said.pop_back();
+            reading.reason = L"GDAL says \"" + vlm::EscapeControls(said) + L"\"";
+        }
     }
+    if (!reading.reason.empty()) reading.statement.reset();
     CPLErrorReset();
-    return statement;
+    return reading;
 }
 
 // The header's line that states |key|, as it stands but for the blanks
@@ -266,25 +352,39 @@ std::wstring StatementRefusal(const IIODrv& chosen, const std::wstring& path, co
 }
 
 // The header beside the grid of a raw type, when GDAL names the file by it.
-std::optional<HeaderStatement> OwnHeader(const IIODrv& chosen, const std::wstring& path) {
-    if (OwnCellBytes(chosen) == 0) return std::nullopt;
+HeaderReading OwnHeader(const IIODrv& chosen, const std::wstring& path) {
+    if (OwnCellBytes(chosen) == 0) return HeaderReading();
     const std::optional<RasterFormat> format = IdentifyRasterFormat(path);
-    if (!format || !IsOwnFormat(chosen, format->short_name)) return std::nullopt;
+    if (!format || !IsOwnFormat(chosen, format->short_name)) return HeaderReading();
     return ReadHeaderStatement(path, format->short_name);
+}
+
+// The types whose grid is described by a header beside it when one stands
+// there: the raw types, and the ESRI type, which reads nothing else.
+bool ReadsHeaderBeside(const IIODrv& chosen) { return OwnCellBytes(chosen) > 0 || GDALFormatOf(chosen) == "EHdr"; }
+
+// The leaf of the header that stands beside the opened grid as a file GDAL
+// can read (found by the names GDAL's header formats look for); empty when
+// none does.
+std::string StandingHeader(const CLibraryFile& file) {
+    const std::string folder = file.Name().substr(0, file.Name().rfind('/') + 1);
+    for (const std::string& header : HeaderNames(file)) {
+        VSIStatBufL st;
+        if (VSIStatExL((folder + header).c_str(), &st, VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) == 0 &&
+            VSI_ISREG(st.st_mode))
+            return header;
+    }
+    return std::string();
 }
 
 // A header that stands beside a raw grid but cannot be read (another user's
 // link, a named pipe) would leave the grid read as headerless, as something
 // other than what its header may state: the grid is refused instead.
 std::wstring UnreadHeaderRefusal(const IIODrv& chosen, const std::wstring& path) {
-    if (OwnCellBytes(chosen) == 0) return std::wstring();
+    if (!ReadsHeaderBeside(chosen)) return std::wstring();
     CLibraryFile file;
     if (file.Open(path).kind != LibraryNameKind::kPlainFile) return std::wstring();
-    const std::string leaf = file.Name().substr(file.Name().rfind('/') + 1);
-    const size_t dot = leaf.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
-    // The names the header formats look for beside a grid, in any letter case.
-    for (const std::string& name : file.BesideNamed({stem + ".hdr", leaf + ".hdr"})) {
+    for (const std::string& name : HeaderNames(file)) {
         const std::wstring problem = file.BesideProblem(name);
         if (problem.empty()) continue;
         return vlm::wfmt(L"The header %s beside the file %s was not read: %s; the data type \"%s\" reads the file "
@@ -293,6 +393,34 @@ std::wstring UnreadHeaderRefusal(const IIODrv& chosen, const std::wstring& path)
                          chosen.get_Caption());
     }
     return std::wstring();
+}
+
+// A header that stands beside the grid but that GDAL does not read as the
+// grid's description (a cell type it does not know, a line it skips, no
+// header it knows) would leave the grid read as headerless or as something
+// else: the grid is refused naming the header and GDAL's reason (|reason|,
+// when GDAL gave one). Empty when no header stands there.
+std::wstring HeaderRefusal(const IIODrv& chosen, const std::wstring& path, const std::wstring& reason) {
+    if (!ReadsHeaderBeside(chosen)) return std::wstring();
+    const std::wstring unread = UnreadHeaderRefusal(chosen, path);
+    if (!unread.empty()) return unread;
+    CLibraryFile file;
+    if (file.Open(path).kind != LibraryNameKind::kPlainFile) return std::wstring();
+    const std::string leaf = StandingHeader(file);
+    if (leaf.empty() && reason.empty()) return std::wstring();
+    std::wstring why = reason;
+    // A header no format names the file by may still be one GDAL's open
+    // fails on: its reason is GDAL's own.
+    const std::vector<std::string> formats =
+        OwnCellBytes(chosen) > 0 ? std::vector<std::string>{"ENVI", "EHdr"} : std::vector<std::string>{"EHdr"};
+    for (size_t i = 0; why.empty() && i < formats.size(); ++i) why = ReadHeaderStatement(path, formats[i]).reason;
+    const std::wstring header =
+        leaf.empty() ? std::wstring(L"The header") : L"The header " + vlm::EscapeControls(file.BesideShown(leaf));
+    return vlm::wfmt(L"%s of the file %s was not read as the file's description: %s; the data type \"%s\" "
+                     L"reads the file only as its header states it.",
+                     header, vlm::EscapeControls(path),
+                     why.empty() ? std::wstring(L"GDAL finds no description of the file in it") : why,
+                     chosen.get_Caption());
 }
 
 // The bytes from the file's start to the end of the last cell the header
@@ -365,6 +493,37 @@ int64_t SignedReading(uint32_t stated, int width) {
     if (width == 1) return static_cast<int8_t>(stated);
     if (width == 2) return static_cast<int16_t>(stated);
     return static_cast<int32_t>(stated);
+}
+
+// A band's no-data value as a layer takes it: its whole part, and
+// -2147483648 for one beyond the 32-bit range.
+int32_t LayerNoData(double nodata) {
+    const double whole = std::trunc(nodata);
+    return std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0 ? std::numeric_limits<int32_t>::min()
+                                                                               : static_cast<int32_t>(whole);
+}
+
+// Why the layer's no-data value is not the one the header beside its grid
+// states (ENVI's "data ignore value", EHdr's NODATA, or the metadata file
+// GDAL reads beside it): the header's no-data cells would be read as a class,
+// or a class as no-data. Empty when it states none or the same (no-data is
+// taken by its absolute value).
+std::wstring NoDataConflict(const IIODrv& chosen, const LayerInfoINT32& record, const HeaderStatement& header) {
+    if (!header.nodata) return std::wstring();
+    const int32_t stated = LayerNoData(*header.nodata);
+    const int32_t given = record.get_NoDataValue();
+    if (vlm::CensusAbs(given) == vlm::CensusAbs(stated)) return std::wstring();
+    const bool envi = header.format == "ENVI";
+    const std::wstring value = vlm::wfmt(L"%.15g", *header.nodata);
+    const std::wstring said =
+        Quoted(header, {envi ? "data ignore value" : "NODATA", "NODATA_VALUE"}, std::wstring());
+    const std::wstring where =
+        said.empty() ? vlm::wfmt(L"GDAL reads the no-data value %s for it beside it (in its metadata file)", value)
+                     : vlm::wfmt(L"its %s header beside it states %s", vlm::FromUtf8(header.format), said);
+    return vlm::wfmt(L"The no-data value of the layer %s holds \"%d\", but %s: the data type \"%s\" would read "
+                     L"other classes than the file holds. Give the layer the no-data value %s (field 7 of its batch "
+                     L"line, or the no-data value in the layer dialog).",
+                     vlm::EscapeControls(record.get_NameExternal()), given, where, chosen.get_Caption(), value);
 }
 
 // Whether the file starts as the ASCII type's own grid: white-space separated
@@ -486,19 +645,22 @@ std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
                                const std::vector<spIODrv>& candidates) {
     const std::string reads = GDALFormatOf(chosen);
     const std::optional<RasterFormat> format = IdentifyRasterFormat(path);  // a plain file only
-    if (!format) return std::wstring();
+    // The ESRI type's grid is known by the header beside it alone.
+    if (!format) return reads == "EHdr" ? HeaderRefusal(chosen, path, std::wstring()) : std::wstring();
     if (chosen.get_IDF() == L"IDF_ASCII" && StartsAsIntegerText(path)) return std::wstring();
     if (reads.empty() && IsOwnFormat(chosen, format->short_name)) {
         if (OwnCellBytes(chosen) == 0) return std::wstring();
-        const std::optional<HeaderStatement> header = ReadHeaderStatement(path, format->short_name);
-        if (header && !header->refusal.empty()) return vlm::FileNotReadText(path, header->refusal);
-        return header ? StatementRefusal(chosen, path, *header, candidates) : std::wstring();
+        const HeaderReading header = ReadHeaderStatement(path, format->short_name);
+        if (!header.refusal.empty()) return vlm::FileNotReadText(path, header.refusal);
+        if (!header.statement) return HeaderRefusal(chosen, path, header.reason);
+        return StatementRefusal(chosen, path, *header.statement, candidates);
     }
     if (!reads.empty() && reads == format->short_name) {
         if (!IsHeaderBeside(reads)) return std::wstring();
-        const std::optional<HeaderStatement> header = ReadHeaderStatement(path, reads);
-        if (header && !header->refusal.empty()) return vlm::FileNotReadText(path, header->refusal);
-        return header ? LargerThanHeader(*header, path) : std::wstring();
+        const HeaderReading header = ReadHeaderStatement(path, reads);
+        if (!header.refusal.empty()) return vlm::FileNotReadText(path, header.refusal);
+        if (!header.statement) return HeaderRefusal(chosen, path, header.reason);
+        return LargerThanHeader(*header.statement, path);
     }
     std::wstring text = vlm::wfmt(L"The file %s is in %s: the data type \"%s\" cannot read it.",
                                   vlm::EscapeControls(path), FormatPhrase(format->long_name, format->short_name),
@@ -516,9 +678,10 @@ std::wstring ContentRefusalText(const IIODrv& chosen, const LayerInfoINT32& reco
 
 std::wstring RawHeaderRefusal(const IIODrv& chosen, const LayerInfoINT32& record, const char* cells) {
     const std::wstring& path = record.get_NameExternal();
-    const std::optional<HeaderStatement> header = OwnHeader(chosen, path);
-    if (!header) return UnreadHeaderRefusal(chosen, path);
-    if (!header->refusal.empty()) return vlm::FileNotReadText(path, header->refusal);
+    const HeaderReading reading = OwnHeader(chosen, path);
+    if (!reading.refusal.empty()) return vlm::FileNotReadText(path, reading.refusal);
+    if (!reading.statement) return HeaderRefusal(chosen, path, reading.reason);
+    const std::optional<HeaderStatement>& header = reading.statement;
     const std::wstring statement = StatementRefusal(chosen, path, *header, {});
     if (!statement.empty()) return statement;
     const std::wstring opening = HeaderOpening(*header, path);
@@ -540,7 +703,10 @@ std::wstring RawHeaderRefusal(const IIODrv& chosen, const LayerInfoINT32& record
     }
     const std::wstring larger = LargerThanHeader(*header, path);
     if (!larger.empty()) return larger;
-    if (GDALDataTypeIsSigned(header->type)) return std::wstring();
+    const std::wstring nodata = NoDataConflict(chosen, record, *header);
+    if (!nodata.empty()) return nodata;
+    // Signed bytes are what the 8-bit type reads: a negative cell is read as the header states it.
+    if (GDALDataTypeIsSigned(header->type) || header->signed_bytes) return std::wstring();
     const int width = OwnCellBytes(chosen);
     const int64_t count = rows * cols;
     const std::optional<NegativeCell> negative =
@@ -577,12 +743,7 @@ std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfo
     if (ds && band_no >= 1 && band_no <= GDALGetRasterCount(ds.get())) {
         int has_nodata = 0;
         const double nodata = GDALGetRasterNoDataValue(GDALGetRasterBand(ds.get(), band_no), &has_nodata);
-        if (has_nodata) {
-            const double whole = std::trunc(nodata);
-            declared = std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0
-                           ? std::numeric_limits<int32_t>::min()
-                           : static_cast<int32_t>(whole);
-        }
+        if (has_nodata) declared = LayerNoData(nodata);
     }
     CPLErrorReset();
     return declared;

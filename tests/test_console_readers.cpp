@@ -866,7 +866,11 @@ TEST_F(ConsoleReadersTest, TheUnitsAdviceKeepsClassValuesWhenFollowed) {
 // header of another shape was read in the line's, band 2 or 3 ran band 1, a
 // PCRaster or SAGA map beside a .hdr was read as a raw grid under IDF_EHDR
 // (and refused under its own type), and a file longer than its header was
-// read. Grids whose cells all fit run, and are checked by hand: 4 rows of 5
+// read. So was a header GDAL does not read as the grid's description (the
+// grid read as headerless), a header's no-data value other than the line's
+// (its cells read as a class), and signed bytes were refused as unsigned; an
+// ESRI grid of such a header was "not recognized as a supported file format".
+// Grids whose cells all fit run, and are checked by hand: 4 rows of 5
 // cells of 30 m (900 m2), classes 1 (two blocks of 4 cells apart), 2 and 3
 // (6 cells each): TA 20 x 0.09 ha = 1.8 ha, NP 4; with 32767 in one cell of
 // class 2, that cell is a patch of its own (the other 5 stay joined): NP 5.
@@ -919,6 +923,38 @@ TEST_F(ConsoleReadersTest, RawHeadersAreReadAsTheyStateOrRefusedBeforeTheRun) {
     const fs::path longer = put("longer.img", le(grid, 2) + std::string(6, '\x01'), envi(5, 4, 1, 2));
     const fs::path two = put("two.img", le(grid, 2) + le(std::vector<int64_t>(20, 5), 2), envi(5, 4, 2, 2));
     const fs::path bare = put("bare.raw", le(grid, 1), "");
+    // Headers GDAL does not read as the grid's description: 64-bit cells, a
+    // line GDAL skips for its leading blank (big-endian cells read as
+    // little-endian), a header that is no ENVI header for its first line's
+    // blank, and a cell type stated after a description past what GDAL reads.
+    const fs::path int64 = put("int64.img", le(grid, 8), envi(5, 4, 1, 14));
+    const fs::path nbits64 = put("nbits64.raw", le(grid, 8), ehdr(4, 5, 64, "SIGNEDINT"));
+    std::string big_endian;
+    for (int64_t v : grid) big_endian += std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+    std::string indented_order = envi(5, 4, 1, 2, "1");
+    indented_order.insert(indented_order.find("byte order"), " ");
+    const fs::path indented = put("indented.img", big_endian, indented_order);
+    const fs::path blank_first = put("blank_first.img", le(grid, 2), " " + envi(5, 4, 1, 2));
+    const fs::path described = put("described.img", le(grid, 2),
+                                   "ENVI\ndescription = {" + std::string(70 * 1024, 'd') + "}\n" +
+                                       envi(5, 4, 1, 2).substr(5));
+    // The same grid of 32-bit cells as an ESRI grid of the GDAL type.
+    const fs::path ehdr64 = put("ehdr64.bil", le(grid, 8), ehdr(4, 5, 64, "SIGNEDINT"));
+    // No-data stated beside the grid: 9999 in the last two cells (row 4,
+    // columns 4 and 5, of class 1): 18 cells of 900 m2 inside, 1.62 ha, NP 4.
+    std::vector<int64_t> holed = grid;
+    holed[18] = holed[19] = 9999;
+    const fs::path ignored = put("ignored.img", le(holed, 2), envi(5, 4, 1, 2) + "data ignore value = 9999\n");
+    const fs::path ignored3 = put("ignored3.img", le(holed, 2), envi(5, 4, 1, 2) + "data ignore value = 3\n");
+    const fs::path esri_nodata = put("esri_nodata.raw", le(holed, 4), ehdr(4, 5, 32, "SIGNEDINT") + "NODATA 3\n");
+    const fs::path pam = put("pam.img", le(holed, 2), envi(5, 4, 1, 2));
+    vlmtest::WriteFileBytes(fs::path(pam).concat(".aux.xml"),
+                            "<PAMDataset><PAMRasterBand band=\"1\"><NoDataValue>3</NoDataValue></PAMRasterBand>"
+                            "</PAMDataset>\n");
+    // Signed bytes of an ESRI header, -2 in row 2, column 3 (of class 2):
+    // that cell is outside, 19 cells of 900 m2 inside, 1.71 ha; class 2 stays
+    // one patch: NP 4.
+    const fs::path signed_bytes = put("signed.raw", le(with(-2), 1), ehdr(4, 5, 8, "SIGNEDINT"));
 
     // The grid as a PCRaster and as a SAGA map, each with an ESRI header of its shape beside it.
     GDALAllRegister();
@@ -954,6 +990,7 @@ TEST_F(ConsoleReadersTest, RawHeadersAreReadAsTheyStateOrRefusedBeforeTheRun) {
         std::string line;
         std::string refusal;  // a part of the one line that refuses; empty: runs
         const char* patches = "4.0000";  // NP of a run
+        const char* area = "1.8000";     // TA of a run
     };
     const Case cases[] = {
         {raw(float32, "4, 5", 1, "IDF_32BIT"), "states \"data type = 4\", cells of real numbers (Float32)"},
@@ -987,6 +1024,35 @@ TEST_F(ConsoleReadersTest, RawHeadersAreReadAsTheyStateOrRefusedBeforeTheRun) {
         {gdal(saga, "IDF_EHDR"), "is in the SAGA GIS Binary Grid (.sdat, .sg-grd-z) format (SAGA)"},
         {gdal(saga, "IDF_SagaGIS"), ""},
         {gdal(bil, "IDF_EHDR"), "holds 88 bytes, more than the 80 bytes its EHdr header beside it places"},
+        {raw(int64, "4, 5", 1, "IDF_32BIT"),
+         "int64.hdr of the file " + U8(int64) + " was not read as the file's description: GDAL says \"The file does "
+         "not have a value for the data_type that is recognised by the GDAL ENVI driver\"; the data type \"Raw 32-bit "
+         "integer grid\" reads the file only as its header states it."},
+        {raw(nbits64, "4, 5", 1, "IDF_32BIT"),
+         "nbits64.hdr of the file " + U8(nbits64) + " was not read as the file's description: GDAL says \"EHdr driver "
+         "does not support 64 NBITS value\""},
+        {raw(indented, "4, 5", 1, "IDF_16BIT"),
+         "indented.hdr of the file " + U8(indented) + " was not read as the file's description: its line \" byte "
+         "order = 1\" starts with a blank, and GDAL does not read what it states;"},
+        {raw(blank_first, "4, 5", 1, "IDF_16BIT"),
+         "blank_first.hdr of the file " + U8(blank_first) + " was not read as the file's description: GDAL finds no "
+         "description of the file in it;"},
+        {raw(described, "4, 5", 1, "IDF_16BIT"),
+         "described.hdr of the file " + U8(described) + " was not read as the file's description: GDAL says "
+         "\"Maximum number of characters allowed reached\""},
+        {gdal(ehdr64, "IDF_EHDR"),
+         "ehdr64.hdr of the file " + U8(ehdr64) + " was not read as the file's description: GDAL says \"EHdr driver "
+         "does not support 64 NBITS value\"; the data type \"ESRI header labelled grid (.bil)\""},
+        {raw(ignored, "4, 5", 1, "IDF_16BIT"), "", "4.0000", "1.6200"},
+        {raw(ignored3, "4, 5", 1, "IDF_16BIT"),
+         "The no-data value of the layer " + U8(ignored3) + " holds \"9999\", but its ENVI header beside it states "
+         "\"data ignore value = 3\": the data type \"Raw 16-bit integer grid\" would read other classes than the file "
+         "holds. Give the layer the no-data value 3"},
+        {raw(esri_nodata, "4, 5", 1, "IDF_32BIT"),
+         "holds \"9999\", but its EHdr header beside it states \"NODATA 3\""},
+        {raw(pam, "4, 5", 1, "IDF_16BIT"),
+         "holds \"9999\", but GDAL reads the no-data value 3 for it beside it (in its metadata file)"},
+        {raw(signed_bytes, "4, 5", 1, "IDF_8BIT"), "", "4.0000", "1.7100"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1000,7 +1066,7 @@ TEST_F(ConsoleReadersTest, RawHeadersAreReadAsTheyStateOrRefusedBeforeTheRun) {
                 ADD_FAILURE() << "no landscape row\n" << r.out;
                 continue;
             }
-            EXPECT_EQ(land[0].at("TA"), "1.8000") << r.out;
+            EXPECT_EQ(land[0].at("TA"), c.area) << r.out;
             EXPECT_EQ(land[0].at("NP"), c.patches) << r.out;
             continue;
         }
@@ -1017,6 +1083,93 @@ TEST_F(ConsoleReadersTest, RawHeadersAreReadAsTheyStateOrRefusedBeforeTheRun) {
         line.out = r.out.substr(bol, r.out.find('\n', at) - bol);
         EXPECT_GE(line.Count(named), 1) << line.out;
         EXPECT_EQ(r.Count(named), line.Count(named)) << r.out;
+    }
+}
+
+// A PCRaster map with an ESRI header of its shape beside it: the patch-id
+// raster and the moving-window rasters take the map's origin (1000, 2000),
+// not the header's; with the header GDAL's own ESRI writer leaves for the
+// map (another no-data value), the run is not refused as changed since the
+// check. Before, the rasters carried the header's (500000, 4000000), and the
+// second map's run ended with "changed after the model was checked".
+TEST_F(ConsoleReadersTest, RastersWrittenBesideAMapTakeItsOwnFormatsGeoreference) {
+    GDALAllRegister();
+    const std::vector<int32_t> cells = {1, 1, 2, 2, 2, 1, 1, 2, 2, 2, 3, 3, 3, 1, 1, 3, 3, 3, 1, 1};
+    const auto pcraster = [&](const std::string& name) {
+        const fs::path f = m_Dir.path() / name;
+        char nominal[] = "PCRASTER_VALUESCALE=VS_NOMINAL";
+        char* options[] = {nominal, nullptr};
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("PCRaster"), U8(f).c_str(), 5, 4, 1, GDT_Int32, options);
+        EXPECT_NE(ds, nullptr);
+        if (!ds) return f;
+        double gt[6] = {1000.0, 30.0, 0.0, 2000.0, 0.0, -30.0};
+        GDALSetGeoTransform(ds, gt);
+        std::vector<int32_t> values = cells;
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 5, 4, values.data(), 5, 4, GDT_Int32, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+        return f;
+    };
+    // A header of the map's shape, cell type and no-data placing it elsewhere.
+    const fs::path placed = pcraster("placed.map");
+    vlmtest::WriteFileBytes(m_Dir.path() / "placed.hdr",
+                            "NROWS 4\nNCOLS 5\nNBANDS 1\nNBITS 32\nPIXELTYPE SIGNEDINT\nBYTEORDER I\nLAYOUT BIL\n"
+                            "ULXMAP 500015\nULYMAP 3999985\nXDIM 30\nYDIM 30\nNODATA -2147483647\n");
+    // The header GDAL's ESRI writer leaves for a copy of the map, put beside it.
+    const fs::path copied = pcraster("copied.map");
+    {
+        GDALDatasetH source = GDALOpen(U8(copied).c_str(), GA_ReadOnly);
+        ASSERT_NE(source, nullptr);
+        GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName("EHdr"), U8(m_Dir.path() / "esri.bil").c_str(), source,
+                                           FALSE, nullptr, nullptr, nullptr);
+        ASSERT_NE(copy, nullptr);
+        GDALClose(copy);
+        GDALClose(source);
+        fs::copy_file(m_Dir.path() / "esri.hdr", m_Dir.path() / "copied.hdr");
+    }
+    const auto window = [](vlm::IModel_CAT& m) {
+        m.set_AnalysisType(vlm::atXMWA);
+        m.set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, true);
+        m.set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
+        m.set_NumericInt(vlm::KERNEL_SHAPE_XMWA, 0);
+        m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_XMWA, 90);
+    };
+    const auto patch_ids = [](vlm::IModel_CAT& m) { m.set_Option(vlm::GENERATE_PATCH_ID_FILE, true); };
+    const fs::path ids_model = vlmtest::SaveExampleVariant(s_Files, m_Dir.path(), "ids", patch_ids);
+    const fs::path window_model = vlmtest::SaveExampleVariant(s_Files, m_Dir.path(), "window", window);
+    // The origin of every raster GDAL reads among |files|.
+    const auto origins = [](const std::vector<fs::path>& files) {
+        std::vector<std::pair<double, double>> found;
+        for (const fs::path& f : files) {
+            GDALDatasetH ds = GDALOpenEx(U8(f).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+            if (!ds) continue;
+            double gt[6] = {};
+            if (GDALGetGeoTransform(ds, gt) == CE_None) found.emplace_back(gt[0], gt[3]);
+            GDALClose(ds);
+        }
+        return found;
+    };
+    for (const fs::path& map : {placed, copied}) {
+        SCOPED_TRACE(U8(map));
+        const std::string line = U8(map) + ", 30, 999, x, x, 1, x, IDF_PCRaster\n";
+        const std::string stem = map.stem().u8string();
+        const RunOutput ids = RunConsole({"-m", U8(ids_model), "-b", U8(Batch(stem + "_ids.vbl", line))}, m_Dir.path());
+        EXPECT_EQ(ids.code, 0) << ids.out;
+        EXPECT_FALSE(ids.Has("changed")) << ids.out;
+        const RunOutput win =
+            RunConsole({"-m", U8(window_model), "-b", U8(Batch(stem + "_win.vbl", line))}, m_Dir.path());
+        EXPECT_EQ(win.code, 0) << win.out;
+        EXPECT_FALSE(win.Has("changed")) << win.out;
+        std::vector<fs::path> written = {m_Dir.path() / (stem + "_id8.map")};
+        const fs::path folder = fs::path(U8(map) + "_mw1");
+        if (fs::is_directory(folder))
+            for (const auto& entry : fs::directory_iterator(folder)) written.push_back(entry.path());
+        const auto found = origins(written);
+        EXPECT_GE(found.size(), 3u);  // the patch-id raster and at least two moving-window rasters
+        for (const auto& origin : found) {
+            EXPECT_DOUBLE_EQ(origin.first, 1000.0);
+            EXPECT_DOUBLE_EQ(origin.second, 2000.0);
+        }
     }
 }
 
