@@ -50,6 +50,27 @@ void KeepButtonsAtTop(wxStaticText* label)
             item->SetFlag(item->GetFlag() & ~(wxALIGN_CENTER_VERTICAL | wxALIGN_BOTTOM));
 }
 
+// The width the other items of a value line's row take beside it (the
+// "..." button), with the line's own borders.
+int RowNeighbours(wxStaticText* label)
+{
+    wxSizer* row = label->GetContainingSizer();
+    auto* box = row ? wxDynamicCast(row, wxBoxSizer) : nullptr;
+    if (!box || box->GetOrientation() != wxHORIZONTAL)
+        return 0;
+    int others = 0;
+    for (wxSizerItem* item : row->GetChildren())
+    {
+        if (!item->IsShown())
+            continue;
+        if (item->GetWindow() == label)
+            others += item->GetMinSizeWithBorder().x - item->GetMinSize().x;
+        else
+            others += item->GetMinSizeWithBorder().x;
+    }
+    return others;
+}
+
 std::map<wxWindow*, CLabelWrapper*>& Registry()
 {
     static std::map<wxWindow*, CLabelWrapper*> wrappers;
@@ -156,7 +177,7 @@ void CLabelWrapper::Rewrap()
         // beside it stays where it was however long its value grows.
         const int kept = KeptWidthOf(text);
         if (kept > 0)
-            room = std::min(room, kept);
+            room = std::min(room - RowNeighbours(text), kept);
         if (text->GetBestSize().x <= room)
             continue;
         WrapText(text, original, std::max(MIN_WRAP_WIDTH, room));
@@ -217,6 +238,10 @@ void CLabelWrapper::WrapText(wxStaticText* text, Original& original, int width)
     if (original.shown == original.text)
         original.min = text->GetMinSize();
     text->SetMinSize(wxDefaultSize);
+    // Wrapped afresh from the text as the program set it, not from an
+    // earlier wrap of it.
+    if (text->GetLabel() != original.text)
+        text->SetLabel(original.text);
     text->Wrap(width);
     original.shown = text->GetLabel();
     // A value line takes the whole width it was wrapped at, whatever its

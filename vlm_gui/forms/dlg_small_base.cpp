@@ -305,9 +305,6 @@ void CDLG_BackgroundProportionBASE::CreateControls()
     m_txtBGND_PART_EDGE_VAL = new wxTextCtrl(this, ID_TXT_BGND_PART_EDGE_VAL, wxT("0"), wxDefaultPosition,
                                              wxDefaultSize, 0, wxTextValidator(wxFILTER_NUMERIC));
     m_txtBGND_PART_EDGE_VAL->SetName(wxT("ID_TXT_BGND_PART_EDGE_VAL"));
-    // Room for a share to the thousandth of a per cent.
-    m_txtBGND_PART_EDGE_VAL->SetInitialSize(
-        m_txtBGND_PART_EDGE_VAL->GetSizeFromTextSize(m_txtBGND_PART_EDGE_VAL->GetTextExtent(wxT("100.000")).x));
     share->Add(m_txtBGND_PART_EDGE_VAL, 0, wxALIGN_CENTER_VERTICAL, 0);
     m_spinBGND_PART_EDGE_VAL = new wxSpinButton(this, ID_SPIN_BGND_PART_EDGE_VAL, wxDefaultPosition, wxDefaultSize,
                                                 wxSP_VERTICAL | wxSP_ARROW_KEYS);
