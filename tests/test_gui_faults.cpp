@@ -1172,17 +1172,18 @@ TEST(GuiLayout, SmallDialogsShowTheirControlsWholeAndEnterIsSafe)
     App();
     CVLM_MainFrame* frame = MaximisedFrame();
 
-    // Background / boundary edge proportion: the spin control shows its
-    // value and arrows.
+    // Background / boundary edge proportion: the field shows a share to the
+    // thousandth, and its arrows whole.
     {
         vlm::CDLG_BackgroundProportion dialog(frame);
         dialog.SetProportion(35);
         dialog.Show();
         vlmtest::WaitForLayout(&dialog);
         Screenshot("dialog_edge_proportion");
-        wxWindow* spin = dialog.m_spinBGND_PART_EDGE_VAL;
-        EXPECT_GE(spin->GetSize().x, spin->GetBestSize().x);
-        EXPECT_GE(spin->GetSize().x, spin->GetTextExtent("100").x + 60);
+        wxWindow* field = dialog.m_txtBGND_PART_EDGE_VAL;
+        EXPECT_GE(field->GetSize().x, field->GetBestSize().x);
+        EXPECT_GE(field->GetSize().x, field->GetTextExtent("100.000").x);
+        EXPECT_GE(dialog.m_spinBGND_PART_EDGE_VAL->GetSize().x, dialog.m_spinBGND_PART_EDGE_VAL->GetBestSize().x);
         EXPECT_TRUE(ClippedTexts(&dialog).empty());
         dialog.Hide();
     }

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gdal.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/docview.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -27,7 +30,10 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
+#include "vlm_core/options.h"
 #include "vlm_core/vlm_defs.h"
+#include "vlm_core/vlm_strings.h"
+#include "vlm_core/vlm_services.h"
 #include "vlm_gui/app.h"
 #include "vlm_gui/dlg_selectinputlayer.h"
 #include "vlm_gui/doc_categorical.h"
@@ -302,6 +308,166 @@ TEST(GuiKeepWhole, ARefusedOpenKeepsTheOpenModel)
     vlmtest::WaitForLayout();
     EXPECT_EQ(ListRows(frame), rows);
     vlmtest::CloseAllDocuments(docs);
+}
+
+// A background of -2147483648, which the census has no absolute value for,
+// is refused by the layer dialog's OK as the batch line and Run refuse it,
+// with the words that a negative background is taken as its absolute value;
+// the dialog stays open, and -5 typed then is taken as 5.
+TEST(GuiKeepWhole, TheLayerDialogRefusesABackgroundWithNoAbsoluteValue)
+{
+    vlmtest::TempDir dir;
+    const fs::path map = dir / "map.tif";
+    WriteMap(map, false);
+    auto ui = std::make_shared<vlmtest::PickingUI>();
+    ui->file = map.wstring();
+    App();
+    std::shared_ptr<vlm::ISession> program = vlm::set_Session(vlm::create_Session(ui));
+    CVLM_MainFrame* frame = nullptr;
+    CVLM_DocCategorical* doc = NewDocumentOnInputs(frame);
+    ASSERT_NE(doc, nullptr);
+
+    bool refused_open = false;
+    std::vector<std::wstring> refusals;
+    WithLayerDialog(frame, "ID_BTN_ADD_INPUT", [&](vlm::CDLG_SelectInputLayer& layer) {
+        vlmtest::ChooseRow(layer, vlmtest::RowOf(layer, kGeoTIFF));
+        Click(wxDynamicCast(layer.FindWindow(vlm::CDLG_SelectInputLayer::ID_BTN_SELECT_DATASET), wxButton));
+        ASSERT_TRUE(layer.m_BackgroundValue->IsEnabled());
+        const size_t said = ui->messages.size();
+        layer.m_BackgroundValue->ChangeValue("-2147483648");
+        Click(layer.m_OKButton);
+        refused_open = layer.IsModal();
+        refusals.assign(ui->messages.begin() + static_cast<long>(said), ui->messages.end());
+        EXPECT_EQ(layer.m_BackgroundValue->GetValue(), wxString("-2147483648"));
+        layer.m_BackgroundValue->ChangeValue("-5");
+        Click(layer.m_OKButton);
+        EXPECT_FALSE(layer.IsModal());
+    });
+    EXPECT_TRUE(refused_open);
+    ASSERT_EQ(refusals.size(), 1u);
+    // The batch line's words for the same value.
+    EXPECT_NE(refusals.front().find(L"\"-2147483648\", which has no absolute value in the 32-bit integer range"),
+              std::wstring::npos)
+        << vlm::ToUtf8(refusals.front());
+    EXPECT_NE(refusals.front().find(L"A negative background value is taken as its absolute value"), std::wstring::npos)
+        << vlm::ToUtf8(refusals.front());
+    auto batch = doc->GetModel()->get_InputBatch();
+    ASSERT_EQ(batch->get_IdxEnd() - batch->get_IdxBegin(), 1);
+    EXPECT_EQ(batch->get_Layer(0)->get_BackgroundValue(), 5);
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+    vlm::set_Session(program);
+}
+
+// What the model file's reader says of a file it refuses: the console program
+// prints the same line.
+std::wstring LoaderReason(const fs::path& path)
+{
+    vlm::LogLines said;
+    {
+        const vlm::CLogCapture capture(said);
+        EXPECT_EQ(vlm::create_DB_SQLite3()->Open(vlm::create_Model_CAT(1), path.wstring()), vlm::vlmFailure);
+    }
+    for (const auto& line : said)
+        if (line.first == vlm::lmtError)
+            return line.second;
+    return L"Model file cannot be loaded, please check that it exists and is a Velmora 4 model file.";
+}
+
+// File > Open of a named pipe, an empty file or a file of other bytes, and a
+// recent-files entry that has become a named pipe, is refused in one box that
+// says why, in the words the console program prints; the open model stays.
+TEST(GuiKeepWhole, ARefusedOpenSaysWhy)
+{
+    vlmtest::TempDir dir;
+    const fs::path pipe = dir / "pipe.vmd", empty = dir / "empty.vmd", garbage = dir / "garbage.vmd";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    vlmtest::WriteFileBytes(empty, "");
+    vlmtest::WriteFileBytes(garbage, std::string(4096, '\x5a'));
+    App();
+    CVLM_MainFrame* frame = nullptr;
+    CVLM_DocCategorical* doc = NewDocumentOnInputs(frame);
+    ASSERT_NE(doc, nullptr);
+    wxDocManager& docs = *App().GetDocManager();
+    for (const fs::path& file : {pipe, empty, garbage})
+    {
+        SCOPED_TRACE(file.filename().string());
+        const std::vector<wxString> boxes = vlmtest::OpenThroughFileMenu(frame, file.wstring());
+        EXPECT_EQ(boxes, std::vector<wxString>{wxString(LoaderReason(file))});
+        ASSERT_EQ(docs.GetDocuments().GetCount(), 1u);
+        EXPECT_EQ(docs.GetCurrentDocument(), doc);
+    }
+
+    // A model opened before, which has become a named pipe.
+    const fs::path recent = dir / "recent.vmd";
+    docs.AddFileToHistory(wxString(recent.wstring()));
+    ASSERT_EQ(mkfifo(recent.c_str(), 0600), 0);
+    const std::wstring reason = LoaderReason(recent);
+    for (bool none_open : {false, true})
+    {
+        SCOPED_TRACE(none_open ? "no model open" : "a model open");
+        if (none_open)
+            vlmtest::CloseAllDocuments(docs);
+        vlmtest::ModalAnswerer answer;
+        wxCommandEvent event(wxEVT_MENU, wxID_FILE1);
+        event.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(event);
+        vlmtest::PumpEvents(0);
+        EXPECT_EQ(answer.Messages(), std::vector<wxString>{wxString(reason)});
+        EXPECT_EQ(docs.GetDocuments().GetCount(), none_open ? 0u : 1u);
+    }
+}
+
+// Run of a model whose class descriptor file is missing or empty names that
+// file once, and says nothing of the depth and similarity tables, which are
+// fine (they read when the model names no descriptor file).
+TEST(GuiKeepWhole, RunNamesAnUnreadClassDescriptorFileOnceAndNoGoodTable)
+{
+    vlmtest::TempDir dir;
+    const fs::path map = dir / "map.tif";
+    WriteMap(map, false);
+    const std::string table = "VTB_TABLE\nCLASS_LIST_NUMERIC(1, 2, 3)\n0, 0.5, 0.7\n0.5, 0, 0.3\n0.7, 0.3, 0\n";
+    const fs::path depth = dir / "depth.vtb", similarity = dir / "similarity.vtb";
+    vlmtest::WriteFileBytes(depth, table);
+    vlmtest::WriteFileBytes(similarity, table);
+    const fs::path missing = dir / "missing.vds", empty = dir / "empty.vds";
+    vlmtest::WriteFileBytes(empty, "");
+    App();
+    for (const fs::path& descriptors : {missing, empty, fs::path()})
+    {
+        SCOPED_TRACE(descriptors.string());
+        CVLM_MainFrame* frame = nullptr;
+        CVLM_DocCategorical* doc = NewDocumentOnInputs(frame);
+        ASSERT_NE(doc, nullptr);
+        auto model = doc->GetModel();
+        model->get_InputBatch()->Add(FromLine(map.wstring() + L", x, 999, x, x, 1, x, IDF_GeoTIFF"));
+        model->set_Option(vlm::AUTO_SAVE_RESULTS, false);
+        model->set_Option(vlm::DO_NSTD_PATCH_LEVEL_STATS, true);
+        model->set_MetricSelected(10004, true);  // patch AREA: neither table is needed
+        model->set_String(vlm::pclTABLE_PATH_EDGE_DEPTH, depth.wstring());
+        model->set_String(vlm::pclTABLE_PATH_SIMILARITY, similarity.wstring());
+        model->set_String(vlm::pclTABLE_PATH_CLASS_DESCRIPTORS, descriptors.wstring());
+        doc->UpdateAllViews();
+        const wxString before = vlmtest::ActivityLog(doc);
+        {
+            vlmtest::ModalAnswerer answer([](wxDialog*) { return wxID_CANCEL; });
+            wxCommandEvent run(wxEVT_MENU, ID_MENU_RUN);
+            run.SetEventObject(frame);
+            frame->GetEventHandler()->ProcessEvent(run);
+            vlmtest::PumpEvents(0);
+        }
+        const wxString said = vlmtest::ActivityLog(doc).Mid(before.length());
+        EXPECT_FALSE(said.Contains("cannot be read")) << said;
+        EXPECT_FALSE(said.Contains("depth.vtb")) << said;
+        EXPECT_FALSE(said.Contains("similarity.vtb")) << said;
+        if (!descriptors.empty())
+        {
+            const wxString name(descriptors.wstring());
+            const size_t first = said.find(name);
+            ASSERT_NE(first, wxString::npos) << said;
+            EXPECT_EQ(said.find(name, first + 1), wxString::npos) << said;
+        }
+        vlmtest::CloseAllDocuments(*App().GetDocManager());
+    }
 }
 
 }  // namespace

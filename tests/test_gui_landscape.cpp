@@ -558,7 +558,7 @@ TEST(LandscapeAreaEdgePage, BackgroundEdgeLineFollowsTheStoredPercentage)
         {0, L"Do not count any background / boundary interface as edge."},
         {100, L"Count all background / boundary interface as edge."},
         {25, L"Count only 25% background / boundary interface as edge."},
-        {25.9, L"Count only 25% background / boundary interface as edge."},
+        {25.9, L"Count only 25.9% background / boundary interface as edge."},  // as held
         {150, L"Count only 150% background / boundary interface as edge."},
         {-1, L"Count only -1% background / boundary interface as edge."},
     };

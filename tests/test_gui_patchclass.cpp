@@ -866,7 +866,7 @@ TEST_F(AreaEdgePage, LineShowsTheStoredProportion)
         {0, "Do not count any background / boundary interface as edge."},
         {100, "Count all background / boundary interface as edge."},
         {25, "Count only 25% background / boundary interface as edge."},
-        {40.9, "Count only 40% background / boundary interface as edge."},
+        {40.9, "Count only 40.9% background / boundary interface as edge."},  // as held
         {250, "Count only 250% background / boundary interface as edge."},
     };
     for (const auto& c : cases)

@@ -639,8 +639,9 @@ TEST(Shell2BackgroundProportionDialog, PresetShowsTheRightButtonAndAnswersThePro
         EXPECT_EQ(c.none, dialog.m_radBGND_NO_EDGE->GetValue());
         EXPECT_EQ(c.all, dialog.m_radBGND_ALL_EDGE->GetValue());
         EXPECT_EQ(c.part, dialog.m_radBGND_PART_EDGE->GetValue());
+        EXPECT_EQ(c.spin_enabled, dialog.m_txtBGND_PART_EDGE_VAL->IsEnabled());
         EXPECT_EQ(c.spin_enabled, dialog.m_spinBGND_PART_EDGE_VAL->IsEnabled());
-        EXPECT_EQ(c.preset, dialog.m_spinBGND_PART_EDGE_VAL->GetValue());
+        EXPECT_EQ(wxString::Format("%d", c.preset), dialog.m_txtBGND_PART_EDGE_VAL->GetValue());
         EXPECT_EQ(c.preset, dialog.GetProportion());
     }
 }
@@ -653,13 +654,15 @@ TEST(Shell2BackgroundProportionDialog, RadioClicksSwitchTheSpinControl)
     dialog.SetProportion(0);
     dialog.m_radBGND_PART_EDGE->SetValue(true);
     Click(dialog.m_radBGND_PART_EDGE, wxEVT_RADIOBUTTON);
-    EXPECT_TRUE(dialog.m_spinBGND_PART_EDGE_VAL->IsEnabled());
-    EXPECT_EQ(0, dialog.GetProportion());  // the spin's value, 0 included
-    dialog.m_spinBGND_PART_EDGE_VAL->SetValue(100);
+    EXPECT_TRUE(dialog.m_txtBGND_PART_EDGE_VAL->IsEnabled());
+    EXPECT_EQ(0, dialog.GetProportion());  // the field's value, 0 included
+    dialog.m_txtBGND_PART_EDGE_VAL->ChangeValue("100");
     EXPECT_EQ(100, dialog.GetProportion());
-    dialog.m_spinBGND_PART_EDGE_VAL->SetValue(60);
+    dialog.m_txtBGND_PART_EDGE_VAL->ChangeValue("60.25");
+    EXPECT_EQ(wxString("60.25"), dialog.GetProportionText());
     dialog.m_radBGND_ALL_EDGE->SetValue(true);
     Click(dialog.m_radBGND_ALL_EDGE, wxEVT_RADIOBUTTON);
+    EXPECT_FALSE(dialog.m_txtBGND_PART_EDGE_VAL->IsEnabled());
     EXPECT_FALSE(dialog.m_spinBGND_PART_EDGE_VAL->IsEnabled());
     EXPECT_EQ(100, dialog.GetProportion());
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -41,7 +43,9 @@
 #include "vlm_core/layer_info.h"
 #include "vlm_core/metrics.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/numeric_entry.h"
 #include "vlm_core/numerics.h"
+#include "vlm_core/decimaltext.h"
 #include "vlm_core/options.h"
 #include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
@@ -149,7 +153,8 @@ private:
 
 // Opens the value dialog of a button and types the text over what it shows,
 // as a user does: no selecting, no deleting, just the keys and Enter.
-void TypeIntoValueDialog(wxButton* button, const std::string& text, wxString& shown)
+void TypeIntoValueDialog(wxButton* button, const std::string& text, wxString& shown,
+                         std::vector<wxString>* messages = nullptr)
 {
     std::unique_ptr<TypeWhenActive> typing;
     std::unique_ptr<ModalGuard> guard;
@@ -161,7 +166,7 @@ void TypeIntoValueDialog(wxButton* button, const std::string& text, wxString& sh
         if (value)
             shown = value->m_Value;
         else
-            shown = wxString::Format(wxT("%d"), proportion->GetProportion());
+            shown = proportion->GetProportionText();
         typing = std::make_unique<TypeWhenActive>(dialog, text);
         typing->shot = "typed_value_dialog_" + text + "_" + vlmtest::TestScreen();
         guard = std::make_unique<ModalGuard>(dialog, 10000);
@@ -171,6 +176,8 @@ void TypeIntoValueDialog(wxButton* button, const std::string& text, wxString& sh
     vlmtest::PumpEvents(50);
     ASSERT_TRUE(typing && typing->typed);
     EXPECT_FALSE(guard->forced);
+    if (messages)
+        *messages = answer.Messages();
 }
 
 // Every value dialog of a session, the first and the later ones, takes the
@@ -212,6 +219,81 @@ TEST(GuiTyped, EveryValueDialogTakesTheNumberTypedOverIt)
     TypeIntoValueDialog(proportion, "45", shown);
     EXPECT_EQ(shown, wxString("30"));
     EXPECT_EQ(doc->GetModel()->get_NumericInt(vlm::clBGND_PART_EDGE_VAL), 45);
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+}
+
+// The share of background edge counted takes what is typed, to the decimal,
+// and shows it so on the class and the landscape pages; what the check would
+// refuse is refused where it is typed, in a box with the check's words for
+// the limits, and nothing changes.
+TEST(GuiTyped, BackgroundEdgeShareTakesWhatIsTypedOrSaysWhy)
+{
+    REQUIRE_TEST_SCREEN();
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    CVLM_MainFrame* frame = MaximisedFrame();
+    doc->GetModel()->set_Numeric(vlm::clBGND_PART_EDGE_VAL, 30);
+    doc->UpdateAllViews();
+    wxWindow* class_page = wxWindow::FindWindowByName("ID_CPNL_CLASS_AREA_EDGE", frame);
+    wxWindow* landscape_page = wxWindow::FindWindowByName("ID_CPNL_LANDSCAPE_AREA_EDGE", frame);
+    ASSERT_TRUE(class_page && landscape_page);
+    auto* button = FindNamed<wxButton>("ID_BTN_BK_BG_EDGE_CHANGE", class_page);
+    ASSERT_NE(button, nullptr);
+    // The page's line of the share, as the program set it (unwrapped).
+    std::function<wxString(wxWindow*)> line = [&line](wxWindow* within) {
+        for (wxWindow* w : within->GetChildren())
+        {
+            if (auto* text = wxDynamicCast(w, wxStaticText))
+            {
+                wxString shown = text->GetLabel();
+                shown.Replace("\n", " ");
+                if (shown.Contains("background / boundary interface"))
+                    return shown;
+            }
+            const wxString found = line(w);
+            if (!found.empty())
+                return found;
+        }
+        return wxString();
+    };
+    // The check's limits, as the console's check says them for a model file.
+    const std::string refused = "Wrong entry for background / boundary edge proportion: please try again\n" +
+                                vlm::ToUtf8(vlm::NumericEntryProblem(vlm::clBGND_PART_EDGE_VAL, 150));
+    struct Case
+    {
+        const char* typed;
+        double stored;
+        bool refused;
+    };
+    const Case cases[] = {{"5.5", 5.5, false},   {"55.5", 55.5, false}, {"150", 55.5, true},
+                          {"100.0001", 55.5, true}, {"-20", 55.5, true},  {"50.5", 50.5, false},
+                          {"100", 100.0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        if (doc->GetModel()->get_Numeric(vlm::clBGND_PART_EDGE_VAL) == 100.0)
+            doc->GetModel()->set_Numeric(vlm::clBGND_PART_EDGE_VAL, 30);
+        doc->Modify(false);
+        wxString shown;
+        std::vector<wxString> messages;
+        TypeIntoValueDialog(button, c.typed, shown, &messages);
+        EXPECT_EQ(doc->GetModel()->get_Numeric(vlm::clBGND_PART_EDGE_VAL), c.stored);
+        if (c.refused)
+        {
+            EXPECT_EQ(messages, std::vector<wxString>{wxString::FromUTF8(refused)});
+            EXPECT_FALSE(doc->IsModified());
+        }
+        else
+        {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+        }
+        const wxString expected =
+            c.stored == 100.0 ? wxString("Count all background / boundary interface as edge.")
+                              : wxString::Format("Count only %s%% background / boundary interface as edge.",
+                                                 wxString(vlm::ExactDecimalText(c.stored, 0)));
+        EXPECT_EQ(line(class_page), expected);
+        EXPECT_EQ(line(landscape_page), expected);
+    }
     vlmtest::CloseAllDocuments(*App().GetDocManager());
 }
 

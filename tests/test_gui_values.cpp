@@ -411,7 +411,9 @@ void ShowPagesOf(wxWindow* window)
 }
 
 // The "..." button beside a value line stays where the user clicked it
-// while the line's text gets shorter ("unknown" to a value) and longer.
+// while the line's text gets shorter ("unknown" to a value) and longer, a
+// value longer than any shown before included (the line wraps within its
+// width rather than push the button away).
 TEST(GuiValues, ValueButtonsStayWhereTheyWere)
 {
     REQUIRE_TEST_SCREEN();
@@ -420,15 +422,18 @@ TEST(GuiValues, ValueButtonsStayWhereTheyWere)
         const char* page;
         const char* button;
         int32_t id;
+        const char* longest;  // a value of many digits the dialog takes
     };
+    const char* const kDistance = "123456789012.125";
+    const char* const kSize = "10000000";
     const Case cases[] = {
-        {"ID_CPNL_PATCH_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
-        {"ID_CPNL_CLASS_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
-        {"ID_CPNL_CLASS_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE},
-        {"ID_CPNL_LANDSCAPE_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS},
-        {"ID_CPNL_LANDSCAPE_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE},
-        {"ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL", "ID_BTN_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI},
-        {"ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL", "ID_BTN_KS_SQUARE_XMWA", vlm::KERNEL_SQUARE_SIDE_XMWA},
+        {"ID_CPNL_PATCH_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS, kDistance},
+        {"ID_CPNL_CLASS_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS, kDistance},
+        {"ID_CPNL_CLASS_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE, kDistance},
+        {"ID_CPNL_LANDSCAPE_AGGREGATION", "ID_BTN_SEARCH_RADIUS_CHANGE", vlm::pclSEARCH_RADIUS, kDistance},
+        {"ID_CPNL_LANDSCAPE_AGGREGATION", "ID_BTN_THRESHOLD_CHANGE", vlm::clTHRESHOLD_DISTANCE, kDistance},
+        {"ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL", "ID_BTN_XUNI_SIDE_LENGTH", vlm::TILE_SIZE_XUNI, kSize},
+        {"ID_CPNL_ANALYSIS_PARAMETERS_CATEGORICAL", "ID_BTN_KS_SQUARE_XMWA", vlm::KERNEL_SQUARE_SIDE_XMWA, kSize},
     };
     for (const Case& c : cases)
     {
@@ -443,13 +448,22 @@ TEST(GuiValues, ValueButtonsStayWhereTheyWere)
         ShowPagesOf(button);
         vlmtest::WaitForLayout(frame);
         const wxPoint where = button->GetScreenPosition();
-        for (const char* typed : {"5", "123456", "7"})
+        for (const char* typed : {"5", "123456", "7", c.longest, "9"})
         {
             SCOPED_TRACE(typed);
             ASSERT_TRUE(AnswerValueDialog(button, typed).answered);
             vlmtest::WaitForLayout(frame);
             EXPECT_EQ(doc->GetModel()->get_Numeric(c.id), std::stod(typed));
             EXPECT_EQ(button->GetScreenPosition(), where);
+            if (c.id == vlm::pclSEARCH_RADIUS || c.id == vlm::clTHRESHOLD_DISTANCE)
+            {
+                // The line shows the value whole, wrapped or not.
+                bool whole = false;
+                for (wxWindow* w : button->GetParent()->GetChildren())
+                    if (auto* text = wxDynamicCast(w, wxStaticText))
+                        whole = whole || text->GetLabel().Contains(wxString(typed) + ".");
+                EXPECT_TRUE(whole);
+            }
         }
         vlmtest::CloseAllDocuments(*App().GetDocManager());
     }

@@ -288,7 +288,21 @@ LogLines UnneededTableWarnings(IModel_CAT& model, const std::shared_ptr<ILayer_I
     LogLines warnings;
     const auto files = GetUnneededTableFiles(model);
     if (files.empty()) return warnings;
-    const auto factory = CreateTableFactory(layer, model.get_String(pclTABLE_PATH_CLASS_DESCRIPTORS), false);
+    const std::wstring descriptor_path = model.get_String(pclTABLE_PATH_CLASS_DESCRIPTORS);
+    // The class descriptor files are read again here, silently: the run
+    // requirements read them too and say once what is wrong with them.
+    std::shared_ptr<ITable_Factory> factory;
+    {
+        LogLines again;
+        const CLogCapture capture(again);
+        factory = CreateTableFactory(layer, descriptor_path, false);
+    }
+    // Tables are read against the classes the descriptor files name; with
+    // one unread, nothing is known of them, and a table that is fine must
+    // not be called unreadable.
+    const std::wstring last_read = descriptor_path.empty() ? layer->get_LayerInfo().get_NameCPF() : descriptor_path;
+    const auto descriptors = factory->get_ClassDescriptors(descriptor_path);
+    if (!last_read.empty() && (!descriptors || descriptors->get_FilePath() != last_read)) return warnings;
     for (const auto& file : files) {
         LogLines said;
         bool loaded = false;

@@ -190,6 +190,9 @@ void CDLG_SelectInputLayer::OnInitDialog(wxInitDialogEvent& event)
     m_RowCount->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
     m_ColCount->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
     m_BackgroundValue->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
+    // The census reads classes by their absolute values: a negative
+    // background is that class too.
+    m_BackgroundValue->SetToolTip(_("A negative background value is taken as its absolute value."));
     m_CellSize->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
 
     ShowEntry(GetSelectedEntry());
@@ -415,6 +418,37 @@ bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index)
     return true;
 }
 
+std::wstring CDLG_SelectInputLayer::BackgroundRefusalOf(int entry_index) const
+{
+    vlm_io::spInputPallette_ItemINT32 entry = m_Palette ? m_Palette->get_Item(entry_index) : nullptr;
+    if (!entry || (entry->m_Driver && entry->m_Driver->FileHasBackground()))
+        return std::wstring();
+    // The batch line's and the run's words for the same value.
+    const wxString text = m_BackgroundValue->GetValue().Strip(wxString::both);
+    int32_t value = 0;
+    const std::wstring problem =
+        ParseInt(text, value) ? BackgroundValueProblem(value) : L"is not a whole number of the 32-bit integer range";
+    if (problem.empty())
+        return std::wstring();
+    return wfmt(L"The background value holds \"%s\", which %s. A negative background value is taken as its "
+                L"absolute value: give another.",
+                text.ToStdWstring(), problem);
+}
+
+bool CDLG_SelectInputLayer::RefuseBackgroundValue(int entry_index)
+{
+    const std::wstring refusal = BackgroundRefusalOf(entry_index);
+    if (refusal.empty())
+        return false;
+    // The dialog stays open with the value as typed, for the user to mend.
+    LogAdd(lmtError, refusal);
+    if (m_Session && m_Session->get_UI())
+        m_Session->get_UI()->ShowMessage(refusal, L"Wrong background value", 0);
+    m_BackgroundValue->SetFocus();
+    m_BackgroundValue->SelectAll();
+    return true;
+}
+
 void CDLG_SelectInputLayer::OnDataTypeSelected(wxListEvent& event)
 {
     const int k = static_cast<int>(event.GetIndex());
@@ -477,6 +511,8 @@ void CDLG_SelectInputLayer::OnOK(wxCommandEvent&)
     vlm_io::spInputPallette_ItemINT32 entry = (s >= 0 && m_Palette) ? m_Palette->get_Item(s) : nullptr;
     if (entry && entry->m_LayerInfo)
     {
+        if (RefuseBackgroundValue(s))
+            return;
         StoreEntry(s);
         // A file kept from an earlier opening, or a layer being edited, may
         // be one this data type cannot read.

@@ -60,6 +60,12 @@ public:
     // cannot be analysed or its coordinates are not in metres: says why and
     // takes the file out of the entry. Returns whether it refused.
     bool RefuseUnreadableFile(int entry);
+    // Why the background value typed for the entry cannot be taken (one the
+    // census has no absolute value for, or no whole number), in the batch
+    // line's words; empty when it can, or when the file gives the value.
+    std::wstring BackgroundRefusalOf(int entry) const;
+    // Says that refusal, if any, and keeps the dialog open on the field.
+    bool RefuseBackgroundValue(int entry);
     // Makes a value field wide enough to show its whole text.
     void WidenToShow(wxTextCtrl* field);
 

@@ -4,14 +4,19 @@
 #include "dlg_small.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
+#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
+#include "vlm_core/decimaltext.h"
+#include "vlm_core/numeric_entry.h"
+#include "vlm_core/numerics.h"
 #include "vlm_core/vlm_version.h"
 
 namespace vlm
@@ -72,19 +77,57 @@ CDLG_BackgroundProportion::CDLG_BackgroundProportion(wxWindow* parent)
         event.Skip();
         CallAfter(&CDLG_BackgroundProportion::SelectProportion);
     });
+    // The arrows only step the field: their own value stays in the middle of
+    // their range, where both can be pressed.
+    m_spinBGND_PART_EDGE_VAL->SetValue(50);
+    m_spinBGND_PART_EDGE_VAL->Bind(wxEVT_SPIN_UP, [this](wxSpinEvent& event) {
+        event.Veto();
+        StepProportion(+1);
+    });
+    m_spinBGND_PART_EDGE_VAL->Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent& event) {
+        event.Veto();
+        StepProportion(-1);
+    });
+    // The arrow keys step the field as the arrows beside it do.
+    m_txtBGND_PART_EDGE_VAL->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_UP)
+            StepProportion(+1);
+        else if (event.GetKeyCode() == WXK_DOWN)
+            StepProportion(-1);
+        else
+            event.Skip();
+    });
 }
 
 void CDLG_BackgroundProportion::SelectProportion()
 {
-    if (!m_spinBGND_PART_EDGE_VAL || !m_spinBGND_PART_EDGE_VAL->IsEnabled())
+    if (!m_txtBGND_PART_EDGE_VAL || !m_txtBGND_PART_EDGE_VAL->IsEnabled())
         return;
-    m_spinBGND_PART_EDGE_VAL->SetFocus();
-    m_spinBGND_PART_EDGE_VAL->SetSelection(-1, -1);
+    m_txtBGND_PART_EDGE_VAL->SetFocus();
+    m_txtBGND_PART_EDGE_VAL->SelectAll();
 }
 
-void CDLG_BackgroundProportion::SetProportion(int percent)
+void CDLG_BackgroundProportion::StepProportion(int step)
 {
-    m_spinBGND_PART_EDGE_VAL->SetValue(percent);
+    if (!m_txtBGND_PART_EDGE_VAL->IsEnabled())
+        return;
+    // To the next whole per cent in that direction (50.5 goes to 51 or 50),
+    // within the share's limits; a text that is no number starts from 0.
+    double value = 0.0;
+    const wxString text = m_txtBGND_PART_EDGE_VAL->GetValue().Strip(wxString::both);
+    if (!(text.ToCDouble(&value) || text.ToDouble(&value)) || !std::isfinite(value))
+        value = 0.0;
+    value = step > 0 ? std::floor(value) + 1.0 : std::ceil(value) - 1.0;
+    NumericEntryLimits limits{false, 0.0, 100.0};
+    NumericEntryLimitsOf(clBGND_PART_EDGE_VAL, limits);
+    value = std::min(std::max(value, limits.minimum), limits.maximum);
+    m_txtBGND_PART_EDGE_VAL->ChangeValue(wxString(ExactDecimalText(value, 0)));
+    m_txtBGND_PART_EDGE_VAL->SetInsertionPointEnd();
+}
+
+void CDLG_BackgroundProportion::SetProportion(double percent)
+{
+    m_txtBGND_PART_EDGE_VAL->ChangeValue(wxString(ExactDecimalText(percent, 0)));
     if (percent == 0)
         m_radBGND_NO_EDGE->SetValue(true);
     else if (percent == 100)
@@ -94,19 +137,30 @@ void CDLG_BackgroundProportion::SetProportion(int percent)
     UpdateControls();
 }
 
-int CDLG_BackgroundProportion::GetProportion() const
+wxString CDLG_BackgroundProportion::GetProportionText() const
 {
     if (m_radBGND_PART_EDGE->GetValue())
-        return m_spinBGND_PART_EDGE_VAL->GetValue();
+        return m_txtBGND_PART_EDGE_VAL->GetValue();
     if (m_radBGND_ALL_EDGE->GetValue())
-        return 100;
+        return wxT("100");
     wxASSERT_MSG(m_radBGND_NO_EDGE->GetValue() == true, "m_radBGND_NO_EDGE->GetValue() == true");
-    return 0;
+    return wxT("0");
+}
+
+double CDLG_BackgroundProportion::GetProportion() const
+{
+    double value = 0.0;
+    const wxString text = GetProportionText().Strip(wxString::both);
+    if (text.ToCDouble(&value) || text.ToDouble(&value))
+        return value;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 void CDLG_BackgroundProportion::UpdateControls()
 {
-    m_spinBGND_PART_EDGE_VAL->Enable(m_radBGND_PART_EDGE->GetValue());
+    const bool part = m_radBGND_PART_EDGE->GetValue();
+    m_txtBGND_PART_EDGE_VAL->Enable(part);
+    m_spinBGND_PART_EDGE_VAL->Enable(part);
 }
 
 void CDLG_BackgroundProportion::OnRadio(wxCommandEvent&)

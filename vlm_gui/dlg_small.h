@@ -22,19 +22,26 @@ private:
 };
 
 // Share of background/boundary interfaces counted as edge (numeric 30000,
-// an integer percentage).
+// a percentage). The share is typed as text and handed on as typed: the
+// caller takes it or refuses it in the words of the check.
 class CDLG_BackgroundProportion : public CDLG_BackgroundProportionBASE
 {
 public:
     explicit CDLG_BackgroundProportion(wxWindow* parent);
-    void SetProportion(int percent);
-    int GetProportion() const;
+    void SetProportion(double percent);
+    // The share chosen: "0" or "100" for the first two buttons, else the
+    // field's text as typed.
+    wxString GetProportionText() const;
+    // That text as a number; NaN when it is none.
+    double GetProportion() const;
     void UpdateControls();
     void OnRadio(wxCommandEvent& event) override;
 
 private:
     // Focuses the proportion field with its text selected when it is in use.
     void SelectProportion();
+    // Moves the field to the next whole per cent up (+1) or down (-1).
+    void StepProportion(int step);
 };
 
 // One number entered as text: preset m_Value, ShowModal, read m_Value

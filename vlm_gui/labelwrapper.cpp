@@ -1,9 +1,12 @@
-// Wraps the long static texts of a scrolled page to its visible width.
+// Wraps the long static texts of a scrolled page to its visible width, and
+// keeps the width of the value lines that have a "..." button beside them.
 
 #include "labelwrapper.h"
 
 #include <algorithm>
 
+#include <wx/button.h>
+#include <wx/clntdata.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -17,6 +20,56 @@ namespace
 const int MIN_WRAP_WIDTH = 120;
 const int MARGIN = 10;
 const int NESTING_SLACK = 40;
+
+// The width a value line keeps (SetValueLine), held by the line itself.
+struct KeptWidth : public wxClientData
+{
+    explicit KeptWidth(int w) : width(w) {}
+    int width;
+};
+
+// The width a value line keeps, or -1 for another text.
+int KeptWidthOf(wxStaticText* text)
+{
+    auto* kept = dynamic_cast<KeptWidth*>(text->GetClientObject());
+    return kept ? kept->width : -1;
+}
+
+// The buttons beside a value line stand at the top of its row: a line that
+// wraps onto more lines or fewer leaves them where they were.
+void KeepButtonsAtTop(wxStaticText* label)
+{
+    wxSizer* row = label->GetContainingSizer();
+    if (!row)
+        return;
+    if (auto* box = wxDynamicCast(row, wxBoxSizer))
+        if (box->GetOrientation() == wxVERTICAL)
+            return;
+    for (wxSizerItem* item : row->GetChildren())
+        if (item->IsWindow() && wxDynamicCast(item->GetWindow(), wxButton))
+            item->SetFlag(item->GetFlag() & ~(wxALIGN_CENTER_VERTICAL | wxALIGN_BOTTOM));
+}
+
+// The width the other items of a value line's row take beside it (the
+// "..." button), with the line's own borders.
+int RowNeighbours(wxStaticText* label)
+{
+    wxSizer* row = label->GetContainingSizer();
+    auto* box = row ? wxDynamicCast(row, wxBoxSizer) : nullptr;
+    if (!box || box->GetOrientation() != wxHORIZONTAL)
+        return 0;
+    int others = 0;
+    for (wxSizerItem* item : row->GetChildren())
+    {
+        if (!item->IsShown())
+            continue;
+        if (item->GetWindow() == label)
+            others += item->GetMinSizeWithBorder().x - item->GetMinSize().x;
+        else
+            others += item->GetMinSizeWithBorder().x;
+    }
+    return others;
+}
 
 std::map<wxWindow*, CLabelWrapper*>& Registry()
 {
@@ -119,9 +172,15 @@ void CLabelWrapper::Rewrap()
         if (!wrappable(text, original))
             continue;
         const int x = m_Page->CalcUnscrolledPosition(text->GetPosition()).x;
-        if (x + text->GetBestSize().x <= client - MARGIN)
+        int room = client - MARGIN - x;
+        // A value line wraps within the width it keeps, so that the button
+        // beside it stays where it was however long its value grows.
+        const int kept = KeptWidthOf(text);
+        if (kept > 0)
+            room = std::min(room - RowNeighbours(text), kept);
+        if (text->GetBestSize().x <= room)
             continue;
-        WrapText(text, original, std::max(MIN_WRAP_WIDTH, client - MARGIN - x));
+        WrapText(text, original, std::max(MIN_WRAP_WIDTH, room));
         changed = true;
     }
     // On a page meant to fit its pane, the margins of the boxes around a
@@ -179,23 +238,39 @@ void CLabelWrapper::WrapText(wxStaticText* text, Original& original, int width)
     if (original.shown == original.text)
         original.min = text->GetMinSize();
     text->SetMinSize(wxDefaultSize);
+    // Wrapped afresh from the text as the program set it, not from an
+    // earlier wrap of it.
+    if (text->GetLabel() != original.text)
+        text->SetLabel(original.text);
     text->Wrap(width);
     original.shown = text->GetLabel();
+    // A value line takes the whole width it was wrapped at, whatever its
+    // lines come to: the button beside it does not follow the text.
+    if (KeptWidthOf(text) > 0)
+        text->SetMinSize(wxSize(width, -1));
 }
 
 void SetValueLine(wxStaticText* label, const wxString& text, const wxString& wide)
 {
     if (!label)
         return;
-    int width = label->GetMinSize().x;
-    if (width < 0)
-        width = std::max(label->GetBestSize().x, wide.empty() ? 0 : label->GetTextExtent(wide).x);
+    auto* kept = dynamic_cast<KeptWidth*>(label->GetClientObject());
+    const bool first = kept == nullptr;
+    if (first)
+    {
+        // The form's caption and the widest value expected, to begin with.
+        kept = new KeptWidth(std::max(label->GetBestSize().x, wide.empty() ? 0 : label->GetTextExtent(wide).x));
+        label->SetClientObject(kept);
+        KeepButtonsAtTop(label);
+    }
     if (label->GetLabel() != text)
         label->SetLabel(text);
-    width = std::max(width, label->GetBestSize().x);
-    if (label->GetMinSize().x != width)
-        label->SetMinSize(wxSize(width, -1));
-    // A line wider than the page is wrapped again.
+    // The text first shown counts for the width; a longer one later wraps
+    // within it (the page's wrapper wraps value lines at their kept width).
+    if (first)
+        kept->width = std::max(kept->width, label->GetBestSize().x);
+    if (label->GetMinSize().x != kept->width)
+        label->SetMinSize(wxSize(kept->width, -1));
     if (wxWindow* parent = label->GetParent())
         CLabelWrapper::Rewrap(parent);
 }

@@ -50,8 +50,10 @@ private:
 };
 
 // Shows a value line that has a "..." button beside it: the line keeps the
-// widest width it has had (its form's caption and `wide`, the line of a value
-// of many digits, included), so that the button stays where the user clicked
+// width of its form's caption, of `wide` (the line of a value of many digits)
+// and of the first text shown; a longer text later wraps within that width
+// (or within the visible width, where that is narrower), and the buttons of
+// its row stand at its top, so that the button stays where the user clicked
 // it when the text gets shorter or longer; the page is laid out again.
 void SetValueLine(wxStaticText* label, const wxString& text, const wxString& wide = wxString());
 

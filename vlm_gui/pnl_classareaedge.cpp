@@ -75,13 +75,7 @@ void CPNL_ClassAreaEdge::UpdateFromModel(IUpdateableWND* root, int hint)
 
 void CPNL_ClassAreaEdge::ShowBackgroundEdgeLine()
 {
-    const int32_t percent = m_Model->get_NumericInt(NUMERIC_BGND_PART_EDGE_VAL);
-    if (percent == 0)
-        SetValueLine(m_lblBackgroundEdge, wxT("Do not count any background / boundary interface as edge."));
-    else if (percent == 100)
-        SetValueLine(m_lblBackgroundEdge, wxT("Count all background / boundary interface as edge."));
-    else
-        SetValueLine(m_lblBackgroundEdge, wxString::Format(wxT("Count only %d%% background / boundary interface as edge."), static_cast<int>(percent)));
+    SetValueLine(m_lblBackgroundEdge, BackgroundEdgeLine(m_Model->get_Numeric(NUMERIC_BGND_PART_EDGE_VAL)));
 }
 
 void CPNL_ClassAreaEdge::OnMetricChecked(wxCommandEvent& WXUNUSED(event))

@@ -96,20 +96,9 @@ void CPNL_LandscapeAreaEdge::OnBackgroundEdgeChange(wxCommandEvent& /*event*/)
         m_Root->UpdateFromModel(nullptr, UPDATE_HINT_BGND_PART_EDGE);
 }
 
-wxString CPNL_LandscapeAreaEdge::BackgroundEdgeText(int32_t percentage)
-{
-    if (percentage == 0)
-        return wxT("Do not count any background / boundary interface as edge.");
-    if (percentage == 100)
-        return wxT("Count all background / boundary interface as edge.");
-    return wxString::Format(wxT("Count only %d%% background / boundary interface as edge."),
-                            static_cast<int>(percentage));
-}
-
 void CPNL_LandscapeAreaEdge::ShowBackgroundEdge()
 {
-    SetValueLine(m_lblBackgroundEdge,
-                         BackgroundEdgeText(m_Model->get_NumericInt(NUMERIC_BGND_PART_EDGE_VAL)));
+    SetValueLine(m_lblBackgroundEdge, BackgroundEdgeLine(m_Model->get_Numeric(NUMERIC_BGND_PART_EDGE_VAL)));
 }
 
 } // namespace vlm

@@ -33,8 +33,6 @@ public:
 
     // The boxes and their metric ids, in the order the page writes and reads them.
     MetricMap get_MetricMap() const;
-    // Text of the background edge line for a stored percentage.
-    static wxString BackgroundEdgeText(int32_t percentage);
 
 private:
     void ShowBackgroundEdge();

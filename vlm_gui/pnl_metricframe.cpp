@@ -305,9 +305,37 @@ EntryResult ApplyIntEntry(IModel_CAT& model, int32_t numericId, int32_t current,
     return EntryResult::Written;
 }
 
-void ApplyBackgroundProportion(IModel_CAT& model, int32_t percentage)
+bool ApplyBackgroundProportion(IModel_CAT& model, const wxString& text)
 {
-    model.set_NumericInt(NUMERIC_BGND_PART_EDGE_VAL, percentage);
+    const double current = model.get_Numeric(NUMERIC_BGND_PART_EDGE_VAL);
+    double number = 0;
+    const wxString trimmed = text.Strip(wxString::both);
+    if (!(trimmed.ToCDouble(&number) || trimmed.ToDouble(&number)) || !std::isfinite(number))
+    {
+        ReportEntryError(BACKGROUND_PROPORTION_ERROR);
+        return false;
+    }
+    // The share held, given back unchanged, stays as it is: a model file may
+    // hold one the dialog would not take, and the check says so at Run.
+    const std::wstring problem =
+        number == current ? std::wstring() : NumericEntryProblem(NUMERIC_BGND_PART_EDGE_VAL, number);
+    if (!problem.empty())
+    {
+        ReportEntryError(EntryErrorText(BACKGROUND_PROPORTION_ERROR, problem));
+        return false;
+    }
+    model.set_Numeric(NUMERIC_BGND_PART_EDGE_VAL, number);
+    return true;
+}
+
+wxString BackgroundEdgeLine(double percent)
+{
+    if (percent == 0)
+        return wxT("Do not count any background / boundary interface as edge.");
+    if (percent == 100)
+        return wxT("Count all background / boundary interface as edge.");
+    // The share as held: 50.5 is not shown as 50.
+    return HeldValueLine(wxT("Count only %.0f%% background / boundary interface as edge."), percent);
 }
 
 namespace

@@ -206,11 +206,16 @@ EntryResult RunChangeValueFlow(wxWindow* parent, IModel_CAT& model, int32_t nume
                                const wxString& title, const wxString& errorText, bool integer);
 
 // The background / boundary edge proportion flow: CDLG_BackgroundProportion
-// preset with get_NumericInt(30000); on OK set_NumericInt(30000, proportion)
-// (written even when unchanged). Returns true when written; the caller then
-// refreshes through its root updater with hint 2.
+// preset with the share held (numeric 30000); on OK the share chosen is
+// taken as typed (written even when unchanged) or refused with the "Wrong
+// entry" box and the check's reason. Returns true when written; the caller
+// then refreshes through its root updater with hint 2.
 bool RunBackgroundProportionFlow(wxWindow* parent, IModel_CAT& model);
-void ApplyBackgroundProportion(IModel_CAT& model, int32_t percentage);
+bool ApplyBackgroundProportion(IModel_CAT& model, const wxString& text);
+constexpr const wchar_t* BACKGROUND_PROPORTION_ERROR = L"Wrong entry for background / boundary edge proportion: please try again";
+
+// The line of the area and edge pages that tells the share held.
+wxString BackgroundEdgeLine(double percent);
 
 // Message for an unparsable entry. By default a message box (default caption,
 // OK, centred, no parent); tests install their own. Returns the previous one.

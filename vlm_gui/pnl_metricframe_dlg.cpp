@@ -32,11 +32,10 @@ EntryResult RunChangeValueFlow(wxWindow* parent, IModel_CAT& model, int32_t nume
 bool RunBackgroundProportionFlow(wxWindow* parent, IModel_CAT& model)
 {
     CDLG_BackgroundProportion dialog(parent);
-    dialog.SetProportion(model.get_NumericInt(NUMERIC_BGND_PART_EDGE_VAL));
+    dialog.SetProportion(model.get_Numeric(NUMERIC_BGND_PART_EDGE_VAL));
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    ApplyBackgroundProportion(model, dialog.GetProportion());
-    return true;
+    return ApplyBackgroundProportion(model, dialog.GetProportionText());
 }
 
 } // namespace vlm

@@ -13,6 +13,8 @@
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
 #include <wx/valtext.h>
 
 #include "velmora_banner.xpm"
@@ -253,6 +255,7 @@ void CDLG_BackgroundProportionBASE::Init()
     m_radBGND_NO_EDGE = nullptr;
     m_radBGND_ALL_EDGE = nullptr;
     m_radBGND_PART_EDGE = nullptr;
+    m_txtBGND_PART_EDGE_VAL = nullptr;
     m_spinBGND_PART_EDGE_VAL = nullptr;
 }
 
@@ -293,12 +296,21 @@ void CDLG_BackgroundProportionBASE::CreateControls()
     m_radBGND_PART_EDGE->SetValue(false);
     g1->Add(m_radBGND_PART_EDGE, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    // The toolkit's own width: the layout's 60 pixels cut the value and its
-    // arrow buttons (and make the toolkit complain while it shows).
-    m_spinBGND_PART_EDGE_VAL = new wxSpinCtrl(this, ID_SPIN_BGND_PART_EDGE_VAL, wxT("0"), wxDefaultPosition,
-                                              wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0);
+    // The share is typed as text, so that what is typed is what is taken
+    // (a share of 50.5 % included): a spin control of whole numbers drops the
+    // decimal point and pulls a value outside its range to its ends without a
+    // word. Arrows beside the field step it by whole per cents.
+    wxBoxSizer* share = new wxBoxSizer(wxHORIZONTAL);
+    g1->Add(share, 0, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_txtBGND_PART_EDGE_VAL = new wxTextCtrl(this, ID_TXT_BGND_PART_EDGE_VAL, wxT("0"), wxDefaultPosition,
+                                             wxDefaultSize, 0, wxTextValidator(wxFILTER_NUMERIC));
+    m_txtBGND_PART_EDGE_VAL->SetName(wxT("ID_TXT_BGND_PART_EDGE_VAL"));
+    share->Add(m_txtBGND_PART_EDGE_VAL, 0, wxALIGN_CENTER_VERTICAL, 0);
+    m_spinBGND_PART_EDGE_VAL = new wxSpinButton(this, ID_SPIN_BGND_PART_EDGE_VAL, wxDefaultPosition, wxDefaultSize,
+                                                wxSP_VERTICAL | wxSP_ARROW_KEYS);
     m_spinBGND_PART_EDGE_VAL->SetName(wxT("ID_SPIN_BGND_PART_EDGE_VAL"));
-    g1->Add(m_spinBGND_PART_EDGE_VAL, 0, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_spinBGND_PART_EDGE_VAL->SetRange(0, 100);
+    share->Add(m_spinBGND_PART_EDGE_VAL, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
 
     wxStaticLine* line = new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
     line->SetName(wxT("wxID_STATIC"));

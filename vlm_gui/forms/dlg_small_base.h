@@ -8,6 +8,7 @@
 #include <wx/hyperlink.h>
 #include <wx/icon.h>
 #include <wx/radiobut.h>
+#include <wx/spinbutt.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -62,7 +63,8 @@ public:
         ID_RAD_BGND_NO_EDGE = 10096,
         ID_RAD_BGND_ALL_EDGE = 10099,
         ID_RAD_BGND_PART_EDGE = 10105,
-        ID_SPIN_BGND_PART_EDGE_VAL = 10078,
+        ID_TXT_BGND_PART_EDGE_VAL = 10078,
+        ID_SPIN_BGND_PART_EDGE_VAL = 10079,
     };
     CDLG_BackgroundProportionBASE();
     CDLG_BackgroundProportionBASE(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
@@ -79,7 +81,8 @@ public:
     wxRadioButton* m_radBGND_NO_EDGE;
     wxRadioButton* m_radBGND_ALL_EDGE;
     wxRadioButton* m_radBGND_PART_EDGE;
-    wxSpinCtrl* m_spinBGND_PART_EDGE_VAL;
+    wxTextCtrl* m_txtBGND_PART_EDGE_VAL;
+    wxSpinButton* m_spinBGND_PART_EDGE_VAL;  // arrows that step the field
 };
 
 class CDLG_ChangeValueBASE : public wxDialog
