@@ -30,10 +30,11 @@ const std::vector<int> kCells = {-1, -1, -1, -1, -1,  //
                                  -1, 1,  2,  2,  -1,  //
                                  -1, -1, -1, -1, -1};
 
-// A GeoTIFF of the cells, of Int16, declaring |nodata| when given.
-void WriteTiff(const fs::path& path, const std::vector<int>& cells, const double* nodata) {
+// A GeoTIFF of the cells, of Int16 unless said, declaring |nodata| when given.
+void WriteTiff(const fs::path& path, const std::vector<int>& cells, const double* nodata,
+               GDALDataType type = GDT_Int16) {
     GDALAllRegister();
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(path).c_str(), 5, 4, 1, GDT_Int16, nullptr);
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(path).c_str(), 5, 4, 1, type, nullptr);
     ASSERT_NE(ds, nullptr);
     double gt[6] = {0.0, 10.0, 0.0, 40.0, 0.0, -10.0};
     GDALSetGeoTransform(ds, gt);
@@ -242,6 +243,53 @@ TEST_F(ConsoleNoData, ANoDataValueNoClassSharesRunsAsBefore) {
         if (v == -1) v = 7;
     vlmtest::WriteFileBytes(m_Dir.path() / "p7.txt", AsciiText(plus_seven));
     ExpectTheMapsNumbers("p7", U8(m_Dir.path() / "p7.txt") + ", 10, 999, 4, 5, 1, 7, IDF_ASCII");
+}
+
+// A PCRaster copy whose writer declared a no-data value of its own, which no
+// cell holds, and field 7 naming 0, the map's outside: the refusal says so
+// and how to make 0 the band's no-data value; that copy gives the map's
+// numbers (x in place of 0 would have made the outside a class).
+TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntendedOneTheBands) {
+    std::vector<int> outside_zero = kCells;
+    for (int& v : outside_zero)
+        if (v == -1) v = 0;
+    const fs::path tif = m_Dir.path() / "zero.tif";
+    WriteTiff(tif, outside_zero, nullptr, GDT_Int32);  // PCRaster's nominal cells are 32-bit
+    const fs::path map = m_Dir.path() / "zero.map";
+    {
+        GDALDatasetH src = GDALOpen(U8(tif).c_str(), GA_ReadOnly);
+        ASSERT_NE(src, nullptr);
+        const char* options[] = {"PCRASTER_VALUESCALE=VS_NOMINAL", nullptr};
+        GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName("PCRaster"), U8(map).c_str(), src,
+                                          FALSE, const_cast<char**>(options), nullptr, nullptr);
+        ASSERT_NE(out, nullptr);
+        GDALClose(out);
+        GDALClose(src);
+    }
+    const vlmtest::ProgramRun r = RunLine("pcraster", U8(map) + ", x, 999, x, x, 1, 0, IDF_PCRaster");
+    EXPECT_NE(r.code, 0) << r.out;
+    const std::string command = "gdal_translate -a_nodata 0 \"" + U8(map) + "\" \"<folder of yours>/zero.tif\"";
+    EXPECT_TRUE(r.Has("field 7 (no-data value) holds \"0\", but the band declares the no-data value ")) << r.out;
+    EXPECT_TRUE(r.Has("; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its "
+                      "own, so x would read the cells of 0, the map's outside, as a class: to have them read as "
+                      "no-data, make 0 the band's no-data value with GDAL (" + command + ")"))
+        << r.out;
+    EXPECT_FALSE(r.Has("write x there")) << r.out;
+
+    const fs::path mine = m_Dir.path() / "mine_pcraster";
+    fs::create_directories(mine);
+    const fs::path copy = mine / "zero.tif";
+    char a_nodata[] = "-a_nodata", zero[] = "0";
+    char* argv[] = {a_nodata, zero, nullptr};
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
+    GDALDatasetH src = GDALOpen(U8(map).c_str(), GA_ReadOnly);
+    ASSERT_NE(src, nullptr);
+    GDALDatasetH out = GDALTranslate(U8(copy).c_str(), src, options, nullptr);
+    ASSERT_NE(out, nullptr);
+    GDALClose(out);
+    GDALClose(src);
+    GDALTranslateOptionsFree(options);
+    ExpectTheMapsNumbers("pcraster_copy", U8(copy) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
 }
 
 }  // namespace
