@@ -117,9 +117,9 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
     const std::wstring& path = record.get_NameExternal();
     return wfmt(L"; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its own, "
                 L"so x would read the cells of %s, the map's outside, as a class: to have them read as no-data, make "
-                L"%s the band's no-data value with GDAL (gdal_translate -a_nodata %s \"%s\" \"<folder of "
+                L"%s the band's no-data value with GDAL (gdal_translate -a_nodata %s <file> \"<folder of "
                 L"yours>/%s.tif\") and read the copy as a GeoTIFF grid with x as its no-data value",
-                given, given, given, EscapeControls(path), EscapeControls(FromPath(ToPath(path).stem())));
+                given, given, given, EscapeControls(FromPath(ToPath(path).stem())));
 }
 
 }  // namespace vlm
