@@ -388,9 +388,9 @@ std::wstring LinearUnitWords(double metres, const char* name) {
 // for another area than the map's gives a distorted map or billions of cells.
 // The reprojection advice: nearest-neighbour resampling and no vertical
 // shift keep the classes; where the map declares no no-data value the
-// corners the new grid adds outside the map are marked with one no cell
-// holds (else they would be 0 and read as a class), to be given as the
-// layer's no-data value.
+// corners the new grid adds outside the map are marked with one whose
+// absolute value no cell holds (else they would be 0 and read as a class,
+// or -1 would take class 1 with it), to be given as the layer's no-data value.
 std::wstring ReprojectAdvice(bool declares_nodata) {
     return vlm::wfmt(L"Reproject it with gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift%s <file> <new "
                      L"file>.tif: -r near keeps the classes (no new classes appear), -novshift keeps every value as it "
@@ -398,10 +398,12 @@ std::wstring ReprojectAdvice(bool declares_nodata) {
                      L"projection in metres made for the map's area (its UTM zone or national grid), and the cell "
                      L"size, in metres, about the size of the map's cells on the ground (a code or a size made for "
                      L"another area gives a distorted map or billions of cells)",
-                     declares_nodata ? L"" : L" -dstnodata <a value no cell holds>",
+                     declares_nodata ? L"" : L" -dstnodata <a value whose absolute value no cell holds>",
                      declares_nodata ? L""
                                      : L" -dstnodata marks the cells the new grid adds outside the map (give that "
-                                       L"value as the layer's no-data value, field 7 of its batch line),");
+                                       L"value as the layer's no-data value, field 7 of its batch line; no-data "
+                                       L"values are taken by their absolute value, so neither it nor its negative "
+                                       L"may be a class),");
 }
 
 bool DeclaresNoData(GDALDatasetH ds) {
@@ -1195,6 +1197,29 @@ CIODrv_GDAL_PCRaster::CIODrv_GDAL_PCRaster() {
 CIODrv_GDAL_SagaGIS::CIODrv_GDAL_SagaGIS() {
     GDALRegister_SAGA();
     m_GDALDriverName = "SAGA";
+}
+
+std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const std::string format = GDALFormatOf(chosen);
+    if (format.empty()) return std::nullopt;
+    const QuietGDALErrors quiet;
+    const OpenDataset ds = OpenReadOnly(record.get_NameExternal(), format);
+    const int band_no = record.get_Band();
+    if (!ds || band_no < 1 || band_no > GDALGetRasterCount(ds.get())) return std::nullopt;
+    GDALRasterBandH band = GDALGetRasterBand(ds.get(), band_no);
+    int has_nodata = 0;
+    const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
+    if (!has_nodata) return std::nullopt;
+    const int cols = GDALGetRasterXSize(ds.get());
+    const int rows = GDALGetRasterYSize(ds.get());
+    std::vector<double> row(static_cast<size_t>(std::max(cols, 0)));
+    for (int y = 0; y < rows; ++y) {
+        if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
+            return std::nullopt;
+        for (double v : row)
+            if (std::isnan(nodata) ? std::isnan(v) : v == nodata) return true;
+    }
+    return false;
 }
 
 }  // namespace vlm_io

@@ -45,6 +45,12 @@ struct OpenDataset {
 // input road; empty when it is no plain file or that format does not take it.
 OpenDataset OpenReadOnly(const std::wstring& path, const std::string& format);
 
+// Whether a cell of the record's band holds the no-data value the band
+// declares, the file read by the format of the record's type (`chosen`);
+// empty when the file cannot be read that way or its band declares none.
+// A writer that adds a no-data value of its own leaves one no cell holds.
+std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT32& record);
+
 // The base of the GDAL-backed drivers; never registered on its own.
 class CIODrv_GDAL : public IIODrv {
 public:

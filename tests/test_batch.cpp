@@ -65,7 +65,8 @@ TEST(BatchEntry, Parsing) {
     };
     const Case cases[] = {
         {L"a.asc, 30.0000, -999, 400, 300, 1, 9999, IDF_ASCII", true, 8, 30.0, 400, 300, 999, 1, 9999},
-        {L" a.asc ,\t30 , 999 ,400,300 , 2 , -77 , IDF_ASCII ", true, 8, 30.0, 400, 300, 999, 2, 77},
+        // The no-data value is kept with its sign: -77 where cells hold 77 is refused by the check.
+        {L" a.asc ,\t30 , 999 ,400,300 , 2 , -77 , IDF_ASCII ", true, 8, 30.0, 400, 300, 999, 2, -77},
         {L"a.tif, x, -999, X, x, 3, x, IDF_GeoTIFF", true, 8, 0.0, 0, 0, 999, 3, 0},
         {L"a.asc, 2.5e1, 5, 4, 3, 2, IDF_ASCII", true, 7, 25.0, 4, 3, 5, 2, 0},
         // A cell size is a finite positive number or x.
@@ -388,7 +389,7 @@ TEST(Batch, WrittenAndReadBack) {
         EXPECT_EQ(y->get_RowCount(), x->get_RowCount());
         EXPECT_EQ(y->get_ColCount(), x->get_ColCount());
         EXPECT_EQ(y->get_Band(), x->get_Band());
-        EXPECT_EQ(y->get_NoDataValue(), std::abs(x->get_NoDataValue()));
+        EXPECT_EQ(y->get_NoDataValue(), x->get_NoDataValue());  // kept as given, its sign too
         EXPECT_EQ(y->get_BackgroundValue(), 999);
     }
 }

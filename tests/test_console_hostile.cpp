@@ -423,7 +423,7 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
                            "-o", res}};
          },
          0, "Model file: numeric parameter ANALYSIS_TYPE holds 1e+30, which lies outside the 32-bit whole-number "
-            "range; it was skipped and keeps its value.",
+            "range; it was skipped and keeps the value 1.",
          "Bad numeric property id"},
         {"ANALYSIS_TYPE of inf",
          [&](ConsoleHostileTest& t) {

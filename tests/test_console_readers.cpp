@@ -563,7 +563,7 @@ TEST_F(ConsoleReadersTest, MapsWithoutAUsableCellSizeAreToldWhereToGiveOne) {
         {"degrees", degrees,
          {"The map declares no coordinate system, and its origin (10, 50) and cells of 0.001 look like degrees",
           "gdal_translate -a_srs EPSG:4326", "gdalwarp -t_srs EPSG:<code>",
-          "-dstnodata <a value no cell holds> <file>", "give that value as the layer's no-data value",
+          "-dstnodata <a value whose absolute value no cell holds> <file>", "give that value as the layer's no-data value",
           "If they are metres (cells under 1 cm), declare the projection in metres they are in instead (gdal_translate "
           "-a_srs EPSG:<code> <file> <declared file>.tif"}},
         {"arcsecond", arc_second, {"look like degrees", "gdal_translate -a_srs EPSG:4326", "gdalwarp"}},
@@ -627,8 +627,9 @@ TEST_F(ConsoleReadersTest, BackgroundZeroOnAMapWithoutNoDataNamesBothReadings) {
     WriteMap(raster, GDT_Int32, {0, 1, 2}, 0.0, std::nullopt);
     const std::string advice =
         "If 0 marks the cells outside the map, keep 0 as the no-data value (x in field 7 of its batch line) and "
-        "choose a background value no cell holds (field 3, or the background value in the layer dialog); if 0 is a "
-        "class, give the layer a no-data value no cell holds (field 7, or the no-data value in the layer dialog).";
+        "choose a background value whose absolute value no cell holds (field 3, or the background value in the layer "
+        "dialog); if 0 is a class, give the layer a no-data value whose absolute value no cell holds (field 7, or the "
+        "no-data value in the layer dialog).";
     const RunOutput x = RunLine("x0", U8(raster) + ", x, 0, x, x, 1, x, IDF_GeoTIFF");
     const RunOutput given = RunLine("given0", U8(raster) + ", x, 0, x, x, 1, 0, IDF_GeoTIFF");
     EXPECT_EQ(x.code, 5) << x.out;

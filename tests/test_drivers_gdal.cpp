@@ -1030,16 +1030,18 @@ TEST(GdalDrivers, CellsReadAsNoDataWithoutADeclaredValueAreCounted) {
 // class value (no resampling, no vertical shift) on a map of a sound size.
 TEST(GdalDrivers, MapsNotInMetresAreRefused) {
     // Where the map declares no no-data value, the corners a reprojection
-    // adds outside it get one that no cell holds (GDAL's default is 0, a class).
+    // adds outside it get one whose absolute value no cell holds (GDAL's default
+    // is 0, a class).
     const auto units_advice = [](bool declares_nodata) {
         return std::wstring(L". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp "
                             L"-t_srs EPSG:<code> -tr <size> <size> -r near -novshift") +
-               (declares_nodata ? L"" : L" -dstnodata <a value no cell holds>") +
+               (declares_nodata ? L"" : L" -dstnodata <a value whose absolute value no cell holds>") +
                L" <file> <new file>.tif: -r near keeps the classes (no new classes appear), -novshift keeps every "
                L"value as it is where the coordinate system has a vertical part," +
                (declares_nodata ? L""
                                 : L" -dstnodata marks the cells the new grid adds outside the map (give that value "
-                                  L"as the layer's no-data value, field 7 of its batch line),") +
+                                  L"as the layer's no-data value, field 7 of its batch line; no-data values are taken "
+                                  L"by their absolute value, so neither it nor its negative may be a class),") +
                L" the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or "
                L"national grid), and the cell size, in metres, about the size of the map's cells on the ground (a "
                L"code or a size made for another area gives a distorted map or billions of cells): ";

@@ -161,7 +161,7 @@ TEST_F(Session, BatchLinesReadBackIntoRecords) {
     // Records start with no-data 9999 and background 999 (the 8-bit driver: 127 and 99).
     const std::vector<Case> cases = {
         {L"/m/a.asc, 30.0000, 999, 200, 300, 1, 9999, IDF_ASCII", true, true, 30, 999, 200, 300, 1, 9999},
-        {L" /m/a.asc ,30,-999,  20,30,2,-7,IDF_ASCII ", true, true, 30, 999, 20, 30, 2, 7},
+        {L" /m/a.asc ,30,-999,  20,30,2,-7,IDF_ASCII ", true, true, 30, 999, 20, 30, 2, -7},
         {L"/m/a.asc, X, 5, x, X, 1, x, IDF_ASCII", true, true, 0, 5, 0, 0, 1, 0},
         {L"/m/a.asc, 10, 5, 3, 4, IDF_ASCII", true, true, 10, 5, 3, 4, 1, 9999},
         {L"/m/a.asc, 10, 5, 3, 4, 3, IDF_ASCII", true, true, 10, 5, 3, 4, 3, 9999},
@@ -206,7 +206,7 @@ TEST_F(Session, AWrittenLineReadsBackAsTheSameRecord) {
     EXPECT_EQ(back->get_RowCount(), 11);
     EXPECT_EQ(back->get_ColCount(), 13);
     EXPECT_EQ(back->get_BackgroundValue(), 42);
-    EXPECT_EQ(back->get_NoDataValue(), 1);  // no-data is read as its absolute value
+    EXPECT_EQ(back->get_NoDataValue(), -1);  // no-data is kept with its sign (the census reads its absolute value)
 }
 
 // ---- input/output services -------------------------------------------------------

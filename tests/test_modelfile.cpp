@@ -401,9 +401,9 @@ TEST(ModelFile, UnusableNumbersAreSkippedAndFloodsCut) {
     EXPECT_EQ(model->get_Numeric(30003), 12345.5);      // a real number, its range advisory
     EXPECT_EQ(model->get_Numeric(30030), -2147483648.0);  // whole; the check judges it
     EXPECT_TRUE(log.Contains(L"Model file: numeric parameter ANALYSIS_TYPE holds inf, which is not a finite number; "
-                             L"it was skipped and keeps its value."));
+                             L"it was skipped and keeps the value 1."));
     EXPECT_TRUE(log.Contains(L"Model file: numeric parameter KERNEL_CIRCLE_RADIUS holds 1e+12, which lies outside "
-                             L"the 32-bit whole-number range; it was skipped and keeps its value."));
+                             L"the 32-bit whole-number range; it was skipped and keeps the value 100."));
     EXPECT_TRUE(log.Contains(L"Model file: further Option parameter rows that cannot be applied are skipped without "
                              L"being listed."));
     EXPECT_LT(log.Texts().size(), 30u);

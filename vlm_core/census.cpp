@@ -156,9 +156,15 @@ const CensusEntry& CCensus::get_Entry(int32_t index) const {
     return m_CensusARR[static_cast<size_t>(a)];
 }
 
+void CCensus::NoteNoDataCells(const NoDataCells& cells) {
+    m_NoDataCells.inside += cells.inside;
+    m_NoDataCells.outside += cells.outside;
+}
+
 void CCensus::ResetCounts() {
     m_TotalCount = 0;
     m_ClassCount = 0;
+    m_NoDataCells = NoDataCells{};
     for (size_t i = CENSUS_IDX_BACKGROUND; i < m_CensusARR.size(); ++i) {
         m_CensusARR[i].cell_count = 0;
         m_CensusARR[i].outside_count = 0;

@@ -26,6 +26,14 @@ struct CensusEntry {
 // Absolute class value -> census index.
 using CensusMap = std::map<int32_t, int32_t>;
 
+// The cells written with the no-data value's absolute value, by their sign.
+// They all become outside background cells: for a negative no-data value -N
+// the cells of +N are a class inside the landscape that the fold takes away.
+struct NoDataCells {
+    uint64_t inside = 0;   // cells of |no-data|, non-negative
+    uint64_t outside = 0;  // cells of -|no-data|
+};
+
 class ICensus {
 public:
     // Counts one cell. With identity set, value is a stored (signed) census
@@ -53,6 +61,10 @@ public:
     virtual std::shared_ptr<ICensus> Clone() const = 0;
     // Largest inside count among entries from index 2 on; 0 when none.
     virtual int32_t get_MaxCount() const = 0;
+    // Counts no-data cells the layer wrote as outside background cells
+    // (not counted as cells of any entry here).
+    virtual void NoteNoDataCells(const NoDataCells&) {}
+    virtual NoDataCells get_NoDataCells() const { return NoDataCells{}; }
     virtual ~ICensus() = default;
 
     const CensusEntry& operator[](int32_t index) const { return get_Entry(index); }
@@ -78,6 +90,8 @@ public:
     void ResetCounts() override;
     std::shared_ptr<ICensus> Clone() const override;
     int32_t get_MaxCount() const override;
+    void NoteNoDataCells(const NoDataCells& cells) override;
+    NoDataCells get_NoDataCells() const override { return m_NoDataCells; }
 
     // Counts a run of stored (signed) census indices, as Add(value, true)
     // for each in turn would (same counts, same errors), without the
@@ -104,6 +118,7 @@ private:
     uint64_t m_TotalCount = 0;
     uint64_t m_ClassLimit = 0;
     uint64_t m_ClassCount = 0;  // entries from index 2 on with a non-zero counter
+    NoDataCells m_NoDataCells;
 };
 
 std::shared_ptr<ICensus> create_Census(uint64_t class_limit, int32_t nodata_value, int32_t background_value);

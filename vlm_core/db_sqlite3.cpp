@@ -1220,10 +1220,14 @@ void CDB_SQLite3::LoadNumerics(INumerics& numerics, int64_t scenario_id) {
         const double value = r.get_double(2);
         const std::wstring problem = NumericValueProblem(id, value);
         if (!problem.empty()) {
+            // Which value stays, said: -1 is a parameter's mark for "not set".
+            double kept = -1.0;
+            numerics.get_Value(id, kept);
+            const std::wstring kept_text =
+                kept == -1.0 ? std::wstring(L"the default, not set") : wfmt(L"the value %g", kept);
             if (++skipped <= kListedSkippedRows)
-                LogAdd(lmtWarning, wfmt(L"Model file: numeric parameter %s holds %g, %s; it was skipped and keeps "
-                                        L"its value.",
-                                        numerics.get_NameOf(id), value, problem));
+                LogAdd(lmtWarning, wfmt(L"Model file: numeric parameter %s holds %g, %s; it was skipped and keeps %s.",
+                                        numerics.get_NameOf(id), value, problem, kept_text));
             continue;
         }
         if (numerics.set_Value(id, value) != vlmSuccess) LogSkippedRow(L"Numeric", r, skipped);

@@ -24,6 +24,7 @@
 #include "census.h"
 #include "decimaltext.h"
 #include "layer_info.h"
+#include "layer_nodata.h"
 #include "pathwalk.h"
 #include "publish.h"
 #include "raster_io/input_palette.h"
@@ -67,17 +68,6 @@ std::wstring Int32Problem(const std::wstring& field, int32_t& value) {
     }
     if (beyond) return L"lies outside the 32-bit integer range";
     value = static_cast<int32_t>(negative ? -magnitude : magnitude);
-    return std::wstring();
-}
-
-// The same for a field whose absolute value is kept: that must fit 32 bits
-// too (-2147483648 has none).
-std::wstring AbsInt32Problem(const std::wstring& field, int32_t& value) {
-    int32_t v = 0;
-    std::wstring problem = Int32Problem(field, v);
-    if (!problem.empty()) return problem;
-    if (v == INT32_MIN) return L"has no absolute value in the 32-bit integer range";
-    value = v < 0 ? -v : v;
     return std::wstring();
 }
 
@@ -291,7 +281,8 @@ CBatchEntry::CBatchEntry(const std::wstring& line, bool split_at_blanks) {
         } else if (IsWideNumber(fields[6]) || IsInt32Minimum(fields[6])) {
             m_NoData = 0;
             m_WideNoData = fields[6];
-        } else if (refused(6, L"no-data value", AbsInt32Problem(fields[6], m_NoData))) {
+        } else if (refused(6, L"no-data value", Int32Problem(fields[6], m_NoData))) {
+            // Kept with its sign, as given: -1 where cells hold 1 is told from 1.
             return;
         }
         if (!IsX(fields[6])) m_NoDataField = fields[6];
@@ -543,7 +534,8 @@ int32_t CGrd_Batch::ReadLayers(const std::wstring& path, std::vector<spLayerInfo
                 ? std::wstring()
                 : DeclaredNoDataConflict(entry.m_NoDataField, entry.get_NoData(), info->get_NoDataValue());
         if (!conflict.empty()) {
-            cannot_read(L"field 7 (no-data value) " + conflict + L"; write x there to take the band's own");
+            cannot_read(L"field 7 (no-data value) " + conflict +
+                        DeclaredNoDataAdvice(*info, entry.m_NoDataField, L"; write x there to take the band's own"));
             continue;
         }
         // Said here, where it is known that the user wrote the 0 (the check

@@ -40,7 +40,7 @@ public:
     int32_t get_RowCount() const { return m_RowCount; }      // 0 when written as x
     int32_t get_Background() const { return m_Background; }  // absolute value
     int32_t get_Band() const { return m_Band; }              // 1 unless given
-    int32_t get_NoData() const { return m_NoData; }          // absolute value; 0 when x or absent
+    int32_t get_NoData() const { return m_NoData; }          // as written; 0 when x or absent
     int32_t get_FieldCount() const { return m_FieldCount; }  // 6, 7 or 8 for a parsed line
     uint32_t get_XFields() const { return m_XFields; }       // the BatchXField written as x
     const std::wstring& get_TypeCode() const { return m_TypeCode; }

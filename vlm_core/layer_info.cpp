@@ -36,9 +36,9 @@ std::wstring DeclaredNoDataConflict(const std::wstring& given, int32_t given_val
 
 std::wstring BackgroundZeroAdvice() {
     return L"If 0 marks the cells outside the map, keep 0 as the no-data value (x in field 7 of its batch line) and "
-           L"choose a background value no cell holds (field 3, or the background value in the layer dialog); if 0 is "
-           L"a class, give the layer a no-data value no cell holds (field 7, or the no-data value in the layer "
-           L"dialog).";
+           L"choose a background value whose absolute value no cell holds (field 3, or the background value in the "
+           L"layer dialog); if 0 is a class, give the layer a no-data value whose absolute value no cell holds (field "
+           L"7, or the no-data value in the layer dialog).";
 }
 
 namespace {

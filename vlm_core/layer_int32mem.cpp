@@ -218,17 +218,31 @@ bool CLayer_INT32MEM::PutRow(int32_t row, const int32_t* values) {
     const int32_t n = CensusAbs(m_LayerInfo->get_NoDataValue());
     int32_t* out = m_Rows[static_cast<size_t>(row)] + m_ColBgn;
     ICensus& census = *m_Census;
+    // No-data cells by sign: a negative no-data value's positive twin is a class the fold would take.
+    NoDataCells folded;
+    const auto fold = [&folded](int32_t x) { ++(x < 0 ? folded.outside : folded.inside); };
     if (auto* fast = dynamic_cast<CCensus*>(&census)) {
         for (int32_t i = 0; i < m_ColCount; ++i) {
             const int32_t x = values[i];
-            out[i] = CensusAbs(x) == n ? fast->Add(-CENSUS_IDX_BACKGROUND, true) : fast->Add(x, false);
+            if (CensusAbs(x) == n) {
+                fold(x);
+                out[i] = fast->Add(-CENSUS_IDX_BACKGROUND, true);
+            } else {
+                out[i] = fast->Add(x, false);
+            }
         }
     } else {
         for (int32_t i = 0; i < m_ColCount; ++i) {
             const int32_t x = values[i];
-            out[i] = CensusAbs(x) == n ? census.Add(-CENSUS_IDX_BACKGROUND, true) : census.Add(x, false);
+            if (CensusAbs(x) == n) {
+                fold(x);
+                out[i] = census.Add(-CENSUS_IDX_BACKGROUND, true);
+            } else {
+                out[i] = census.Add(x, false);
+            }
         }
     }
+    if (folded.inside > 0 || folded.outside > 0) census.NoteNoDataCells(folded);
     return true;
 }
 
@@ -257,6 +271,7 @@ void CLayer_INT32MEM::IndexRows(int32_t row_first, int32_t row_end) {
         std::vector<std::pair<int32_t, int32_t>> firsts;  // (row, column) of each class the run meets first
         std::vector<uint32_t> inside;
         std::vector<uint32_t> outside;
+        NoDataCells folded;
     };
     std::vector<Run> found(runs);
 
@@ -315,6 +330,7 @@ void CLayer_INT32MEM::IndexRows(int32_t row_first, int32_t row_end) {
                     const int32_t x = out[i];
                     const uint32_t a = static_cast<uint32_t>(CensusAbs(x));
                     if (static_cast<int32_t>(a) == n) {
+                        ++(x < 0 ? run.folded.outside : run.folded.inside);
                         out[i] = -CENSUS_IDX_BACKGROUND;
                         ++run.outside[static_cast<size_t>(CENSUS_IDX_BACKGROUND)];
                         continue;
@@ -333,7 +349,10 @@ void CLayer_INT32MEM::IndexRows(int32_t row_first, int32_t row_end) {
                 --(outside ? run.outside : run.inside)[static_cast<size_t>(index)];
         }
     });
-    for (const Run& run : found) census->MergeCounts(run.inside.data(), run.outside.data(), entries);
+    for (const Run& run : found) {
+        census->MergeCounts(run.inside.data(), run.outside.data(), entries);
+        census->NoteNoDataCells(run.folded);
+    }
 }
 
 void CLayer_INT32MEM::GetRow(int32_t row, int32_t* values) const {

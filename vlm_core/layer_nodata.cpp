@@ -2,8 +2,18 @@
 
 #include "layer_nodata.h"
 
+#include <cstdint>
+
+#include "census.h"
+#include "inputfile.h"
+#include "layer.h"
 #include "layer_info.h"
+#include "raster_io/input_palette.h"
 #include "raster_io/iodrv.h"
+#include "raster_io/iodrv_gdal.h"
+#include "raster_io/raster_format.h"
+#include "session.h"
+#include "textconv.h"
 #include "vlm_services.h"
 
 namespace vlm {
@@ -53,6 +63,63 @@ bool FileStatesNoCellSize(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& re
     const CLogCapture capture(unheard);
     const vlm_io::spLayerInfoINT32 probe = ReadNewRecord(driver, record, record.get_NoDataValue());
     return probe && probe->get_RowCount() > 0 && !(probe->get_CellSize() > 0.0);
+}
+
+int32_t FreeNoDataValue(const ICensus& census) {
+    int32_t value = 1;
+    while (value < INT32_MAX && census.has_Class(value)) ++value;
+    return -value;
+}
+
+std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::IIODrv* driver) {
+    const ILayer_INFO<int32_t>& info = layer.get_LayerInfo();
+    const int32_t nodata = info.get_NoDataValue();
+    const NoDataCells cells = layer.get_Census()->get_NoDataCells();
+    if (nodata >= 0 || nodata == INT32_MIN || cells.inside == 0) return std::wstring();
+    const int32_t cls = -nodata;
+    const int32_t free = FreeNoDataValue(*layer.get_Census());
+    const std::wstring& path = info.get_NameExternal();
+    const bool library = driver && !vlm_io::GDALFormatOf(*driver).empty();
+    const std::optional<int32_t> declared = library ? vlm_io::DeclaredNoDataValue(*driver, info) : std::nullopt;
+    std::wstring text = wfmt(L"The no-data value %d of the layer %s%s is taken by its absolute value, as no-data and "
+                             L"background values are: the %d cells of class %d, inside the landscape, would be read "
+                             L"as no-data and the class lost. ",
+                             nodata, EscapeControls(path), declared == nodata ? L", which its band declares," : L"",
+                             cells.inside, cls);
+    // A band's own value cannot be given another in the layer: the copy
+    // declares one that takes nothing, its cells of the old one rewritten.
+    if (library)
+        return text + wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL: "
+                           L"gdalwarp -srcnodata %d -dstnodata %d \"%s\" \"<folder of yours>/%s.tif\" writes its "
+                           L"cells of %d as %d, declares %d and changes nothing else; then read the copy as a GeoTIFF "
+                           L"grid with x as its no-data value (field 7 of its batch line).",
+                           free, nodata, free, EscapeControls(path),
+                           EscapeControls(FromPath(ToPath(path).stem())), nodata, free, free);
+    text += wfmt(L"Give the layer a no-data value whose absolute value no cell holds, such as %d (field 7 of its "
+                 L"batch line, or the no-data value in the layer dialog)",
+                 free);
+    if (cells.outside == 0) return text + L".";
+    return text + wfmt(L"; its %d cells of %d would then be cells of class %d outside the landscape, a border whose "
+                       L"sides count against the class, not no-data: to keep them no-data, write %d into them as well.",
+                       cells.outside, nodata, cls, free);
+}
+
+std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std::wstring& given,
+                                  const std::wstring& otherwise) {
+    std::shared_ptr<ISession> session = get_Session();
+    auto palette = session ? session->get_IOServices()->get_InputPaletteINT32() : nullptr;
+    vlm_io::spIODrv driver;
+    for (int32_t i = palette ? palette->get_IdxBegin() : 0; palette && !driver && i < palette->get_Count(); ++i) {
+        auto entry = palette->get_Item(i);
+        if (entry && entry->m_Driver && entry->m_Driver->get_ID() == record.get_DriverID()) driver = entry->m_Driver;
+    }
+    if (!driver || vlm_io::BandHoldsItsNoData(*driver, record) != false) return otherwise;
+    const std::wstring& path = record.get_NameExternal();
+    return wfmt(L"; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its own, "
+                L"so x would read the cells of %s, the map's outside, as a class: to have them read as no-data, make "
+                L"%s the band's no-data value with GDAL (gdal_translate -a_nodata %s <file> \"<folder of "
+                L"yours>/%s.tif\") and read the copy as a GeoTIFF grid with x as its no-data value",
+                given, given, given, EscapeControls(FromPath(ToPath(path).stem())));
 }
 
 }  // namespace vlm

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace vlm_io {
 class IIODrv;
@@ -13,6 +14,8 @@ namespace vlm {
 
 template <typename T>
 class ILayer_INFO;
+class ICensus;
+class ILayer_INT32;
 
 // What the record's file says of its no-data value, as its driver reads it
 // for a new record: whether the file could be read, and the value it
@@ -29,5 +32,25 @@ FileNoData AskFileNoData(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& rec
 // geotransform): the layer's own cell size is then the only one there is.
 // False when the file cannot be read.
 bool FileStatesNoCellSize(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record);
+
+// The smallest value whose absolute value is no class of the census, nor
+// its no-data or background value, negated: a no-data value that takes
+// nothing from the map, and that fits every signed cell type its classes fit.
+int32_t FreeNoDataValue(const ICensus& census);
+
+// Why the loaded layer's no-data value cannot be taken: a negative value -N
+// is taken by its absolute value, so the layer's cells of +N, a class inside
+// the landscape, would be read as no-data. Names the value, the class, its
+// cells and a value that works, said as the layer's type (`driver`, which
+// may be null) lets it be given. Empty when no cell is taken so.
+std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::IIODrv* driver);
+
+// What follows a refusal of the no-data value `given` where the record's
+// band declares another: `otherwise` (take the band's own), unless no cell
+// of the band holds its value, as a writer that adds one of its own leaves
+// it; taking it would then make the cells of `given`, the map's outside, a
+// class, and the way to have `given` read as no-data is said instead.
+std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std::wstring& given,
+                                  const std::wstring& otherwise);
 
 }  // namespace vlm

@@ -311,7 +311,7 @@ const MetricReference ROWS[] = {
     {"lSPLIT", "Splitting Index", "none", "1 and up", "Squared landscape area divided by the sum of the squared patch areas: the number of equal patches of the same division."},
     {"lPR", "Patch Richness", "count", "0 and up", "Number of classes that have a patch in the landscape."},
     {"lPRD", "Patch Richness Density", "per 100 ha", "0 and up", "Patch richness (PR) per 100 hectares of landscape."},
-    {"lRPR", "Relative Patch Richness", "%", "0 to 100 (see definition)", "Patch richness as a percentage of the model's maximum number of classes; 0 when that is 0, and -100 x PR when it is left at its default -1."},
+    {"lRPR", "Relative Patch Richness", "%", "0 and up (see definition)", "Patch richness as a percentage of the model's maximum number of classes: 100 x PR / maximum. The maximum is a whole number from 1, which the run requires when this metric is selected; a map with more classes than the maximum gives more than 100."},
     {"lSHDI", "Shannon's Diversity Index", "none", "0 and up", "-sum of p ln p over the classes, p being each class's share of the foreground area: 0 with one class, growing with more and more even classes."},
     {"lSIDI", "Simpson's Diversity Index", "proportion", "0 to 1", "1 - sum of p² over the classes (p each class's share of the foreground area): the probability that two cells picked at random are of different classes."},
     {"lMSIDI", "Modified Simpson's Diversity Index", "none", "0 and up", "-ln(sum of p² over the classes), p each class's share of the foreground area."},

@@ -20,6 +20,7 @@
 #include "layer_info.h"
 #include "layer_int32mem.h"
 #include "layer_load.h"
+#include "layer_nodata.h"
 #include "levelswitches.h"
 #include "messagelist.h"
 #include "model_cat.h"
@@ -155,7 +156,8 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
             const std::wstring conflict = DeclaredNoDataConflict(wfmt(L"%d", given), given, *declared);
             if (!conflict.empty())
                 return L"The no-data value of the layer " + EscapeControls(path) + L" " + conflict +
-                       L"; give the layer the band's own in the layer dialog.";
+                       DeclaredNoDataAdvice(*layer, wfmt(L"%d", given),
+                                            L"; give the layer the band's own in the layer dialog") + L".";
         }
     }
     return NoDataRefusal(*layer);
@@ -776,6 +778,12 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
     bool result = true;
     if (!layer) {
         Error(L"No landscape layer to check.");
+        return false;
+    }
+    // A negative no-data value would take its positive twin, a class inside the landscape, away.
+    const std::wstring takes_class = NoDataTakesClassRefusal(*layer, LayerDriver(layer->get_LayerInfo()).get());
+    if (!takes_class.empty()) {
+        Error(takes_class);
         return false;
     }
 
