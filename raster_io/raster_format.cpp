@@ -634,11 +634,14 @@ std::string GDALFormatOf(const IIODrv& driver) {
     return gdal ? gdal->get_GDALDriverName() : std::string();
 }
 
+// The copy goes to a folder the user names: beside the map it could land in
+// a folder another user shares, next to (or onto) a file of his.
 std::wstring ConvertAdvice(const std::wstring& path) {
     const std::wstring file = vlm::EscapeControls(path);
-    return vlm::wfmt(L"Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"%s\" \"%s.tif\") and choose the "
-                     L"data type \"GeoTIFF grid (.tif)\" for the copy.",
-                     file, file);
+    const std::wstring leaf = vlm::EscapeControls(vlm::FromPath(vlm::ToPath(path).filename()));
+    return vlm::wfmt(L"Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"%s\" "
+                     L"\"<folder of yours>/%s.tif\") and choose the data type \"GeoTIFF grid (.tif)\" for the copy.",
+                     file, leaf);
 }
 
 std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,

@@ -383,8 +383,9 @@ TEST_F(ConsoleReadersTest, GridsThatDoNotHoldWhatTheirLayerStatesAreRefusedBefor
     const auto unfollowed = [](const fs::path& f, const std::string& format, const std::string& statement) {
         return "The " + format + " header beside the file " + U8(f) + " states \"" + statement +
                "\", which the data type \"Raw 16-bit integer grid\" does not follow: it would read other classes "
-               "than the file holds. Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + U8(f) + "\" \"" +
-               U8(f) + ".tif\") and choose the data type \"GeoTIFF grid (.tif)\" for the copy.";
+               "than the file holds. Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + U8(f) +
+               "\" \"<folder of yours>/" + U8(f.filename()) + ".tif\") and choose the data type "
+               "\"GeoTIFF grid (.tif)\" for the copy.";
     };
     struct Case {
         std::string line;
@@ -760,8 +761,9 @@ TEST_F(ConsoleReadersTest, FilesOfOtherFormatsAreRefusedWithTheirNames) {
     };
     const std::string esri_name = "the Arc/Info ASCII Grid format (AAIGrid)";
     const auto advice = [](const fs::path& file) {
-        return "Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + U8(file) + "\" \"" + U8(file) +
-               ".tif\") and choose the data type \"GeoTIFF grid (.tif)\" for the copy.";
+        return "Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + U8(file) +
+               "\" \"<folder of yours>/" + U8(file.filename()) + ".tif\") and choose the data type "
+               "\"GeoTIFF grid (.tif)\" for the copy.";
     };
     const Case cases[] = {
         {"esri8", U8(esri) + ", 30, 999, 6, 5, 1, 9999, IDF_8BIT",

@@ -324,7 +324,8 @@ TEST(GdalDrivers, FilesOfAnotherFormatThanTheTypesOwnAreRefused) {
 
     const auto advice = [&dir](const std::string& name) {
         const std::wstring file = dir.wpath(name);
-        return L" Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + file + L"\" \"" + file +
+        return L" Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + file +
+               L"\" \"<folder of yours>/" + std::wstring(name.begin(), name.end()) +
                L".tif\") and choose the data type \"GeoTIFF grid (.tif)\" for the copy.";
     };
     struct Case {
