@@ -55,10 +55,14 @@ std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier, const
         return wfmt(L"Cannot save '%s': %s.", target, refusal);
     const std::string leaf = ToPath(target).filename().string();
     if (leaf.size() > NAME_MAX) return wfmt(L"Cannot save '%s': the name is longer than a file name can be.", target);
-    // An earlier raster is kept under its backup name, which must fit a name.
     struct stat st;
-    if (keepEarlier && ::fstatat(walked.FolderFd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        BackupLeaf(leaf, 1).size() > NAME_MAX)
+    const bool stands = ::fstatat(walked.FolderFd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // What the save leaves as it is and fails on, in the save's own words.
+    if (stands && S_ISDIR(st.st_mode)) return wfmt(L"'%s' is a folder, not a raster; it is left as it is.", target);
+    if (stands && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return wfmt(L"'%s' is not a regular file; it is left as it is.", target);
+    // An earlier raster is kept under its backup name, which must fit a name.
+    if (keepEarlier && stands && BackupLeaf(leaf, 1).size() > NAME_MAX)
         return wfmt(L"Cannot save '%s': the earlier file's backup name '%s' is longer than a file name can be.",
                     target, FromPath(ToPath(target).parent_path() / BackupLeaf(leaf, 1)));
     // The save's private folder, made and taken away again: on a disk that
