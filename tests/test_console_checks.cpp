@@ -5,7 +5,9 @@
 // the run writes beside the map.
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -73,6 +75,18 @@ std::function<void(vlm::IModel_CAT&)> Landscape(std::vector<std::pair<int32_t, d
     };
 }
 
+// Writes |literal| as the stored value of the numeric |id| in the model file,
+// as a tool on the file would: 9e999 is stored as infinity, 'nan' as text.
+void StoreNumeric(const fs::path& model, int32_t id, const std::string& literal) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(U8(model).c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "UPDATE vlm_table_numerics SET value = " + literal + " WHERE numeric_idx = " + std::to_string(id) + ";";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_GT(sqlite3_changes(db), 0) << sql;
+    sqlite3_close(db);
+}
+
 // Each value the run reads outside what its dialog takes, and each file of a
 // layer row the run cannot read, is refused by the check, once, in the
 // dialog's words; nothing is analysed.
@@ -88,10 +102,12 @@ TEST_F(ConsoleChecks, ValuesAndLayerFilesTheRunCannotTakeAreRefusedBeforeTheRun)
             edit(*batch->get_Layer(batch->get_IdxBegin()));
         };
     };
+    const std::string map = U8(s_Files.raster);
     const struct Case {
         const char* label;
         std::function<void(vlm::IModel_CAT&)> edit;
         std::string said;  // once
+        std::vector<std::pair<int32_t, std::string>> stored = {};  // written into the file as it stands
     } cases[] = {
         {"background edge share of -20 %", Landscape({{vlm::clBGND_PART_EDGE_VAL, -20}}),
          "The percentage of background and boundary edges counted as edge must lie between 0 and 100, not -20."},
@@ -119,6 +135,41 @@ TEST_F(ConsoleChecks, ValuesAndLayerFilesTheRunCannotTakeAreRefusedBeforeTheRun)
          Typed(vlm::atRNOV, {{vlm::KERNEL_SHAPE_RNOV, vlm::ksCircle}, {vlm::KERNEL_CIRCLE_RADIUS_RNOV, 1e9}}),
          "The circle radius of the random points without overlap (meters) must be a whole number from 1 to "
          "10000000, not 1e+09."},
+        {"background edge share of inf %", Landscape({}),
+         "The percentage of background and boundary edges counted as edge must lie between 0 and 100, not inf.",
+         {{vlm::clBGND_PART_EDGE_VAL, "9e999"}}},
+        {"background edge share of nan %", Landscape({}),
+         "The percentage of background and boundary edges counted as edge must lie between 0 and 100, not nan.",
+         {{vlm::clBGND_PART_EDGE_VAL, "'nan'"}}},
+        {"tile side of -inf m", Typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 600}}),
+         "The tile side length of the uniform tiles (meters) must be a whole number from 1 to 10000000, not -inf.",
+         {{vlm::TILE_SIZE_XUNI, "-9e999"}}},
+        {"moving window side of nan m",
+         Typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_XMWA, 90}}),
+         "The square side size of the moving window (meters) must be a whole number from 1 to 10000000, not nan.",
+         {{vlm::KERNEL_SQUARE_SIDE_XMWA, "'nan'"}}},
+        {"sample count of inf",
+         Typed(vlm::atRNOV, {{vlm::KERNEL_SHAPE_RNOV, vlm::ksCircle}, {vlm::KERNEL_CIRCLE_RADIUS_RNOV, 30},
+                             {vlm::SAMPLE_COUNT_RNOV, 5}}),
+         "The sample count of the random points without overlap must be a whole number from 1 to 42949672, not inf.",
+         {{vlm::SAMPLE_COUNT_RNOV, "9e999"}}},
+        {"edge depth of -inf m", [](vlm::IModel_CAT& m) { m.set_Option(vlm::pclEDGE_DEPTH_FIXED_USE, true); },
+         "The fixed edge depth must be 0 or more, not -inf.", {{vlm::pclEDGE_DEPTH_FIXED_VAL, "-9e999"}}},
+        {"maximum of 1.5 classes", Landscape({}, {vlm::mid::lRPR}),
+         "The maximum number of classes must be a whole number from 1 to 2147483647, not 1.5.",
+         {{vlm::lMAX_CLASS_NUMBER, "1.5"}}},
+        {"maximum of 2147483648 classes", Landscape({}, {vlm::mid::lRPR}),
+         "The maximum number of classes must be a whole number from 1 to 2147483647, not 2147483648.",
+         {{vlm::lMAX_CLASS_NUMBER, "2147483648"}}},
+        {"tile side too large for the map", Typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 1000000}}),
+         "please reduce the tile size: " + map},
+        {"moving window too large for the map",
+         Typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_XMWA, 1000000}}),
+         "please reduce the moving window size: " + map},
+        {"random window too large for the map",
+         Typed(vlm::atRNOV, {{vlm::KERNEL_SHAPE_RNOV, vlm::ksCircle}, {vlm::KERNEL_CIRCLE_RADIUS_RNOV, 1000000},
+                             {vlm::SAMPLE_COUNT_RNOV, 5}}),
+         "please reduce the sample window size: " + map},
         {"layer row background -2147483648",
          layer_row([](vlm::ILayer_INFO<int32_t>& l) { l.set_BackgroundValue(-2147483647 - 1); }),
          "holds \"-2147483648\", which has no absolute value in the 32-bit integer range"},
@@ -129,7 +180,9 @@ TEST_F(ConsoleChecks, ValuesAndLayerFilesTheRunCannotTakeAreRefusedBeforeTheRun)
          layer_row([&](vlm::ILayer_INFO<int32_t>& l) { l.set_NameCPF(vlm::FromUtf8(garbage_cpf)); }), garbage_cpf},
     };
     for (const Case& c : cases) {
-        const vlmtest::ProgramRun r = Run(SaveVariant("values", c.edit));
+        const fs::path model = SaveVariant("values", c.edit);
+        for (const auto& [id, literal] : c.stored) StoreNumeric(model, id, literal);
+        const vlmtest::ProgramRun r = Run(model);
         EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
         EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
         EXPECT_FALSE(r.Has("not set")) << c.label << "\n" << r.out;
@@ -349,9 +402,9 @@ TEST_F(ConsoleChecks, FilesBesideAMapOnAReadOnlyDiskAreRefusedBeforeTheRun) {
     }
 }
 
-// A map whose leaf is 245 to 251 bytes long: the names the run makes beside
-// it (the patch id raster and its backup, the moving window's working
-// folder) pass 255 bytes. The run either makes them fit and completes, or
+// A map whose leaf is 245 to 254 bytes long: the names the run makes beside
+// it (the patch id raster and its backup, the moving window's folder and its
+// working folder) pass 255 bytes. The run either makes them fit and completes, or
 // the check refuses it before the run, naming the name.
 TEST_F(ConsoleChecks, AMapOfALongLeafRunsOrIsRefusedBeforeTheRun) {
     const auto edits = std::vector<std::pair<const char*, std::function<void(vlm::IModel_CAT&)>>>{
@@ -359,7 +412,7 @@ TEST_F(ConsoleChecks, AMapOfALongLeafRunsOrIsRefusedBeforeTheRun) {
         {"moving window", Typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksSquare},
                                               {vlm::KERNEL_SQUARE_SIDE_XMWA, 90}})},
     };
-    for (const size_t length : {245u, 248u, 251u}) {
+    for (const size_t length : {245u, 248u, 251u, 254u}) {
         const fs::path folder = m_Dir.path() / ("long" + std::to_string(length));
         fs::create_directories(folder);
         const fs::path map = folder / (std::string(length - 4, 'm') + ".tif");
@@ -383,6 +436,60 @@ TEST_F(ConsoleChecks, AMapOfALongLeafRunsOrIsRefusedBeforeTheRun) {
             }
         }
     }
+}
+
+// A folder or a named pipe at the patch id raster's name is refused before
+// the run, in the save's words, and left as it is.
+TEST_F(ConsoleChecks, AFolderOrAPipeAtThePatchIdRastersNameIsRefusedBeforeTheRun) {
+    for (const bool pipe : {false, true}) {
+        const fs::path folder = m_Dir.path() / (pipe ? "with_pipe" : "with_folder");
+        fs::create_directories(folder);
+        const fs::path map = folder / "map.tif";
+        fs::copy_file(s_Files.raster, map);
+        const fs::path at = folder / "map_id8.tif";
+        if (pipe)
+            ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+        else
+            fs::create_directories(at);
+        const fs::path batch = folder / "map.vbl";
+        vlmtest::WriteFileBytes(batch, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+        const vlmtest::ProgramRun r = Run(SaveVariant("at_id", [](vlm::IModel_CAT& m) {
+                                              m.set_Numeric(vlm::NEIGHBORHOOD_RULE, 8);
+                                              m.set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+                                          }),
+                                          batch);
+        const std::string said = pipe ? "'" + U8(at) + "' is not a regular file; it is left as it is."
+                                      : "'" + U8(at) + "' is a folder, not a raster; it is left as it is.";
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_EQ(r.Count(said), 1) << r.out;
+        EXPECT_FALSE(r.Has("consistency check: OK")) << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << r.out;
+        EXPECT_EQ(pipe ? fs::is_fifo(fs::symlink_status(at)) : fs::is_directory(fs::symlink_status(at)), true);
+    }
+}
+
+// Result files of a base whose earlier files' backup names ("_bk1") pass 255
+// bytes: the first run writes them, the second is refused before the run,
+// naming the backup name once, and the first run's files stay.
+TEST_F(ConsoleChecks, ResultFilesWhoseBackupNameWouldBeTooLongAreRefusedBeforeTheRun) {
+    const fs::path base = m_Dir.path() / "res" / std::string(247, 'r');
+    fs::create_directories(base.parent_path());
+    const fs::path model = SaveVariant("backup", [](vlm::IModel_CAT&) {});
+    const auto run = [&] { return vlmtest::RunProgram(VLM_CMD_PATH, {"-m", U8(model), "-o", U8(base)}, m_Dir.path()); };
+    const vlmtest::ProgramRun first = run();
+    ASSERT_EQ(first.code, 0) << first.out;
+    std::vector<fs::path> written;
+    for (const auto& e : fs::directory_iterator(base.parent_path())) written.push_back(e.path());
+    ASSERT_FALSE(written.empty());
+    const vlmtest::ProgramRun second = run();
+    EXPECT_EQ(second.code, 5) << second.out;
+    EXPECT_EQ(second.Count("backup name"), 1) << second.out;
+    EXPECT_EQ(second.Count("longer than a file name can be"), 1) << second.out;
+    EXPECT_FALSE(second.Has("consistency check: OK")) << second.out;
+    EXPECT_EQ(second.Count("Analyzing file:"), 0) << second.out;
+    size_t now = 0;
+    for (const auto& e : fs::directory_iterator(base.parent_path())) now += e.path().empty() ? 0 : 1;
+    EXPECT_EQ(now, written.size()) << second.out;
 }
 
 }  // namespace

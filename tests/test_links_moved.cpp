@@ -375,8 +375,9 @@ TEST(LinksOnTheWay, AResultBaseThroughProcSelfCwdIsTheWholeWorkingFolder) {
     EXPECT_EQ(inParent, std::vector<std::string>{std::string(61, 'w')});
 }
 
-// A folder at the patch-id raster's name: the run fails naming it as a
-// folder, which stays as it was, and no raster is published anywhere else.
+// A folder at the patch-id raster's name: the check refuses the run before
+// any analysis, naming it as a folder, which stays as it was, and no raster
+// is published anywhere else.
 TEST(LinksOnTheWay, AFolderAtThePatchIdNameIsSeenThroughTheWalkedFolder) {
     vlmtest::TempDir dir;
     fs::path model;
@@ -405,7 +406,7 @@ TEST(LinksOnTheWay, AFolderAtThePatchIdNameIsSeenThroughTheWalkedFolder) {
     const vlmtest::ProgramRun ran = Launch(VLM_CMD_PATH, {"-m", U8(model), "-o", U8(dir / "res")});
     EXPECT_NE(ran.code, 0) << ran.out;
     EXPECT_TRUE(ran.Has("'" + U8(ids) + "' is a folder, not a raster; it is left as it is.")) << ran.out;
-    EXPECT_TRUE(ran.Has("Failed to save Patch ID file as: " + U8(ids))) << ran.out;
+    EXPECT_EQ(ran.Count("Analyzing file:"), 0) << ran.out;
     EXPECT_EQ(Snapshot(raster.parent_path()), before);
     EXPECT_TRUE(fs::is_directory(ids / "inside"));
 }

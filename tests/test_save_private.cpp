@@ -501,6 +501,47 @@ TEST_F(PrivateSaves, AFolderWithAnAccessListForAnotherUserSwappedInGivesThatUser
     EXPECT_EQ(files, 5);
 }
 
+// A folder's mode and its two access lists, byte for byte ("-" for a list it
+// does not carry).
+std::string RightsOf(const fs::path& folder) {
+    std::string rights = std::to_string(StatOf(folder).st_mode & 07777);
+    for (const char* which : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        std::string list(512, '\0');
+        const ssize_t size = ::getxattr(folder.c_str(), which, list.data(), list.size());
+        rights += size < 0 ? std::string("|-") : "|" + list.substr(0, static_cast<size_t>(size));
+    }
+    return rights;
+}
+
+// A folder of A's own, holding a file, with an access list and a default one
+// that give B everything, renamed by B in for the working folder of A's save
+// right after the save made it: the save gives the folder up as it found it,
+// its mode (group r-x under the mask rwx) and both lists byte for byte, its
+// file in it.
+TEST_F(PrivateSaves, AFolderOfTheUsersHoldingAFileSwappedInKeepsItsModeAndBothLists) {
+    ASSERT_EQ(::chmod(m_Dir.path().c_str(), 0755), 0);
+    const fs::path own = EmptyFolderOfAs("own", 0755, true);
+    if (!m_Listed) GTEST_SKIP() << "the disk of the test folders keeps no access lists";
+    vlmtest::WriteFileBytes(own / "notes.txt", "A's notes");
+    const std::string before = RightsOf(own);
+    vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, MAKE_EXAMPLE_PATH, {U8(m_Shared)}, m_Dir.path(),
+                           {"mkdirat", ".~example.tif."});
+    ASSERT_TRUE(run.Reached()) << run.Finish().out;
+    fs::path made;
+    for (const auto& e : fs::directory_iterator(m_Shared))
+        if (U8(e.path().filename()).rfind(".~example.tif.", 0) == 0) made = e.path();
+    ASSERT_FALSE(made.empty());
+    const vlmtest::TempDir scratch;
+    for (const auto& [from, to] : {std::pair{made, m_Shared / ".moved"}, std::pair{own, made}})
+        ASSERT_EQ(vlmtest::RunProgram(FOREIGN_USER_PATH, {"rename", U8(from), U8(to)}, scratch.path()).code, 0);
+    const auto& r = run.Finish();
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("was moved away or replaced by somebody else meanwhile")) << r.out;
+    EXPECT_EQ(RightsOf(made), before) << r.out;
+    EXPECT_TRUE(vlmtest::ReadFileBytes(made / "notes.txt") == "A's notes") << r.out;
+    ExpectAsFilesAreAs(r.out);
+}
+
 // A full exFAT disk (through the FUSE driver, on a loop device) under a
 // run's result base: the run fails, and the first result file that cannot
 // be written is told with its reason, as every later one is.

@@ -25,6 +25,7 @@
 #include "layer_info.h"
 #include "metrics.h"
 #include "model_cat.h"
+#include "numeric_entry.h"
 #include "numerics.h"
 #include "options.h"
 #include "pathwalk.h"
@@ -99,6 +100,23 @@ bool IsNumberColumn(sqlite3_reader& r, int col) {
 }
 
 bool IsIdColumn(sqlite3_reader& r, int col) { return r.get_type(col) == SQLITE_INTEGER; }
+
+// The number a numeric row holds: a stored number, or the text a tool
+// writes for a value SQLite keeps no number for ("inf", "-inf", "nan"), which
+// stays text in a column of reals. Any other text is no number.
+bool NumericColumnValue(sqlite3_reader& r, int col, double& value) {
+    if (IsNumberColumn(r, col)) {
+        value = r.get_double(col);
+        return true;
+    }
+    if (r.get_type(col) != SQLITE_TEXT) return false;
+    const std::string text = r.get_string(col);
+    char* end = nullptr;
+    const double read = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || std::isfinite(read)) return false;
+    value = read;
+    return true;
+}
 
 bool Contains(const std::vector<int32_t>& ids, int64_t id) {
     for (int32_t v : ids)
@@ -1210,14 +1228,23 @@ void CDB_SQLite3::LoadNumerics(INumerics& numerics, int64_t scenario_id) {
     sqlite3_reader r = select.execute_reader();
     int skipped = 0;
     while (r.read()) {
-        if (!IsIdColumn(r, 0) || !Contains(numerics.get_Ids(), r.get_int64(0)) || !IsNumberColumn(r, 2)) {
+        const bool known = IsIdColumn(r, 0) && Contains(numerics.get_Ids(), r.get_int64(0));
+        double value = 0.0;
+        if (!known || !NumericColumnValue(r, 2, value)) {
             LogSkippedRow(L"Numeric", r, skipped);
             continue;
         }
-        // A value no later step could use (not finite, or not the whole
-        // number the parameter must be) is skipped: the default stays.
         const int32_t id = r.get_int(0);
-        const double value = r.get_double(2);
+        // A value with limits of its own is kept as the file holds it, however
+        // odd (not finite, a fraction, past 32 bits): the check refuses it in
+        // its dialog's words, as it refuses 100.0001 for a share.
+        NumericEntryLimits limits{};
+        if (NumericEntryLimitsOf(id, limits)) {
+            if (numerics.set_Value(id, value) != vlmSuccess) LogSkippedRow(L"Numeric", r, skipped);
+            continue;
+        }
+        // Any other value no later step could use (not finite, or not the
+        // whole number the parameter must be) is skipped: the default stays.
         const std::wstring problem = NumericValueProblem(id, value);
         if (!problem.empty()) {
             // Which value stays, said: -1 is a parameter's mark for "not set".

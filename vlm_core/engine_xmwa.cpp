@@ -106,7 +106,8 @@ uint64_t CEngine_XMWA::RunMemoryNeed(uint64_t cells) {
 std::unique_ptr<CStencil> CEngine_XMWA::WindowStencil(const ILayer_INT32& layer) {
     const CStencilTraits traits(m_Model, layer.get_CellSize(), KERNEL_IDS_XMWA);
     const int32_t radius = traits.get_RadiusCells();
-    const std::wstring refusal = CStencil::CheckKernel(0, traits.m_KernelShape, radius, 1);
+    const std::wstring refusal = CStencil::CheckKernel(0, traits.m_KernelShape, radius, 1, L"moving window",
+                                                       EscapeControls(layer.get_LayerInfo().get_NameExternal()));
     if (!refusal.empty()) {
         LogAdd(lmtError, refusal);
         return nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "inputfile.h"
 #include "layer.h"
 #include "model_cat.h"
 #include "numerics.h"
@@ -95,7 +96,8 @@ int32_t CEngine_XUNI::TileSideFor(const ILayer_INT32& layer) {
                               size, cell));
         return 0;
     }
-    const std::wstring why = CStencil::CheckKernel(1, ksSquare, side_cells, 1);
+    const std::wstring why = CStencil::CheckKernel(1, ksSquare, side_cells, 1, L"tile",
+                                                   EscapeControls(layer.get_LayerInfo().get_NameExternal()));
     if (!why.empty()) {
         LogAdd(lmtError, why);
         return 0;

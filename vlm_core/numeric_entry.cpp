@@ -109,6 +109,8 @@ namespace {
 // back as another value (100.0001 shown as "100" beside a limit of 100).
 std::wstring RefusedValueText(double value) {
     const std::wstring shown = wfmt(L"%g", value);
+    if (std::isnan(value)) return L"nan";
+    if (std::isinf(value)) return shown;  // "inf", "-inf"
     return std::wcstod(shown.c_str(), nullptr) == value ? shown : ExactDecimalText(value, 0);
 }
 

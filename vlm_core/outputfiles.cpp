@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cerrno>
 #include <cstdio>
@@ -201,8 +202,24 @@ OutputFileSet make_OutputFiles(const std::wstring& path, const std::wstring& fol
     return files;
 }
 
+namespace {
+
+// The backup name the earlier file under |leaf| of the folder |fd| would take
+// now: the first one nothing stands under.
+std::string FirstFreeBackupLeaf(int fd, const std::string& leaf) {
+    for (int n = 1;; ++n) {
+        const std::string candidate = BackupLeaf(leaf, n);
+        struct stat st;
+        if (candidate.size() > NAME_MAX || ::fstatat(fd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return candidate;
+    }
+}
+
+}  // namespace
+
 bool CheckResultNames(OutputFileSet& files) {
     WalkOnce(files);
+    int backupTold = 0;
     for (const auto& entry : files.m_Entries) {
         // Without a folder there is nothing to look at: the writing says why.
         if (!entry.m_HasName || !files.m_Folder) continue;
@@ -222,6 +239,14 @@ bool CheckResultNames(OutputFileSet& files) {
         else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             files.m_Errors.push_back(
                 wfmt(L"'%s' is not a regular file; it is left as it is.", entry.m_FileName));
+        else if (const std::string backup = FirstFreeBackupLeaf(FolderOf(files), entry.m_Leaf);
+                 backup.size() > NAME_MAX && !backupTold++)
+            // The earlier file is kept under its first free backup name, which
+            // must fit a name; the first one that does not is said, as the
+            // others share its base.
+            files.m_Errors.push_back(
+                wfmt(L"Cannot save '%s': the earlier file's backup name '%s' is longer than a file name can be.",
+                     entry.m_FileName, FromPath(ToPath(entry.m_FileName).parent_path() / backup)));
     }
     return !files.HasErrors();
 }

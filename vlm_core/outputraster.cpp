@@ -43,6 +43,15 @@ std::vector<std::string> NamesShortestFirst(int fd) {
     return names;
 }
 
+// Why what stands at a raster's name |shown| cannot be replaced by the save,
+// which then leaves it as it is; empty for a file or a link.
+std::wstring StandingRefusal(const struct stat& st, const std::wstring& shown) {
+    if (S_ISDIR(st.st_mode)) return wfmt(L"'%s' is a folder, not a raster; it is left as it is.", shown);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return wfmt(L"'%s' is not a regular file; it is left as it is.", shown);
+    return std::wstring();
+}
+
 bool EndsWith(const std::wstring& text, const std::wstring& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -94,7 +103,7 @@ void PlaceWritten(const std::wstring& path, bool keepEarlier, const std::functio
             struct stat st;
             int err = 0;
             if (::fstatat(work.ParentFd(), real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-                error = wfmt(L"'%s' is a folder, not a raster; it is left as it is.", shown);
+                error = StandingRefusal(st, shown);
                 err = EISDIR;
             } else {
                 err = PublishFrom(work, names[k], real, ToPath(shown), rule, backup, error);
@@ -137,10 +146,13 @@ std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier, const
         return wfmt(L"Cannot save '%s': %s.", target, refusal);
     const std::string leaf = ToPath(target).filename().string();
     if (leaf.size() > NAME_MAX) return wfmt(L"Cannot save '%s': the name is longer than a file name can be.", target);
-    // An earlier raster is kept under its backup name, which must fit a name.
     struct stat st;
-    if (keepEarlier && ::fstatat(walked.FolderFd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        BackupLeaf(leaf, 1).size() > NAME_MAX)
+    const bool stands = ::fstatat(walked.FolderFd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // What the save leaves as it is and fails on, in the save's own words.
+    const std::wstring standing = stands ? StandingRefusal(st, target) : std::wstring();
+    if (!standing.empty()) return standing;
+    // An earlier raster is kept under its backup name, which must fit a name.
+    if (keepEarlier && stands && BackupLeaf(leaf, 1).size() > NAME_MAX)
         return wfmt(L"Cannot save '%s': the earlier file's backup name '%s' is longer than a file name can be.",
                     target, FromPath(ToPath(target).parent_path() / BackupLeaf(leaf, 1)));
     // The save's private folder, made and taken away again: on a disk that

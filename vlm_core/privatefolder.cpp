@@ -59,6 +59,40 @@ int RemoveAccessLists(int fd) {
     return 0;
 }
 
+// A folder's mode and both its access lists as they stand, to put back whole
+// on a folder given up once it was changed.
+struct Rights {
+    mode_t mode = 0;
+    struct List {
+        const char* name;
+        bool present = false;
+        std::string bytes;
+    };
+    List lists[2] = {{"system.posix_acl_access", false, {}}, {"system.posix_acl_default", false, {}}};
+};
+
+Rights RightsOf(int fd, const struct stat& st) {
+    Rights rights;
+    rights.mode = st.st_mode & 07777;
+    for (Rights::List& list : rights.lists) {
+        const ssize_t size = ::fgetxattr(fd, list.name, nullptr, 0);
+        if (size < 0) continue;
+        list.bytes.resize(static_cast<size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, list.name, list.bytes.data(), list.bytes.size());
+        list.present = got >= 0;
+        list.bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
+    return rights;
+}
+
+// The mode first: setting the access list then sets the group's bits of the
+// mode to the list's mask, as they were.
+void PutBack(int fd, const Rights& rights) {
+    ::fchmod(fd, rights.mode);
+    for (const Rights::List& list : rights.lists)
+        if (list.present) ::fsetxattr(fd, list.name, list.bytes.data(), list.bytes.size(), 0);
+}
+
 // True when the folder open as |fd| holds nothing.
 bool IsEmpty(int fd) {
     std::vector<std::string> names;
@@ -119,15 +153,26 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
         m_Fd = -1;
         return;
     }
-    // Made private here, through the descriptor, whoever made the folder
-    // under the name: another user's folder swapped in cannot be changed, and
-    // the user's own (an empty one of any mode) is closed to everybody else
-    // before it is looked into. Only then is it required empty, and only then
-    // is anything made in it. A file system that keeps no modes ignores this;
-    // the folder is then recognised by the owner a file made in it shows.
-    // A set-group-id bit stays: files made in the folder then take the group
-    // of the folder the save writes into, as files made there directly do.
-    const mode_t was = st.st_mode & 07777;
+    // Nothing of the folder is changed before it is known to be one the
+    // program may have made: the user's, and empty. A folder of somebody
+    // else's, or one already holding something, was put there by somebody
+    // else and is given up as it is, mode and access lists alike. One made
+    // under a umask that leaves it unreadable is looked into once opened to
+    // the user: nobody else may enter it meanwhile.
+    const bool shut = st.st_uid == ::geteuid() && (st.st_mode & 0477) == 0;
+    if (!OwnedByUserIn(st.st_uid, m_ParentFd) || !(IsEmpty(m_Fd) || shut)) {
+        ::close(m_Fd);
+        m_Fd = -1;
+        m_Error = ESTALE;
+        return;
+    }
+    // Then made private, through the descriptor: the user's own empty folder
+    // of any mode swapped in is closed to everybody else before it is used.
+    // A file system that keeps no modes ignores this; the folder is then
+    // recognised by the owner a file made in it shows. A set-group-id bit
+    // stays: files made in the folder then take the group of the folder the
+    // save writes into, as files made there directly do.
+    const Rights was = RightsOf(m_Fd, st);
     ::fchmod(m_Fd, 0700 | (st.st_mode & S_ISGID));
     // Nor does it keep an access list: an entry for another user there (a
     // default one is handed down to every file made inside) would open the
@@ -141,9 +186,9 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     const bool closed = ::fstat(m_Fd, &st) == 0 && (st.st_mode & 0777) == 0700 && st.st_uid == ::geteuid();
     const bool stale = !IsEmpty(m_Fd) || (!closed && !OwnedByUserIn(st.st_uid, m_Fd));
     if (stale || listed != 0) {
-        // Another user's folder, or one somebody put something in before it
-        // was closed: a folder of the user's own swapped in gets its mode back.
-        if ((st.st_mode & 07777) != was) ::fchmod(m_Fd, was);
+        // Somebody put something in before it was closed, or a list stays:
+        // the folder is given up with its mode and both lists as they were.
+        PutBack(m_Fd, was);
         ::close(m_Fd);
         m_Fd = -1;
         m_Error = stale ? ESTALE : listed;

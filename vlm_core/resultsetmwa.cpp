@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -72,14 +73,12 @@ std::wstring WorkFolderName(const std::wstring& src_file_name, int32_t n) {
     return FromPath(source.parent_path() / ToPath(leaf));
 }
 
-// True when anything (folder, file, dangling link) stands under |leaf| in
-// the folder |fd|. Errors other than a missing entry are thrown.
-bool EntryExists(int fd, const std::filesystem::path& leaf, const std::wstring& shown) {
+// EEXIST when anything (folder, file, dangling link) stands under |leaf| in
+// the folder |fd|, 0 when nothing does, else the errno of the look.
+int EntryAt(int fd, const std::filesystem::path& leaf) {
     struct stat st;
-    if (::fstatat(fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
-    if (errno == ENOENT) return false;
-    throw std::filesystem::filesystem_error("cannot probe the output folder", ToPath(shown),
-                                            std::error_code(errno, std::generic_category()));
+    if (::fstatat(fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return errno == ENOENT ? 0 : errno;
 }
 
 // The process's file-mode mask, read without changing it (setting it to
@@ -123,7 +122,19 @@ bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
     }
     for (int32_t n = 1; n <= MAX_FOLDER_NUMBER; ++n) {
         const std::wstring candidate = FolderName(src_file_name, n);
-        if (EntryExists(walked.FolderFd(), ToPath(candidate).filename(), candidate)) continue;
+        const std::filesystem::path leaf = ToPath(candidate).filename();
+        // A name the file system cannot hold is said as such, before anything is made.
+        const int there = leaf.native().size() > NAME_MAX ? ENAMETOOLONG : EntryAt(walked.FolderFd(), leaf);
+        if (there == EEXIST) continue;
+        if (there != 0) {
+            LogAdd(lmtError, there == ENAMETOOLONG
+                                 ? wfmt(L"Cannot create the output folder %s: its name is longer than a file name "
+                                        L"can be.",
+                                        candidate)
+                                 : wfmt(L"Cannot create the output folder %s: %s.", candidate,
+                                        FromUtf8(std::strerror(there))));
+            return false;
+        }
         // A working folder that exists belongs to another run still writing
         // (or to one that was killed): its number is taken.
         const std::wstring work = WorkFolderName(src_file_name, n);

@@ -366,7 +366,8 @@ void CSampleRunner::Run(size_t first, size_t end, const CutFn& cut) {
 std::shared_ptr<CStencil> CEngine_SAMPLING::MakeKernelStencil(const ILayer_INT32& layer, const StencilKernelIds& ids) {
     const CStencilTraits traits(m_Model, layer.get_CellSize(), ids);
     const int32_t radius = traits.get_RadiusCells();
-    const std::wstring why = CStencil::CheckKernel(0, traits.m_KernelShape, radius, 1);
+    const std::wstring why = CStencil::CheckKernel(0, traits.m_KernelShape, radius, 1, L"sample window",
+                                                   EscapeControls(layer.get_LayerInfo().get_NameExternal()));
     if (!why.empty()) {
         LogAdd(lmtError, why);
         return nullptr;

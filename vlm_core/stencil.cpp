@@ -21,7 +21,8 @@ int64_t CStencil::KernelSide(int32_t side_flag, int32_t size, int32_t border) {
     return side_flag != 0 ? 2 * b + s : 2 * (s + b) + 1;
 }
 
-std::wstring CStencil::CheckKernel(int32_t side_flag, int32_t shape, int32_t size, int32_t border) {
+std::wstring CStencil::CheckKernel(int32_t side_flag, int32_t shape, int32_t size, int32_t border,
+                                   const wchar_t* what, const std::wstring& map) {
     if (shape == ksHexagon)
         return L"Hexagon kernels are not supported by this analysis: please choose a square or a circle kernel.";
     if (shape != ksSquare && shape != ksCircle)
@@ -30,10 +31,16 @@ std::wstring CStencil::CheckKernel(int32_t side_flag, int32_t shape, int32_t siz
         return L"The kernel is smaller than one cell: please enlarge the kernel size or use a smaller cell size.";
     if (border < 0 || (shape == ksCircle && border < 1))
         return wfmt(L"Invalid kernel border (%d).", border);
-    if (KernelSide(side_flag, size, border) > MAX_KERNEL_SIDE)
-        return wfmt(L"The kernel is too large (%d cells across): please reduce the kernel size.",
-                    static_cast<int32_t>(std::min<int64_t>(KernelSide(side_flag, size, border),
-                                                           std::numeric_limits<int32_t>::max())));
+    if (KernelSide(side_flag, size, border) > MAX_KERNEL_SIDE) {
+        const int32_t across = static_cast<int32_t>(
+            std::min<int64_t>(KernelSide(side_flag, size, border), std::numeric_limits<int32_t>::max()));
+        if (map.empty())
+            return wfmt(L"The %s is too large (%d cells across): please reduce the %s size.", std::wstring(what), across,
+                        std::wstring(what));
+        return wfmt(L"The %s is too large for the map (%d cells across, at most %d): please reduce the %s size: %s",
+                    std::wstring(what), across, static_cast<int32_t>(MAX_KERNEL_SIDE), std::wstring(what),
+                    map);
+    }
     return std::wstring();
 }
 

@@ -46,8 +46,10 @@ public:
 
     // Empty when the kernel can be built; otherwise the message explaining
     // why not (a size below one cell, a hexagon or unknown shape, a negative
-    // border, a grid too large to address).
-    static std::wstring CheckKernel(int32_t side_flag, int32_t shape, int32_t size, int32_t border);
+    // border, a grid too large to address). A grid too large is said as
+    // |what| ("tile", "moving window") of the map shown as |map| where one is named.
+    static std::wstring CheckKernel(int32_t side_flag, int32_t shape, int32_t size, int32_t border,
+                                    const wchar_t* what = L"kernel", const std::wstring& map = std::wstring());
     // The side of the grid of such a kernel (64-bit: no overflow).
     static int64_t KernelSide(int32_t side_flag, int32_t size, int32_t border);
 
