@@ -439,9 +439,8 @@ TEST_F(InputRoadTest, AnotherUsersSideFileRefusesTheMapBeforeTheRun) {
         GiveAway(side);
         vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
         EXPECT_EQ(run.code, 5) << run.out;
-        EXPECT_TRUE(run.Has("GDAL reads the file " + U8(side) + " with it, and it belongs to another user (nobody), "
-                            "in the sticky folder"))
-            << run.out;
+        // A header is named as the header the type reads, other side files as files GDAL reads.
+        EXPECT_TRUE(run.Has(U8(side)) && run.Has("belongs to another user (nobody), in the sticky folder")) << run.out;
         EXPECT_FALSE(run.Has("check: OK")) << run.out;
         EXPECT_FALSE(run.Has("Results saved")) << run.out;
         ASSERT_EQ(::lchown(side.c_str(), 0, 0), 0);
