@@ -199,3 +199,53 @@ TEST(GuiNoData, TheLayerDialogTakesANoDataValueWhereTheMapDeclaresNone)
     }
     vlm::set_Session(previous);
 }
+
+// A no-data value typed for a map that declares none is taken only as a
+// whole number of 32 bits: any other text keeps the dialog open, where OK
+// used to hand on the layer's earlier no-data value (0) without a word.
+TEST(GuiNoData, TheLayerDialogRefusesANoDataValueThatIsNoWholeNumber)
+{
+    vlmtest::TempDir dir;
+    auto ui = std::make_shared<vlmtest::PickingUI>();
+    std::shared_ptr<vlm::ISession> previous = vlm::set_Session(vlm::create_Session(ui));
+    auto palette = vlm::get_Session()->get_IOServices()->get_InputPaletteINT32();
+    int tiff = -1;
+    for (int i = 0; i < palette->get_Count(); ++i)
+        if (palette->get_Item(i)->m_Driver->get_IDF() == L"IDF_GeoTIFF") tiff = i;
+    ASSERT_GE(tiff, 0);
+    const fs::path raster = dir.path() / "undeclared.tif";
+    WriteMap(raster, GDT_Int32, -1.0, false);
+    struct Case
+    {
+        const char* typed;
+        bool taken;
+        int32_t kept;
+    };
+    const Case cases[] = {{"-9999.0", false, 0}, {"1.5", false, 0},  {"1e3", false, 0},   {"abc", false, 0},
+                          {"", false, 0},        {"99999999999", false, 0}, {" -5 ", true, -5}, {"9999", true, 9999}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        ui->file = vlm::FromPath(raster);
+        palette->get_Item(tiff)->m_LayerInfo = palette->get_Item(tiff)->m_Driver->NewLayerInfoINT32();
+        vlm::CDLG_SelectInputLayer dialog(nullptr, nullptr);
+        bool stayed = false;
+        const int code = ShowAndAct(dialog, [&] {
+            ChooseType(dialog, tiff);
+            Click(dialog.FindWindow(vlm::CDLG_SelectInputLayer::ID_BTN_SELECT_DATASET));
+            dialog.m_NoDataValue->ChangeValue(wxString::FromUTF8(c.typed));
+            Click(dialog.m_OKButton);
+            stayed = dialog.IsModal();
+            if (stayed)
+                dialog.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(stayed, !c.taken);
+        EXPECT_EQ(code, c.taken ? wxID_OK : wxID_CANCEL);
+        if (c.taken)
+        {
+            ASSERT_TRUE(dialog.m_LayerInfo);
+            EXPECT_EQ(dialog.m_LayerInfo->get_NoDataValue(), c.kept);
+        }
+    }
+    vlm::set_Session(previous);
+}

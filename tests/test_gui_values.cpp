@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +38,8 @@
 #include "support/gui_shell_support.h"
 #include "support/gui_test_main.h"
 #include "support/test_support.h"
+#include "vlm_core/db_sqlite3.h"
+#include "vlm_core/sqlite3x.h"
 #include "vlm_core/decimaltext.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
@@ -802,3 +806,55 @@ TEST(GuiValues, LastFolderNameStaysWholeBesideALongFileName)
 }
 
 }  // namespace
+
+// A model file may hold a maximum number of classes that is no whole number
+// of 32 bits (the check refuses it at Run): the file opens, the page and the
+// value dialog show the value held, and OK with no change keeps it. Such a
+// value used to make the opening throw out of the page.
+TEST(GuiValues, AModelHoldingAnOddMaximumNumberOfClassesOpensAndShowsIt)
+{
+    REQUIRE_TEST_SCREEN();
+    vlmtest::TempDir dir;
+    struct Case
+    {
+        const char* stored;  // as the file's column holds it
+        const char* shown;
+    };
+    const Case cases[] = {{"'inf'", "inf"}, {"'nan'", "nan"}, {"2147483648", "2147483648"}, {"1.5", "1.5"}};
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        const std::wstring path = dir.wpath("odd" + std::to_string(n++) + ".vmd");
+        {
+            auto model = vlm::create_Model_CAT(1);
+            model->set_MetricSelected(10367, true);
+            ASSERT_EQ(vlm::create_DB_SQLite3()->Create(model, path), vlm::vlmSuccess);
+            sqlite3x::sqlite3_connection db;
+            db.open_existing(path);
+            db.execute_nonquery(std::string("UPDATE vlm_table_numerics SET value = ") + c.stored +
+                                " WHERE numeric_idx = 30009;");
+        }
+        vlmtest::CloseAllDocuments(*App().GetDocManager());
+        CVLM_MainFrame* frame = MaximisedFrame();
+        vlmtest::OpenThroughFileMenu(frame, path);
+        auto* doc = wxDynamicCast(App().GetDocManager()->GetCurrentDocument(), CVLM_DocCategorical);
+        ASSERT_NE(doc, nullptr);
+        wxWindow* page = wxWindow::FindWindowByName("ID_CPNL_LANDSCAPE_DIVERSITY", frame);
+        ASSERT_NE(page, nullptr);
+        auto* label = FindNamed<wxControl>("IDC_STATIC_NCLASSES", page);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(Unwrapped(label), std::string("The maximum number of classes is ") + c.shown + ".");
+        wxButton* button = ButtonOn(frame, "ID_CPNL_LANDSCAPE_DIVERSITY", "ID_BTN_MAX_CLASS_NUMBER_CHANGE");
+        ASSERT_NE(button, nullptr);
+        doc->Modify(false);
+        const double held = doc->GetModel()->get_Numeric(vlm::lMAX_CLASS_NUMBER);
+        const Answered a = AnswerValueDialog(button, nullptr);
+        ASSERT_TRUE(a.answered);
+        EXPECT_EQ(a.shown, wxString(c.shown));
+        const double after = doc->GetModel()->get_Numeric(vlm::lMAX_CLASS_NUMBER);
+        EXPECT_TRUE(after == held || (std::isnan(after) && std::isnan(held))) << after;
+        EXPECT_FALSE(doc->IsModified());
+    }
+    vlmtest::CloseAllDocuments(*App().GetDocManager());
+}

@@ -435,17 +435,40 @@ std::wstring CDLG_SelectInputLayer::BackgroundRefusalOf(int entry_index) const
                 text.ToStdWstring(), problem);
 }
 
+std::wstring CDLG_SelectInputLayer::NoDataRefusalOf(int entry_index) const
+{
+    if (!m_NoDataValue->IsEnabled() || !NoDataIsTyped(entry_index))
+        return std::wstring();
+    // A text that is no whole number would leave the layer's earlier no-data
+    // value in place without a word (-9999.0 giving 0).
+    const wxString text = m_NoDataValue->GetValue().Strip(wxString::both);
+    int32_t value = 0;
+    if (ParseInt(text, value))
+        return std::wstring();
+    return wfmt(L"The no-data value holds \"%s\", which is not a whole number of the 32-bit integer range: give "
+                L"another.",
+                text.ToStdWstring());
+}
+
 bool CDLG_SelectInputLayer::RefuseBackgroundValue(int entry_index)
 {
-    const std::wstring refusal = BackgroundRefusalOf(entry_index);
+    std::wstring refusal = BackgroundRefusalOf(entry_index);
+    wxTextCtrl* field = m_BackgroundValue;
+    const wchar_t* title = L"Wrong background value";
+    if (refusal.empty())
+    {
+        refusal = NoDataRefusalOf(entry_index);
+        field = m_NoDataValue;
+        title = L"Wrong no-data value";
+    }
     if (refusal.empty())
         return false;
     // The dialog stays open with the value as typed, for the user to mend.
     LogAdd(lmtError, refusal);
     if (m_Session && m_Session->get_UI())
-        m_Session->get_UI()->ShowMessage(refusal, L"Wrong background value", 0);
-    m_BackgroundValue->SetFocus();
-    m_BackgroundValue->SelectAll();
+        m_Session->get_UI()->ShowMessage(refusal, title, 0);
+    field->SetFocus();
+    field->SelectAll();
     return true;
 }
 

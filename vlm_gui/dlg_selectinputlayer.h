@@ -64,7 +64,11 @@ public:
     // census has no absolute value for, or no whole number), in the batch
     // line's words; empty when it can, or when the file gives the value.
     std::wstring BackgroundRefusalOf(int entry) const;
-    // Says that refusal, if any, and keeps the dialog open on the field.
+    // Why the no-data value typed for the entry cannot be taken (no whole
+    // number of 32 bits); empty when it can, or when the file gives it.
+    std::wstring NoDataRefusalOf(int entry) const;
+    // Says the background's refusal, else the no-data value's, if any, and
+    // keeps the dialog open on that field.
     bool RefuseBackgroundValue(int entry);
     // Makes a value field wide enough to show its whole text.
     void WidenToShow(wxTextCtrl* field);

@@ -89,16 +89,18 @@ void CPNL_LandscapeDiversity::OnMaxClassNumberChange(wxCommandEvent& /*event*/)
         UpdateFromModel(nullptr, UPDATE_HINT_ALL);
 }
 
-wxString CPNL_LandscapeDiversity::MaxClassNumberText(int32_t value)
+wxString CPNL_LandscapeDiversity::MaxClassNumberText(double value)
 {
     if (value < 0)
         return wxT("The maximum number of classes is unknown.");
-    return wxString::Format(wxT("The maximum number of classes is %d."), static_cast<int>(value));
+    // As held: a model file may hold 1.5 or 2147483648 (the check refuses
+    // them), which no whole number of 32 bits shows.
+    return HeldValueLine(wxT("The maximum number of classes is %.0f."), value, true);
 }
 
 void CPNL_LandscapeDiversity::ShowMaxClassNumber()
 {
-    SetValueLine(m_lblMaxClassNumber, MaxClassNumberText(m_Model->get_NumericInt(NUMERIC_MAX_CLASS_NUMBER)));
+    SetValueLine(m_lblMaxClassNumber, MaxClassNumberText(m_Model->get_Numeric(NUMERIC_MAX_CLASS_NUMBER)));
 }
 
 } // namespace vlm

@@ -35,7 +35,7 @@ public:
     // The boxes and their metric ids, in the order the page writes and reads them.
     MetricMap get_MetricMap() const;
     // Text of the maximum-number-of-classes line for a stored value.
-    static wxString MaxClassNumberText(int32_t value);
+    static wxString MaxClassNumberText(double value);
 
 private:
     void ShowMaxClassNumber();

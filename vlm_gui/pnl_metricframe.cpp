@@ -252,11 +252,13 @@ wxString PresetRealText(double value)
     return wxString(ExactDecimalText(value, 2));
 }
 
-wxString PresetIntText(int32_t value)
+wxString PresetIntText(double value)
 {
     if (value < 0)
         return wxString();
-    return wxString::Format(wxT("%d"), static_cast<int>(value));
+    // As held: a model file may hold 1.5, 2147483648 or inf where a whole
+    // number belongs, and the field must not show another number.
+    return wxString(ExactDecimalText(value, 0));
 }
 
 EntryResult ApplyRealEntry(IModel_CAT& model, int32_t numericId, double current,
@@ -284,9 +286,14 @@ EntryResult ApplyRealEntry(IModel_CAT& model, int32_t numericId, double current,
     return EntryResult::Written;
 }
 
-EntryResult ApplyIntEntry(IModel_CAT& model, int32_t numericId, int32_t current,
+EntryResult ApplyIntEntry(IModel_CAT& model, int32_t numericId, double current,
                           const wxString& text, const wxString& errorText)
 {
+    // The value held, given back as shown, stays as it is: a model file may
+    // hold one the dialog would not take, and the check says so at Run.
+    const wxString shown = PresetIntText(current);
+    if (!shown.empty() && text.Strip(wxString::both) == shown)
+        return EntryResult::Unchanged;
     long number = 0;
     if (!text.ToLong(&number, 10) || number < INT32_MIN || number > INT32_MAX)
     {

@@ -164,9 +164,10 @@ void FinishPageSkeleton(wxScrolledWindow* scrolled, const wxSize& minSizeDU = wx
 // --------------------------------------------------------------- parameters
 
 // Text a parameter dialog starts with, empty below 0: a real with two
-// decimals, or more where the value needs them to read back exactly; "%d".
+// decimals, or more where the value needs them to read back exactly; a whole
+// number as held (no decimals where it has none).
 wxString PresetRealText(double value);
-wxString PresetIntText(int32_t value);
+wxString PresetIntText(double value);
 
 // A parameter line: unknownText below 0, otherwise knownFormat (one real
 // "%0.2f" placeholder) filled with the value; 0 counts as known.
@@ -195,12 +196,12 @@ enum class EntryResult
 // errorText through the entry error reporter.
 EntryResult ApplyRealEntry(IModel_CAT& model, int32_t numericId, double current,
                            const wxString& text, const wxString& errorText);
-EntryResult ApplyIntEntry(IModel_CAT& model, int32_t numericId, int32_t current,
+EntryResult ApplyIntEntry(IModel_CAT& model, int32_t numericId, double current,
                           const wxString& text, const wxString& errorText);
 
 // The whole change-value flow: CDLG_ChangeValue with parent, title, preset
 // from the model, ShowModal, then Apply*Entry. integer selects the
-// get_NumericInt/"%d"/base-10 variant. The caller does the refresh when the
+// whole-number variant (base 10, the value as held preset). The caller does the refresh when the
 // result is Written.
 EntryResult RunChangeValueFlow(wxWindow* parent, IModel_CAT& model, int32_t numericId,
                                const wxString& title, const wxString& errorText, bool integer);

@@ -14,7 +14,9 @@ EntryResult RunChangeValueFlow(wxWindow* parent, IModel_CAT& model, int32_t nume
     CDLG_ChangeValue dialog(parent);
     if (integer)
     {
-        const int32_t current = model.get_NumericInt(numericId);
+        // As held, not as a 32-bit whole number: 1.5 or inf from a model
+        // file has none.
+        const double current = model.get_Numeric(numericId);
         dialog.SetTitle(title);
         dialog.m_Value = PresetIntText(current);
         if (dialog.ShowModal() != wxID_OK)
