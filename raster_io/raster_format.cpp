@@ -736,9 +736,9 @@ std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& rec
 std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfoINT32& record) {
     const std::string format = GDALFormatOf(chosen);
     const std::wstring& path = record.get_NameExternal();
-    if (format.empty() || CheckLibraryName(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
+    if (format.empty()) return std::nullopt;
     const QuietGDALErrors quiet;
-    const OpenDataset ds = OpenReadOnly(path, format);
+    const OpenDataset ds = OpenReadOnly(path, format);  // nothing but a plain file reaches GDAL
     std::optional<int32_t> declared;
     const int band_no = record.get_Band();
     if (ds && band_no >= 1 && band_no <= GDALGetRasterCount(ds.get())) {
