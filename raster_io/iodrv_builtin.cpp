@@ -34,15 +34,22 @@ bool CIODrv_BuiltIn::CanSaveDataType(int32_t data_type) const {
 }
 
 vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info) {
+    vlm::CInputFile file;
+    vlm::InputRead opened = vlm::InputRead::Ok;
+    std::wstring reason;
+    return ValidateLayerInfo(info, file, opened, reason);
+}
+
+vlm::MessageList CIODrv_BuiltIn::ValidateLayerInfo(const spLayerInfoINT32& info, vlm::CInputFile& file,
+                                                   vlm::InputRead& opened, std::wstring& reason) {
     vlm::MessageList messages;
     const std::wstring& path = info->get_NameExternal();
     const int32_t rows = info->get_RowCount();
     const int32_t cols = info->get_ColCount();
     const double cell_size = info->get_CellSize();
 
-    vlm::CInputFile file;
-    std::wstring reason;
-    const vlm::InputRead opened = file.Open(path, reason);
+    reason.clear();
+    opened = file.Open(path, reason);
     const bool exists = opened != vlm::InputRead::CannotOpen || (file.Error() != ENOENT && file.Error() != ENOTDIR);
     vlm::AddMessageFront(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)),
                          !exists);
@@ -101,8 +108,16 @@ bool CIODrv_BuiltIn::FinishStream(std::ofstream& out) {
 }
 
 bool CIODrv_BuiltIn::CheckRecordForLoad(const spLayerInfoINT32& info) {
+    vlm::CInputFile file;
+    vlm::InputRead opened = vlm::InputRead::Ok;
+    std::wstring reason;
+    return CheckRecordForLoad(info, file, opened, reason);
+}
+
+bool CIODrv_BuiltIn::CheckRecordForLoad(const spLayerInfoINT32& info, vlm::CInputFile& file, vlm::InputRead& opened,
+                                        std::wstring& reason) {
     if (!info) return false;
-    const vlm::MessageList messages = ValidateLayerInfo(info);
+    const vlm::MessageList messages = ValidateLayerInfo(info, file, opened, reason);
     if (messages.empty()) return true;
     vlm::FlushMessages(messages);
     return false;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "iodrv.h"
+#include "vlm_core/inputfile.h"
 #include "vlm_core/messagelist.h"
 
 namespace vlm_io {
@@ -39,6 +40,10 @@ public:
     // Checks source file, rows, columns and cell size; messages are put at the
     // front of the list, so the log sees them in reverse order of the checks.
     static vlm::MessageList ValidateLayerInfo(const spLayerInfoINT32& info);
+    // The same, asked of |file| opened here for the record's name (|opened|
+    // and |reason| say how), which the caller then reads.
+    static vlm::MessageList ValidateLayerInfo(const spLayerInfoINT32& info, vlm::CInputFile& file,
+                                              vlm::InputRead& opened, std::wstring& reason);
 
     // The end of a size-mismatch refusal: the file, the grid its record
     // states, and (when the reading stopped at one) the text that is no value.
@@ -53,6 +58,9 @@ protected:
     static bool FinishStream(std::ofstream& out);
     // Validates a record before a load; false (messages logged) when it is invalid.
     static bool CheckRecordForLoad(const spLayerInfoINT32& info);
+    // The same, leaving the file it opened for the load to read.
+    static bool CheckRecordForLoad(const spLayerInfoINT32& info, vlm::CInputFile& file, vlm::InputRead& opened,
+                                   std::wstring& reason);
 
     // Texts of the file dialog.
     virtual std::wstring get_DialogTitle() const = 0;

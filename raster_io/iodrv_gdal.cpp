@@ -93,6 +93,7 @@ OpenDataset OpenWithDrivers(const std::wstring& path, const char* const* allowed
     OpenDataset opened;
     CPLErrorReset();
     const LibraryNameCheck check = opened.file->Open(path);
+    opened.kind = check.kind;
     if (check.kind != LibraryNameKind::kPlainFile) {
         opened.refusal = check.reason;
         return opened;
@@ -573,19 +574,28 @@ bool CIODrv_GDAL::IsSquareCell(double width, double height, double divisor) {
     return std::fabs(std::fabs(width) - std::fabs(height)) < std::fabs(width / divisor);
 }
 
-vlm::MessageList CIODrv_GDAL::ValidateLayerInfo(const spLayerInfoINT32& info) {
+namespace {
+
+// Why a name may not be read as a layer's file, as the layer's messages.
+vlm::MessageList NameMessages(const std::wstring& path, LibraryNameKind kind, const std::wstring& reason) {
     vlm::MessageList messages;
+    if (kind == LibraryNameKind::kMissing)
+        vlm::AddMessage(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)),
+                        true);
+    else if (kind != LibraryNameKind::kPlainFile)
+        vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, reason), true);
+    return messages;
+}
+
+}  // namespace
+
+vlm::MessageList CIODrv_GDAL::ValidateLayerInfo(const spLayerInfoINT32& info) {
     const std::wstring& path = info->get_NameExternal();
     // A name GDAL would take for something else never reaches it; a named
     // pipe or a device would hold the library's reader up or never end, and a
     // folder is no raster of these formats.
     const LibraryNameCheck check = CheckLibraryName(path);
-    if (check.kind == LibraryNameKind::kMissing)
-        vlm::AddMessage(messages, vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)),
-                        true);
-    else if (check.kind != LibraryNameKind::kPlainFile)
-        vlm::AddMessage(messages, vlm::lmtError, vlm::FileNotReadText(path, check.reason), true);
-    return messages;
+    return NameMessages(path, check.kind, check.reason);
 }
 
 std::wstring CIODrv_GDAL::PickOutputFile(std::shared_ptr<vlm::IUI> ui) {
@@ -618,18 +628,18 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
 
     QuietGDALErrors quiet;
     const std::wstring path = info->get_NameExternal();
-    // Nothing but an existing regular file reaches GDAL.
-    const LibraryNameCheck check = CheckLibraryName(path);
-    if (check.kind == LibraryNameKind::kMissing) {
+    // Nothing but an existing regular file reaches GDAL; the opening that
+    // finds it is the one read.
+    OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
+    if (ds.kind == LibraryNameKind::kMissing) {
         vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"File does not exist: %s", vlm::EscapeControls(path)));
         return info;
     }
-    if (check.kind != LibraryNameKind::kPlainFile) {
+    if (ds.kind != LibraryNameKind::kPlainFile) {
         // The reason alone, once: it names the file.
-        vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, check.reason));
+        vlm::LogAdd(vlm::lmtError, vlm::FileNotReadText(path, ds.refusal));
         return info;
     }
-    OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
     if (!ds) {
         if (!ds.refusal.empty()) {
             vlm::LogAdd(vlm::lmtError, RefusalLine(ds, path));
@@ -740,7 +750,11 @@ std::wstring CIODrv_GDAL::CellSizeRefusal(const LayerInfoINT32& record) const {
 spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> /*session*/) {
     dbg_Checkpoint(305);
     if (!info) return spLayerINT32();
-    const vlm::MessageList messages = ValidateLayerInfo(info);
+    QuietGDALErrors quiet;
+    const std::wstring path = info->get_NameExternal();
+    // The opening that finds the name a file to read is the one read.
+    OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
+    const vlm::MessageList messages = NameMessages(path, ds.kind, ds.refusal);
     if (!messages.empty()) {
         vlm::FlushMessages(messages);
         return spLayerINT32();
@@ -752,9 +766,6 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"Invalid cell size: %.3f", cell_size));
         return spLayerINT32();
     }
-    QuietGDALErrors quiet;
-    const std::wstring path = info->get_NameExternal();
-    OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
     if (!ds && !ds.refusal.empty()) {
         // Not the file the check saw, or not a file to hand GDAL: the layer is refused, naming it.
         vlm::LogAdd(vlm::lmtError, RefusalLine(ds, path));

@@ -37,6 +37,7 @@ struct OpenDataset {
     std::unique_ptr<CLibraryFile> file = std::make_unique<CLibraryFile>();
     DatasetHandle handle;
     std::wstring refusal;
+    LibraryNameKind kind = LibraryNameKind::kMissing;  // how the name stood when it was opened
     void* get() const { return handle.get(); }
     explicit operator bool() const { return handle != nullptr; }
 };

@@ -55,13 +55,15 @@ std::wstring CIODrv_Raw::ContentRefusal(const LayerInfoINT32& info) const {
 }
 
 spLayerINT32 CIODrv_Raw::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> session) {
-    if (!CheckRecordForLoad(info)) return spLayerINT32();
-    const std::wstring path = info->get_NameExternal();
     // Opening a named pipe would wait for a writer, a device never ends; a
     // folder holds no cells. The reason alone is said: it names the file.
+    // The file the record's check opened is the one read.
     vlm::CInputFile file;
+    vlm::InputRead opened = vlm::InputRead::Ok;
     std::wstring reason;
-    if (file.Open(path, reason) != vlm::InputRead::Ok) {
+    if (!CheckRecordForLoad(info, file, opened, reason)) return spLayerINT32();
+    const std::wstring path = info->get_NameExternal();
+    if (opened != vlm::InputRead::Ok) {
         vlm::LogAdd(vlm::lmtError, vlm::OpenFailureIsPlain(file) ? L"Cannot open file: " + vlm::EscapeControls(path)
                                                                  : vlm::FileNotReadText(path, reason));
         return spLayerINT32();

@@ -49,6 +49,8 @@ public:
     // The name of the very file opened for a reader that opens files by a
     // name of the system itself (no side files are found by it).
     std::string NativeName() const;
+    // The status of the very file opened (its size, as the check saw it).
+    const struct stat& Status() const { return m_File.Status(); }
     // Why the map GDAL opened may not be read, as a clause: a side file GDAL
     // read with it that another user can have put there, or, while a run
     // runs, a grid or side files that are not the ones the check saw. Empty

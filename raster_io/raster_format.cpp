@@ -93,6 +93,7 @@ struct HeaderStatement {
     std::string text;
     std::optional<double> nodata;  // the band's, from the header or the metadata beside it
     bool signed_bytes = false;     // EHdr's "PIXELTYPE SIGNEDINT" of 8 bits, which GDAL reads as bytes
+    unsigned long long file_bytes = 0;  // the size of the grid GDAL opened with the header
 };
 
 // What GDAL made of the header beside a grid: its statement, or why GDAL
@@ -195,6 +196,7 @@ HeaderReading ReadHeaderStatement(const std::wstring& path, const std::string& f
             statement.bands = GDALGetRasterCount(ds.get());
             statement.has_layout = GDALDataset::FromHandle(ds.get())->GetRawBinaryLayout(statement.layout);
             statement.text = HeaderText(*ds.file);
+            statement.file_bytes = static_cast<unsigned long long>(ds.file->Status().st_size);
             int has_nodata = 0;
             const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
             if (has_nodata) statement.nodata = nodata;
@@ -380,10 +382,7 @@ std::string StandingHeader(const CLibraryFile& file) {
 // A header that stands beside a raw grid but cannot be read (another user's
 // link, a named pipe) would leave the grid read as headerless, as something
 // other than what its header may state: the grid is refused instead.
-std::wstring UnreadHeaderRefusal(const IIODrv& chosen, const std::wstring& path) {
-    if (!ReadsHeaderBeside(chosen)) return std::wstring();
-    CLibraryFile file;
-    if (file.Open(path).kind != LibraryNameKind::kPlainFile) return std::wstring();
+std::wstring UnreadHeaderRefusal(const IIODrv& chosen, const std::wstring& path, const CLibraryFile& file) {
     for (const std::string& name : HeaderNames(file)) {
         const std::wstring problem = file.BesideProblem(name);
         if (problem.empty()) continue;
@@ -402,10 +401,10 @@ std::wstring UnreadHeaderRefusal(const IIODrv& chosen, const std::wstring& path)
 // when GDAL gave one). Empty when no header stands there.
 std::wstring HeaderRefusal(const IIODrv& chosen, const std::wstring& path, const std::wstring& reason) {
     if (!ReadsHeaderBeside(chosen)) return std::wstring();
-    const std::wstring unread = UnreadHeaderRefusal(chosen, path);
-    if (!unread.empty()) return unread;
     CLibraryFile file;
     if (file.Open(path).kind != LibraryNameKind::kPlainFile) return std::wstring();
+    const std::wstring unread = UnreadHeaderRefusal(chosen, path, file);
+    if (!unread.empty()) return unread;
     const std::string leaf = StandingHeader(file);
     if (leaf.empty() && reason.empty()) return std::wstring();
     std::wstring why = reason;
@@ -437,13 +436,12 @@ std::optional<unsigned long long> HeaderExtent(const HeaderStatement& header) {
 }
 
 // Why the file holds more than its header places: the header does not
-// describe it. Empty when it does not.
+// describe it. Empty when it does not. The size is the one of the grid GDAL
+// read the header with, not of another opening of its name.
 std::wstring LargerThanHeader(const HeaderStatement& header, const std::wstring& path) {
     const std::optional<unsigned long long> extent = HeaderExtent(header);
-    vlm::CInputFile file;
-    std::wstring reason;
-    if (!extent || file.Open(path, reason) != vlm::InputRead::Ok) return std::wstring();
-    const auto size = static_cast<std::uintmax_t>(file.Status().st_size);
+    if (!extent) return std::wstring();
+    const unsigned long long size = header.file_bytes;
     if (size <= *extent) return std::wstring();
     return vlm::wfmt(L"The file %s holds %s, more than the %s its %s header beside it places (%d rows of %d "
                      L"columns, %d %s of %s cells): the header does not describe the file, which was not read.",
@@ -738,9 +736,9 @@ std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& rec
 std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfoINT32& record) {
     const std::string format = GDALFormatOf(chosen);
     const std::wstring& path = record.get_NameExternal();
-    if (format.empty() || CheckLibraryName(path).kind != LibraryNameKind::kPlainFile) return std::nullopt;
+    if (format.empty()) return std::nullopt;
     const QuietGDALErrors quiet;
-    const OpenDataset ds = OpenReadOnly(path, format);
+    const OpenDataset ds = OpenReadOnly(path, format);  // nothing but a plain file reaches GDAL
     std::optional<int32_t> declared;
     const int band_no = record.get_Band();
     if (ds && band_no >= 1 && band_no <= GDALGetRasterCount(ds.get())) {
