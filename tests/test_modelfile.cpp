@@ -406,7 +406,7 @@ TEST(ModelFile, UnusableNumbersAreSkippedAndFloodsCut) {
     EXPECT_NO_THROW(model->CheckConsistency());
 }
 
-// The analysis type and the kernel shapes choose what a run is: a value of
+// The analysis type, the neighbour rule and the kernel shapes choose what a run is: a value of
 // theirs no run can use refuses the file, in words that give the value,
 // rather than a default running a run of another kind.
 TEST(ModelFile, AnUnusableAnalysisTypeOrKernelShapeRefusesTheFile) {
@@ -421,6 +421,10 @@ TEST(ModelFile, AnUnusableAnalysisTypeOrKernelShapeRefusesTheFile) {
         {30015, "2.5", L"the numeric parameter ANALYSIS_TYPE holds 2.5, which is not a whole number"},
         {30015, "2147483648",
          L"the numeric parameter ANALYSIS_TYPE holds 2.14748e+09, which lies outside the 32-bit whole-number range"},
+        {30010, "9e999", L"the numeric parameter NEIGHBORHOOD_RULE holds inf, which is not a finite number"},
+        {30010, "4294967304",
+         L"the numeric parameter NEIGHBORHOOD_RULE holds 4.29497e+09, which lies outside the 32-bit whole-number "
+         L"range"},
         {30016, "1.5", L"the numeric parameter KERNEL_SHAPE_XMWA holds 1.5, which is not a whole number"},
         {30017, "9e999", L"the numeric parameter KERNEL_SHAPE_RNOV holds inf, which is not a finite number"},
         {30018, "-9e999", L"the numeric parameter KERNEL_SHAPE_RWOV holds -inf, which is not a finite number"},

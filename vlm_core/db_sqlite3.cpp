@@ -1246,8 +1246,8 @@ void CDB_SQLite3::LoadNumerics(INumerics& numerics, int64_t scenario_id) {
         // Any other value no later step could use (not finite, or not the
         // whole number the parameter must be) is skipped: the default stays.
         const std::wstring problem = NumericValueProblem(id, value);
-        // A default analysis type or kernel shape would run another kind of
-        // run than the file asks for, and end well: the file is refused.
+        // A default analysis type, neighbour rule or kernel shape would run
+        // another run than the file asks for, and end well: the file is refused.
         if (!problem.empty() && NumericChoosesTheRun(id))
             throw ModelReadError(
                 wfmt(L"the numeric parameter %s holds %g, %s", numerics.get_NameOf(id), value, problem));

@@ -119,7 +119,7 @@ std::shared_ptr<INumerics> create_Numerics();
 std::wstring NumericValueProblem(int32_t id, double value);
 
 // True for the ids whose value chooses what a run is (the analysis type, the
-// kernel shapes): no default may stand in for a value of theirs that
+// neighbour rule, the kernel shapes): no default may stand in for a value of theirs that
 // NumericValueProblem refuses, as a run of another kind would end well.
 bool NumericChoosesTheRun(int32_t id);
 
