@@ -41,6 +41,7 @@
 #include "vlm_core/session.h"
 #include "vlm_core/sqlite3x.h"
 #include "vlm_core/textconv.h"
+#include "vlm_core/vlm_defs.h"
 #include "vlm_core/vlm_services.h"
 #include "vlm_core/vlm_strings.h"
 
@@ -422,17 +423,22 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
                                               "UPDATE vlm_table_numerics SET value = 1e30 WHERE numeric_idx = 30015;")),
                            "-o", res}};
          },
-         0, "Model file: numeric parameter ANALYSIS_TYPE holds 1e+30, which lies outside the 32-bit whole-number "
-            "range; it was skipped and keeps the value 1.",
-         "Bad numeric property id"},
+         2, ": the numeric parameter ANALYSIS_TYPE holds 1e+30, which lies outside the 32-bit whole-number range.",
+         "Results saved"},
         {"ANALYSIS_TYPE of inf",
          [&](ConsoleHostileTest& t) {
              return RunSetup{{"-m", U8(t.Variant("type_inf", nullptr,
                                               "UPDATE vlm_table_numerics SET value = 9e999 WHERE numeric_idx = 30015;")),
                            "-o", res}};
          },
-         0, "numeric parameter ANALYSIS_TYPE holds inf, which is not a finite number; it was skipped",
-         "Bad numeric property id"},
+         2, ": the numeric parameter ANALYSIS_TYPE holds inf, which is not a finite number.", "Results saved"},
+        {"KERNEL_SHAPE_XMWA of 1.5 in a moving-window model",
+         [&](ConsoleHostileTest& t) {
+             return RunSetup{{"-m", U8(t.Variant("shape_half", [](vlm::IModel_CAT& m) { m.set_AnalysisType(vlm::atXMWA); },
+                                              "UPDATE vlm_table_numerics SET value = 1.5 WHERE numeric_idx = 30016;")),
+                           "-o", res}};
+         },
+         2, ": the numeric parameter KERNEL_SHAPE_XMWA holds 1.5, which is not a whole number.", "Starting run"},
         {"NEIGHBORHOOD_RULE of 4.5",
          [&](ConsoleHostileTest& t) {
              return RunSetup{{"-m", U8(t.Variant("rule", nullptr,

@@ -382,7 +382,6 @@ TEST(ModelFile, UnusableNumbersAreSkippedAndFloodsCut) {
     ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
     {
         sqlite3x::sqlite3_connection c(FromPath(file).c_str());
-        c.execute_nonquery("UPDATE vlm_table_numerics SET value = 9e999 WHERE numeric_idx = 30015;");
         c.execute_nonquery("UPDATE vlm_table_numerics SET value = 4.5 WHERE numeric_idx = 30010;");
         c.execute_nonquery("UPDATE vlm_table_numerics SET value = 1e12 WHERE numeric_idx = 30013;");
         c.execute_nonquery("UPDATE vlm_table_numerics SET value = 12345.5 WHERE numeric_idx = 30003;");
@@ -395,19 +394,59 @@ TEST(ModelFile, UnusableNumbersAreSkippedAndFloodsCut) {
     auto model = create_Model_CAT(1);
     ASSERT_EQ(create_DB_SQLite3()->Open(model, FromPath(file)), vlmSuccess);
     auto defaults = create_Model_CAT(1);
-    EXPECT_EQ(model->get_Numeric(30015), defaults->get_Numeric(30015));
     EXPECT_EQ(model->get_Numeric(30010), 4.5);  // held as stored; the check refuses it by name
     EXPECT_EQ(model->get_Numeric(30013), defaults->get_Numeric(30013));
     EXPECT_EQ(model->get_Numeric(30003), 12345.5);      // a real number, its range advisory
     EXPECT_EQ(model->get_Numeric(30030), -2147483648.0);  // whole; the check judges it
-    EXPECT_TRUE(log.Contains(L"Model file: numeric parameter ANALYSIS_TYPE holds inf, which is not a finite number; "
-                             L"it was skipped and keeps the value 1."));
     EXPECT_TRUE(log.Contains(L"Model file: numeric parameter KERNEL_CIRCLE_RADIUS holds 1e+12, which lies outside "
                              L"the 32-bit whole-number range; it was skipped and keeps the value 100."));
     EXPECT_TRUE(log.Contains(L"Model file: further Option parameter rows that cannot be applied are skipped without "
                              L"being listed."));
     EXPECT_LT(log.Texts().size(), 30u);
     EXPECT_NO_THROW(model->CheckConsistency());
+}
+
+// The analysis type, the neighbour rule and the kernel shapes choose what a run is: a value of
+// theirs no run can use refuses the file, in words that give the value,
+// rather than a default running a run of another kind.
+TEST(ModelFile, AnUnusableAnalysisTypeOrKernelShapeRefusesTheFile) {
+    const struct Case {
+        int32_t id;
+        const char* value;
+        const wchar_t* reason;
+    } cases[] = {
+        {30015, "9e999", L"the numeric parameter ANALYSIS_TYPE holds inf, which is not a finite number"},
+        {30015, "-9e999", L"the numeric parameter ANALYSIS_TYPE holds -inf, which is not a finite number"},
+        {30015, "'nan'", L"the numeric parameter ANALYSIS_TYPE holds nan, which is not a finite number"},
+        {30015, "2.5", L"the numeric parameter ANALYSIS_TYPE holds 2.5, which is not a whole number"},
+        {30015, "2147483648",
+         L"the numeric parameter ANALYSIS_TYPE holds 2.14748e+09, which lies outside the 32-bit whole-number range"},
+        {30010, "9e999", L"the numeric parameter NEIGHBORHOOD_RULE holds inf, which is not a finite number"},
+        {30010, "4294967304",
+         L"the numeric parameter NEIGHBORHOOD_RULE holds 4.29497e+09, which lies outside the 32-bit whole-number "
+         L"range"},
+        {30016, "1.5", L"the numeric parameter KERNEL_SHAPE_XMWA holds 1.5, which is not a whole number"},
+        {30017, "9e999", L"the numeric parameter KERNEL_SHAPE_RNOV holds inf, which is not a finite number"},
+        {30018, "-9e999", L"the numeric parameter KERNEL_SHAPE_RWOV holds -inf, which is not a finite number"},
+        {30039, "'inf'", L"the numeric parameter KERNEL_SHAPE_PUPP holds inf, which is not a finite number"},
+    };
+    vlmtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " = " + c.value);
+        const auto file = dir / "m.vmd";
+        std::filesystem::remove(file);
+        ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+        {
+            sqlite3x::sqlite3_connection conn(FromPath(file).c_str());
+            conn.execute_nonquery(std::string("UPDATE vlm_table_numerics SET value = ") + c.value +
+                                  " WHERE numeric_idx = " + std::to_string(c.id) + ";");
+        }
+        vlmtest::LogCapture log;
+        EXPECT_EQ(create_DB_SQLite3()->Open(create_Model_CAT(1), FromPath(file)), vlmFailure);
+        ASSERT_FALSE(log.Texts().empty());
+        EXPECT_EQ(log.Texts().back(), L"Errors were encountered while reading the model file " +
+                                          Quoted(FromPath(file)) + L": " + c.reason + L".");
+    }
 }
 
 TEST(ModelFile, CreateFailuresKeepThePreviousFile) {

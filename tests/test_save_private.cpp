@@ -542,6 +542,38 @@ TEST_F(PrivateSaves, AFolderOfTheUsersHoldingAFileSwappedInKeepsItsModeAndBothLi
     ExpectAsFilesAreAs(r.out);
 }
 
+// The same folder of A's swapped in for the working folder of a run's result
+// files: the run fails saying the folder was moved away or replaced (not the
+// system's "Stale file handle"), writes no result file, and the folder keeps
+// its mode, both lists and its file.
+TEST_F(PrivateSaves, AFolderOfTheUsersSwappedInForTheResultFilesIsToldAndKeepsItsRights) {
+    ASSERT_EQ(::chmod(m_Dir.path().c_str(), 0755), 0);
+    const auto first = MakeExample({});
+    ASSERT_EQ(first.code, 0) << first.out;
+    const fs::path own = EmptyFolderOfAs("own", 0755, true);
+    if (!m_Listed) GTEST_SKIP() << "the disk of the test folders keeps no access lists";
+    vlmtest::WriteFileBytes(own / "notes.txt", "A's notes");
+    const std::string before = RightsOf(own);
+    const fs::path res = m_Shared / "res";
+    vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, VLM_CMD_PATH, {"-m", U8(m_Shared / "example.vmd"), "-o", U8(res)},
+                           m_Dir.path(), {"mkdirat", ".~res."});
+    ASSERT_TRUE(run.Reached()) << run.Finish().out;
+    fs::path made;
+    for (const auto& e : fs::directory_iterator(m_Shared))
+        if (U8(e.path().filename()).rfind(".~res.", 0) == 0) made = e.path();
+    ASSERT_FALSE(made.empty());
+    fs::rename(made, m_Shared / ".moved");
+    fs::rename(own, made);
+    const auto& r = run.Finish();
+    EXPECT_EQ(r.code, 5) << r.out;
+    EXPECT_TRUE(r.Has("Cannot create the result file '" + U8(res) + ".patch': the working folder")) << r.out;
+    EXPECT_TRUE(r.Has("was moved away or replaced by somebody else meanwhile")) << r.out;
+    EXPECT_FALSE(r.Has("Stale file handle")) << r.out;
+    for (const char* suffix : {".patch", ".class", ".land"}) EXPECT_FALSE(fs::exists(U8(res) + suffix)) << suffix;
+    EXPECT_EQ(RightsOf(made), before) << r.out;
+    EXPECT_TRUE(vlmtest::ReadFileBytes(made / "notes.txt") == "A's notes") << r.out;
+}
+
 // A full exFAT disk (through the FUSE driver, on a loop device) under a
 // run's result base: the run fails, and the first result file that cannot
 // be written is told with its reason, as every later one is.

@@ -1246,6 +1246,11 @@ void CDB_SQLite3::LoadNumerics(INumerics& numerics, int64_t scenario_id) {
         // Any other value no later step could use (not finite, or not the
         // whole number the parameter must be) is skipped: the default stays.
         const std::wstring problem = NumericValueProblem(id, value);
+        // A default analysis type, neighbour rule or kernel shape would run
+        // another run than the file asks for, and end well: the file is refused.
+        if (!problem.empty() && NumericChoosesTheRun(id))
+            throw ModelReadError(
+                wfmt(L"the numeric parameter %s holds %g, %s", numerics.get_NameOf(id), value, problem));
         if (!problem.empty()) {
             // Which value stays, said: -1 is a parameter's mark for "not set".
             double kept = -1.0;

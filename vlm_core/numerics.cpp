@@ -223,6 +223,14 @@ NumericUse UseOf(int32_t id) {
 }
 }  // namespace
 
+bool NumericChoosesTheRun(int32_t id) {
+    static const int32_t kChoosing[] = {ANALYSIS_TYPE,     NEIGHBORHOOD_RULE, KERNEL_SHAPE_XMWA,
+                                        KERNEL_SHAPE_RNOV, KERNEL_SHAPE_RWOV, KERNEL_SHAPE_PUPP};
+    for (int32_t c : kChoosing)
+        if (c == id) return true;
+    return false;
+}
+
 std::wstring NumericValueProblem(int32_t id, double value) {
     if (!std::isfinite(value)) return L"which is not a finite number";
     const NumericUse use = UseOf(id);

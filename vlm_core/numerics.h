@@ -118,4 +118,9 @@ std::shared_ptr<INumerics> create_Numerics();
 // The advisory ranges of the store are not applied.
 std::wstring NumericValueProblem(int32_t id, double value);
 
+// True for the ids whose value chooses what a run is (the analysis type, the
+// neighbour rule, the kernel shapes): no default may stand in for a value of theirs that
+// NumericValueProblem refuses, as a run of another kind would end well.
+bool NumericChoosesTheRun(int32_t id);
+
 }  // namespace vlm

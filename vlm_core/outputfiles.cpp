@@ -564,9 +564,12 @@ bool ClosePendingStreams(OutputFileSet& files, OutputStreamSet& streams) {
         failed[level] = files.m_Entries[level].m_TempFd >= 0 && targets[level] && !targets[level]->good();
     for (int32_t level = 0; level < rflCount; ++level) {
         OutputFileEntry& entry = files.m_Entries[level];
+        // A working folder given up is told in the program's words, not as the system's "stale" handle.
+        const bool moved = files.m_Work && files.m_Work->Error() == ESTALE && entry.m_TempErrno == ESTALE;
         if (entry.m_HasName && entry.m_TempName.empty() && entry.m_TempErrno != 0)
             files.m_Errors.push_back(wfmt(L"Cannot create the result file '%s': %s.", entry.m_FileName,
-                                          FromUtf8(std::strerror(entry.m_TempErrno))));
+                                          moved ? files.m_Work->MovedText()
+                                                : FromUtf8(std::strerror(entry.m_TempErrno))));
         if (entry.m_TempFd < 0) continue;
         int err = 0;
         if (::fsync(entry.m_TempFd) != 0 && errno != EINVAL) err = errno;
