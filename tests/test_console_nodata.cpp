@@ -188,12 +188,24 @@ TEST_F(ConsoleNoData, ANegativeNoDataWhosePositiveTwinIsAClassIsRefusedAndTheAdv
          "landscape",
          false},
         {"raw16", "raw16.bil", ", 10, 999, 4, 5, 1, -1, IDF_16BIT", "write -3 into them as well.", false},
+        // GDAL's tools take signed bytes by their unsigned byte: a warp by the
+        // signed values would leave the cells of -1 as a class 255.
+        {"signedbytes", "signedbytes.bil", ", x, 999, x, x, 1, x, IDF_EHDR",
+         "with GDAL, which takes the map's signed bytes by their unsigned byte (-1 as 255, -3 as 253): gdalwarp "
+         "-srcnodata 255 -dstnodata 253 -co PIXELTYPE=SIGNEDBYTE",
+         true},
     };
     const double minus_one = -1.0;
     WriteTiff(m_Dir.path() / "banddeclares.tif", kCells, &minus_one);
     WriteTiff(m_Dir.path() / "bandgiven.tif", kCells, nullptr);
     vlmtest::WriteFileBytes(m_Dir.path() / "ascii.txt", AsciiText(kCells));
     vlmtest::WriteFileBytes(m_Dir.path() / "raw16.bil", Raw16Bytes(kCells));
+    std::string bytes;
+    for (int v : kCells) bytes.push_back(static_cast<char>(static_cast<signed char>(v)));
+    vlmtest::WriteFileBytes(m_Dir.path() / "signedbytes.bil", bytes);
+    vlmtest::WriteFileBytes(m_Dir.path() / "signedbytes.hdr",
+                            "ncols 5\nnrows 4\nnbands 1\nnbits 8\npixeltype signedint\nbyteorder I\nlayout bil\n"
+                            "ulxmap 5\nulymap 35\nxdim 10\nydim 10\nnodata -1\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = m_Dir.path() / c.file;
@@ -218,6 +230,19 @@ TEST_F(ConsoleNoData, ANegativeNoDataWhosePositiveTwinIsAClassIsRefusedAndTheAdv
             const size_t at = r.out.find(opening);
             FollowWarpAdvice(r.out.substr(at, r.out.find('\n', at) - at), mine);
             const fs::path copy = mine / (file.stem().u8string() + ".tif");
+            const size_t then = r.out.find("then gdal_translate -a_nodata -3 ", at);
+            if (then != std::string::npos && then < r.out.find('\n', at)) {
+                char a_nodata[] = "-a_nodata", minus_three[] = "-3";
+                char* argv[] = {a_nodata, minus_three, nullptr};
+                GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
+                GDALDatasetH src = GDALOpen(U8(mine / (file.stem().u8string() + "_bytes.tif")).c_str(), GA_ReadOnly);
+                ASSERT_NE(src, nullptr);
+                GDALDatasetH out = GDALTranslate(U8(copy).c_str(), src, options, nullptr);
+                ASSERT_NE(out, nullptr);
+                GDALClose(out);
+                GDALClose(src);
+                GDALTranslateOptionsFree(options);
+            }
             ASSERT_TRUE(fs::exists(copy));
             ExpectTheMapsNumbers(std::string(c.name) + "_copy", U8(copy) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
         } else {
