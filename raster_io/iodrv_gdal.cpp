@@ -1233,4 +1233,16 @@ std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT3
     return false;
 }
 
+bool BandHoldsSignedBytes(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const std::string format = GDALFormatOf(chosen);
+    if (format.empty()) return false;
+    const QuietGDALErrors quiet;
+    const OpenDataset ds = OpenReadOnly(record.get_NameExternal(), format);
+    const int band_no = record.get_Band();
+    if (!ds || band_no < 1 || band_no > GDALGetRasterCount(ds.get())) return false;
+    GDALRasterBandH band = GDALGetRasterBand(ds.get(), band_no);
+    const char* pixel_type = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
+    return GDALGetRasterDataType(band) == GDT_Byte && pixel_type != nullptr && std::string(pixel_type) == "SIGNEDBYTE";
+}
+
 }  // namespace vlm_io

@@ -52,6 +52,11 @@ OpenDataset OpenReadOnly(const std::wstring& path, const std::string& format);
 // A writer that adds a no-data value of its own leaves one no cell holds.
 std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT32& record);
 
+// Whether the record's band holds signed bytes that GDAL hands out as bytes
+// (EHdr's "PIXELTYPE SIGNEDINT" of 8 bits, a GeoTIFF's SIGNEDBYTE): GDAL's
+// tools compare and write their cells by the unsigned byte, -2 being 254.
+bool BandHoldsSignedBytes(const IIODrv& chosen, const LayerInfoINT32& record);
+
 // The base of the GDAL-backed drivers; never registered on its own.
 class CIODrv_GDAL : public IIODrv {
 public:

@@ -518,10 +518,17 @@ std::wstring NoDataConflict(const IIODrv& chosen, const LayerInfoINT32& record, 
     const std::wstring where =
         said.empty() ? vlm::wfmt(L"GDAL reads the no-data value %s for it beside it (in its metadata file)", value)
                      : vlm::wfmt(L"its %s header beside it states %s", vlm::FromUtf8(header.format), said);
-    return vlm::wfmt(L"The no-data value of the layer %s holds \"%d\", but %s: the data type \"%s\" would read "
-                     L"other classes than the file holds. Give the layer the no-data value %s (field 7 of its batch "
-                     L"line, or the no-data value in the layer dialog).",
-                     vlm::EscapeControls(record.get_NameExternal()), given, where, chosen.get_Caption(), value);
+    std::wstring text = vlm::wfmt(L"The no-data value of the layer %s holds \"%d\", but %s: the data type \"%s\" "
+                                  L"would read other classes than the file holds. Give the layer the no-data value %s "
+                                  L"(field 7 of its batch line, or the no-data value in the layer dialog)",
+                                  vlm::EscapeControls(record.get_NameExternal()), given, where, chosen.get_Caption(),
+                                  value);
+    // A negative value whose positive twin is a class cannot be the layer's:
+    // the way out of that refusal changes the header's statement too.
+    if (stated >= 0 || said.empty()) return text + L".";
+    return text + vlm::wfmt(L"; where that value is refused as taken by its absolute value, write the value you give "
+                            L"into the grid's cells of %s and state it in the header in place of %s.",
+                            value, said);
 }
 
 // Whether the file starts as the ASCII type's own grid: white-space separated

@@ -188,12 +188,24 @@ TEST_F(ConsoleNoData, ANegativeNoDataWhosePositiveTwinIsAClassIsRefusedAndTheAdv
          "landscape",
          false},
         {"raw16", "raw16.bil", ", 10, 999, 4, 5, 1, -1, IDF_16BIT", "write -3 into them as well.", false},
+        // GDAL's tools take signed bytes by their unsigned byte: a warp by the
+        // signed values would leave the cells of -1 as a class 255.
+        {"signedbytes", "signedbytes.bil", ", x, 999, x, x, 1, x, IDF_EHDR",
+         "with GDAL, which takes the map's signed bytes by their unsigned byte (-1 as 255, -3 as 253): gdalwarp "
+         "-srcnodata 255 -dstnodata 253 -co PIXELTYPE=SIGNEDBYTE",
+         true},
     };
     const double minus_one = -1.0;
     WriteTiff(m_Dir.path() / "banddeclares.tif", kCells, &minus_one);
     WriteTiff(m_Dir.path() / "bandgiven.tif", kCells, nullptr);
     vlmtest::WriteFileBytes(m_Dir.path() / "ascii.txt", AsciiText(kCells));
     vlmtest::WriteFileBytes(m_Dir.path() / "raw16.bil", Raw16Bytes(kCells));
+    std::string bytes;
+    for (int v : kCells) bytes.push_back(static_cast<char>(static_cast<signed char>(v)));
+    vlmtest::WriteFileBytes(m_Dir.path() / "signedbytes.bil", bytes);
+    vlmtest::WriteFileBytes(m_Dir.path() / "signedbytes.hdr",
+                            "ncols 5\nnrows 4\nnbands 1\nnbits 8\npixeltype signedint\nbyteorder I\nlayout bil\n"
+                            "ulxmap 5\nulymap 35\nxdim 10\nydim 10\nnodata -1\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = m_Dir.path() / c.file;
@@ -218,6 +230,19 @@ TEST_F(ConsoleNoData, ANegativeNoDataWhosePositiveTwinIsAClassIsRefusedAndTheAdv
             const size_t at = r.out.find(opening);
             FollowWarpAdvice(r.out.substr(at, r.out.find('\n', at) - at), mine);
             const fs::path copy = mine / (file.stem().u8string() + ".tif");
+            const size_t then = r.out.find("then gdal_translate -a_nodata -3 ", at);
+            if (then != std::string::npos && then < r.out.find('\n', at)) {
+                char a_nodata[] = "-a_nodata", minus_three[] = "-3";
+                char* argv[] = {a_nodata, minus_three, nullptr};
+                GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
+                GDALDatasetH src = GDALOpen(U8(mine / (file.stem().u8string() + "_bytes.tif")).c_str(), GA_ReadOnly);
+                ASSERT_NE(src, nullptr);
+                GDALDatasetH out = GDALTranslate(U8(copy).c_str(), src, options, nullptr);
+                ASSERT_NE(out, nullptr);
+                GDALClose(out);
+                GDALClose(src);
+                GDALTranslateOptionsFree(options);
+            }
             ASSERT_TRUE(fs::exists(copy));
             ExpectTheMapsNumbers(std::string(c.name) + "_copy", U8(copy) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
         } else {
@@ -228,6 +253,29 @@ TEST_F(ConsoleNoData, ANegativeNoDataWhosePositiveTwinIsAClassIsRefusedAndTheAdv
             ExpectTheMapsNumbers(std::string(c.name) + "_fixed", U8(fixed) + tail);
         }
     }
+}
+
+// A raw grid whose ENVI header states -1, the twin of class 1: field 7's -3,
+// as the class refusal advises, meets the header's -1; that refusal says to
+// restate the header as well, and the grid so mended gives the map's numbers.
+TEST_F(ConsoleNoData, AHeadersNegativeNoDataWhoseTwinIsAClassIsToldHowToRestateIt) {
+    const std::string header = "ENVI\nsamples = 5\nlines = 4\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                               "Standard\ndata type = 2\ninterleave = bsq\nbyte order = 0\n";
+    vlmtest::WriteFileBytes(m_Dir.path() / "stated.raw", Raw16Bytes(kCells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "stated.hdr", header + "data ignore value = -1\n");
+    const vlmtest::ProgramRun r = RunLine("stated", U8(m_Dir.path() / "stated.raw") + ", 10, 999, 4, 5, 1, -3, IDF_16BIT");
+    EXPECT_EQ(r.code, 5) << r.out;
+    EXPECT_TRUE(r.Has("Give the layer the no-data value -1 (field 7 of its batch line, or the no-data value in the "
+                      "layer dialog); where that value is refused as taken by its absolute value, write the value you "
+                      "give into the grid's cells of -1 and state it in the header in place of \"data ignore value = "
+                      "-1\"."))
+        << r.out;
+    std::vector<int> rewritten = kCells;
+    for (int& v : rewritten)
+        if (v == -1) v = -3;
+    vlmtest::WriteFileBytes(m_Dir.path() / "mended.raw", Raw16Bytes(rewritten));
+    vlmtest::WriteFileBytes(m_Dir.path() / "mended.hdr", header + "data ignore value = -3\n");
+    ExpectTheMapsNumbers("mended", U8(m_Dir.path() / "mended.raw") + ", 10, 999, 4, 5, 1, -3, IDF_16BIT");
 }
 
 // A negative no-data value whose positive twin no cell holds takes nothing

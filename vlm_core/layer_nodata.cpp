@@ -88,6 +88,19 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
                              cells.inside, cls);
     // A band's own value cannot be given another in the layer: the copy
     // declares one that takes nothing, its cells of the old one rewritten.
+    // GDAL's tools take signed bytes by their unsigned byte: the copy is
+    // told in those and keeps the band's signed bytes.
+    if (library && free >= INT8_MIN && vlm_io::BandHoldsSignedBytes(*driver, info)) {
+        const std::wstring stem = EscapeControls(FromPath(ToPath(path).stem()));
+        return text + wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL, "
+                           L"which takes the map's signed bytes by their unsigned byte (%d as %d, %d as %d): gdalwarp "
+                           L"-srcnodata %d -dstnodata %d -co PIXELTYPE=SIGNEDBYTE \"%s\" \"<folder of yours>/%s_bytes.tif\" "
+                           L"writes its cells of %d as %d and changes nothing else, then gdal_translate -a_nodata %d "
+                           L"\"<folder of yours>/%s_bytes.tif\" \"<folder of yours>/%s.tif\" declares %d; then read "
+                           L"the copy as a GeoTIFF grid with x as its no-data value (field 7 of its batch line).",
+                           free, nodata, nodata & 0xFF, free, free & 0xFF, nodata & 0xFF, free & 0xFF,
+                           EscapeControls(path), stem, nodata, free, free, stem, stem, free);
+    }
     if (library)
         return text + wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL: "
                            L"gdalwarp -srcnodata %d -dstnodata %d \"%s\" \"<folder of yours>/%s.tif\" writes its "
