@@ -139,27 +139,6 @@ off_t LockOffset(const std::string& name) {
     return static_cast<off_t>(hash & ((uint64_t(1) << 62) - 1));
 }
 
-// The lock state of one byte through |fd|: F_UNLCK when no other opening
-// holds it, else the type held; -1 (errno set) when the disk cannot tell.
-int LockHeldAt(int fd, off_t at) {
-    struct flock probe = {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = at;
-    probe.l_len = 1;
-    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return -1;
-    return probe.l_type;
-}
-
-int SetLockAt(int fd, short type, off_t at) {
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = at;
-    lock.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &lock);
-}
-
 using FolderKey = std::pair<dev_t, ino_t>;
 
 }  // namespace
@@ -178,7 +157,7 @@ struct CPrivateFolder::Parent {
     bool Hold(off_t at) {
         const std::lock_guard<std::mutex> guard(lock);
         int& count = held[at];
-        if (count == 0 && SetLockAt(fd.Get(), F_RDLCK, at) != 0) {
+        if (count == 0 && !LockRange(fd.Get(), F_RDLCK, at, 1)) {
             held.erase(at);
             return false;
         }
@@ -189,7 +168,7 @@ struct CPrivateFolder::Parent {
         const std::lock_guard<std::mutex> guard(lock);
         const auto it = held.find(at);
         if (it == held.end() || --it->second > 0) return;
-        SetLockAt(fd.Get(), F_UNLCK, at);
+        LockRange(fd.Get(), F_UNLCK, at, 1);
         held.erase(it);
     }
 };
@@ -251,9 +230,9 @@ void SweepLeftFolders(int folder) {
         // Asked once the folder is open: a live run takes its lock before it
         // makes the folder and lets it go only once the folder is gone, so
         // the folder opened is either dead or seen locked here.
-        const int held = LockHeldAt(asking.Get(), LockOffset(name));
+        const int held = RangeLockHeld(asking.Get(), F_WRLCK, LockOffset(name), 1);
         if (held < 0) return;
-        if (held != F_UNLCK) continue;
+        if (held > 0) continue;
         RemoveAllIn(left.Get());
         struct stat named;
         if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
