@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -67,12 +68,11 @@ void Handshake() {
     // The process id first, for a test that signals the program at the stop.
     const std::string pid_file = std::string(dir) + "/pid";
     char digits[24];
-    int at = sizeof digits;
-    for (long pid = ::getpid(); at == sizeof digits || pid > 0; pid /= 10) digits[--at] = static_cast<char>('0' + pid % 10);
+    const int length = std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(::getpid()));
     const int pid_fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, pid_file.c_str(),
                                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (pid_fd >= 0) {
-        if (::write(pid_fd, digits + at, sizeof digits - at) < 0) {
+        if (length > 0 && ::write(pid_fd, digits, static_cast<size_t>(length)) < 0) {
         }
         ::close(pid_fd);
     }
