@@ -163,29 +163,37 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     const std::set<std::string> left = Hidden(Maps());
     ASSERT_FALSE(left.empty());
     // What stays: another user's folder named as this program names them, a
-    // folder and a file of other names, a file named as a hidden folder.
+    // folder and a file of other names, a file and a link to the user's own
+    // folder named as a hidden folder.
+    enum Kind { kFolder, kFile, kLink };
     struct Planted {
         std::string name;
-        bool folder;
+        Kind kind;
         uid_t owner;
     };
     const std::vector<Planted> planted = {
-        {".~map1_id8.tif.Zx9Qa2", true, 65534},
-        {".map1.tif_mw1.~part", true, 65534},
-        {".~map1_id8.tif.keep", true, ::geteuid()},
-        {".~map1_id8.tif.Fl3At9", false, ::geteuid()},
-        {"notes.~part", true, ::geteuid()},
+        {".~map1_id8.tif.Zx9Qa2", kFolder, 65534},
+        {".map1.tif_mw1.~part", kFolder, 65534},
+        {".~map1_id8.tif.keep", kFolder, ::geteuid()},
+        {".~map1_id8.tif.Fl3At9", kFile, ::geteuid()},
+        {".~map1_id8.tif.Ln4kTo", kLink, ::geteuid()},
+        {"notes.~part", kFolder, ::geteuid()},
     };
     const bool root = ::geteuid() == 0;
+    const fs::path linked = dir.path() / "linked";
+    fs::create_directory(linked);
+    vlmtest::WriteFileBytes(linked / "kept", "x");
     for (const Planted& p : planted) {
         if (p.owner != ::geteuid() && !root) continue;
         const fs::path at = Maps() / p.name;
-        if (p.folder) {
+        if (p.kind == kFolder) {
             fs::create_directory(at);
             vlmtest::WriteFileBytes(at / "kept", "x");
             ASSERT_EQ(::chown((at / "kept").c_str(), p.owner, static_cast<gid_t>(-1)), 0);
-        } else {
+        } else if (p.kind == kFile) {
             vlmtest::WriteFileBytes(at, "x");
+        } else {
+            fs::create_directory_symlink(linked, at);
         }
         ASSERT_EQ(::lchown(at.c_str(), p.owner, static_cast<gid_t>(-1)), 0);
     }
@@ -200,8 +208,12 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     for (const Planted& p : planted) {
         if (p.owner != ::geteuid() && !root) continue;
         const fs::path at = Maps() / p.name;
-        EXPECT_TRUE(fs::exists(p.folder ? at / "kept" : at)) << p.name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(at))) << p.name;
+        if (p.kind == kFolder) {
+            EXPECT_TRUE(fs::exists(at / "kept")) << p.name;
+        }
     }
+    EXPECT_TRUE(fs::exists(linked / "kept"));
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k;
 }
 
