@@ -89,6 +89,7 @@ public:
     // stands under its own name). Once renamed, the folder stays.
     int RenameTo(const std::filesystem::path& name);
 
+    // The folder private folders are made in, opened once for all of them.
     struct Parent;
 
 private:
