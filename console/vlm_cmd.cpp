@@ -27,6 +27,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/options.h"
 #include "vlm_core/parallel.h"
+#include "vlm_core/progress.h"
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/resultstore.h"
 #include "vlm_core/session.h"
@@ -44,9 +45,9 @@ enum ConsoleExitCode : int {
     cecBadCommandLine = 1,   // the parser rejected the command line
     cecModelNotLoaded = 2,   // the model file could not be loaded
     cecBatchNotLoaded = 3,   // the batch file could not be loaded or lists no layer (wins over 2)
-    cecRunFailed = 5,        // rejected by the consistency check, run halted or a layer failed, a
-                             // batch line could not be read, no engine for the analysis type, or
-                             // results not written
+    cecRunFailed = 5,        // rejected by the consistency check, run halted, stopped (Ctrl-C,
+                             // SIGTERM) or a layer failed, a batch line could not be read, no
+                             // engine for the analysis type, or results not written
     cecVlmException = 6,     // a vlm_exception left the program's steps
     cecOutOfMemory = 10,     // memory ran out, in the program's steps or during the run
     cecUnexpected = 100,     // any other exception; the toolkit failed to initialise
@@ -65,6 +66,36 @@ const wchar_t* const kFewerThreads = L"Set VLM_THREADS to fewer threads, or give
 void LogOutOfMemory() {
     vlm::LogAdd(vlm::lmtError, kOutOfMemory);
     if (vlm::get_ThreadsInUse() > 1) vlm::LogAdd(vlm::lmtMessage, kFewerThreads);
+}
+
+// The windowed program's line for a run its Cancel stopped.
+const wchar_t* const kRunCancelled = L"Run cancelled by user.";
+
+// Ctrl-C or SIGTERM stops the run as the windowed program's Cancel does: the
+// handler only asks for it, and the run's next progress call unwinds it, so
+// that what it holds beside the maps is placed or taken away as after a
+// Cancel. A second one ends the program at once, as the signal would have;
+// the hidden folders it then leaves go with the next run writing there.
+extern "C" void OnStopSignal(int signal) {
+    static volatile std::sig_atomic_t seen = 0;
+    if (seen != 0) {
+        struct sigaction plain = {};
+        plain.sa_handler = SIG_DFL;
+        ::sigaction(signal, &plain, nullptr);
+        ::raise(signal);
+        return;
+    }
+    seen = 1;
+    vlm::RequestCancel();
+}
+
+void CatchStopSignals() {
+    struct sigaction stop = {};
+    stop.sa_handler = OnStopSignal;
+    // The libraries' reads and writes are taken up again, not failed.
+    stop.sa_flags = SA_RESTART;
+    sigemptyset(&stop.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &stop, nullptr);
 }
 
 // LoadBatchList's answer for a file read whole that lists no layer.
@@ -107,6 +138,7 @@ int RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::ws
     const int64_t start = ElapsedMilliseconds();
     bool ok = false;
     bool out_of_memory = false;
+    bool cancelled = false;
     {
         vlm::IResultStorePtr store = vlm::create_ResultStore();
         std::shared_ptr<vlm::IVLM_Engine> engine = vlm::get_Session()->get_EngineFactory()->CreateEngine();
@@ -117,6 +149,9 @@ int RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::ws
             std::vector<vlm::IResultsetSTDPtr> sets = engine->RunGuarded();
             auto base = std::dynamic_pointer_cast<vlm::CEngine_BASE>(engine);
             ok = base ? base->RunSucceeded() : true;
+            // Neither halted nor run to its end: the run was stopped. A stop
+            // after the last layer stopped nothing.
+            cancelled = base && !base->RunCompleted() && !base->RunHalted();
             out_of_memory = base && base->RanOutOfMemory();
             // A halted run's sets are a part of it: nothing is published.
             if (base && base->RunHalted()) {
@@ -133,6 +168,11 @@ int RunModelAndSave(const std::shared_ptr<vlm::IModel_CAT>& model, const std::ws
             }
         }
         KeepUntilExit(std::move(store));
+    }
+    if (cancelled) {
+        // What the analysed layers gave is kept and saved, as the windowed program keeps it.
+        vlm::LogAdd(vlm::lmtMessage, kRunCancelled);
+        return cecRunFailed;
     }
     if (!ok) {
         // The windowed program's line: a run short of a layer or of its files is no completed run.
@@ -238,6 +278,11 @@ int ParseLoadAndRun(int argc, wchar_t** argv, const std::shared_ptr<vlm::ISessio
     vlm::LogAddLines(loading);
     vlm::LogAddLines(checking);
     if (!consistent) return cecRunFailed;
+    // Stopped before the run began: nothing is run.
+    if (vlm::CancelRequested()) {
+        vlm::LogAdd(vlm::lmtMessage, kRunCancelled);
+        return cecRunFailed;
+    }
     // A run whose results have nowhere to go is not started; a run that
     // writes no result files (the moving window's rasters go beside each
     // layer) does not need the path.
@@ -272,6 +317,10 @@ int wmain(int argc, wchar_t** argv) {
             toolkit = true;
             code = ParseLoadAndRun(argc, argv, session);
         }
+    } catch (const user_interruption&) {
+        // Stopped (Ctrl-C, SIGTERM) in a step before the run.
+        vlm::LogAdd(vlm::lmtMessage, kRunCancelled);
+        code = cecRunFailed;
     } catch (const vlm_exception& e) {
         vlm::LogAdd(vlm::lmtError, e.get_Message());
         code = cecVlmException;
@@ -300,6 +349,7 @@ int main(int argc, char** argv) {
     // A write past the file-size limit then fails with "File too large", which
     // the savers report naming the file, instead of ending the program unheard.
     std::signal(SIGXFSZ, SIG_IGN);
+    CatchStopSignals();
     std::vector<std::wstring> args;
     args.reserve(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i) args.push_back(vlm::FromUtf8Name(argv[i]));

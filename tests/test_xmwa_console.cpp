@@ -352,10 +352,13 @@ TEST_F(MovingWindowConsole, AFullDiskOrAKillLeavesNoOutputFolder) {
     ::waitpid(child, &status, 0);
     EXPECT_FALSE(fs::exists(folder));
 
-    // The next run takes the next number and names its folder when whole.
+    // The next run takes away what the killed one left, and names its own
+    // folder, under the number now free, when whole.
     const Outcome next = Run(model);
     EXPECT_EQ(next.code, 0) << next.out;
-    EXPECT_TRUE(fs::is_directory(files.raster.u8string() + "_mw2")) << next.out;
+    EXPECT_FALSE(fs::exists(work)) << next.out;
+    EXPECT_TRUE(fs::is_directory(folder)) << next.out;
+    EXPECT_FALSE(fs::exists(files.raster.u8string() + "_mw2")) << next.out;
 }
 
 // With background 0, no-data was stored as 0, the inside background: windows

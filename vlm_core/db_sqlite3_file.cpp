@@ -44,29 +44,10 @@ constexpr off_t kSharedFirst = kPendingByte + 2;
 constexpr off_t kSharedSize = 510;
 constexpr off_t kLogWriterByte = 120;
 
-// Locks of open file descriptions: they belong to the descriptor, so a
-// lock taken here is never dropped by a close elsewhere in the program.
-struct flock Range(short type, off_t start, off_t length) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
-    return lock;
-}
-
-bool LockRange(int fd, short type, off_t start, off_t length) {
-    struct flock lock = Range(type, start, length);
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
 // True when another program holds a lock on the range that a lock of
 // |type| through |fd| would meet. Only asked; a file system without such
 // locks answers false.
-bool HeldByOther(int fd, short type, off_t start, off_t length) {
-    struct flock lock = Range(type, start, length);
-    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-}
+bool HeldByOther(int fd, short type, off_t start, off_t length) { return RangeLockHeld(fd, type, start, length) > 0; }
 
 // Takes the lock of a writer on the range through |fd|: false while another
 // program holds any lock there. A descriptor open for reading only can take

@@ -142,4 +142,28 @@ int WriteFailure(int fd) {
     return 0;
 }
 
+namespace {
+
+struct flock Range(short type, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return lock;
+}
+
+}  // namespace
+
+bool LockRange(int fd, short type, off_t start, off_t length) {
+    struct flock lock = Range(type, start, length);
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+int RangeLockHeld(int fd, short type, off_t start, off_t length) {
+    struct flock lock = Range(type, start, length);
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return -1;
+    return lock.l_type != F_UNLCK ? 1 : 0;
+}
+
 }  // namespace vlm

@@ -85,4 +85,15 @@ std::string BackupLeaf(const std::string& leaf, int n);
 // something stands there).
 int RenameNoReplaceAt(int from_fd, const std::string& from, int to_fd, const std::string& to);
 
+// Locks of open file descriptions on |length| bytes from |start| of the file
+// open as |fd|: they belong to that opening, so a close elsewhere in the
+// program never drops them, and another opening (of this process too) meets
+// them. Sets a lock of |type| (F_RDLCK, F_WRLCK, F_UNLCK) without waiting;
+// false with errno.
+bool LockRange(int fd, short type, off_t start, off_t length);
+// Whether another opening holds a lock on the range that a lock of |type|
+// through |fd| would meet: 1 when one does, 0 when none does, -1 (errno set)
+// when the file system cannot tell.
+int RangeLockHeld(int fd, short type, off_t start, off_t length);
+
 }  // namespace vlm

@@ -59,10 +59,9 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail) {
 // Gives every file |work| holds its real name beside |path|, the raster
 // itself last (see SaveRasterWhole); |result| says how it went.
 void PlaceWritten(const std::wstring& path, bool keepEarlier, const std::function<std::wstring()>& nextName,
-                  const CWalkedName& walked, const CPrivateFolder& work, RasterSaveResult& result) {
+                  const std::string& leaf, const CPrivateFolder& work, RasterSaveResult& result) {
     const fs::path target = ToPath(path);
     const fs::path folder = target.parent_path();
-    const std::string leaf = walked.Leaf();
     // What the driver wrote: the raster, with its extension, and side files.
     std::vector<std::string> names = NamesShortestFirst(work.Fd());
     if (names.empty()) return;
@@ -185,7 +184,7 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
     // through a link too: it writes only where nobody else can put anything,
     // and reaches that folder through its descriptor, whatever another user
     // puts under the folder's name meanwhile.
-    auto work = std::make_shared<const CPrivateFolder>(*walked);
+    auto work = std::make_shared<CPrivateFolder>(*walked);
     if (!work->IsMade()) {
         result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, work->ErrorText()));
         return told(result);
@@ -205,9 +204,11 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
     // Written whole: the files take their names now, or once the run they
     // belong to is known to end well.
     auto placed = std::make_shared<RasterSaveResult>(result);
-    auto place = [path, keepEarlier, nextName, walked, work, report, placed]() mutable {
-        PlaceWritten(path, keepEarlier, nextName, *walked, *work, *placed);
-        walked.reset();
+    auto place = [path, keepEarlier, nextName, leaf = walked->Leaf(), work, report, placed]() mutable {
+        if (work->Reopen())
+            PlaceWritten(path, keepEarlier, nextName, leaf, *work, *placed);
+        else
+            placed->errors.push_back(wfmt(L"Cannot save '%s': %s.", placed->target, work->MovedText()));
         work.reset();
         if (report) report(*placed);
         return placed->saved;
@@ -216,6 +217,10 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
         place();
         return *placed;
     }
+    // Until the run ends, the raster waits without a descriptor of its own:
+    // a batch of thousands of layers holds no more open files than one.
+    walked.reset();
+    work->SetAside();
     PlaceOrHold(std::move(place), &result.held);
     result.saved = result.waiting = true;
     return result;

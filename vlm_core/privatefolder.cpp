@@ -6,11 +6,17 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fdchores.h"
@@ -103,30 +109,170 @@ std::string PrivateName(const std::string& leaf) {
     return ".~" + (leaf.size() > MAX_LEAF_BYTES ? leaf.substr(0, MAX_LEAF_BYTES) : leaf) + ".";
 }
 
+// Whether |name| is one this program gives its private folders:
+// ".~<leaf>.XXXXXX" (the X's random letters and digits) or a moving window's
+// ".<input>_mw<n>.~part".
+bool IsPrivateName(const std::string& name) {
+    const size_t size = name.size();
+    if (size > 9 && name.compare(0, 2, ".~") == 0 && name[size - 7] == '.') {
+        bool random = true;
+        for (size_t i = size - 6; i < size; ++i) random = random && std::isalnum(static_cast<unsigned char>(name[i]));
+        if (random) return true;
+    }
+    const std::string part = ".~part";
+    if (size <= part.size() + 4 || name[0] != '.' || name.compare(size - part.size(), part.size(), part) != 0)
+        return false;
+    size_t digits = size - part.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+    return digits < size - part.size() && digits > 4 && name[digits - 3] == '_' &&
+           std::tolower(static_cast<unsigned char>(name[digits - 2])) == 'm' &&
+           std::tolower(static_cast<unsigned char>(name[digits - 1])) == 'w';
+}
+
+// Where the lock of the private folder |name| stands in its parent: a byte
+// picked by the name (FNV-1a), the same in every run, so that a run knows
+// another's folder by its name alone. Two names on one byte only keep a
+// dead folder a while longer.
+off_t LockOffset(const std::string& name) {
+    uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ULL;
+    return static_cast<off_t>(hash & ((uint64_t(1) << 62) - 1));
+}
+
+using FolderKey = std::pair<dev_t, ino_t>;
+
 }  // namespace
 
+// A folder private folders are made in, open once for the process however
+// many of them wait there: the descriptor that reaches them again when their
+// outputs are placed, and the opening on which their locks stand (shared
+// read locks: a folder's lock is held by every folder of the process under
+// that byte).
+struct CPrivateFolder::Parent {
+    CFd fd;
+    std::mutex lock;
+    std::map<off_t, int> held;
+
+    // Holds the lock at |at| for one more folder; false when the disk takes none.
+    bool Hold(off_t at) {
+        const std::lock_guard<std::mutex> guard(lock);
+        int& count = held[at];
+        if (count == 0 && !LockRange(fd.Get(), F_RDLCK, at, 1)) {
+            held.erase(at);
+            return false;
+        }
+        ++count;
+        return true;
+    }
+    void Let(off_t at) {
+        const std::lock_guard<std::mutex> guard(lock);
+        const auto it = held.find(at);
+        if (it == held.end() || --it->second > 0) return;
+        LockRange(fd.Get(), F_UNLCK, at, 1);
+        held.erase(it);
+    }
+};
+
+namespace {
+
+std::mutex g_FoldersLock;
+std::map<FolderKey, std::weak_ptr<CPrivateFolder::Parent>> g_Parents;
+std::set<FolderKey> g_Swept;
+
+// The one opening of the folder open as |fd| for this process; null (errno
+// set) when it cannot be had. The first private folder made there in a run
+// sweeps it first.
+std::shared_ptr<CPrivateFolder::Parent> ParentOf(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return nullptr;
+    const FolderKey key{st.st_dev, st.st_ino};
+    std::shared_ptr<CPrivateFolder::Parent> parent;
+    bool sweep = false;
+    {
+        const std::lock_guard<std::mutex> guard(g_FoldersLock);
+        parent = g_Parents[key].lock();
+        sweep = g_Swept.insert(key).second;
+        if (!parent) {
+            parent = std::make_shared<CPrivateFolder::Parent>();
+            // An opening of its own, on which nothing but these locks stands;
+            // a walk that could only reach the folder lends its descriptor.
+            parent->fd.Reset(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!parent->fd.Valid()) parent->fd.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+            if (!parent->fd.Valid()) return nullptr;
+            g_Parents[key] = parent;
+        }
+    }
+    if (sweep) SweepLeftFolders(parent->fd.Get());
+    return parent;
+}
+
+}  // namespace
+
+void NewSweepRound() {
+    const std::lock_guard<std::mutex> guard(g_FoldersLock);
+    g_Swept.clear();
+    for (auto it = g_Parents.begin(); it != g_Parents.end();)
+        it = it->second.expired() ? g_Parents.erase(it) : std::next(it);
+}
+
+void SweepLeftFolders(int folder) {
+    // Locks are asked through an opening of the sweep's own: one opening
+    // never sees its own locks, and those of this very run count too.
+    const CFd asking(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (!asking.Valid() || !ListFolder(folder, names)) return;
+    for (const std::string& name : names) {
+        if (!IsPrivateName(name)) continue;
+        const CFd left(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (!left.Valid() || ::fstat(left.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // Asked once the folder is open: a live run takes its lock before it
+        // makes the folder and lets it go only once the folder is gone, so
+        // the folder opened is either dead or seen locked here.
+        const int held = RangeLockHeld(asking.Get(), F_WRLCK, LockOffset(name), 1);
+        if (held < 0) return;
+        if (held > 0) continue;
+        RemoveAllIn(left.Get());
+        struct stat named;
+        if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino)
+            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
 CPrivateFolder::CPrivateFolder(const CWalkedName& target) : m_Leaf(target.Leaf()) {
-    Open(::fcntl(target.FolderFd(), F_DUPFD_CLOEXEC, 0), target.FolderShown(), PrivateName(target.Leaf()));
+    Open(target.FolderFd(), target.FolderShown(), PrivateName(target.Leaf()));
 }
 
 CPrivateFolder::CPrivateFolder(const CWalkedName& folder, const std::filesystem::path& name) {
-    Open(::fcntl(folder.FolderFd(), F_DUPFD_CLOEXEC, 0), folder.FolderShown(), name.native());
+    Open(folder.FolderFd(), folder.FolderShown(), name.native());
 }
 
+int CPrivateFolder::ParentFd() const { return m_Parent ? m_Parent->fd.Get() : -1; }
+
 void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const std::string& name) {
-    m_ParentFd = parent;
-    if (m_ParentFd < 0) {
+    m_Parent = ParentOf(parent);
+    if (!m_Parent) {
         m_Error = errno;
         return;
     }
+    const int made_in = m_Parent->fd.Get();
     // A name ending in "." takes a random suffix, tried anew while taken.
+    // The name's lock is taken before the folder is made, and kept while it
+    // stands: no sweep ever sees it unlocked.
     const bool random = !name.empty() && name.back() == '.';
     std::string made;
     for (int attempt = 0;; ++attempt) {
         made = random ? name + RandomSuffix() : name;
-        if (::mkdirat(m_ParentFd, made.c_str(), 0700) == 0) break;
-        if (errno != EEXIST || !random || attempt + 1 >= MAX_TRIES) {
-            m_Error = errno;
+        const off_t at = LockOffset(made);
+        m_LockAt = m_Parent->Hold(at) ? at : -1;
+        if (::mkdirat(made_in, made.c_str(), 0700) == 0) break;
+        const int why = errno;
+        if (m_LockAt >= 0) m_Parent->Let(m_LockAt);
+        m_LockAt = -1;
+        if (why != EEXIST || !random || attempt + 1 >= MAX_TRIES) {
+            m_Error = why;
             return;
         }
     }
@@ -136,18 +282,18 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     // matter. The folder is known by what it is, the same file as the name
     // holds in its parent: the mode and owner a file system shows may be
     // made up (disks without Unix modes, shares, squashed owners).
-    m_Fd = ::openat(m_ParentFd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    m_Fd = ::openat(made_in, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int why = errno;
     struct stat st, named;
     if (m_Fd < 0 || ::fstat(m_Fd, &st) != 0 ||
-        ::fstatat(m_ParentFd, made.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode) ||
+        ::fstatat(made_in, made.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode) ||
         named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
         // Not the folder just made: somebody moved it away, or put another
         // one (or a link) under its name. Only a lack of descriptors or
         // memory says nothing about the folder; then the empty folder made
         // goes again.
         const bool ours = m_Fd < 0 && (why == EMFILE || why == ENFILE || why == ENOMEM);
-        if (ours) ::unlinkat(m_ParentFd, made.c_str(), AT_REMOVEDIR);
+        if (ours) ::unlinkat(made_in, made.c_str(), AT_REMOVEDIR);
         m_Error = ours ? why : ESTALE;
         if (m_Fd >= 0) ::close(m_Fd);
         m_Fd = -1;
@@ -160,7 +306,7 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     // under a umask that leaves it unreadable is looked into once opened to
     // the user: nobody else may enter it meanwhile.
     const bool shut = st.st_uid == ::geteuid() && (st.st_mode & 0477) == 0;
-    if (!OwnedByUserIn(st.st_uid, m_ParentFd) || !(IsEmpty(m_Fd) || shut)) {
+    if (!OwnedByUserIn(st.st_uid, made_in) || !(IsEmpty(m_Fd) || shut)) {
         ::close(m_Fd);
         m_Fd = -1;
         m_Error = ESTALE;
@@ -204,15 +350,43 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
 CPrivateFolder::~CPrivateFolder() {
     // A failure's reason outlives the clearing up.
     const int why = errno;
+    if (m_Aside && !m_Kept) Reopen();
     if (m_Fd >= 0) {
         if (!m_Kept) {
             RemoveContents();
-            if (InPlace()) ::unlinkat(m_ParentFd, m_Name.c_str(), AT_REMOVEDIR);
+            if (InPlace()) ::unlinkat(ParentFd(), m_Name.c_str(), AT_REMOVEDIR);
         }
         ::close(m_Fd);
     }
-    if (m_ParentFd >= 0) ::close(m_ParentFd);
+    if (m_Parent && m_LockAt >= 0) m_Parent->Let(m_LockAt);
     errno = why;
+}
+
+void CPrivateFolder::SetAside() {
+    if (m_Fd < 0) return;
+    ::close(m_Fd);
+    m_Fd = -1;
+    m_Aside = true;
+}
+
+bool CPrivateFolder::Reopen() {
+    if (!m_Aside) return m_Fd >= 0;
+    m_Aside = false;
+    // Reached by its name once more, in the folder it was made in, and taken
+    // only when it is the very folder made: nobody else can have put
+    // anything inside it (mode 0700), but anybody able to write the parent
+    // may have moved it away or put a link or another folder in its place.
+    const int fd = ::openat(ParentFd(), m_Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != m_Dev || st.st_ino != m_Ino) {
+        if (fd >= 0) ::close(fd);
+        m_Error = ESTALE;
+        return false;
+    }
+    m_Fd = fd;
+    m_Through = NameThrough(m_Fd);
+    if (m_Through.empty()) m_Through = m_Path;
+    return true;
 }
 
 void CPrivateFolder::RemoveContents() const { RemoveAllIn(m_Fd); }
@@ -220,7 +394,7 @@ void CPrivateFolder::RemoveContents() const { RemoveAllIn(m_Fd); }
 bool CPrivateFolder::InPlace() const {
     if (m_Fd < 0) return false;
     struct stat st;
-    return ::fstatat(m_ParentFd, m_Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+    return ::fstatat(ParentFd(), m_Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
            st.st_dev == m_Dev && st.st_ino == m_Ino;
 }
 
@@ -263,11 +437,11 @@ bool CPrivateFolder::StillMade(const std::string& name) const {
 
 int CPrivateFolder::RenameTo(const std::filesystem::path& name) {
     if (!InPlace()) return ESTALE;
-    if (const int err = RenameNoReplaceAt(m_ParentFd, m_Name.native(), m_ParentFd, name.native())) return err;
+    if (const int err = RenameNoReplaceAt(ParentFd(), m_Name.native(), ParentFd(), name.native())) return err;
     // Between the check and the rename somebody may have put something else
     // under the folder's name: then that went to |name|, not the folder.
     struct stat moved;
-    if (::fstatat(m_ParentFd, name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(moved.st_mode) ||
+    if (::fstatat(ParentFd(), name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(moved.st_mode) ||
         moved.st_dev != m_Dev || moved.st_ino != m_Ino)
         return ESTALE;
     m_Path = m_Path.parent_path() / name;

@@ -9,11 +9,17 @@
 // the right to write that parent): once made, it is reached through its
 // descriptor alone, and the libraries that want a name get one that leads
 // through that descriptor.
+//
+// While a folder stands, a lock on its name in the folder it stands in tells
+// every run that it is alive: what a killed run left under such a name (its
+// own, named as this program names them, held by nobody) is taken away by
+// the next run that makes a private folder there.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +42,7 @@ public:
     CPrivateFolder(const CPrivateFolder&) = delete;
     CPrivateFolder& operator=(const CPrivateFolder&) = delete;
 
-    bool IsMade() const { return m_Fd >= 0; }
+    bool IsMade() const { return m_Fd >= 0 || m_Aside; }
     // Why the folder could not be made; 0 when it was.
     int Error() const { return m_Error; }
     // Why, as a text for a message.
@@ -50,9 +56,19 @@ public:
     // library writes.
     std::filesystem::path Inside() const { return m_Through / m_Leaf; }
     const std::filesystem::path& Leaf() const { return m_Leaf; }
-    // The descriptors of the folder and of the folder it was made in.
+    // The descriptors of the folder (-1 while set aside) and of the folder
+    // it was made in (one for every private folder made there).
     int Fd() const { return m_Fd; }
-    int ParentFd() const { return m_ParentFd; }
+    int ParentFd() const;
+    // Closes the folder's own descriptor while what it holds waits for its
+    // run's end: a held output costs no descriptor of its own. The folder
+    // and its lock stay.
+    void SetAside();
+    // Takes a folder set aside up again: opened through the folder it was
+    // made in, without following a link, and kept only when it is the very
+    // folder made (device and inode). False, with Error() ESTALE, when
+    // somebody moved it away or put something else under its name.
+    bool Reopen();
     // True while the folder still stands under its own name: false once
     // somebody moved it away or put something else there.
     bool InPlace() const;
@@ -73,17 +89,22 @@ public:
     // stands under its own name). Once renamed, the folder stays.
     int RenameTo(const std::filesystem::path& name);
 
+    // The folder private folders are made in, opened once for all of them.
+    struct Parent;
+
 private:
-    // Makes |name| in the folder |parent| (taken over), shown as |folder|.
+    // Makes |name| in the folder open as |parent|, shown as |folder|.
     void Open(int parent, const std::filesystem::path& folder, const std::string& name);
     void RemoveContents() const;
 
+    std::shared_ptr<Parent> m_Parent;
+    off_t m_LockAt = -1;  // where the folder's lock stands; -1 without one
+    bool m_Aside = false;
     std::filesystem::path m_Path;
     std::filesystem::path m_Name;  // the folder's leaf in its parent
     std::filesystem::path m_Leaf;
     std::filesystem::path m_Through;
     int m_Fd = -1;
-    int m_ParentFd = -1;
     dev_t m_Dev = 0;
     ino_t m_Ino = 0;
     int m_Error = 0;
@@ -95,5 +116,15 @@ private:
     mutable std::vector<Made> m_Made;
     bool m_Kept = false;  // renamed to a real name: it stays
 };
+
+// Takes away, in the folder open as |folder|, the private folders that runs
+// which ended without clearing up (killed, or the power gone) left: only the
+// user's own folders, named as this program names them, whose lock no live
+// run holds; through descriptors, never following a link. Done once a run for
+// each folder, by the first private folder made there; anything else is left
+// as it stands, and a disk that cannot lock is left alone.
+void SweepLeftFolders(int folder);
+// A new run: every folder is swept again when the run first writes there.
+void NewSweepRound();
 
 }  // namespace vlm

@@ -1,18 +1,39 @@
 #include "progress.h"
 
+#include <atomic>
+
 #include "vlm_defs.h"
 #include "vlm_exception.h"
 
 namespace vlm {
 
+namespace {
+
+// Set from a signal handler: a store no lock may stand in the way of.
+std::atomic<bool> g_CancelRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a cancel request must be safe in a signal handler");
+
+}  // namespace
+
+void RequestCancel() { g_CancelRequested.store(true); }
+
+bool CancelRequested() { return g_CancelRequested.load(); }
+
+int32_t CProgressReporter::StateNow() const {
+    // A request of the process's stops what is not finished yet; a finished
+    // run's saving goes on as after a Cancel pressed at its end.
+    if (m_State != psFinished && g_CancelRequested.load()) return psCancelRequested;
+    return m_State;
+}
+
 bool CProgressReporter::SetState(int32_t state) {
     std::lock_guard<std::mutex> guard(m_Lock);
     if (!(m_State == psCancelRequested && state != psFinished)) m_State = state;
-    return m_State == psCancelRequested;
+    return StateNow() == psCancelRequested;
 }
 
 bool CProgressReporter::CancelCheck() {
-    if (m_State == psCancelRequested) throw user_interruption(std::wstring());
+    if (StateNow() == psCancelRequested) throw user_interruption(std::wstring());
     return false;
 }
 
@@ -76,7 +97,7 @@ std::wstring CProgressReporter::GetText2() {
 
 int32_t CProgressReporter::GetState() {
     std::lock_guard<std::mutex> guard(m_Lock);
-    return m_State;
+    return StateNow();
 }
 
 bool CProgressReporter::IsChanged() {

@@ -41,6 +41,8 @@ public:
 private:
     // Throws user_interruption when a cancel was requested; the lock is held.
     bool CancelCheck();
+    // The state, a cancel requested for the whole process included; the lock is held.
+    int32_t StateNow() const;
 
     std::mutex m_Lock;
     int32_t m_State = 0;
@@ -69,5 +71,12 @@ public:
 };
 
 std::shared_ptr<IProgressReporter> MakeProgressReporter(bool pass_through);
+
+// Asks every run of the process to stop as its Cancel stops it: from the
+// next progress call on, a reporter not finished yet throws
+// user_interruption. Safe in a signal handler (one lock-free store).
+void RequestCancel();
+// Whether RequestCancel was called.
+bool CancelRequested();
 
 }  // namespace vlm

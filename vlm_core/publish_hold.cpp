@@ -4,6 +4,8 @@
 #include <atomic>
 #include <utility>
 
+#include "privatefolder.h"
+
 namespace vlm {
 
 namespace {
@@ -15,6 +17,9 @@ std::atomic<CPublishHold*> g_Active{nullptr};
 CPublishHold::CPublishHold() {
     CPublishHold* none = nullptr;
     g_Active.compare_exchange_strong(none, this);
+    // What runs killed since the last one left beside the inputs goes when
+    // this run first writes there.
+    NewSweepRound();
 }
 
 CPublishHold::~CPublishHold() {

@@ -179,6 +179,10 @@ bool CResultsetMWA::PublishFolder() {
     auto named = std::make_shared<std::wstring>(m_OutputFolder);
     auto place = [work, named, source = m_SourceName, first = m_FolderNumber, meant = m_OutputFolder,
                   hidden = m_WorkFolder]() {
+        if (!work->Reopen()) {
+            LogAdd(lmtError, wfmt(L"Cannot rename folder %s to %s: %s", hidden, meant, work->MovedText()));
+            return false;
+        }
         for (int32_t n = first; n <= MAX_FOLDER_NUMBER; ++n) {
             const std::wstring candidate = FolderName(source, n);
             const int error = work->RenameTo(ToPath(candidate).filename());
@@ -198,6 +202,8 @@ bool CResultsetMWA::PublishFolder() {
     };
     m_WorkFolder.clear();
     m_WriteFolder.clear();
+    // Held, the folder waits without a descriptor of its own.
+    if (CPublishHold::Active() != nullptr) work->SetAside();
     const bool placed = PlaceOrHold(std::move(place));
     m_OutputFolder = *named;
     return placed;

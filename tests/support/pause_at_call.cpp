@@ -10,8 +10,9 @@
 //                       two names of a rename; fsync matches every call)
 //     VLM_PAUSE_WHEN    "before" or "after" the call (default "after")
 //     VLM_PAUSE_SKIP    matching calls let through first (default 0)
-//     VLM_PAUSE_DIR     folder of the handshake: the library makes the file
-//                       "reached" there, then waits until "go" stands there
+//     VLM_PAUSE_DIR     folder of the handshake: the library writes the
+//                       program's process id into "pid" there, makes the
+//                       file "reached", then waits until "go" stands there
 //
 // It pauses once; every other call passes straight through.
 #include <dlfcn.h>
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -63,6 +65,17 @@ void Handshake() {
     const int saved = errno;
     const std::string reached = std::string(dir) + "/reached";
     const std::string go = std::string(dir) + "/go";
+    // The process id first, for a test that signals the program at the stop.
+    const std::string pid_file = std::string(dir) + "/pid";
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(::getpid()));
+    const int pid_fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, pid_file.c_str(),
+                                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (pid_fd >= 0) {
+        if (length > 0 && ::write(pid_fd, digits, static_cast<size_t>(length)) < 0) {
+        }
+        ::close(pid_fd);
+    }
     const int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, reached.c_str(),
                                               O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     if (fd >= 0) ::close(fd);

@@ -3,6 +3,8 @@
 // another user would there, and lets it go on.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -57,6 +59,11 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
+    }
+    // The program's process id, once Reached(); 0 when it is not known.
+    pid_t Pid() const {
+        const std::string text = ReadFileBytes(m_Handshake / "pid");
+        return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
     }
     // Lets the program go on without waiting for its end.
     void Release() { WriteFileBytes(m_Handshake / "go", ""); }

@@ -1,0 +1,241 @@
+// What a console run leaves beside its maps when it does not end by itself:
+// Ctrl-C and SIGTERM stop it as Cancel stops the windowed program, what a
+// killed run left goes with the next run writing there (and nothing else
+// does), and the rasters a batch holds until its end cost no open file each.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/console_log.h"
+#include "example_model.h"
+#include "support/paused_run.h"
+#include "support/test_support.h"
+#include "vlm_core/model_cat.h"
+#include "vlm_core/options.h"
+#include "vlm_core/session.h"
+#include "vlm_core/vlm_services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(const fs::path& p) { return p.u8string(); }
+
+// The entries of |folder| a run hides while it writes: ".~..." and "....~part".
+std::set<std::string> Hidden(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const bool part = name.size() > 6 && name.compare(name.size() - 6, 6, ".~part") == 0;
+        if (name.rfind(".~", 0) == 0 || part) names.insert(name);
+    }
+    return names;
+}
+
+class StoppedRuns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousLog = vlm::set_Log(nullptr);
+        session = vlm::create_Session(vlm::MakeConsoleUI());
+        previousSession = vlm::set_Session(session);
+        spec.name = "land";
+        spec.rows = 20;
+        spec.cols = 20;
+        spec.output_base = dir.path() / "out" / "land";
+        ASSERT_TRUE(vlmexample::MakeExample(dir.path() / "in", spec, &files));
+        fs::create_directories(dir.path() / "out");
+        fs::create_directories(Maps());
+    }
+    void TearDown() override {
+        vlm::set_Session(previousSession);
+        vlm::set_Log(previousLog);
+    }
+
+    fs::path Maps() const { return dir.path() / "maps"; }
+    fs::path Map(int k) const { return Maps() / ("map" + std::to_string(k) + ".tif"); }
+    fs::path IdRaster(int k) const { return Maps() / ("map" + std::to_string(k) + "_id8.tif"); }
+
+    // A model writing the patch-id raster of the maps |first|..|last|
+    // (copies of the example's raster), saved as |name|.vmd.
+    fs::path Model(const std::string& name, int first, int last) {
+        std::string lines;
+        for (int k = first; k <= last; ++k) {
+            if (!fs::exists(Map(k))) fs::copy_file(files.raster, Map(k));
+            lines += U8(Map(k)) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n";
+        }
+        vlmexample::ExampleFiles batch = files;
+        batch.batch = dir.path() / (name + ".vbl");
+        vlmtest::WriteFileBytes(batch.batch, lines);
+        std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(batch);
+        EXPECT_TRUE(model);
+        if (!model) return fs::path();
+        model->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+        const fs::path path = dir.path() / (name + ".vmd");
+        EXPECT_TRUE(vlmexample::SaveModel(model, path));
+        return path;
+    }
+    std::vector<std::string> Args(const fs::path& model) const {
+        return {"-m", U8(model), "-o", U8(dir.path() / "out" / model.stem())};
+    }
+    vlmtest::ProgramRun Run(const fs::path& model, const std::string& scratch) {
+        fs::create_directories(dir.path() / scratch);
+        return vlmtest::RunProgram(VLM_CMD_PATH, Args(model), dir.path() / scratch);
+    }
+    // A run of |model| that stops after it made the hidden folder of map |k|'s
+    // id raster (the check makes one and takes it away first, to see that the
+    // raster can be saved there).
+    std::unique_ptr<vlmtest::PausedRun> Paused(const fs::path& model, int k, const std::string& scratch) {
+        stopAt = ".~map" + std::to_string(k) + "_id8";
+        return std::make_unique<vlmtest::PausedRun>(PAUSE_AT_CALL_PATH, VLM_CMD_PATH, Args(model),
+                                                    dir.path() / scratch,
+                                                    vlmtest::PauseStop{"mkdirat", stopAt.c_str(), "after", 1});
+    }
+
+    vlmtest::TempDir dir;
+    vlmexample::ExampleSpec spec;
+    vlmexample::ExampleFiles files;
+    std::string stopAt;
+    std::shared_ptr<vlm::ISession> session, previousSession;
+    std::shared_ptr<vlm::ILog> previousLog;
+};
+
+// 200 id rasters wait for the run's end under a limit of 64 open files: each
+// held raster once kept its folders open, and the run failed after a score of
+// layers with "Too many open files".
+TEST_F(StoppedRuns, ABatchHoldingItsIdRastersUntilItsEndRunsUnderALowLimitOfOpenFiles) {
+    const int layers = 200;
+    const fs::path model = Model("many", 1, layers);
+    std::vector<std::string> args = {"-c", "ulimit -n 64 && exec \"$0\" \"$@\"", VLM_CMD_PATH};
+    for (const std::string& arg : Args(model)) args.push_back(arg);
+    fs::create_directories(dir.path() / "s");
+    const vlmtest::ProgramRun run = vlmtest::RunProgram("/bin/sh", args, dir.path() / "s");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_FALSE(run.Has("Too many open files")) << run.out;
+    int placed = 0;
+    for (int k = 1; k <= layers; ++k) placed += fs::exists(IdRaster(k)) ? 1 : 0;
+    EXPECT_EQ(placed, layers);
+    EXPECT_TRUE(Hidden(Maps()).empty());
+}
+
+// Stopped while the second map's id raster is written (the first one's
+// waiting whole): the run unwinds as after Cancel, keeps what was whole, never
+// starts the third map, and leaves no hidden folder.
+TEST_F(StoppedRuns, CtrlCAndSigtermStopTheRunAsCancelDoesAndLeaveNothingHidden) {
+    const fs::path model = Model("three", 1, 3);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        for (int k = 1; k <= 3; ++k) fs::remove(IdRaster(k));
+        const std::string scratch = "s" + std::to_string(signal);
+        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 2, scratch);
+        ASSERT_TRUE(run->Reached()) << run->Finish().out;
+        ASSERT_GT(run->Pid(), 0);
+        ASSERT_EQ(::kill(run->Pid(), signal), 0);
+        const vlmtest::ProgramRun& ended = run->Finish();
+        EXPECT_EQ(ended.code, 5) << ended.out;
+        EXPECT_TRUE(ended.Has("Model execution cancelled by user.")) << ended.out;
+        EXPECT_TRUE(ended.HasLine("Run cancelled by user.")) << ended.out;
+        EXPECT_TRUE(fs::exists(IdRaster(1))) << ended.out;
+        EXPECT_FALSE(fs::exists(IdRaster(3))) << ended.out;
+        EXPECT_EQ(Hidden(Maps()), std::set<std::string>{}) << ended.out;
+        EXPECT_EQ(Hidden(dir.path() / "out"), std::set<std::string>{}) << ended.out;
+    }
+}
+
+// A run killed while it holds one raster and writes the next leaves their
+// hidden folders; the next run writing there takes exactly those away: not
+// another user's look-alike, nor a folder of another name, nor a file.
+TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
+    const fs::path model = Model("three", 1, 3);
+    {
+        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 2, "killed");
+        ASSERT_TRUE(run->Reached()) << run->Finish().out;
+        ASSERT_GT(run->Pid(), 0);
+        ASSERT_EQ(::kill(run->Pid(), SIGKILL), 0);
+        run->Finish();
+    }
+    const std::set<std::string> left = Hidden(Maps());
+    ASSERT_FALSE(left.empty());
+    // What stays: another user's folder named as this program names them, a
+    // folder and a file of other names, a file and a link to the user's own
+    // folder named as a hidden folder.
+    enum Kind { kFolder, kFile, kLink };
+    struct Planted {
+        std::string name;
+        Kind kind;
+        uid_t owner;
+    };
+    const std::vector<Planted> planted = {
+        {".~map1_id8.tif.Zx9Qa2", kFolder, 65534},
+        {".map1.tif_mw1.~part", kFolder, 65534},
+        {".~map1_id8.tif.keep", kFolder, ::geteuid()},
+        {".~map1_id8.tif.Fl3At9", kFile, ::geteuid()},
+        {".~map1_id8.tif.Ln4kTo", kLink, ::geteuid()},
+        {"notes.~part", kFolder, ::geteuid()},
+    };
+    const bool root = ::geteuid() == 0;
+    const fs::path linked = dir.path() / "linked";
+    fs::create_directory(linked);
+    vlmtest::WriteFileBytes(linked / "kept", "x");
+    for (const Planted& p : planted) {
+        if (p.owner != ::geteuid() && !root) continue;
+        const fs::path at = Maps() / p.name;
+        if (p.kind == kFolder) {
+            fs::create_directory(at);
+            vlmtest::WriteFileBytes(at / "kept", "x");
+            ASSERT_EQ(::chown((at / "kept").c_str(), p.owner, static_cast<gid_t>(-1)), 0);
+        } else if (p.kind == kFile) {
+            vlmtest::WriteFileBytes(at, "x");
+        } else {
+            fs::create_directory_symlink(linked, at);
+        }
+        ASSERT_EQ(::lchown(at.c_str(), p.owner, static_cast<gid_t>(-1)), 0);
+    }
+    // What a killed moving-window run left goes too.
+    fs::create_directory(Maps() / ".map1.tif_mw2.~part");
+    vlmtest::WriteFileBytes(Maps() / ".map1.tif_mw2.~part" / "raster.tif", "x");
+
+    const vlmtest::ProgramRun next = Run(model, "next");
+    EXPECT_EQ(next.code, 0) << next.out;
+    for (const std::string& name : left) EXPECT_FALSE(fs::exists(Maps() / name)) << name;
+    EXPECT_FALSE(fs::exists(Maps() / ".map1.tif_mw2.~part"));
+    for (const Planted& p : planted) {
+        if (p.owner != ::geteuid() && !root) continue;
+        const fs::path at = Maps() / p.name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(at))) << p.name;
+        if (p.kind == kFolder) {
+            EXPECT_TRUE(fs::exists(at / "kept")) << p.name;
+        }
+    }
+    EXPECT_TRUE(fs::exists(linked / "kept"));
+    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k;
+}
+
+// A run held right after it made its hidden folder: another run writing into
+// the same folder meanwhile leaves it alone, and the held run ends well.
+TEST_F(StoppedRuns, ALiveRunsHiddenFolderStaysWhileAnotherRunWritesBesideIt) {
+    const fs::path first = Model("first", 1, 1);
+    const fs::path second = Model("second", 2, 2);
+    std::unique_ptr<vlmtest::PausedRun> held = Paused(first, 1, "held");
+    ASSERT_TRUE(held->Reached()) << held->Finish().out;
+    const std::set<std::string> live = Hidden(Maps());
+    ASSERT_EQ(live.size(), 1u);
+
+    const vlmtest::ProgramRun beside = Run(second, "beside");
+    EXPECT_EQ(beside.code, 0) << beside.out;
+    EXPECT_TRUE(fs::exists(IdRaster(2)));
+    EXPECT_EQ(Hidden(Maps()), live);
+
+    const vlmtest::ProgramRun& ended = held->Finish();
+    EXPECT_EQ(ended.code, 0) << ended.out;
+    EXPECT_TRUE(fs::exists(IdRaster(1))) << ended.out;
+    EXPECT_TRUE(Hidden(Maps()).empty());
+}
+
+}  // namespace
