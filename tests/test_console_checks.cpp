@@ -198,6 +198,16 @@ TEST_F(ConsoleChecks, ValuesAndLayerFilesTheRunCannotTakeAreRefusedBeforeTheRun)
         {"layer row background -2147483648",
          layer_row([](vlm::ILayer_INFO<int32_t>& l) { l.set_BackgroundValue(-2147483647 - 1); }),
          "holds \"-2147483648\", which has no absolute value in the 32-bit integer range"},
+        // A row as an import stopped midway leaves it, for a map that opens and states its size.
+        {"layer row of 0 rows", layer_row([](vlm::ILayer_INFO<int32_t>& l) { l.set_RowCount(0); }),
+         "Invalid row count, column count or cell size for layer " + map +
+             " (rows 0, columns 60, cell size 30): the layer holds no whole size of its own (rows and columns of at "
+             "least 1, cells of at least 0.001), while the map states 60 rows, 60 columns and cells of 30; add the "
+             "map to the model again (or name it in a batch file, with x for its size) so that its size is read "
+             "from it."},
+        {"layer row of cell size 0", layer_row([](vlm::ILayer_INFO<int32_t>& l) { l.set_CellSize(0.0); }),
+         "Invalid row count, column count or cell size for layer " + map +
+             " (rows 60, columns 60, cell size 0): the layer holds no whole size of its own"},
         {"layer row's class descriptor file missing",
          layer_row([&](vlm::ILayer_INFO<int32_t>& l) { l.set_NameCPF(vlm::FromUtf8(missing_cpf)); }),
          "Cannot open class descriptor file: " + missing_cpf},
