@@ -335,7 +335,7 @@ TEST(ModelFile, CraftedRowsAreSkippedNotApplied) {
 }
 
 // A value stored as what its parameter is not (text, an empty text, binary
-// data, a fraction of a switch) refuses the file, naming the parameter and
+// data, a fraction of a switch, a path as binary data) refuses the file, naming the parameter and
 // the value; a default standing in for it would run another analysis. What
 // SQLite itself stores as a number (a text '4' in a column of reals) is that
 // number.
@@ -364,6 +364,8 @@ TEST(ModelFile, ValuesStoredAsAnotherTypeRefuseTheFile) {
          L"the metric pAREA holds \"true\", which is not a number"},
         {"UPDATE vlm_table_metrics SET value = x'01' WHERE metric_name = 'pAREA';",
          L"the metric pAREA holds (binary data), which is not a number"},
+        {"UPDATE vlm_table_strings SET value = x'2f746d70' WHERE string_idx = 60002;",
+         L"the text parameter pclTABLE_PATH_EDGE_CONTRAST holds (binary data), which is not a text"},
     };
     vlmtest::TempDir dir;
     for (const Case& c : cases) {

@@ -1348,12 +1348,16 @@ void CDB_SQLite3::LoadStrings(IStrings& strings, int64_t scenario_id) {
     sqlite3_reader r = select.execute_reader();
     int skipped = 0;
     while (r.read()) {
-        const int t = r.get_type(2);
-        if (!IsIdColumn(r, 0) || !Contains(strings.get_Ids(), r.get_int64(0)) ||
-            (t != SQLITE_TEXT && t != SQLITE_NULL)) {
+        if (!IsIdColumn(r, 0) || !Contains(strings.get_Ids(), r.get_int64(0))) {
             LogSkippedRow(L"String", r, skipped);
             continue;
         }
+        // A path kept as binary data or a number would leave its table or
+        // result path unset, and the run would go on without it.
+        const int t = r.get_type(2);
+        if (t != SQLITE_TEXT && t != SQLITE_NULL)
+            throw ModelReadError(wfmt(L"the text parameter %s holds %s, which is not a text",
+                                      EscapeControls(strings.get_NameOf(r.get_int(0))), ShownValue(r, 2)));
         strings.set_Value(r.get_int(0), r.get_string16(2));
     }
 }
