@@ -729,7 +729,8 @@ std::wstring CIODrv_GDAL::CellSizeRefusal(const LayerInfoINT32& record) const {
     OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
     double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
     if (!ds) return ds.refusal.empty() ? L"Cannot open file: " + vlm::EscapeControls(path) : RefusalLine(ds, path);
-    if (GDALGetGeoTransform(ds.get(), gt) == CE_None) {
+    const bool georeferenced = GDALGetGeoTransform(ds.get(), gt) == CE_None;
+    if (georeferenced) {
         // Cells the file states: what is wrong with them, or the record's own size.
         const std::wstring geometry = GeometryProblem(ds.get(), path);
         if (!geometry.empty()) return geometry;
@@ -744,7 +745,19 @@ std::wstring CIODrv_GDAL::CellSizeRefusal(const LayerInfoINT32& record) const {
         return vlm::wfmt(L"The layer's cell size is too small: %s, and a run takes cells of at least %s metres: %s",
                          vlm::FromUtf8(CPLSPrintf("%.15g", record.get_CellSize())),
                          vlm::FromUtf8(CPLSPrintf("%g", vlm::kSmallestCellSize)), vlm::EscapeControls(path));
-    return L"Cannot open file: " + vlm::EscapeControls(path);
+    // The map opens and states its size; the layer's record holds none (a
+    // model row saved before the map was read), and the run reads the
+    // record's size, not the file's.
+    const std::wstring cells =
+        georeferenced ? vlm::wfmt(L" and cells of %s", vlm::FromUtf8(CPLSPrintf("%.15g", gt[1]))) : std::wstring();
+    return vlm::wfmt(L"Invalid row count, column count or cell size for layer %s (rows %d, columns %d, cell size "
+                     L"%s): the layer holds no whole size of its own (rows and columns of at least 1, cells of at least "
+                     L"%s), while the map states %d rows, %d columns%s; add the map to the model again (or name it "
+                     L"in a batch file, with x for its size) so that its size is read from it.",
+                     vlm::EscapeControls(path), record.get_RowCount(), record.get_ColCount(),
+                     vlm::FromUtf8(CPLSPrintf("%.15g", record.get_CellSize())),
+                     vlm::FromUtf8(CPLSPrintf("%g", vlm::kSmallestCellSize)), GDALGetRasterYSize(ds.get()),
+                     GDALGetRasterXSize(ds.get()), cells);
 }
 
 spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<vlm::ISession> /*session*/) {

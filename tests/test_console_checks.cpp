@@ -13,6 +13,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,29 @@ TEST_F(ConsoleChecks, ValuesAndLayerFilesTheRunCannotTakeAreRefusedBeforeTheRun)
         {"maximum of 2147483648 classes", Landscape({}, {vlm::mid::lRPR}),
          "The maximum number of classes must be a whole number from 1 to 2147483647, not 2147483648.",
          {{vlm::lMAX_CLASS_NUMBER, "2147483648"}}},
+        // A fraction of a whole-number value is refused in the words of its limits, not cut.
+        {"sample count of 1.5",
+         Typed(vlm::atRNOV, {{vlm::KERNEL_SHAPE_RNOV, vlm::ksCircle}, {vlm::KERNEL_CIRCLE_RADIUS_RNOV, 30},
+                             {vlm::SAMPLE_COUNT_RNOV, 1.5}}),
+         "The sample count of the random points without overlap must be a whole number from 1 to 42949672, not 1.5."},
+        {"sample count of 5.5",
+         Typed(vlm::atRWOV, {{vlm::KERNEL_SHAPE_RWOV, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_RWOV, 90},
+                             {vlm::SAMPLE_COUNT_RWOV, 5.5}}),
+         "The sample count of the random points with overlap must be a whole number from 1 to 42949672, not 5.5."},
+        {"sample count of 7.9",
+         Typed(vlm::atRNOV, {{vlm::KERNEL_SHAPE_RNOV, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_RNOV, 90},
+                             {vlm::SAMPLE_COUNT_RNOV, 7.9}}),
+         "The sample count of the random points without overlap must be a whole number from 1 to 42949672, not 7.9."},
+        {"round moving window of 150.5 m",
+         Typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksCircle}, {vlm::KERNEL_CIRCLE_RADIUS_XMWA, 150.5}}),
+         "The circle radius of the moving window (meters) must be a whole number from 1 to 10000000, not 150.5."},
+        {"tile side of 150.5 m", Typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 150.5}}),
+         "The tile side length of the uniform tiles (meters) must be a whole number from 1 to 10000000, not 150.5."},
+        {"hexagonal random window of 150.5 m",
+         Typed(vlm::atRWOV, {{vlm::KERNEL_SHAPE_RWOV, vlm::ksHexagon}, {vlm::KERNEL_HEXAGON_RADIUS_RWOV, 150.5},
+                             {vlm::SAMPLE_COUNT_RWOV, 5}}),
+         "The hexagon radius of the random points with overlap (meters) must be a whole number from 1 to 10000000, "
+         "not 150.5."},
         {"tile side too large for the map", Typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 1000000}}),
          "please reduce the tile size: " + map},
         {"moving window too large for the map",
@@ -173,6 +198,16 @@ TEST_F(ConsoleChecks, ValuesAndLayerFilesTheRunCannotTakeAreRefusedBeforeTheRun)
         {"layer row background -2147483648",
          layer_row([](vlm::ILayer_INFO<int32_t>& l) { l.set_BackgroundValue(-2147483647 - 1); }),
          "holds \"-2147483648\", which has no absolute value in the 32-bit integer range"},
+        // A row as an import stopped midway leaves it, for a map that opens and states its size.
+        {"layer row of 0 rows", layer_row([](vlm::ILayer_INFO<int32_t>& l) { l.set_RowCount(0); }),
+         "Invalid row count, column count or cell size for layer " + map +
+             " (rows 0, columns 60, cell size 30): the layer holds no whole size of its own (rows and columns of at "
+             "least 1, cells of at least 0.001), while the map states 60 rows, 60 columns and cells of 30; add the "
+             "map to the model again (or name it in a batch file, with x for its size) so that its size is read "
+             "from it."},
+        {"layer row of cell size 0", layer_row([](vlm::ILayer_INFO<int32_t>& l) { l.set_CellSize(0.0); }),
+         "Invalid row count, column count or cell size for layer " + map +
+             " (rows 60, columns 60, cell size 0): the layer holds no whole size of its own"},
         {"layer row's class descriptor file missing",
          layer_row([&](vlm::ILayer_INFO<int32_t>& l) { l.set_NameCPF(vlm::FromUtf8(missing_cpf)); }),
          "Cannot open class descriptor file: " + missing_cpf},
@@ -204,6 +239,103 @@ TEST_F(ConsoleChecks, ValuesAndLayerFilesTheRunCannotTakeAreRefusedBeforeTheRun)
         const vlmtest::ProgramRun r = Run(SaveVariant("taken", t.edit));
         EXPECT_EQ(r.code, 0) << t.label << "\n" << r.out;
         EXPECT_TRUE(r.Has("Run completed")) << t.label << "\n" << r.out;
+    }
+}
+
+// The landscape rows of a result file: each row's values by column name.
+std::vector<std::map<std::string, std::string>> LandRows(const fs::path& land) {
+    std::vector<std::map<std::string, std::string>> rows;
+    std::istringstream text(vlmtest::ReadFileBytes(land));
+    const auto cells = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::istringstream in(line);
+        for (std::string cell; std::getline(in, cell, ',');) {
+            const size_t first = cell.find_first_not_of(' ');
+            const size_t last = cell.find_last_not_of(' ');
+            out.push_back(first == std::string::npos ? std::string() : cell.substr(first, last - first + 1));
+        }
+        return out;
+    };
+    std::string line;
+    if (!std::getline(text, line)) return rows;
+    const std::vector<std::string> names = cells(line);
+    while (std::getline(text, line)) {
+        const std::vector<std::string> values = cells(line);
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < names.size() && i < values.size(); ++i) row[names[i]] = values[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A numeric stored as what it is not (text, an empty text, binary data)
+// refuses the model at load (exit 2), naming the parameter and the value,
+// where a default would run another analysis and end with 0. A number
+// SQLite stores for a text that is one runs as that number: on a map whose
+// class 1 lies on a diagonal, 4 neighbours make six patches where 8 make two.
+TEST_F(ConsoleChecks, ValuesStoredAsAnotherTypeAreRefusedAtLoadAndNumbersRunAsStored) {
+    // 4 x 4 cells of 30 m: class 1 on the diagonal (four cells apart under 4
+    // neighbours, one patch under 8), class 2 in the two triangles beside it
+    // (two patches under 4 neighbours, one under 8).
+    const fs::path raster = m_Dir.path() / "diagonal.tif";
+    GDALAllRegister();
+    GDALDatasetH ds =
+        GDALCreate(GDALGetDriverByName("GTiff"), U8(raster).c_str(), 4, 4, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {500000.0, 30.0, 0.0, 4000120.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    int32_t cells[16];
+    for (int i = 0; i < 16; ++i) cells[i] = i % 5 == 0 ? 1 : 2;
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 4, 4, cells, 4, 4, GDT_Int32, 0, 0), CE_None);
+    GDALClose(ds);
+    const fs::path batch = m_Dir.path() / "diagonal.vbl";
+    vlmtest::WriteFileBytes(batch, U8(raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+
+    const struct Case {
+        const char* label;
+        int32_t type;  // analysis type
+        int32_t id;
+        std::string stored;
+        std::string said;  // empty: runs
+        std::string patches = "";
+    } cases[] = {
+        {"neighbour rule '4x'", vlm::atNSTD, vlm::NEIGHBORHOOD_RULE, "'4x'",
+         "the numeric parameter NEIGHBORHOOD_RULE holds \"4x\", which is not a number."},
+        {"round window 'round'", vlm::atXMWA, vlm::KERNEL_SHAPE_XMWA, "'round'",
+         "the numeric parameter KERNEL_SHAPE_XMWA holds \"round\", which is not a number."},
+        {"sample count ''", vlm::atRNOV, vlm::SAMPLE_COUNT_RNOV, "''",
+         "the numeric parameter SAMPLE_COUNT_RNOV holds \"\", which is not a number."},
+        {"tile side as binary data", vlm::atXUNI, vlm::TILE_SIZE_XUNI, "x'313530'",
+         "the numeric parameter TILE_SIZE_XUNI holds (binary data), which is not a number."},
+        {"background edge share '4x'", vlm::atNSTD, vlm::clBGND_PART_EDGE_VAL, "'4x'",
+         "the numeric parameter clBGND_PART_EDGE_VAL holds \"4x\", which is not a number."},
+        {"neighbour rule '4'", vlm::atNSTD, vlm::NEIGHBORHOOD_RULE, "'4'", "", "6.0000"},
+        {"neighbour rule 4", vlm::atNSTD, vlm::NEIGHBORHOOD_RULE, "4", "", "6.0000"},
+        {"neighbour rule 8", vlm::atNSTD, vlm::NEIGHBORHOOD_RULE, "8", "", "2.0000"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "typed" + std::to_string(n++);
+        const fs::path model = SaveVariant(name, [&](vlm::IModel_CAT& m) {
+            m.set_AnalysisType(c.type);
+            for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+                m.set_Option(id, true);
+        });
+        StoreNumeric(model, c.id, c.stored);
+        const vlmtest::ProgramRun r = Run(model, batch);
+        if (!c.said.empty()) {
+            EXPECT_EQ(r.code, 2) << c.label << "\n" << r.out;
+            EXPECT_EQ(r.Count("Errors were encountered while reading the model file \"" + U8(model) + "\": " + c.said),
+                      1)
+                << c.label << "\n" << r.out;
+            EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.code, 0) << c.label << "\n" << r.out;
+        const auto land = LandRows(m_Dir.path() / name / "res.land");
+        ASSERT_EQ(land.size(), 1u) << c.label << "\n" << r.out;
+        EXPECT_EQ(land[0].at("NP"), c.patches) << c.label;
+        EXPECT_EQ(land[0].at("TA"), "1.4400") << c.label;  // 16 cells of 900 m2, in hectares
     }
 }
 

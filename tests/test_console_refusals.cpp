@@ -355,7 +355,7 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
 
 // A value the check refuses is named by the words its dialog shows, with
 // bounds as they are typed; a window size with a fraction, as a model file
-// may hold it, runs on the whole meters and says the size it used.
+// may hold it, is refused in those words, not cut to whole meters.
 TEST_F(ConsoleRefusals, WindowSizesAreToldInTheDialogsWordsAndWholeMeters) {
     const auto typed = [](int32_t type, std::vector<std::pair<int32_t, double>> numerics) {
         return [type, numerics](vlm::IModel_CAT& m) {
@@ -379,21 +379,21 @@ TEST_F(ConsoleRefusals, WindowSizesAreToldInTheDialogsWordsAndWholeMeters) {
         {"border of 123.456 %", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 300}, {vlm::BORDER_PERCENT_XUNI, 123.456}}),
          5, "The border percentage of the uniform tiles must lie between 0 and 100, not 123.456.",
          "BORDER_PERCENT_XUNI"},
-        // Cells of 30 m: a radius of 45.5 m is one cell, as 45 m is.
         {"round moving window of 45.5 m",
-         typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksCircle}, {vlm::KERNEL_CIRCLE_RADIUS_XMWA, 45.5}}), 0,
-         "The circle radius of the moving window is 45.5 meters; the run uses 45 meters, as sizes are whole meters.",
+         typed(vlm::atXMWA, {{vlm::KERNEL_SHAPE_XMWA, vlm::ksCircle}, {vlm::KERNEL_CIRCLE_RADIUS_XMWA, 45.5}}), 5,
+         "The circle radius of the moving window (meters) must be a whole number from 1 to 10000000, not 45.5.",
          "KERNEL_CIRCLE_RADIUS_XMWA"},
         {"square random window of 90.75 m",
-         typed(vlm::atRWOV, {{vlm::KERNEL_SHAPE_RWOV, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_RWOV, 90.75}}), 0,
-         "The square side size of the random points with overlap is 90.75 meters; the run uses 90 meters, as sizes "
-         "are whole meters.",
+         typed(vlm::atRWOV, {{vlm::KERNEL_SHAPE_RWOV, vlm::ksSquare}, {vlm::KERNEL_SQUARE_SIDE_RWOV, 90.75}}), 5,
+         "The square side size of the random points with overlap (meters) must be a whole number from 1 to "
+         "10000000, not 90.75.",
          "KERNEL_SQUARE_SIDE_RWOV"},
+        {"tile side of 600.5 m", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 600.5}}), 5,
+         "The tile side length of the uniform tiles (meters) must be a whole number from 1 to 10000000, not 600.5.",
+         "TILE_SIZE_XUNI"},
         // 60 x 60 cells of 30 m: tiles of 600 m make 3 x 3; the 100 m default would make 324.
-        {"tile side of 600.5 m", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 600.5}}), 0,
-         "The tile side length of the uniform tiles is 600.5 meters; the run uses 600 meters, as sizes are whole "
-         "meters.",
-         "TILE_SIZE_XUNI", "SUMMARY: 9 total number of tiles"},
+        {"tile side of 600 m", typed(vlm::atXUNI, {{vlm::TILE_SIZE_XUNI, 600}}), 0, "SUMMARY: 9 total number of tiles",
+         "TILE_SIZE_XUNI"},
         {"neighbour rule of 4.5", typed(vlm::atNSTD, {{vlm::NEIGHBORHOOD_RULE, 4.5}}), 5,
          "The cell neighborhood rule must be 4 or 8 cells, not 4.5.", "NEIGHBORHOOD_RULE"},
     };

@@ -318,17 +318,30 @@ TEST(GuiFaults, AFailedOpenLeavesNoDocumentToSave)
     vlmtest::TempDir dir;
     App();
     CloseAll();
+    const struct
     {
+        const char* sql;
+        const char* reason;
+    } cases[] = {
         // A model file that breaks half-way through loading: its layers
         // read, its scenarios not.
-        auto model = vlm::create_Model_CAT(1);
-        PrepareRunModel(model, dir, 1, 10);
-        ASSERT_EQ(vlm::create_DB_SQLite3()->Create(model, dir.wpath("junk.vmd")), vlm::vlmSuccess);
-        sqlite3x::sqlite3_connection db;
-        db.open_existing(dir.wpath("junk.vmd"));
-        db.execute_nonquery("DROP TABLE vlm_scenarios;");
-    }
+        {"DROP TABLE vlm_scenarios;", "no such table: vlm_scenarios."},
+        // A value stored as text: the console program's words.
+        {"UPDATE vlm_table_numerics SET value = '4x' WHERE numeric_idx = 30010;",
+         ": the numeric parameter NEIGHBORHOOD_RULE holds \"4x\", which is not a number."},
+    };
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.sql);
+        std::filesystem::remove(dir / "junk.vmd");
+        {
+            auto model = vlm::create_Model_CAT(1);
+            PrepareRunModel(model, dir, 1, 10);
+            ASSERT_EQ(vlm::create_DB_SQLite3()->Create(model, dir.wpath("junk.vmd")), vlm::vlmSuccess);
+            sqlite3x::sqlite3_connection db;
+            db.open_existing(dir.wpath("junk.vmd"));
+            db.execute_nonquery(c.sql);
+        }
         // Every question is answered with Cancel, as a user who never saw a
         // document would.
         vlmtest::ModalAnswerer answer([](wxDialog*) { return wxID_CANCEL; });
@@ -339,7 +352,7 @@ TEST(GuiFaults, AFailedOpenLeavesNoDocumentToSave)
         // looking for a missing file.
         const wxString said = answer.seen().front().message;
         EXPECT_TRUE(said.StartsWith("Errors were encountered while reading the model file")) << said;
-        EXPECT_NE(said.Find("no such table: vlm_scenarios"), wxNOT_FOUND) << said;
+        EXPECT_TRUE(said.EndsWith(wxString::FromUTF8(c.reason))) << said;
     }
     EXPECT_EQ(Docs().GetDocuments().GetCount(), 0u);
     EXPECT_EQ(App().GetMainFrame()->GetContentWindow()->GetId(), 5105);

@@ -321,7 +321,6 @@ TEST(ModelFile, CraftedRowsAreSkippedNotApplied) {
                            "values(1, 12, 'BOGUS', 1.0);");
         c.execute_nonquery("insert into vlm_table_strings(scenario_id, string_idx, string_name, value) "
                            "values(1, 70000, 'BOGUS', 'x');");
-        c.execute_nonquery("update vlm_table_numerics set value = 'not a number' where numeric_idx = 30010;");
         c.execute_nonquery("insert into vlm_table_metrics(scenario_id, metric_idx, metric_name, value) "
                            "values(1, 10001, 'pNOTAMETRIC', 1);");
         c.execute_nonquery("update vlm_table_metrics set value = 1 where metric_name = 'pAREA';");
@@ -330,10 +329,75 @@ TEST(ModelFile, CraftedRowsAreSkippedNotApplied) {
     ASSERT_EQ(create_DB_SQLite3()->Open(model, FromPath(file)), vlmSuccess);
     EXPECT_TRUE(log.Contains(L"pNOTAMETRIC is not a supported metric."));
     EXPECT_TRUE(model->get_MetricSelected(mid::pAREA));
-    EXPECT_EQ(model->get_NumericInt(NEIGHBORHOOD_RULE), create_Model_CAT(1)->get_NumericInt(NEIGHBORHOOD_RULE));
     int skipped = 0;
     for (const auto& t : log.Texts()) skipped += t.find(L"was skipped") != std::wstring::npos ? 1 : 0;
-    EXPECT_EQ(skipped, 4);
+    EXPECT_EQ(skipped, 3);
+}
+
+// A value stored as what its parameter is not (text, an empty text, binary
+// data, a fraction of a switch, a path as binary data) refuses the file, naming the parameter and
+// the value; a default standing in for it would run another analysis. What
+// SQLite itself stores as a number (a text '4' in a column of reals) is that
+// number.
+TEST(ModelFile, ValuesStoredAsAnotherTypeRefuseTheFile) {
+    const struct Case {
+        const char* sql;
+        const wchar_t* reason;
+    } cases[] = {
+        {"UPDATE vlm_table_numerics SET value = '4x' WHERE numeric_idx = 30010;",
+         L"the numeric parameter NEIGHBORHOOD_RULE holds \"4x\", which is not a number"},
+        {"UPDATE vlm_table_numerics SET value = 'round' WHERE numeric_idx = 30016;",
+         L"the numeric parameter KERNEL_SHAPE_XMWA holds \"round\", which is not a number"},
+        {"UPDATE vlm_table_numerics SET value = '' WHERE numeric_idx = 30030;",
+         L"the numeric parameter SAMPLE_COUNT_RNOV holds \"\", which is not a number"},
+        {"UPDATE vlm_table_numerics SET value = x'313530' WHERE numeric_idx = 30019;",
+         L"the numeric parameter TILE_SIZE_XUNI holds (binary data), which is not a number"},
+        {"UPDATE vlm_table_numerics SET value = '1,5' WHERE numeric_idx = 30000;",
+         L"the numeric parameter clBGND_PART_EDGE_VAL holds \"1,5\", which is not a number"},
+        {"UPDATE vlm_table_numerics SET value = '150 m' WHERE numeric_idx = 30013;",
+         L"the numeric parameter KERNEL_CIRCLE_RADIUS holds \"150 m\", which is not a number"},
+        {"UPDATE vlm_table_options SET value = 'yes' WHERE option_idx = 50032;",
+         L"the option DO_XMWA_CLASS_LEVEL_STATS holds \"yes\", which is not a number"},
+        {"UPDATE vlm_table_options SET value = 0.5 WHERE option_idx = 50021;",
+         L"the option DO_NSTD_CLASS_LEVEL_STATS holds 0.5, which is not a whole number"},
+        {"UPDATE vlm_table_metrics SET value = 'true' WHERE metric_name = 'pAREA';",
+         L"the metric pAREA holds \"true\", which is not a number"},
+        {"UPDATE vlm_table_metrics SET value = x'01' WHERE metric_name = 'pAREA';",
+         L"the metric pAREA holds (binary data), which is not a number"},
+        {"UPDATE vlm_table_strings SET value = x'2f746d70' WHERE string_idx = 60002;",
+         L"the text parameter pclTABLE_PATH_EDGE_CONTRAST holds (binary data), which is not a text"},
+    };
+    vlmtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto file = dir / "m.vmd";
+        std::filesystem::remove(file);
+        ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+        {
+            sqlite3x::sqlite3_connection conn(FromPath(file).c_str());
+            conn.execute_nonquery(c.sql);
+        }
+        vlmtest::LogCapture log;
+        EXPECT_EQ(create_DB_SQLite3()->Open(create_Model_CAT(1), FromPath(file)), vlmFailure);
+        ASSERT_FALSE(log.Texts().empty());
+        EXPECT_EQ(log.Texts().back(), L"Errors were encountered while reading the model file " +
+                                          Quoted(FromPath(file)) + L": " + c.reason + L".");
+    }
+    // What SQLite stored as numbers is read as those numbers.
+    const auto file = dir / "m.vmd";
+    std::filesystem::remove(file);
+    ASSERT_EQ(create_DB_SQLite3()->Create(create_Model_CAT(1), FromPath(file)), vlmSuccess);
+    {
+        sqlite3x::sqlite3_connection conn(FromPath(file).c_str());
+        conn.execute_nonquery("UPDATE vlm_table_numerics SET value = '4' WHERE numeric_idx = 30010;");
+        conn.execute_nonquery("UPDATE vlm_table_numerics SET value = ' 5 ' WHERE numeric_idx = 30030;");
+        conn.execute_nonquery("UPDATE vlm_table_options SET value = '1' WHERE option_idx = 50021;");
+    }
+    auto model = create_Model_CAT(1);
+    ASSERT_EQ(create_DB_SQLite3()->Open(model, FromPath(file)), vlmSuccess);
+    EXPECT_EQ(model->get_Numeric(NEIGHBORHOOD_RULE), 4.0);
+    EXPECT_EQ(model->get_Numeric(SAMPLE_COUNT_RNOV), 5.0);
+    EXPECT_TRUE(model->get_Option(50021));
 }
 
 // Only real tables are read: a view (a recursive one never ends) or a virtual

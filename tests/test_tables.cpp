@@ -613,6 +613,11 @@ TEST(SquareTable, LoadOutcomes) {
         {"trailing comment text on a row", "VTB_TABLE\nCLASS_LIST_NUMERIC(3, 4)\n0.5, 0.25 # word\n8, 0\n", 1, {},
          {{3, 3, 0.5}, {3, 4, 0.25}}},
         {"numeric list with a decimal ends at it", "VTB_TABLE\nCLASS_LIST_NUMERIC(3.5, 4)\n6\n", 1, {}, {{3, 3, 6.0}}},
+        // The background is analysed as background whatever a table says of it.
+        {"the background alone matches no class", "VTB_TABLE\nCLASS_LIST_NUMERIC(999, 77)\n0, 1\n1, 0\n", 10,
+         {{2, Msg(15)}}, {}},
+        {"the background and a class", "VTB_TABLE\nCLASS_LIST_NUMERIC(999, 3)\n0, 0.2\n0.3, 0\n", 1, {},
+         {{2, 3, 0.2}, {3, 2, 0.3}}},
         {"negative class value matches nothing", "VTB_TABLE\nCLASS_LIST_NUMERIC(-3, 4)\n1, 1\n1, 1\n", 1, {},
          {{4, 4, 1.0}, {3, 4, 1.0}}},
     };

@@ -105,6 +105,48 @@ TEST_F(TableCoverage, ContrastTableThatLeavesClassesOutSaysWhichOnceAndTheWeight
     }
 }
 
+// The example model run on another map (-b): whether it runs does not
+// depend on the map's background value. A map with some of the example's
+// classes runs, told which classes the contrast table does not name; a map
+// with none of them is refused before the run, also where its background is
+// the example's own 999, which the table names (it names no class there).
+TEST_F(TableCoverage, TheExampleModelOnAnotherMapDoesNotDependOnItsBackgroundValue) {
+    const fs::path model = SaveVariant("other", [](vlm::IModel_CAT&) {});
+    const std::string contrast = s_Files.contrast.u8string();
+    const struct {
+        const char* label;
+        const char* classes;  // 4 rows x 5 columns; B is the background
+        std::string said;     // once
+        int code;
+    } maps[] = {
+        {"none of the classes", "10 10 20 20 B\n10 30 30 20 B\n30 30 20 20 B\n10 10 20 B B\n",
+         "No classes in table match current landscape: the table " + contrast + " names none of the classes of the "
+         "layer ",
+         5},
+        {"some of the classes", "1 1 2 2 B\n1 10 10 2 B\n10 10 2 2 B\n1 1 2 B B\n",
+         "The edge-contrast table " + contrast + " does not name the classes cls_10 (10) of layer ", 0},
+    };
+    int n = 0;
+    for (const auto& m : maps) {
+        for (const char* background : {"0", "999"}) {
+            const std::string label = std::string(m.label) + ", background " + background;
+            std::string cells = m.classes;
+            for (size_t at = cells.find('B'); at != std::string::npos; at = cells.find('B', at))
+                cells.replace(at, 1, background);
+            const fs::path map = m_Dir.path() / ("map" + std::to_string(n++) + ".asc");
+            vlmtest::WriteFileBytes(map, cells);
+            const fs::path batch = m_Dir.path() / "other.vbl";
+            vlmtest::WriteFileBytes(batch,
+                                    map.u8string() + ", 30, " + background + ", 4, 5, 1, 9999, IDF_ASCII\n");
+            const RunOutput r =
+                vlmtest::RunProgram(VLM_CMD_PATH, {"-m", model.u8string(), "-b", batch.u8string()}, m_Dir.path());
+            EXPECT_EQ(r.code, m.code) << label << "\n" << r.out;
+            EXPECT_EQ(r.Count(m.said + map.u8string()), 1) << label << "\n" << r.out;
+            EXPECT_EQ(r.Count("Analyzing file:"), m.code == 0 ? 1 : 0) << label << "\n" << r.out;
+        }
+    }
+}
+
 TEST_F(TableCoverage, SimilarityMetricsWithoutATableAreRefusedByTheConsistencyCheck) {
     const fs::path similarity = m_Dir.path() / "similarity.vtb";
     vlmtest::WriteFileBytes(similarity, "VTB_TABLE\nCLASS_LIST_NUMERIC(1, 2, 3, 4, 5, 6)\n"

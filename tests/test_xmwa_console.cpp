@@ -4,6 +4,7 @@
 // declare their fill value as no-data; a landscape too small for the kernel
 // ends with 5, one line saying why and no output folder; a run that cannot
 // write a raster (a full disk) or is killed leaves no output folder.
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -297,6 +299,121 @@ TEST_F(MovingWindowConsole, GeoTiffRastersDeclareTheirFillValueAndTheRunEndsWith
         GDALClose(ds);
     }
     EXPECT_GT(rasters, 0u);
+}
+
+// Each format the rasters are written in holds, on a cell no window was
+// analysed for (the corner, where no 3 x 3 kernel fits), what the README
+// says: the fill value -999 (background 999) declared by the file itself, by
+// the .aux.xml beside a BT grid alone, by nothing in a headerless grid; and
+// in a PCRaster map the format's own missing value (all bits of a REAL4 cell
+// set), which GDAL reads as -3.4028235e+38.
+TEST_F(MovingWindowConsole, EachFormatHoldsWhatTheReadmeSaysWhereNoWindowWasAnalysed) {
+    GDALAllRegister();
+    const std::string rows = std::to_string(spec.rows), cols = std::to_string(spec.cols);
+    // The example's cells, to copy into each format.
+    std::vector<int32_t> cells(static_cast<size_t>(spec.rows) * static_cast<size_t>(spec.cols));
+    GDALDatasetH source = GDALOpen(files.raster.u8string().c_str(), GA_ReadOnly);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(source, 1), GF_Read, 0, 0, spec.cols, spec.rows, cells.data(), spec.cols,
+                           spec.rows, GDT_Int32, 0, 0),
+              CE_None);
+    constexpr float kNoDeclaration = 0.0f;
+    const float missing = -3.4028234663852886e+38f;
+    const struct Case {
+        const char* gdal;  // the GDAL driver that writes the input; empty: written here
+        const char* extension;
+        const char* type;   // the batch line's type code
+        bool stated;         // the batch line states the size and no-data (headerless grids)
+        const char* output;  // the extension of the rasters written
+        float cell;          // at the corner, as GDAL reads it (or the bytes, for headerless grids)
+        float declared;      // the no-data value the file declares itself; kNoDeclaration: none
+        bool aux;            // the fill is declared only in the .aux.xml beside the raster
+    } cases[] = {
+        {"GTiff", ".tif", "IDF_GeoTIFF", false, ".tif", -999.0f, -999.0f, false},
+        {"EHdr", ".bil", "IDF_EHDR", false, ".bil", -999.0f, -999.0f, false},
+        {"SAGA", ".sdat", "IDF_SagaGIS", false, ".sdat", -999.0f, -999.0f, false},
+        {"HFA", ".img", "IDF_EIMG", false, ".img", -999.0f, -999.0f, false},
+        {"BT", ".bt", "IDF_BT", false, ".bt", -999.0f, -32768.0f, true},
+        {"PCRaster", ".map", "IDF_PCRaster", false, ".map", missing, missing, false},
+        {"", ".txt", "IDF_ASCII", true, ".asc", -999.0f, kNoDeclaration, false},
+        {"", ".r16", "IDF_16BIT", true, ".raw", -999.0f, kNoDeclaration, false},
+        {"", ".r32", "IDF_32BIT", true, ".raw", -999.0f, kNoDeclaration, false},
+    };
+    // The total area alone: one raster a run.
+    const fs::path model = SaveModel("formats", 3 * 30, [](vlm::IModel_CAT& m) {
+        for (int32_t id = 10000; id < 10400; ++id) m.TrySetMetricSelected(id, false);
+        m.set_MetricSelected(vlm::mid::lTA, true);
+        m.set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, false);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        // A name of its own: a header beside another copy would be taken for this one's.
+        const fs::path input = dir / (std::string(c.type) + c.extension);
+        if (*c.gdal) {
+            GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName(c.gdal), input.u8string().c_str(), source, TRUE,
+                                               nullptr, nullptr, nullptr);
+            ASSERT_NE(copy, nullptr);
+            GDALClose(copy);
+        } else if (c.type == std::string("IDF_ASCII")) {
+            std::string text;
+            for (size_t i = 0; i < cells.size(); ++i)
+                text += std::to_string(cells[i]) + ((i + 1) % spec.cols == 0 ? "\n" : " ");
+            vlmtest::WriteFileBytes(input, text);
+        } else {
+            const size_t width = c.type == std::string("IDF_16BIT") ? 2 : 4;
+            std::string bytes;
+            for (int32_t v : cells)
+                for (size_t b = 0; b < width; ++b) bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF));
+            vlmtest::WriteFileBytes(input, bytes);
+        }
+        const std::string fields = c.stated ? "30, 999, " + rows + ", " + cols + ", 1, -9999, " : "x, 999, x, x, 1, x, ";
+        const fs::path batch = dir / "formats.vbl";
+        vlmtest::WriteFileBytes(batch, input.u8string() + ", " + fields + c.type + "\n");
+        const Outcome o = Run(model, 0, batch);
+        ASSERT_EQ(o.code, 0) << o.out;
+        const fs::path raster = fs::path(input.u8string() + "_mw1") / (std::string("ta") + c.output);
+        ASSERT_TRUE(fs::is_regular_file(raster)) << o.out;
+        if (!*c.gdal) {
+            const std::string bytes = vlmtest::ReadFileBytes(raster);
+            if (c.type == std::string("IDF_ASCII")) {
+                EXPECT_EQ(bytes.substr(0, bytes.find(' ')), "-999");
+                continue;
+            }
+            ASSERT_EQ(bytes.size(), cells.size() * 4);  // 32-bit floats whatever the input's width
+            float first = 0.0f;
+            std::memcpy(&first, bytes.data(), 4);
+            EXPECT_EQ(first, c.cell);
+            continue;
+        }
+        if (c.gdal == std::string("PCRaster")) {
+            // The 256 bytes of the map's header, then its first cell.
+            const std::string bytes = vlmtest::ReadFileBytes(raster);
+            ASSERT_GT(bytes.size(), 260u);
+            EXPECT_EQ(bytes.substr(256, 4), std::string(4, '\xFF'));
+        }
+        // What the file declares itself: GDAL reads it without the .aux.xml.
+        CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+        GDALDatasetH out = GDALOpen(raster.u8string().c_str(), GA_ReadOnly);
+        CPLSetConfigOption("GDAL_PAM_ENABLED", nullptr);
+        ASSERT_NE(out, nullptr);
+        GDALRasterBandH band = GDALGetRasterBand(out, 1);
+        float first = 0.0f;
+        EXPECT_EQ(GDALRasterIO(band, GF_Read, 0, 0, 1, 1, &first, 1, 1, GDT_Float32, 0, 0), CE_None);
+        EXPECT_EQ(first, c.cell);
+        int has_nodata = 0;
+        const double declared = GDALGetRasterNoDataValue(band, &has_nodata);
+        EXPECT_TRUE(has_nodata);
+        EXPECT_EQ(static_cast<float>(declared), c.declared);
+        GDALClose(out);
+        if (c.aux) {
+            // Beside it, GDAL takes the fill from the .aux.xml.
+            out = GDALOpen(raster.u8string().c_str(), GA_ReadOnly);
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(GDALGetRasterNoDataValue(GDALGetRasterBand(out, 1), &has_nodata), -999.0);
+            GDALClose(out);
+        }
+    }
+    GDALClose(source);
 }
 
 // The rasters of a larger map are written into the hidden working folder: a

@@ -1101,6 +1101,27 @@ static std::wstring ShownValue(sqlite3x::sqlite3_reader& r, int col) {
     }
 }
 
+// Why a parameter row's value is refused, for the reader: the parameter by
+// its name and the value as the file holds it.
+static std::wstring StoredNotANumberText(const wchar_t* kind, const std::wstring& name, sqlite3x::sqlite3_reader& r,
+                                         int col) {
+    return wfmt(L"the %s %s holds %s, which is not a number", kind, EscapeControls(name), ShownValue(r, col));
+}
+
+// A switch (an option, a metric's selection) as the file holds it: a whole
+// number, on when not 0 (the program writes 0 and 1). Text, binary data or
+// a fraction would be read as off, so the file is refused.
+static bool StoredSwitch(const wchar_t* kind, const std::wstring& name, sqlite3x::sqlite3_reader& r, int col) {
+    const int type = r.get_type(col);
+    if (type == SQLITE_INTEGER) return r.get_int64(col) != 0;
+    if (type != SQLITE_FLOAT) throw ModelReadError(StoredNotANumberText(kind, name, r, col));
+    const double value = r.get_double(col);
+    if (value != std::trunc(value))
+        throw ModelReadError(wfmt(L"the %s %s holds %s, which is not a whole number", kind, EscapeControls(name),
+                                  ShownValue(r, col)));
+    return value != 0.0;
+}
+
 static std::wstring LayerShown(sqlite3x::sqlite3_reader& r) { return Quoted(FromUtf8Name(r.get_string(1))); }
 
 // A whole-number field of a layer row. Only a whole number in the 32-bit
@@ -1228,13 +1249,16 @@ void CDB_SQLite3::LoadNumerics(INumerics& numerics, int64_t scenario_id) {
     sqlite3_reader r = select.execute_reader();
     int skipped = 0;
     while (r.read()) {
-        const bool known = IsIdColumn(r, 0) && Contains(numerics.get_Ids(), r.get_int64(0));
-        double value = 0.0;
-        if (!known || !NumericColumnValue(r, 2, value)) {
+        if (!IsIdColumn(r, 0) || !Contains(numerics.get_Ids(), r.get_int64(0))) {
             LogSkippedRow(L"Numeric", r, skipped);
             continue;
         }
         const int32_t id = r.get_int(0);
+        // A default standing in for a value the file holds as no number would
+        // run another analysis than the file asks for, and end well.
+        double value = 0.0;
+        if (!NumericColumnValue(r, 2, value))
+            throw ModelReadError(StoredNotANumberText(L"numeric parameter", numerics.get_NameOf(id), r, 2));
         // A value with limits of its own is kept as the file holds it, however
         // odd (not finite, a fraction, past 32 bits): the check refuses it in
         // its dialog's words, as it refuses 100.0001 for a share.
@@ -1274,7 +1298,7 @@ void CDB_SQLite3::LoadOptions(IOptions& options, int64_t scenario_id) {
     sqlite3_reader r = select.execute_reader();
     int skipped = 0;
     while (r.read()) {
-        if (!IsIdColumn(r, 0) || !IsNumberColumn(r, 2)) {
+        if (!IsIdColumn(r, 0)) {
             LogSkippedRow(L"Option", r, skipped);
             continue;
         }
@@ -1289,7 +1313,7 @@ void CDB_SQLite3::LoadOptions(IOptions& options, int64_t scenario_id) {
             LogSkippedRow(L"Option", r, skipped);
             continue;
         }
-        options.set_Value(id, r.get_int64(2) != 0);
+        options.set_Value(id, StoredSwitch(L"option", options.get_NameOf(id), r, 2));
     }
 }
 
@@ -1307,12 +1331,12 @@ void CDB_SQLite3::LoadMetrics(IMetrics& metrics, int64_t scenario_id) {
                 LogAdd(lmtMessage, EscapeControls(name) + L" is not a supported metric.");
             continue;
         }
-        if (!IsIdColumn(r, 0) || !IsNumberColumn(r, 2) || !metrics.is_ValidID(static_cast<int32_t>(r.get_int64(0))) ||
+        if (!IsIdColumn(r, 0) || !metrics.is_ValidID(static_cast<int32_t>(r.get_int64(0))) ||
             r.get_int64(0) != r.get_int(0)) {
             LogSkippedRow(L"Metric", r, skipped);
             continue;
         }
-        metrics.set_Selected(r.get_int(0), r.get_int64(2) != 0);
+        metrics.set_Selected(r.get_int(0), StoredSwitch(L"metric", name, r, 2));
     }
 }
 
@@ -1324,12 +1348,16 @@ void CDB_SQLite3::LoadStrings(IStrings& strings, int64_t scenario_id) {
     sqlite3_reader r = select.execute_reader();
     int skipped = 0;
     while (r.read()) {
-        const int t = r.get_type(2);
-        if (!IsIdColumn(r, 0) || !Contains(strings.get_Ids(), r.get_int64(0)) ||
-            (t != SQLITE_TEXT && t != SQLITE_NULL)) {
+        if (!IsIdColumn(r, 0) || !Contains(strings.get_Ids(), r.get_int64(0))) {
             LogSkippedRow(L"String", r, skipped);
             continue;
         }
+        // A path kept as binary data or a number would leave its table or
+        // result path unset, and the run would go on without it.
+        const int t = r.get_type(2);
+        if (t != SQLITE_TEXT && t != SQLITE_NULL)
+            throw ModelReadError(wfmt(L"the text parameter %s holds %s, which is not a text",
+                                      EscapeControls(strings.get_NameOf(r.get_int(0))), ShownValue(r, 2)));
         strings.set_Value(r.get_int(0), r.get_string16(2));
     }
 }

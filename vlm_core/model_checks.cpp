@@ -660,21 +660,15 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
 
     // Each value by the words its dialog shows, and what it belongs to.
     const std::wstring of = SamplingWords(analysis_type);
-    auto require_within = [this, &result](int32_t id, const std::wstring& words, bool whole_part) {
-        const std::wstring outside = NumericOutsideLimits(id, get_Numeric(id), words, whole_part);
-        if (outside.empty()) return true;
+    // A fraction a model file holds is refused with the limits, not cut: the
+    // run lays sizes in whole meters and draws whole counts of windows.
+    auto require_within = [this, &result](int32_t id, const std::wstring& words) {
+        const std::wstring outside = NumericOutsideLimits(id, get_Numeric(id), words);
+        if (outside.empty()) return;
         Error(outside);
         result = false;
-        return false;
     };
-    // Sizes are laid in whole meters: a fraction a model file holds is dropped, and said.
-    auto sized = [this, &require_within](int32_t id, const std::wstring& words) {
-        if (!require_within(id, words + L" (meters)", true)) return;
-        const double size = get_Numeric(id);
-        if (size != std::trunc(size))
-            LogAdd(lmtWarning, wfmt(L"The %s is %g meters; the run uses %.0f meters, as sizes are whole meters.",
-                                    words, size, std::trunc(size)));
-    };
+    auto sized = [&require_within](int32_t id, const std::wstring& words) { require_within(id, words + L" (meters)"); };
     if (analysis_type == atXUNI) sized(TILE_SIZE_XUNI, L"tile side length of the " + of);
 
     int32_t kernel[4];
@@ -692,8 +686,7 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
     }
 
     if (analysis_type == atRWOV || analysis_type == atRNOV)
-        require_within(analysis_type == atRWOV ? SAMPLE_COUNT_RWOV : SAMPLE_COUNT_RNOV, L"sample count of the " + of,
-                       true);
+        require_within(analysis_type == atRWOV ? SAMPLE_COUNT_RWOV : SAMPLE_COUNT_RNOV, L"sample count of the " + of);
     return result;
 }
 

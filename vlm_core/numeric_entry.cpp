@@ -116,10 +116,10 @@ std::wstring RefusedValueText(double value) {
 
 }  // namespace
 
-std::wstring NumericOutsideLimits(int32_t id, double value, const std::wstring& words, bool whole_part) {
+std::wstring NumericOutsideLimits(int32_t id, double value, const std::wstring& words) {
     NumericEntryLimits limits{};
     if (!NumericEntryLimitsOf(id, limits)) return std::wstring();
-    const std::wstring missed = LimitsMissed(limits, whole_part && std::isfinite(value) ? std::trunc(value) : value);
+    const std::wstring missed = LimitsMissed(limits, value);
     return missed.empty() ? missed : wfmt(L"The %s must %s, not %s.", words, missed, RefusedValueText(value));
 }
 

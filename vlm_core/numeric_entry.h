@@ -25,10 +25,8 @@ std::wstring NumericEntryProblem(int32_t id, double value);
 
 // The check's sentence for a value of the id outside its limits, naming the
 // value by |words| (the dialog's name of it), or empty when it lies within
-// them or the id has no limits of its own. With |whole_part| the whole
-// part of the value is tested: the run uses sizes a model file holds with a
-// fraction in whole metres.
-std::wstring NumericOutsideLimits(int32_t id, double value, const std::wstring& words, bool whole_part = false);
+// them or the id has no limits of its own.
+std::wstring NumericOutsideLimits(int32_t id, double value, const std::wstring& words);
 
 // Whether the id is used as a whole number: its value is offered without decimals.
 bool NumericEntryIsWhole(int32_t id);

@@ -207,8 +207,8 @@ namespace {
 enum class NumericUse { Real, Truncated, Whole };
 
 NumericUse UseOf(int32_t id) {
-    // Sizes in metres (tile side, window sizes) are held as stored and run in
-    // whole metres, said by the check; the neighbour rule is held as stored so
+    // Sizes in metres (tile side, window sizes) are held as stored, and the
+    // check refuses one that is not a whole number; the neighbour rule is held as stored so
     // that the check refuses a value other than 4 or 8 rather than the run
     // quietly keeping the default.
     static const int32_t kWhole[] = {ANALYSIS_TYPE,     KERNEL_SHAPE,      KERNEL_SHAPE_XMWA, KERNEL_SHAPE_RNOV,

@@ -217,7 +217,14 @@ bool CTable_SquareRaw::Validate() {
         m_Positions[idx] = static_cast<int32_t>(p);
     }
 
-    const bool no_match = duplicate || unmatched == n;
+    // A list that names the background alone names none of the classes the
+    // run analyses: whether a map's background happens to carry a name of
+    // the list must not decide whether the table is taken.
+    bool class_named = false;
+    for (const auto& d : m_Descriptors)
+        class_named = class_named || (m_Positions.count(d->get_Idx()) != 0 && !d->is_Background() &&
+                                      !d->is_LayerBackground());
+    const bool no_match = duplicate || unmatched == n || !class_named;
     AddMessage(messages, lmtError, GetMessageText(15), no_match);
     // The unmatched entries are file text: they fill the placeholder, never the format.
     AddMessage(messages, lmtMessage, wfmt(GetMessageText(16), unmatched_text), !no_match && unmatched > 0);
