@@ -5,11 +5,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +40,7 @@ const char kPrefix[] = "/vsivlmwalked/";
 // listing's order for each, as GDAL matches a name to a listing.
 struct FolderNames {
     std::unordered_map<std::string, std::string> by_lower;
+    int64_t changed = -1;  // the folder's last change when listed (see LastChange)
 };
 
 // A folder lent to GDAL, and what GDAL read through it.
@@ -57,6 +61,7 @@ struct Loans {
     // folder lists it once for the check and once for the run.
     uint64_t serial = 0;
     std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const FolderNames>> listings;
+    std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const FolderNames>> settled;
 };
 
 Loans& Loaned() {
@@ -106,8 +111,35 @@ std::vector<std::string> NamesTried(const std::string& leaf) {
     return tried;
 }
 
-// The names in the folder of |loan|, listed once for the loan, or once for
-// the check or run under way; nothing when it cannot be listed.
+// When the folder last changed (its entries: the later of its modification
+// and change times, in nanoseconds), read fresh from the disk, never from an
+// attribute cache a network disk may keep stale; -1 when it cannot be read.
+int64_t LastChange(int folder, std::pair<dev_t, ino_t>& key) {
+    struct statx stx {};
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_INO | STATX_MTIME | STATX_CTIME, &stx) != 0)
+        return -1;
+    key = {static_cast<dev_t>(makedev(stx.stx_dev_major, stx.stx_dev_minor)), static_cast<ino_t>(stx.stx_ino)};
+    const auto ns = [](const struct statx_timestamp& t) {
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+    };
+    return std::max(ns(stx.stx_mtime), ns(stx.stx_ctime));
+}
+
+int64_t Now() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + static_cast<int64_t>(now.tv_nsec);
+}
+
+// A folder's time stamps are coarse (a clock tick, seconds on some disks): a
+// listing taken less than this after the folder's last change may miss a
+// change of the same stamp, and is not kept beyond the loan.
+const int64_t kSettledNs = 2000000000;
+
+// The names in the folder of |loan|, listed once for the loan, once for the
+// check or run under way, and between them once for as long as a folder
+// that had settled when it was listed does not change; nothing when it
+// cannot be listed.
 std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan) {
     if (loan.names) return loan.names;
     const uint64_t serial = vlm::InputScopeSerial();
@@ -115,18 +147,28 @@ std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan)
         loans.listings.clear();
         loans.serial = serial;
     }
-    struct stat st {};
-    const bool kept = serial != 0 && ::fstat(folder, &st) == 0;
-    const std::pair<dev_t, ino_t> key(st.st_dev, st.st_ino);
-    if (kept) {
+    std::pair<dev_t, ino_t> key;
+    const int64_t changed = LastChange(folder, key);
+    if (changed >= 0 && serial != 0) {
         const auto listed = loans.listings.find(key);
         if (listed != loans.listings.end()) return loan.names = listed->second;
+    } else if (changed >= 0) {
+        const auto listed = loans.settled.find(key);
+        if (listed != loans.settled.end() && listed->second->changed == changed) return loan.names = listed->second;
     }
     auto names = std::make_shared<FolderNames>();
+    names->changed = changed;
+    const int64_t listed_at = Now();
     std::vector<std::string> listing;
     if (vlm::ListFolder(folder, listing))
         for (const std::string& entry : listing) names->by_lower.emplace(Lower(entry), entry);
-    if (kept) loans.listings[key] = names;
+    if (changed >= 0 && serial != 0) {
+        loans.listings[key] = names;
+    } else if (changed >= 0 && listed_at - changed > kSettledNs) {
+        // A batch may name maps in any number of folders: the kept listings stay few.
+        if (loans.settled.size() >= 64) loans.settled.clear();
+        loans.settled[key] = names;
+    }
     return loan.names = names;
 }
 
