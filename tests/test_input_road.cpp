@@ -754,3 +754,56 @@ TEST_F(InputRoadTest, ASpillFileRewrittenAfterTheCheckIsRefused) {
                         "checked (its side file e.ige changed)"))
         << ran.out;
 }
+
+// The header of a raw grid turns its 30 m cells into 60 m ones at each of
+// the check's looks at it in turn: the run is refused as changed, or its
+// results, its patch-id raster and the check all saw one header (never an
+// area of 30 m cells beside an id raster of 60 m ones).
+TEST_F(InputRoadTest, AHeaderChangedDuringTheCheckGivesOneViewOrARefusal) {
+    const fs::path in = m_Dir / "during";
+    fs::create_directories(in);
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    const fs::path batch = m_Dir / "during.vbl";
+    vlmtest::WriteFileBytes(batch, U8(in / "g.bil") + ", x, 999, x, x, 1, x, IDF_EHDR\n");
+    std::vector<std::string> args = {"-k", "5", "120", VLM_CMD_PATH};
+    for (const std::string& a : Args(model)) args.push_back(a);
+    args.insert(args.end(), {"-b", U8(batch)});
+    const std::string analysing = "Analyzing file: " + U8(in / "g.bil");
+    int refused = 0, ran_whole = 0;
+    for (int skip = 0; skip < 64; ++skip) {
+        SCOPED_TRACE("at look " + std::to_string(skip));
+        WriteBil(in / "g.bil", in / "g.hdr");
+        fs::remove(in / "g_id8.bil");
+        const fs::path scratch = m_Dir / ("dpause " + std::to_string(skip));
+        vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, "/usr/bin/timeout", args, scratch,
+                               vlmtest::PauseStop{"stat,openat", "g.hdr", "after", skip});
+        const bool reached = run.Reached();
+        const std::string said = vlmtest::ReadFileBytes(scratch / "stdout.txt");
+        const bool checked = said.find(analysing) != std::string::npos;
+        if (reached) {
+            std::string header = vlmtest::ReadFileBytes(in / "g.hdr");
+            for (const char* key : {"XDIM 30", "YDIM 30"}) header.replace(header.find(key) + 5, 2, "60");
+            vlmtest::WriteFileBytes(in / "g.hdr", header);
+        }
+        const vlmtest::ProgramRun& ran = run.Finish();
+        if (ran.code == 5 && ran.Has("changed")) {
+            ++refused;
+        } else {
+            ASSERT_EQ(ran.code, 0) << ran.out;
+            ++ran_whole;
+            // 2 000 cells: 180 ha of 30 m cells, 720 ha of 60 m ones.
+            const std::string area = LandValues(m_Dir / "res")["TA"];
+            GDALDatasetH ids = GDALOpen((in / "g_id8.bil").c_str(), GA_ReadOnly);
+            ASSERT_NE(ids, nullptr) << ran.out;
+            double gt[6] = {0, 0, 0, 0, 0, 0};
+            GDALGetGeoTransform(ids, gt);
+            GDALClose(ids);
+            EXPECT_TRUE((area == "180.0000" && gt[1] == 30.0) || (area == "720.0000" && gt[1] == 60.0))
+                << "TA " << area << ", id raster cells of " << gt[1] << " m\n"
+                << ran.out;
+        }
+        for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+        if (!reached || checked) break;
+    }
+    EXPECT_GT(refused + ran_whole, 1);
+}

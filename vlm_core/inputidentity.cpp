@@ -90,14 +90,21 @@ std::wstring SidesChanged(const InputIdentity& then, const InputIdentity& now) {
     return std::wstring();
 }
 
+// The files an opening of a map read: the map itself (by an empty name)
+// and its side files.
+std::map<std::string, FileStamp> FilesRead(const InputIdentity& now) {
+    std::map<std::string, FileStamp> files = now.sides;
+    files.emplace(std::string(), now.file);
+    return files;
+}
+
 // Notes the files an opening of a map during the check read beside those
-// earlier openings read (each format reads its own set): a file read twice
-// as two versions leaves the check with no one view of the map.
+// that earlier openings read, since the map was last read for its layer
+// (each format reads its own set): a file read twice as two versions leaves
+// the check with no one view of the map.
 void NoteRead(SeenInputs& inputs, const std::wstring& path, const InputIdentity& now) {
     std::map<std::string, FileStamp>& read = inputs.read[path];
-    std::map<std::string, FileStamp> files = now.sides;
-    files.emplace(std::string(), now.file);  // the map itself
-    for (const auto& file : files) {
+    for (const auto& file : FilesRead(now)) {
         const auto was = read.emplace(file.first, file.second);
         if (was.second || inputs.shifted.count(path) > 0) continue;
         if (!SameFile(was.first->second, file.second) || !SameContents(was.first->second, file.second))
@@ -111,7 +118,6 @@ void NoteRead(SeenInputs& inputs, const std::wstring& path, const InputIdentity&
 CInputCheckScope::CInputCheckScope() {
     std::lock_guard<std::mutex> hold(Seen().lock);
     Seen().seen.clear();
-    Seen().read.clear();
     Seen().shifted.clear();
     if (Seen().checking + Seen().running == 0) Seen().serial = ++Seen().begun;
     ++Seen().checking;
@@ -121,6 +127,11 @@ CInputCheckScope::~CInputCheckScope() {
     std::lock_guard<std::mutex> hold(Seen().lock);
     --Seen().checking;
     if (Seen().checking + Seen().running == 0) Seen().serial = 0;
+    if (Seen().checking > 0) return;
+    // A check made again starts from what this one saw last.
+    Seen().read.clear();
+    for (const auto& seen : Seen().seen)
+        if (seen.first.second) Seen().read[seen.first.first] = FilesRead(seen.second);
 }
 
 CInputRunScope::CInputRunScope() {
@@ -149,6 +160,12 @@ std::wstring HoldToSeen(const std::wstring& path, const InputIdentity& now) {
         if (now.grid) NoteRead(inputs, path, now);
         return std::wstring();
     }
+    if (inputs.running == 0 && now.grid) {
+        // A map read for its layer (a batch line, the layer dialog) gives the
+        // layer the values the check then holds it to.
+        inputs.read[path] = FilesRead(now);
+        inputs.shifted.erase(path);
+    }
     const auto found = inputs.seen.find(key);
     if (inputs.running == 0 || found == inputs.seen.end()) return std::wstring();
     const InputIdentity& then = found->second;
@@ -157,7 +174,7 @@ std::wstring HoldToSeen(const std::wstring& path, const InputIdentity& now) {
     if (now.grid) {
         const auto shifted = inputs.shifted.find(path);
         if (shifted != inputs.shifted.end())
-            return L"it changed while the model was checked (" + shifted->second + L")" + again;
+            return L"it changed while the model was read and checked (" + shifted->second + L")" + again;
         const std::wstring sides = SidesChanged(then, now);
         if (!sides.empty()) return changed + L" (" + sides + L")" + again;
         if (SameGrid(then, now)) return std::wstring();
