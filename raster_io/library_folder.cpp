@@ -49,6 +49,7 @@ struct Loan {
     int file = -1;
     std::filesystem::path shown;
     std::shared_ptr<const FolderNames> names;  // taken when a name first missed
+    bool unkept = false;                       // no listing was kept when first asked
     std::map<std::string, vlm::FileStamp> sides;
     std::wstring refused;
 };
@@ -139,9 +140,9 @@ const int64_t kSettledNs = 2000000000;
 // The names in the folder of |loan|, listed once for the loan, once for the
 // check or run under way, and between them once for as long as a folder
 // that had settled when it was listed does not change; nothing when it
-// cannot be listed.
-std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan) {
-    if (loan.names) return loan.names;
+// cannot be listed, or when no listing is at hand and |may_list| is false.
+std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan, bool may_list) {
+    if (loan.names || (loan.unkept && !may_list)) return loan.names;
     const uint64_t serial = vlm::InputScopeSerial();
     if (serial != loans.serial) {
         loans.listings.clear();
@@ -155,6 +156,10 @@ std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan)
     } else if (changed >= 0) {
         const auto listed = loans.settled.find(key);
         if (listed != loans.settled.end() && listed->second->changed == changed) return loan.names = listed->second;
+    }
+    if (!may_list) {
+        loan.unkept = true;  // asked once: the names tried come first from now on
+        return nullptr;
     }
     auto names = std::make_shared<FolderNames>();
     names->changed = changed;
@@ -177,15 +182,22 @@ std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan)
 // tries are looked for first; the listing only where they all miss. Empty
 // when no entry has the name.
 std::string Entry(Loans& loans, int folder, Loan& loan, const std::string& leaf) {
+    struct stat st {};
+    if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return leaf;
+    // A listing at hand answers at once; else the names GDAL tries.
+    std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan, false);
+    if (names) {
+        const auto found = names->by_lower.find(Lower(leaf));
+        return found == names->by_lower.end() ? std::string() : found->second;
+    }
     const std::vector<std::string> tried = NamesTried(leaf);
-    for (size_t i = 0; i < tried.size(); ++i) {
+    for (size_t i = 1; i < tried.size(); ++i) {
         if (std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(i), tried[i]) !=
             tried.begin() + static_cast<std::ptrdiff_t>(i))
             continue;
-        struct stat st {};
         if (::fstatat(folder, tried[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return tried[i];
     }
-    const std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan);
+    names = NamesOf(loans, folder, loan, true);
     const auto found = names->by_lower.find(Lower(leaf));
     return found == names->by_lower.end() ? std::string() : found->second;
 }
