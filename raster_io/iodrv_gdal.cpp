@@ -84,6 +84,29 @@ vlm::InputIdentity GridIdentity(GDALDatasetH ds) {
     return grid;
 }
 
+// The formats whose cells may lie in a file the map's own header names (an
+// Imagine map's spill file), which GDAL opens only at the first read of a
+// cell.
+const char* const kCellsInNamedFile[] = {"HFA"};
+
+// Has GDAL open the files that hold the map's cells, by reading one cell,
+// so that they are among the files noted as read with the map (and judged
+// as side files) before the map is held to the check; any failure is left
+// for the read of the cells to report.
+void ReachCellFiles(GDALDatasetH ds) {
+    GDALDriverH driver = GDALGetDatasetDriver(ds);
+    const char* name = driver ? GDALGetDriverShortName(driver) : nullptr;
+    if (name == nullptr || GDALGetRasterCount(ds) < 1 || GDALGetRasterXSize(ds) < 1 || GDALGetRasterYSize(ds) < 1)
+        return;
+    if (std::none_of(std::begin(kCellsInNamedFile), std::end(kCellsInNamedFile),
+                     [name](const char* format) { return std::string(format) == name; }))
+        return;
+    const QuietGDALErrors quiet;
+    double cell = 0.0;
+    if (GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, 1, 1, &cell, 1, 1, GDT_Float64, 0, 0) != CE_None)
+        CPLErrorReset();
+}
+
 // Opens the file with the one GDAL format driver named, never with whichever
 // driver recognises the bytes: a virtual-raster text would otherwise make
 // GDAL read any file it names, or send requests to the addresses it holds.
@@ -114,6 +137,7 @@ OpenDataset OpenWithDrivers(const std::wstring& path, const char* const* allowed
         opened.refusal = opened.file->SideRefused();
         return opened;
     }
+    ReachCellFiles(opened.get());
     opened.refusal = opened.file->Changed(GridIdentity(opened.get()));
     if (!opened.refusal.empty()) opened.handle.reset();
     return opened;

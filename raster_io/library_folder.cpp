@@ -5,14 +5,20 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
-#include <cpl_string.h>
 #include <cpl_vsi.h>
 
 #include "vlm_core/fdchores.h"
@@ -30,13 +36,20 @@ namespace {
 // reached through it: no folder below, no name out of it.
 const char kPrefix[] = "/vsivlmwalked/";
 
+// A folder's entries by their name in small letters, the first in the
+// listing's order for each, as GDAL matches a name to a listing.
+struct FolderNames {
+    std::unordered_map<std::string, std::string> by_lower;
+    int64_t changed = -1;  // the folder's last change when listed (see LastChange)
+};
+
 // A folder lent to GDAL, and what GDAL read through it.
 struct Loan {
     std::string leaf;
     int file = -1;
     std::filesystem::path shown;
-    std::vector<std::string> listing;
-    bool listed = false;
+    std::shared_ptr<const FolderNames> names;  // taken when a name first missed
+    bool unkept = false;                       // no listing was kept when first asked
     std::map<std::string, vlm::FileStamp> sides;
     std::wstring refused;
 };
@@ -44,6 +57,12 @@ struct Loan {
 struct Loans {
     std::mutex lock;
     std::map<int, Loan> lent;  // by the folder's descriptor
+    // The listings taken during the check or run under way (see
+    // vlm::InputScopeSerial), by folder: a batch of thousands of maps in one
+    // folder lists it once for the check and once for the run.
+    uint64_t serial = 0;
+    std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const FolderNames>> listings;
+    std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const FolderNames>> settled;
 };
 
 Loans& Loaned() {
@@ -67,6 +86,122 @@ bool Split(const char* name, int& folder, std::string& leaf) {
     return true;
 }
 
+std::string Lower(std::string name) {
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return name;
+}
+
+std::string Upper(std::string name) {
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return name;
+}
+
+// The names GDAL's own open tries for a side file where it has no listing:
+// as given, with the extension in small and in capital letters, and the
+// whole name in capital and in small letters.
+std::vector<std::string> NamesTried(const std::string& leaf) {
+    std::vector<std::string> tried{leaf};
+    const size_t dot = leaf.rfind('.');
+    if (dot != std::string::npos && dot + 1 < leaf.size()) {
+        const std::string stem = leaf.substr(0, dot + 1);
+        tried.push_back(stem + Lower(leaf.substr(dot + 1)));
+        tried.push_back(stem + Upper(leaf.substr(dot + 1)));
+    }
+    tried.push_back(Upper(leaf));
+    tried.push_back(Lower(leaf));
+    return tried;
+}
+
+// When the folder last changed (its entries: the later of its modification
+// and change times, in nanoseconds), read fresh from the disk, never from an
+// attribute cache a network disk may keep stale; -1 when it cannot be read.
+int64_t LastChange(int folder, std::pair<dev_t, ino_t>& key) {
+    struct statx stx {};
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_INO | STATX_MTIME | STATX_CTIME, &stx) != 0)
+        return -1;
+    key = {static_cast<dev_t>(makedev(stx.stx_dev_major, stx.stx_dev_minor)), static_cast<ino_t>(stx.stx_ino)};
+    const auto ns = [](const struct statx_timestamp& t) {
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+    };
+    return std::max(ns(stx.stx_mtime), ns(stx.stx_ctime));
+}
+
+int64_t Now() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + static_cast<int64_t>(now.tv_nsec);
+}
+
+// A folder's time stamps are coarse (a clock tick, seconds on some disks): a
+// listing taken less than this after the folder's last change may miss a
+// change of the same stamp, and is not kept beyond the loan.
+const int64_t kSettledNs = 2000000000;
+
+// The names in the folder of |loan|, listed once for the loan, once for the
+// check or run under way, and between them once for as long as a folder
+// that had settled when it was listed does not change; nothing when it
+// cannot be listed, or when no listing is at hand and |may_list| is false.
+std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan, bool may_list) {
+    if (loan.names || (loan.unkept && !may_list)) return loan.names;
+    const uint64_t serial = vlm::InputScopeSerial();
+    if (serial != loans.serial) {
+        loans.listings.clear();
+        loans.serial = serial;
+    }
+    std::pair<dev_t, ino_t> key;
+    const int64_t changed = LastChange(folder, key);
+    if (changed >= 0 && serial != 0) {
+        const auto listed = loans.listings.find(key);
+        if (listed != loans.listings.end()) return loan.names = listed->second;
+    } else if (changed >= 0) {
+        const auto listed = loans.settled.find(key);
+        if (listed != loans.settled.end() && listed->second->changed == changed) return loan.names = listed->second;
+    }
+    if (!may_list) {
+        loan.unkept = true;  // asked once: the names tried come first from now on
+        return nullptr;
+    }
+    auto names = std::make_shared<FolderNames>();
+    names->changed = changed;
+    const int64_t listed_at = Now();
+    std::vector<std::string> listing;
+    if (vlm::ListFolder(folder, listing))
+        for (const std::string& entry : listing) names->by_lower.emplace(Lower(entry), entry);
+    if (changed >= 0 && serial != 0) {
+        loans.listings[key] = names;
+    } else if (changed >= 0 && listed_at - changed > kSettledNs) {
+        // A batch may name maps in any number of folders: the kept listings stay few.
+        if (loans.settled.size() >= 64) loans.settled.clear();
+        loans.settled[key] = names;
+    }
+    return loan.names = names;
+}
+
+// The entry of the folder GDAL is given for |leaf|, as GDAL finds a side
+// file in a folder it lists: in any letter case. The names GDAL itself
+// tries are looked for first; the listing only where they all miss. Empty
+// when no entry has the name.
+std::string Entry(Loans& loans, int folder, Loan& loan, const std::string& leaf) {
+    struct stat st {};
+    if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return leaf;
+    // A listing at hand answers at once; else the names GDAL tries.
+    std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan, false);
+    if (names) {
+        const auto found = names->by_lower.find(Lower(leaf));
+        return found == names->by_lower.end() ? std::string() : found->second;
+    }
+    const std::vector<std::string> tried = NamesTried(leaf);
+    for (size_t i = 1; i < tried.size(); ++i) {
+        if (std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(i), tried[i]) !=
+            tried.begin() + static_cast<std::ptrdiff_t>(i))
+            continue;
+        if (::fstatat(folder, tried[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return tried[i];
+    }
+    names = NamesOf(loans, folder, loan, true);
+    const auto found = names->by_lower.find(Lower(leaf));
+    return found == names->by_lower.end() ? std::string() : found->second;
+}
+
 // A descriptor for the name: a copy of the checked file's own for the map's
 // leaf, else the side file beside it, noted as read (or as refused). -1
 // (errno set) when the name is not a regular file GDAL may read.
@@ -86,11 +221,17 @@ int OpenThrough(const char* name) {
     }
     Loan& loan = found->second;
     if (loan.leaf == leaf) return ::fcntl(loan.file, F_DUPFD_CLOEXEC, 0);
+    const std::string entry = Entry(loans, folder, loan, leaf);
+    if (entry.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (entry == loan.leaf) return ::fcntl(loan.file, F_DUPFD_CLOEXEC, 0);
     struct stat st {};
     std::wstring why;
-    const int fd = CLibraryFolder::OpenBeside(folder, leaf, loan.shown, st, why);
+    const int fd = CLibraryFolder::OpenBeside(folder, entry, loan.shown, st, why);
     if (fd >= 0) {
-        loan.sides[leaf] = vlm::StampOf(st);
+        loan.sides[entry] = vlm::StampOf(st);
         return fd;
     }
     const int err = errno;
@@ -100,7 +241,7 @@ int OpenThrough(const char* name) {
     const bool doubted = err == EPERM;
     if (doubted && loan.refused.empty())
         loan.refused = vlm::wfmt(L"GDAL reads the file %s with it, and %s",
-                                 vlm::EscapeControls(vlm::FromPath(loan.shown / leaf)), why);
+                                 vlm::EscapeControls(vlm::FromPath(loan.shown / entry)), why);
     errno = doubted ? EACCES : err;
     return -1;
 }
@@ -124,18 +265,6 @@ int Stat(void*, const char* name, VSIStatBufL* buf, int) {
     const int got = ::fstat64(fd, buf);
     ::close(fd);
     return got;
-}
-
-char** ReadDir(void*, const char* name, int) {
-    int folder = -1;
-    std::string leaf;
-    if (!Split(name, folder, leaf) || !leaf.empty()) return nullptr;
-    std::lock_guard<std::mutex> hold(Loaned().lock);
-    const auto found = Loaned().lent.find(folder);
-    if (found == Loaned().lent.end() || !found->second.listed) return nullptr;
-    CPLStringList names;
-    for (const std::string& entry : found->second.listing) names.AddString(entry.c_str());
-    return names.StealList();
 }
 
 void* Open(void*, const char* name, const char* access) {
@@ -195,7 +324,6 @@ void Install() {
     std::call_once(once, [] {
         VSIFilesystemPluginCallbacksStruct* callbacks = VSIAllocFilesystemPluginCallbacksStruct();
         callbacks->stat = Stat;
-        callbacks->read_dir = ReadDir;
         callbacks->open = Open;
         callbacks->tell = Tell;
         callbacks->seek = Seek;
@@ -204,10 +332,11 @@ void Install() {
         callbacks->close = Close;
         VSIInstallPluginHandler(kPrefix, callbacks);
         VSIFreeFilesystemPluginCallbacksStruct(callbacks);
-        // GDAL matches side files to the folder's listing in any letter case
-        // (a "dem.HDR" beside "dem.bil"), as its own open of a map does; the
-        // listing is the walked folder's, taken when it is lent.
-        VSISetPathSpecificOption(kPrefix, "GDAL_DISABLE_READDIR_ON_OPEN", "NO");
+        // GDAL would list the folder at every opening, and past 1 000
+        // entries find a side file only by the few names it tries: here it
+        // is given no listing, and each name it asks for is matched in any
+        // letter case (see Entry), as its open in a small folder matches.
+        VSISetPathSpecificOption(kPrefix, "GDAL_DISABLE_READDIR_ON_OPEN", "YES");
     });
 }
 
@@ -271,7 +400,6 @@ void CLibraryFolder::Lend(int folderFd, const std::string& leaf, int fileFd, con
     loan.leaf = leaf;
     loan.file = fileFd;
     loan.shown = shown;
-    loan.listed = vlm::ListFolder(folderFd, loan.listing);
     {
         std::lock_guard<std::mutex> hold(Loaned().lock);
         Loaned().lent[folderFd] = std::move(loan);
@@ -302,10 +430,12 @@ std::wstring CLibraryFolder::SideRefused() const {
     return found == Loaned().lent.end() ? std::wstring() : found->second.refused;
 }
 
-std::vector<std::string> CLibraryFolder::Listing() const {
-    std::lock_guard<std::mutex> hold(Loaned().lock);
-    const auto found = Loaned().lent.find(m_Folder);
-    return found == Loaned().lent.end() ? std::vector<std::string>() : found->second.listing;
+std::string CLibraryFolder::EntryFor(const std::string& leaf) const {
+    if (leaf.empty() || leaf.find('/') != std::string::npos || leaf == "." || leaf == "..") return std::string();
+    Loans& loans = Loaned();
+    std::lock_guard<std::mutex> hold(loans.lock);
+    const auto found = loans.lent.find(m_Folder);
+    return found == loans.lent.end() ? std::string() : Entry(loans, m_Folder, found->second, leaf);
 }
 
 bool CLibraryFolder::ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes) const {

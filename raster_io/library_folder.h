@@ -42,9 +42,9 @@ public:
     // Why the first side file GDAL was refused was not read, as a clause
     // naming it; empty when none was.
     std::wstring SideRefused() const;
-    // The names in the folder as GDAL is given them (none when it cannot be
-    // listed); GDAL matches a side file's name to them in any letter case.
-    std::vector<std::string> Listing() const;
+    // The entry GDAL is given for the side file |leaf|: the one of that name
+    // in any letter case, as GDAL finds side files; empty when none is.
+    std::string EntryFor(const std::string& leaf) const;
     // The whole side file |leaf| (at most |max_bytes|), read as GDAL reads
     // one, and noted as read; false when it cannot be read.
     bool ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes) const;

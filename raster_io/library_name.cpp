@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -166,18 +165,11 @@ std::wstring CLibraryFile::BesideProblem(const std::string& leaf) const {
 }
 
 std::vector<std::string> CLibraryFile::BesideNamed(const std::vector<std::string>& names) const {
-    // As GDAL matches a side file's name to the folder's listing: in any letter case.
-    const auto same = [](const std::string& a, const std::string& b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-               });
-    };
     std::vector<std::string> found;
-    const std::vector<std::string> listing = m_Folder.Listing();
-    for (const std::string& name : names)
-        for (const std::string& entry : listing)
-            if (same(entry, name) && std::find(found.begin(), found.end(), entry) == found.end())
-                found.push_back(entry);
+    for (const std::string& name : names) {
+        const std::string entry = m_Folder.EntryFor(name);
+        if (!entry.empty() && std::find(found.begin(), found.end(), entry) == found.end()) found.push_back(entry);
+    }
     return found;
 }
 

@@ -5,12 +5,16 @@
 // what GDAL reads beside a map is judged, found and held to the check alike.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -398,6 +402,27 @@ void WriteBil(const fs::path& grid, const fs::path& header, const char* order = 
                                         "SIGNEDINT\nULXMAP 500015\nULYMAP 3999985\nXDIM 30\nYDIM 30\n");
 }
 
+// An Imagine map of the same 40 x 50 cells whose cells lie in its spill
+// file beside it ("<stem>.ige"), as large Imagine maps keep them.
+void WriteSpilled(const fs::path& img) {
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("HFA");
+    ASSERT_NE(driver, nullptr);
+    const char* const options[] = {"USE_SPILL=YES", nullptr};
+    GDALDatasetH ds = GDALCreate(driver, img.c_str(), 50, 40, 1, GDT_Int16, const_cast<char**>(options));
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    std::vector<int16_t> cells(40 * 50);
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 50; ++c) cells[static_cast<size_t>(r) * 50 + c] = static_cast<int16_t>(1 + (r / 7 + c / 9) % 3);
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 50, 40, cells.data(), 50, 40, GDT_Int16, 0, 0),
+              CE_None);
+    GDALClose(ds);
+    fs::path spill = img;
+    ASSERT_TRUE(fs::is_regular_file(spill.replace_extension(".ige"))) << spill;
+}
+
 // Gives |path| to the other user, as if he had made it.
 void GiveAway(const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path; }
 
@@ -412,6 +437,7 @@ TEST_F(InputRoadTest, AnotherUsersSideFileRefusesTheMapBeforeTheRun) {
     Folder(sticky, fs::perms::all | fs::perms::sticky_bit);
     WriteGrid(sticky / "land.tif", 40, 50);
     WriteBil(sticky / "g.bil", sticky / "g.hdr");
+    WriteSpilled(sticky / "e.img");
     const fs::path model = SaveModel({sticky / "land.tif"}, m_Dir / "base" / "base.vds");
     struct Case {
         const char* what;
@@ -427,6 +453,7 @@ TEST_F(InputRoadTest, AnotherUsersSideFileRefusesTheMapBeforeTheRun) {
          "<PAMDataset><PAMRasterBand band=\"1\"><NoDataValue>1</NoDataValue></PAMRasterBand></PAMDataset>\n",
          false},
         {"EHdr header", "g.bil, x, 999, x, x, 1, x, IDF_EHDR", "g.hdr", nullptr, true},
+        {"Imagine spill file", "e.img, x, 999, x, x, 1, x, IDF_EIMG", "e.ige", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -594,4 +621,189 @@ TEST_F(InputRoadTest, AHeaderRewrittenAfterTheCheckIsRefused) {
                         "checked (its header g.hdr changed)"))
         << ran.out;
     EXPECT_FALSE(ran.Has("bytes, now")) << ran.out;
+}
+
+namespace {
+
+// The landscape line of the results under |folder|, by column name.
+std::map<std::string, std::string> LandValues(const fs::path& folder) {
+    std::map<std::string, std::string> values;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().extension() != ".land") continue;
+        std::istringstream lines(vlmtest::ReadFileBytes(e.path()));
+        std::string head, row, name, value;
+        std::getline(lines, head);
+        std::getline(lines, row);
+        std::istringstream h(head), r(row);
+        const auto trim = [](std::string s) {
+            s.erase(0, s.find_first_not_of(' '));
+            s.erase(s.find_last_not_of(" \r") + 1);
+            return s;
+        };
+        while (std::getline(h, name, ',') && std::getline(r, value, ',')) values[trim(name)] = trim(value);
+    }
+    return values;
+}
+
+}  // namespace
+
+// A header whose name differs from the grid's in letter case is found
+// however many entries the folder holds beside it (GDAL itself lists no
+// folder past 1 000 entries and then tries a few names only), and whatever
+// its mix of letter cases.
+TEST_F(InputRoadTest, AHeaderInAnotherLetterCaseIsFoundWhateverTheFolderHolds) {
+    const fs::path maps = m_Dir / "crowded";
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    struct Case {
+        int others;  // entries beside the grid and its header
+        const char* grid;
+        const char* header;
+        const char* line;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {1100, "dem.bil", "dem.HDR", ", x, 999, x, x, 1, x, IDF_EHDR", 0, "Results saved"},
+        {1100, "dem.bil", "Dem.hDr", ", x, 999, x, x, 1, x, IDF_EHDR", 0, "Results saved"},
+        {0, "dem.bil", "Dem.hDr", ", x, 999, x, x, 1, x, IDF_EHDR", 0, "Results saved"},
+        {1100, "dem.bil", "dem.HDR", ", 30, 999, 40, 50, 1, 0, IDF_8BIT", 5,
+         "states the cell type Int16, of 2 bytes a cell"},
+        {1100, "LC.RAW", "lc.Hdr", ", 30, 999, 40, 50, 1, 0, IDF_8BIT", 5,
+         "states the cell type Int16, of 2 bytes a cell"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.others) + " " + c.grid + " " + c.header + c.line);
+        Folder(maps, fs::perms::owner_all);
+        for (int i = 0; i < c.others; ++i) vlmtest::WriteFileBytes(maps / ("other" + std::to_string(i) + ".txt"), "");
+        WriteBil(maps / c.grid, maps / c.header);
+        const fs::path batch = m_Dir / "crowded.vbl";
+        vlmtest::WriteFileBytes(batch, U8(maps / c.grid) + c.line + "\n");
+        std::vector<std::string> args = Args(model);
+        args.insert(args.end(), {"-b", U8(batch)});
+        const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
+        EXPECT_EQ(run.code, c.code) << run.out;
+        EXPECT_TRUE(run.Has(c.said)) << run.out;
+        if (c.code == 0) {
+            // 40 x 50 cells of 30 m; the classes lie in blocks of 7 x 9 cells,
+            // one class along each of the 11 diagonals of blocks, which touch
+            // at their corners.
+            std::map<std::string, std::string> land = LandValues(m_Dir / "res");
+            EXPECT_EQ(land["TA"], "180.0000");
+            EXPECT_EQ(land["NP"], "11.0000");
+        }
+        fs::remove_all(maps);
+        for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+    }
+}
+
+// The spill file that holds an Imagine map's cells is rewritten in place
+// while the run stands at its first look at the map (the check passed), its
+// size and modification time kept: the run refuses the map, naming the
+// file, instead of analysing other cells than the check saw.
+TEST_F(InputRoadTest, ASpillFileRewrittenAfterTheCheckIsRefused) {
+    const fs::path in = m_Dir / "spilled";
+    fs::create_directories(in);
+    WriteSpilled(in / "e.img");
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    const fs::path batch = m_Dir / "e.vbl";
+    vlmtest::WriteFileBytes(batch, U8(m_Dir / "base" / "base.tif") + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" +
+                                       U8(in / "e.img") + ", x, 999, x, x, 1, x, IDF_EIMG\n");
+    std::vector<std::string> args = {"-k", "5", "120", VLM_CMD_PATH};
+    for (const std::string& a : Args(model)) args.push_back(a);
+    args.insert(args.end(), {"-b", U8(batch)});
+    const std::string analysing = "Analyzing file: " + U8(in / "e.img");
+    int runs = 0;
+    const auto stop = [&](int skip) {
+        const fs::path scratch = m_Dir / ("epause " + std::to_string(++runs));
+        return std::make_unique<vlmtest::PausedRun>(PAUSE_AT_CALL_PATH, "/usr/bin/timeout", args, scratch,
+                                                    vlmtest::PauseStop{"stat,openat", "e.img", "after", skip});
+    };
+    // The first look at the map once the run has said it analyses it.
+    const auto past = [&](int skip) {
+        const fs::path scratch = m_Dir / ("epause " + std::to_string(runs + 1));
+        const auto run = stop(skip);
+        return !run->Reached() || vlmtest::ReadFileBytes(scratch / "stdout.txt").find(analysing) != std::string::npos;
+    };
+    int lo = 0, hi = 1024;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (past(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const auto run = stop(lo);
+    ASSERT_TRUE(run->Reached());
+    const fs::path spill = in / "e.ige";
+    struct stat was {};
+    ASSERT_EQ(::stat(spill.c_str(), &was), 0);
+    // Class 2 becomes class 1 in the cells, which lie at the file's end.
+    std::string cells = vlmtest::ReadFileBytes(spill);
+    for (size_t i = cells.size() > 2 * 64 * 64 ? cells.size() - 2 * 64 * 64 : 0; i < cells.size(); i += 2)
+        if (cells[i] == 2 && cells[i + 1] == 0) cells[i] = 1;
+    ASSERT_NE(cells, vlmtest::ReadFileBytes(spill));
+    {
+        std::fstream out(spill, std::ios::in | std::ios::out | std::ios::binary);
+        out.write(cells.data(), static_cast<std::streamsize>(cells.size()));
+    }
+    const struct timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, spill.c_str(), times, 0), 0);
+    const vlmtest::ProgramRun ran = run->Finish();
+    EXPECT_EQ(ran.code, 5) << ran.out;
+    EXPECT_TRUE(ran.Has("The file \"" + U8(in / "e.img") + "\" was not read: it changed after the model was "
+                        "checked (its side file e.ige changed)"))
+        << ran.out;
+}
+
+// The header of a raw grid turns its 30 m cells into 60 m ones at each of
+// the check's looks at it in turn: the run is refused as changed, or its
+// results, its patch-id raster and the check all saw one header (never an
+// area of 30 m cells beside an id raster of 60 m ones).
+TEST_F(InputRoadTest, AHeaderChangedDuringTheCheckGivesOneViewOrARefusal) {
+    const fs::path in = m_Dir / "during";
+    fs::create_directories(in);
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    const fs::path batch = m_Dir / "during.vbl";
+    vlmtest::WriteFileBytes(batch, U8(in / "g.bil") + ", x, 999, x, x, 1, x, IDF_EHDR\n");
+    std::vector<std::string> args = {"-k", "5", "120", VLM_CMD_PATH};
+    for (const std::string& a : Args(model)) args.push_back(a);
+    args.insert(args.end(), {"-b", U8(batch)});
+    const std::string analysing = "Analyzing file: " + U8(in / "g.bil");
+    int refused = 0, ran_whole = 0;
+    for (int skip = 0; skip < 64; ++skip) {
+        SCOPED_TRACE("at look " + std::to_string(skip));
+        WriteBil(in / "g.bil", in / "g.hdr");
+        fs::remove(in / "g_id8.bil");
+        const fs::path scratch = m_Dir / ("dpause " + std::to_string(skip));
+        vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, "/usr/bin/timeout", args, scratch,
+                               vlmtest::PauseStop{"stat,openat", "g.hdr", "after", skip});
+        const bool reached = run.Reached();
+        const std::string said = vlmtest::ReadFileBytes(scratch / "stdout.txt");
+        const bool checked = said.find(analysing) != std::string::npos;
+        if (reached) {
+            std::string header = vlmtest::ReadFileBytes(in / "g.hdr");
+            for (const char* key : {"XDIM 30", "YDIM 30"}) header.replace(header.find(key) + 5, 2, "60");
+            vlmtest::WriteFileBytes(in / "g.hdr", header);
+        }
+        const vlmtest::ProgramRun& ran = run.Finish();
+        if (ran.code == 5 && ran.Has("changed")) {
+            ++refused;
+        } else {
+            ASSERT_EQ(ran.code, 0) << ran.out;
+            ++ran_whole;
+            // 2 000 cells: 180 ha of 30 m cells, 720 ha of 60 m ones.
+            const std::string area = LandValues(m_Dir / "res")["TA"];
+            GDALDatasetH ids = GDALOpen((in / "g_id8.bil").c_str(), GA_ReadOnly);
+            ASSERT_NE(ids, nullptr) << ran.out;
+            double gt[6] = {0, 0, 0, 0, 0, 0};
+            GDALGetGeoTransform(ids, gt);
+            GDALClose(ids);
+            EXPECT_TRUE((area == "180.0000" && gt[1] == 30.0) || (area == "720.0000" && gt[1] == 60.0))
+                << "TA " << area << ", id raster cells of " << gt[1] << " m\n"
+                << ran.out;
+        }
+        for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+        if (!reached || checked) break;
+    }
+    EXPECT_GT(refused + ran_whole, 1);
 }

@@ -36,7 +36,13 @@ struct SeenInputs {
     std::mutex lock;
     int checking = 0;
     int running = 0;
+    uint64_t serial = 0;  // of the outermost scope alive
+    uint64_t begun = 0;
     std::map<std::pair<std::wstring, bool>, InputIdentity> seen;
+    // For a map, every file the check's openings read, as first read, and
+    // what changed between two of them: the check saw two versions of it.
+    std::map<std::wstring, std::map<std::string, FileStamp>> read;
+    std::map<std::wstring, std::wstring> shifted;
 };
 
 SeenInputs& Seen() {
@@ -84,27 +90,65 @@ std::wstring SidesChanged(const InputIdentity& then, const InputIdentity& now) {
     return std::wstring();
 }
 
+// The files an opening of a map read: the map itself (by an empty name)
+// and its side files.
+std::map<std::string, FileStamp> FilesRead(const InputIdentity& now) {
+    std::map<std::string, FileStamp> files = now.sides;
+    files.emplace(std::string(), now.file);
+    return files;
+}
+
+// Notes the files an opening of a map during the check read beside those
+// that earlier openings read, since the map was last read for its layer
+// (each format reads its own set): a file read twice as two versions leaves
+// the check with no one view of the map.
+void NoteRead(SeenInputs& inputs, const std::wstring& path, const InputIdentity& now) {
+    std::map<std::string, FileStamp>& read = inputs.read[path];
+    for (const auto& file : FilesRead(now)) {
+        const auto was = read.emplace(file.first, file.second);
+        if (was.second || inputs.shifted.count(path) > 0) continue;
+        if (!SameFile(was.first->second, file.second) || !SameContents(was.first->second, file.second))
+            inputs.shifted[path] = file.first.empty() ? std::wstring(L"its contents changed")
+                                                      : SideName(file.first) + L" changed";
+    }
+}
+
 }  // namespace
 
 CInputCheckScope::CInputCheckScope() {
     std::lock_guard<std::mutex> hold(Seen().lock);
     Seen().seen.clear();
+    Seen().shifted.clear();
+    if (Seen().checking + Seen().running == 0) Seen().serial = ++Seen().begun;
     ++Seen().checking;
 }
 
 CInputCheckScope::~CInputCheckScope() {
     std::lock_guard<std::mutex> hold(Seen().lock);
     --Seen().checking;
+    if (Seen().checking + Seen().running == 0) Seen().serial = 0;
+    if (Seen().checking > 0) return;
+    // A check made again starts from what this one saw last.
+    Seen().read.clear();
+    for (const auto& seen : Seen().seen)
+        if (seen.first.second) Seen().read[seen.first.first] = FilesRead(seen.second);
 }
 
 CInputRunScope::CInputRunScope() {
     std::lock_guard<std::mutex> hold(Seen().lock);
+    if (Seen().checking + Seen().running == 0) Seen().serial = ++Seen().begun;
     ++Seen().running;
 }
 
 CInputRunScope::~CInputRunScope() {
     std::lock_guard<std::mutex> hold(Seen().lock);
     --Seen().running;
+    if (Seen().checking + Seen().running == 0) Seen().serial = 0;
+}
+
+uint64_t InputScopeSerial() {
+    std::lock_guard<std::mutex> hold(Seen().lock);
+    return Seen().serial;
 }
 
 std::wstring HoldToSeen(const std::wstring& path, const InputIdentity& now) {
@@ -113,7 +157,14 @@ std::wstring HoldToSeen(const std::wstring& path, const InputIdentity& now) {
     const auto key = std::make_pair(path, now.grid);
     if (inputs.checking > 0) {
         inputs.seen[key] = now;
+        if (now.grid) NoteRead(inputs, path, now);
         return std::wstring();
+    }
+    if (inputs.running == 0 && now.grid) {
+        // A map read for its layer (a batch line, the layer dialog) gives the
+        // layer the values the check then holds it to.
+        inputs.read[path] = FilesRead(now);
+        inputs.shifted.erase(path);
     }
     const auto found = inputs.seen.find(key);
     if (inputs.running == 0 || found == inputs.seen.end()) return std::wstring();
@@ -121,6 +172,9 @@ std::wstring HoldToSeen(const std::wstring& path, const InputIdentity& now) {
     const std::wstring again = L"; check the model and run it again";
     const std::wstring changed = L"it changed after the model was checked";
     if (now.grid) {
+        const auto shifted = inputs.shifted.find(path);
+        if (shifted != inputs.shifted.end())
+            return L"it changed while the model was read and checked (" + shifted->second + L")" + again;
         const std::wstring sides = SidesChanged(then, now);
         if (!sides.empty()) return changed + L" (" + sides + L")" + again;
         if (SameGrid(then, now)) return std::wstring();

@@ -65,6 +65,10 @@ public:
     CInputRunScope& operator=(const CInputRunScope&) = delete;
 };
 
+// The check or run under way, a number of its own for each one begun
+// (nested ones share the outer one's); 0 while none is.
+uint64_t InputScopeSerial();
+
 // Notes |now| for |path| while a check runs; while a run runs, the reason
 // (a clause) when it differs from what the check saw, else empty.
 std::wstring HoldToSeen(const std::wstring& path, const InputIdentity& now);
