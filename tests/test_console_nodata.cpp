@@ -316,7 +316,7 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntend
     }
     const vlmtest::ProgramRun r = RunLine("pcraster", U8(map) + ", x, 999, x, x, 1, 0, IDF_PCRaster");
     EXPECT_NE(r.code, 0) << r.out;
-    const std::string command = "gdal_translate -a_nodata 0 <file> \"<folder of yours>/zero.tif\"";
+    const std::string command = "gdal_translate -a_nodata 0 \"" + U8(map) + "\" \"<folder of yours>/zero.tif\"";
     EXPECT_TRUE(r.Has("field 7 (no-data value) holds \"0\", but the band declares the no-data value ")) << r.out;
     EXPECT_TRUE(r.Has("; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its "
                       "own, so x would read the cells of 0, the map's outside, as a class: to have them read as "

@@ -53,4 +53,9 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
 std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std::wstring& given,
                                   const std::wstring& otherwise);
 
+// Whether neither the band's own no-data value nor |given| (either sign) is
+// held by any cell of the record's band: the layer then reads the same cells,
+// none as no-data, whichever of the two it takes.
+bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given);
+
 }  // namespace vlm

@@ -63,16 +63,7 @@ int32_t WholeOrZero(double value) {
     return static_cast<int32_t>(value);
 }
 
-// The driver of the layer's type, as the session's input palette holds it.
-vlm_io::spIODrv LayerDriver(const ILayer_INFO<int32_t>& layer) {
-    std::shared_ptr<ISession> session = get_Session();
-    auto palette = session ? session->get_IOServices()->get_InputPaletteINT32() : nullptr;
-    for (int32_t i = palette ? palette->get_IdxBegin() : 0; palette && i < palette->get_Count(); ++i) {
-        auto entry = palette->get_Item(i);
-        if (entry && entry->m_Driver && entry->m_Driver->get_ID() == layer.get_DriverID()) return entry->m_Driver;
-    }
-    return nullptr;
-}
+vlm_io::spIODrv LayerDriver(const ILayer_INFO<int32_t>& layer) { return DriverOfLayerType(layer.get_DriverID()); }
 
 // Whether a layer's file states its rows, columns and cell size itself: its
 // record's values then stand for nothing until the file is read, and a file
@@ -154,7 +145,7 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
         if (const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, *layer)) {
             const int32_t given = layer->get_NoDataValue();
             const std::wstring conflict = DeclaredNoDataConflict(wfmt(L"%d", given), given, *declared);
-            if (!conflict.empty())
+            if (!conflict.empty() && !NothingIsNoDataEitherWay(*layer, given))
                 return L"The no-data value of the layer " + EscapeControls(path) + L" " + conflict +
                        DeclaredNoDataAdvice(*layer, wfmt(L"%d", given),
                                             L"; give the layer the band's own in the layer dialog") + L".";
@@ -683,8 +674,7 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
         double shape_value = get_Numeric(kernel[0]);
         int32_t shape = WholeOrZero(shape_value);
         if (shape < 0 || shape > 2 || shape_value != static_cast<double>(shape)) {
-            Error(wfmt(L"The window shape of the %s must be 0 (square), 1 (round) or 2 (hexagon), not %g.", of,
-                       shape_value));
+            Error(wfmt(L"The window shape of the %s must be 0 (square) or 1 (round), not %g.", of, shape_value));
             result = false;
         } else {
             sized(kernel[1 + shape], std::wstring(kSizeWords[shape]) + L" of the " + of);
