@@ -692,10 +692,11 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
     if (has_nodata) {
         const double whole = std::trunc(nodata);
-        if (std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0) {
+        if (std::isnan(nodata) || whole != nodata || whole < -2147483648.0 || whole > 2147483647.0) {
             // The loader reads the cells that hold it as no-data. The layer's
             // own value must match no other cell: 0, or any class, would make
-            // that class no-data too.
+            // that class no-data too (a fraction cut to its whole part would
+            // take the class of that part, which GDAL reads as a class).
             info->set_NoDataValue(kNoCellNoData);
             vlm::LogAdd(vlm::lmtWarning,
                         vlm::wfmt(L"The no-data value %s of the dataset is not a 32-bit integer: cells that hold it "
@@ -850,7 +851,8 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     reader.nodata = info->get_NoDataValue();
     int has_nodata = 0;
     const double band_nodata = GDALGetRasterNoDataValue(band, &has_nodata);
-    if (has_nodata && reader.wide_band && (std::isnan(band_nodata) || !FitsInt32(std::trunc(band_nodata))))
+    if (has_nodata && reader.wide_band &&
+        (std::isnan(band_nodata) || !FitsInt32(std::trunc(band_nodata)) || std::trunc(band_nodata) != band_nodata))
         reader.wide_nodata = band_nodata;
     reader.count_nodata = !has_nodata;
 

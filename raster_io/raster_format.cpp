@@ -493,12 +493,13 @@ int64_t SignedReading(uint32_t stated, int width) {
     return static_cast<int32_t>(stated);
 }
 
-// A band's no-data value as a layer takes it: its whole part, and
-// -2147483648 for one beyond the 32-bit range.
+// A band's no-data value as a layer takes it: itself, and -2147483648 for
+// one that is no 32-bit integer (beyond the range, or with a fraction).
 int32_t LayerNoData(double nodata) {
     const double whole = std::trunc(nodata);
-    return std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0 ? std::numeric_limits<int32_t>::min()
-                                                                               : static_cast<int32_t>(whole);
+    return std::isnan(nodata) || whole != nodata || whole < -2147483648.0 || whole > 2147483647.0
+               ? std::numeric_limits<int32_t>::min()
+               : static_cast<int32_t>(whole);
 }
 
 // Calls |take| with every cell of the grid as a raw type of |width| bytes

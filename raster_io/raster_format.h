@@ -92,7 +92,7 @@ struct StatedNoData {
 std::optional<StatedNoData> HeaderNoData(const IIODrv& chosen, const LayerInfoINT32& record);
 
 // The no-data value the record's band declares, as a layer takes it
-// (-2147483648 for one beyond the 32-bit range); none when it declares none,
+// (-2147483648 for one that is no 32-bit integer); none when it declares none,
 // the file does not open, or the driver is a built-in type.
 std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfoINT32& record);
 

@@ -472,7 +472,8 @@ TEST_F(ConsoleNoData, AnUnsignedMapsAdviceProposesAValueItsCopyHoldsAndKeepsEver
 // whole 32-bit number: no cell holds it, so GDAL reads every cell as a class.
 // Field 7 naming a class beside it (3 beside -3.5, cut to -3) is refused and
 // told a value field 7 takes, never the header's own; that value followed
-// gives every class (classes 1, 2 and the frame's, 0.20 ha).
+// gives every class (classes 1, 2 and the frame's, 0.20 ha), as the ESRI
+// type reading the same grid with x does.
 TEST_F(ConsoleNoData, AHeadersNoDataThatIsNoWholeNumberIsNeverCutNorProposed) {
     struct Case {
         const char* stated;
@@ -508,6 +509,9 @@ TEST_F(ConsoleNoData, AHeadersNoDataThatIsNoWholeNumberIsNeverCutNorProposed) {
         ASSERT_TRUE(std::regex_search(r.out, proposed, std::regex("no cell holds, such as (-?[0-9]+) \\(field 7")))
             << r.out;
         ExpectAreaAndClasses(name + "_advised", head + proposed[1].str() + ", IDF_16BIT", "0.2000", "3.0000");
+        // The ESRI type reads the band as GDAL does: x takes no class with it.
+        if (!c.envi)
+            ExpectAreaAndClasses(name + "_esri", U8(grid) + ", x, 999, x, x, 1, x, IDF_EHDR", "0.2000", "3.0000");
     }
 }
 
