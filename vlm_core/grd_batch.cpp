@@ -538,7 +538,8 @@ int32_t CGrd_Batch::ReadLayers(const std::wstring& path, std::vector<spLayerInfo
         if (!conflict.empty() && NothingIsNoDataEitherWay(*info, entry.get_NoData())) conflict.clear();
         if (!conflict.empty()) {
             cannot_read(L"field 7 (no-data value) " + conflict +
-                        DeclaredNoDataAdvice(*info, entry.m_NoDataField, L"; write x there to take the band's own"));
+                        DeclaredNoDataAdvice(*info, entry.m_NoDataField, entry.get_NoData(),
+                                             L"; write x there to take the band's own"));
             continue;
         }
         // Said here, where it is known that the user wrote the 0 (the check

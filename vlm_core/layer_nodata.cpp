@@ -2,6 +2,7 @@
 
 #include "layer_nodata.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -190,10 +191,26 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
                        cells.outside, nodata, cls, free);
 }
 
-std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std::wstring& given,
+namespace {
+
+// The formats whose writers add a no-data value of their own to a copy,
+// which no cell of it holds.
+const char* const kWritersAddNoData[] = {"SAGA", "PCRaster", "BT"};
+
+bool WriterAddsNoData(const vlm_io::IIODrv& driver) {
+    const std::string format = vlm_io::GDALFormatOf(driver);
+    return std::any_of(std::begin(kWritersAddNoData), std::end(kWritersAddNoData),
+                       [&format](const char* name) { return format == name; });
+}
+
+}  // namespace
+
+std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std::wstring& given, int32_t given_value,
                                   const std::wstring& otherwise) {
     const vlm_io::spIODrv driver = DriverOfLayerType(record.get_DriverID());
     if (!driver || vlm_io::BandHoldsItsNoData(*driver, record) != false) return otherwise;
+    if (vlm_io::BandHoldsValue(*driver, record, given_value) == false)
+        return L"; no cell holds either value, so either reads no cell as no-data" + otherwise;
     const std::wstring& path = record.get_NameExternal();
     return wfmt(L"; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its own, "
                 L"so x would read the cells of %s, the map's outside, as a class: to have them read as no-data, make "
@@ -204,7 +221,7 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
 
 bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given) {
     const vlm_io::spIODrv driver = DriverOfLayerType(record.get_DriverID());
-    return driver && vlm_io::BandHoldsItsNoData(*driver, record) == false &&
+    return driver && WriterAddsNoData(*driver) && vlm_io::BandHoldsItsNoData(*driver, record) == false &&
            vlm_io::BandHoldsValue(*driver, record, given) == false;
 }
 

@@ -147,7 +147,7 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
             const std::wstring conflict = DeclaredNoDataConflict(wfmt(L"%d", given), given, *declared);
             if (!conflict.empty() && !NothingIsNoDataEitherWay(*layer, given))
                 return L"The no-data value of the layer " + EscapeControls(path) + L" " + conflict +
-                       DeclaredNoDataAdvice(*layer, wfmt(L"%d", given),
+                       DeclaredNoDataAdvice(*layer, wfmt(L"%d", given), given,
                                             L"; give the layer the band's own in the layer dialog") + L".";
         }
     }
