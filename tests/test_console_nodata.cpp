@@ -596,6 +596,8 @@ TEST_F(ConsoleNoData, AHeadersNoDataThatIsTheBackgroundIsToldWithAnotherBackgrou
 // README's own line, where the band declares a value its writer added: no
 // cell holds either, so nothing is no-data either way, and the map runs as
 // the GeoTIFF of the same cells (6 cells of classes, 14 of background, 0.20 ha).
+// A GeoTIFF whose band declares such a value is told that nothing is no-data
+// either way.
 TEST_F(ConsoleNoData, ABandsOwnNoDataAndField7ThatNoCellHoldsRunAsTheGeoTiffDoes) {
     std::vector<int> cells = kCells;
     for (int& v : cells)
@@ -641,6 +643,21 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataAndField7ThatNoCellHoldsRunAsTheGeoTiffDoes
         land.erase("LID");
         EXPECT_EQ(land, expected);
     }
+    // A GeoTIFF whose user declared 9999 there is told exactly that, and x runs.
+    const double declared = 9999.0;
+    const fs::path own = m_Dir.path() / "own.tif";
+    WriteTiff(own, cells, &declared, GDT_Int32);
+    const vlmtest::ProgramRun told = RunLine("own", U8(own) + ", x, 0, x, x, 1, 5, IDF_GeoTIFF");
+    EXPECT_EQ(told.code, 3) << told.out;
+    EXPECT_TRUE(told.Has("but the band declares the no-data value 9999; no cell holds either value, so either reads "
+                         "no cell as no-data; write x there to take the band's own"))
+        << told.out;
+    EXPECT_FALSE(told.Has("the map's outside")) << told.out;
+    const vlmtest::ProgramRun x = RunLine("own_x", U8(own) + ", x, 0, x, x, 1, x, IDF_GeoTIFF");
+    ASSERT_EQ(x.code, 0) << x.out;
+    auto land = LandValues(m_Dir.path() / "res_own_x" / "out.land");
+    land.erase("LID");
+    EXPECT_EQ(land, expected);
 }
 
 // A band that declares no no-data value, whose cells hold the value of field
