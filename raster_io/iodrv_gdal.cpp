@@ -310,7 +310,8 @@ RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, in
             // The layer reads a cell as no-data when its value or the value's
             // negation is the no-data value.
             const int32_t nodata = reader.nodata;
-            const int32_t twin = vlm::CensusAbs(nodata) == 0 ? nodata : static_cast<int32_t>(0u - static_cast<uint32_t>(nodata));
+            // Wrapping negation: 0 and -2147483648 are their own twins.
+            const int32_t twin = static_cast<int32_t>(0u - static_cast<uint32_t>(nodata));
             int64_t held = 0;
             int64_t twins = 0;
             for (int32_t c = 0; c < cols; ++c) {

@@ -529,8 +529,8 @@ int32_t CGrd_Batch::ReadLayers(const std::wstring& path, std::vector<spLayerInfo
         }
         // A band that declares its own no-data value gives it to the layer:
         // another value in field 7 would be dropped without a word.
-        // Where no cell holds either value, the layer reads the same cells
-        // whichever it takes, as a band that declares none would.
+        // Where the band's writer added a value of its own and no cell holds
+        // either, the layer reads the same cells whichever it takes.
         std::wstring conflict =
             wide || entry.m_NoDataField.empty()
                 ? std::wstring()

@@ -74,7 +74,7 @@ int32_t FreeNoDataValue(const ICensus& census) {
 
 namespace {
 
-// The first value from |from| up whose absolute value is no class of the
+// The first value from 1 up whose absolute value is no class of the
 // census (nor its no-data or background value), not above |highest|; none
 // when every one is taken.
 std::optional<int64_t> FreePositiveValue(const ICensus& census, int64_t highest) {

@@ -63,13 +63,12 @@ int32_t WholeOrZero(double value) {
     return static_cast<int32_t>(value);
 }
 
-vlm_io::spIODrv LayerDriver(const ILayer_INFO<int32_t>& layer) { return DriverOfLayerType(layer.get_DriverID()); }
 
 // Whether a layer's file states its rows, columns and cell size itself: its
 // record's values then stand for nothing until the file is read, and a file
 // that cannot be read fails that layer alone in the run.
 bool FileStatesItsSize(const ILayer_INFO<int32_t>& layer) {
-    const vlm_io::spIODrv driver = LayerDriver(layer);
+    const vlm_io::spIODrv driver = DriverOfLayerType(layer.get_DriverID());
     return driver && driver->FileHasRowCount() && driver->FileHasColumnCount() && driver->FileHasCellSize();
 }
 
@@ -177,7 +176,7 @@ bool GridFileReadable(const std::shared_ptr<ILayer_INFO<int32_t>>& layer,
                    EscapeControls(layer->get_NameExternal()), layer->get_BackgroundValue(), background));
         return false;
     }
-    const vlm_io::spIODrv driver = LayerDriver(*layer);
+    const vlm_io::spIODrv driver = DriverOfLayerType(layer->get_DriverID());
     if (!driver) return true;
     const std::wstring refusal = LayerFileRefusal(layer, *driver, candidates);
     if (refusal.empty()) return true;
@@ -771,7 +770,8 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
         return false;
     }
     // A negative no-data value would take its positive twin, a class inside the landscape, away.
-    const std::wstring takes_class = NoDataTakesClassRefusal(*layer, LayerDriver(layer->get_LayerInfo()).get());
+    const vlm_io::spIODrv driver = DriverOfLayerType(layer->get_LayerInfo().get_DriverID());
+    const std::wstring takes_class = NoDataTakesClassRefusal(*layer, driver.get());
     if (!takes_class.empty()) {
         Error(takes_class);
         return false;
