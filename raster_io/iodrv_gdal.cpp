@@ -30,6 +30,7 @@
 #include "vlm_core/layer_info.h"
 #include "vlm_core/layer_int32mem.h"
 #include "vlm_core/parallel.h"
+#include "vlm_core/session.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_defs.h"
 #include "vlm_core/vlm_services.h"
@@ -265,7 +266,10 @@ struct RowsRead {
     int64_t not_finite = 0;
     int64_t out_of_range = 0;  // beyond the 32-bit range, read as no-data
     int64_t fractional = 0;    // reals with a fraction, converted as GDAL converts them
-    int64_t undeclared = 0;    // cells of the layer's no-data value in a band that declares none
+    // Cells of the layer's no-data value, and of its negation, in a band
+    // that declares none: both are read as no-data, and named by their sign.
+    int64_t undeclared = 0;
+    int64_t undeclared_twin = 0;
 };
 
 // Whether a real, once GDAL has rounded it to a whole number, still fits a
@@ -329,10 +333,17 @@ RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, in
         if (reader.count_nodata) {
             // The layer reads a cell as no-data when its value or the value's
             // negation is the no-data value.
-            const int32_t nodata = vlm::CensusAbs(reader.nodata);
+            const int32_t nodata = reader.nodata;
+            // Wrapping negation: 0 and -2147483648 are their own twins.
+            const int32_t twin = static_cast<int32_t>(0u - static_cast<uint32_t>(nodata));
             int64_t held = 0;
-            for (int32_t c = 0; c < cols; ++c) held += vlm::CensusAbs(values[c]) == nodata;
+            int64_t twins = 0;
+            for (int32_t c = 0; c < cols; ++c) {
+                held += values[c] == nodata;
+                twins += twin != nodata && values[c] == twin;
+            }
             read.undeclared += held - flagged;
+            read.undeclared_twin += twins;
         }
         // A block row read is never read again: its blocks leave the cache,
         // whose memory then serves the next ones instead of growing by the file.
@@ -706,10 +717,11 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
     const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
     if (has_nodata) {
         const double whole = std::trunc(nodata);
-        if (std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0) {
+        if (std::isnan(nodata) || whole != nodata || whole < -2147483648.0 || whole > 2147483647.0) {
             // The loader reads the cells that hold it as no-data. The layer's
             // own value must match no other cell: 0, or any class, would make
-            // that class no-data too.
+            // that class no-data too (a fraction cut to its whole part would
+            // take the class of that part, which GDAL reads as a class).
             info->set_NoDataValue(kNoCellNoData);
             vlm::LogAdd(vlm::lmtWarning,
                         vlm::wfmt(L"The no-data value %s of the dataset is not a 32-bit integer: cells that hold it "
@@ -877,7 +889,8 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
     reader.nodata = info->get_NoDataValue();
     int has_nodata = 0;
     const double band_nodata = GDALGetRasterNoDataValue(band, &has_nodata);
-    if (has_nodata && reader.wide_band && (std::isnan(band_nodata) || !FitsInt32(std::trunc(band_nodata))))
+    if (has_nodata && reader.wide_band &&
+        (std::isnan(band_nodata) || !FitsInt32(std::trunc(band_nodata)) || std::trunc(band_nodata) != band_nodata))
         reader.wide_nodata = band_nodata;
     reader.count_nodata = !has_nodata;
 
@@ -923,6 +936,7 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
             read.out_of_range += part.out_of_range;
             read.fractional += part.fractional;
             read.undeclared += part.undeclared;
+            read.undeclared_twin += part.undeclared_twin;
         }
     }
     if (read.failed_row >= 0) {
@@ -937,10 +951,16 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         for (int32_t y = 0; y < rows; ++y)
             layer->PutRow(reader.first_row + y, layer->get_CellPtr(reader.first_row + y, layer->get_ColBgn()));
     }
-    if (read.undeclared > 0)
-        vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"The file declares no no-data value; its %d cells of value %d are "
-                                               L"read as no-data: %s",
-                                               read.undeclared, info->get_NoDataValue(), vlm::EscapeControls(path)));
+    if (read.undeclared > 0 || read.undeclared_twin > 0) {
+        const int32_t nodata = info->get_NoDataValue();
+        std::wstring cells;
+        if (read.undeclared > 0) cells = vlm::wfmt(L"%d cells of value %d", read.undeclared, nodata);
+        if (read.undeclared_twin > 0)
+            cells += vlm::wfmt(L"%s%d cells of value %lld", cells.empty() ? L"" : L" and its ", read.undeclared_twin,
+                               -static_cast<long long>(nodata));
+        vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"The file declares no no-data value; its %s are read as no-data: %s",
+                                               cells, vlm::EscapeControls(path)));
+    }
     if (read.not_finite > 0)
         vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"%d cells of the dataset hold no number (NaN or infinity) and were "
                                                L"read as no-data: %s",
@@ -1200,18 +1220,9 @@ spLayerInfoFLT32 CIODrv_GDAL::MakeLayerInfoFLT32FromShared(spLayerInfoINT32 info
 namespace {
 
 OpenDataset OpenGeoreferenceSource(const std::wstring& path, const std::wstring& type_id) {
-    // The GDAL format of each GDAL type, by the type's identifier.
-    static const std::vector<std::pair<std::wstring, std::string>> kTypeFormats = [] {
-        const std::shared_ptr<CIODrv_GDAL> types[] = {
-            std::make_shared<CIODrv_GDAL_GeoTIFF>(), std::make_shared<CIODrv_GDAL_BT>(),
-            std::make_shared<CIODrv_GDAL_EHDR>(),    std::make_shared<CIODrv_GDAL_EIMG>(),
-            std::make_shared<CIODrv_GDAL_PCRaster>(), std::make_shared<CIODrv_GDAL_SagaGIS>()};
-        std::vector<std::pair<std::wstring, std::string>> formats;
-        for (const auto& type : types) formats.emplace_back(type->get_ID(), type->get_GDALDriverName());
-        return formats;
-    }();
-    for (const auto& type : kTypeFormats)
-        if (type.first == type_id) return OpenReadOnly(path, type.second);
+    const spIODrv type = vlm::DriverOfLayerType(type_id);
+    const std::string format = type ? GDALFormatOf(*type) : std::string();
+    if (!format.empty()) return OpenReadOnly(path, format);
     return OpenWithDrivers(path, kReadFormats);
 }
 
@@ -1266,6 +1277,49 @@ std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT3
             return std::nullopt;
         for (double v : row)
             if (std::isnan(nodata) ? std::isnan(v) : v == nodata) return true;
+    }
+    return false;
+}
+
+std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const std::string format = GDALFormatOf(chosen);
+    if (format.empty()) return std::nullopt;
+    const QuietGDALErrors quiet;
+    const OpenDataset ds = OpenReadOnly(record.get_NameExternal(), format);
+    const int band_no = record.get_Band();
+    if (!ds || band_no < 1 || band_no > GDALGetRasterCount(ds.get())) return std::nullopt;
+    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(ds.get(), band_no));
+    BandCellType cells;
+    cells.name = GDALGetDataTypeName(type) ? GDALGetDataTypeName(type) : "";
+    switch (type) {
+        case GDT_Byte: cells = {cells.name, 0.0, 255.0, "Int16", -32768.0}; break;
+        case GDT_UInt16: cells = {cells.name, 0.0, 65535.0, "Int32", -2147483648.0}; break;
+        case GDT_UInt32: cells = {cells.name, 0.0, 4294967295.0, "", 0.0}; break;
+        case GDT_Int16: cells = {cells.name, -32768.0, 32767.0, "", 0.0}; break;
+        case GDT_Int32: cells = {cells.name, -2147483648.0, 2147483647.0, "", 0.0}; break;
+        default: cells = {cells.name, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), "", 0.0};
+    }
+    return cells;
+}
+
+std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value) {
+    const std::string format = GDALFormatOf(chosen);
+    if (format.empty()) return std::nullopt;
+    const QuietGDALErrors quiet;
+    const OpenDataset ds = OpenReadOnly(record.get_NameExternal(), format);
+    const int band_no = record.get_Band();
+    if (!ds || band_no < 1 || band_no > GDALGetRasterCount(ds.get())) return std::nullopt;
+    GDALRasterBandH band = GDALGetRasterBand(ds.get(), band_no);
+    const int cols = GDALGetRasterXSize(ds.get());
+    const int rows = GDALGetRasterYSize(ds.get());
+    const double plus = value;
+    const double minus = -static_cast<double>(value);
+    std::vector<double> row(static_cast<size_t>(std::max(cols, 0)));
+    for (int y = 0; y < rows; ++y) {
+        if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
+            return std::nullopt;
+        for (double v : row)
+            if (v == plus || v == minus) return true;
     }
     return false;
 }

@@ -57,6 +57,26 @@ std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT3
 // tools compare and write their cells by the unsigned byte, -2 being 254.
 bool BandHoldsSignedBytes(const IIODrv& chosen, const LayerInfoINT32& record);
 
+// The whole values a band's cells hold, by its cell type: what a copy keeps
+// of the type takes only values in [lowest, highest] (GDAL clamps others).
+struct BandCellType {
+    std::string name;  // GDAL's name ("Byte", "UInt16")
+    double lowest = 0.0;
+    double highest = 0.0;
+    // The next wider signed type a copy can be made of (gdal_translate -ot),
+    // with its range; empty for a signed type, or where there is none.
+    std::string wider;
+    double wider_lowest = 0.0;
+};
+
+// The cell type of the record's band, the file read by the format of the
+// record's type; empty when the file cannot be read that way.
+std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfoINT32& record);
+
+// Whether a cell of the record's band holds |value| or its negation (a
+// layer reads both as its no-data value); empty when the file cannot be read.
+std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value);
+
 // The base of the GDAL-backed drivers; never registered on its own.
 class CIODrv_GDAL : public IIODrv {
 public:

@@ -1,7 +1,9 @@
-// What a layer's file name may be handed to GDAL as: GDAL reads some names as
-// instructions (virtual file systems, network addresses, driver and
-// subdataset prefixes), so a name reaches it only in its absolute form, and
-// only when that form is a plain local file GDAL does not read specially.
+// How a layer's file reaches GDAL: its name is checked first, as GDAL reads
+// some names as instructions (virtual file systems, network addresses, driver
+// and subdataset prefixes); the file is then opened by the input road, and
+// GDAL is handed a name of the program's own file system that gives that very
+// file and the side files beside it (CLibraryFile). A name GDAL is to create
+// is checked for the same prefixes.
 #pragma once
 
 #include <string>

@@ -493,42 +493,151 @@ int64_t SignedReading(uint32_t stated, int width) {
     return static_cast<int32_t>(stated);
 }
 
-// A band's no-data value as a layer takes it: its whole part, and
-// -2147483648 for one beyond the 32-bit range.
+// A band's no-data value as a layer takes it: itself, and -2147483648 for
+// one that is no 32-bit integer (beyond the range, or with a fraction).
 int32_t LayerNoData(double nodata) {
     const double whole = std::trunc(nodata);
-    return std::isnan(nodata) || whole < -2147483648.0 || whole > 2147483647.0 ? std::numeric_limits<int32_t>::min()
-                                                                               : static_cast<int32_t>(whole);
+    return std::isnan(nodata) || whole != nodata || whole < -2147483648.0 || whole > 2147483647.0
+               ? std::numeric_limits<int32_t>::min()
+               : static_cast<int32_t>(whole);
+}
+
+// Calls |take| with every cell of the grid as a raw type of |width| bytes
+// reads it (signed, little-endian), from |cells| when given, else from the
+// file, a block at a time; false when the file cannot be read whole.
+template <typename Take>
+bool EachCell(const std::wstring& path, const char* cells, int64_t count, int width, Take take) {
+    const auto decode = [width](const char* bytes) {
+        uint32_t value = 0;
+        for (int b = 0; b < width; ++b) value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[b])) << (8 * b);
+        return static_cast<int32_t>(SignedReading(value, width));
+    };
+    if (cells) {
+        for (int64_t i = 0; i < count; ++i) take(decode(cells + i * width));
+        return true;
+    }
+    vlm::CInputFile file;
+    std::wstring reason;
+    if (file.Open(path, reason) != vlm::InputRead::Ok) return false;
+    std::string block;
+    for (int64_t done = 0; done < count;) {
+        const int64_t want = std::min<int64_t>(count - done, 65536);
+        if (vlm::ReadAt(file.Fd(), static_cast<off_t>(done * width), static_cast<size_t>(want * width), block) != 0)
+            return false;
+        const int64_t got = static_cast<int64_t>(block.size()) / width;
+        for (int64_t i = 0; i < got; ++i) take(decode(block.data() + i * width));
+        done += got;
+        if (got < want) return false;
+    }
+    return true;
+}
+
+// What the grid's cells hold that a no-data advice needs: whether a cell
+// holds |value| or |twin|, and the smallest value whose absolute value no cell
+// holds, nor the background value, negated (a no-data value that takes
+// nothing); none when the grid cannot be read.
+struct GridValues {
+    bool holds_value = false;
+    bool holds_twin = false;
+    int32_t free = -1;
+};
+
+std::optional<GridValues> ScanGrid(const IIODrv& chosen, const LayerInfoINT32& record, const char* cells,
+                                   int32_t value, int32_t twin) {
+    const int width = OwnCellBytes(chosen);
+    const int64_t count = static_cast<int64_t>(record.get_RowCount()) * record.get_ColCount();
+    if (width == 0 || count <= 0) return std::nullopt;
+    // The free value is at most one past the number of cells (and the background).
+    std::vector<char> held(static_cast<size_t>(std::min<int64_t>(count + 3, INT32_MAX)), 0);
+    const auto mark = [&held](int32_t cell) {
+        const uint32_t a = static_cast<uint32_t>(vlm::CensusAbs(cell));
+        if (a < held.size()) held[a] = 1;
+    };
+    GridValues found;
+    if (!EachCell(record.get_NameExternal(), cells, count, width, [&](int32_t cell) {
+            found.holds_value = found.holds_value || cell == value;
+            found.holds_twin = found.holds_twin || cell == twin;
+            mark(cell);
+        }))
+        return std::nullopt;
+    mark(record.get_BackgroundValue());
+    size_t free = 1;
+    while (free < held.size() && held[free]) ++free;
+    found.free = -static_cast<int32_t>(free);
+    return found;
+}
+
+// Whether a header's no-data value is a whole number a 32-bit cell can hold
+// (a cell of an integer grid equals no other, so none is no-data then).
+bool WholeInt32(double value) {
+    return std::isfinite(value) && value == std::trunc(value) && value >= -2147483648.0 && value <= 2147483647.0;
+}
+
+// The header's words for its no-data value ("data ignore value = -1"), or
+// empty where GDAL reads it from the metadata file beside the grid.
+std::wstring NoDataWords(const HeaderStatement& header) {
+    return Quoted(header, {header.format == "ENVI" ? "data ignore value" : "NODATA", "NODATA_VALUE"}, std::wstring());
 }
 
 // Why the layer's no-data value is not the one the header beside its grid
 // states (ENVI's "data ignore value", EHdr's NODATA, or the metadata file
 // GDAL reads beside it): the header's no-data cells would be read as a class,
 // or a class as no-data. Empty when it states none or the same (no-data is
-// taken by its absolute value).
-std::wstring NoDataConflict(const IIODrv& chosen, const LayerInfoINT32& record, const HeaderStatement& header) {
+// taken by its absolute value); a value that is no whole number no cell
+// holds, and the layer's agrees with it where no cell holds that either.
+// |cells| as RawHeaderRefusal takes them. Every value proposed is one field
+// 7 takes and the census then accepts.
+std::wstring NoDataConflict(const IIODrv& chosen, const LayerInfoINT32& record, const HeaderStatement& header,
+                            const char* cells) {
     if (!header.nodata) return std::wstring();
-    const int32_t stated = LayerNoData(*header.nodata);
+    const double stated_value = *header.nodata;
+    const bool whole = WholeInt32(stated_value);
+    const int32_t stated = whole ? static_cast<int32_t>(stated_value) : 0;
     const int32_t given = record.get_NoDataValue();
-    if (vlm::CensusAbs(given) == vlm::CensusAbs(stated)) return std::wstring();
-    const bool envi = header.format == "ENVI";
-    const std::wstring value = vlm::wfmt(L"%.15g", *header.nodata);
-    const std::wstring said =
-        Quoted(header, {envi ? "data ignore value" : "NODATA", "NODATA_VALUE"}, std::wstring());
+    if (whole && vlm::CensusAbs(given) == vlm::CensusAbs(stated)) return std::wstring();
+    const std::wstring value = vlm::wfmt(L"%.15g", stated_value);
+    const std::wstring said = NoDataWords(header);
     const std::wstring where =
         said.empty() ? vlm::wfmt(L"GDAL reads the no-data value %s for it beside it (in its metadata file)", value)
                      : vlm::wfmt(L"its %s header beside it states %s", vlm::FromUtf8(header.format), said);
-    std::wstring text = vlm::wfmt(L"The no-data value of the layer %s holds \"%d\", but %s: the data type \"%s\" "
-                                  L"would read other classes than the file holds. Give the layer the no-data value %s "
-                                  L"(field 7 of its batch line, or the no-data value in the layer dialog)",
-                                  vlm::EscapeControls(record.get_NameExternal()), given, where, chosen.get_Caption(),
-                                  value);
+    const std::wstring opening = vlm::wfmt(L"The no-data value of the layer %s holds \"%d\", but %s",
+                                           vlm::EscapeControls(record.get_NameExternal()), given, where);
+    const std::wstring field7 = L"(field 7 of its batch line, or the no-data value in the layer dialog)";
+    const std::wstring restate = said.empty()
+                                     ? std::wstring(L"state that value as the no-data value of its metadata file")
+                                     : L"state that value in the header in place of " + said;
+    if (!whole) {
+        // No integer cell equals it: GDAL reads no cell of the grid as no-data,
+        // nor does the layer where no cell holds its own value either.
+        const std::optional<GridValues> grid =
+            ScanGrid(chosen, record, cells, given, given == INT32_MIN ? given : -given);
+        if (grid && !grid->holds_value && !grid->holds_twin) return std::wstring();
+        const std::wstring free = grid ? vlm::wfmt(L", such as %d", grid->free) : std::wstring();
+        return opening + vlm::wfmt(L", which is no whole number of 32 bits: no cell holds it, and GDAL reads none of "
+                                   L"the grid's cells as no-data, where the data type \"%s\" would read the cells of "
+                                   L"%d as no-data. To read every cell as a class, as GDAL does, give the layer a "
+                                   L"no-data value whose absolute value no cell holds%s %s; where a value of the "
+                                   L"cells marks the map's outside, %s and give the layer the same.",
+                                   chosen.get_Caption(), given, free, field7, restate);
+    }
+    const std::wstring text = opening + vlm::wfmt(L": the data type \"%s\" would read other classes than the file "
+                                                  L"holds. ",
+                                                  chosen.get_Caption());
+    // The stated value cannot be the layer's where the background value
+    // shares it: the census refuses the two alike.
+    const int32_t background = record.get_BackgroundValue();
+    if (vlm::CensusAbs(background) == vlm::CensusAbs(stated))
+        return text + vlm::wfmt(L"Give the layer the no-data value %s %s and a background value whose absolute value "
+                                L"no cell holds (field 3 of its batch line, or the background value in the layer "
+                                L"dialog): the background value %d cannot share it.",
+                                value, field7, background);
     // A negative value whose positive twin is a class cannot be the layer's:
     // the way out of that refusal changes the header's statement too.
-    if (stated >= 0 || said.empty()) return text + L".";
-    return text + vlm::wfmt(L"; where that value is refused as taken by its absolute value, write the value you give "
-                            L"into the grid's cells of %s and state it in the header in place of %s.",
-                            value, said);
+    const std::wstring advice = text + vlm::wfmt(L"Give the layer the no-data value %s %s", value, field7);
+    if (stated >= 0 || said.empty()) return advice + L".";
+    return advice + vlm::wfmt(L"; where that value is refused as taken by its absolute value, write the value you "
+                              L"give into the grid's cells of %s and state it in the header in place of %s.",
+                              value, said);
 }
 
 // Whether the file starts as the ASCII type's own grid: white-space separated
@@ -711,7 +820,7 @@ std::wstring RawHeaderRefusal(const IIODrv& chosen, const LayerInfoINT32& record
     }
     const std::wstring larger = LargerThanHeader(*header, path);
     if (!larger.empty()) return larger;
-    const std::wstring nodata = NoDataConflict(chosen, record, *header);
+    const std::wstring nodata = NoDataConflict(chosen, record, *header, cells);
     if (!nodata.empty()) return nodata;
     // Signed bytes are what the 8-bit type reads: a negative cell is read as the header states it.
     if (GDALDataTypeIsSigned(header->type) || header->signed_bytes) return std::wstring();
@@ -738,6 +847,12 @@ std::wstring GeometryRefusalText(const IIODrv& chosen, const std::wstring& path)
 std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& record) {
     const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
     return gdal ? gdal->CellSizeRefusal(record) : std::wstring();
+}
+
+std::optional<StatedNoData> HeaderNoData(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const HeaderReading reading = OwnHeader(chosen, record.get_NameExternal());
+    if (!reading.statement || !reading.statement->nodata) return std::nullopt;
+    return StatedNoData{*reading.statement->nodata, NoDataWords(*reading.statement)};
 }
 
 std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfoINT32& record) {

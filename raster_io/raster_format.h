@@ -80,8 +80,19 @@ std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& rec
 // or the driver reads no coordinate system at all.
 std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path);
 
+// The no-data value the header beside a raw type's grid states (ENVI's
+// "data ignore value", EHdr's NODATA, or the metadata file GDAL reads beside
+// it), with the header's words for it ("data ignore value = -1"; empty where
+// the metadata file states it). None when nothing states one, or the type
+// reads no header.
+struct StatedNoData {
+    double value = 0.0;
+    std::wstring said;
+};
+std::optional<StatedNoData> HeaderNoData(const IIODrv& chosen, const LayerInfoINT32& record);
+
 // The no-data value the record's band declares, as a layer takes it
-// (-2147483648 for one beyond the 32-bit range); none when it declares none,
+// (-2147483648 for one that is no 32-bit integer); none when it declares none,
 // the file does not open, or the driver is a built-in type.
 std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfoINT32& record);
 

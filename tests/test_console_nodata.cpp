@@ -45,6 +45,22 @@ void WriteTiff(const fs::path& path, const std::vector<int>& cells, const double
     GDALClose(ds);
 }
 
+// A map of |cols| x |rows| cells of 10 m in the GDAL format |format|, of
+// cell type |type|, declaring no no-data value.
+void WriteGrid(const fs::path& path, const std::vector<int>& cells, int cols, int rows, GDALDataType type,
+               const char* format = "GTiff") {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName(format), U8(path).c_str(), cols, rows, 1, type, nullptr);
+    ASSERT_NE(ds, nullptr) << format;
+    double gt[6] = {0.0, 10.0, 0.0, 10.0 * rows, 0.0, -10.0};
+    GDALSetGeoTransform(ds, gt);
+    std::vector<int> values = cells;
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, cols, rows, values.data(), cols, rows, GDT_Int32,
+                           0, 0),
+              CE_None);
+    GDALClose(ds);
+}
+
 std::string AsciiText(const std::vector<int>& cells) {
     std::string text;
     for (size_t i = 0; i < cells.size(); ++i) text += std::to_string(cells[i]) + ((i + 1) % 5 ? " " : "\n");
@@ -112,6 +128,59 @@ void FollowWarpAdvice(const std::string& message, const fs::path& folder) {
     GDALWarpAppOptionsFree(options);
 }
 
+// Runs the GDAL command the message gives after "with GDAL: " (gdalwarp or
+// gdal_translate, up to the words that say what it does), through GDAL's own
+// programs, its "<folder of yours>" being |folder|; the copy's path.
+fs::path FollowCopyAdvice(const std::string& message, const fs::path& folder) {
+    const size_t bgn = message.find("with GDAL: ");
+    EXPECT_NE(bgn, std::string::npos) << message;
+    if (bgn == std::string::npos) return {};
+    size_t end = std::string::npos;
+    for (const char* does : {" writes its", " declares ", " makes a copy"}) end = std::min(end, message.find(does, bgn));
+    EXPECT_NE(end, std::string::npos) << message;
+    std::string command = message.substr(bgn + 11, end - bgn - 11);
+    command = std::regex_replace(command, std::regex("<folder of yours>"), U8(folder));
+    std::vector<std::string> words = Words(command);
+    EXPECT_GE(words.size(), 3u) << command;
+    if (words.size() < 3) return {};
+    const std::string program = words.front();
+    const std::string target = words.back();
+    const std::string source = words[words.size() - 2];
+    std::vector<char*> argv;
+    for (size_t i = 1; i + 2 < words.size(); ++i) argv.push_back(words[i].data());
+    argv.push_back(nullptr);
+    GDALDatasetH src = GDALOpen(source.c_str(), GA_ReadOnly);
+    EXPECT_NE(src, nullptr) << source;
+    if (!src) return {};
+    GDALDatasetH out = nullptr;
+    if (program == "gdalwarp") {
+        GDALWarpAppOptions* options = GDALWarpAppOptionsNew(argv.data(), nullptr);
+        EXPECT_NE(options, nullptr) << command;
+        int usage_error = 0;
+        if (options) out = GDALWarp(target.c_str(), nullptr, 1, &src, options, &usage_error);
+        GDALWarpAppOptionsFree(options);
+    } else {
+        EXPECT_EQ(program, "gdal_translate") << command;
+        GDALTranslateOptions* options = GDALTranslateOptionsNew(argv.data(), nullptr);
+        EXPECT_NE(options, nullptr) << command;
+        if (options) out = GDALTranslate(target.c_str(), src, options, nullptr);
+        GDALTranslateOptionsFree(options);
+    }
+    EXPECT_NE(out, nullptr) << command;
+    if (out) GDALClose(out);
+    GDALClose(src);
+    return target;
+}
+
+// The line of |out| that holds |text|, whole; empty when none does.
+std::string LineWith(const std::string& out, const std::string& text) {
+    const size_t at = out.find(text);
+    if (at == std::string::npos) return std::string();
+    const size_t bgn = out.rfind('\n', at);
+    const size_t from = bgn == std::string::npos ? 0 : bgn + 1;
+    return out.substr(from, out.find('\n', at) - from);
+}
+
 // The landscape line's values by column name.
 std::map<std::string, std::string> LandValues(const fs::path& land) {
     std::ifstream in(land);
@@ -161,6 +230,16 @@ public:
         EXPECT_EQ(land["NP"], "2.0000");
         EXPECT_EQ(land["PR"], "2.0000");
         EXPECT_EQ(land["TE"], "30.0000");
+    }
+
+    // The run of a layer whose every class is kept: its total area (hectares)
+    // and its classes, worked out by hand.
+    void ExpectAreaAndClasses(const std::string& name, const std::string& line, const char* ta, const char* pr) {
+        const vlmtest::ProgramRun r = RunLine(name, line);
+        ASSERT_EQ(r.code, 0) << r.out;
+        auto land = LandValues(m_Dir.path() / ("res_" + name) / "out.land");
+        EXPECT_EQ(land["TA"], ta) << r.out;
+        EXPECT_EQ(land["PR"], pr) << r.out;
     }
 
     vlmtest::TempDir m_Dir;
@@ -316,7 +395,7 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntend
     }
     const vlmtest::ProgramRun r = RunLine("pcraster", U8(map) + ", x, 999, x, x, 1, 0, IDF_PCRaster");
     EXPECT_NE(r.code, 0) << r.out;
-    const std::string command = "gdal_translate -a_nodata 0 <file> \"<folder of yours>/zero.tif\"";
+    const std::string command = "gdal_translate -a_nodata 0 \"" + U8(map) + "\" \"<folder of yours>/zero.tif\"";
     EXPECT_TRUE(r.Has("field 7 (no-data value) holds \"0\", but the band declares the no-data value ")) << r.out;
     EXPECT_TRUE(r.Has("; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its "
                       "own, so x would read the cells of 0, the map's outside, as a class: to have them read as "
@@ -338,6 +417,274 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntend
     GDALClose(src);
     GDALTranslateOptionsFree(options);
     ExpectTheMapsNumbers("pcraster_copy", U8(copy) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+}
+
+// A map of unsigned cells, whose field 7 gives -1 where cells of 1 are a
+// class: the advice proposes a value the copy's cells hold (GDAL would clamp
+// -3 to 0 in a Byte copy, and the copy would lose class 0), and followed as
+// printed it gives every class of the map. A Byte map whose cells hold
+// every byte is copied to a wider signed type.
+TEST_F(ConsoleNoData, AnUnsignedMapsAdviceProposesAValueItsCopyHoldsAndKeepsEveryClass) {
+    // Classes 0, 1 and 2 over 20 cells of 100 m2: 0.20 ha, 3 classes.
+    const std::vector<int> three = {0, 0, 1, 1, 2, 0, 1, 1, 2, 2, 0, 0, 1, 2, 2, 1, 1, 0, 0, 2};
+    // Every byte once, 256 cells of 100 m2: 2.56 ha, 256 classes.
+    std::vector<int> bytes(256);
+    for (int i = 0; i < 256; ++i) bytes[static_cast<size_t>(i)] = i;
+    struct Case {
+        const char* name;
+        const char* file;
+        GDALDataType type;
+        const char* format;
+        const char* code;
+        const std::vector<int>* cells;
+        int side;           // cells across (and down, for the square map)
+        const char* value;  // the value proposed
+        const char* ta;
+        const char* pr;
+    };
+    const Case cases[] = {
+        {"byte", "byte.tif", GDT_Byte, "GTiff", "IDF_GeoTIFF", &three, 5, "such as 3,", "0.2000", "3.0000"},
+        {"uint16", "uint16.tif", GDT_UInt16, "GTiff", "IDF_GeoTIFF", &three, 5, "such as 3,", "0.2000", "3.0000"},
+        {"uint32", "uint32.tif", GDT_UInt32, "GTiff", "IDF_GeoTIFF", &three, 5, "such as 3,", "0.2000", "3.0000"},
+        {"imagine", "imagine.img", GDT_UInt16, "HFA", "IDF_EIMG", &three, 5, "such as 3,", "0.2000", "3.0000"},
+        {"allbytes", "allbytes.tif", GDT_Byte, "GTiff", "IDF_GeoTIFF", &bytes, 16, "such as -256,", "2.5600",
+         "256.0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_Dir.path() / c.file;
+        const int rows = c.side == 5 ? 4 : c.side;
+        WriteGrid(file, *c.cells, c.side, rows, c.type, c.format);
+        const vlmtest::ProgramRun r = RunLine(c.name, U8(file) + ", x, 999, x, x, 1, -1, " + c.code);
+        EXPECT_EQ(r.code, 5) << r.out;
+        const std::string advice = LineWith(r.out, "The no-data value -1 of the layer " + U8(file));
+        ASSERT_FALSE(advice.empty()) << r.out;
+        EXPECT_TRUE(r.Has(c.value)) << r.out;
+        const fs::path mine = m_Dir.path() / ("mine_" + std::string(c.name));
+        fs::create_directories(mine);
+        const fs::path copy = FollowCopyAdvice(advice, mine);
+        ASSERT_TRUE(fs::exists(copy)) << advice;
+        ExpectAreaAndClasses(std::string(c.name) + "_copy", U8(copy) + ", x, 999, x, x, 1, x, IDF_GeoTIFF", c.ta, c.pr);
+    }
+}
+
+// A raw grid whose ENVI or EHdr header states a no-data value that is no
+// whole 32-bit number: no cell holds it, so GDAL reads every cell as a class.
+// Field 7 naming a class beside it (3 beside -3.5, cut to -3) is refused and
+// told a value field 7 takes, never the header's own; that value followed
+// gives every class (classes 1, 2 and the frame's, 0.20 ha), as the ESRI
+// type reading the same grid with x does.
+TEST_F(ConsoleNoData, AHeadersNoDataThatIsNoWholeNumberIsNeverCutNorProposed) {
+    struct Case {
+        const char* stated;
+        int frame;  // the value of the 14 cells around classes 1 and 2, given in field 7
+        bool envi;
+    };
+    const Case cases[] = {
+        {"nan", 3, true},   {"inf", 3, true},  {"1e10", 3, true}, {"4.5", 4, true},  {"-3.5", 3, true},
+        {"nan", 3, false},  {"4.5", 4, false}, {"-3.5", 3, false},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::string name = "frac" + std::to_string(k++);
+        SCOPED_TRACE(name + " " + c.stated);
+        std::vector<int> cells = kCells;
+        for (int& v : cells)
+            if (v == -1) v = c.frame;
+        const fs::path grid = m_Dir.path() / (name + (c.envi ? ".raw" : ".bil"));
+        vlmtest::WriteFileBytes(grid, Raw16Bytes(cells));
+        vlmtest::WriteFileBytes(m_Dir.path() / (name + ".hdr"),
+                                c.envi ? "ENVI\nsamples = 5\nlines = 4\nbands = 1\nheader offset = 0\nfile type = "
+                                         "ENVI Standard\ndata type = 2\ninterleave = bsq\nbyte order = 0\ndata "
+                                         "ignore value = " + std::string(c.stated) + "\n"
+                                       : "ncols 5\nnrows 4\nnbands 1\nnbits 16\npixeltype signedint\nbyteorder I\n"
+                                         "layout bil\nulxmap 5\nulymap 35\nxdim 10\nydim 10\nnodata " +
+                                             std::string(c.stated) + "\n");
+        const std::string head = U8(grid) + ", 10, 999, 4, 5, 1, ";
+        const vlmtest::ProgramRun r = RunLine(name, head + std::to_string(c.frame) + ", IDF_16BIT");
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has("which is no whole number of 32 bits: no cell holds it")) << r.out;
+        EXPECT_FALSE(r.Has("Give the layer the no-data value " + std::string(c.stated))) << r.out;
+        std::smatch proposed;
+        ASSERT_TRUE(std::regex_search(r.out, proposed, std::regex("no cell holds, such as (-?[0-9]+) \\(field 7")))
+            << r.out;
+        ExpectAreaAndClasses(name + "_advised", head + proposed[1].str() + ", IDF_16BIT", "0.2000", "3.0000");
+        // The ESRI type reads the band as GDAL does: x takes no class with it.
+        if (!c.envi)
+            ExpectAreaAndClasses(name + "_esri", U8(grid) + ", x, 999, x, x, 1, x, IDF_EHDR", "0.2000", "3.0000");
+    }
+}
+
+// A raw grid whose header (ENVI, EHdr, or the metadata file beside it)
+// states +7, the map's outside, with field 7 giving -7: the cells of 7 are
+// the header's no-data, as they are for a GeoTIFF whose band declares 7.
+TEST_F(ConsoleNoData, AHeadersNoDataGivenWithTheOtherSignRunsAsTheBandsOwn) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 7;
+    const std::string envi = "ENVI\nsamples = 5\nlines = 4\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                             "Standard\ndata type = 2\ninterleave = bsq\nbyte order = 0\n";
+    vlmtest::WriteFileBytes(m_Dir.path() / "envi.raw", Raw16Bytes(cells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "envi.hdr", envi + "data ignore value = 7\n");
+    vlmtest::WriteFileBytes(m_Dir.path() / "ehdr.bil", Raw16Bytes(cells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "ehdr.hdr", "ncols 5\nnrows 4\nnbands 1\nnbits 16\npixeltype signedint\n"
+                                                       "byteorder I\nlayout bil\nulxmap 5\nulymap 35\nxdim 10\n"
+                                                       "ydim 10\nnodata 7\n");
+    vlmtest::WriteFileBytes(m_Dir.path() / "pam.raw", Raw16Bytes(cells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "pam.hdr", envi);
+    vlmtest::WriteFileBytes(m_Dir.path() / "pam.raw.aux.xml", "<PAMDataset><PAMRasterBand band=\"1\"><NoDataValue>7"
+                                                              "</NoDataValue></PAMRasterBand></PAMDataset>\n");
+    const double seven = 7.0;
+    WriteTiff(m_Dir.path() / "seven.tif", cells, &seven);
+    const std::pair<const char*, const char*> lines[] = {
+        {"envi", "envi.raw, 10, 999, 4, 5, 1, -7, IDF_16BIT"},
+        {"ehdr", "ehdr.bil, 10, 999, 4, 5, 1, -7, IDF_16BIT"},
+        {"pam", "pam.raw, 10, 999, 4, 5, 1, -7, IDF_16BIT"},
+        {"ehdrtype", "ehdr.bil, x, 999, x, x, 1, -7, IDF_EHDR"},
+        {"geotiff", "seven.tif, x, 999, x, x, 1, -7, IDF_GeoTIFF"},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.first);
+        ExpectTheMapsNumbers(line.first, U8(m_Dir.path() / line.second));
+    }
+}
+
+// A raw grid whose ENVI header states -1 while class 1 lies inside: field 7
+// giving the same -1 is told first to restate the header with the cells,
+// and the grid so mended gives the map's numbers without a second refusal.
+TEST_F(ConsoleNoData, AHeadersNegativeNoDataTakingAClassIsToldFirstToRestateTheHeader) {
+    const std::string header = "ENVI\nsamples = 5\nlines = 4\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                               "Standard\ndata type = 2\ninterleave = bsq\nbyte order = 0\n";
+    vlmtest::WriteFileBytes(m_Dir.path() / "minus.raw", Raw16Bytes(kCells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "minus.hdr", header + "data ignore value = -1\n");
+    const vlmtest::ProgramRun r = RunLine("minus", U8(m_Dir.path() / "minus.raw") + ", 10, 999, 4, 5, 1, -1, IDF_16BIT");
+    EXPECT_EQ(r.code, 5) << r.out;
+    EXPECT_TRUE(r.Has("such as -3 (field 7 of its batch line, or the no-data value in the layer dialog), and state -3 "
+                      "in the header in place of \"data ignore value = -1\"; its 14 cells of -1"))
+        << r.out;
+    EXPECT_TRUE(r.Has("write -3 into them as well.")) << r.out;
+    std::vector<int> rewritten = kCells;
+    for (int& v : rewritten)
+        if (v == -1) v = -3;
+    vlmtest::WriteFileBytes(m_Dir.path() / "restated.raw", Raw16Bytes(rewritten));
+    vlmtest::WriteFileBytes(m_Dir.path() / "restated.hdr", header + "data ignore value = -3\n");
+    ExpectTheMapsNumbers("restated", U8(m_Dir.path() / "restated.raw") + ", 10, 999, 4, 5, 1, -3, IDF_16BIT");
+}
+
+// A header that states 0, the background value of field 3: the advice gives
+// the layer 0 together with another background value, never 0 alone, which
+// the background would refuse; followed, it gives the map's numbers.
+TEST_F(ConsoleNoData, AHeadersNoDataThatIsTheBackgroundIsToldWithAnotherBackground) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 0;
+    vlmtest::WriteFileBytes(m_Dir.path() / "zero.raw", Raw16Bytes(cells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "zero.hdr", "ENVI\nsamples = 5\nlines = 4\nbands = 1\nheader offset = 0\n"
+                                                       "file type = ENVI Standard\ndata type = 2\ninterleave = bsq\n"
+                                                       "byte order = 0\ndata ignore value = 0\n");
+    const std::string head = U8(m_Dir.path() / "zero.raw");
+    const vlmtest::ProgramRun r = RunLine("zero", head + ", 10, 0, 4, 5, 1, 5, IDF_16BIT");
+    EXPECT_EQ(r.code, 5) << r.out;
+    EXPECT_TRUE(r.Has("Give the layer the no-data value 0 (field 7 of its batch line, or the no-data value in the layer "
+                      "dialog) and a background value whose absolute value no cell holds (field 3 of its batch line"))
+        << r.out;
+    EXPECT_FALSE(r.Has("layer dialog).")) << r.out;
+    ExpectTheMapsNumbers("zero_advised", head + ", 10, 999, 4, 5, 1, 0, IDF_16BIT");
+}
+
+// A SAGA, PCRaster or BT map, background 0 and field 7 naming 9999, the
+// README's own line, where the band declares a value its writer added: no
+// cell holds either, so nothing is no-data either way, and the map runs as
+// the GeoTIFF of the same cells (6 cells of classes, 14 of background, 0.20 ha).
+// A GeoTIFF whose band declares such a value is told that nothing is no-data
+// either way.
+TEST_F(ConsoleNoData, ABandsOwnNoDataAndField7ThatNoCellHoldsRunAsTheGeoTiffDoes) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 0;
+    const fs::path tif = m_Dir.path() / "plain.tif";
+    WriteTiff(tif, cells, nullptr, GDT_Int32);
+    struct Case {
+        const char* name;
+        const char* format;
+        const char* file;
+        const char* code;
+        const char* option;
+    };
+    const Case cases[] = {
+        {"saga", "SAGA", "plain.sdat", "IDF_SagaGIS", nullptr},
+        {"pcraster", "PCRaster", "plain.map", "IDF_PCRaster", "PCRASTER_VALUESCALE=VS_NOMINAL"},
+        {"bt", "BT", "plain.bt", "IDF_BT", nullptr},
+    };
+    const vlmtest::ProgramRun plain = RunLine("plain", U8(tif) + ", x, 0, x, x, 1, 9999, IDF_GeoTIFF");
+    ASSERT_EQ(plain.code, 0) << plain.out;
+    auto expected = LandValues(m_Dir.path() / "res_plain" / "out.land");
+    expected.erase("LID");  // the map's own name
+    EXPECT_EQ(expected.at("TA"), "0.2000");
+    EXPECT_EQ(expected.at("PR"), "2.0000");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = m_Dir.path() / c.file;
+        GDALDatasetH src = GDALOpen(U8(tif).c_str(), GA_ReadOnly);
+        ASSERT_NE(src, nullptr);
+        const char* options[] = {c.option, nullptr};
+        GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(c.format), U8(copy).c_str(), src, FALSE,
+                                          const_cast<char**>(options), nullptr, nullptr);
+        ASSERT_NE(out, nullptr);
+        int declared = 0;
+        GDALGetRasterNoDataValue(GDALGetRasterBand(out, 1), &declared);
+        EXPECT_TRUE(declared);
+        GDALClose(out);
+        GDALClose(src);
+        const vlmtest::ProgramRun r = RunLine(c.name, U8(copy) + ", x, 0, x, x, 1, 9999, " + c.code);
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_FALSE(r.Has("<file>")) << r.out;
+        auto land = LandValues(m_Dir.path() / ("res_" + std::string(c.name)) / "out.land");
+        land.erase("LID");
+        EXPECT_EQ(land, expected);
+    }
+    // A GeoTIFF whose user declared 9999 there is told exactly that, and x runs.
+    const double declared = 9999.0;
+    const fs::path own = m_Dir.path() / "own.tif";
+    WriteTiff(own, cells, &declared, GDT_Int32);
+    const vlmtest::ProgramRun told = RunLine("own", U8(own) + ", x, 0, x, x, 1, 5, IDF_GeoTIFF");
+    EXPECT_EQ(told.code, 3) << told.out;
+    EXPECT_TRUE(told.Has("but the band declares the no-data value 9999; no cell holds either value, so either reads "
+                         "no cell as no-data; write x there to take the band's own"))
+        << told.out;
+    EXPECT_FALSE(told.Has("the map's outside")) << told.out;
+    const vlmtest::ProgramRun x = RunLine("own_x", U8(own) + ", x, 0, x, x, 1, x, IDF_GeoTIFF");
+    ASSERT_EQ(x.code, 0) << x.out;
+    auto land = LandValues(m_Dir.path() / "res_own_x" / "out.land");
+    land.erase("LID");
+    EXPECT_EQ(land, expected);
+}
+
+// A band that declares no no-data value, whose cells hold the value of field
+// 7 with the other sign: the log names the cells by the sign they hold.
+TEST_F(ConsoleNoData, TheCellsReadAsNoDataAreNamedByTheSignTheyHold) {
+    struct Case {
+        const char* name;
+        int frame;
+        const char* field7;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"minus", -9999, "9999", "its 14 cells of value -9999 are read as no-data"},
+        {"plus", 9999, "9999", "its 14 cells of value 9999 are read as no-data"},
+        {"both", 0, "-9", "its 7 cells of value -9 and its 7 cells of value 9 are read as no-data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> cells = kCells;
+        int n = 0;
+        for (int& v : cells)
+            if (v == -1) v = c.frame != 0 ? c.frame : (n++ % 2 ? 9 : -9);
+        const fs::path file = m_Dir.path() / (std::string(c.name) + ".tif");
+        WriteTiff(file, cells, nullptr, GDT_Int32);
+        const vlmtest::ProgramRun r = RunLine(c.name, U8(file) + ", x, 999, x, x, 1, " + c.field7 + ", IDF_GeoTIFF");
+        EXPECT_TRUE(r.Has(c.said)) << r.out;
+    }
 }
 
 }  // namespace

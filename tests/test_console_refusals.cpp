@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,10 +346,17 @@ TEST_F(ConsoleRefusals, EveryFileAndSizeTheRunReadsIsRefusedBeforeTheRun) {
         if (!c.refusal.empty()) {
             EXPECT_EQ(said.Count(c.refusal), 1) << c.label << "\n" << r.out;
         }
-        // Named once in the whole log: what loading the model and its batch found is not said again.
+        // Named on one line of the whole log: what loading the model and its batch found is not said again
+        // (an advice on that line may name the file in its command).
+        const auto lines_naming = [&c](const std::string& out) {
+            int lines = 0;
+            std::istringstream in(out);
+            for (std::string line; std::getline(in, line);) lines += line.find(c.file) != std::string::npos;
+            return lines;
+        };
         if (!c.file.empty()) {
-            EXPECT_EQ(r.Count(c.file), 1) << c.label << "\n" << r.out;
-            EXPECT_EQ(said.Count(c.file), 1) << c.label << "\n" << r.out;
+            EXPECT_EQ(lines_naming(r.out), 1) << c.label << "\n" << r.out;
+            EXPECT_EQ(lines_naming(said.out), 1) << c.label << "\n" << r.out;
         }
     }
 }

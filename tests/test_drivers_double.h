@@ -75,6 +75,7 @@ public:
     std::shared_ptr<vlm::ILayer_FLT32> CreateLayerFLT32FromShared(std::shared_ptr<vlm::ILayer_INFO<int32_t>>) override {
         return nullptr;
     }
+    vlm_io::spIODrv get_DriverOfType(const std::wstring&) const override { return nullptr; }
     std::shared_ptr<vlm_io::IInputPallette_INT32> get_InputPaletteINT32() override { return nullptr; }
     std::shared_ptr<vlm_io::IInputPallette_FLT32> get_InputPaletteFLT32() override { return nullptr; }
 

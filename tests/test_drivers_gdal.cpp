@@ -366,10 +366,11 @@ TEST(GdalDrivers, NoDataValues) {
         int32_t expected;
         bool warned;
     };
-    // A value beyond the 32-bit range gives the layer the one value no cell
-    // of it can hold, never the record's earlier value (a class, or 0).
+    // A value beyond the 32-bit range, or with a fraction, gives the layer the
+    // one value no cell of it can hold, never the record's earlier value (a
+    // class, or 0), nor the value's whole part (class 2 beside a band's 2.7).
     const int32_t none = std::numeric_limits<int32_t>::min();
-    const Case cases[] = {{-9999.0, -9999, false}, {2.7, 2, false},  {-2.7, -2, false},
+    const Case cases[] = {{-9999.0, -9999, false}, {2.7, none, true},  {-2.7, none, true},
                           {3.0e9, none, true},     {-3.0e9, none, true},
                           {std::numeric_limits<double>::quiet_NaN(), none, true}};
     TempDir dir;

@@ -418,6 +418,9 @@ TEST(ModelChecks, NumbersTheEnginesDivideByAreChecked) {
         {"circle radius", 6, {{30018, 1}, {30028, -3}}, L"The circle radius of the random points with overlap (meters)"},
         {"unused size", 6, {{30018, 1}, {30027, 0}}, L""},
         {"kernel shape", 5, {{30039, 3}}, L"The window shape of the user provided points must be"},
+        // Only the shapes the check lets through are offered (hexagons are refused with the kernel).
+        {"kernel shape offered", 5, {{30039, 3}},
+         L"The window shape of the user provided points must be 0 (square) or 1 (round), not 3."},
         {"hexagon radius", 7, {{30017, 2}, {30026, 0.5}}, L"The hexagon radius of the random points without overlap"},
         {"sample count", 7, {{30030, 0}},
          L"The sample count of the random points without overlap must be a whole number from 1 to 42949672, not 0."},

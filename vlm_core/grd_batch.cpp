@@ -529,13 +529,17 @@ int32_t CGrd_Batch::ReadLayers(const std::wstring& path, std::vector<spLayerInfo
         }
         // A band that declares its own no-data value gives it to the layer:
         // another value in field 7 would be dropped without a word.
-        const std::wstring conflict =
+        // Where the band's writer added a value of its own and no cell holds
+        // either, the layer reads the same cells whichever it takes.
+        std::wstring conflict =
             wide || entry.m_NoDataField.empty()
                 ? std::wstring()
                 : DeclaredNoDataConflict(entry.m_NoDataField, entry.get_NoData(), info->get_NoDataValue());
+        if (!conflict.empty() && NothingIsNoDataEitherWay(*info, entry.get_NoData())) conflict.clear();
         if (!conflict.empty()) {
             cannot_read(L"field 7 (no-data value) " + conflict +
-                        DeclaredNoDataAdvice(*info, entry.m_NoDataField, L"; write x there to take the band's own"));
+                        DeclaredNoDataAdvice(*info, entry.m_NoDataField, entry.get_NoData(),
+                                             L"; write x there to take the band's own"));
             continue;
         }
         // Said here, where it is known that the user wrote the 0 (the check

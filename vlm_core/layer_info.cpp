@@ -29,9 +29,9 @@ std::wstring BackgroundValueProblem(int32_t given) {
 
 std::wstring DeclaredNoDataConflict(const std::wstring& given, int32_t given_value, int32_t declared) {
     if (CensusAbs(given_value) == CensusAbs(declared)) return std::wstring();
-    return wfmt(L"holds \"%s\", but the band declares the no-data value %s", given,
-                declared == std::numeric_limits<int32_t>::min() ? std::wstring(L"beyond the 32-bit range")
-                                                                 : wfmt(L"%d", declared));
+    return wfmt(L"holds \"%s\", but the band declares %s", given,
+                declared == std::numeric_limits<int32_t>::min() ? std::wstring(L"a no-data value that is no 32-bit integer")
+                                                                 : wfmt(L"the no-data value %d", declared));
 }
 
 std::wstring BackgroundZeroAdvice() {

@@ -214,7 +214,7 @@ std::wstring BackgroundZeroAdvice();
 
 // Why a layer cannot take the no-data value the user gave (|given|, as
 // written) for a band that declares its own (|declared|; -2147483648 for one
-// beyond the 32-bit range): the band's cells of its value would be read as a
+// that is no 32-bit integer): the band's cells of its value would be read as a
 // class, or a class would be dropped. Empty when the two agree.
 std::wstring DeclaredNoDataConflict(const std::wstring& given, int32_t given_value, int32_t declared);
 

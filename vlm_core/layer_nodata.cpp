@@ -2,13 +2,14 @@
 
 #include "layer_nodata.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "census.h"
 #include "inputfile.h"
 #include "layer.h"
 #include "layer_info.h"
-#include "raster_io/input_palette.h"
 #include "raster_io/iodrv.h"
 #include "raster_io/iodrv_gdal.h"
 #include "raster_io/raster_format.h"
@@ -71,27 +72,84 @@ int32_t FreeNoDataValue(const ICensus& census) {
     return -value;
 }
 
+namespace {
+
+// The first value from 1 up whose absolute value is no class of the
+// census (nor its no-data or background value), not above |highest|; none
+// when every one is taken.
+std::optional<int64_t> FreePositiveValue(const ICensus& census, int64_t highest) {
+    for (int64_t value = 1; value <= highest && value <= INT32_MAX; ++value)
+        if (!census.has_Class(static_cast<int32_t>(value))) return value;
+    return std::nullopt;
+}
+
+// The copy a GDAL type's map is given, declaring a no-data value whose
+// absolute value no cell holds, in a type that holds that value: GDAL clamps
+// a value its cell type cannot hold (-3 becomes 0 in a Byte band), and a
+// copy declaring a class's value would take the class. The command, and
+// what it does, as the advice prints them; empty when no such copy exists.
+struct CopyAdvice {
+    std::wstring command;  // from "gdalwarp" or "gdal_translate" on
+    std::wstring does;     // what it writes, from "writes" or "declares"
+    int32_t value = 0;
+};
+
+std::optional<CopyAdvice> AdviseCopy(const ICensus& census, int32_t nodata, int32_t free,
+                                     const vlm_io::BandCellType& cells, const std::wstring& source,
+                                     const std::wstring& target) {
+    // A signed type that holds the free value: its cells of the no-data
+    // value are written as it.
+    if (cells.lowest < 0.0 && static_cast<double>(free) >= cells.lowest)
+        return CopyAdvice{wfmt(L"gdalwarp -srcnodata %d -dstnodata %d \"%s\" \"%s\"", nodata, free, source, target),
+                          wfmt(L"writes its cells of %d as %d, declares %d and changes nothing else", nodata, free, free),
+                          free};
+    // An unsigned type holds no negative value, so none of its cells holds
+    // the no-data value: the copy declares a positive one no cell holds.
+    if (cells.lowest >= 0.0) {
+        if (const std::optional<int64_t> positive = FreePositiveValue(census, static_cast<int64_t>(cells.highest)))
+            return CopyAdvice{wfmt(L"gdal_translate -a_nodata %d \"%s\" \"%s\"", *positive, source, target),
+                              wfmt(L"declares %d and changes nothing else", *positive),
+                              static_cast<int32_t>(*positive)};
+    }
+    // Every value the type holds is taken: a copy of a wider signed type.
+    if (!cells.wider.empty() && static_cast<double>(free) >= cells.wider_lowest)
+        return CopyAdvice{wfmt(L"gdal_translate -ot %s -a_nodata %d \"%s\" \"%s\"", vlm::FromUtf8(cells.wider), free,
+                               source, target),
+                          wfmt(L"makes a copy of %s cells, which hold every value of the map's %s cells and %d, "
+                               L"declaring %d and changing nothing else",
+                               vlm::FromUtf8(cells.wider), vlm::FromUtf8(cells.name), free, free),
+                          free};
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::IIODrv* driver) {
     const ILayer_INFO<int32_t>& info = layer.get_LayerInfo();
     const int32_t nodata = info.get_NoDataValue();
     const NoDataCells cells = layer.get_Census()->get_NoDataCells();
     if (nodata >= 0 || nodata == INT32_MIN || cells.inside == 0) return std::wstring();
     const int32_t cls = -nodata;
+    const bool library = driver && !vlm_io::GDALFormatOf(*driver).empty();
+    // The cells of +N are no class where the grid's header states +N itself:
+    // they are its no-data, as they are for a band that declares it.
+    const std::optional<vlm_io::StatedNoData> stated =
+        driver && !library ? vlm_io::HeaderNoData(*driver, info) : std::nullopt;
+    if (stated && stated->value == static_cast<double>(cls)) return std::wstring();
     const int32_t free = FreeNoDataValue(*layer.get_Census());
     const std::wstring& path = info.get_NameExternal();
-    const bool library = driver && !vlm_io::GDALFormatOf(*driver).empty();
     const std::optional<int32_t> declared = library ? vlm_io::DeclaredNoDataValue(*driver, info) : std::nullopt;
     std::wstring text = wfmt(L"The no-data value %d of the layer %s%s is taken by its absolute value, as no-data and "
                              L"background values are: the %d cells of class %d, inside the landscape, would be read "
                              L"as no-data and the class lost. ",
                              nodata, EscapeControls(path), declared == nodata ? L", which its band declares," : L"",
                              cells.inside, cls);
+    const std::wstring stem = EscapeControls(FromPath(ToPath(path).stem()));
     // A band's own value cannot be given another in the layer: the copy
     // declares one that takes nothing, its cells of the old one rewritten.
     // GDAL's tools take signed bytes by their unsigned byte: the copy is
     // told in those and keeps the band's signed bytes.
     if (library && free >= INT8_MIN && vlm_io::BandHoldsSignedBytes(*driver, info)) {
-        const std::wstring stem = EscapeControls(FromPath(ToPath(path).stem()));
         return text + wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL, "
                            L"which takes the map's signed bytes by their unsigned byte (%d as %d, %d as %d): gdalwarp "
                            L"-srcnodata %d -dstnodata %d -co PIXELTYPE=SIGNEDBYTE \"%s\" \"<folder of yours>/%s_bytes.tif\" "
@@ -101,38 +159,70 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
                            free, nodata, nodata & 0xFF, free, free & 0xFF, nodata & 0xFF, free & 0xFF,
                            EscapeControls(path), stem, nodata, free, free, stem, stem, free);
     }
-    if (library)
+    if (library) {
+        const std::optional<vlm_io::BandCellType> type = vlm_io::BandCellTypeOf(*driver, info);
+        const std::wstring target = L"<folder of yours>/" + stem + L".tif";
+        const std::optional<CopyAdvice> copy =
+            type ? AdviseCopy(*layer.get_Census(), nodata, free, *type, EscapeControls(path), target)
+                 : std::optional<CopyAdvice>(CopyAdvice{
+                       wfmt(L"gdalwarp -srcnodata %d -dstnodata %d \"%s\" \"%s\"", nodata, free, EscapeControls(path),
+                            target),
+                       wfmt(L"writes its cells of %d as %d, declares %d and changes nothing else", nodata, free, free),
+                       free});
+        if (!copy)
+            return text + wfmt(L"No value of the map's %s cells is free to be its no-data value: every one is a class "
+                               L"of the map, and GDAL makes no copy of a wider signed type that holds them all.",
+                               vlm::FromUtf8(type->name));
         return text + wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL: "
-                           L"gdalwarp -srcnodata %d -dstnodata %d \"%s\" \"<folder of yours>/%s.tif\" writes its "
-                           L"cells of %d as %d, declares %d and changes nothing else; then read the copy as a GeoTIFF "
-                           L"grid with x as its no-data value (field 7 of its batch line).",
-                           free, nodata, free, EscapeControls(path),
-                           EscapeControls(FromPath(ToPath(path).stem())), nodata, free, free);
+                           L"%s %s; then read the copy as a GeoTIFF grid with x as its no-data value (field 7 of its "
+                           L"batch line).",
+                           copy->value, copy->command, copy->does);
+    }
     text += wfmt(L"Give the layer a no-data value whose absolute value no cell holds, such as %d (field 7 of its "
                  L"batch line, or the no-data value in the layer dialog)",
                  free);
+    // A header that states the value would meet the new one in field 7 with a
+    // refusal of its own: its statement changes with it.
+    if (stated && stated->value == static_cast<double>(nodata) && !stated->said.empty())
+        text += wfmt(L", and state %d in the header in place of %s", free, stated->said);
     if (cells.outside == 0) return text + L".";
     return text + wfmt(L"; its %d cells of %d would then be cells of class %d outside the landscape, a border whose "
                        L"sides count against the class, not no-data: to keep them no-data, write %d into them as well.",
                        cells.outside, nodata, cls, free);
 }
 
-std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std::wstring& given,
+namespace {
+
+// The formats whose writers add a no-data value of their own to a copy,
+// which no cell of it holds.
+const char* const kWritersAddNoData[] = {"SAGA", "PCRaster", "BT"};
+
+bool WriterAddsNoData(const vlm_io::IIODrv& driver) {
+    const std::string format = vlm_io::GDALFormatOf(driver);
+    return std::any_of(std::begin(kWritersAddNoData), std::end(kWritersAddNoData),
+                       [&format](const char* name) { return format == name; });
+}
+
+}  // namespace
+
+std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std::wstring& given, int32_t given_value,
                                   const std::wstring& otherwise) {
-    std::shared_ptr<ISession> session = get_Session();
-    auto palette = session ? session->get_IOServices()->get_InputPaletteINT32() : nullptr;
-    vlm_io::spIODrv driver;
-    for (int32_t i = palette ? palette->get_IdxBegin() : 0; palette && !driver && i < palette->get_Count(); ++i) {
-        auto entry = palette->get_Item(i);
-        if (entry && entry->m_Driver && entry->m_Driver->get_ID() == record.get_DriverID()) driver = entry->m_Driver;
-    }
+    const vlm_io::spIODrv driver = DriverOfLayerType(record.get_DriverID());
     if (!driver || vlm_io::BandHoldsItsNoData(*driver, record) != false) return otherwise;
+    if (vlm_io::BandHoldsValue(*driver, record, given_value) == false)
+        return L"; no cell holds either value, so either reads no cell as no-data" + otherwise;
     const std::wstring& path = record.get_NameExternal();
     return wfmt(L"; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its own, "
                 L"so x would read the cells of %s, the map's outside, as a class: to have them read as no-data, make "
-                L"%s the band's no-data value with GDAL (gdal_translate -a_nodata %s <file> \"<folder of "
+                L"%s the band's no-data value with GDAL (gdal_translate -a_nodata %s \"%s\" \"<folder of "
                 L"yours>/%s.tif\") and read the copy as a GeoTIFF grid with x as its no-data value",
-                given, given, given, EscapeControls(FromPath(ToPath(path).stem())));
+                given, given, given, EscapeControls(path), EscapeControls(FromPath(ToPath(path).stem())));
+}
+
+bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given) {
+    const vlm_io::spIODrv driver = DriverOfLayerType(record.get_DriverID());
+    return driver && WriterAddsNoData(*driver) && vlm_io::BandHoldsItsNoData(*driver, record) == false &&
+           vlm_io::BandHoldsValue(*driver, record, given) == false;
 }
 
 }  // namespace vlm

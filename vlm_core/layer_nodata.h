@@ -45,12 +45,21 @@ int32_t FreeNoDataValue(const ICensus& census);
 // may be null) lets it be given. Empty when no cell is taken so.
 std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::IIODrv* driver);
 
-// What follows a refusal of the no-data value `given` where the record's
-// band declares another: `otherwise` (take the band's own), unless no cell
-// of the band holds its value, as a writer that adds one of its own leaves
-// it; taking it would then make the cells of `given`, the map's outside, a
-// class, and the way to have `given` read as no-data is said instead.
-std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std::wstring& given,
+// What follows a refusal of the no-data value `given` (as written; its
+// value `given_value`) where the record's band declares another: `otherwise`
+// (take the band's own), after the words that no cell holds either where
+// none does; but where no cell of the band holds its value, as a writer that
+// adds one of its own leaves it, and cells hold `given`, taking the band's
+// would make the cells of `given`, the map's outside, a class, and the way to
+// have `given` read as no-data is said instead.
+std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std::wstring& given, int32_t given_value,
                                   const std::wstring& otherwise);
+
+// Whether neither the band's own no-data value nor |given| (either sign) is
+// held by any cell of the record's band, in a format whose writers add a
+// no-data value of their own (SAGA, PCRaster, BT): the layer then reads the
+// same cells, none as no-data, whichever of the two it takes, as it reads a
+// GeoTIFF that declares none.
+bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given);
 
 }  // namespace vlm

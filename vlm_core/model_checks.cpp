@@ -63,22 +63,12 @@ int32_t WholeOrZero(double value) {
     return static_cast<int32_t>(value);
 }
 
-// The driver of the layer's type, as the session's input palette holds it.
-vlm_io::spIODrv LayerDriver(const ILayer_INFO<int32_t>& layer) {
-    std::shared_ptr<ISession> session = get_Session();
-    auto palette = session ? session->get_IOServices()->get_InputPaletteINT32() : nullptr;
-    for (int32_t i = palette ? palette->get_IdxBegin() : 0; palette && i < palette->get_Count(); ++i) {
-        auto entry = palette->get_Item(i);
-        if (entry && entry->m_Driver && entry->m_Driver->get_ID() == layer.get_DriverID()) return entry->m_Driver;
-    }
-    return nullptr;
-}
 
 // Whether a layer's file states its rows, columns and cell size itself: its
 // record's values then stand for nothing until the file is read, and a file
 // that cannot be read fails that layer alone in the run.
 bool FileStatesItsSize(const ILayer_INFO<int32_t>& layer) {
-    const vlm_io::spIODrv driver = LayerDriver(layer);
+    const vlm_io::spIODrv driver = DriverOfLayerType(layer.get_DriverID());
     return driver && driver->FileHasRowCount() && driver->FileHasColumnCount() && driver->FileHasCellSize();
 }
 
@@ -154,9 +144,9 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
         if (const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, *layer)) {
             const int32_t given = layer->get_NoDataValue();
             const std::wstring conflict = DeclaredNoDataConflict(wfmt(L"%d", given), given, *declared);
-            if (!conflict.empty())
+            if (!conflict.empty() && !NothingIsNoDataEitherWay(*layer, given))
                 return L"The no-data value of the layer " + EscapeControls(path) + L" " + conflict +
-                       DeclaredNoDataAdvice(*layer, wfmt(L"%d", given),
+                       DeclaredNoDataAdvice(*layer, wfmt(L"%d", given), given,
                                             L"; give the layer the band's own in the layer dialog") + L".";
         }
     }
@@ -186,7 +176,7 @@ bool GridFileReadable(const std::shared_ptr<ILayer_INFO<int32_t>>& layer,
                    EscapeControls(layer->get_NameExternal()), layer->get_BackgroundValue(), background));
         return false;
     }
-    const vlm_io::spIODrv driver = LayerDriver(*layer);
+    const vlm_io::spIODrv driver = DriverOfLayerType(layer->get_DriverID());
     if (!driver) return true;
     const std::wstring refusal = LayerFileRefusal(layer, *driver, candidates);
     if (refusal.empty()) return true;
@@ -677,8 +667,7 @@ bool CModel_CAT::CheckEngineNumbers(int32_t analysis_type, bool result) {
         double shape_value = get_Numeric(kernel[0]);
         int32_t shape = WholeOrZero(shape_value);
         if (shape < 0 || shape > 2 || shape_value != static_cast<double>(shape)) {
-            Error(wfmt(L"The window shape of the %s must be 0 (square), 1 (round) or 2 (hexagon), not %g.", of,
-                       shape_value));
+            Error(wfmt(L"The window shape of the %s must be 0 (square) or 1 (round), not %g.", of, shape_value));
             result = false;
         } else {
             sized(kernel[1 + shape], std::wstring(kSizeWords[shape]) + L" of the " + of);
@@ -774,7 +763,8 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
         return false;
     }
     // A negative no-data value would take its positive twin, a class inside the landscape, away.
-    const std::wstring takes_class = NoDataTakesClassRefusal(*layer, LayerDriver(layer->get_LayerInfo()).get());
+    const vlm_io::spIODrv driver = DriverOfLayerType(layer->get_LayerInfo().get_DriverID());
+    const std::wstring takes_class = NoDataTakesClassRefusal(*layer, driver.get());
     if (!takes_class.empty()) {
         Error(takes_class);
         return false;

@@ -93,6 +93,7 @@ public:
     }
     std::shared_ptr<ILayer_FLT32> CreateLayerFLT32From(const ILayer_INFO<int32_t>& record) override;
     std::shared_ptr<ILayer_FLT32> CreateLayerFLT32FromShared(std::shared_ptr<ILayer_INFO<int32_t>> record) override;
+    vlm_io::spIODrv get_DriverOfType(const std::wstring& type_id) const override { return FindDriver(type_id); }
     std::shared_ptr<vlm_io::IInputPallette_INT32> get_InputPaletteINT32() override;
     std::shared_ptr<vlm_io::IInputPallette_FLT32> get_InputPaletteFLT32() override;
 
@@ -322,6 +323,11 @@ std::shared_ptr<ISession> set_Session(std::shared_ptr<ISession> session) {
 }
 
 std::shared_ptr<ISession> get_Session() { return SessionSlot(); }
+
+vlm_io::spIODrv DriverOfLayerType(const std::wstring& type_id) {
+    const std::shared_ptr<ISession> session = get_Session();
+    return session ? session->get_IOServices()->get_DriverOfType(type_id) : nullptr;
+}
 
 std::shared_ptr<ILayer_INT32> CreateLayerINT32(std::shared_ptr<ILayer_INFO<int32_t>> record) {
     return create_Layer_INT32MEM(std::move(record));

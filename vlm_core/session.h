@@ -11,8 +11,10 @@
 #include "vlm_services.h"
 
 namespace vlm_io {
+class IIODrv;
 class IInputPallette_INT32;
 class IInputPallette_FLT32;
+using spIODrv = std::shared_ptr<IIODrv>;
 }  // namespace vlm_io
 
 namespace vlm {
@@ -71,6 +73,9 @@ public:
     std::shared_ptr<ILayer_FLT32> CreateLayerFLT32From(const std::shared_ptr<ILayer_INFO<int32_t>>& record) {
         return CreateLayerFLT32FromShared(record);
     }
+    // The driver of a layer type by its identifier (a record's DriverID),
+    // as the session registers it; empty for an identifier no driver has.
+    virtual vlm_io::spIODrv get_DriverOfType(const std::wstring& type_id) const = 0;
     // Built on first request, listing every registered driver in order.
     virtual std::shared_ptr<vlm_io::IInputPallette_INT32> get_InputPaletteINT32() = 0;
     virtual std::shared_ptr<vlm_io::IInputPallette_FLT32> get_InputPaletteFLT32() = 0;
@@ -121,6 +126,10 @@ std::shared_ptr<ISession> create_Session(std::shared_ptr<IUI> ui);
 std::shared_ptr<ISession> set_Session(std::shared_ptr<ISession> session);
 // The process-wide session; empty until a front end installs one.
 std::shared_ptr<ISession> get_Session();
+
+// The driver of a layer type by its identifier, as the process-wide
+// session registers it; empty without a session or for an unknown one.
+vlm_io::spIODrv DriverOfLayerType(const std::wstring& type_id);
 
 // What IIO_Services::CreateLayerINT32 does, without a session.
 std::shared_ptr<ILayer_INT32> CreateLayerINT32(std::shared_ptr<ILayer_INFO<int32_t>> record);
