@@ -19,6 +19,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/scalable_allocator.h>
 #include <tbb/task_arena.h>
 
 #include "sysmem.h"
@@ -128,12 +129,17 @@ public:
         // Under a limit the threads get small stacks, as the threads beside
         // the pool do: the system keeps a stack's address space after its
         // thread is idle or gone, so a step run again on one thread after
-        // more ran out has only what the stacks leave of the room.
-        if (AddressSpaceRoom() != UINT64_MAX && !m_Stacks)
+        // more ran out has only what the stacks leave of the room. Only
+        // where threads are made: the threading library's set-up takes
+        // address space that a run on one thread must keep.
+        if (usable > m_Made && AddressSpaceRoom() != UINT64_MAX && !m_Stacks)
             m_Stacks = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size,
                                                              kLimitedThreadStack);
         try {
-            if (usable > m_Made) m_Made = MakeThreads(usable);
+            if (usable > m_Made) {
+                if (!m_Handle) m_Handle = tbb::task_scheduler_handle(tbb::attach{});
+                m_Made = MakeThreads(usable);
+            }
         } catch (const std::exception&) {
             // A thread was refused all the same: the library is asked for
             // none again, and every loop runs on the calling thread.
@@ -160,11 +166,17 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Failed || m_OneThread || m_Usable <= 1) return false;
         m_OneThread = true;
+        // The step is run again with the room a run on one thread has: the
+        // pool's threads are ended (the step that ran out has unwound, so
+        // none of them has work) and what the threading library kept for
+        // them goes back to the system with what the first attempt freed.
+        // Their stacks stay mapped in the C library's cache (it keeps up
+        // to 40 MiB of them for later threads): the small stacks they are
+        // given under a limit keep that little.
         m_Limit.reset();
-        m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
-        // The threads made stay (the library cannot be asked to end them
-        // safely mid-run); idle, they cost their stacks alone. What the
-        // first attempt freed goes back to the system for the step run again.
+        m_Stacks.reset();
+        if (m_Handle && tbb::finalize(m_Handle, std::nothrow)) m_Made = 1;
+        ::scalable_allocation_command(TBBMALLOC_CLEAN_ALL_BUFFERS, nullptr);
         ReleaseFreeMemory();
         return true;
     }
@@ -200,6 +212,7 @@ private:
     std::mutex m_Mutex;
     std::unique_ptr<tbb::global_control> m_Limit;
     std::unique_ptr<tbb::global_control> m_Stacks;  // the stack size of threads made under a limit
+    tbb::task_scheduler_handle m_Handle;            // lets a fall-back end the threads made
     int32_t m_Made = 1;  // the calling thread
     int32_t m_Requested = 0;
     uint64_t m_Need = 0;
