@@ -2,7 +2,8 @@
 # Sweeps the limit of the address space (ulimit -v) around the limit at which
 # a model's run first ends 0 on one thread, and counts the runs on more
 # threads that end otherwise where one thread at the same limit ends 0, or
-# whose result files differ from one thread's.
+# whose result files (under the -o base: not a moving window's rasters)
+# differ from one thread's.
 #
 #     bench/memory_sweep.sh <vlm_cmd> <model.vmd> [step_kB] [span_kB] [threads...]
 #
@@ -65,6 +66,7 @@ while [ $limit -le $((hi + span)) ]; do
         if [ $one -eq 0 ]; then
             same=yes
             [ "${VLM_SWEEP_FILES:-1}" = 0 ] || for f in "$work"/one.*; do
+                [ -e "$f" ] || continue
                 cmp -s "$f" "$work/more.${f##*/one.}" || same=no
             done
             if [ $code -ne 0 ] || [ $same = no ]; then

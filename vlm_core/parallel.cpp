@@ -1,6 +1,7 @@
 // The worker pool: one task arena sized by the threads that can be made, blocks scheduled by oneTBB.
 #include "parallel.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -56,6 +57,11 @@ constexpr uint64_t kSideThreadRoom = 4 * (uint64_t(CSideThread::kSideThreadStack
 // the libraries they load late).
 constexpr uint64_t kSetUpRoom = uint64_t(16) << 20;
 
+// Blocks from this size on are mapped on their own under a limit (the C
+// library's own first size, which it otherwise raises as large blocks are
+// freed).
+constexpr int kMapFrom = 128 << 10;
+
 // Threads that allocate get heaps of their own up to this number, one for
 // each thread of the pool; the threads beside it (savers, a release thread)
 // allocate little and share them. Under a limit of the address space every
@@ -67,10 +73,35 @@ void CapHeaps(int32_t threads) {
     static std::mutex lock;
     static int32_t capped = 0;
     std::lock_guard<std::mutex> guard(lock);
-    const int32_t heaps = AddressSpaceRoom() == UINT64_MAX ? std::max(threads, 1) : 1;
+    const bool limited = AddressSpaceRoom() != UINT64_MAX;
+    // Under a limit a large block is always a mapping of its own, given
+    // back whole when freed: the C library otherwise raises the size from
+    // which it maps blocks to that of each large block freed, and later
+    // blocks of up to that size come from the heap, whose top stays
+    // mapped under whatever is still held above them, so that a step run
+    // again after more threads ran out would lack the room they held.
+    static bool fixed = false;
+    if (limited && !fixed) {
+        ::mallopt(M_MMAP_THRESHOLD, kMapFrom);
+        fixed = true;
+    }
+    const int32_t heaps = limited ? 1 : std::max(threads, 1);
     if (heaps == capped) return;
     ::mallopt(M_ARENA_MAX, heaps);
     capped = heaps;
+}
+
+// Gives back what the threading library's own allocator keeps for its
+// threads, where the library loaded it (it does so by itself when it first
+// makes threads): linked to the program, that allocator would take room at
+// its start that a run under a limit needs before it can say so.
+void CleanLibraryAllocator() {
+    void* const library = ::dlopen("libtbbmalloc.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) return;
+    using Command = int (*)(int, void*);
+    if (const auto command = reinterpret_cast<Command>(::dlsym(library, "scalable_allocation_command")))
+        command(TBBMALLOC_CLEAN_ALL_BUFFERS, nullptr);
+    ::dlclose(library);
 }
 
 std::atomic<uint64_t> g_RunNeed{0};
@@ -107,6 +138,14 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         const uint64_t need = g_RunNeed.load();
         if (m_Failed || m_OneThread) return 1;
+        // Under a limit no thread is made before a run has said what its
+        // layers take (the consistency check loads them first): threads
+        // made then would hold the room that the run's own memory is later
+        // refused for, on any number of threads.
+        if (need == 0 && m_Made <= 1 && AddressSpaceRoom() != UINT64_MAX) {
+            CapHeaps(1);
+            return 1;
+        }
         if (requested == m_Requested && need == m_Need) return m_Usable;
         // The run's own memory is counted first: a run that fits on fewer
         // threads runs on them. Threads made for an earlier run are there
@@ -176,7 +215,7 @@ public:
         m_Limit.reset();
         m_Stacks.reset();
         if (m_Handle && tbb::finalize(m_Handle, std::nothrow)) m_Made = 1;
-        ::scalable_allocation_command(TBBMALLOC_CLEAN_ALL_BUFFERS, nullptr);
+        CleanLibraryAllocator();
         ReleaseFreeMemory();
         return true;
     }
@@ -283,35 +322,65 @@ void* RunSideThread(void* arg) {
 
 static_assert(sizeof(pthread_t) <= sizeof(unsigned long), "pthread_t held in an unsigned long");
 
+namespace {
+
+// A side thread's stack is mapped here, with a guard page below it, and
+// unmapped once the thread is joined: the C library keeps the stacks it
+// maps itself for later threads (up to 40 MiB), which a limit of the
+// address space would count to the end of the process.
+constexpr size_t kGuardPage = size_t(4) << 10;
+
+void* MapStack() {
+    void* map = ::mmap(nullptr, kGuardPage + CSideThread::kSideThreadStack, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    ::mprotect(map, kGuardPage, PROT_NONE);
+    return map;
+}
+
+void UnmapStack(void* map) {
+    if (map) ::munmap(map, kGuardPage + CSideThread::kSideThreadStack);
+}
+
+}  // namespace
+
 CSideThread::CSideThread(std::function<void()> body) {
     auto task = std::make_unique<std::function<void()>>(std::move(body));
+    void* const stack = MapStack();
+    if (!stack) throw std::system_error(ENOMEM, std::generic_category(), "cannot make a thread");
     pthread_attr_t attr;
     int error = ::pthread_attr_init(&attr);
     if (error == 0) {
-        error = ::pthread_attr_setstacksize(&attr, kSideThreadStack);
+        error = ::pthread_attr_setstack(&attr, static_cast<char*>(stack) + kGuardPage, kSideThreadStack);
         pthread_t thread;
         if (error == 0) error = ::pthread_create(&thread, &attr, RunSideThread, task.get());
         ::pthread_attr_destroy(&attr);
         if (error == 0) {
             task.release();
             m_Thread = static_cast<unsigned long>(thread);
+            m_Stack = stack;
             m_Joinable = true;
             return;
         }
     }
+    UnmapStack(stack);
     throw std::system_error(error, std::generic_category(), "cannot make a thread");
 }
 
-CSideThread::CSideThread(CSideThread&& other) noexcept : m_Thread(other.m_Thread), m_Joinable(other.m_Joinable) {
+CSideThread::CSideThread(CSideThread&& other) noexcept
+    : m_Thread(other.m_Thread), m_Stack(other.m_Stack), m_Joinable(other.m_Joinable) {
     other.m_Joinable = false;
+    other.m_Stack = nullptr;
 }
 
 CSideThread& CSideThread::operator=(CSideThread&& other) noexcept {
     if (this != &other) {
         join();
         m_Thread = other.m_Thread;
+        m_Stack = other.m_Stack;
         m_Joinable = other.m_Joinable;
         other.m_Joinable = false;
+        other.m_Stack = nullptr;
     }
     return *this;
 }
@@ -322,6 +391,8 @@ void CSideThread::join() {
     if (!m_Joinable) return;
     ::pthread_join(static_cast<pthread_t>(m_Thread), nullptr);
     m_Joinable = false;
+    UnmapStack(m_Stack);
+    m_Stack = nullptr;
 }
 
 bool IsResourceShortage(const std::system_error& e) {
