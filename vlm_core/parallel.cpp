@@ -110,6 +110,13 @@ std::atomic<uint64_t> g_RunNeed{0};
 // (ulimit -v). The room is reserved and given back at once.
 bool RoomForBytes(uint64_t bytes) {
     if (AddressSpaceRoom() == UINT64_MAX) return true;
+    // What the heap holds free is room too: the limit counts it as mapped,
+    // and the run's small blocks take it first. A layer run again after
+    // more threads ran out finds the first attempt's blocks there, where a
+    // run on one thread from the start would grow the heap for them.
+    const uint64_t heap_free = static_cast<uint64_t>(::mallinfo2().fordblks);
+    if (bytes <= heap_free) return true;
+    bytes -= heap_free;
     if (bytes > std::numeric_limits<size_t>::max() / 2) return false;
     void* room = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                         -1, 0);
