@@ -238,6 +238,55 @@ TEST_F(MemoryLimits, AFragmentedMapThatRunsOnOneThreadRunsOnMoreWithTheSameFiles
     }
 }
 
+// At the lowest limit at which one thread runs (searched here to 1 000 kB,
+// so that it holds on any machine) and just above it, two, three and eight
+// threads run as well and write one thread's files: the threading library
+// is not set up for threads the limit has no room for, and a layer run
+// again on one thread gets the room of a run on one thread.
+TEST_F(MemoryLimits, WhereOneThreadFirstRunsMoreThreadsRunWithTheSameFiles) {
+    const struct Engine {
+        const char* name;
+        int32_t type;
+        std::function<void(vlm::IModel_CAT&)> edit;
+    } engines[] = {
+        {"whole landscape", vlm::atNSTD, WholeLandscape},
+        {"uniform tiles", vlm::atXUNI, UniformTiles},
+    };
+    const fs::path err = m_Dir.path() / "stderr.txt";
+    for (const Engine& e : engines) {
+        const fs::path model = Model(std::string("edge") + std::to_string(e.type), e.type, e.edit);
+        const auto ends = [&](long kilobytes, int threads, const fs::path& base) {
+            for (const char* suffix : {".patch", ".class", ".land", ".adj"}) fs::remove(U8(base) + suffix);
+            return RunLimited(model, kilobytes, threads, err, {"-o", U8(base)});
+        };
+        const fs::path probe = m_Dir.path() / "probe";
+        long fails = 100000, runs = 1000000;
+        ASSERT_NE(ends(fails, 1, probe).code, 0) << e.name << ": one thread runs at " << fails << " kB";
+        ASSERT_EQ(ends(runs, 1, probe).code, 0) << e.name << ": one thread does not run at " << runs << " kB";
+        while (runs - fails > 1000) {
+            const long middle = (fails + runs) / 2;
+            (ends(middle, 1, probe).code == 0 ? runs : fails) = middle;
+        }
+        for (const long kilobytes : {runs, runs + 1000}) {
+            const std::string at = std::string(e.name) + ", " + std::to_string(kilobytes) + " kB";
+            const fs::path one = m_Dir.path() / "one";
+            const vlmtest::ProgramRun first = ends(kilobytes, 1, one);
+            ASSERT_EQ(first.code, 0) << at << ", one thread\n" << first.out;
+            for (const int threads : {2, 3, 8}) {
+                const fs::path more = m_Dir.path() / "more";
+                const vlmtest::ProgramRun r = ends(kilobytes, threads, more);
+                EXPECT_EQ(r.code, 0) << at << ", " << threads << " threads: one thread runs\n" << r.out;
+                EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << at << ", " << threads << " threads";
+                if (r.code != 0) continue;
+                for (const char* suffix : {".patch", ".class", ".land"}) {
+                    EXPECT_EQ(vlmtest::ReadFileBytes(U8(more) + suffix), vlmtest::ReadFileBytes(U8(one) + suffix))
+                        << at << ", " << threads << " threads: " << suffix;
+                }
+            }
+        }
+    }
+}
+
 // A batch whose second layer has no room under the limit halts after the
 // first: no result file is put under the result names, the log says no
 // "Results saved", and the advice on threads is given only where more than

@@ -270,9 +270,11 @@ int32_t CLandscape::AnalysePatchLevel(const std::shared_ptr<ILayer_INT32>& layer
         next.len = std::min(count - next.c0,
                             std::min(kMaxChunk, std::max<size_t>(256, kPairBudget / (done.found / std::max<size_t>(done.len, 1) + 1))));
         std::exception_ptr failed;
-        std::thread worker;
+        // On a thread beside the pool with a small stack of its own: the
+        // system's default one would stay mapped after the thread ends.
+        CSideThread worker;
         if (next.len > 0)
-            worker = std::thread([&] {
+            worker = CSideThread([&] {
                 try {
                     compute(next);
                 } catch (...) {

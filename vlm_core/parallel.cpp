@@ -1,6 +1,7 @@
 // The worker pool: one task arena sized by the threads that can be made, blocks scheduled by oneTBB.
 #include "parallel.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -19,6 +20,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/scalable_allocator.h>
 #include <tbb/task_arena.h>
 
 #include "sysmem.h"
@@ -55,6 +57,11 @@ constexpr uint64_t kSideThreadRoom = 4 * (uint64_t(CSideThread::kSideThreadStack
 // the libraries they load late).
 constexpr uint64_t kSetUpRoom = uint64_t(16) << 20;
 
+// Blocks from this size on are mapped on their own under a limit (the C
+// library's own first size, which it otherwise raises as large blocks are
+// freed).
+constexpr int kMapFrom = 128 << 10;
+
 // Threads that allocate get heaps of their own up to this number, one for
 // each thread of the pool; the threads beside it (savers, a release thread)
 // allocate little and share them. Under a limit of the address space every
@@ -66,10 +73,35 @@ void CapHeaps(int32_t threads) {
     static std::mutex lock;
     static int32_t capped = 0;
     std::lock_guard<std::mutex> guard(lock);
-    const int32_t heaps = AddressSpaceRoom() == UINT64_MAX ? std::max(threads, 1) : 1;
+    const bool limited = AddressSpaceRoom() != UINT64_MAX;
+    // Under a limit a large block is always a mapping of its own, given
+    // back whole when freed: the C library otherwise raises the size from
+    // which it maps blocks to that of each large block freed, and later
+    // blocks of up to that size come from the heap, whose top stays
+    // mapped under whatever is still held above them, so that a step run
+    // again after more threads ran out would lack the room they held.
+    static bool fixed = false;
+    if (limited && !fixed) {
+        ::mallopt(M_MMAP_THRESHOLD, kMapFrom);
+        fixed = true;
+    }
+    const int32_t heaps = limited ? 1 : std::max(threads, 1);
     if (heaps == capped) return;
     ::mallopt(M_ARENA_MAX, heaps);
     capped = heaps;
+}
+
+// Gives back what the threading library's own allocator keeps for its
+// threads, where the library loaded it (it does so by itself when it first
+// makes threads): linked to the program, that allocator would take room at
+// its start that a run under a limit needs before it can say so.
+void CleanLibraryAllocator() {
+    void* const library = ::dlopen("libtbbmalloc.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) return;
+    using Command = int (*)(int, void*);
+    if (const auto command = reinterpret_cast<Command>(::dlsym(library, "scalable_allocation_command")))
+        command(TBBMALLOC_CLEAN_ALL_BUFFERS, nullptr);
+    ::dlclose(library);
 }
 
 std::atomic<uint64_t> g_RunNeed{0};
@@ -78,6 +110,13 @@ std::atomic<uint64_t> g_RunNeed{0};
 // (ulimit -v). The room is reserved and given back at once.
 bool RoomForBytes(uint64_t bytes) {
     if (AddressSpaceRoom() == UINT64_MAX) return true;
+    // What the heap holds free is room too: the limit counts it as mapped,
+    // and the run's small blocks take it first. A layer run again after
+    // more threads ran out finds the first attempt's blocks there, where a
+    // run on one thread from the start would grow the heap for them.
+    const uint64_t heap_free = static_cast<uint64_t>(::mallinfo2().fordblks);
+    if (bytes <= heap_free) return true;
+    bytes -= heap_free;
     if (bytes > std::numeric_limits<size_t>::max() / 2) return false;
     void* room = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                         -1, 0);
@@ -106,6 +145,14 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         const uint64_t need = g_RunNeed.load();
         if (m_Failed || m_OneThread) return 1;
+        // Under a limit no thread is made before a run has said what its
+        // layers take (the consistency check loads them first): threads
+        // made then would hold the room that the run's own memory is later
+        // refused for, on any number of threads.
+        if (need == 0 && m_Made <= 1 && AddressSpaceRoom() != UINT64_MAX) {
+            CapHeaps(1);
+            return 1;
+        }
         if (requested == m_Requested && need == m_Need) return m_Usable;
         // The run's own memory is counted first: a run that fits on fewer
         // threads runs on them. Threads made for an earlier run are there
@@ -128,12 +175,17 @@ public:
         // Under a limit the threads get small stacks, as the threads beside
         // the pool do: the system keeps a stack's address space after its
         // thread is idle or gone, so a step run again on one thread after
-        // more ran out has only what the stacks leave of the room.
-        if (AddressSpaceRoom() != UINT64_MAX && !m_Stacks)
+        // more ran out has only what the stacks leave of the room. Only
+        // where threads are made: the threading library's set-up takes
+        // address space that a run on one thread must keep.
+        if (usable > m_Made && AddressSpaceRoom() != UINT64_MAX && !m_Stacks)
             m_Stacks = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size,
                                                              kLimitedThreadStack);
         try {
-            if (usable > m_Made) m_Made = MakeThreads(usable);
+            if (usable > m_Made) {
+                if (!m_Handle) m_Handle = tbb::task_scheduler_handle(tbb::attach{});
+                m_Made = MakeThreads(usable);
+            }
         } catch (const std::exception&) {
             // A thread was refused all the same: the library is asked for
             // none again, and every loop runs on the calling thread.
@@ -160,11 +212,17 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Failed || m_OneThread || m_Usable <= 1) return false;
         m_OneThread = true;
+        // The step is run again with the room a run on one thread has: the
+        // pool's threads are ended (the step that ran out has unwound, so
+        // none of them has work) and what the threading library kept for
+        // them goes back to the system with what the first attempt freed.
+        // Their stacks stay mapped in the C library's cache (it keeps up
+        // to 40 MiB of them for later threads): the small stacks they are
+        // given under a limit keep that little.
         m_Limit.reset();
-        m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
-        // The threads made stay (the library cannot be asked to end them
-        // safely mid-run); idle, they cost their stacks alone. What the
-        // first attempt freed goes back to the system for the step run again.
+        m_Stacks.reset();
+        if (m_Handle && tbb::finalize(m_Handle, std::nothrow)) m_Made = 1;
+        CleanLibraryAllocator();
         ReleaseFreeMemory();
         return true;
     }
@@ -200,6 +258,7 @@ private:
     std::mutex m_Mutex;
     std::unique_ptr<tbb::global_control> m_Limit;
     std::unique_ptr<tbb::global_control> m_Stacks;  // the stack size of threads made under a limit
+    tbb::task_scheduler_handle m_Handle;            // lets a fall-back end the threads made
     int32_t m_Made = 1;  // the calling thread
     int32_t m_Requested = 0;
     uint64_t m_Need = 0;
@@ -270,35 +329,65 @@ void* RunSideThread(void* arg) {
 
 static_assert(sizeof(pthread_t) <= sizeof(unsigned long), "pthread_t held in an unsigned long");
 
+namespace {
+
+// A side thread's stack is mapped here, with a guard page below it, and
+// unmapped once the thread is joined: the C library keeps the stacks it
+// maps itself for later threads (up to 40 MiB), which a limit of the
+// address space would count to the end of the process.
+constexpr size_t kGuardPage = size_t(4) << 10;
+
+void* MapStack() {
+    void* map = ::mmap(nullptr, kGuardPage + CSideThread::kSideThreadStack, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    ::mprotect(map, kGuardPage, PROT_NONE);
+    return map;
+}
+
+void UnmapStack(void* map) {
+    if (map) ::munmap(map, kGuardPage + CSideThread::kSideThreadStack);
+}
+
+}  // namespace
+
 CSideThread::CSideThread(std::function<void()> body) {
     auto task = std::make_unique<std::function<void()>>(std::move(body));
+    void* const stack = MapStack();
+    if (!stack) throw std::system_error(ENOMEM, std::generic_category(), "cannot make a thread");
     pthread_attr_t attr;
     int error = ::pthread_attr_init(&attr);
     if (error == 0) {
-        error = ::pthread_attr_setstacksize(&attr, kSideThreadStack);
+        error = ::pthread_attr_setstack(&attr, static_cast<char*>(stack) + kGuardPage, kSideThreadStack);
         pthread_t thread;
         if (error == 0) error = ::pthread_create(&thread, &attr, RunSideThread, task.get());
         ::pthread_attr_destroy(&attr);
         if (error == 0) {
             task.release();
             m_Thread = static_cast<unsigned long>(thread);
+            m_Stack = stack;
             m_Joinable = true;
             return;
         }
     }
+    UnmapStack(stack);
     throw std::system_error(error, std::generic_category(), "cannot make a thread");
 }
 
-CSideThread::CSideThread(CSideThread&& other) noexcept : m_Thread(other.m_Thread), m_Joinable(other.m_Joinable) {
+CSideThread::CSideThread(CSideThread&& other) noexcept
+    : m_Thread(other.m_Thread), m_Stack(other.m_Stack), m_Joinable(other.m_Joinable) {
     other.m_Joinable = false;
+    other.m_Stack = nullptr;
 }
 
 CSideThread& CSideThread::operator=(CSideThread&& other) noexcept {
     if (this != &other) {
         join();
         m_Thread = other.m_Thread;
+        m_Stack = other.m_Stack;
         m_Joinable = other.m_Joinable;
         other.m_Joinable = false;
+        other.m_Stack = nullptr;
     }
     return *this;
 }
@@ -309,6 +398,8 @@ void CSideThread::join() {
     if (!m_Joinable) return;
     ::pthread_join(static_cast<pthread_t>(m_Thread), nullptr);
     m_Joinable = false;
+    UnmapStack(m_Stack);
+    m_Stack = nullptr;
 }
 
 bool IsResourceShortage(const std::system_error& e) {

@@ -68,7 +68,7 @@ void ParallelBlocks(size_t count, size_t grain, const std::function<void(size_t 
 // A thread beside the pool for a task that mostly waits (a saver fed band by
 // band): it gets a stack of kSideThreadStack bytes instead of the system's
 // default (8 MiB a thread, which a limit of the address space counts even
-// unused). The constructor throws std::system_error when the thread cannot be
+// unused), given back when the thread is joined. The constructor throws std::system_error when the thread cannot be
 // made; a thread still running is joined when the object goes.
 class CSideThread {
 public:
@@ -87,6 +87,7 @@ public:
 
 private:
     unsigned long m_Thread = 0;  // the pthread_t
+    void* m_Stack = nullptr;     // the mapping its stack lies in, given back when joined
     bool m_Joinable = false;
 };
 
