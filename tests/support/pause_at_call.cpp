@@ -10,8 +10,9 @@
 //                       two names of a rename; fsync matches every call)
 //     VLM_PAUSE_WHEN    "before" or "after" the call (default "after")
 //     VLM_PAUSE_SKIP    matching calls let through first (default 0)
-//     VLM_PAUSE_DIR     folder of the handshake: the library makes the file
-//                       "reached" there, then waits until "go" stands there
+//     VLM_PAUSE_DIR     folder of the handshake: the library writes its
+//                       process id into "pid" there, makes the file
+//                       "reached", then waits until "go" stands there
 //
 // It pauses once; every other call passes straight through.
 #include <dlfcn.h>
@@ -63,6 +64,16 @@ void Handshake() {
     const int saved = errno;
     const std::string reached = std::string(dir) + "/reached";
     const std::string go = std::string(dir) + "/go";
+    // The id first: a test that sees "reached" can look at the program itself.
+    const std::string pid_file = std::string(dir) + "/pid";
+    const int pid_fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, pid_file.c_str(),
+                                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (pid_fd >= 0) {
+        const std::string pid = std::to_string(::getpid());
+        const ssize_t put = ::write(pid_fd, pid.data(), pid.size());
+        (void)put;
+        ::close(pid_fd);
+    }
     const int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, reached.c_str(),
                                               O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     if (fd >= 0) ::close(fd);

@@ -62,6 +62,11 @@ public:
     void Release() { WriteFileBytes(m_Handshake / "go", ""); }
     // True once the program has ended.
     bool Ended() const { return m_Ended; }
+    // The program's process id, once it stood at the stop (0 before).
+    int Pid() const {
+        const std::string text = ReadFileBytes(m_Handshake / "pid");
+        return text.empty() ? 0 : std::stoi(text);
+    }
     // Lets the program go on and waits for its end.
     const ProgramRun& Finish() {
         if (m_Thread.joinable()) {
