@@ -7,6 +7,9 @@ namespace vlm {
 
 bool CProgressReporter::SetState(int32_t state) {
     std::lock_guard<std::mutex> guard(m_Lock);
+    // A Cancel that arrives once the run has ended stops nothing; taken, it
+    // would leave the run looking stopped for whoever waits for its end.
+    if (state == psCancelRequested && m_State == psFinished) return false;
     if (!(m_State == psCancelRequested && state != psFinished)) m_State = state;
     return m_State == psCancelRequested;
 }
