@@ -242,7 +242,7 @@ TEST_F(ModelRoadTest, AnotherUsersJournalPutBesideTheModelDuringASaveIsNeverPlay
     const std::string journal = PlantersJournal();
     const fs::path planted = U8(m_Model) + "-journal";
     const Stop stops[] = {
-        {"lstat,fstatat", "example.vmd-shm", "after", 0},
+        {"lstat,fstatat,statx", "example.vmd-shm", "after", 0},
         {"open,openat", "example.vmd", "after", 0},
         {"open,openat", "example.vmd", "after", 1},
         {"mkdirat", "example.vmd", "after", 0},
@@ -364,8 +364,8 @@ TEST_F(ModelRoadTest, AnEditKilledWhileTheSaveLooksBesideTheModelNeverDamagesIt)
     ASSERT_NE(before, "0");
     fs::create_directories(m_Dir / "out");
     const Stop stops[] = {
-        {"fstatat", "example.vmd-journal", "after", 0},
-        {"fstatat", "example.vmd-journal", "after", 1},
+        {"fstatat,statx", "example.vmd-journal", "after", 0},
+        {"fstatat,statx", "example.vmd-journal", "after", 1},
     };
     int n = 0;
     for (const Stop& stop : stops) {

@@ -4,8 +4,8 @@
 // text, it stops the program and waits for the test:
 //
 //     VLM_PAUSE_CALLS   comma-separated names among openat, open, mkdirat,
-//                       renameat (renameat2 too), fsync, fstatat, lstat,
-//                       stat, unlinkat (each with its 64-bit twin)
+//                       renameat (renameat2 too), fsync, fstatat, statx,
+//                       lstat, stat, unlinkat (each with its 64-bit twin)
 //     VLM_PAUSE_MATCH   text the call's path argument must hold (any of the
 //                       two names of a rename; fsync matches every call)
 //     VLM_PAUSE_WHEN    "before" or "after" the call (default "after")
@@ -182,6 +182,8 @@ VLM_PAUSE_WRAP("fstatat", int, fstatat, (int dirfd, const char* path, struct sta
                path, nullptr)
 VLM_PAUSE_WRAP("fstatat", int, fstatat64, (int dirfd, const char* path, struct stat64* st, int flags),
                (dirfd, path, st, flags), path, nullptr)
+VLM_PAUSE_WRAP("statx", int, statx, (int dirfd, const char* path, int flags, unsigned mask, struct statx* st),
+               (dirfd, path, flags, mask, st), path, nullptr)
 VLM_PAUSE_WRAP("lstat", int, lstat, (const char* path, struct stat* st), (path, st), path, nullptr)
 VLM_PAUSE_WRAP("lstat", int, lstat64, (const char* path, struct stat64* st), (path, st), path, nullptr)
 VLM_PAUSE_WRAP("stat", int, stat, (const char* path, struct stat* st), (path, st), path, nullptr)
