@@ -88,7 +88,7 @@ bool WriteRaster(const vlmgen::Grid& grid, const fs::path& path, struct stat& wr
                 if (!done && CPLGetLastErrorType() >= CE_Failure) why = vlm::FromUtf8(CPLGetLastErrorMsg());
                 if (const int err = done ? 0 : vlm::WriteFailure(fd))
                     why = vlm::FromUtf8(std::strerror(err)) + (why.empty() ? L"" : L" (" + why + L")");
-                return done && ::fstat(fd, &written) == 0;
+                return done && vlm::FreshStat(fd, written) == 0;
             },
             error))
         return true;
@@ -180,8 +180,8 @@ bool StillTheWalkedFolder(const vlm::CWalkedName& walked, const fs::path& folder
     vlm::CWalkedName again;
     std::wstring refusal;
     struct stat was, now;
-    if (::fstat(walked.FolderFd(), &was) == 0 && vlm::WalkName(folder, vlm::WalkFor::Folder, again, refusal) &&
-        ::fstat(again.FolderFd(), &now) == 0 && was.st_dev == now.st_dev && was.st_ino == now.st_ino)
+    if (vlm::FreshStat(walked.FolderFd(), was) == 0 && vlm::WalkName(folder, vlm::WalkFor::Folder, again, refusal) &&
+        vlm::FreshStat(again.FolderFd(), now) == 0 && was.st_dev == now.st_dev && was.st_ino == now.st_ino)
         return true;
     Error(vlm::wfmt(L"Cannot make the example in '%s': the folder was moved away or replaced while the example was "
                     L"written, so its files may stand in another folder now; make the example again in a folder "
@@ -199,8 +199,8 @@ bool StillTheRaster(const fs::path& path, const struct stat& raster, const struc
     std::wstring refusal;
     struct stat now;
     if (vlm::WalkName(path, vlm::WalkFor::Load, walked, refusal) &&
-        ::fstatat(walked.FolderFd(), walked.Leaf().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        raster.st_dev == now.st_dev && raster.st_ino == now.st_ino &&
+        vlm::FreshStatAt(walked.FolderFd(), walked.Leaf(), now) == 0 && raster.st_dev == now.st_dev &&
+        raster.st_ino == now.st_ino &&
         (opened == nullptr || (opened->st_dev == now.st_dev && opened->st_ino == now.st_ino)))
         return true;
     Error(vlm::wfmt(L"Cannot make the example: the example raster '%s' was moved away or replaced while the example "
@@ -551,7 +551,7 @@ bool MakeExample(const fs::path& given_folder, const ExampleSpec& spec, ExampleF
     vlm::CFd raster;
     struct stat read_back {};
     if (spec.force || stale) {
-        if (!OpenRaster(files.raster, raster) || ::fstat(raster.Get(), &read_back) != 0 ||
+        if (!OpenRaster(files.raster, raster) || vlm::FreshStat(raster.Get(), read_back) != 0 ||
             (written.st_ino != 0 && !StillTheRaster(files.raster, written, &read_back)))
             return false;
     }

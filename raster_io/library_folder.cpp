@@ -246,6 +246,28 @@ int OpenThrough(const char* name) {
     return -1;
 }
 
+// GDAL's status of an open file, as the disk holds it now: a size or time
+// cached by a FUSE or network disk would not be the file's.
+int StatOpen(int fd, VSIStatBufL* buf) {
+    struct stat st {};
+    if (vlm::FreshStat(fd, st) != 0) return -1;
+    *buf = {};
+    buf->st_dev = st.st_dev;
+    buf->st_ino = st.st_ino;
+    buf->st_mode = st.st_mode;
+    buf->st_nlink = st.st_nlink;
+    buf->st_uid = st.st_uid;
+    buf->st_gid = st.st_gid;
+    buf->st_rdev = st.st_rdev;
+    buf->st_size = st.st_size;
+    buf->st_blksize = st.st_blksize;
+    buf->st_blocks = st.st_blocks;
+    buf->st_atim = st.st_atim;
+    buf->st_mtim = st.st_mtim;
+    buf->st_ctim = st.st_ctim;
+    return 0;
+}
+
 struct Handle {
     int fd = -1;
     vsi_l_offset at = 0;
@@ -258,11 +280,11 @@ int Stat(void*, const char* name, VSIStatBufL* buf, int) {
     if (Split(name, folder, leaf) && leaf.empty()) {
         std::lock_guard<std::mutex> hold(Loaned().lock);
         if (Loaned().lent.count(folder) == 0) return -1;
-        return ::fstat64(folder, buf);
+        return StatOpen(folder, buf);
     }
     const int fd = OpenThrough(name);
     if (fd < 0) return -1;
-    const int got = ::fstat64(fd, buf);
+    const int got = StatOpen(fd, buf);
     ::close(fd);
     return got;
 }
@@ -286,7 +308,7 @@ int Seek(void* file, vsi_l_offset offset, int whence) {
         handle->at += offset;
     } else {
         struct stat st {};
-        if (::fstat(handle->fd, &st) != 0) return -1;
+        if (vlm::FreshStat(handle->fd, st) != 0) return -1;
         handle->at = static_cast<vsi_l_offset>(st.st_size) + offset;
     }
     return 0;
@@ -344,7 +366,7 @@ void Install() {
 // as |folder|; else false with |why| and errno EPERM.
 bool Undoubted(int folder, const std::filesystem::path& shown, const struct stat& st, std::wstring& why) {
     struct stat holder {};
-    if (::fstat(folder, &holder) != 0) {
+    if (vlm::FreshStat(folder, holder) != 0) {
         why = vlm::FromUtf8(std::strerror(errno));
         return false;
     }
@@ -378,7 +400,7 @@ int CLibraryFolder::OpenBeside(int folderFd, const std::string& leaf, const std:
         // Another user's entry is doubted whatever it is.
         const int err = errno;
         struct stat entry = st;
-        if (!fd.Valid() && ::fstatat(folderFd, leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) entry = st;
+        if (!fd.Valid() && vlm::FreshStatAt(folderFd, leaf, entry) != 0) entry = st;
         if (!Undoubted(folderFd, shown, entry, why)) return -1;
         errno = err;
     }

@@ -525,7 +525,7 @@ TEST_F(InputRoadTest, NoFileIsOpenedBecauseASideFileNamesIt) {
             // Any look at the pipe's name stops the run: none may come.
             vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, "/usr/bin/timeout", args,
                                    m_Dir / ("side " + std::to_string(++runs)),
-                                   vlmtest::PauseStop{"openat,open,stat,lstat,fstatat", "vlmsidepipe", "before", 0});
+                                   vlmtest::PauseStop{"openat,open,stat,lstat,fstatat,statx", "vlmsidepipe", "before", 0});
             EXPECT_FALSE(run.Reached());
             const vlmtest::ProgramRun& ran = run.Finish();
             EXPECT_EQ(ran.code, c.foreign ? 5 : 0) << ran.out;

@@ -349,6 +349,51 @@ TEST(LinksOnTheWay, OnADiskShowingAnotherOwnerTheUsersOwnLinksLeadThrough) {
             EXPECT_NE(U8(e.path().filename()).rfind(".~", 0), 0u) << U8(e.path());
 }
 
+// On a disk that keeps attributes in a cache (FUSE here), a file written
+// the moment before a run is what the run reads: the check and the run see
+// the same file, never one refused as changed meanwhile.
+TEST(LinksOnTheWay, OnADiskThatCachesAttributesAFileWrittenJustBeforeARunIsRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    if (Launch("sh", {"-c", "command -v bindfs"}).code != 0) GTEST_SKIP() << "bindfs is not installed";
+    vlmtest::TempDir dir;
+    const fs::path source = dir / "disk";
+    const fs::path mount = dir / "mnt";
+    fs::create_directories(source);
+    fs::create_directories(mount);
+    const vlmtest::ProgramRun mounted = Launch("bindfs", {U8(source), U8(mount)});
+    if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { Launch("umount", {U8(at)}); }
+    } unmount{mount};
+    struct Case {
+        const char* what;
+        const char* rewritten;  // written again through the disk just before the run (none: only made)
+    };
+    const Case cases[] = {
+        {"a model just made", nullptr},
+        {"its class descriptor file written again", "example.vds"},
+        {"its batch file written again", "example.vbl"},
+        {"its map written again", "example.tif"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path ex = mount / ("ex" + std::to_string(++n));
+        const vlmtest::ProgramRun made = Launch(MAKE_EXAMPLE_PATH, {U8(ex)});
+        ASSERT_EQ(made.code, 0) << made.out;
+        if (c.rewritten != nullptr) {
+            const std::string bytes = vlmtest::ReadFileBytes(ex / c.rewritten);
+            ASSERT_FALSE(bytes.empty());
+            vlmtest::WriteFileBytes(ex / c.rewritten, bytes);
+        }
+        const vlmtest::ProgramRun ran =
+            Launch(VLM_CMD_PATH, {"-m", U8(ex / "example.vmd"), "-o", U8(ex / "out" / "res")});
+        EXPECT_EQ(ran.code, 0) << ran.out;
+        EXPECT_TRUE(fs::is_regular_file(source / ex.filename() / "out" / "res.land")) << ran.out;
+    }
+}
+
 // "-o /proc/self/cwd/res" from a working folder whose name is longer than
 // the first guess at a link's length (the links of /proc show size 0): the
 // results are in the working folder, not in a folder named by the first

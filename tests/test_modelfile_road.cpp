@@ -98,6 +98,18 @@ std::string Shown(const Stop& s) {
     return std::string(s.when) + " " + s.calls + " of \"" + s.match + "\" #" + std::to_string(s.skip + 1);
 }
 
+// Whether a thread of the process |pid| sleeps in an open of a named pipe,
+// waiting for the other end: the kernel tells where each thread sleeps.
+bool WaitsOnAPipe(int pid) {
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator(tasks, ec)) {
+        const std::string where = vlmtest::ReadFileBytes(task.path() / "wchan");
+        if (where == "wait_for_partner" || where == "fifo_open") return true;
+    }
+    return false;
+}
+
 struct PausedRun : vlmtest::PausedRun {
     PausedRun(const std::string& program, const std::vector<std::string>& args, const fs::path& scratch,
               const Stop& stop)
@@ -230,7 +242,7 @@ TEST_F(ModelRoadTest, AnotherUsersJournalPutBesideTheModelDuringASaveIsNeverPlay
     const std::string journal = PlantersJournal();
     const fs::path planted = U8(m_Model) + "-journal";
     const Stop stops[] = {
-        {"lstat,fstatat", "example.vmd-shm", "after", 0},
+        {"lstat,fstatat,statx", "example.vmd-shm", "after", 0},
         {"open,openat", "example.vmd", "after", 0},
         {"open,openat", "example.vmd", "after", 1},
         {"mkdirat", "example.vmd", "after", 0},
@@ -352,8 +364,8 @@ TEST_F(ModelRoadTest, AnEditKilledWhileTheSaveLooksBesideTheModelNeverDamagesIt)
     ASSERT_NE(before, "0");
     fs::create_directories(m_Dir / "out");
     const Stop stops[] = {
-        {"fstatat", "example.vmd-journal", "after", 0},
-        {"fstatat", "example.vmd-journal", "after", 1},
+        {"fstatat,statx", "example.vmd-journal", "after", 0},
+        {"fstatat,statx", "example.vmd-journal", "after", 1},
     };
     int n = 0;
     for (const Stop& stop : stops) {
@@ -408,15 +420,20 @@ TEST_F(ModelRoadTest, WhatIsPutAtTheRastersNameAfterItIsWrittenIsNeverTakenForIt
         ASSERT_TRUE(run.Reached()) << run.Finish().out;
         ASSERT_EQ(AsForeignUser({"rename", U8(raster), U8(away)}), 0);
         ASSERT_EQ(AsForeignUser(c.plant), 0);
+        const int pid = run.Pid();
+        ASSERT_GT(pid, 0);
         run.Release();
-        // A program that opened the pipe to read waits for a writer: it is
-        // told, and let go by one that writes nothing.
+        // A program that opened the pipe to read sleeps in that open until a
+        // writer comes: it is told by where the program sleeps (a look at
+        // the pipe's ends would also catch one that opens it without
+        // waiting, in the moment it holds it), and let go by a writer that
+        // writes nothing.
         bool waited_on_pipe = false;
         while (!run.Ended()) {
-            const int fd = ::open(raster.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-            if (fd >= 0) {
-                waited_on_pipe = S_ISFIFO(StatOf(raster).st_mode);
-                ::close(fd);
+            if (WaitsOnAPipe(pid)) {
+                waited_on_pipe = true;
+                const int fd = ::open(raster.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

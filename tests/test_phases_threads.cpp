@@ -287,4 +287,27 @@ TEST(PhasesOnAllCores, CancelStopsBetweenPatches) {
     EXPECT_THROW(b.lnd->AnalysePatchLevel(b.layer), user_interruption);
 }
 
+// A Cancel pressed as the run ends: taken while the run goes on, it stops the
+// run; arriving once the run has ended, it stops nothing, and whoever waits
+// for the end sees it.
+TEST(PhasesOnAllCores, ACancelTakesOnlyWhileTheRunGoesOn) {
+    struct Case {
+        const char* what;
+        int32_t before, asked, after;
+    };
+    const Case cases[] = {
+        {"cancel while running", vlm::psRunning, vlm::psCancelRequested, vlm::psCancelRequested},
+        {"cancel after the end", vlm::psFinished, vlm::psCancelRequested, vlm::psFinished},
+        {"a cancelled run ends", vlm::psCancelRequested, vlm::psFinished, vlm::psFinished},
+        {"a cancelled run goes on", vlm::psCancelRequested, vlm::psRunning, vlm::psCancelRequested},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto progress = vlm::MakeProgressReporter(false);
+        progress->SetState(c.before);
+        progress->SetState(c.asked);
+        EXPECT_EQ(progress->GetState(), c.after);
+    }
+}
+
 }  // namespace

@@ -454,7 +454,7 @@ static bool SideFilesLetSave(const CWalkedName& target, const std::wstring& path
     for (const char* ending : kModelSideEndings) {
         const std::string name = target.Leaf() + ending;
         struct stat st {};
-        if (::fstatat(target.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (FreshStatAt(target.FolderFd(), name, st) != 0) continue;
         const Whose whose = SideOwner(st, target.FolderFd());
         if (SpecialSide(st)) {
             LogAdd(lmtError, CannotSaveModelText(path, SpecialSideText(SideShown(target, ending), st, whose, ending) +
@@ -603,7 +603,7 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     // its locks: one that changed since is somebody's new work and stays.
     for (const auto& side : own_sides) {
         struct stat now {};
-        if (::fstatat(target.FolderFd(), side.first.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (FreshStatAt(target.FolderFd(), side.first, now) == 0 &&
             now.st_dev == side.second.st_dev && now.st_ino == side.second.st_ino &&
             now.st_size == side.second.st_size && ::unlinkat(target.FolderFd(), side.first.c_str(), 0) != 0 &&
             errno != ENOENT)
@@ -880,7 +880,7 @@ int32_t CDB_SQLite3::Open(std::shared_ptr<IModel_CAT> model, const std::wstring&
         for (const char* ending : kModelSideEndings) {
             const std::string name = walked.Leaf() + ending;
             struct stat st {};
-            if (::fstatat(walked.FolderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (FreshStatAt(walked.FolderFd(), name, st) != 0) continue;
             const Whose whose = SideOwner(st, walked.FolderFd());
             if (SpecialSide(st)) {
                 LogAdd(lmtError, wfmt(L"The model file %s was not loaded: %s, then load the model again.",

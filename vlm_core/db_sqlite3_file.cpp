@@ -154,7 +154,7 @@ ModelBytes ReadOpenModel(int fd, std::string& bytes, std::wstring& reason) {
     reason.clear();
     try {
         struct stat st {};
-        if (::fstat(fd, &st) != 0) {
+        if (FreshStat(fd, st) != 0) {
             reason = SystemReason(errno);
             return ModelBytes::Refused;
         }
@@ -201,7 +201,7 @@ bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::stri
     struct stat now {};
     if (link) {
         if (!file.Valid()) return errno != ENOENT;
-        if (::fstat(file.Get(), &now) != 0 || !S_ISREG(now.st_mode)) return true;
+        if (FreshStat(file.Get(), now) != 0 || !S_ISREG(now.st_mode)) return true;
     }
     const off_t size = link ? now.st_size : st.st_size;
     // A log holds frames after its 32-byte header.
@@ -210,7 +210,7 @@ bool SideFileHoldsChange(int folder_fd, const std::string& name, const std::stri
     if (size == 0) return false;
     // A journal that cannot be looked into may hold anything.
     if (!link &&
-        (!file.Valid() || ::fstat(file.Get(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino))
+        (!file.Valid() || FreshStat(file.Get(), now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino))
         return true;
     // SQLite zeroes a journal's 28-byte header to finish a change without
     // removing the file; a journal whose header holds anything else is one

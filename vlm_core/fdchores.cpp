@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -47,10 +48,51 @@ int WriteAllAt(int fd, const void* data, size_t size, off_t offset) {
     return 0;
 }
 
+namespace {
+
+// statx with AT_STATX_FORCE_SYNC asks a FUSE or network disk for the
+// attributes instead of taking the kernel's cached copy (a local disk answers
+// as fstat does); a kernel or sandbox without statx falls back to the plain call.
+int StatxFresh(int fd, const char* leaf, int flags, struct stat& st) {
+    struct statx sx {};
+    if (::statx(fd, leaf, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) != 0) {
+        if (errno != ENOSYS) return -1;
+        return *leaf == '\0' ? ::fstat(fd, &st) : ::fstatat(fd, leaf, &st, flags);
+    }
+    st = {};
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = static_cast<ino_t>(sx.stx_ino);
+    st.st_mode = sx.stx_mode;
+    st.st_nlink = sx.stx_nlink;
+    st.st_uid = sx.stx_uid;
+    st.st_gid = sx.stx_gid;
+    st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+    st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+    st.st_atim = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+    st.st_mtim = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+    st.st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+    return 0;
+}
+
+}  // namespace
+
+int FreshStat(int fd, struct stat& st) { return StatxFresh(fd, "", AT_EMPTY_PATH, st); }
+
+int FreshStatAt(int folder, const std::string& leaf, struct stat& st) {
+    // An empty name would be the folder itself; fstatat refuses it too.
+    if (leaf.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return StatxFresh(folder, leaf.c_str(), AT_SYMLINK_NOFOLLOW, st);
+}
+
 int OpenRegularLeaf(int folder, const std::string& leaf, struct stat& st, int access) {
     st = {};
     CFd fd(::openat(folder, leaf.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) return -1;
+    if (!fd.Valid() || FreshStat(fd.Get(), st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;

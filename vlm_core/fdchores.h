@@ -62,10 +62,18 @@ int WriteFailure(int fd);
 // with errno when it cannot be read.
 bool ListFolder(int fd, std::vector<std::string>& names);
 
+// The status of the file open as |fd|, or of the entry |leaf| of the folder
+// open as |fd| (never followed), as the disk holds it now: a disk that keeps
+// attributes in a cache (FUSE, a network disk) may still show the size and
+// times from before the last write, and what identifies a file is compared
+// between a check and a run. 0, or -1 with errno, as fstat and fstatat.
+int FreshStat(int fd, struct stat& st);
+int FreshStatAt(int folder, const std::string& leaf, struct stat& st);
+
 // Opens the entry |leaf| of the folder open as |folder| for reading, as every
 // reader of outside input does: never followed (ELOOP for a link), never
 // waited for (a named pipe opens at once), and kept only when it is a
-// regular file. The descriptor, with its status in |st|; else -1 with errno
+// regular file. The descriptor, with its status (fresh) in |st|; else -1 with errno
 // (EISDIR for a folder, EINVAL for another special file, |st| then telling
 // which; |st| stays empty when nothing was opened). |access| O_RDWR opens it
 // for writing too, for a writer's lock.

@@ -277,7 +277,7 @@ fs::path CWalkedName::FolderShown() const {
 }
 
 bool CWalkedName::StatLeaf(struct stat& st) const {
-    return m_FolderFd >= 0 && ::fstatat(m_FolderFd, m_Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return m_FolderFd >= 0 && FreshStatAt(m_FolderFd, m_Leaf, st) == 0;
 }
 
 namespace {
@@ -343,7 +343,7 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
     const auto onDisk = [&](int fd, const std::string& name, const fs::path& where) {
         struct stat reached;
         if (!confined ||
-            (name.empty() ? ::fstat(fd, &reached) : ::fstatat(fd, name.c_str(), &reached, AT_SYMLINK_NOFOLLOW)) != 0 ||
+            (name.empty() ? FreshStat(fd, reached) : FreshStatAt(fd, name, reached)) != 0 ||
             reached.st_dev == confinedDev)
             return true;
         refusal = wfmt(L"'%s' is a link of %s in '%s', on a disk that shows that owner for anybody's files, so "
@@ -373,7 +373,7 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
             // there is on the way as when it was entered from there.
             auto up = std::make_shared<CFd>(::openat(folder->Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             Step step;
-            if (!up->Valid() || ::fstat(folder->Get(), &step.entry) != 0 || ::fstat(up->Get(), &step.holder) != 0) {
+            if (!up->Valid() || FreshStat(folder->Get(), step.entry) != 0 || FreshStat(up->Get(), step.holder) != 0) {
                 const int failed = errno;
                 refusal = Failure(here, failed);
                 return failed;
@@ -412,7 +412,7 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
             refusal = Failure(here, failed);
             return failed;
         }
-        if (::fstat(entry.Get(), &step.entry) != 0 || ::fstat(folder->Get(), &step.holder) != 0) {
+        if (FreshStat(entry.Get(), step.entry) != 0 || FreshStat(folder->Get(), step.holder) != 0) {
             const int failed = errno;
             refusal = Failure(here, failed);
             return failed;
@@ -478,7 +478,7 @@ int Walk(const fs::path& name, WalkFor purpose, int& found, std::string& leaf, s
     if (confined) {
         // Where the walk ends: what stands at the last name, or the folder.
         struct stat atLeaf;
-        const bool standing = leaf != "." && ::fstatat(folder->Get(), leaf.c_str(), &atLeaf, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool standing = leaf != "." && FreshStatAt(folder->Get(), leaf, atLeaf) == 0;
         if (!onDisk(folder->Get(), standing ? leaf : std::string(), standing ? shown / leaf : shownFolder()))
             return EPERM;
     }
@@ -566,7 +566,7 @@ bool ReadLinkWhole(int dirfd, const std::string& name, std::string& text) {
 fs::path NameThrough(int fd) {
     const fs::path through = "/proc/self/fd/" + std::to_string(fd);
     struct stat by_name, by_fd;
-    if (::stat(through.c_str(), &by_name) != 0 || ::fstat(fd, &by_fd) != 0 || by_name.st_dev != by_fd.st_dev ||
+    if (::stat(through.c_str(), &by_name) != 0 || FreshStat(fd, by_fd) != 0 || by_name.st_dev != by_fd.st_dev ||
         by_name.st_ino != by_fd.st_ino)
         return fs::path();
     return through;

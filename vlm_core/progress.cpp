@@ -28,6 +28,9 @@ int32_t CProgressReporter::StateNow() const {
 
 bool CProgressReporter::SetState(int32_t state) {
     std::lock_guard<std::mutex> guard(m_Lock);
+    // A Cancel that arrives once the run has ended stops nothing; taken, it
+    // would leave the run looking stopped for whoever waits for its end.
+    if (state == psCancelRequested && m_State == psFinished) return false;
     if (!(m_State == psCancelRequested && state != psFinished)) m_State = state;
     return StateNow() == psCancelRequested;
 }

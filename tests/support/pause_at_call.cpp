@@ -4,15 +4,15 @@
 // text, it stops the program and waits for the test:
 //
 //     VLM_PAUSE_CALLS   comma-separated names among openat, open, mkdirat,
-//                       renameat (renameat2 too), fsync, fstatat, lstat,
-//                       stat, unlinkat (each with its 64-bit twin)
+//                       renameat (renameat2 too), fsync, fstatat, statx,
+//                       lstat, stat, unlinkat (each with its 64-bit twin)
 //     VLM_PAUSE_MATCH   text the call's path argument must hold (any of the
 //                       two names of a rename; fsync matches every call)
 //     VLM_PAUSE_WHEN    "before" or "after" the call (default "after")
 //     VLM_PAUSE_SKIP    matching calls let through first (default 0)
-//     VLM_PAUSE_DIR     folder of the handshake: the library writes the
-//                       program's process id into "pid" there, makes the
-//                       file "reached", then waits until "go" stands there
+//     VLM_PAUSE_DIR     folder of the handshake: the library writes its
+//                       process id into "pid" there, makes the file
+//                       "reached", then waits until "go" stands there
 //
 // It pauses once; every other call passes straight through.
 #include <dlfcn.h>
@@ -25,7 +25,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -65,15 +64,14 @@ void Handshake() {
     const int saved = errno;
     const std::string reached = std::string(dir) + "/reached";
     const std::string go = std::string(dir) + "/go";
-    // The process id first, for a test that signals the program at the stop.
+    // The id first: a test that sees "reached" can look at the program itself.
     const std::string pid_file = std::string(dir) + "/pid";
-    char digits[24];
-    const int length = std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(::getpid()));
     const int pid_fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, pid_file.c_str(),
                                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (pid_fd >= 0) {
-        if (length > 0 && ::write(pid_fd, digits, static_cast<size_t>(length)) < 0) {
-        }
+        const std::string pid = std::to_string(::getpid());
+        const ssize_t put = ::write(pid_fd, pid.data(), pid.size());
+        (void)put;
         ::close(pid_fd);
     }
     const int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, reached.c_str(),
@@ -184,6 +182,8 @@ VLM_PAUSE_WRAP("fstatat", int, fstatat, (int dirfd, const char* path, struct sta
                path, nullptr)
 VLM_PAUSE_WRAP("fstatat", int, fstatat64, (int dirfd, const char* path, struct stat64* st, int flags),
                (dirfd, path, st, flags), path, nullptr)
+VLM_PAUSE_WRAP("statx", int, statx, (int dirfd, const char* path, int flags, unsigned mask, struct statx* st),
+               (dirfd, path, flags, mask, st), path, nullptr)
 VLM_PAUSE_WRAP("lstat", int, lstat, (const char* path, struct stat* st), (path, st), path, nullptr)
 VLM_PAUSE_WRAP("lstat", int, lstat64, (const char* path, struct stat64* st), (path, st), path, nullptr)
 VLM_PAUSE_WRAP("stat", int, stat, (const char* path, struct stat* st), (path, st), path, nullptr)
