@@ -1258,14 +1258,26 @@ CIODrv_GDAL_SagaGIS::CIODrv_GDAL_SagaGIS() {
     m_GDALDriverName = "SAGA";
 }
 
-std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT32& record) {
+namespace {
+
+// The record's band, the file opened into |ds| by the format of the record's
+// type; null when the file cannot be read that way or holds no such band.
+GDALRasterBandH RecordBand(const IIODrv& chosen, const LayerInfoINT32& record, OpenDataset& ds) {
     const std::string format = GDALFormatOf(chosen);
-    if (format.empty()) return std::nullopt;
-    const QuietGDALErrors quiet;
-    const OpenDataset ds = OpenReadOnly(record.get_NameExternal(), format);
+    if (format.empty()) return nullptr;
+    ds = OpenReadOnly(record.get_NameExternal(), format);
     const int band_no = record.get_Band();
-    if (!ds || band_no < 1 || band_no > GDALGetRasterCount(ds.get())) return std::nullopt;
-    GDALRasterBandH band = GDALGetRasterBand(ds.get(), band_no);
+    if (!ds || band_no < 1 || band_no > GDALGetRasterCount(ds.get())) return nullptr;
+    return GDALGetRasterBand(ds.get(), band_no);
+}
+
+}  // namespace
+
+std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const QuietGDALErrors quiet;
+    OpenDataset ds;
+    GDALRasterBandH band = RecordBand(chosen, record, ds);
+    if (!band) return std::nullopt;
     int has_nodata = 0;
     const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
     if (!has_nodata) return std::nullopt;
@@ -1282,13 +1294,11 @@ std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT3
 }
 
 std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfoINT32& record) {
-    const std::string format = GDALFormatOf(chosen);
-    if (format.empty()) return std::nullopt;
     const QuietGDALErrors quiet;
-    const OpenDataset ds = OpenReadOnly(record.get_NameExternal(), format);
-    const int band_no = record.get_Band();
-    if (!ds || band_no < 1 || band_no > GDALGetRasterCount(ds.get())) return std::nullopt;
-    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(ds.get(), band_no));
+    OpenDataset ds;
+    GDALRasterBandH band = RecordBand(chosen, record, ds);
+    if (!band) return std::nullopt;
+    const GDALDataType type = GDALGetRasterDataType(band);
     BandCellType cells;
     cells.name = GDALGetDataTypeName(type) ? GDALGetDataTypeName(type) : "";
     switch (type) {
@@ -1303,13 +1313,10 @@ std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfo
 }
 
 std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value) {
-    const std::string format = GDALFormatOf(chosen);
-    if (format.empty()) return std::nullopt;
     const QuietGDALErrors quiet;
-    const OpenDataset ds = OpenReadOnly(record.get_NameExternal(), format);
-    const int band_no = record.get_Band();
-    if (!ds || band_no < 1 || band_no > GDALGetRasterCount(ds.get())) return std::nullopt;
-    GDALRasterBandH band = GDALGetRasterBand(ds.get(), band_no);
+    OpenDataset ds;
+    GDALRasterBandH band = RecordBand(chosen, record, ds);
+    if (!band) return std::nullopt;
     const int cols = GDALGetRasterXSize(ds.get());
     const int rows = GDALGetRasterYSize(ds.get());
     const double plus = value;
@@ -1325,13 +1332,10 @@ std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& r
 }
 
 bool BandHoldsSignedBytes(const IIODrv& chosen, const LayerInfoINT32& record) {
-    const std::string format = GDALFormatOf(chosen);
-    if (format.empty()) return false;
     const QuietGDALErrors quiet;
-    const OpenDataset ds = OpenReadOnly(record.get_NameExternal(), format);
-    const int band_no = record.get_Band();
-    if (!ds || band_no < 1 || band_no > GDALGetRasterCount(ds.get())) return false;
-    GDALRasterBandH band = GDALGetRasterBand(ds.get(), band_no);
+    OpenDataset ds;
+    GDALRasterBandH band = RecordBand(chosen, record, ds);
+    if (!band) return false;
     const char* pixel_type = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
     return GDALGetRasterDataType(band) == GDT_Byte && pixel_type != nullptr && std::string(pixel_type) == "SIGNEDBYTE";
 }

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,14 +115,13 @@ std::vector<std::string> NamesTried(const std::string& leaf) {
 // and change times, in nanoseconds), read fresh from the disk, never from an
 // attribute cache a network disk may keep stale; -1 when it cannot be read.
 int64_t LastChange(int folder, std::pair<dev_t, ino_t>& key) {
-    struct statx stx {};
-    if (::statx(folder, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_INO | STATX_MTIME | STATX_CTIME, &stx) != 0)
-        return -1;
-    key = {static_cast<dev_t>(makedev(stx.stx_dev_major, stx.stx_dev_minor)), static_cast<ino_t>(stx.stx_ino)};
-    const auto ns = [](const struct statx_timestamp& t) {
+    struct stat st {};
+    if (vlm::FreshStat(folder, st) != 0) return -1;
+    key = {st.st_dev, st.st_ino};
+    const auto ns = [](const struct timespec& t) {
         return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
     };
-    return std::max(ns(stx.stx_mtime), ns(stx.stx_ctime));
+    return std::max(ns(st.st_mtim), ns(st.st_ctim));
 }
 
 int64_t Now() {
