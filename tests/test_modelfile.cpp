@@ -366,6 +366,18 @@ TEST(ModelFile, ValuesStoredAsAnotherTypeRefuseTheFile) {
          L"the metric pAREA holds (binary data), which is not a number"},
         {"UPDATE vlm_table_strings SET value = x'2f746d70' WHERE string_idx = 60002;",
          L"the text parameter pclTABLE_PATH_EDGE_CONTRAST holds (binary data), which is not a text"},
+        // A row whose id is damaged is no parameter of a later version: skipped,
+        // a rule-4 model would run with rule 8.
+        {"UPDATE vlm_table_numerics SET value = 4, numeric_idx = '30010x' WHERE numeric_idx = 30010;",
+         L"the numeric parameter NEIGHBORHOOD_RULE has the id \"30010x\", which is not a whole number"},
+        {"UPDATE vlm_table_numerics SET numeric_idx = 30030.5 WHERE numeric_idx = 30030;",
+         L"the numeric parameter SAMPLE_COUNT_RNOV has the id 30030.5, which is not a whole number"},
+        {"UPDATE vlm_table_options SET option_idx = x'01' WHERE option_idx = 50021;",
+         L"the option DO_NSTD_CLASS_LEVEL_STATS has the id (binary data), which is not a whole number"},
+        {"UPDATE vlm_table_metrics SET metric_idx = '' WHERE metric_name = 'pAREA';",
+         L"the metric pAREA has the id \"\", which is not a whole number"},
+        {"UPDATE vlm_table_strings SET string_idx = 'abc' WHERE string_idx = 60002;",
+         L"the text parameter pclTABLE_PATH_EDGE_CONTRAST has the id \"abc\", which is not a whole number"},
     };
     vlmtest::TempDir dir;
     for (const Case& c : cases) {

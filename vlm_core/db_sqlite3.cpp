@@ -1122,6 +1122,15 @@ static bool StoredSwitch(const wchar_t* kind, const std::wstring& name, sqlite3x
     return value != 0.0;
 }
 
+// A row whose id is no whole number is a damaged row, not a parameter of a
+// later version: skipping it would run its parameter's default and end well
+// (a rule-4 model run with rule 8), so the file is refused.
+static void RefuseIdNotWhole(const wchar_t* kind, sqlite3x::sqlite3_reader& r) {
+    if (IsIdColumn(r, 0)) return;
+    throw ModelReadError(wfmt(L"the %s %s has the id %s, which is not a whole number", kind,
+                              EscapeControls(r.get_string16(1)), ShownValue(r, 0)));
+}
+
 static std::wstring LayerShown(sqlite3x::sqlite3_reader& r) { return Quoted(FromUtf8Name(r.get_string(1))); }
 
 // A whole-number field of a layer row. Only a whole number in the 32-bit
@@ -1249,7 +1258,8 @@ void CDB_SQLite3::LoadNumerics(INumerics& numerics, int64_t scenario_id) {
     sqlite3_reader r = select.execute_reader();
     int skipped = 0;
     while (r.read()) {
-        if (!IsIdColumn(r, 0) || !Contains(numerics.get_Ids(), r.get_int64(0))) {
+        RefuseIdNotWhole(L"numeric parameter", r);
+        if (!Contains(numerics.get_Ids(), r.get_int64(0))) {
             LogSkippedRow(L"Numeric", r, skipped);
             continue;
         }
@@ -1298,10 +1308,7 @@ void CDB_SQLite3::LoadOptions(IOptions& options, int64_t scenario_id) {
     sqlite3_reader r = select.execute_reader();
     int skipped = 0;
     while (r.read()) {
-        if (!IsIdColumn(r, 0)) {
-            LogSkippedRow(L"Option", r, skipped);
-            continue;
-        }
+        RefuseIdNotWhole(L"option", r);
         const int64_t stored = r.get_int64(0);
         if (stored < std::numeric_limits<int32_t>::min() || stored > std::numeric_limits<int32_t>::max()) {
             LogSkippedRow(L"Option", r, skipped);
@@ -1331,7 +1338,8 @@ void CDB_SQLite3::LoadMetrics(IMetrics& metrics, int64_t scenario_id) {
                 LogAdd(lmtMessage, EscapeControls(name) + L" is not a supported metric.");
             continue;
         }
-        if (!IsIdColumn(r, 0) || !metrics.is_ValidID(static_cast<int32_t>(r.get_int64(0))) ||
+        RefuseIdNotWhole(L"metric", r);
+        if (!metrics.is_ValidID(static_cast<int32_t>(r.get_int64(0))) ||
             r.get_int64(0) != r.get_int(0)) {
             LogSkippedRow(L"Metric", r, skipped);
             continue;
@@ -1348,7 +1356,8 @@ void CDB_SQLite3::LoadStrings(IStrings& strings, int64_t scenario_id) {
     sqlite3_reader r = select.execute_reader();
     int skipped = 0;
     while (r.read()) {
-        if (!IsIdColumn(r, 0) || !Contains(strings.get_Ids(), r.get_int64(0))) {
+        RefuseIdNotWhole(L"text parameter", r);
+        if (!Contains(strings.get_Ids(), r.get_int64(0))) {
             LogSkippedRow(L"String", r, skipped);
             continue;
         }
