@@ -335,8 +335,9 @@ TEST_F(ConsoleNoData, ANegativeNoDataWhosePositiveTwinIsAClassIsRefusedAndTheAdv
 }
 
 // A raw grid whose ENVI header states -1, the twin of class 1: field 7's -3,
-// as the class refusal advises, meets the header's -1; that refusal says to
-// restate the header as well, and the grid so mended gives the map's numbers.
+// as the class refusal advises, meets the header's -1; that refusal tells at
+// once to restate the header as well (giving -1, refused for class 1, is not
+// offered), and the grid so mended gives the map's numbers.
 TEST_F(ConsoleNoData, AHeadersNegativeNoDataWhoseTwinIsAClassIsToldHowToRestateIt) {
     const std::string header = "ENVI\nsamples = 5\nlines = 4\nbands = 1\nheader offset = 0\nfile type = ENVI "
                                "Standard\ndata type = 2\ninterleave = bsq\nbyte order = 0\n";
@@ -344,11 +345,11 @@ TEST_F(ConsoleNoData, AHeadersNegativeNoDataWhoseTwinIsAClassIsToldHowToRestateI
     vlmtest::WriteFileBytes(m_Dir.path() / "stated.hdr", header + "data ignore value = -1\n");
     const vlmtest::ProgramRun r = RunLine("stated", U8(m_Dir.path() / "stated.raw") + ", 10, 999, 4, 5, 1, -3, IDF_16BIT");
     EXPECT_EQ(r.code, 5) << r.out;
-    EXPECT_TRUE(r.Has("Give the layer the no-data value -1 (field 7 of its batch line, or the no-data value in the "
-                      "layer dialog); where that value is refused as taken by its absolute value, write the value you "
-                      "give into the grid's cells of -1 and state it in the header in place of \"data ignore value = "
-                      "-1\"."))
+    EXPECT_TRUE(r.Has("give the layer a no-data value whose absolute value no cell holds, such as -3 (field 7 of "
+                      "its batch line, or the no-data value in the layer dialog), write it into the grid's cells of -1 "
+                      "and state it in the header in place of \"data ignore value = -1\"."))
         << r.out;
+    EXPECT_FALSE(r.Has("Give the layer the no-data value -1")) << r.out;
     std::vector<int> rewritten = kCells;
     for (int& v : rewritten)
         if (v == -1) v = -3;
