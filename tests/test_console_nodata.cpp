@@ -550,6 +550,34 @@ TEST_F(ConsoleNoData, AHeadersNoDataGivenWithTheOtherSignRunsAsTheBandsOwn) {
     }
 }
 
+// The other way round: the file states -7 and field 7 gives 7, naming the
+// cells of 7, the map's outside, as no-data; a band's -7 gives way to it as a
+// raw grid's header does, and nothing is refused as a class lost.
+TEST_F(ConsoleNoData, AFieldsPositiveNoDataBesideTheFilesNegativeTwinRunsAsTheMapsOutside) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 7;
+    const std::string envi = "ENVI\nsamples = 5\nlines = 4\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                             "Standard\ndata type = 2\ninterleave = bsq\nbyte order = 0\n";
+    vlmtest::WriteFileBytes(m_Dir.path() / "envi.raw", Raw16Bytes(cells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "envi.hdr", envi + "data ignore value = -7\n");
+    vlmtest::WriteFileBytes(m_Dir.path() / "ehdr.bil", Raw16Bytes(cells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "ehdr.hdr", "ncols 5\nnrows 4\nnbands 1\nnbits 16\npixeltype signedint\n"
+                                                       "byteorder I\nlayout bil\nulxmap 5\nulymap 35\nxdim 10\n"
+                                                       "ydim 10\nnodata -7\n");
+    const double minus_seven = -7.0;
+    WriteTiff(m_Dir.path() / "minusseven.tif", cells, &minus_seven);
+    const std::pair<const char*, const char*> lines[] = {
+        {"envi", "envi.raw, 10, 999, 4, 5, 1, 7, IDF_16BIT"},
+        {"ehdrtype", "ehdr.bil, x, 999, x, x, 1, 7, IDF_EHDR"},
+        {"geotiff", "minusseven.tif, x, 999, x, x, 1, 7, IDF_GeoTIFF"},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.first);
+        ExpectTheMapsNumbers(line.first, U8(m_Dir.path() / line.second));
+    }
+}
+
 // A raw grid whose ENVI header states -1 while class 1 lies inside: field 7
 // giving the same -1 is told first to restate the header with the cells,
 // and the grid so mended gives the map's numbers without a second refusal.
