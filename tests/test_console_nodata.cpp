@@ -621,6 +621,51 @@ TEST_F(ConsoleNoData, AHeadersNoDataThatIsTheBackgroundIsToldWithAnotherBackgrou
     ExpectTheMapsNumbers("zero_advised", head + ", 10, 999, 4, 5, 1, 0, IDF_16BIT");
 }
 
+// A SAGA or BT map whose writer declared a value no cell holds, and field 7
+// naming -1 where no cell holds -1 but class 1 lies inside: -1 would take
+// the class, and a band of the copy could not store it (an unsigned one holds
+// 0 in its place), so the refusal tells x, which keeps every class, and x
+// runs as the GeoTIFF of the same cells (6 cells of classes, 14 of
+// background, 0.20 ha).
+TEST_F(ConsoleNoData, AField7WhoseTwinIsAClassBesideAWritersOwnNoDataIsToldToWriteX) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 0;
+    struct Case {
+        const char* name;
+        const char* format;
+        const char* file;
+        const char* code;
+        GDALDataType type;
+    };
+    const Case cases[] = {
+        {"saga_unsigned", "SAGA", "twin.sdat", "IDF_SagaGIS", GDT_UInt16},
+        {"bt_signed", "BT", "twin.bt", "IDF_BT", GDT_Int16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path tif = m_Dir.path() / (std::string(c.name) + ".tif");
+        WriteTiff(tif, cells, nullptr, c.type);
+        const fs::path copy = m_Dir.path() / c.file;
+        GDALDatasetH src = GDALOpen(U8(tif).c_str(), GA_ReadOnly);
+        ASSERT_NE(src, nullptr);
+        GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(c.format), U8(copy).c_str(), src, FALSE, nullptr,
+                                          nullptr, nullptr);
+        ASSERT_NE(out, nullptr);
+        GDALClose(out);
+        GDALClose(src);
+        const vlmtest::ProgramRun r = RunLine(c.name, U8(copy) + ", x, 0, x, x, 1, -1, " + c.code);
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_TRUE(r.Has("nor -1, and -1, taken by its absolute value, would read the cells of class 1 as no-data: "
+                          "write x there to read every cell as a class"))
+            << r.out;
+        EXPECT_FALSE(r.Has("-a_nodata -1")) << r.out;
+        EXPECT_FALSE(r.Has("the map's outside")) << r.out;
+        ExpectAreaAndClasses(std::string(c.name) + "_x", U8(copy) + ", x, 0, x, x, 1, x, " + c.code, "0.2000",
+                             "2.0000");
+    }
+}
+
 // A SAGA, PCRaster or BT map, background 0 and field 7 naming 9999, the
 // README's own line, where the band declares a value its writer added: no
 // cell holds either, so nothing is no-data either way, and the map runs as

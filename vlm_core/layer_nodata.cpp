@@ -211,6 +211,14 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
     if (!driver || vlm_io::BandHoldsItsNoData(*driver, record) != false) return otherwise;
     if (vlm_io::BandHoldsValue(*driver, record, given_value) == false)
         return L"; no cell holds either value, so either reads no cell as no-data" + otherwise;
+    // A negative value held by no cell would still take its positive twin,
+    // a class: the band's own value, held by no cell, keeps every class.
+    if (given_value < 0 && given_value != INT32_MIN &&
+        vlm_io::BandHoldsValue(*driver, record, given_value, true) == false)
+        return wfmt(L"; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its "
+                    L"own, nor %s, and %s, taken by its absolute value, would read the cells of class %d as no-data: "
+                    L"write x there to read every cell as a class, as GDAL reads the map",
+                    given, given, -given_value);
     const std::wstring& path = record.get_NameExternal();
     return wfmt(L"; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its own, "
                 L"so x would read the cells of %s, the map's outside, as a class: to have them read as no-data, make "
