@@ -666,6 +666,28 @@ TEST_F(ConsoleNoData, AField7WhoseTwinIsAClassBesideAWritersOwnNoDataIsToldToWri
     }
 }
 
+// A GeoTIFF whose band declares -9999, which no cell holds, and field 7
+// naming the background value 999 of field 3: a copy declaring 999 would be
+// refused again (background and no-data cannot share it), so the refusal
+// tells x, which leaves those cells the background (6 cells of classes, 14 of
+// background, 0.20 ha), and names no writer the map does not have.
+TEST_F(ConsoleNoData, AField7NamingTheBackgroundBesideABandsUnheldNoDataIsToldToWriteX) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 999;
+    const double declared = -9999.0;
+    const fs::path tif = m_Dir.path() / "background.tif";
+    WriteTiff(tif, cells, &declared);
+    const vlmtest::ProgramRun r = RunLine("background", U8(tif) + ", x, 999, x, x, 1, 999, IDF_GeoTIFF");
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("no cell holds the band's value, and 999 is the background value of field 3, which the no-data "
+                      "value cannot share: write x there"))
+        << r.out;
+    EXPECT_FALSE(r.Has("-a_nodata 999")) << r.out;
+    EXPECT_FALSE(r.Has("PCRaster, SAGA or BT")) << r.out;
+    ExpectAreaAndClasses("background_x", U8(tif) + ", x, 999, x, x, 1, x, IDF_GeoTIFF", "0.2000", "2.0000");
+}
+
 // A SAGA, PCRaster or BT map, background 0 and field 7 naming 9999, the
 // README's own line, where the band declares a value its writer added: no
 // cell holds either, so nothing is no-data either way, and the map runs as
