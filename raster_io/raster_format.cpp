@@ -595,6 +595,15 @@ std::wstring NoDataConflict(const IIODrv& chosen, const LayerInfoINT32& record, 
     const int32_t stated = whole ? static_cast<int32_t>(stated_value) : 0;
     const int32_t given = record.get_NoDataValue();
     if (whole && vlm::CensusAbs(given) == vlm::CensusAbs(stated)) return std::wstring();
+    // Where no cell holds either value, by its absolute value, both read the
+    // same cells: none.
+    if (whole) {
+        const auto holds = [&](int32_t v) {
+            const std::optional<GridValues> grid = ScanGrid(chosen, record, cells, v, v == INT32_MIN ? v : -v);
+            return !grid || grid->holds_value || grid->holds_twin;
+        };
+        if (!holds(given) && !holds(stated)) return std::wstring();
+    }
     const std::wstring value = vlm::wfmt(L"%.15g", stated_value);
     const std::wstring said = NoDataWords(header);
     const std::wstring where =

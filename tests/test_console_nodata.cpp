@@ -550,6 +550,26 @@ TEST_F(ConsoleNoData, AHeadersNoDataGivenWithTheOtherSignRunsAsTheBandsOwn) {
     }
 }
 
+// A raw grid whose header states -9999 and whose field 7 gives x (read as 0)
+// or 5, where no cell holds either value by its absolute value: both read no
+// cell as no-data, and the grid runs as the previous release ran it (6 cells
+// of classes, 14 of background, 0.20 ha).
+TEST_F(ConsoleNoData, AHeadersNoDataAndField7ThatNoCellHoldsRunAlike) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 999;
+    vlmtest::WriteFileBytes(m_Dir.path() / "unheld.bil", Raw16Bytes(cells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "unheld.hdr", "ncols 5\nnrows 4\nnbands 1\nnbits 16\npixeltype "
+                                                         "signedint\nbyteorder I\nlayout bil\nulxmap 5\nulymap 35\n"
+                                                         "xdim 10\nydim 10\nnodata -9999\n");
+    for (const char* field7 : {"x", "5"}) {
+        SCOPED_TRACE(field7);
+        ExpectAreaAndClasses(std::string("unheld_") + field7,
+                             U8(m_Dir.path() / "unheld.bil") + ", 10, 999, 4, 5, 1, " + field7 + ", IDF_16BIT",
+                             "0.2000", "2.0000");
+    }
+}
+
 // The other way round: the file states -7 and field 7 gives 7, naming the
 // cells of 7, the map's outside, as no-data; a band's -7 gives way to it as a
 // raw grid's header does, and nothing is refused as a class lost.
