@@ -1312,7 +1312,7 @@ std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfo
     return cells;
 }
 
-std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value) {
+std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value, bool exact) {
     const QuietGDALErrors quiet;
     OpenDataset ds;
     GDALRasterBandH band = RecordBand(chosen, record, ds);
@@ -1320,7 +1320,7 @@ std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& r
     const int cols = GDALGetRasterXSize(ds.get());
     const int rows = GDALGetRasterYSize(ds.get());
     const double plus = value;
-    const double minus = -static_cast<double>(value);
+    const double minus = exact ? plus : -static_cast<double>(value);
     std::vector<double> row(static_cast<size_t>(std::max(cols, 0)));
     for (int y = 0; y < rows; ++y) {
         if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)

@@ -74,8 +74,10 @@ struct BandCellType {
 std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfoINT32& record);
 
 // Whether a cell of the record's band holds |value| or its negation (a
-// layer reads both as its no-data value); empty when the file cannot be read.
-std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value);
+// layer reads both as its no-data value), or |value| itself alone when
+// |exact|; empty when the file cannot be read.
+std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value,
+                                   bool exact = false);
 
 // The base of the GDAL-backed drivers; never registered on its own.
 class CIODrv_GDAL : public IIODrv {

@@ -595,6 +595,15 @@ std::wstring NoDataConflict(const IIODrv& chosen, const LayerInfoINT32& record, 
     const int32_t stated = whole ? static_cast<int32_t>(stated_value) : 0;
     const int32_t given = record.get_NoDataValue();
     if (whole && vlm::CensusAbs(given) == vlm::CensusAbs(stated)) return std::wstring();
+    // Where no cell holds either value, by its absolute value, both read the
+    // same cells: none.
+    if (whole) {
+        const auto holds = [&](int32_t v) {
+            const std::optional<GridValues> grid = ScanGrid(chosen, record, cells, v, v == INT32_MIN ? v : -v);
+            return !grid || grid->holds_value || grid->holds_twin;
+        };
+        if (!holds(given) && !holds(stated)) return std::wstring();
+    }
     const std::wstring value = vlm::wfmt(L"%.15g", stated_value);
     const std::wstring said = NoDataWords(header);
     const std::wstring where =
@@ -632,7 +641,19 @@ std::wstring NoDataConflict(const IIODrv& chosen, const LayerInfoINT32& record, 
                                 L"dialog): the background value %d cannot share it.",
                                 value, field7, background);
     // A negative value whose positive twin is a class cannot be the layer's:
-    // the way out of that refusal changes the header's statement too.
+    // the way out of that refusal changes the header's statement too, and
+    // where the grid shows the twin, that way is the one told.
+    if (stated < 0 && stated != INT32_MIN && !said.empty()) {
+        const std::optional<GridValues> grid = ScanGrid(chosen, record, cells, stated, -stated);
+        if (grid && grid->holds_twin)
+            return text + vlm::wfmt(L"The header's %s is taken by its absolute value, as no-data values are, and the "
+                                    L"grid's cells of %d are a class: give the layer a no-data value whose absolute "
+                                    L"value no cell holds, such as %d %s, %s state it in the header in place of %s.",
+                                    value, -stated, grid->free, field7,
+                                    grid->holds_value ? vlm::wfmt(L"write it into the grid's cells of %s and", value)
+                                                      : std::wstring(L"and"),
+                                    said);
+    }
     const std::wstring advice = text + vlm::wfmt(L"Give the layer the no-data value %s %s", value, field7);
     if (stated >= 0 || said.empty()) return advice + L".";
     return advice + vlm::wfmt(L"; where that value is refused as taken by its absolute value, write the value you "

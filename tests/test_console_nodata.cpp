@@ -335,8 +335,9 @@ TEST_F(ConsoleNoData, ANegativeNoDataWhosePositiveTwinIsAClassIsRefusedAndTheAdv
 }
 
 // A raw grid whose ENVI header states -1, the twin of class 1: field 7's -3,
-// as the class refusal advises, meets the header's -1; that refusal says to
-// restate the header as well, and the grid so mended gives the map's numbers.
+// as the class refusal advises, meets the header's -1; that refusal tells at
+// once to restate the header as well (giving -1, refused for class 1, is not
+// offered), and the grid so mended gives the map's numbers.
 TEST_F(ConsoleNoData, AHeadersNegativeNoDataWhoseTwinIsAClassIsToldHowToRestateIt) {
     const std::string header = "ENVI\nsamples = 5\nlines = 4\nbands = 1\nheader offset = 0\nfile type = ENVI "
                                "Standard\ndata type = 2\ninterleave = bsq\nbyte order = 0\n";
@@ -344,11 +345,11 @@ TEST_F(ConsoleNoData, AHeadersNegativeNoDataWhoseTwinIsAClassIsToldHowToRestateI
     vlmtest::WriteFileBytes(m_Dir.path() / "stated.hdr", header + "data ignore value = -1\n");
     const vlmtest::ProgramRun r = RunLine("stated", U8(m_Dir.path() / "stated.raw") + ", 10, 999, 4, 5, 1, -3, IDF_16BIT");
     EXPECT_EQ(r.code, 5) << r.out;
-    EXPECT_TRUE(r.Has("Give the layer the no-data value -1 (field 7 of its batch line, or the no-data value in the "
-                      "layer dialog); where that value is refused as taken by its absolute value, write the value you "
-                      "give into the grid's cells of -1 and state it in the header in place of \"data ignore value = "
-                      "-1\"."))
+    EXPECT_TRUE(r.Has("give the layer a no-data value whose absolute value no cell holds, such as -3 (field 7 of "
+                      "its batch line, or the no-data value in the layer dialog), write it into the grid's cells of -1 "
+                      "and state it in the header in place of \"data ignore value = -1\"."))
         << r.out;
+    EXPECT_FALSE(r.Has("Give the layer the no-data value -1")) << r.out;
     std::vector<int> rewritten = kCells;
     for (int& v : rewritten)
         if (v == -1) v = -3;
@@ -549,6 +550,54 @@ TEST_F(ConsoleNoData, AHeadersNoDataGivenWithTheOtherSignRunsAsTheBandsOwn) {
     }
 }
 
+// A raw grid whose header states -9999 and whose field 7 gives x (read as 0)
+// or 5, where no cell holds either value by its absolute value: both read no
+// cell as no-data, and the grid runs as the previous release ran it (6 cells
+// of classes, 14 of background, 0.20 ha).
+TEST_F(ConsoleNoData, AHeadersNoDataAndField7ThatNoCellHoldsRunAlike) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 999;
+    vlmtest::WriteFileBytes(m_Dir.path() / "unheld.bil", Raw16Bytes(cells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "unheld.hdr", "ncols 5\nnrows 4\nnbands 1\nnbits 16\npixeltype "
+                                                         "signedint\nbyteorder I\nlayout bil\nulxmap 5\nulymap 35\n"
+                                                         "xdim 10\nydim 10\nnodata -9999\n");
+    for (const char* field7 : {"x", "5"}) {
+        SCOPED_TRACE(field7);
+        ExpectAreaAndClasses(std::string("unheld_") + field7,
+                             U8(m_Dir.path() / "unheld.bil") + ", 10, 999, 4, 5, 1, " + field7 + ", IDF_16BIT",
+                             "0.2000", "2.0000");
+    }
+}
+
+// The other way round: the file states -7 and field 7 gives 7, naming the
+// cells of 7, the map's outside, as no-data; a band's -7 gives way to it as a
+// raw grid's header does, and nothing is refused as a class lost.
+TEST_F(ConsoleNoData, AFieldsPositiveNoDataBesideTheFilesNegativeTwinRunsAsTheMapsOutside) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 7;
+    const std::string envi = "ENVI\nsamples = 5\nlines = 4\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                             "Standard\ndata type = 2\ninterleave = bsq\nbyte order = 0\n";
+    vlmtest::WriteFileBytes(m_Dir.path() / "envi.raw", Raw16Bytes(cells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "envi.hdr", envi + "data ignore value = -7\n");
+    vlmtest::WriteFileBytes(m_Dir.path() / "ehdr.bil", Raw16Bytes(cells));
+    vlmtest::WriteFileBytes(m_Dir.path() / "ehdr.hdr", "ncols 5\nnrows 4\nnbands 1\nnbits 16\npixeltype signedint\n"
+                                                       "byteorder I\nlayout bil\nulxmap 5\nulymap 35\nxdim 10\n"
+                                                       "ydim 10\nnodata -7\n");
+    const double minus_seven = -7.0;
+    WriteTiff(m_Dir.path() / "minusseven.tif", cells, &minus_seven);
+    const std::pair<const char*, const char*> lines[] = {
+        {"envi", "envi.raw, 10, 999, 4, 5, 1, 7, IDF_16BIT"},
+        {"ehdrtype", "ehdr.bil, x, 999, x, x, 1, 7, IDF_EHDR"},
+        {"geotiff", "minusseven.tif, x, 999, x, x, 1, 7, IDF_GeoTIFF"},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.first);
+        ExpectTheMapsNumbers(line.first, U8(m_Dir.path() / line.second));
+    }
+}
+
 // A raw grid whose ENVI header states -1 while class 1 lies inside: field 7
 // giving the same -1 is told first to restate the header with the cells,
 // and the grid so mended gives the map's numbers without a second refusal.
@@ -590,6 +639,73 @@ TEST_F(ConsoleNoData, AHeadersNoDataThatIsTheBackgroundIsToldWithAnotherBackgrou
         << r.out;
     EXPECT_FALSE(r.Has("layer dialog).")) << r.out;
     ExpectTheMapsNumbers("zero_advised", head + ", 10, 999, 4, 5, 1, 0, IDF_16BIT");
+}
+
+// A SAGA or BT map whose writer declared a value no cell holds, and field 7
+// naming -1 where no cell holds -1 but class 1 lies inside: -1 would take
+// the class, and a band of the copy could not store it (an unsigned one holds
+// 0 in its place), so the refusal tells x, which keeps every class, and x
+// runs as the GeoTIFF of the same cells (6 cells of classes, 14 of
+// background, 0.20 ha).
+TEST_F(ConsoleNoData, AField7WhoseTwinIsAClassBesideAWritersOwnNoDataIsToldToWriteX) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 0;
+    struct Case {
+        const char* name;
+        const char* format;
+        const char* file;
+        const char* code;
+        GDALDataType type;
+    };
+    const Case cases[] = {
+        {"saga_unsigned", "SAGA", "twin.sdat", "IDF_SagaGIS", GDT_UInt16},
+        {"bt_signed", "BT", "twin.bt", "IDF_BT", GDT_Int16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path tif = m_Dir.path() / (std::string(c.name) + ".tif");
+        WriteTiff(tif, cells, nullptr, c.type);
+        const fs::path copy = m_Dir.path() / c.file;
+        GDALDatasetH src = GDALOpen(U8(tif).c_str(), GA_ReadOnly);
+        ASSERT_NE(src, nullptr);
+        GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(c.format), U8(copy).c_str(), src, FALSE, nullptr,
+                                          nullptr, nullptr);
+        ASSERT_NE(out, nullptr);
+        GDALClose(out);
+        GDALClose(src);
+        const vlmtest::ProgramRun r = RunLine(c.name, U8(copy) + ", x, 0, x, x, 1, -1, " + c.code);
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_TRUE(r.Has("nor -1, and -1, taken by its absolute value, would read the cells of class 1 as no-data: "
+                          "write x there to read every cell as a class"))
+            << r.out;
+        EXPECT_FALSE(r.Has("-a_nodata -1")) << r.out;
+        EXPECT_FALSE(r.Has("the map's outside")) << r.out;
+        ExpectAreaAndClasses(std::string(c.name) + "_x", U8(copy) + ", x, 0, x, x, 1, x, " + c.code, "0.2000",
+                             "2.0000");
+    }
+}
+
+// A GeoTIFF whose band declares -9999, which no cell holds, and field 7
+// naming the background value 999 of field 3: a copy declaring 999 would be
+// refused again (background and no-data cannot share it), so the refusal
+// tells x, which leaves those cells the background (6 cells of classes, 14 of
+// background, 0.20 ha), and names no writer the map does not have.
+TEST_F(ConsoleNoData, AField7NamingTheBackgroundBesideABandsUnheldNoDataIsToldToWriteX) {
+    std::vector<int> cells = kCells;
+    for (int& v : cells)
+        if (v == -1) v = 999;
+    const double declared = -9999.0;
+    const fs::path tif = m_Dir.path() / "background.tif";
+    WriteTiff(tif, cells, &declared);
+    const vlmtest::ProgramRun r = RunLine("background", U8(tif) + ", x, 999, x, x, 1, 999, IDF_GeoTIFF");
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("no cell holds the band's value, and 999 is the background value of field 3, which the no-data "
+                      "value cannot share: write x there"))
+        << r.out;
+    EXPECT_FALSE(r.Has("-a_nodata 999")) << r.out;
+    EXPECT_FALSE(r.Has("PCRaster, SAGA or BT")) << r.out;
+    ExpectAreaAndClasses("background_x", U8(tif) + ", x, 999, x, x, 1, x, IDF_GeoTIFF", "0.2000", "2.0000");
 }
 
 // A SAGA, PCRaster or BT map, background 0 and field 7 naming 9999, the

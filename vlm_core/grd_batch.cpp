@@ -536,6 +536,12 @@ int32_t CGrd_Batch::ReadLayers(const std::wstring& path, std::vector<spLayerInfo
                 ? std::wstring()
                 : DeclaredNoDataConflict(entry.m_NoDataField, entry.get_NoData(), info->get_NoDataValue());
         if (!conflict.empty() && NothingIsNoDataEitherWay(*info, entry.get_NoData())) conflict.clear();
+        // Field 7's positive value beside the band's negative twin names the
+        // cells of the class as no-data, as it does beside a raw grid's header:
+        // the layer keeps it, so these cells are not refused as a class lost.
+        if (!wide && !entry.m_NoDataField.empty() && conflict.empty() && entry.get_NoData() > 0 &&
+            info->get_NoDataValue() == -entry.get_NoData())
+            info->set_NoDataValue(entry.get_NoData());
         if (!conflict.empty()) {
             cannot_read(L"field 7 (no-data value) " + conflict +
                         DeclaredNoDataAdvice(*info, entry.m_NoDataField, entry.get_NoData(),

@@ -211,12 +211,29 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
     if (!driver || vlm_io::BandHoldsItsNoData(*driver, record) != false) return otherwise;
     if (vlm_io::BandHoldsValue(*driver, record, given_value) == false)
         return L"; no cell holds either value, so either reads no cell as no-data" + otherwise;
+    // Only these formats' writers add a value of their own; another format's
+    // band declares the value it was given.
+    const std::wstring whose =
+        WriterAddsNoData(*driver) ? L", which the writer of a PCRaster, SAGA or BT copy adds of its own" : L"";
+    // The background value cannot be the no-data value too, whichever declares
+    // it; the band's own, held by no cell, leaves its cells the background.
+    if (CensusAbs(given_value) == CensusAbs(record.get_BackgroundValue()))
+        return wfmt(L"; no cell holds the band's value%s, and %s is the background value of field 3, which the "
+                    L"no-data value cannot share: write x there to have the cells of %s read as background",
+                    whose, given, given);
+    // A negative value held by no cell would still take its positive twin,
+    // a class: the band's own value, held by no cell, keeps every class.
+    if (given_value < 0 && given_value != INT32_MIN &&
+        vlm_io::BandHoldsValue(*driver, record, given_value, true) == false)
+        return wfmt(L"; no cell holds the band's value%s, nor %s, and %s, taken by its absolute value, would read the "
+                    L"cells of class %d as no-data: write x there to read every cell as a class, as GDAL reads the map",
+                    whose, given, given, -given_value);
     const std::wstring& path = record.get_NameExternal();
-    return wfmt(L"; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its own, "
-                L"so x would read the cells of %s, the map's outside, as a class: to have them read as no-data, make "
-                L"%s the band's no-data value with GDAL (gdal_translate -a_nodata %s \"%s\" \"<folder of "
-                L"yours>/%s.tif\") and read the copy as a GeoTIFF grid with x as its no-data value",
-                given, given, given, EscapeControls(path), EscapeControls(FromPath(ToPath(path).stem())));
+    return wfmt(L"; no cell holds the band's value%s, so x would read the cells of %s, the map's outside, as a class: "
+                L"to have them read as no-data, make %s the band's no-data value with GDAL (gdal_translate -a_nodata "
+                L"%s \"%s\" \"<folder of yours>/%s.tif\") and read the copy as a GeoTIFF grid with x as its no-data "
+                L"value",
+                whose, given, given, given, EscapeControls(path), EscapeControls(FromPath(ToPath(path).stem())));
 }
 
 bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given) {
