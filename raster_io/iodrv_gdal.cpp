@@ -39,6 +39,32 @@ namespace vlm_io {
 
 namespace {
 
+// The PCRaster library keeps the maps open in the process in one list, which
+// it changes and searches without a lock on every open and close and on most
+// calls on a map: calls into it from two threads at once (writers reading a
+// PCRaster map's georeference while another saves beside it) corrupt the
+// heap. Each call that may reach it holds this lock.
+class PCRasterCalls {
+public:
+    explicit PCRasterCalls(bool reaches) {
+        if (reaches) m_Lock = std::unique_lock<std::recursive_mutex>(Mutex());
+    }
+    explicit PCRasterCalls(GDALDatasetH ds) : PCRasterCalls(IsPCRaster(ds)) {}
+
+private:
+    static bool IsPCRaster(GDALDatasetH ds) {
+        GDALDriverH driver = ds ? GDALGetDatasetDriver(ds) : nullptr;
+        const char* name = driver ? GDALGetDriverShortName(driver) : nullptr;
+        return name != nullptr && std::string(name) == "PCRaster";
+    }
+    static std::recursive_mutex& Mutex() {
+        static std::recursive_mutex mutex;
+        return mutex;
+    }
+    std::unique_lock<std::recursive_mutex> m_Lock;
+};
+
+
 constexpr int32_t kOpenFileStyle = 17;
 const wchar_t* const kLibraryGDAL = L"GDAL";
 
@@ -122,14 +148,15 @@ OpenDataset OpenWithDrivers(const std::wstring& path, const char* const* allowed
         opened.refusal = check.reason;
         return opened;
     }
+    const bool pcraster = std::any_of(allowed, allowed + CSLCount(const_cast<char**>(allowed)),
+                                      [](const char* name) { return std::string(name) == "PCRaster"; });
+    const PCRasterCalls library(pcraster);
     opened.handle.reset(GDALOpenEx(opened.file->Name().c_str(),
                                    GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed, nullptr,
                                    nullptr));
     // The PCRaster library opens its files itself, by a name of the system:
     // it is given the very file opened, which has no side files.
     const char* const native[] = {"PCRaster", nullptr};
-    const bool pcraster = std::any_of(allowed, allowed + CSLCount(const_cast<char**>(allowed)),
-                                      [](const char* name) { return std::string(name) == "PCRaster"; });
     if (!opened.handle && pcraster)
         opened.handle.reset(GDALOpenEx(opened.file->NativeName().c_str(),
                                        GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, native, nullptr,
@@ -157,7 +184,9 @@ std::wstring RefusalLine(const OpenDataset& ds, const std::wstring& path) {
 }  // namespace
 
 void DatasetCloser::operator()(void* handle) const {
-    if (handle) GDALClose(static_cast<GDALDatasetH>(handle));
+    if (!handle) return;
+    const PCRasterCalls library(static_cast<GDALDatasetH>(handle));
+    GDALClose(static_cast<GDALDatasetH>(handle));
 }
 
 OpenDataset OpenReadOnly(const std::wstring& path, const std::string& format) {
@@ -281,6 +310,7 @@ bool FitsInt32(double value) { return value > -2147483648.5 && value < 214748364
 // once past `first_failed` (the lowest row any reader found failing).
 RowsRead ReadRows(GDALRasterBandH band, const RowReader& reader, int32_t bgn, int32_t end,
                   std::atomic<int32_t>* first_failed) {
+    const PCRasterCalls library(GDALGetBandDataset(band));
     RowsRead read;
     const int32_t cols = reader.cols;
     std::vector<double> reals(reader.wide_band ? static_cast<size_t>(cols) : 0, 0.0);
@@ -1126,6 +1156,7 @@ bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, boo
         LogGDALError(L"Cannot create output band.");
         return false;
     }
+    const PCRasterCalls library(m_GDALDriverName == "PCRaster");
     CPLErrorReset();
     DatasetHandle copy(GDALCreateCopy(driver, LibraryName(destination).c_str(), vrt.get(), TRUE,
                                       options.get(), UnlessAbandoned, nullptr));
@@ -1284,6 +1315,7 @@ std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT3
     const int cols = GDALGetRasterXSize(ds.get());
     const int rows = GDALGetRasterYSize(ds.get());
     std::vector<double> row(static_cast<size_t>(std::max(cols, 0)));
+    const PCRasterCalls library(ds.get());
     for (int y = 0; y < rows; ++y) {
         if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
             return std::nullopt;
@@ -1322,6 +1354,7 @@ std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& r
     const double plus = value;
     const double minus = exact ? plus : -static_cast<double>(value);
     std::vector<double> row(static_cast<size_t>(std::max(cols, 0)));
+    const PCRasterCalls library(ds.get());
     for (int y = 0; y < rows; ++y) {
         if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
             return std::nullopt;

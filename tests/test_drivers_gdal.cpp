@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <cpl_string.h>
@@ -785,6 +786,44 @@ TEST(GdalDrivers, RoundTripThroughEachFormat) {
     EXPECT_EQ(cell, 2.5f);
     EXPECT_STREQ(GDALGetMetadataItem(ds, "COMPRESSION", "IMAGE_STRUCTURE"), "LZW");
     GDALClose(ds);
+}
+
+// Writers on several threads take a PCRaster map's georeference and write
+// maps of its format beside each other, while others read them back: every
+// map comes out whole (the format's library keeps one list of the maps open
+// in the process).
+TEST(GdalDrivers, PCRasterMapsReadAndWrittenOnSeveralThreadsAtOnce) {
+    TempDir dir;
+    Fixture f;
+    f.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    WriteTiff(dir.wpath("src.tif"), f);
+    CIODrv_GDAL_GeoTIFF tif;
+    auto source = tif.LoadLayerINT32(Completed(tif, dir.wpath("src.tif")), nullptr);
+    ASSERT_TRUE(source);
+    CIODrv_GDAL_PCRaster pcr;
+    ASSERT_TRUE(pcr.SaveLayerINT32(source, dir.wpath("map"), 0));
+    auto layer = pcr.LoadLayerINT32(Completed(pcr, dir.wpath("map.map")), nullptr);
+    ASSERT_TRUE(layer);
+    const auto expected = Cells(layer);
+    ASSERT_EQ(expected, (std::vector<std::vector<int32_t>>{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}));
+    const auto floats = QuarterFloats(layer);
+
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 60;
+    std::atomic<int> whole{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                const std::wstring base = dir.wpath("t" + std::to_string(t) + "_" + std::to_string(r));
+                if (!pcr.SaveLayerINT32(layer, base, 0) || !pcr.SaveLayerFLT32(floats, base + L"f", 0)) continue;
+                auto back = pcr.LoadLayerINT32(Completed(pcr, base + L".map"), nullptr);
+                if (back && Cells(back) == expected) ++whole;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(whole.load(), kThreads * kRounds);
 }
 
 TEST(GdalDrivers, FailuresAreLoggedAndClean) {
