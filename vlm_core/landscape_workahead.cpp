@@ -2,6 +2,10 @@
 #include "landscape_workahead.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "class.h"
@@ -15,6 +19,44 @@ double PatchWorkSetup::Run(CPatch& p) const {
     const double part = econ ? p.ComputeEdgeContrast(layer, contrast.get(), bgnd_share, distro) : 0.0;
     if (circum) ComputePatchCircum(p);
     return part;
+}
+
+namespace {
+
+// A slab: above the size from which the C library maps a block on its own
+// under a limit of the address space, and holding a few dozen batches.
+constexpr size_t kSlab = size_t(256) << 10;
+
+}  // namespace
+
+CPatchWorkAhead::CSlabs::~CSlabs() {
+    for (void* slab : m_Slabs) std::free(slab);
+}
+
+void* CPatchWorkAhead::CSlabs::do_allocate(size_t bytes, size_t alignment) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Slabs.reserve(m_Slabs.size() + 1);
+    if (bytes > kSlab / 4 || alignment > alignof(std::max_align_t)) {
+        // Far larger than a batch's list: a block of its own.
+        const size_t align = std::max(alignment, alignof(std::max_align_t));
+        void* block = std::aligned_alloc(align, (std::max<size_t>(bytes, 1) + align - 1) / align * align);
+        if (!block) throw std::bad_alloc();
+        m_Slabs.push_back(block);
+        return block;
+    }
+    size_t skip = m_Next ? (alignment - reinterpret_cast<uintptr_t>(m_Next) % alignment) % alignment : 0;
+    if (!m_Next || skip + bytes > m_Left) {
+        void* slab = std::malloc(kSlab);
+        if (!slab) throw std::bad_alloc();
+        m_Slabs.push_back(slab);
+        m_Next = static_cast<char*>(slab);
+        m_Left = kSlab;
+        skip = 0;
+    }
+    void* block = m_Next + skip;
+    m_Next += skip + bytes;
+    m_Left -= skip + bytes;
+    return block;
 }
 
 // The pool's workers alone (the thread that hands the patches over is busy
@@ -40,7 +82,7 @@ CPatchWorkAhead::Batch* CPatchWorkAhead::BatchFor(size_t registered, bool done) 
         return nullptr;
     }
     if (!m_Open) {
-        m_Batches.emplace_back();
+        m_Batches.emplace_back(&m_Slabs);
         Batch& batch = m_Batches.back();
         batch.first = registered;
         batch.done = done;
@@ -88,7 +130,7 @@ void CPatchWorkAhead::AddDone(CPatch* const* patches, size_t registered, size_t 
     const size_t first_batch = m_Batches.size();
     const size_t count = (n + kBatch - 1) / kBatch;
     for (size_t b = 0; b < count; ++b) {
-        m_Batches.emplace_back();
+        m_Batches.emplace_back(&m_Slabs);
         m_Batches.back().first = registered + b * kBatch;
         m_Batches.back().done = true;
     }
