@@ -64,7 +64,7 @@ void* CPatchWorkAhead::CSlabs::do_allocate(size_t bytes, size_t alignment) {
 // 8 virtual cores, a scan beside 7 workers took a quarter longer than beside
 // 4, which kept up with it as well.
 CPatchWorkAhead::CPatchWorkAhead(PatchWorkSetup setup)
-    : m_Setup(std::move(setup)), m_Arena(std::max(get_ThreadCount() / 2, 1), 0) {}
+    : m_Setup(std::move(setup)), m_Tasks(std::max(get_ThreadCount() / 2, 1)) {}
 
 CPatchWorkAhead::~CPatchWorkAhead() {
     m_Abandon = true;
@@ -171,7 +171,7 @@ void CPatchWorkAhead::Submit() {
         ++m_Pending;
         ++m_PendingPatches;
     }
-    m_Arena.enqueue([this, batch] {
+    m_Tasks.Enqueue([this, batch] {
         // Given up patch by patch: a cancel waits for one patch at most.
         bool failed = false;
         for (size_t k = 0; k < batch->patches.size(); ++k) {
@@ -205,7 +205,7 @@ void CPatchWorkAhead::CountJoins(const std::vector<CClass*>& classes, double thr
             ++m_Pending;
         }
         Joins* joins = &m_Joins[k];
-        m_Arena.enqueue([this, joins, threshold] {
+        m_Tasks.Enqueue([this, joins, threshold] {
             if (!m_Abandon) {
                 try {
                     joins->joined = joins->cls->JoinedPairs(threshold, true);

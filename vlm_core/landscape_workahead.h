@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-#include <tbb/task_arena.h>
+#include "parallel.h"
 
 namespace vlm {
 
@@ -139,7 +139,7 @@ private:
         bool counted = false;
     };
     std::vector<Joins> m_Joins;
-    tbb::task_arena m_Arena;
+    CTaskGroup m_Tasks;
     std::mutex m_Mutex;
     std::condition_variable m_Finished;
     size_t m_Pending = 0;         // batches and join counts handed to the pool, not ended
