@@ -107,6 +107,21 @@ void CleanLibraryAllocator() {
     ::dlclose(library);
 }
 
+// Runs the first of |tasks|, letting go of |lock| (which guards them)
+// meanwhile: what a task throws stays with it (tasks report to their owner),
+// and what it holds is freed on this thread.
+void RunFirst(std::unique_lock<std::mutex>& lock, std::deque<std::function<void()>>& tasks) {
+    std::function<void()> task = std::move(tasks.front());
+    tasks.pop_front();
+    lock.unlock();
+    try {
+        task();
+    } catch (...) {
+    }
+    task = nullptr;
+    lock.lock();
+}
+
 // The pool's threads under a limit of the address space: the program's
 // own, on stacks it maps itself and unmaps when they end (CSideThread). The
 // threading library's threads take their stacks from the C library, which
@@ -167,16 +182,7 @@ private:
         for (;;) {
             m_Ready.wait(lock, [this] { return !m_Tasks.empty() || m_Ending; });
             if (m_Tasks.empty()) return;
-            std::function<void()> task = std::move(m_Tasks.front());
-            m_Tasks.pop_front();
-            lock.unlock();
-            try {
-                task();
-            } catch (...) {
-                // Tasks report what fails to their owner.
-            }
-            task = nullptr;  // what it holds goes on this thread
-            lock.lock();
+            RunFirst(lock, m_Tasks);
         }
     }
 
@@ -660,16 +666,8 @@ struct CTaskGroup::State {
     void Drain() {
         std::unique_lock<std::mutex> lock(mutex);
         while (!tasks.empty()) {
-            std::function<void()> task = std::move(tasks.front());
-            tasks.pop_front();
-            lock.unlock();
-            try {
-                task();
-            } catch (...) {
-            }
-            task = nullptr;
+            RunFirst(lock, tasks);
             --g_WorkOut;
-            lock.lock();
         }
         --draining;
     }
