@@ -23,7 +23,8 @@ int32_t get_ThreadCount();
 int32_t get_ThreadsAsked();
 
 // The threads the last loop was given, without making any: 1 before the
-// first loop and on one thread.
+// first loop and on one thread; those the step ran on where it gave them
+// back (GiveBackIdleThreads), until it falls back or the next one begins.
 int32_t get_ThreadsInUse();
 
 // Runs every later loop on the calling thread alone, for a step that ran out
