@@ -514,6 +514,44 @@ bool Within10s(Done done) {
     std::_Exit(0);
 }
 
+// A later run on a thread of its own (as the windowed program starts each)
+// whose layer gives the threads of an earlier run back between loops, and
+// still runs short: the layer ran on them, so it is run again on one from
+// its start; the next layer, on one thread from its start, is not.
+[[noreturn]] void StepGivingBackUnderALimit() {
+    const auto fail = [](const std::string& what) {
+        std::fprintf(stderr, "%s\n", what.c_str());
+        std::_Exit(1);
+    };
+    const rlim_t room = static_cast<rlim_t>(StatusField("VmSize") + (1L << 20)) * 1024;
+    const rlimit limit{room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) fail("no limit set");
+    setenv("VLM_THREADS", "8", 1);
+    vlm::SetRunMemoryNeed(uint64_t(1) << 20);
+    const auto loop = [] {
+        std::atomic<int> blocks{0};
+        vlm::ParallelBlocks(64, 1, [&](size_t, size_t) { ++blocks; });
+        return blocks.load() == 64;
+    };
+    vlm::EndThreadFallBack();
+    vlm::BeginThreadStep();
+    if (!loop() || vlm::get_ThreadsInUse() != 8) fail("the first run's loop not on 8 threads");
+
+    vlm::EndThreadFallBack();
+    vlm::CSideThread([&] {
+        vlm::BeginThreadStep();
+        if (!loop()) fail("a loop of the second run missed blocks");
+        if (!vlm::GiveBackIdleThreads()) fail("the second run's thread did not give the idle threads back");
+        if (vlm::get_ThreadsInUse() != 8) fail("the step that gave its threads back not said to run on 8");
+        if (!vlm::FallBackToOneThread()) fail("the step that gave its threads back was not run again on one");
+        if (vlm::FallBackToOneThread()) fail("the step was run again on one twice");
+        vlm::BeginThreadStep();
+        if (vlm::FallBackToOneThread()) fail("a step on one thread from its start was run again");
+        if (vlm::get_ThreadsInUse() != 1) fail("a step on one thread said to run on more");
+    }).join();
+    std::_Exit(0);
+}
+
 }  // namespace
 
 // Under a limit of the address space (ulimit -v) the pool's threads run
@@ -524,4 +562,5 @@ bool Within10s(Done done) {
 TEST(ParallelBlocks, UnderALimitTheThreadsGiveBackAllTheyTookWhenMemoryRunsShort) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(PoolUnderALimit(), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(StepGivingBackUnderALimit(), testing::ExitedWithCode(0), "^$");
 }

@@ -393,12 +393,19 @@ public:
 
     int32_t InUse() {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        // A step that gave its threads back ran on them up to there.
+        if (m_StepGaveBack) return m_Usable;
         return m_Failed || m_OneThread ? 1 : m_Usable;
     }
 
     bool FallBack() {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_Failed || m_OneThread || m_Usable <= 1) return false;
+        // A step that gave its threads back and still ran short holds what
+        // its part on them took: run again from its start it has a fresh
+        // run's room, as after any other step that ran out on more.
+        const bool gave_back = m_StepGaveBack;
+        m_StepGaveBack = false;
+        if (m_Failed || (m_OneThread && !gave_back) || m_Usable <= 1) return false;
         m_OneThread = true;
         // The step is run again with the room a run on one thread has: the
         // pool's threads are ended (the step that ran out has unwound, so
@@ -431,6 +438,7 @@ public:
             if (!m_Own || m_Made <= 1 || m_Failed || m_OneThread) return false;
             if (std::this_thread::get_id() != m_Maker || g_WorkOut.load() != 0) return false;
             m_OneThread = true;
+            m_StepGaveBack = true;
             m_Threads.EndAll();
             m_Made = 1;
             g_OwnThreads = false;
@@ -442,8 +450,17 @@ public:
         return true;
     }
 
+    void BeginStep() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_StepGaveBack = false;
+        // The windowed program runs each run on a thread of its own: this
+        // one gives back the threads an earlier run's thread made.
+        m_Maker = std::this_thread::get_id();
+    }
+
     void EndFallBack() {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        m_StepGaveBack = false;
         if (!m_OneThread) return;
         m_OneThread = false;
         m_Requested = 0;  // the next loop sizes the pool again
@@ -480,9 +497,10 @@ private:
     int32_t m_Usable = 1;
     bool m_Own = false;        // the threads are the program's own (COwnThreads), not the library's
     COwnThreads m_Threads;
-    std::thread::id m_Maker;   // the thread that made them, which runs the loops
+    std::thread::id m_Maker;   // the thread that runs the loops: that made them, or began the step
     bool m_Failed = false;     // a thread was refused: one thread from now on
     bool m_OneThread = false;  // a step ran out of memory: one thread to the end of the run
+    bool m_StepGaveBack = false;  // the step under way gave its threads back (GiveBack)
 };
 
 CPool& Pool() {
@@ -523,6 +541,10 @@ bool GiveBackIdleThreads() { return g_OwnThreads.load() && Pool().GiveBack(); }
 
 void EndThreadFallBack() {
     if (RequestedThreads() != 1) Pool().EndFallBack();
+}
+
+void BeginThreadStep() {
+    if (RequestedThreads() != 1) Pool().BeginStep();
 }
 
 void ReleaseFreeMemory() { ::malloc_trim(0); }

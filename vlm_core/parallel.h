@@ -23,12 +23,15 @@ int32_t get_ThreadCount();
 int32_t get_ThreadsAsked();
 
 // The threads the last loop was given, without making any: 1 before the
-// first loop and on one thread.
+// first loop and on one thread; those the step ran on where it gave them
+// back (GiveBackIdleThreads), until it falls back or the next one begins.
 int32_t get_ThreadsInUse();
 
 // Runs every later loop on the calling thread alone, for a step that ran out
 // of memory on more to be run again; what the first attempt freed goes back
-// to the system first. False when only one ran already.
+// to the system first. False when the step ran on one thread alone: from
+// its start, or since a fall-back of its own (threads that an earlier step
+// gave back do not count; those the step gave back itself do).
 bool FallBackToOneThread();
 
 // Where memory runs out between the pool's loops under a limit of the
@@ -41,6 +44,10 @@ bool GiveBackIdleThreads();
 
 // A new run is given the threads again after a fall-back of the last.
 void EndThreadFallBack();
+
+// A step that a fall-back may run again (a layer) starts on the calling
+// thread, which runs its loops.
+void BeginThreadStep();
 
 // Gives back to the system what the heap holds free (a layer's memory once
 // it is analysed, or the first attempt's before a step is run again), so
