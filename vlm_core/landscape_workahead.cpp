@@ -129,10 +129,16 @@ void CPatchWorkAhead::AddDone(CPatch* const* patches, size_t registered, size_t 
     // when it is not full; filled on all cores.
     const size_t first_batch = m_Batches.size();
     const size_t count = (n + kBatch - 1) / kBatch;
+    // Their lists are cut from the slabs here, on one thread: filled on all
+    // cores, each would wait for the slabs' lock.
     for (size_t b = 0; b < count; ++b) {
         m_Batches.emplace_back(&m_Slabs);
-        m_Batches.back().first = registered + b * kBatch;
-        m_Batches.back().done = true;
+        Batch& batch = m_Batches.back();
+        batch.first = registered + b * kBatch;
+        batch.done = true;
+        batch.patches.reserve(kBatch);
+        batch.contrast.reserve(kBatch);
+        batch.errors.reserve(kBatch);
     }
     std::atomic<bool> failed{false};
     ParallelBlocks(count, 16, [&](size_t bgn, size_t end) {

@@ -146,13 +146,17 @@ public:
         }
     }
 
-    // Runs the task on a thread of the pool, or here when there is none.
-    void Submit(std::function<void()> task) {
+    // Runs |copies| of the task on threads of the pool, or one here when
+    // there is none.
+    void Submit(const std::function<void()>& task, size_t copies = 1) {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             if (!m_Threads.empty()) {
-                m_Tasks.push_back(std::move(task));
-                m_Ready.notify_one();
+                m_Tasks.insert(m_Tasks.end(), copies, task);
+                if (copies == 1)
+                    m_Ready.notify_one();
+                else
+                    m_Ready.notify_all();
                 return;
             }
         }
@@ -389,7 +393,7 @@ public:
     }
 
     // Runs the task on one of the program's own threads.
-    void SubmitOwn(std::function<void()> task) { m_Threads.Submit(std::move(task)); }
+    void SubmitOwn(const std::function<void()>& task, size_t copies = 1) { m_Threads.Submit(task, copies); }
 
     int32_t InUse() {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -663,7 +667,7 @@ void ParallelBlocks(size_t count, size_t grain, const std::function<void(size_t,
         } out;
         const auto loop = std::make_shared<CBlockLoop>(count, grain, body);
         const size_t helpers = std::min(static_cast<size_t>(threads - 1), loop->blocks - 1);
-        for (size_t k = 0; k < helpers; ++k) Pool().SubmitOwn([loop] { loop->Run(); });
+        if (helpers > 0) Pool().SubmitOwn([loop] { loop->Run(); }, helpers);
         loop->Run();
         loop->Wait();
         if (loop->error) std::rethrow_exception(loop->error);
