@@ -2,11 +2,17 @@
 // progress, message list, console log and the text conversions.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -387,4 +393,174 @@ TEST(ParallelBlocks, VisitsEachIndexOnceAndHonoursThreadSetting) {
         EXPECT_GE(vlm::get_ThreadCount(), 1);
     }
     if (saved) setenv("VLM_THREADS", keep.c_str(), 1); else unsetenv("VLM_THREADS");
+}
+
+namespace {
+
+// A field of /proc/self/status in kB (or a count), -1 when absent.
+long StatusField(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+// Bounded: true once |done| holds, false after 10 s.
+template <typename Done>
+bool Within10s(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Runs in a process of its own (the pool is made once per process): exits 0
+// when everything holds, else says what did not and exits 1.
+[[noreturn]] void PoolUnderALimit() {
+    const auto fail = [](const std::string& what) {
+        std::fprintf(stderr, "%s\n", what.c_str());
+        std::_Exit(1);
+    };
+    const rlim_t room = static_cast<rlim_t>(StatusField("VmSize") + (1L << 20)) * 1024;
+    const rlimit limit{room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) fail("no limit set");
+    setenv("VLM_THREADS", "8", 1);
+    vlm::SetRunMemoryNeed(uint64_t(1) << 20);
+    std::vector<std::atomic<int>> hits(50 * 100);
+    std::mutex mutex;
+    std::set<std::thread::id> ids;
+    const long before = StatusField("VmSize");
+    if (vlm::get_ThreadCount() != 8) fail("not 8 threads: " + std::to_string(vlm::get_ThreadCount()));
+
+    // Every index once, outer blocks on more than one thread, loops within
+    // loops, each block's memory its own.
+    vlm::ParallelBlocks(50, 1, [&](size_t bgn, size_t) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ids.insert(std::this_thread::get_id());
+        }
+        Within10s([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return ids.size() > 1;
+        });
+        vlm::ParallelBlocks(100, 7, [&](size_t b, size_t e) {
+            std::vector<char> scratch(3000 * (e - b), 'x');
+            for (size_t i = b; i < e; ++i) ++hits[bgn * 100 + i];
+        });
+    });
+    if (ids.size() < 2) fail("the blocks ran on one thread");
+    if (!std::all_of(hits.begin(), hits.end(), [](const std::atomic<int>& h) { return h.load() == 1; }))
+        fail("an index not visited once");
+    try {
+        vlm::ParallelBlocks(100, 7, [](size_t bgn, size_t) {
+            if (bgn >= 50) throw std::runtime_error("block failed");
+        });
+        fail("a block's exception was lost");
+    } catch (const std::runtime_error&) {
+    }
+
+    // Tasks run beside the caller, no more than the group's number at once.
+    {
+        std::atomic<int> running{0}, most{0}, ended{0};
+        vlm::CTaskGroup group(2);
+        for (int k = 0; k < 20; ++k)
+            group.Enqueue([&] {
+                const int now = ++running;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::yield();
+                --running;
+                ++ended;
+            });
+        if (!Within10s([&] { return ended.load() == 20; })) fail("tasks did not run");
+        if (most.load() > 2) fail("more tasks at once than asked: " + std::to_string(most.load()));
+    }
+
+    // Once the threads are ended the process is as it was before they were
+    // made: no thread, no stack, nothing they took is left mapped.
+    const auto as_before = [&](const std::string& how) {
+        if (!Within10s([] { return StatusField("Threads") == 1; })) fail("threads left after " + how);
+        const long after = StatusField("VmSize");
+        if (after > before + 512)
+            fail(how + " left " + std::to_string(after - before) + " kB more mapped than before the threads");
+        if (vlm::get_ThreadCount() != 1) fail("more than one thread after " + how);
+    };
+
+    // Memory short between loops: the idle threads are ended, not within a
+    // loop nor on another thread than the loops'.
+    std::atomic<bool> ended_within{false};
+    vlm::ParallelBlocks(16, 1, [&](size_t, size_t) {
+        if (vlm::GiveBackIdleThreads()) ended_within = true;
+    });
+    if (ended_within) fail("threads ended within a loop");
+    bool ended_beside = true;
+    vlm::CSideThread([&] { ended_beside = vlm::GiveBackIdleThreads(); }).join();
+    if (ended_beside) fail("threads ended from a thread beside the pool");
+    if (!vlm::GiveBackIdleThreads()) fail("the idle threads were not ended");
+    as_before("ending the idle threads");
+
+    // The next run has its threads again; a step that runs out on them
+    // falls back to one.
+    vlm::EndThreadFallBack();
+    if (vlm::get_ThreadCount() != 8) fail("not 8 threads for the next run");
+    std::atomic<int> blocks{0};
+    vlm::ParallelBlocks(64, 1, [&](size_t, size_t) { ++blocks; });
+    if (blocks.load() != 64) fail("a loop of the next run missed blocks");
+    if (!vlm::FallBackToOneThread()) fail("no fall-back");
+    as_before("the fall-back");
+    std::_Exit(0);
+}
+
+// A later run on a thread of its own (as the windowed program starts each)
+// whose layer gives the threads of an earlier run back between loops, and
+// still runs short: the layer ran on them, so it is run again on one from
+// its start; the next layer, on one thread from its start, is not.
+[[noreturn]] void StepGivingBackUnderALimit() {
+    const auto fail = [](const std::string& what) {
+        std::fprintf(stderr, "%s\n", what.c_str());
+        std::_Exit(1);
+    };
+    const rlim_t room = static_cast<rlim_t>(StatusField("VmSize") + (1L << 20)) * 1024;
+    const rlimit limit{room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) fail("no limit set");
+    setenv("VLM_THREADS", "8", 1);
+    vlm::SetRunMemoryNeed(uint64_t(1) << 20);
+    const auto loop = [] {
+        std::atomic<int> blocks{0};
+        vlm::ParallelBlocks(64, 1, [&](size_t, size_t) { ++blocks; });
+        return blocks.load() == 64;
+    };
+    vlm::EndThreadFallBack();
+    vlm::BeginThreadStep();
+    if (!loop() || vlm::get_ThreadsInUse() != 8) fail("the first run's loop not on 8 threads");
+
+    vlm::EndThreadFallBack();
+    vlm::CSideThread([&] {
+        vlm::BeginThreadStep();
+        if (!loop()) fail("a loop of the second run missed blocks");
+        if (!vlm::GiveBackIdleThreads()) fail("the second run's thread did not give the idle threads back");
+        if (vlm::get_ThreadsInUse() != 8) fail("the step that gave its threads back not said to run on 8");
+        if (!vlm::FallBackToOneThread()) fail("the step that gave its threads back was not run again on one");
+        if (vlm::FallBackToOneThread()) fail("the step was run again on one twice");
+        vlm::BeginThreadStep();
+        if (vlm::FallBackToOneThread()) fail("a step on one thread from its start was run again");
+        if (vlm::get_ThreadsInUse() != 1) fail("a step on one thread said to run on more");
+    }).join();
+    std::_Exit(0);
+}
+
+}  // namespace
+
+// Under a limit of the address space (ulimit -v) the pool's threads run
+// loops and tasks as without one; where memory runs out between loops, and
+// where a step that ran out on them falls back to one thread, every byte
+// they took is given back (their stacks, what was made for them): a layer
+// going on or run again on one thread needs a fresh run's room.
+TEST(ParallelBlocks, UnderALimitTheThreadsGiveBackAllTheyTookWhenMemoryRunsShort) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(PoolUnderALimit(), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(StepGivingBackUnderALimit(), testing::ExitedWithCode(0), "^$");
 }

@@ -167,6 +167,7 @@ void CEngine_BASE::AnalyseFileFallingBack(const std::shared_ptr<ILayer_INFO<int3
     const size_t kept = m_ResultSets.size();
     const int32_t failed = m_FailedFiles, unsaved = m_UnsavedRasters;
     const std::wstring name = record->get_NameExternal();
+    BeginThreadStep();
     CPublishHold* const held = CPublishHold::Active();
     const size_t held_before = held ? held->Count() : 0;
     const auto fall_back = [&]() {

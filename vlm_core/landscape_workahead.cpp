@@ -2,6 +2,10 @@
 #include "landscape_workahead.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "class.h"
@@ -17,12 +21,50 @@ double PatchWorkSetup::Run(CPatch& p) const {
     return part;
 }
 
+namespace {
+
+// A slab: above the size from which the C library maps a block on its own
+// under a limit of the address space, and holding a few dozen batches.
+constexpr size_t kSlab = size_t(256) << 10;
+
+}  // namespace
+
+CPatchWorkAhead::CSlabs::~CSlabs() {
+    for (void* slab : m_Slabs) std::free(slab);
+}
+
+void* CPatchWorkAhead::CSlabs::do_allocate(size_t bytes, size_t alignment) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Slabs.reserve(m_Slabs.size() + 1);
+    if (bytes > kSlab / 4 || alignment > alignof(std::max_align_t)) {
+        // Far larger than a batch's list: a block of its own.
+        const size_t align = std::max(alignment, alignof(std::max_align_t));
+        void* block = std::aligned_alloc(align, (std::max<size_t>(bytes, 1) + align - 1) / align * align);
+        if (!block) throw std::bad_alloc();
+        m_Slabs.push_back(block);
+        return block;
+    }
+    size_t skip = m_Next ? (alignment - reinterpret_cast<uintptr_t>(m_Next) % alignment) % alignment : 0;
+    if (!m_Next || skip + bytes > m_Left) {
+        void* slab = std::malloc(kSlab);
+        if (!slab) throw std::bad_alloc();
+        m_Slabs.push_back(slab);
+        m_Next = static_cast<char*>(slab);
+        m_Left = kSlab;
+        skip = 0;
+    }
+    void* block = m_Next + skip;
+    m_Next += skip + bytes;
+    m_Left -= skip + bytes;
+    return block;
+}
+
 // The pool's workers alone (the thread that hands the patches over is busy
 // labelling the next ones), half as many as there are threads: measured on
 // 8 virtual cores, a scan beside 7 workers took a quarter longer than beside
 // 4, which kept up with it as well.
 CPatchWorkAhead::CPatchWorkAhead(PatchWorkSetup setup)
-    : m_Setup(std::move(setup)), m_Arena(std::max(get_ThreadCount() / 2, 1), 0) {}
+    : m_Setup(std::move(setup)), m_Tasks(std::max(get_ThreadCount() / 2, 1)) {}
 
 CPatchWorkAhead::~CPatchWorkAhead() {
     m_Abandon = true;
@@ -40,7 +82,7 @@ CPatchWorkAhead::Batch* CPatchWorkAhead::BatchFor(size_t registered, bool done) 
         return nullptr;
     }
     if (!m_Open) {
-        m_Batches.emplace_back();
+        m_Batches.emplace_back(&m_Slabs);
         Batch& batch = m_Batches.back();
         batch.first = registered;
         batch.done = done;
@@ -87,10 +129,16 @@ void CPatchWorkAhead::AddDone(CPatch* const* patches, size_t registered, size_t 
     // when it is not full; filled on all cores.
     const size_t first_batch = m_Batches.size();
     const size_t count = (n + kBatch - 1) / kBatch;
+    // Their lists are cut from the slabs here, on one thread: filled on all
+    // cores, each would wait for the slabs' lock.
     for (size_t b = 0; b < count; ++b) {
-        m_Batches.emplace_back();
-        m_Batches.back().first = registered + b * kBatch;
-        m_Batches.back().done = true;
+        m_Batches.emplace_back(&m_Slabs);
+        Batch& batch = m_Batches.back();
+        batch.first = registered + b * kBatch;
+        batch.done = true;
+        batch.patches.reserve(kBatch);
+        batch.contrast.reserve(kBatch);
+        batch.errors.reserve(kBatch);
     }
     std::atomic<bool> failed{false};
     ParallelBlocks(count, 16, [&](size_t bgn, size_t end) {
@@ -129,7 +177,7 @@ void CPatchWorkAhead::Submit() {
         ++m_Pending;
         ++m_PendingPatches;
     }
-    m_Arena.enqueue([this, batch] {
+    m_Tasks.Enqueue([this, batch] {
         // Given up patch by patch: a cancel waits for one patch at most.
         bool failed = false;
         for (size_t k = 0; k < batch->patches.size(); ++k) {
@@ -163,7 +211,7 @@ void CPatchWorkAhead::CountJoins(const std::vector<CClass*>& classes, double thr
             ++m_Pending;
         }
         Joins* joins = &m_Joins[k];
-        m_Arena.enqueue([this, joins, threshold] {
+        m_Tasks.Enqueue([this, joins, threshold] {
             if (!m_Abandon) {
                 try {
                     joins->joined = joins->cls->JoinedPairs(threshold, true);

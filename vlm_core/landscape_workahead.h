@@ -12,11 +12,12 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory_resource>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include <tbb/task_arena.h>
+#include "parallel.h"
 
 namespace vlm {
 
@@ -91,11 +92,33 @@ public:
 
 private:
     static constexpr size_t kBatch = 256;
+    // The batches' lists are cut from slabs large enough for the C library
+    // to map each on its own, given back whole with the work-ahead: as
+    // thousands of small blocks they would grow the heap beyond what a run
+    // on one thread (which has no work-ahead) takes, and whatever the run
+    // still holds above them would keep it there, short of the room a step
+    // run again on one thread after more ran out needs. Filled on all
+    // cores; a block is given back with its slab alone.
+    class CSlabs : public std::pmr::memory_resource {
+    public:
+        ~CSlabs() override;
+
+    private:
+        void* do_allocate(size_t bytes, size_t alignment) override;
+        void do_deallocate(void*, size_t, size_t) override {}
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+        std::mutex m_Mutex;
+        std::vector<void*> m_Slabs;
+        char* m_Next = nullptr;  // the free part of the last slab
+        size_t m_Left = 0;
+    };
     struct Batch {
+        explicit Batch(std::pmr::memory_resource* slabs) : patches(slabs), contrast(slabs), errors(slabs) {}
         size_t first = 0;  // registration index of patches[0]
-        std::vector<CPatch*> patches;
-        std::vector<double> contrast;
-        std::vector<std::exception_ptr> errors;
+        std::pmr::vector<CPatch*> patches;
+        std::pmr::vector<double> contrast;
+        std::pmr::vector<std::exception_ptr> errors;
         bool done = false;  // computed by the caller (AddDone): nothing goes to the pool
     };
     // The open batch the patch registered at that index joins (a new one when
@@ -104,7 +127,8 @@ private:
     void Submit();
 
     PatchWorkSetup m_Setup;
-    std::deque<Batch> m_Batches;  // a batch stays in place while others are added
+    CSlabs m_Slabs;
+    std::pmr::deque<Batch> m_Batches{&m_Slabs};  // a batch stays in place while others are added
     bool m_Open = false;          // the last batch is still being filled
     bool m_Broken = false;        // no more patches taken (closed, or out of order)
     bool m_Mismatch = false;      // a patch came out of order: the rest go to phase I
@@ -115,7 +139,7 @@ private:
         bool counted = false;
     };
     std::vector<Joins> m_Joins;
-    tbb::task_arena m_Arena;
+    CTaskGroup m_Tasks;
     std::mutex m_Mutex;
     std::condition_variable m_Finished;
     size_t m_Pending = 0;         // batches and join counts handed to the pool, not ended

@@ -1,6 +1,8 @@
 // Large arrays mapped on their own and offered to the large pages (see largearray.h).
 #include "largearray.h"
 
+#include "parallel.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -25,7 +27,13 @@ void* AllocateLarge(size_t bytes) {
         // page boundary: the whole array can lie on large pages.
         const size_t length = RoundUp(bytes, kLargePage);
         if (length < bytes || length + kLargePage < length) throw std::bad_alloc();
-        void* map = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const auto map_it = [&] {
+            return ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        };
+        void* map = map_it();
+        // Under a limit of the address space the pool's idle threads give
+        // back their stacks first.
+        if (map == MAP_FAILED && GiveBackIdleThreads()) map = map_it();
         if (map == MAP_FAILED) throw std::bad_alloc();
         const uintptr_t start = reinterpret_cast<uintptr_t>(map);
         const uintptr_t aligned = RoundUp(start, kLargePage);
@@ -39,6 +47,7 @@ void* AllocateLarge(size_t bytes) {
     }
 #endif
     void* memory = std::malloc(bytes > 0 ? bytes : 1);
+    if (memory == nullptr && GiveBackIdleThreads()) memory = std::malloc(bytes > 0 ? bytes : 1);
     if (memory == nullptr) throw std::bad_alloc();
     return memory;
 }

@@ -1,4 +1,5 @@
-// The worker pool: one task arena sized by the threads that can be made, blocks scheduled by oneTBB.
+// The worker pool: one task arena sized by the threads that can be made, blocks scheduled by oneTBB; under a
+// limit of the address space, threads of the program's own on stacks it maps itself.
 #include "parallel.h"
 
 #include <dlfcn.h>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -104,7 +107,184 @@ void CleanLibraryAllocator() {
     ::dlclose(library);
 }
 
+// Runs the first of |tasks|, letting go of |lock| (which guards them)
+// meanwhile: what a task throws stays with it (tasks report to their owner),
+// and what it holds is freed on this thread.
+void RunFirst(std::unique_lock<std::mutex>& lock, std::deque<std::function<void()>>& tasks) {
+    std::function<void()> task = std::move(tasks.front());
+    tasks.pop_front();
+    lock.unlock();
+    try {
+        task();
+    } catch (...) {
+    }
+    task = nullptr;
+    lock.lock();
+}
+
+// The pool's threads under a limit of the address space: the program's
+// own, on stacks it maps itself and unmaps when they end (CSideThread). The
+// threading library's threads take their stacks from the C library, which
+// keeps those of ended threads mapped for later ones, and the library loads
+// an allocator of its own that keeps pools for them: a step run again on one
+// thread after more ran out would lack that room beside a fresh run's.
+class COwnThreads {
+public:
+    // Threads of the pool, the calling thread not counted.
+    int32_t Count() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return static_cast<int32_t>(m_Threads.size());
+    }
+
+    // Makes threads up to |count|; throws std::system_error when one cannot
+    // be made (those made stay).
+    void Grow(int32_t count) {
+        while (Count() < count) {
+            CSideThread thread([this] { Work(); });
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Threads.push_back(std::move(thread));
+        }
+    }
+
+    // Runs |copies| of the task on threads of the pool, or one here when
+    // there is none.
+    void Submit(const std::function<void()>& task, size_t copies = 1) {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Threads.empty()) {
+                m_Tasks.insert(m_Tasks.end(), copies, task);
+                if (copies == 1)
+                    m_Ready.notify_one();
+                else
+                    m_Ready.notify_all();
+                return;
+            }
+        }
+        task();
+    }
+
+    // Ends every thread once the tasks handed over have run, and gives back
+    // their stacks.
+    void EndAll() {
+        std::vector<CSideThread> threads;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Ending = true;
+            m_Ready.notify_all();
+            threads.swap(m_Threads);
+        }
+        threads.clear();  // joined, their stacks unmapped
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Ending = false;
+        // The queue's blocks were taken while the step ran, high in the heap.
+        std::deque<std::function<void()>>().swap(m_Tasks);
+    }
+
+private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;) {
+            m_Ready.wait(lock, [this] { return !m_Tasks.empty() || m_Ending; });
+            if (m_Tasks.empty()) return;
+            RunFirst(lock, m_Tasks);
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Ready;
+    std::deque<std::function<void()>> m_Tasks;
+    std::vector<CSideThread> m_Threads;
+    bool m_Ending = false;
+};
+
+// The blocks of one loop on the program's own threads: each thread (the
+// caller too) takes the next block until none is left, or one threw. A
+// thread that starts when the loop has ended touches nothing of the caller.
+struct CBlockLoop {
+    CBlockLoop(size_t count, size_t grain, const std::function<void(size_t, size_t)>& body)
+        : count(count), grain(grain), blocks((count + grain - 1) / grain), body(body) {}
+
+    void Run() {
+        for (;;) {
+            ++running;
+            const size_t block = next.fetch_add(1);
+            if (block >= blocks || stop.load()) {
+                Leave();
+                return;
+            }
+            try {
+                body(block * grain, std::min(count, (block + 1) * grain));
+            } catch (...) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (!error) error = std::current_exception();
+                }
+                stop = true;
+            }
+            Leave();
+        }
+    }
+
+    // After the caller's own Run: waits for the blocks other threads took.
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        ended.wait(lock, [this] { return running.load() == 0; });
+    }
+
+    void Leave() {
+        if (--running != 0) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        ended.notify_all();
+    }
+
+    const size_t count, grain, blocks;
+    const std::function<void(size_t, size_t)>& body;
+    std::atomic<size_t> next{0};
+    std::atomic<int32_t> running{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::exception_ptr error;
+};
+
+// Hands the small blocks the calling thread's cache of freed blocks holds
+// back to the heap: the C library keeps up to 7 freed blocks of each small
+// size for the thread that freed them, counted as in use, so that those
+// the first attempt of a step freed last, high in the heap, keep it from
+// shrinking. They are taken here and freed by a thread that then ends:
+// freed there they fill that thread's cache instead, which goes back to the
+// heap when it ends. Blocks taken beyond the cache's are freed with them.
+void EmptyThreadCache() {
+    constexpr size_t kSizes = 64;   // the cached sizes: 24 bytes, then every 16 up to 1032
+    constexpr size_t kPerSize = 7;  // blocks kept of each
+    std::vector<void*> taken;
+    try {
+        taken.reserve(kSizes * kPerSize);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (size_t k = 0; k < kSizes; ++k)
+        for (size_t n = 0; n < kPerSize; ++n)
+            if (void* block = std::malloc(24 + 16 * k)) taken.push_back(block);
+    try {
+        CSideThread([&taken] {
+            for (void* block : taken) std::free(block);
+            taken.clear();
+        }).join();
+    } catch (const std::exception&) {
+    }
+    // No thread: back to this thread's cache.
+    for (void* block : taken) std::free(block);
+}
+
 std::atomic<uint64_t> g_RunNeed{0};
+
+// Whether loops run on the program's own threads (the pool has made some).
+std::atomic<bool> g_OwnThreads{false};
+
+// Loops and tasks on the program's own threads not yet ended: the threads
+// are not ended under them.
+std::atomic<int64_t> g_WorkOut{0};
 
 // Whether |bytes| more would find their address space under a limit on it
 // (ulimit -v). The room is reserved and given back at once.
@@ -160,10 +340,13 @@ public:
         int32_t usable = requested;
         const uint64_t start = m_Made > 1 ? 0 : kPoolStartRoom;
         while (usable > m_Made && !RoomFor(usable - m_Made, need + start)) --usable;
+        // Under a limit the threads are the program's own; whose they are is
+        // settled while there are none.
+        if (m_Made <= 1) m_Own = AddressSpaceRoom() != UINT64_MAX;
         // Room for the calling thread alone: the threading library is left
         // unstarted (its set-up takes address space too), so that the run
         // needs what it needs on one thread asked for.
-        if (usable > 1 || m_Made > 1) {
+        if (!m_Own && (usable > 1 || m_Made > 1)) {
             // Every arena together gets no more workers than were made here.
             m_Limit.reset();
             m_Limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
@@ -178,17 +361,22 @@ public:
         // more ran out has only what the stacks leave of the room. Only
         // where threads are made: the threading library's set-up takes
         // address space that a run on one thread must keep.
-        if (usable > m_Made && AddressSpaceRoom() != UINT64_MAX && !m_Stacks)
+        if (!m_Own && usable > m_Made && AddressSpaceRoom() != UINT64_MAX && !m_Stacks)
             m_Stacks = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size,
                                                              kLimitedThreadStack);
         try {
-            if (usable > m_Made) {
+            if (usable > m_Made && m_Own) {
+                m_Maker = std::this_thread::get_id();
+                m_Threads.Grow(usable - 1);
+                m_Made = usable;
+            } else if (usable > m_Made) {
                 if (!m_Handle) m_Handle = tbb::task_scheduler_handle(tbb::attach{});
                 m_Made = MakeThreads(usable);
             }
         } catch (const std::exception&) {
             // A thread was refused all the same: the library is asked for
             // none again, and every loop runs on the calling thread.
+            if (m_Own) m_Threads.EndAll();
             m_Failed = true;
             m_Made = usable = 1;
         }
@@ -200,35 +388,83 @@ public:
         m_Requested = requested;
         m_Need = need;
         m_Usable = usable;
+        g_OwnThreads = m_Own && m_Made > 1;
         return usable;
     }
 
+    // Runs the task on one of the program's own threads.
+    void SubmitOwn(const std::function<void()>& task, size_t copies = 1) { m_Threads.Submit(task, copies); }
+
     int32_t InUse() {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        // A step that gave its threads back ran on them up to there.
+        if (m_StepGaveBack) return m_Usable;
         return m_Failed || m_OneThread ? 1 : m_Usable;
     }
 
     bool FallBack() {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_Failed || m_OneThread || m_Usable <= 1) return false;
+        // A step that gave its threads back and still ran short holds what
+        // its part on them took: run again from its start it has a fresh
+        // run's room, as after any other step that ran out on more.
+        const bool gave_back = m_StepGaveBack;
+        m_StepGaveBack = false;
+        if (m_Failed || (m_OneThread && !gave_back) || m_Usable <= 1) return false;
         m_OneThread = true;
         // The step is run again with the room a run on one thread has: the
         // pool's threads are ended (the step that ran out has unwound, so
         // none of them has work) and what the threading library kept for
         // them goes back to the system with what the first attempt freed.
-        // Their stacks stay mapped in the C library's cache (it keeps up
-        // to 40 MiB of them for later threads): the small stacks they are
-        // given under a limit keep that little.
+        // The program's own threads give back their stacks; the library's
+        // stay mapped in the C library's cache (it keeps up to 40 MiB of
+        // them for later threads).
         m_Limit.reset();
         m_Stacks.reset();
-        if (m_Handle && tbb::finalize(m_Handle, std::nothrow)) m_Made = 1;
+        if (m_Own) {
+            m_Threads.EndAll();
+            m_Made = 1;
+            g_OwnThreads = false;
+        } else if (m_Handle && tbb::finalize(m_Handle, std::nothrow)) {
+            m_Made = 1;
+        }
         CleanLibraryAllocator();
+        EmptyThreadCache();
         ReleaseFreeMemory();
         return true;
     }
 
+    // Ends the program's own threads between loops, for the rest of the
+    // run; see GiveBackIdleThreads.
+    bool GiveBack() {
+        int32_t asked = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Own || m_Made <= 1 || m_Failed || m_OneThread) return false;
+            if (std::this_thread::get_id() != m_Maker || g_WorkOut.load() != 0) return false;
+            m_OneThread = true;
+            m_StepGaveBack = true;
+            m_Threads.EndAll();
+            m_Made = 1;
+            g_OwnThreads = false;
+            asked = m_Requested;
+        }
+        ReleaseFreeMemory();
+        LogAdd(lmtWarning,
+               wfmt(L"Memory allows %d of the %d threads asked for; the run goes on with %d.", 1, asked, 1));
+        return true;
+    }
+
+    void BeginStep() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_StepGaveBack = false;
+        // The windowed program runs each run on a thread of its own: this
+        // one gives back the threads an earlier run's thread made.
+        m_Maker = std::this_thread::get_id();
+    }
+
     void EndFallBack() {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        m_StepGaveBack = false;
         if (!m_OneThread) return;
         m_OneThread = false;
         m_Requested = 0;  // the next loop sizes the pool again
@@ -263,8 +499,12 @@ private:
     int32_t m_Requested = 0;
     uint64_t m_Need = 0;
     int32_t m_Usable = 1;
+    bool m_Own = false;        // the threads are the program's own (COwnThreads), not the library's
+    COwnThreads m_Threads;
+    std::thread::id m_Maker;   // the thread that runs the loops: that made them, or began the step
     bool m_Failed = false;     // a thread was refused: one thread from now on
     bool m_OneThread = false;  // a step ran out of memory: one thread to the end of the run
+    bool m_StepGaveBack = false;  // the step under way gave its threads back (GiveBack)
 };
 
 CPool& Pool() {
@@ -301,8 +541,14 @@ int32_t get_ThreadsInUse() { return RequestedThreads() == 1 ? 1 : Pool().InUse()
 
 bool FallBackToOneThread() { return RequestedThreads() != 1 && Pool().FallBack(); }
 
+bool GiveBackIdleThreads() { return g_OwnThreads.load() && Pool().GiveBack(); }
+
 void EndThreadFallBack() {
     if (RequestedThreads() != 1) Pool().EndFallBack();
+}
+
+void BeginThreadStep() {
+    if (RequestedThreads() != 1) Pool().BeginStep();
 }
 
 void ReleaseFreeMemory() { ::malloc_trim(0); }
@@ -414,12 +660,71 @@ void ParallelBlocks(size_t count, size_t grain, const std::function<void(size_t,
         for (size_t bgn = 0; bgn < count; bgn += grain) body(bgn, std::min(count, bgn + grain));
         return;
     }
+    if (g_OwnThreads.load()) {
+        ++g_WorkOut;
+        struct Out {
+            ~Out() { --g_WorkOut; }
+        } out;
+        const auto loop = std::make_shared<CBlockLoop>(count, grain, body);
+        const size_t helpers = std::min(static_cast<size_t>(threads - 1), loop->blocks - 1);
+        if (helpers > 0) Pool().SubmitOwn([loop] { loop->Run(); }, helpers);
+        loop->Run();
+        loop->Wait();
+        if (loop->error) std::rethrow_exception(loop->error);
+        return;
+    }
     tbb::task_arena arena(threads);
     arena.execute([&] {
         tbb::parallel_for(tbb::blocked_range<size_t>(0, count, grain),
                           [&](const tbb::blocked_range<size_t>& range) { body(range.begin(), range.end()); },
                           tbb::simple_partitioner());
     });
+}
+
+// The library's arena, or a queue drained by at most |limit| tasks on the
+// program's own threads.
+struct CTaskGroup::State {
+    explicit State(int32_t concurrency) : own(g_OwnThreads.load()), limit(std::max(concurrency, 1)) {
+        if (!own) arena = std::make_unique<tbb::task_arena>(limit, 0);
+    }
+
+    // Runs queued tasks until none is left; one of at most |limit|.
+    void Drain() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!tasks.empty()) {
+            RunFirst(lock, tasks);
+            --g_WorkOut;
+        }
+        --draining;
+    }
+
+    const bool own;
+    const int32_t limit;
+    std::unique_ptr<tbb::task_arena> arena;
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+    int32_t draining = 0;
+};
+
+CTaskGroup::CTaskGroup(int32_t concurrency) : m_State(std::make_shared<State>(concurrency)) {}
+
+CTaskGroup::~CTaskGroup() = default;
+
+void CTaskGroup::Enqueue(std::function<void()> task) {
+    State& state = *m_State;
+    if (!state.own) {
+        state.arena->enqueue(std::move(task));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        ++g_WorkOut;
+        state.tasks.push_back(std::move(task));
+        if (state.draining >= state.limit) return;
+        ++state.draining;
+    }
+    std::shared_ptr<State> keep = m_State;
+    Pool().SubmitOwn([keep] { keep->Drain(); });
 }
 
 }  // namespace vlm

@@ -1,5 +1,6 @@
 // The worker pool every engine shares: its size (the hardware, or VLM_THREADS)
-// (the threads that can be made of it) and a parallel loop over fixed blocks of an index range, on oneTBB.
+// (the threads that can be made of it), a parallel loop over fixed blocks of an index range and tasks run
+// beside the caller, on oneTBB; under a limit of the address space, on threads of the program's own.
 #pragma once
 
 #include <cstddef>
@@ -22,16 +23,31 @@ int32_t get_ThreadCount();
 int32_t get_ThreadsAsked();
 
 // The threads the last loop was given, without making any: 1 before the
-// first loop and on one thread.
+// first loop and on one thread; those the step ran on where it gave them
+// back (GiveBackIdleThreads), until it falls back or the next one begins.
 int32_t get_ThreadsInUse();
 
 // Runs every later loop on the calling thread alone, for a step that ran out
 // of memory on more to be run again; what the first attempt freed goes back
-// to the system first. False when only one ran already.
+// to the system first. False when the step ran on one thread alone: from
+// its start, or since a fall-back of its own (threads that an earlier step
+// gave back do not count; those the step gave back itself do).
 bool FallBackToOneThread();
+
+// Where memory runs out between the pool's loops under a limit of the
+// address space: ends the pool's threads, whose stacks are room, so that the
+// step goes on on the calling thread alone, as the rest of the run does;
+// says so in the log. True when threads were ended: the caller asks for its
+// memory again. Does nothing on a thread other than the one that runs the
+// loops, or while a loop or a task handed to the pool is under way.
+bool GiveBackIdleThreads();
 
 // A new run is given the threads again after a fall-back of the last.
 void EndThreadFallBack();
+
+// A step that a fall-back may run again (a layer) starts on the calling
+// thread, which runs its loops.
+void BeginThreadStep();
 
 // Gives back to the system what the heap holds free (a layer's memory once
 // it is analysed, or the first attempt's before a step is run again), so
@@ -89,6 +105,25 @@ private:
     unsigned long m_Thread = 0;  // the pthread_t
     void* m_Stack = nullptr;     // the mapping its stack lies in, given back when joined
     bool m_Joinable = false;
+};
+
+// Tasks run on the pool's threads while the caller goes on, at most
+// `concurrency` at once, none on the calling thread (on it at once when the
+// pool has no threads). A task that throws loses what it threw: tasks report
+// to their owner, who waits for every task it handed over before the group
+// goes.
+class CTaskGroup {
+public:
+    explicit CTaskGroup(int32_t concurrency);
+    CTaskGroup(const CTaskGroup&) = delete;
+    CTaskGroup& operator=(const CTaskGroup&) = delete;
+    ~CTaskGroup();
+
+    void Enqueue(std::function<void()> task);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_State;
 };
 
 // Empties items, dropping its references on the pool: where thousands of
