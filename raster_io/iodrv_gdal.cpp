@@ -611,6 +611,25 @@ void ShutNetworkAccess() {
     });
 }
 
+// GDAL keeps, for each thread that read through a virtual dataset (as every
+// save does), a guard of such reads, to the thread's end. A layer's step
+// makes it at once, low in the heap: made by the layer's first save, halfway
+// through its analysis, it would keep the heap from shrinking below it when
+// the layer is run again on one thread.
+std::atomic<bool> g_VirtualDriverReady{false};
+
+void ReadThroughVirtualDataset() {
+    if (!g_VirtualDriverReady.load()) return;  // no raster library set up: nothing to read with
+    const QuietGDALErrors quiet;
+    DatasetHandle vrt(VRTCreate(1, 1));
+    if (!vrt || GDALAddBand(vrt.get(), GDT_Byte, nullptr) != CE_None) return;
+    unsigned char cell = 0;
+    if (GDALRasterIO(GDALGetRasterBand(vrt.get(), 1), GF_Read, 0, 0, 1, 1, &cell, 1, 1, GDT_Byte, 0, 0) != CE_None)
+        CPLErrorReset();
+}
+
+const vlm::CThreadKeep kKeptReadGuard(nullptr, &ReadThroughVirtualDataset);
+
 }  // namespace
 
 CIODrv_GDAL::CIODrv_GDAL() {
@@ -624,6 +643,7 @@ CIODrv_GDAL::CIODrv_GDAL() {
     // virtual driver and its pixel functions, which is not safe while several
     // threads save at once (the moving window writes its rasters in parallel).
     GDALRegister_VRT();
+    g_VirtualDriverReady = true;
     m_GDALDriverName = "GTiff";
 }
 

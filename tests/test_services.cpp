@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -416,18 +417,46 @@ bool Within10s(Done done) {
     return true;
 }
 
+// The size of the heap (the C library's main arena) in kB.
+long HeapKB() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.size() < 6 || line.compare(line.size() - 6, 6, "[heap]") != 0) continue;
+        const size_t dash = line.find('-');
+        const unsigned long bgn = std::stoul(line.substr(0, dash), nullptr, 16);
+        const unsigned long end = std::stoul(line.substr(dash + 1), nullptr, 16);
+        return static_cast<long>((end - bgn) >> 10);
+    }
+    return 0;
+}
+
+// A child process's failure: says what did not hold and exits 1.
+[[noreturn]] void FailInChild(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::_Exit(1);
+}
+
+// The child's address space is limited to 1 MiB more than it takes, and
+// its runs ask for 8 threads.
+void LimitAndAskFor8Threads() {
+    const rlim_t room = static_cast<rlim_t>(StatusField("VmSize") + (1L << 20)) * 1024;
+    const rlimit limit{room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) FailInChild("no limit set");
+    setenv("VLM_THREADS", "8", 1);
+    vlm::SetRunMemoryNeed(uint64_t(1) << 20);
+}
+
+// What the test keeps for a thread, as the engines' scratch tables are kept,
+// and whether a step's start made what it makes at once.
+thread_local std::vector<char> t_Kept;
+thread_local bool t_MadeAtStart = false;
+const vlm::CThreadKeep kTestKeep([] { std::vector<char>().swap(t_Kept); }, [] { t_MadeAtStart = true; });
+
 // Runs in a process of its own (the pool is made once per process): exits 0
 // when everything holds, else says what did not and exits 1.
 [[noreturn]] void PoolUnderALimit() {
-    const auto fail = [](const std::string& what) {
-        std::fprintf(stderr, "%s\n", what.c_str());
-        std::_Exit(1);
-    };
-    const rlim_t room = static_cast<rlim_t>(StatusField("VmSize") + (1L << 20)) * 1024;
-    const rlimit limit{room, room};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) fail("no limit set");
-    setenv("VLM_THREADS", "8", 1);
-    vlm::SetRunMemoryNeed(uint64_t(1) << 20);
+    const auto fail = FailInChild;
+    LimitAndAskFor8Threads();
     std::vector<std::atomic<int>> hits(50 * 100);
     std::mutex mutex;
     std::set<std::thread::id> ids;
@@ -509,7 +538,28 @@ bool Within10s(Done done) {
     std::atomic<int> blocks{0};
     vlm::ParallelBlocks(64, 1, [&](size_t, size_t) { ++blocks; });
     if (blocks.load() != 64) fail("a loop of the next run missed blocks");
+    // The step's own blocks lie in the heap below a block the thread keeps
+    // from it: once they are freed, the fall-back frees the kept one too, and
+    // the heap is as small as before the step (2 MiB smaller).
+    vlm::BeginThreadStep();
+    if (!t_MadeAtStart) fail("the step's start did not make what the thread keeps");
+    vlm::ReleaseFreeMemory();
+    const long heap_before = HeapKB();
+    {
+        std::vector<std::unique_ptr<char[]>> blocks_of_the_step;
+        blocks_of_the_step.reserve(100000);
+        while (HeapKB() < heap_before + 2048 && blocks_of_the_step.size() < 100000)
+            blocks_of_the_step.emplace_back(new char[1000]);
+        // Larger than every free block left: taken from the heap's top.
+        t_Kept.reserve(60000);
+    }
+    if (HeapKB() < heap_before + 2048) fail("the step's blocks were not taken from the heap");
     if (!vlm::FallBackToOneThread()) fail("no fall-back");
+    if (!t_Kept.empty() || t_Kept.capacity() != 0) fail("the fall-back left what the thread keeps");
+    // (The C library trims its heap's top from 128 kB free on.)
+    if (HeapKB() > heap_before + 256)
+        fail("the fall-back left the heap " + std::to_string(HeapKB() - heap_before) +
+             " kB larger than before the step");
     as_before("the fall-back");
     std::_Exit(0);
 }
@@ -519,15 +569,8 @@ bool Within10s(Done done) {
 // still runs short: the layer ran on them, so it is run again on one from
 // its start; the next layer, on one thread from its start, is not.
 [[noreturn]] void StepGivingBackUnderALimit() {
-    const auto fail = [](const std::string& what) {
-        std::fprintf(stderr, "%s\n", what.c_str());
-        std::_Exit(1);
-    };
-    const rlim_t room = static_cast<rlim_t>(StatusField("VmSize") + (1L << 20)) * 1024;
-    const rlimit limit{room, room};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) fail("no limit set");
-    setenv("VLM_THREADS", "8", 1);
-    vlm::SetRunMemoryNeed(uint64_t(1) << 20);
+    const auto fail = FailInChild;
+    LimitAndAskFor8Threads();
     const auto loop = [] {
         std::atomic<int> blocks{0};
         vlm::ParallelBlocks(64, 1, [&](size_t, size_t) { ++blocks; });

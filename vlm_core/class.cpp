@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classdistro.h"
+#include "parallel.h"
 #include "patch.h"
 #include "patchscores.h"
 
@@ -70,6 +71,13 @@ ClassRecordPool& ThreadPool() {
     t_Pool = &pool;
     return pool;
 }
+
+// The idle records are freed (records in use come back to the pool later).
+const CThreadKeep kKeptRecords([] {
+    if (t_Pool == nullptr || t_PoolClosed) return;
+    for (CClass* c : t_Pool->idle) delete c;
+    std::vector<CClass*>().swap(t_Pool->idle);
+});
 
 // The deleter of a record: back to the pool of the thread that lets go of
 // it, without its references to the landscape's patches and tables.

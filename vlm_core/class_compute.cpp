@@ -78,6 +78,28 @@ std::vector<Point> RowEnds(const CPatch& p) {
     return pts;
 }
 
+// The slot table of a landscape's store (CountSmallStoreAdjacency).
+struct SlotTable {
+    std::weak_ptr<IClassDISTRO> distro;
+    const int32_t* base = nullptr;
+    int32_t rows = 0, cols = 0;
+    size_t classes = 0;
+    bool in_range = false;  // every cell value within +-span
+    std::vector<uint32_t> table;
+};
+
+// Kept per thread, so that a window costs no allocation for them.
+thread_local std::vector<uint32_t> t_SlotTable;
+thread_local std::vector<int32_t> t_Sides;
+thread_local SlotTable t_KnownSlots;
+thread_local std::vector<int32_t> t_StoreSides;
+const CThreadKeep kKeptTables([] {
+    std::vector<uint32_t>().swap(t_SlotTable);
+    std::vector<int32_t>().swap(t_Sides);
+    t_KnownSlots = SlotTable();
+    std::vector<int32_t>().swap(t_StoreSides);
+});
+
 }  // namespace
 
 void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool parallel) {
@@ -151,7 +173,7 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
     // are clamped to +-span, whose slots hold 0. Kept per thread, so a window
     // costs no allocation here; the pool's threads read the caller's table
     // through the pointer.
-    thread_local std::vector<uint32_t> slot_table;
+    std::vector<uint32_t>& slot_table = t_SlotTable;
     slot_table.assign(2 * static_cast<size_t>(span) + 1, 0);
     for (int32_t k = 0; k < idx_end; ++k) {
         if (k == m_ClassIDX || (k >= 2 && m_ClassDistro->is_background(k))) continue;
@@ -206,7 +228,7 @@ void CClass::AnalyseClass(const std::shared_ptr<ILayer_INT32>& layer_lnd, bool p
             }
     };
     if (!parallel) {
-        thread_local std::vector<int32_t> sides;
+        std::vector<int32_t>& sides = t_Sides;
         sides.assign(4 * slots, 0);
         count_sides(0, m_Patches.size(), sides.data());
         add(sides.data());
@@ -234,15 +256,7 @@ bool CClass::CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, i
     // landscape and thread. A landscape is known by its class distribution
     // (each scan makes its own; the weak reference keeps the old one's place
     // from being taken by a new one) and its store.
-    struct SlotTable {
-        std::weak_ptr<IClassDISTRO> distro;
-        const int32_t* base = nullptr;
-        int32_t rows = 0, cols = 0;
-        size_t classes = 0;
-        bool in_range = false;  // every cell value within +-span
-        std::vector<uint32_t> table;
-    };
-    thread_local SlotTable known;
+    SlotTable& known = t_KnownSlots;
     const bool same_distro = !known.distro.owner_before(m_ClassDistro) && !m_ClassDistro.owner_before(known.distro) &&
                              !known.distro.expired();
     if (!same_distro || known.base != base || known.rows != store_rows || known.cols != store_cols ||
@@ -273,7 +287,7 @@ bool CClass::CountSmallStoreAdjacency(const int32_t* base, int32_t store_rows, i
     // two sets of rows: most sides of an edge cell go to one counter (its
     // own class's), and one set alone would make each cell wait for the last
     // one's increments.
-    thread_local std::vector<int32_t> sides;
+    std::vector<int32_t>& sides = t_StoreSides;
     if (sides.size() != kSideRows * slots)
         sides.assign(kSideRows * slots, 0);
     else

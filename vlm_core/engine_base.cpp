@@ -196,6 +196,10 @@ void CEngine_BASE::AnalyseFileFallingBack(const std::shared_ptr<ILayer_INFO<int3
     } catch (const std::system_error& e) {
         if (!IsResourceShortage(e) || !fall_back()) throw;
     }
+    // The exception, made where memory ran short (at the top of the heap),
+    // is freed only now, into the thread's cache: the heap shrinks again
+    // below it.
+    ReleaseCachedAndFreeMemory();
     AnalyseFile(record);
 }
 

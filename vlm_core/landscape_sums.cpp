@@ -14,6 +14,7 @@
 #include "layer.h"
 #include "metrics.h"
 #include "model_cat.h"
+#include "parallel.h"
 #include "patch.h"
 #include "progress.h"
 
@@ -33,6 +34,8 @@ inline double sq(double v) { return v * v; }
 // once for a factor (the same expression, so the same value to the bit).
 class CLogOfCount {
 public:
+    void Free() { std::vector<double>().swap(m_Values); }
+
     double operator()(double factor, double n) {
         if (!(n >= 0.0 && n < static_cast<double>(kKept)) || n != std::floor(n)) return std::log(factor * n);
         if (factor != m_Factor || m_Values.empty()) {
@@ -49,6 +52,13 @@ private:
     double m_Factor = 0.0;
     std::vector<double> m_Values;
 };
+
+thread_local CLogOfCount t_LogOfPerimeter;
+thread_local CLogOfCount t_LogOfArea;
+const CThreadKeep kKeptLogs([] {
+    t_LogOfPerimeter.Free();
+    t_LogOfArea.Free();
+});
 
 // Edges between the classes a (inside the landscape) and b: the sides of a's
 // patches facing b, inside and in the border, and the sides of b's patches
@@ -95,8 +105,8 @@ void AnalyseLandscapeSums(CLandscape& landscape, const std::shared_ptr<ILayer_IN
     // Edges between two different foreground classes, before the halving below.
     const double E = d.m_sumIntTrueAdj * 0.5 + d.m_sumExtTrueAdj;
 
-    thread_local CLogOfCount log_of_perimeter;
-    thread_local CLogOfCount log_of_area;
+    CLogOfCount& log_of_perimeter = t_LogOfPerimeter;
+    CLogOfCount& log_of_area = t_LogOfArea;
     for (size_t ci = 0; ci < classes.size(); ++ci) {
         CClass& c = *classes[ci];
         if (!c.m_IsLandscape) continue;

@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <cstdlib>
 #include <limits>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -107,10 +107,14 @@ void CleanLibraryAllocator() {
     ::dlclose(library);
 }
 
+// Tasks waiting for a thread. A list: an empty one holds no block, so that
+// none taken while a step ran stays high in the heap once it is over.
+using TaskQueue = std::list<std::function<void()>>;
+
 // Runs the first of |tasks|, letting go of |lock| (which guards them)
 // meanwhile: what a task throws stays with it (tasks report to their owner),
 // and what it holds is freed on this thread.
-void RunFirst(std::unique_lock<std::mutex>& lock, std::deque<std::function<void()>>& tasks) {
+void RunFirst(std::unique_lock<std::mutex>& lock, TaskQueue& tasks) {
     std::function<void()> task = std::move(tasks.front());
     tasks.pop_front();
     lock.unlock();
@@ -176,8 +180,6 @@ public:
         threads.clear();  // joined, their stacks unmapped
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Ending = false;
-        // The queue's blocks were taken while the step ran, high in the heap.
-        std::deque<std::function<void()>>().swap(m_Tasks);
     }
 
 private:
@@ -192,7 +194,7 @@ private:
 
     std::mutex m_Mutex;
     std::condition_variable m_Ready;
-    std::deque<std::function<void()>> m_Tasks;
+    TaskQueue m_Tasks;
     std::vector<CSideThread> m_Threads;
     bool m_Ending = false;
 };
@@ -275,6 +277,19 @@ void EmptyThreadCache() {
     }
     // No thread: back to this thread's cache.
     for (void* block : taken) std::free(block);
+}
+
+// The modules' functions freeing what a thread keeps (CThreadKeep), set at
+// start-up.
+constexpr size_t kThreadKeeps = 32;
+std::atomic<void (*)()> g_ThreadReleases[kThreadKeeps];
+std::atomic<void (*)()> g_ThreadMakes[kThreadKeeps];
+std::atomic<size_t> g_ThreadKeepCount{0};
+
+void RunEach(const std::atomic<void (*)()> (&functions)[kThreadKeeps]) noexcept {
+    const size_t count = std::min(g_ThreadKeepCount.load(), kThreadKeeps);
+    for (size_t k = 0; k < count; ++k)
+        if (void (*function)() = functions[k].load()) function();
 }
 
 std::atomic<uint64_t> g_RunNeed{0};
@@ -427,7 +442,10 @@ public:
         } else if (m_Handle && tbb::finalize(m_Handle, std::nothrow)) {
             m_Made = 1;
         }
-        CleanLibraryAllocator();
+        // The library's allocator is not loaded where the threads were the
+        // program's own: asking for it would leave a block of its own.
+        if (!m_Own) CleanLibraryAllocator();
+        ReleaseThreadKeeps();
         EmptyThreadCache();
         ReleaseFreeMemory();
         return true;
@@ -548,10 +566,32 @@ void EndThreadFallBack() {
 }
 
 void BeginThreadStep() {
-    if (RequestedThreads() != 1) Pool().BeginStep();
+    if (RequestedThreads() == 1) return;
+    Pool().BeginStep();
+    // Made here, low in the heap, what the thread keeps is there to be freed
+    // at a fall-back without a block of the C library's own (it notes each
+    // thread-local object the first time it is used) made above the step's.
+    ReleaseThreadKeeps();
+    RunEach(g_ThreadMakes);
 }
 
 void ReleaseFreeMemory() { ::malloc_trim(0); }
+
+void ReleaseCachedAndFreeMemory() {
+    EmptyThreadCache();
+    ReleaseFreeMemory();
+}
+
+CThreadKeep::CThreadKeep(void (*release)(), void (*make)()) noexcept {
+    const size_t k = g_ThreadKeepCount.load();
+    if (k >= kThreadKeeps) std::abort();  // a new module's keep: make room for it above
+    // Set before they are counted: registered at start-up, on one thread.
+    g_ThreadReleases[k].store(release);
+    g_ThreadMakes[k].store(make);
+    g_ThreadKeepCount.store(k + 1);
+}
+
+void ReleaseThreadKeeps() noexcept { RunEach(g_ThreadReleases); }
 
 void SetRunMemoryNeed(uint64_t bytes) { g_RunNeed.store(bytes); }
 
@@ -702,7 +742,7 @@ struct CTaskGroup::State {
     const int32_t limit;
     std::unique_ptr<tbb::task_arena> arena;
     std::mutex mutex;
-    std::deque<std::function<void()>> tasks;
+    TaskQueue tasks;
     int32_t draining = 0;
 };
 

@@ -46,13 +46,34 @@ bool GiveBackIdleThreads();
 void EndThreadFallBack();
 
 // A step that a fall-back may run again (a layer) starts on the calling
-// thread, which runs its loops.
+// thread, which runs its loops; what the thread keeps from an earlier step
+// is freed (ReleaseThreadKeeps).
 void BeginThreadStep();
+
+// What a thread keeps from call to call (scratch tables, pools of records,
+// what a library makes for it the first time), made where the heap stands
+// when first asked for. A module registers, at start-up, a function freeing
+// the calling thread's, and may register one making at once what it would
+// otherwise make, and keep, the first time a step needs it. A step starts by
+// freeing the one and making the other (BeginThreadStep), low in the heap; a
+// fall-back frees it before the step is run again: blocks kept from the
+// first attempt would hold the heap above them.
+struct CThreadKeep {
+    explicit CThreadKeep(void (*release)(), void (*make)() = nullptr) noexcept;
+};
+
+// Frees what every registered module keeps for the calling thread.
+void ReleaseThreadKeeps() noexcept;
 
 // Gives back to the system what the heap holds free (a layer's memory once
 // it is analysed, or the first attempt's before a step is run again), so
 // that a limit of the address space leaves the next step that room.
 void ReleaseFreeMemory();
+
+// What ReleaseFreeMemory does, once the blocks that the calling thread's
+// cache of freed blocks holds are back in the heap (the C library keeps a few
+// of each small size for the thread that freed them, counted as in use).
+void ReleaseCachedAndFreeMemory();
 
 // The address space the run about to start will take of its own (its
 // layers, patches and outputs), in bytes: get_ThreadCount gives threads only

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <limits>
 #include <new>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "checkmap.h"
 #include "classdistro.h"
 #include "layer.h"
+#include "parallel.h"
 #include "patch.h"
 #include "table_typed.h"
 #include "textconv.h"
@@ -101,7 +102,7 @@ struct PatchScratch {
     CCellStack stack;
     // The disks made, by radius, with the map they are drawn on.
     CCheckMap disk;
-    std::deque<DiskRows> disks;  // a deque: a disk stays in place while others are added
+    std::list<DiskRows> disks;  // a list: a disk stays in place while others are added, and none is made empty
     // Edge-contrast weights and background flags by absolute neighbour
     // index, valid where the stamp equals the current patch's mark.
     std::vector<uint32_t> weightStamp, backStamp;
@@ -134,6 +135,8 @@ PatchScratch& Scratch() {
     thread_local PatchScratch scratch;
     return scratch;
 }
+
+const CThreadKeep kKeptScratch([] { Scratch() = PatchScratch(); });
 
 // The patch's cells, found again from the seed, as row runs in sc.runs
 // (row by row, each row from the left; box coordinates) and in sc.state, a

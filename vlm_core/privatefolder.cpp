@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,8 +176,21 @@ struct CPrivateFolder::Parent {
 namespace {
 
 std::mutex g_FoldersLock;
-std::map<FolderKey, std::weak_ptr<CPrivateFolder::Parent>> g_Parents;
-std::set<FolderKey> g_Swept;
+// The folders a run makes private folders in (few), with their opening and
+// whether the run swept them yet. Room for them is taken at start-up: an
+// entry a layer adds would otherwise lie among the layer's blocks on the
+// heap and, kept to the end of the run, hold the heap above it.
+struct KnownFolder {
+    FolderKey key;
+    std::weak_ptr<CPrivateFolder::Parent> parent;
+    bool swept = false;
+};
+constexpr size_t kKnownFolders = 64;
+std::vector<KnownFolder> g_Folders = [] {
+    std::vector<KnownFolder> folders;
+    folders.reserve(kKnownFolders);
+    return folders;
+}();
 
 // The one opening of the folder open as |fd| for this process; null (errno
 // set) when it cannot be had. The first private folder made there in a run
@@ -190,8 +203,12 @@ std::shared_ptr<CPrivateFolder::Parent> ParentOf(int fd) {
     bool sweep = false;
     {
         const std::lock_guard<std::mutex> guard(g_FoldersLock);
-        parent = g_Parents[key].lock();
-        sweep = g_Swept.insert(key).second;
+        auto known = std::find_if(g_Folders.begin(), g_Folders.end(),
+                                  [&key](const KnownFolder& folder) { return folder.key == key; });
+        if (known == g_Folders.end()) known = g_Folders.insert(g_Folders.end(), KnownFolder{key, {}, false});
+        parent = known->parent.lock();
+        sweep = !known->swept;
+        known->swept = true;
         if (!parent) {
             parent = std::make_shared<CPrivateFolder::Parent>();
             // An opening of its own, on which nothing but these locks stands;
@@ -199,7 +216,7 @@ std::shared_ptr<CPrivateFolder::Parent> ParentOf(int fd) {
             parent->fd.Reset(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!parent->fd.Valid()) parent->fd.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
             if (!parent->fd.Valid()) return nullptr;
-            g_Parents[key] = parent;
+            known->parent = parent;
         }
     }
     if (sweep) SweepLeftFolders(parent->fd.Get());
@@ -210,9 +227,10 @@ std::shared_ptr<CPrivateFolder::Parent> ParentOf(int fd) {
 
 void NewSweepRound() {
     const std::lock_guard<std::mutex> guard(g_FoldersLock);
-    g_Swept.clear();
-    for (auto it = g_Parents.begin(); it != g_Parents.end();)
-        it = it->second.expired() ? g_Parents.erase(it) : std::next(it);
+    g_Folders.erase(std::remove_if(g_Folders.begin(), g_Folders.end(),
+                                   [](const KnownFolder& folder) { return folder.parent.expired(); }),
+                    g_Folders.end());
+    for (KnownFolder& folder : g_Folders) folder.swept = false;
 }
 
 void SweepLeftFolders(int folder) {
