@@ -630,6 +630,21 @@ void ReadThroughVirtualDataset() {
 
 const vlm::CThreadKeep kKeptReadGuard(nullptr, &ReadThroughVirtualDataset);
 
+// GDAL keeps, for each thread that set a setting of its own (a GeoTIFF's
+// copy does, for the copy's length), the list of them, to the thread's end;
+// a setting taken away leaves its room in the list. A layer's step makes it
+// at once, with room for a few at a time, so that no save makes it, or grows
+// it, high in the heap.
+void MakeThreadSettingsList() {
+    if (!g_VirtualDriverReady.load()) return;
+    static const char* const kKeys[] = {"VLM_THREAD_SETTING_1", "VLM_THREAD_SETTING_2", "VLM_THREAD_SETTING_3",
+                                        "VLM_THREAD_SETTING_4"};
+    for (const char* key : kKeys) CPLSetThreadLocalConfigOption(key, "1");
+    for (const char* key : kKeys) CPLSetThreadLocalConfigOption(key, nullptr);
+}
+
+const vlm::CThreadKeep kKeptSettingsList(nullptr, &MakeThreadSettingsList);
+
 }  // namespace
 
 CIODrv_GDAL::CIODrv_GDAL() {

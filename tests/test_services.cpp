@@ -27,6 +27,7 @@
 #include "vlm_core/messagelist.h"
 #include "vlm_core/parallel.h"
 #include "vlm_core/progress.h"
+#include "vlm_core/publish_hold.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_exception.h"
 #include "vlm_core/vlm_version.h"
@@ -606,4 +607,41 @@ TEST(ParallelBlocks, UnderALimitTheThreadsGiveBackAllTheyTookWhenMemoryRunsShort
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(PoolUnderALimit(), testing::ExitedWithCode(0), "^$");
     EXPECT_EXIT(StepGivingBackUnderALimit(), testing::ExitedWithCode(0), "^$");
+}
+
+namespace {
+
+// Runs in a process of its own (the heap is measured): a layer holds
+// |outputs| above 2 MiB of its blocks, after an earlier layer's, and is
+// dropped; exits 0 when the heap shrinks back under what the layer took.
+[[noreturn]] void HeldOutputsDropped(int outputs) {
+    vlm::CPublishHold hold;
+    hold.Hold([] { return true; });
+    const size_t mark = hold.Count();
+    std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.reserve(2048);
+    vlm::ReleaseCachedAndFreeMemory();
+    const long before = HeapKB();
+    for (int k = 0; k < 2048; ++k) blocks.emplace_back(new char[1000]);
+    for (int k = 0; k < outputs; ++k) hold.Hold([] { return true; });
+    blocks.clear();
+    hold.DropFrom(mark);
+    if (hold.Count() != mark) FailInChild("the layer's outputs still held");
+    vlm::ReleaseCachedAndFreeMemory();
+    if (HeapKB() > before + 256)
+        FailInChild("the heap kept " + std::to_string(HeapKB() - before) + " kB above the layer's start");
+    std::_Exit(0);
+}
+
+}  // namespace
+
+// What a layer held for publishing, dropped when the layer is run again
+// after more threads ran out, leaves nothing high in the heap: the layer run
+// again has a fresh run's room, whether it held few outputs or many.
+TEST(PublishHold, ALayerDroppedLeavesNoBlockAboveWhatItTook) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int outputs : {3, 100}) {
+        SCOPED_TRACE(outputs);
+        EXPECT_EXIT(HeldOutputsDropped(outputs), testing::ExitedWithCode(0), "^$");
+    }
 }

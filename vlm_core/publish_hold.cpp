@@ -1,7 +1,10 @@
 // Outputs held beside the inputs until their run ends well (see publish_hold.h).
 #include "publish_hold.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <new>
 #include <utility>
 
 #include "privatefolder.h"
@@ -15,6 +18,11 @@ std::atomic<CPublishHold*> g_Active{nullptr};
 }  // namespace
 
 CPublishHold::CPublishHold() {
+    try {
+        m_Held.reserve(kReserved);
+    } catch (const std::bad_alloc&) {
+        // Grown when first held.
+    }
     CPublishHold* none = nullptr;
     g_Active.compare_exchange_strong(none, this);
     // What runs killed since the last one left beside the inputs goes when
@@ -42,15 +50,31 @@ size_t CPublishHold::Count() const {
 }
 
 void CPublishHold::DropFrom(size_t mark) {
-    std::vector<std::function<bool()>> dropped;
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        if (mark >= m_Held.size()) return;
-        dropped.assign(std::make_move_iterator(m_Held.begin() + static_cast<std::ptrdiff_t>(mark)),
-                       std::make_move_iterator(m_Held.end()));
-        m_Held.resize(mark);
-    }
     // The private folders go outside the lock: removing their files takes a while.
+    std::vector<std::function<bool()>> dropped;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (mark >= m_Held.size()) return;
+    const auto from = m_Held.begin() + static_cast<std::ptrdiff_t>(mark);
+    try {
+        if (m_Held.capacity() <= kReserved) {
+            // The buffer made with the hold stays: it lies low in the heap.
+            dropped.reserve(m_Held.size() - mark);
+            dropped.assign(std::make_move_iterator(from), std::make_move_iterator(m_Held.end()));
+        } else {
+            // One grown amid a layer lies high in the heap, and kept it
+            // would keep the heap from shrinking under it: a layer run again
+            // would lack a fresh run's room. What stays moves to a buffer
+            // made now, where the C library finds room.
+            std::vector<std::function<bool()>> kept;
+            kept.reserve(std::max(mark, kReserved));
+            kept.assign(std::make_move_iterator(m_Held.begin()), std::make_move_iterator(from));
+            dropped.swap(m_Held);
+            m_Held.swap(kept);
+        }
+    } catch (const std::bad_alloc&) {
+        // No room to move them out: they go under the lock.
+    }
+    m_Held.resize(mark);
 }
 
 void CPublishHold::Drop(size_t number) {

@@ -37,6 +37,11 @@ public:
     bool PlaceAll();
 
 private:
+    // Room made with the hold, before any layer runs, for this many: a
+    // buffer grown amid a layer would lie at the heap's top, and kept after
+    // the layer is dropped it would keep the heap from shrinking under it.
+    static constexpr size_t kReserved = 64;
+
     mutable std::mutex m_Lock;
     std::vector<std::function<bool()>> m_Held;
 };
