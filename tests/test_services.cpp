@@ -645,3 +645,45 @@ TEST(PublishHold, ALayerDroppedLeavesNoBlockAboveWhatItTook) {
         EXPECT_EXIT(HeldOutputsDropped(outputs), testing::ExitedWithCode(0), "^$");
     }
 }
+
+namespace {
+
+// Runs in a process of its own (the heap is measured and limited): under a
+// limit of the address space, 32 MiB of small blocks (as a layer's patches
+// and rows), freed in the order they were made, give the heap back as they
+// go, and an array of 48 MiB then fits where it would fit with nothing
+// before it; exits 0 when both hold.
+[[noreturn]] void SmallBlocksFreedUnderALimit() {
+    setenv("VLM_THREADS", "1", 1);
+    const rlim_t room = static_cast<rlim_t>(StatusField("VmSize") + (64L << 10)) * 1024;
+    const rlimit limit{room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) FailInChild("no limit set");
+    if (vlm::get_ThreadCount() != 1) FailInChild("not one thread");
+    constexpr size_t kBlocks = size_t(1) << 19;  // of 64 bytes each in the heap
+    std::unique_ptr<void*[]> blocks(new void*[kBlocks]);
+    vlm::ReleaseCachedAndFreeMemory();
+    const long before = HeapKB();
+    for (size_t k = 0; k < kBlocks; ++k)
+        if ((blocks[k] = std::malloc(48)) == nullptr) FailInChild("no room for the small blocks");
+    if (HeapKB() < before + (16L << 10)) FailInChild("the small blocks did not grow the heap");
+    for (size_t k = 0; k < kBlocks; ++k) std::free(blocks[k]);
+    const long kept = HeapKB() - before;
+    if (kept > 256) FailInChild("the freed blocks kept the heap " + std::to_string(kept) + " kB above its start");
+    try {
+        std::unique_ptr<char[]> array(new char[size_t(48) << 20]);
+    } catch (const std::bad_alloc&) {
+        FailInChild("no room for 48 MiB after the small blocks were freed");
+    }
+    std::_Exit(0);
+}
+
+}  // namespace
+
+// Under a limit of the address space the heap comes down as the blocks a
+// step made are freed, not only when a large one is: a layer run again on
+// one thread after more ran out, and the next layer, find the room the
+// freed ones took.
+TEST(HeapUnderALimit, SmallBlocksFreedGiveTheirRoomBackForTheNextArray) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SmallBlocksFreedUnderALimit(), testing::ExitedWithCode(0), "^$");
+}

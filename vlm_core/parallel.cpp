@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +66,16 @@ constexpr uint64_t kSetUpRoom = uint64_t(16) << 20;
 // freed).
 constexpr int kMapFrom = 128 << 10;
 
+// Under a limit, a block the C library cannot find room for is asked for
+// again once the heap has given back the free room at its top: the library
+// gives it back only as a large block is freed next to it, so that where a
+// step left small blocks freed last, the top stays mapped unused. Asked
+// again only where the top came down, so that a request that cannot be met
+// still fails.
+void TrimHeapAndRetry() {
+    if (!TrimHeapTop()) throw std::bad_alloc();
+}
+
 // Threads that allocate get heaps of their own up to this number, one for
 // each thread of the pool; the threads beside it (savers, a release thread)
 // allocate little and share them. Under a limit of the address space every
@@ -83,9 +94,17 @@ void CapHeaps(int32_t threads) {
     // blocks of up to that size come from the heap, whose top stays
     // mapped under whatever is still held above them, so that a step run
     // again after more threads ran out would lack the room they held.
+    // Small blocks freed go back into the heap at once, joined to their
+    // free neighbours, instead of to the library's lists of small blocks
+    // kept apart: kept there, a step's small blocks freed keep the top of
+    // the heap mapped, which the library then gives back only when a
+    // large block next to it is freed, so that the first attempt's room
+    // would depend on the order in which its threads freed them.
     static bool fixed = false;
     if (limited && !fixed) {
         ::mallopt(M_MMAP_THRESHOLD, kMapFrom);
+        ::mallopt(M_MXFAST, 0);
+        std::set_new_handler(TrimHeapAndRetry);
         fixed = true;
     }
     const int32_t heaps = limited ? 1 : std::max(threads, 1);
@@ -297,6 +316,10 @@ std::atomic<uint64_t> g_RunNeed{0};
 // Whether loops run on the program's own threads (the pool has made some).
 std::atomic<bool> g_OwnThreads{false};
 
+// Memory ran out on more threads in this run (a step fell back or gave its
+// threads back): see RunningShortOfMemory.
+std::atomic<bool> g_Short{false};
+
 // Loops and tasks on the program's own threads not yet ended: the threads
 // are not ended under them.
 std::atomic<int64_t> g_WorkOut{0};
@@ -448,6 +471,7 @@ public:
         ReleaseThreadKeeps();
         EmptyThreadCache();
         ReleaseFreeMemory();
+        g_Short = true;
         return true;
     }
 
@@ -461,6 +485,7 @@ public:
             if (std::this_thread::get_id() != m_Maker || g_WorkOut.load() != 0) return false;
             m_OneThread = true;
             m_StepGaveBack = true;
+            g_Short = true;
             m_Threads.EndAll();
             m_Made = 1;
             g_OwnThreads = false;
@@ -485,6 +510,7 @@ public:
         m_StepGaveBack = false;
         if (!m_OneThread) return;
         m_OneThread = false;
+        g_Short = false;
         m_Requested = 0;  // the next loop sizes the pool again
     }
 
@@ -561,6 +587,8 @@ bool FallBackToOneThread() { return RequestedThreads() != 1 && Pool().FallBack()
 
 bool GiveBackIdleThreads() { return g_OwnThreads.load() && Pool().GiveBack(); }
 
+bool RunningShortOfMemory() { return g_Short.load(); }
+
 void EndThreadFallBack() {
     if (RequestedThreads() != 1) Pool().EndFallBack();
 }
@@ -576,6 +604,12 @@ void BeginThreadStep() {
 }
 
 void ReleaseFreeMemory() { ::malloc_trim(0); }
+
+bool TrimHeapTop() {
+    const void* const before = ::sbrk(0);
+    ::malloc_trim(0);
+    return ::sbrk(0) < before;
+}
 
 void ReleaseCachedAndFreeMemory() {
     EmptyThreadCache();

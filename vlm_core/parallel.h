@@ -42,6 +42,12 @@ bool FallBackToOneThread();
 // loops, or while a loop or a task handed to the pool is under way.
 bool GiveBackIdleThreads();
 
+// Whether memory ran out on more threads in this run (a step fell back to
+// one thread or gave its threads back), until the next run: what the run
+// then asks for is what a run on one thread needs, with nothing asked only
+// for speed.
+bool RunningShortOfMemory();
+
 // A new run is given the threads again after a fall-back of the last.
 void EndThreadFallBack();
 
@@ -69,6 +75,10 @@ void ReleaseThreadKeeps() noexcept;
 // it is analysed, or the first attempt's before a step is run again), so
 // that a limit of the address space leaves the next step that room.
 void ReleaseFreeMemory();
+
+// What ReleaseFreeMemory does; true where the heap's top came down (what a
+// request refused for want of room may then find).
+bool TrimHeapTop();
 
 // What ReleaseFreeMemory does, once the blocks that the calling thread's
 // cache of freed blocks holds are back in the heap (the C library keeps a few

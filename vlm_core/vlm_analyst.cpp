@@ -210,6 +210,22 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
     // Rows.
     SelectPatchMetrics();
     if (!WorthParallel()) {
+        // Room for every patch row at once, as below: grown by doubling, the
+        // arena would hold its old and new room together at its largest.
+        size_t rows = 0;
+        const CPatch* first = nullptr;
+        for (const auto& cls : land.m_Classes) {
+            if (!IsReportingClass(*cls)) continue;
+            for (const CPatch* p : cls->m_Patches) {
+                if (p == nullptr) continue;
+                if (first == nullptr) first = p;
+                ++rows;
+            }
+        }
+        if (first != nullptr) {
+            MakePatchRow(*first, lid, 0, m_Row);
+            m_Sink->ReserveRowValues(m_Row.size() * rows);
+        }
         for (const auto& cls : land.m_Classes) {
             if (!IsReportingClass(*cls)) continue;
             const int32_t type = m_Sink->RegisterName(ClassName(*cls));
