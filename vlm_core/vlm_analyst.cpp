@@ -210,8 +210,11 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
     // Rows.
     SelectPatchMetrics();
     if (!WorthParallel()) {
-        // Room for every patch row at once, as below: grown by doubling, the
-        // arena would hold its old and new room together at its largest.
+        // Room for every patch row at once where the rows make a large
+        // array, as below: grown by doubling, the arena would hold its old
+        // and new room together at its largest. A small landscape's rows
+        // grow as they come: room set aside for each of a batch's many
+        // small layers would outweigh them.
         size_t rows = 0;
         const CPatch* first = nullptr;
         for (const auto& cls : land.m_Classes) {
@@ -224,7 +227,8 @@ void CVLM_Analyst::AnalysePatches(int32_t lid) {
         }
         if (first != nullptr) {
             MakePatchRow(*first, lid, 0, m_Row);
-            m_Sink->ReserveRowValues(m_Row.size() * rows);
+            if (m_Row.size() * rows * sizeof(double) >= kLargeArrayBytes)
+                m_Sink->ReserveRowValues(m_Row.size() * rows);
         }
         for (const auto& cls : land.m_Classes) {
             if (!IsReportingClass(*cls)) continue;
