@@ -29,6 +29,7 @@
 #include "vlm_core/resultsetstd.h"
 #include "vlm_core/resultstore.h"
 #include "vlm_core/session.h"
+#include "vlm_core/table_classdescriptors.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_defs.h"
 #include "vlm_core/vlm_exception.h"
@@ -427,6 +428,33 @@ TEST_F(EngineRoad, ALayerThatRanOutOfMemoryOnSeveralThreadsIsAnalysedAgainOnOne)
     EXPECT_EQ(CountContaining(L"the layer is analysed again on 1: " + second), 1u) << Dump();
     EXPECT_EQ(CountContaining(L"Model execution halted."), 0u) << Dump();
     EXPECT_EQ(CountContaining(L"Run 1 ended."), 1u) << Dump();
+}
+
+// The tables the model held when memory ran out are let go before the layer
+// is loaded again: kept until the layer rebuilds them, they would stand in
+// the heap above the room the first attempt freed, where a run on one thread
+// from the start has none.
+TEST_F(EngineRoad, ALayerAnalysedAgainIsLoadedWithoutTheTablesOfItsFirstAttempt) {
+    if (vlm::get_ThreadCount() < 2) GTEST_SKIP() << "one thread only";
+    AddAscii("first.asc", kFirst);
+    const std::wstring second = AddAscii("second.asc", kSecond);
+    std::weak_ptr<vlm::ITable_ClassDescriptors> held;
+    bool was_held = false, gone_at_reload = false;
+    log->trigger = L"Analyzing file: " + second;
+    log->hook = [&] {
+        held = model->get_ClassDescriptors();
+        was_held = !held.expired();
+        log->hook = [&] { gone_at_reload = held.expired(); };
+        throw std::bad_alloc();
+    };
+    auto sets = Run();
+    ASSERT_EQ(sets.size(), 2u) << Dump();
+    EXPECT_EQ(CountContaining(L"the layer is analysed again on 1: " + second), 1u) << Dump();
+    ASSERT_TRUE(was_held);
+    EXPECT_TRUE(gone_at_reload) << "the first attempt's class descriptors were held when the layer was loaded again";
+    // Analysed again, the layer rebuilt them.
+    ASSERT_TRUE(model->get_ClassDescriptors());
+    EXPECT_GT(model->get_ClassDescriptors()->get_IdxEnd(), model->get_ClassDescriptors()->get_IdxBegin());
 }
 
 TEST_F(EngineRoad, AFailureRaisedByTheAnalysisEndsTheRunInTheGuard) {

@@ -183,6 +183,11 @@ void CEngine_BASE::AnalyseFileFallingBack(const std::shared_ptr<ILayer_INFO<int3
                                                             m_ResultSets.end());
         m_ResultSets.resize(kept);
         ReleaseInParallel(dropped);
+        // The tables the first attempt rebuilt for the layer go before it
+        // is loaded again: kept, they would stand in the heap above the room
+        // the first attempt freed, where a run on one thread from the start
+        // finds none.
+        m_Model->ReleaseLayerTables();
         m_FailedFiles = failed;
         m_UnsavedRasters = unsaved;
         record->set_NameExternal(name);

@@ -95,19 +95,30 @@ std::shared_ptr<ILayer_INT32> CEngine_NSTD::MakePatchIdLayer(const ILayer_INFO<i
     return CreatePidLayer(copy);
 }
 
-bool CEngine_NSTD::IsBatchInput(const std::wstring& path) {
+void CEngine_NSTD::RunBatch() {
+    // Listed before the first layer: listed while a layer is analysed, the
+    // list would stand in the heap above the room the layer frees, which a
+    // layer analysed again on fewer threads then lacks.
+    if (m_Model->get_Option(GENERATE_PATCH_ID_FILE)) ListBatchInputs();
+    CEngine_BASE::RunBatch();
+}
+
+void CEngine_NSTD::ListBatchInputs() {
     // The batch does not change during a run: its files are listed once.
-    if (!m_BatchInputsListed) {
-        m_BatchInputsListed = true;
-        std::shared_ptr<IGrd_Batch> batch = m_Model->get_InputBatch();
-        for (int32_t i = batch ? batch->get_IdxBegin() : 0; batch && i < batch->get_IdxEnd(); ++i) {
-            std::shared_ptr<ILayer_INFO<int32_t>> record = batch->get_Layer(i);
-            if (!record) continue;
-            m_BatchInputPaths.insert(PlainPath(record->get_NameExternal()));
-            std::pair<uint64_t, uint64_t> id;
-            if (FileIdOf(record->get_NameExternal(), id)) m_BatchInputIds.insert(id);
-        }
+    if (m_BatchInputsListed) return;
+    m_BatchInputsListed = true;
+    std::shared_ptr<IGrd_Batch> batch = m_Model->get_InputBatch();
+    for (int32_t i = batch ? batch->get_IdxBegin() : 0; batch && i < batch->get_IdxEnd(); ++i) {
+        std::shared_ptr<ILayer_INFO<int32_t>> record = batch->get_Layer(i);
+        if (!record) continue;
+        m_BatchInputPaths.insert(PlainPath(record->get_NameExternal()));
+        std::pair<uint64_t, uint64_t> id;
+        if (FileIdOf(record->get_NameExternal(), id)) m_BatchInputIds.insert(id);
     }
+}
+
+bool CEngine_NSTD::IsBatchInput(const std::wstring& path) {
+    ListBatchInputs();
     if (m_BatchInputPaths.count(PlainPath(path))) return true;
     std::pair<uint64_t, uint64_t> id;
     return FileIdOf(path, id) && m_BatchInputIds.count(id) > 0;

@@ -27,6 +27,7 @@ protected:
     int32_t GetClassSwitchId() override;
     int32_t GetLandscapeSwitchId() override;
     int32_t AnalyseDataset(std::shared_ptr<ILayer_INT32> layer) override;
+    void RunBatch() override;
 
     std::shared_ptr<ILayer_INT32> MakePatchIdLayer(const ILayer_INFO<int32_t>& record);
     // Writes the raster under its name; an earlier file there is moved aside
@@ -43,6 +44,8 @@ protected:
     void WaitForRelease();
 
 private:
+    void ListBatchInputs();
+
     bool m_BatchInputsListed = false;
     std::set<std::wstring> m_BatchInputPaths;                 // absolute, normalised
     std::set<std::pair<uint64_t, uint64_t>> m_BatchInputIds;  // device and file number of those that exist

@@ -52,6 +52,7 @@ public:
         return m_Model->CheckRunRequirements(std::move(layer));
     }
     void ClearLandscapeLayer() override { m_Model->ClearLandscapeLayer(); }
+    void ReleaseLayerTables() override { m_Model->ReleaseLayerTables(); }
     void set_Modified(int32_t value) override { m_Model->set_Modified(value); }
     void set_Name(const std::wstring& name) override { m_Model->set_Name(name); }
     void set_Description(const std::wstring& text) override { m_Model->set_Description(text); }

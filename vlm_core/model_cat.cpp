@@ -137,6 +137,10 @@ std::wstring CModel_CAT::get_ModelVersion() const { return ModelVersionCurrent()
 
 void CModel_CAT::ClearLandscapeLayer() { m_LandscapeLayer.reset(); }
 
+void CModel_CAT::ReleaseLayerTables() {
+    for (auto& scenario : m_Scenarios) scenario->get_Tables()->Release();
+}
+
 void CModel_CAT::set_Modified(int32_t value) {
     Notify(m_Modified != value);
     m_Modified = value;

@@ -40,6 +40,9 @@ public:
     // the tables for it and recodes its background classes.
     virtual bool CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) = 0;
     virtual void ClearLandscapeLayer() = 0;
+    // Lets go of the tables rebuilt for the landscape layer, before the layer
+    // is set again (a layer analysed again on fewer threads).
+    virtual void ReleaseLayerTables() {}
 
     // These three notify the change tracker (changed or not) before storing.
     virtual void set_Modified(int32_t value) = 0;
@@ -151,6 +154,7 @@ public:
     bool CheckConsistency() override;
     bool CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) override;
     void ClearLandscapeLayer() override;
+    void ReleaseLayerTables() override;
     void set_Modified(int32_t value) override;
     void set_Name(const std::wstring& name) override;
     void set_Description(const std::wstring& text) override;

@@ -193,6 +193,15 @@ public:
             factory->get_ClassDescriptors(m_Strings->get_ValueOrThrow(pclTABLE_PATH_CLASS_DESCRIPTORS));
     }
 
+    void Release() override {
+        m_EdgeDepthFixed.reset();
+        m_EdgeDepthVariable.reset();
+        m_EdgeContrast.reset();
+        m_Resistance.reset();
+        m_Similarity.reset();
+        m_ClassDescriptors.reset();
+    }
+
 private:
     std::shared_ptr<IOptions> m_Options;
     std::shared_ptr<IStrings> m_Strings;

@@ -54,6 +54,8 @@ public:
     // edge contrast, resistance, similarity, class descriptors; the paths come
     // from the strings 60001 .. 60005.
     virtual void Rebuild(std::shared_ptr<ITable_Factory> factory) = 0;
+    // Lets go of every table until the next Rebuild.
+    virtual void Release() = 0;
     virtual ~ITables() = default;
 };
 
