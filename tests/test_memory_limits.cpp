@@ -238,6 +238,54 @@ TEST_F(MemoryLimits, AFragmentedMapThatRunsOnOneThreadRunsOnMoreWithTheSameFiles
     }
 }
 
+// On a map whose memory is mostly its patches' (800 x 800 dominoes with
+// their patch-id raster), searched to 50 kB: at each limit at which a run
+// on one thread has just ended 0, a run on eight, which runs out of memory
+// and analyses the layer again on one, ends 0 too, with the same files. The
+// layer run again finds blocks of the run from before among its small ones;
+// a run on one thread from the start does not.
+TEST_F(MemoryLimits, AtTheEdgeOfOneThreadsLimitALayerAnalysedAgainOnOneRuns) {
+    const vlmexample::ExampleFiles files = ExampleOf("edge800", Dominoes(800));
+    const fs::path model = m_Dir.path() / "edge800.vmd";
+    std::shared_ptr<vlm::IModel_CAT> built = vlmexample::BuildExampleModel(files);
+    built->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
+    ASSERT_TRUE(vlmexample::SaveModel(built, model));
+    const fs::path pid = vlm::ToPath(vlm::CEngine_NSTD::MakePatchIdFileName(
+        vlm::FromPath(files.raster), built->get_NumericInt(vlm::NEIGHBORHOOD_RULE)));
+    const fs::path err = m_Dir.path() / "stderr.txt";
+    const auto ends = [&](long kilobytes, int threads, const fs::path& base) {
+        fs::remove(pid);
+        for (const char* suffix : {".patch", ".class", ".land", ".adj"}) fs::remove(U8(base) + suffix);
+        return RunLimited(model, kilobytes, threads, err, {"-o", U8(base)});
+    };
+    const fs::path one = m_Dir.path() / "edge_one";
+    const fs::path more = m_Dir.path() / "edge_more";
+    long fails = 250000, runs = 450000;
+    ASSERT_NE(ends(fails, 1, one).code, 0) << "one thread runs at " << fails << " kB";
+    ASSERT_EQ(ends(runs, 1, one).code, 0) << "one thread does not run at " << runs << " kB";
+    while (runs - fails > 50) {
+        const long middle = (fails + runs) / 2;
+        (ends(middle, 1, one).code == 0 ? runs : fails) = middle;
+    }
+    int compared = 0;
+    for (long kilobytes = fails; kilobytes <= runs + 500 && compared < 3; kilobytes += 50) {
+        if (ends(kilobytes, 1, one).code != 0) continue;
+        const std::string pid_of_one = vlmtest::ReadFileBytes(pid);
+        const std::string at = std::to_string(kilobytes) + " kB";
+        const vlmtest::ProgramRun r = ends(kilobytes, 8, more);
+        ++compared;
+        ASSERT_EQ(r.code, 0) << at << ": one thread has just run\n" << r.out;
+        EXPECT_TRUE(r.Has("the layer is analysed again on 1")) << at << "\n" << r.out;
+        EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << at;
+        for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
+            EXPECT_EQ(vlmtest::ReadFileBytes(U8(more) + suffix), vlmtest::ReadFileBytes(U8(one) + suffix))
+                << at << ": " << suffix;
+        }
+        EXPECT_TRUE(vlmtest::ReadFileBytes(pid) == pid_of_one) << at << ": " << U8(pid);
+    }
+    EXPECT_EQ(compared, 3) << "one thread ran at fewer than 3 limits from " << fails << " kB";
+}
+
 // At the lowest limit at which one thread runs (searched here to 1 000 kB,
 // so that it holds on any machine) and just above it, two, three and eight
 // threads run as well and write one thread's files: the threading library

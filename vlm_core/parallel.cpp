@@ -66,6 +66,10 @@ constexpr uint64_t kSetUpRoom = uint64_t(16) << 20;
 // freed).
 constexpr int kMapFrom = 128 << 10;
 
+// The room the C library adds to the heap beyond a request when it grows it
+// (its default), for the requests after it.
+constexpr int kTopPad = 128 << 10;
+
 // Under a limit, a block the C library cannot find room for is asked for
 // again once the heap has given back the free room at its top: the library
 // gives it back only as a large block is freed next to it, so that where a
@@ -471,6 +475,15 @@ public:
         ReleaseThreadKeeps();
         EmptyThreadCache();
         ReleaseFreeMemory();
+        // The heap of a step run again holds blocks of the run from before
+        // the step among its small ones, which a run on one thread from the
+        // start places elsewhere: it grows by what is asked alone, without
+        // the room the C library adds each time, so that it needs no more
+        // than a run on one thread from the start.
+        if (AddressSpaceRoom() != UINT64_MAX) {
+            ::mallopt(M_TOP_PAD, 0);
+            m_Padless = true;
+        }
         g_Short = true;
         return true;
     }
@@ -508,6 +521,10 @@ public:
     void EndFallBack() {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_StepGaveBack = false;
+        if (m_Padless) {
+            ::mallopt(M_TOP_PAD, kTopPad);
+            m_Padless = false;
+        }
         if (!m_OneThread) return;
         m_OneThread = false;
         g_Short = false;
@@ -549,6 +566,7 @@ private:
     bool m_Failed = false;     // a thread was refused: one thread from now on
     bool m_OneThread = false;  // a step ran out of memory: one thread to the end of the run
     bool m_StepGaveBack = false;  // the step under way gave its threads back (GiveBack)
+    bool m_Padless = false;       // the heap grows without the C library's room, since a fall-back
 };
 
 CPool& Pool() {

@@ -41,8 +41,8 @@ public:
     virtual bool ReservedA() = 0;
     // With option pclEDGE_DEPTH_FIXED_USE the fixed table, holding numeric
     // pclEDGE_DEPTH_FIXED_VAL (written on every call); otherwise the variable
-    // table. Null when the table is not loaded (or before the first Rebuild).
-    // Pointers stay valid until the next Rebuild.
+    // table. Null when the table is not loaded (before the first Rebuild, or
+    // since a Release). Pointers stay valid until the next Rebuild or Release.
     virtual ITable_EdgeDepth* get_EdgeDepth(int32_t unused = 0) = 0;
     // 1 for the kinds 1 (fixed) and 2 (variable), 10 otherwise; changes nothing.
     virtual int32_t SelectEdgeDepth(int32_t kind) = 0;
