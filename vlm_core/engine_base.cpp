@@ -62,6 +62,9 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     // end well: a halted run leaves nothing beside a map.
     CPublishHold held_outputs;
     try {
+        // Room that a layer falling back to one thread is given, held until
+        // the analysis is over.
+        const CFallBackRoom fall_back_room;
         // A map dropped from the batch file leaves the run short: it is said
         // before the layers run, and the run does not count as a success.
         if (auto batch = m_Model->get_InputBatch()) m_UnreadBatchLines = batch->get_UnreadLineCount();

@@ -70,6 +70,27 @@ constexpr int kMapFrom = 128 << 10;
 // (its default), for the requests after it.
 constexpr int kTopPad = 128 << 10;
 
+// Room a run holds under a limit of the address space from its start, on any
+// number of threads, and gives back only where a layer falls back from more
+// threads to one, or at its end. The layer run again places its small blocks
+// among those the run holds from before it, and the threads beside the
+// analysis (the result waves' writer, the id raster's writeback, the next
+// chunk of nearest pairs) place theirs as their timing falls, so that on a
+// loaded machine it needed up to 0.4 MB more than the same layer run on one
+// thread from the start. Held by a run on one thread as well, the room makes
+// every limit at which one thread runs leave a layer run again that much more.
+constexpr size_t kFallBackRoom = size_t(1) << 20;
+
+std::mutex g_FallBackRoomLock;
+void* g_FallBackRoom = nullptr;
+
+void GiveBackFallBackRoom() {
+    std::lock_guard<std::mutex> lock(g_FallBackRoomLock);
+    if (!g_FallBackRoom) return;
+    ::munmap(g_FallBackRoom, kFallBackRoom);
+    g_FallBackRoom = nullptr;
+}
+
 // Under a limit, a block the C library cannot find room for is asked for
 // again once the heap has given back the free room at its top: the library
 // gives it back only as a large block is freed next to it, so that where a
@@ -475,6 +496,7 @@ public:
         ReleaseThreadKeeps();
         EmptyThreadCache();
         ReleaseFreeMemory();
+        GiveBackFallBackRoom();
         // The heap of a step run again holds blocks of the run from before
         // the step among its small ones, which a run on one thread from the
         // start places elsewhere: it grows by what is asked alone, without
@@ -610,6 +632,19 @@ bool RunningShortOfMemory() { return g_Short.load(); }
 void EndThreadFallBack() {
     if (RequestedThreads() != 1) Pool().EndFallBack();
 }
+
+CFallBackRoom::CFallBackRoom() {
+    if (AddressSpaceRoom() == UINT64_MAX) return;
+    std::lock_guard<std::mutex> lock(g_FallBackRoomLock);
+    if (g_FallBackRoom) return;
+    // Where the limit leaves no room for it, the run goes on without: it
+    // would not run on one thread either.
+    void* const room =
+        ::mmap(nullptr, kFallBackRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room != MAP_FAILED) g_FallBackRoom = room;
+}
+
+CFallBackRoom::~CFallBackRoom() { GiveBackFallBackRoom(); }
 
 void BeginThreadStep() {
     if (RequestedThreads() == 1) return;

@@ -51,6 +51,20 @@ bool RunningShortOfMemory();
 // A new run is given the threads again after a fall-back of the last.
 void EndThreadFallBack();
 
+// Held for a run: under a limit of the address space it holds room (1 MiB)
+// that a layer falling back from more threads to one is given on top of what
+// a run on one thread from the start has, given back at the fall-back or
+// when the object goes. A limit at which one thread runs then leaves a layer
+// run again on one thread the room it needs more, placed among the run's
+// blocks from before it.
+class CFallBackRoom {
+public:
+    CFallBackRoom();
+    CFallBackRoom(const CFallBackRoom&) = delete;
+    CFallBackRoom& operator=(const CFallBackRoom&) = delete;
+    ~CFallBackRoom();
+};
+
 // A step that a fall-back may run again (a layer) starts on the calling
 // thread, which runs its loops; what the thread keeps from an earlier step
 // is freed (ReleaseThreadKeeps).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <new>
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -377,6 +378,12 @@ void CVLM_DocCategorical::RunAnalysis()
     {
         // The program's own exceptions carry their text as a wide message.
         vlm::LogAdd(2, vlm::wfmt(L"Analysis stopped due to an unrecoverable error: %s", e.get_Message()));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Memory ran out before or after the analysis (the check loading the
+        // layers, the dialog, the results shown): said as the run says it.
+        vlm::LogAdd(2, L"Velmora cannot allocate memory for analysis. Model execution halted.");
     }
     catch (const std::exception& e)
     {
