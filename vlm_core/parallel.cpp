@@ -71,8 +71,9 @@ constexpr int kMapFrom = 128 << 10;
 constexpr int kTopPad = 128 << 10;
 
 // Room a run holds under a limit of the address space from its start, on any
-// number of threads, and gives back only where a layer falls back from more
-// threads to one, or at its end. The layer run again places its small blocks
+// number of threads, and gives back only where memory keeps it to fewer
+// threads than asked for (a layer falls back from more threads to one, the
+// pool makes fewer, or ends them between loops), or at its end. The layer run again places its small blocks
 // among those the run holds from before it, and the threads beside the
 // analysis (the result waves' writer, the id raster's writeback, the next
 // chunk of nearest pairs) place theirs as their timing falls, so that on a
@@ -447,6 +448,10 @@ public:
         if (usable < requested) {
             LogAdd(lmtWarning, wfmt(L"Memory allows %d of the %d threads asked for; the run goes on with %d.", usable,
                                     requested, usable));
+            // A run that memory keeps to fewer threads differs from a run
+            // asked for on them in what the pool did first: it is given
+            // the room held for a fall-back.
+            GiveBackFallBackRoom();
         }
         m_Requested = requested;
         m_Need = need;
@@ -527,6 +532,7 @@ public:
             asked = m_Requested;
         }
         ReleaseFreeMemory();
+        GiveBackFallBackRoom();
         LogAdd(lmtWarning,
                wfmt(L"Memory allows %d of the %d threads asked for; the run goes on with %d.", 1, asked, 1));
         return true;
