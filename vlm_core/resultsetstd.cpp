@@ -466,11 +466,22 @@ bool CResultsetSTD::PlaceRows(size_t rows, const int32_t* classKeys, const int32
     uint64_t end = start;
     for (size_t r = 0; r < rows; ++r) {
         if (r == 0 || classKeys[r] != classKeys[r - 1]) {
-            // Room for the class's run of rows at once: no growth by doubling.
+            // Room for the class's run of rows at once, and beside them for
+            // the class's own row, which follows: filled to its last patch
+            // row, the list would double at that row and keep twice its room
+            // to the end of the run (4 MiB for 80 000 rows, where a list
+            // grown row by row holds 2 MiB), which a later layer analysed
+            // again on one thread after more ran out then lacks. Never more
+            // than doubling would have given it.
             size_t run = 1;
             while (r + run < rows && classKeys[r + run] == classKeys[r]) ++run;
             RowList& held = m_Classes[classKeys[r]].rows;
-            held.reserve(held.size() + run);
+            const size_t need = held.size() + run;
+            if (need > held.capacity()) {
+                size_t doubled = 1;
+                while (doubled < need + 1) doubled *= 2;
+                held.reserve(std::min(need + need / 8 + 64, doubled));
+            }
         }
         Row& row = FindOrAddRow(classKeys[r], patchKeys[r]);
         row.offset = end;
