@@ -71,9 +71,9 @@ constexpr int kMapFrom = 128 << 10;
 constexpr int kTopPad = 128 << 10;
 
 // Room a run holds under a limit of the address space from its start, on any
-// number of threads, and gives back only where memory keeps it to fewer
-// threads than asked for (a layer falls back from more threads to one, the
-// pool makes fewer, or ends them between loops), or at its end. The layer run again places its small blocks
+// number of threads, and gives back only where memory keeps it to one thread
+// of more asked for (a layer falls back from more threads to one, or the pool
+// makes one alone), or at its end. The layer run again places its small blocks
 // among those the run holds from before it, and the threads beside the
 // analysis (the result waves' writer, the id raster's writeback, the next
 // chunk of nearest pairs) place theirs as their timing falls, so that on a
@@ -448,10 +448,11 @@ public:
         if (usable < requested) {
             LogAdd(lmtWarning, wfmt(L"Memory allows %d of the %d threads asked for; the run goes on with %d.", usable,
                                     requested, usable));
-            // A run that memory keeps to fewer threads differs from a run
-            // asked for on them in what the pool did first: it is given
-            // the room held for a fall-back.
-            GiveBackFallBackRoom();
+            // A run that memory keeps to one thread differs from a run asked
+            // for on one in what the pool did first: it is given the room
+            // held for a fall-back, which it cannot have. On more, the room
+            // stays for a layer that still runs out.
+            if (usable <= 1) GiveBackFallBackRoom();
         }
         m_Requested = requested;
         m_Need = need;
@@ -531,8 +532,9 @@ public:
             g_OwnThreads = false;
             asked = m_Requested;
         }
+        // The room held for a fall-back stays: a layer that still runs out
+        // on the thread left is analysed again with it.
         ReleaseFreeMemory();
-        GiveBackFallBackRoom();
         LogAdd(lmtWarning,
                wfmt(L"Memory allows %d of the %d threads asked for; the run goes on with %d.", 1, asked, 1));
         return true;

@@ -54,7 +54,7 @@ void EndThreadFallBack();
 // Held for a run: under a limit of the address space it holds room (1 MiB)
 // that a layer falling back from more threads to one is given on top of what
 // a run on one thread from the start has, given back at the fall-back,
-// where memory keeps the run to fewer threads than asked for, or when the
+// where memory keeps the run to one thread of more asked for, or when the
 // object goes. A limit at which one thread runs then leaves a layer
 // run again on one thread the room it needs more, placed among the run's
 // blocks from before it.
