@@ -128,8 +128,10 @@ void CEngine_BASE::PlaceHeldOutputs(CPublishHold& held) {
     }
 }
 
+const wchar_t* const OUT_OF_MEMORY_MESSAGE = L"Velmora cannot allocate memory for analysis. Model execution halted.";
+
 void CEngine_BASE::LogOutOfMemory() {
-    LogAdd(lmtError, L"Velmora cannot allocate memory for analysis. Model execution halted.");
+    LogAdd(lmtError, OUT_OF_MEMORY_MESSAGE);
     // Every thread takes memory of its own (its stack, its heap): fewer may
     // let the same layer run. Asked without making threads: memory ran out.
     const int32_t threads = get_ThreadsInUse();

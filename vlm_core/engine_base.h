@@ -14,6 +14,10 @@ namespace vlm {
 class ILayer_INT32;
 class CPublishHold;
 
+// What a run says where memory ran out: the run's own words, and the windowed
+// program's where it ran out around the run.
+extern const wchar_t* const OUT_OF_MEMORY_MESSAGE;
+
 class CEngine_BASE : public IVLM_Engine {
 public:
     CEngine_BASE(std::shared_ptr<IModel_CAT> model, int32_t* run_counter);

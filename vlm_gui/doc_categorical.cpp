@@ -383,7 +383,7 @@ void CVLM_DocCategorical::RunAnalysis()
     {
         // Memory ran out before or after the analysis (the check loading the
         // layers, the dialog, the results shown): said as the run says it.
-        vlm::LogAdd(2, L"Velmora cannot allocate memory for analysis. Model execution halted.");
+        vlm::LogAdd(2, vlm::OUT_OF_MEMORY_MESSAGE);
     }
     catch (const std::exception& e)
     {
