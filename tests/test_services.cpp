@@ -542,8 +542,10 @@ const vlm::CThreadKeep kTestKeep([] { std::vector<char>().swap(t_Kept); }, [] { 
     // The step's own blocks lie in the heap below a block the thread keeps
     // from it: once they are freed, the fall-back frees the kept one too, and
     // the heap is as small as before the step (2 MiB smaller).
+    t_Kept.reserve(1000);
     vlm::BeginThreadStep();
     if (!t_MadeAtStart) fail("the step's start did not make what the thread keeps");
+    if (t_Kept.capacity() != 0) fail("the step's start left what the thread kept from before");
     vlm::ReleaseFreeMemory();
     const long heap_before = HeapKB();
     {
@@ -596,6 +598,20 @@ const vlm::CThreadKeep kTestKeep([] { std::vector<char>().swap(t_Kept); }, [] { 
     std::_Exit(0);
 }
 
+// Without a limit of the address space a step on more threads starts as
+// one on one thread does: what the thread keeps stays, and nothing is made
+// for it (freeing and making it serves only a step run again under a limit).
+[[noreturn]] void StepWithoutALimit() {
+    setenv("VLM_THREADS", "8", 1);
+    if (vlm::get_ThreadCount() != 8) FailInChild("not 8 threads: " + std::to_string(vlm::get_ThreadCount()));
+    t_Kept.reserve(1000);
+    t_MadeAtStart = false;
+    vlm::BeginThreadStep();
+    if (t_Kept.capacity() < 1000) FailInChild("the step's start freed what the thread keeps");
+    if (t_MadeAtStart) FailInChild("the step's start made what the thread keeps");
+    std::_Exit(0);
+}
+
 }  // namespace
 
 // Under a limit of the address space (ulimit -v) the pool's threads run
@@ -607,6 +623,14 @@ TEST(ParallelBlocks, UnderALimitTheThreadsGiveBackAllTheyTookWhenMemoryRunsShort
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(PoolUnderALimit(), testing::ExitedWithCode(0), "^$");
     EXPECT_EXIT(StepGivingBackUnderALimit(), testing::ExitedWithCode(0), "^$");
+}
+
+TEST(ParallelBlocks, WithoutALimitAStepKeepsWhatItsThreadKeeps) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY)
+        GTEST_SKIP() << "the tests run under a limit of the address space";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StepWithoutALimit(), testing::ExitedWithCode(0), "^$");
 }
 
 namespace {

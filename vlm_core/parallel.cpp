@@ -1,5 +1,19 @@
 // The worker pool: one task arena sized by the threads that can be made, blocks scheduled by oneTBB; under a
 // limit of the address space, threads of the program's own on stacks it maps itself.
+//
+// Under a limit (ulimit -v) a run on more threads must never need more than the same run on one: the
+// threads are decided once the memory of the run's layers is known (none while the check reads the maps),
+// and only those the limit has room for beside it are made. Every thread shares the one heap; large blocks
+// are mappings of their own, small ones freed go back into the heap at once, and a block that finds no room
+// is asked for again once the heap's free top is given back. Where a large block finds no room between a
+// layer's steps, the threads are ended there (GiveBackIdleThreads); a layer that still runs out on more is
+// analysed again on one (FallBackToOneThread), after the threads, their stacks, what each thread keeps and
+// what the first attempt held are given back, the heap then growing by what is asked alone. A run holds
+// 1 MiB from its start (CFallBackRoom) that only such a layer is given. The threads beside the analysis
+// still place their blocks as their timing falls, so that within a few MB above the lowest limit at which
+// one thread runs a model, a run on more threads may end out of memory where one thread completes; the
+// windowed program's later runs in a session start from what earlier runs keep. Without a limit the pool
+// is oneTBB's, and a thread keeps its tables from layer to layer.
 #include "parallel.h"
 
 #include <dlfcn.h>
@@ -657,6 +671,11 @@ CFallBackRoom::~CFallBackRoom() { GiveBackFallBackRoom(); }
 void BeginThreadStep() {
     if (RequestedThreads() == 1) return;
     Pool().BeginStep();
+    // Where the heap stands matters only to a step run again under a limit
+    // of the address space, which must find the room a run on one thread
+    // has: without one, the thread keeps its tables from step to step, as a
+    // run on one thread does.
+    if (!AddressSpaceLimited()) return;
     // Made here, low in the heap, what the thread keeps is there to be freed
     // at a fall-back without a block of the C library's own (it notes each
     // thread-local object the first time it is used) made above the step's.

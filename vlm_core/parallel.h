@@ -67,18 +67,20 @@ public:
 };
 
 // A step that a fall-back may run again (a layer) starts on the calling
-// thread, which runs its loops; what the thread keeps from an earlier step
-// is freed (ReleaseThreadKeeps).
+// thread, which runs its loops; under a limit of the address space, what the
+// thread keeps from an earlier step is freed (ReleaseThreadKeeps) and made
+// again at once. Without a limit the thread keeps it.
 void BeginThreadStep();
 
 // What a thread keeps from call to call (scratch tables, pools of records,
 // what a library makes for it the first time), made where the heap stands
 // when first asked for. A module registers, at start-up, a function freeing
 // the calling thread's, and may register one making at once what it would
-// otherwise make, and keep, the first time a step needs it. A step starts by
-// freeing the one and making the other (BeginThreadStep), low in the heap; a
-// fall-back frees it before the step is run again: blocks kept from the
-// first attempt would hold the heap above them.
+// otherwise make, and keep, the first time a step needs it. Under a limit of
+// the address space a step starts by freeing the one and making the other
+// (BeginThreadStep), low in the heap; a fall-back frees it before the step is
+// run again: blocks kept from the first attempt would hold the heap above
+// them.
 struct CThreadKeep {
     explicit CThreadKeep(void (*release)(), void (*make)() = nullptr) noexcept;
 };

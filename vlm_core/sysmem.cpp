@@ -83,6 +83,11 @@ uint64_t AddressSpaceRoom() {
     return mapped >= cap ? 0 : cap - mapped;
 }
 
+bool AddressSpaceLimited() {
+    struct rlimit limit;
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 void SetPhysicalMemoryOverride(const PhysicalMemory* figures) {
     std::lock_guard<std::mutex> lock(g_OverrideLock);
     g_HasOverride = figures != nullptr;

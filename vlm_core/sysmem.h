@@ -22,6 +22,11 @@ PhysicalMemory QueryPhysicalMemory();
 // library reserves for threads, the shared libraries.
 uint64_t AddressSpaceRoom();
 
+// Whether the process runs under a limit of the address space: what
+// AddressSpaceRoom answers otherwise than UINT64_MAX, without reading what
+// is mapped.
+bool AddressSpaceLimited();
+
 // Test hook: while set, QueryPhysicalMemory answers the given figures
 // instead of asking the system. Pass nullptr to go back to the system.
 void SetPhysicalMemoryOverride(const PhysicalMemory* figures);
