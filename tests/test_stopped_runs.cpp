@@ -125,8 +125,8 @@ TEST_F(StoppedRuns, ABatchHoldingItsIdRastersUntilItsEndRunsUnderALowLimitOfOpen
 }
 
 // Stopped while the second map's id raster is written (the first one's
-// waiting whole): the run unwinds as after Cancel, keeps what was whole, never
-// starts the third map, and leaves no hidden folder.
+// waiting whole): the run unwinds as after Cancel, places the raster of the
+// map it finished, never starts the third map, and leaves no hidden folder.
 TEST_F(StoppedRuns, CtrlCAndSigtermStopTheRunAsCancelDoesAndLeaveNothingHidden) {
     const fs::path model = Model("three", 1, 3);
     for (const int signal : {SIGINT, SIGTERM}) {
@@ -145,6 +145,59 @@ TEST_F(StoppedRuns, CtrlCAndSigtermStopTheRunAsCancelDoesAndLeaveNothingHidden) 
         EXPECT_FALSE(fs::exists(IdRaster(3))) << ended.out;
         EXPECT_EQ(Hidden(Maps()), std::set<std::string>{}) << ended.out;
         EXPECT_EQ(Hidden(dir.path() / "out"), std::set<std::string>{}) << ended.out;
+    }
+}
+
+// Stopped amid a map, after its id raster was written and while it waits
+// for the run's end: the run reports the maps before it and places their
+// rasters alone; the stopped map's earlier raster keeps its name and its
+// bytes, and no backup of it is made (stopped amid the first map, the run
+// places nothing and writes no result file). Ctrl-C and SIGTERM ask for the
+// stop as the windowed program's Cancel does, through the run's one cancel
+// request.
+TEST_F(StoppedRuns, AStopAmidALayerPlacesOnlyTheRastersOfTheLayersItReports) {
+    const fs::path model = Model("three", 1, 3);
+    struct Case {
+        int signal;
+        int stopped;  // the map amid which the run is stopped
+    };
+    for (const Case& c : {Case{SIGINT, 3}, Case{SIGTERM, 3}, Case{SIGTERM, 1}}) {
+        SCOPED_TRACE(std::to_string(c.signal) + " amid map " + std::to_string(c.stopped));
+        for (const auto& entry : fs::directory_iterator(Maps()))
+            if (entry.path().filename().string().find("_id8") != std::string::npos) fs::remove_all(entry.path());
+        fs::remove_all(dir.path() / "out");
+        fs::create_directories(dir.path() / "out");
+        const std::string earlier = "the user's earlier raster of map" + std::to_string(c.stopped);
+        vlmtest::WriteFileBytes(IdRaster(c.stopped), earlier);
+        // The second hidden folder of the map's raster is the save's own (the
+        // check makes the first): the stop is asked for as the raster is
+        // written, and the layer meets it at its next step.
+        const std::string scratch = "s" + std::to_string(c.signal) + "_" + std::to_string(c.stopped);
+        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, c.stopped, scratch);
+        ASSERT_TRUE(run->Reached()) << run->Finish().out;
+        ASSERT_GT(run->Pid(), 0);
+        ASSERT_EQ(::kill(run->Pid(), c.signal), 0);
+        const vlmtest::ProgramRun& ended = run->Finish();
+        EXPECT_EQ(ended.code, 5) << ended.out;
+        EXPECT_TRUE(ended.Has("Model execution cancelled by user.")) << ended.out;
+        for (int k = 1; k < c.stopped; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k << "\n" << ended.out;
+        EXPECT_TRUE(vlmtest::ReadFileBytes(IdRaster(c.stopped)) == earlier)
+            << "the stopped map's earlier raster was replaced\n" << ended.out;
+        for (int k = c.stopped + 1; k <= 3; ++k) EXPECT_FALSE(fs::exists(IdRaster(k))) << k;
+        for (const auto& entry : fs::directory_iterator(Maps()))
+            EXPECT_EQ(entry.path().filename().string().find("_bk"), std::string::npos) << entry.path();
+        EXPECT_TRUE(Hidden(Maps()).empty());
+        // Every result file holds the maps before the stopped one and no other.
+        int results = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
+            if (!entry.is_regular_file()) continue;
+            ++results;
+            const std::string text = vlmtest::ReadFileBytes(entry.path());
+            SCOPED_TRACE(entry.path().filename().string());
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_EQ(text.find("map" + std::to_string(k)) != std::string::npos, k < c.stopped) << k;
+        }
+        EXPECT_EQ(results > 0, c.stopped > 1) << ended.out;
     }
 }
 

@@ -59,7 +59,8 @@ std::vector<std::shared_ptr<IResultsetSTD>> CEngine_BASE::RunGuarded() {
     m_UnreadBatchLines = 0;
     m_UnsavedRasters = 0;
     // What the run puts beside its inputs waits until the run is known to
-    // end well: a halted run leaves nothing beside a map.
+    // end well: a halted run leaves nothing beside a map, a stopped one only
+    // what the layers it finished wrote.
     CPublishHold held_outputs;
     try {
         // Room that a layer falling back to one thread is given, held until
@@ -173,8 +174,14 @@ void CEngine_BASE::AnalyseFileFallingBack(const std::shared_ptr<ILayer_INFO<int3
     const int32_t failed = m_FailedFiles, unsaved = m_UnsavedRasters;
     const std::wstring name = record->get_NameExternal();
     BeginThreadStep();
+    // What the layer writes beside its map is the layer's until the layer is
+    // over: a stop amid it (Ctrl-C, SIGTERM, Cancel) drops its results, and
+    // the run places none of its rasters either.
     CPublishHold* const held = CPublishHold::Active();
-    const size_t held_before = held ? held->Count() : 0;
+    const size_t held_before = held ? held->BeginLayer() : 0;
+    const auto over = [held] {
+        if (held) held->AcceptLayer();
+    };
     const auto fall_back = [&]() {
         const int32_t threads = get_ThreadsInUse();
         // What the first attempt wrote beside the map goes with it.
@@ -200,6 +207,7 @@ void CEngine_BASE::AnalyseFileFallingBack(const std::shared_ptr<ILayer_INFO<int3
     };
     try {
         AnalyseFile(record);
+        over();
         return;
     } catch (const std::bad_alloc&) {
         if (!fall_back()) throw;
@@ -211,6 +219,7 @@ void CEngine_BASE::AnalyseFileFallingBack(const std::shared_ptr<ILayer_INFO<int3
     // below it.
     ReleaseCachedAndFreeMemory();
     AnalyseFile(record);
+    over();
 }
 
 void CEngine_BASE::AnalyseFile(std::shared_ptr<ILayer_INFO<int32_t>> record) {

@@ -37,8 +37,9 @@ struct RasterSaveResult {
 // what it held. |extension|, the one the driver adds to a name without it,
 // names the raster in the messages of a save that wrote nothing. Inside a
 // run (CPublishHold::Active) the written raster takes its names only when
-// the run ends well, and a halted run leaves nothing: |report| is told how
-// the save went when the raster is placed (or could not be written).
+// the run ends well and the layer that wrote it was finished: a halted run
+// leaves nothing, a stopped one nothing of the layer it stopped. |report| is
+// told how the save went when the raster is placed (or could not be written).
 // Why SaveRasterWhole could not save under |path| (the walk, the private
 // folder beside it, the backup name of an earlier raster with |keepEarlier|),
 // as the save would say it, or empty; nothing is left behind. Asked before a

@@ -44,6 +44,17 @@ size_t CPublishHold::Hold(std::function<bool()> place) {
     return m_Held.size() - 1;
 }
 
+size_t CPublishHold::BeginLayer() {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_LayerFrom = m_Held.size();
+    return m_LayerFrom;
+}
+
+void CPublishHold::AcceptLayer() {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_LayerFrom = kNoLayer;
+}
+
 size_t CPublishHold::Count() const {
     std::lock_guard<std::mutex> guard(m_Lock);
     return m_Held.size();
@@ -75,6 +86,7 @@ void CPublishHold::DropFrom(size_t mark) {
         // No room to move them out: they go under the lock.
     }
     m_Held.resize(mark);
+    if (m_LayerFrom != kNoLayer && m_LayerFrom > mark) m_LayerFrom = mark;
 }
 
 void CPublishHold::Drop(size_t number) {
@@ -85,10 +97,16 @@ void CPublishHold::Drop(size_t number) {
 
 bool CPublishHold::PlaceAll() {
     std::vector<std::function<bool()>> held;
+    size_t over = 0;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         held.swap(m_Held);
+        over = std::min(m_LayerFrom, held.size());
+        m_LayerFrom = kNoLayer;
     }
+    // The layer a stop left unfinished gave no results: what it wrote goes
+    // (its private folders with it) before anything takes a name.
+    held.resize(over);
     bool all = true;
     for (auto& place : held) {
         if (place && !place()) all = false;

@@ -1,6 +1,9 @@
 // What a run puts beside its inputs (id rasters, moving-window folders) is
 // written whole in private folders and held there until the run is known to
-// end well; a halted run takes it all away, so nothing of it stands beside a map.
+// end well; a halted run takes it all away, so nothing of it stands beside a
+// map. What a layer wrote counts only once the layer is over: a run stopped
+// amid a layer places the outputs of the layers before it, never the
+// stopped layer's, whose results it does not report either.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +29,12 @@ public:
     // Keeps |place| (which owns what it puts out, and says what it did)
     // until PlaceAll; answers its number.
     size_t Hold(std::function<bool()> place);
+    // A layer begins: what is held from now on is the layer's, placed only
+    // once AcceptLayer says the layer is over. Answers the mark of its first
+    // output (for DropFrom).
+    size_t BeginLayer();
+    // The layer begun last is over: what it held is placed with the run's.
+    void AcceptLayer();
     // How many were held so far: a mark for DropFrom.
     size_t Count() const;
     // Takes away what was held from |mark| on (a layer analysed again).
@@ -33,7 +42,9 @@ public:
     // Takes away what was held under |number| (a step that gave it up).
     void Drop(size_t number);
     // Puts everything held under its name, in the order it was written;
-    // false when any could not be (each said why).
+    // false when any could not be (each said why). A layer begun and never
+    // accepted (a stop amid it) is taken away instead: an earlier file under
+    // one of its names keeps that name, and no backup of it is made.
     bool PlaceAll();
 
 private:
@@ -42,8 +53,12 @@ private:
     // the layer is dropped it would keep the heap from shrinking under it.
     static constexpr size_t kReserved = 64;
 
+    static constexpr size_t kNoLayer = static_cast<size_t>(-1);
+
     mutable std::mutex m_Lock;
     std::vector<std::function<bool()>> m_Held;
+    // Where the outputs of the layer not yet over begin; kNoLayer between layers.
+    size_t m_LayerFrom = kNoLayer;
 };
 
 // Runs |place| now outside a run, else holds it until the run ends well;
