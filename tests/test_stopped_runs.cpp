@@ -181,7 +181,7 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     ASSERT_EQ(left.size(), 2u);
     // The killed run's mark, to mark the user's folders below as it would.
     const std::string mark = vlmtest::ReadFileBytes(Maps() / *left.begin() / kMark);
-    ASSERT_NE(mark.find("\npid "), std::string::npos) << mark;
+    EXPECT_NE(mark.find("\npid "), std::string::npos) << mark;
     // What stays: another user's folder named as this program names them, a
     // folder and a file of other names, a file and a link to the user's own
     // folder named as a hidden folder.

@@ -328,16 +328,23 @@ off_t LockOffset(const std::string& name) {
     return static_cast<off_t>(hash & ((uint64_t(1) << 62) - 1));
 }
 
-// Whether the names |names| are the files |holds|, every one of them, and
-// side files a library wrote beside them (a name beginning with one's stem
-// and a dot: "x.tif.aux.xml", "x.prj").
+// Whether the names |names| are the files |holds|, every one of them (as
+// named, or with the extension its driver gives it), and side files a
+// library wrote beside them (a name beginning with one's stem and a dot:
+// "x.tif.aux.xml", "x.prj").
 bool HoldsOnly(const std::vector<std::string>& names, const std::vector<std::string>& holds) {
-    for (const std::string& file : holds)
-        if (std::find(names.begin(), names.end(), file) == names.end()) return false;
+    auto starts = [](const std::string& name, const std::string& start) {
+        return start.size() > 1 && name.compare(0, start.size(), start) == 0;
+    };
+    for (const std::string& file : holds) {
+        const bool there = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return name == file || starts(name, file + ".");
+        });
+        if (!there) return false;
+    }
     for (const std::string& name : names) {
-        const bool beside = std::any_of(holds.begin(), holds.end(), [&name](const std::string& file) {
-            const std::string stem = file.substr(0, file.rfind('.')) + ".";
-            return name == file || (stem.size() > 1 && name.compare(0, stem.size(), stem) == 0);
+        const bool beside = std::any_of(holds.begin(), holds.end(), [&](const std::string& file) {
+            return name == file || starts(name, file + ".") || starts(name, file.substr(0, file.rfind('.')) + ".");
         });
         if (!beside) return false;
     }
@@ -646,11 +653,13 @@ bool CPrivateFolder::Reopen() {
 }
 
 void CPrivateFolder::RemoveContents() const {
-    // Its files, by name: a folder in it is nothing this run made, and
-    // stays with what it holds (and so does the folder around it).
+    // Its files, by name: a folder in it holding anything is nothing this
+    // run made, and stays with what it holds (and so does the folder around it).
     std::vector<std::string> names;
     if (!ListWithoutMark(m_Fd, names)) return;
     RemoveFiles(m_Fd, names);
+    // An empty folder put there goes too: nothing is lost with it.
+    for (const std::string& name : names) ::unlinkat(m_Fd, name.c_str(), AT_REMOVEDIR);
     std::vector<std::string> rest;
     if (ListWithoutMark(m_Fd, rest) && rest.empty()) ::unlinkat(m_Fd, kMarkName, 0);
 }

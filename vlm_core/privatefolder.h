@@ -44,7 +44,7 @@ public:
     CPrivateFolder(const CWalkedName& folder, const std::filesystem::path& name);
     // Removes the files in the folder, one by one through its descriptor,
     // and the folder itself while it still stands under its name (a folder
-    // put inside it keeps both).
+    // put inside it that holds anything keeps both).
     ~CPrivateFolder();
     CPrivateFolder(const CPrivateFolder&) = delete;
     CPrivateFolder& operator=(const CPrivateFolder&) = delete;
@@ -93,8 +93,9 @@ public:
     bool StillMade(const std::string& name) const;
     // Renames the folder itself to |name| in the folder it was made in, unless
     // something stands there, with the mode |mode| and without its mark. It
-    // is placed only holding the files |holds| (all of them) and their side
-    // files (names beginning with one's stem and a dot), plain files all.
+    // is placed only holding the files |holds| (all of them, as named or with
+    // the extension a driver gives them) and their side files (names
+    // beginning with one's stem and a dot), plain files all.
     // 0 or the errno: ESTALE when the folder no longer stands under its own
     // name or holds anything else (then it stays hidden, closed and marked).
     // Once renamed, the folder stays.
