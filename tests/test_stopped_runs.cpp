@@ -161,6 +161,7 @@ std::string WithLine(std::string text, const std::string& key, const std::string
 }
 
 const char kMark[] = ".~vlm.mark";
+const char kOtherBoot[] = "00000000-0000-0000-0000-000000000000";
 
 // A run killed while it holds the id rasters of two maps leaves their hidden
 // folders, each holding the run's mark; the next run writing there takes
@@ -231,16 +232,14 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
         // A killed moving-window run's folder.
         {".map1.tif_mw2.~part", mark, 0700, kPlain, true},
         // A run of an earlier boot of this machine (marked before this boot began).
-        {".~map1_id8.tif.Boot01", WithLine(WithLine(mark, "boot", "00000000-0000-0000-0000-000000000000"), "written", "1"),
-         0700, kPlain, true},
+        {".~map1_id8.tif.Boot01", WithLine(WithLine(mark, "boot", kOtherBoot), "written", "1"), 0700, kPlain, true},
         // The user's, an earlier release's, or renamed by another user: no mark.
         {".~map1_id8.tif.NoMrk1", "", 0700, kPlain, false},
         {".map1.tif_mw3.~part", "", 0700, kPlain, false},
         // Another machine sharing the disk.
         {".~map1_id8.tif.Mach01", WithLine(mark, "machine", "0123456789abcdef0123456789abcdef"), 0700, kPlain, false},
         // Another boot id, marked since this boot began: a machine of the same name.
-        {".~map1_id8.tif.Boot02", WithLine(mark, "boot", "00000000-0000-0000-0000-000000000000"), 0700, kPlain,
-         false},
+        {".~map1_id8.tif.Boot02", WithLine(mark, "boot", kOtherBoot), 0700, kPlain, false},
         // A run in another pid namespace (a container) is not judged.
         {".~map1_id8.tif.Pidns1", WithLine(mark, "pidns", "1"), 0700, kPlain, false},
         // A damaged mark.

@@ -206,7 +206,8 @@ TEST(ResultsetMWA, OutputFolderTakesTheFirstFreeNumberAndKeepsTheUsersPath) {
         EXPECT_FALSE(fifth->PublishFolder());
         const std::vector<std::wstring> said = log.Texts();
         EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::wstring& line) {
-            return line.find(L"Cannot rename folder") == 0 && line.find(L"replaced by somebody else") != std::wstring::npos;
+            return line.find(L"Cannot rename folder") == 0 &&
+                   line.find(L"replaced by somebody else") != std::wstring::npos;
         }));
         EXPECT_FALSE(std::filesystem::exists(dir / "Maps/Cover.TIF_mw5"));
     }
