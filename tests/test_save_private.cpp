@@ -367,6 +367,49 @@ TEST_F(PrivateSaves, ALockAnotherProgramHoldsOnTheResultFolderEndsTheSaveWithAMe
     for (const auto& e : fs::directory_iterator(res)) ADD_FAILURE() << "left in the result folder: " << e.path();
 }
 
+// The user's own folders named as a save names its working folders stay
+// whatever their name, beside a run's results and beside make_example's
+// saves (its model's too): one the user named so (mode 755, holding a
+// folder), the user's closed thesis folder renamed so by another user in a
+// shared folder (who may rename it there, not delete it), and a closed one
+// of the very pattern holding the user's document.
+TEST_F(PrivateSaves, TheUsersFoldersNamedAsWorkingFoldersStayBesideARunAndASave) {
+    ASSERT_EQ(MakeExample({}).code, 0);
+    const fs::path out = m_Dir / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(::chmod(out.c_str(), 0777), 0);
+    struct Kept {
+        fs::path file;
+        std::string bytes;
+    };
+    std::vector<Kept> kept;
+    for (const fs::path& where : {out, m_Shared}) {
+        const fs::path backup = where / ".~old.backup";
+        fs::create_directories(backup / "sub");
+        kept.push_back({backup / "sub" / "file.txt", "the user's old results"});
+        ASSERT_EQ(::chmod(backup.c_str(), 0755), 0);
+        const fs::path thesis = where / "thesis";
+        fs::create_directories(thesis);
+        kept.push_back({where / ".~thesis.backup" / "chapter1.tex", "the user's first chapter"});
+        ASSERT_EQ(::chmod(thesis.c_str(), 0700), 0);
+        const auto renamed =
+            vlmtest::RunProgram(FOREIGN_USER_PATH, {"rename", U8(thesis), U8(where / ".~thesis.backup")}, m_Dir.path());
+        ASSERT_EQ(renamed.code, 0) << renamed.out;
+        const fs::path pattern = where / ".~res.AbC123";
+        fs::create_directories(pattern);
+        kept.push_back({pattern / "thesis.docx", "the user's thesis"});
+        ASSERT_EQ(::chmod(pattern.c_str(), 0700), 0);
+    }
+    for (const Kept& k : kept) vlmtest::WriteFileBytes(k.file, k.bytes);
+
+    const auto run =
+        vlmtest::RunProgram(VLM_CMD_PATH, {"-m", U8(m_Shared / "example.vmd"), "-o", U8(out / "res")}, m_Dir.path());
+    EXPECT_EQ(run.code, 0) << run.out;
+    const auto again = MakeExample({"--force"});
+    EXPECT_EQ(again.code, 0) << again.out;
+    for (const Kept& k : kept) EXPECT_EQ(vlmtest::ReadFileBytes(k.file), k.bytes) << k.file << "\n" << run.out;
+}
+
 // In a shared folder whose group is handed down (set-group-id), new files
 // take that group, as files made there directly do; A's earlier example
 // files given another group keep it when they are replaced.

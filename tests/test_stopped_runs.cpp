@@ -1,7 +1,8 @@
 // What a console run leaves beside its maps when it does not end by itself:
 // Ctrl-C and SIGTERM stop it as Cancel stops the windowed program, what a
 // killed run left goes with the next run writing there (and nothing else
-// does), and the rasters a batch holds until its end cost no open file each.
+// does, a live run's folder seen through another mount neither), and the
+// rasters a batch holds until its end cost no open file each.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -63,12 +64,14 @@ protected:
     fs::path IdRaster(int k) const { return Maps() / ("map" + std::to_string(k) + "_id8.tif"); }
 
     // A model writing the patch-id raster of the maps |first|..|last|
-    // (copies of the example's raster), saved as |name|.vmd.
-    fs::path Model(const std::string& name, int first, int last) {
+    // (copies of the example's raster), saved as |name|.vmd; the maps are
+    // named in the folder |seen|, where another mount shows them.
+    fs::path Model(const std::string& name, int first, int last, const fs::path& seen = fs::path()) {
         std::string lines;
         for (int k = first; k <= last; ++k) {
             if (!fs::exists(Map(k))) fs::copy_file(files.raster, Map(k));
-            lines += U8(Map(k)) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n";
+            const fs::path map = seen.empty() ? Map(k) : seen / Map(k).filename();
+            lines += U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n";
         }
         vlmexample::ExampleFiles batch = files;
         batch.batch = dir.path() / (name + ".vbl");
@@ -88,14 +91,15 @@ protected:
         fs::create_directories(dir.path() / scratch);
         return vlmtest::RunProgram(VLM_CMD_PATH, Args(model), dir.path() / scratch);
     }
-    // A run of |model| that stops after it made the hidden folder of map |k|'s
-    // id raster (the check makes one and takes it away first, to see that the
-    // raster can be saved there).
-    std::unique_ptr<vlmtest::PausedRun> Paused(const fs::path& model, int k, const std::string& scratch) {
+    // A run of |model| that stops after (or |when| "before") it makes the
+    // hidden folder of map |k|'s id raster (the check makes one and takes it
+    // away first, to see that the raster can be saved there).
+    std::unique_ptr<vlmtest::PausedRun> Paused(const fs::path& model, int k, const std::string& scratch,
+                                               const char* when = "after") {
         stopAt = ".~map" + std::to_string(k) + "_id8";
         return std::make_unique<vlmtest::PausedRun>(PAUSE_AT_CALL_PATH, VLM_CMD_PATH, Args(model),
                                                     dir.path() / scratch,
-                                                    vlmtest::PauseStop{"mkdirat", stopAt.c_str(), "after", 1});
+                                                    vlmtest::PauseStop{"mkdirat", stopAt.c_str(), when, 1});
     }
 
     vlmtest::TempDir dir;
@@ -201,20 +205,37 @@ TEST_F(StoppedRuns, AStopAmidALayerPlacesOnlyTheRastersOfTheLayersItReports) {
     }
 }
 
-// A run killed while it holds one raster and writes the next leaves their
-// hidden folders; the next run writing there takes exactly those away: not
-// another user's look-alike, nor a folder of another name, nor a file.
+// |text| with the value of its line "<key> ..." replaced by |value|.
+std::string WithLine(std::string text, const std::string& key, const std::string& value) {
+    const size_t at = text.find("\n" + key + " ");
+    if (at == std::string::npos) return text;
+    const size_t from = at + key.size() + 2;
+    return text.replace(from, text.find('\n', from) - from, value);
+}
+
+const char kMark[] = ".~vlm.mark";
+const char kOtherBoot[] = "00000000-0000-0000-0000-000000000000";
+
+// A run killed while it holds the id rasters of two maps leaves their hidden
+// folders, each holding the run's mark; the next run writing there takes
+// exactly those away. Not another user's look-alike, nor a folder of another
+// name, nor a file or a link; and of the user's own folders named as the
+// program names its own, only one whose mark names a run of this machine
+// that has ended and that holds nothing but plain files.
 TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     const fs::path model = Model("three", 1, 3);
     {
-        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 2, "killed");
+        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 3, "killed", "before");
         ASSERT_TRUE(run->Reached()) << run->Finish().out;
         ASSERT_GT(run->Pid(), 0);
         ASSERT_EQ(::kill(run->Pid(), SIGKILL), 0);
         run->Finish();
     }
     const std::set<std::string> left = Hidden(Maps());
-    ASSERT_FALSE(left.empty());
+    ASSERT_EQ(left.size(), 2u);
+    // The killed run's mark, to mark the user's folders below as it would.
+    const std::string mark = vlmtest::ReadFileBytes(Maps() / *left.begin() / kMark);
+    EXPECT_NE(mark.find("\npid "), std::string::npos) << mark;
     // What stays: another user's folder named as this program names them, a
     // folder and a file of other names, a file and a link to the user's own
     // folder named as a hidden folder.
@@ -250,14 +271,55 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
         }
         ASSERT_EQ(::lchown(at.c_str(), p.owner, static_cast<gid_t>(-1)), 0);
     }
-    // What a killed moving-window run left goes too.
-    fs::create_directory(Maps() / ".map1.tif_mw2.~part");
-    vlmtest::WriteFileBytes(Maps() / ".map1.tif_mw2.~part" / "raster.tif", "x");
+    // The user's own closed folders, named as the program names them, each
+    // holding a file "kept" and a mark as stated.
+    enum Inside { kPlain, kSubfolder, kLinkInside };
+    struct Marked {
+        std::string name;
+        std::string mark;  // empty: none
+        mode_t mode;
+        Inside inside;
+        bool goes;
+    };
+    const std::vector<Marked> marked = {
+        // A killed moving-window run's folder.
+        {".map1.tif_mw2.~part", mark, 0700, kPlain, true},
+        // A run of an earlier boot of this machine (marked before this boot began).
+        {".~map1_id8.tif.Boot01", WithLine(WithLine(mark, "boot", kOtherBoot), "written", "1"), 0700, kPlain, true},
+        // The user's, an earlier release's, or renamed by another user: no mark.
+        {".~map1_id8.tif.NoMrk1", "", 0700, kPlain, false},
+        {".map1.tif_mw3.~part", "", 0700, kPlain, false},
+        // Another machine sharing the disk.
+        {".~map1_id8.tif.Mach01", WithLine(mark, "machine", "0123456789abcdef0123456789abcdef"), 0700, kPlain, false},
+        // Another boot id, marked since this boot began: a machine of the same name.
+        {".~map1_id8.tif.Boot02", WithLine(mark, "boot", kOtherBoot), 0700, kPlain, false},
+        // A run in another pid namespace (a container) is not judged.
+        {".~map1_id8.tif.Pidns1", WithLine(mark, "pidns", "1"), 0700, kPlain, false},
+        // A damaged mark.
+        {".~map1_id8.tif.Torn01", mark.substr(0, mark.size() / 2), 0700, kPlain, false},
+        // Holding what no run writes there: a folder, a link.
+        {".~map1_id8.tif.Sub001", mark, 0700, kSubfolder, false},
+        {".~map1_id8.tif.Link01", mark, 0700, kLinkInside, false},
+        // Open to others.
+        {".~map1_id8.tif.Open01", mark, 0755, kPlain, false},
+    };
+    for (const Marked& m : marked) {
+        const fs::path at = Maps() / m.name;
+        fs::create_directory(at);
+        vlmtest::WriteFileBytes(at / "kept", "x");
+        if (!m.mark.empty()) vlmtest::WriteFileBytes(at / kMark, m.mark);
+        if (m.inside == kSubfolder) {
+            fs::create_directory(at / "sub");
+            vlmtest::WriteFileBytes(at / "sub" / "kept", "x");
+        } else if (m.inside == kLinkInside) {
+            fs::create_directory_symlink(linked, at / "link");
+        }
+        ASSERT_EQ(::chmod(at.c_str(), m.mode), 0);
+    }
 
     const vlmtest::ProgramRun next = Run(model, "next");
     EXPECT_EQ(next.code, 0) << next.out;
     for (const std::string& name : left) EXPECT_FALSE(fs::exists(Maps() / name)) << name;
-    EXPECT_FALSE(fs::exists(Maps() / ".map1.tif_mw2.~part"));
     for (const Planted& p : planted) {
         if (p.owner != ::geteuid() && !root) continue;
         const fs::path at = Maps() / p.name;
@@ -266,8 +328,55 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
             EXPECT_TRUE(fs::exists(at / "kept")) << p.name;
         }
     }
+    for (const Marked& m : marked) {
+        const fs::path at = Maps() / m.name;
+        if (m.goes) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(at))) << m.name;
+            continue;
+        }
+        EXPECT_EQ(vlmtest::ReadFileBytes(at / "kept"), "x") << m.name;
+        if (!m.mark.empty()) EXPECT_EQ(vlmtest::ReadFileBytes(at / kMark), m.mark) << m.name;
+        if (m.inside == kSubfolder) EXPECT_TRUE(fs::exists(at / "sub" / "kept")) << m.name;
+        if (m.inside == kLinkInside) EXPECT_TRUE(fs::is_symlink(at / "link")) << m.name;
+    }
     EXPECT_TRUE(fs::exists(linked / "kept"));
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k;
+}
+
+// A live run's hidden folder seen through another mount of the same folder
+// (a FUSE mount, through which the run's locks do not show): a run writing
+// there meanwhile leaves it, and the live run places its rasters and ends well.
+TEST_F(StoppedRuns, ALiveRunsFoldersSeenThroughAnotherMountStay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    if (vlmtest::RunProgram("/bin/sh", {"-c", "command -v bindfs"}, dir.path()).code != 0)
+        GTEST_SKIP() << "bindfs is not installed";
+    const fs::path view = dir.path() / "view";
+    fs::create_directories(view);
+    const vlmtest::ProgramRun mounted = vlmtest::RunProgram("bindfs", {U8(Maps()), U8(view)}, dir.path());
+    if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
+    struct Unmount {
+        fs::path at, scratch;
+        ~Unmount() { vlmtest::RunProgram("umount", {at.u8string()}, scratch); }
+    } unmount{view, dir.path()};
+    const fs::path first = Model("first", 1, 2);
+    const fs::path second = Model("second", 3, 3, view);
+    // Stopped before the second map's folder: the first map's raster waits
+    // in its hidden folder for the run's end.
+    std::unique_ptr<vlmtest::PausedRun> held = Paused(first, 2, "held", "before");
+    ASSERT_TRUE(held->Reached()) << held->Finish().out;
+    const std::set<std::string> live = Hidden(Maps());
+    ASSERT_EQ(live.size(), 1u);
+
+    const vlmtest::ProgramRun beside = Run(second, "beside");
+    EXPECT_EQ(beside.code, 0) << beside.out;
+    EXPECT_TRUE(fs::exists(IdRaster(3))) << beside.out;
+    EXPECT_EQ(Hidden(Maps()), live);
+
+    const vlmtest::ProgramRun& ended = held->Finish();
+    EXPECT_EQ(ended.code, 0) << ended.out;
+    EXPECT_TRUE(fs::exists(IdRaster(1))) << ended.out;
+    EXPECT_TRUE(fs::exists(IdRaster(2))) << ended.out;
+    EXPECT_TRUE(Hidden(Maps()).empty());
 }
 
 // A run held right after it made its hidden folder: another run writing into

@@ -2,6 +2,7 @@
 // output folder naming, output file names, batch sizing and batch hand-over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -168,10 +169,11 @@ TEST(ResultsetMWA, OutputFolderTakesTheFirstFreeNumberAndKeepsTheUsersPath) {
     ASSERT_TRUE(third->MakeOutputFolder(source));
     EXPECT_EQ(third->GetOutputFolder(), source + L"_mw3");
 
-    // A whole run gets its name; an abandoned one leaves nothing.
-    vlmtest::WriteFileBytes(dir / "Maps/.Cover.TIF_mw1.~part/shdi.tif", "r");
+    // A whole run gets its name, holding only what the run wrote (none of its
+    // own marks); an abandoned one leaves nothing.
     ASSERT_TRUE(first->PublishFolder());
-    EXPECT_EQ(vlmtest::ReadFileBytes(dir / "Maps/Cover.TIF_mw1/shdi.tif"), "r");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Maps/Cover.TIF_mw1"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "Maps/Cover.TIF_mw1"));
     EXPECT_FALSE(std::filesystem::exists(dir / "Maps/.Cover.TIF_mw1.~part"));
     vlmtest::WriteFileBytes(dir / "Maps/.Cover.TIF_mw3.~part/shdi.tif", "r");
     third->Abandon();
@@ -192,6 +194,23 @@ TEST(ResultsetMWA, OutputFolderTakesTheFirstFreeNumberAndKeepsTheUsersPath) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir / "Maps/Cover.TIF_mw4"));
     EXPECT_EQ(vlmtest::ReadFileBytes(dir / "Maps/Cover.TIF_mw3/other"), "o");
+
+    // A file the run did not write, found in its folder, keeps the folder
+    // from being placed: somebody had a hand in it.
+    {
+        vlmtest::LogCapture log;
+        auto fifth = vlm::CreateResultsetMWA(nullptr);
+        ASSERT_TRUE(fifth->MakeOutputFolder(source));
+        EXPECT_EQ(fifth->GetOutputFolder(), source + L"_mw5");
+        vlmtest::WriteFileBytes(dir / "Maps/.Cover.TIF_mw5.~part/shdi.tif", "r");
+        EXPECT_FALSE(fifth->PublishFolder());
+        const std::vector<std::wstring> said = log.Texts();
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::wstring& line) {
+            return line.find(L"Cannot rename folder") == 0 &&
+                   line.find(L"replaced by somebody else") != std::wstring::npos;
+        }));
+        EXPECT_FALSE(std::filesystem::exists(dir / "Maps/Cover.TIF_mw5"));
+    }
 
     EXPECT_FALSE(vlm::CreateResultsetMWA(nullptr)->MakeOutputFolder(L""));
     // A parent folder that does not exist is the file system's error, said as such.

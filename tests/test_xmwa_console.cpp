@@ -434,7 +434,9 @@ TEST_F(MovingWindowConsole, AFullDiskOrAKillLeavesNoOutputFolder) {
     EXPECT_FALSE(fs::exists(work)) << full.out;
 
     // Killed with every raster written, just before the working folder takes
-    // its name: the pausing library holds the run at that rename.
+    // its name: the pausing library holds the run where the run's mark is
+    // taken out of the folder to be named (the check's own folder, made and
+    // taken away before the run, lets its mark go first).
     const fs::path handshake = dir / "handshake";
     fs::create_directories(handshake);
     const pid_t child = fork();
@@ -444,9 +446,10 @@ TEST_F(MovingWindowConsole, AFullDiskOrAKillLeavesNoOutputFolder) {
         ::dup2(null_fd, 1);
         ::dup2(null_fd, 2);
         ::setenv("LD_PRELOAD", PAUSE_AT_CALL_PATH, 1);
-        ::setenv("VLM_PAUSE_CALLS", "renameat", 1);
-        ::setenv("VLM_PAUSE_MATCH", "_mw1.~part", 1);
+        ::setenv("VLM_PAUSE_CALLS", "unlinkat", 1);
+        ::setenv("VLM_PAUSE_MATCH", ".~vlm.mark", 1);
         ::setenv("VLM_PAUSE_WHEN", "before", 1);
+        ::setenv("VLM_PAUSE_SKIP", "1", 1);
         ::setenv("VLM_PAUSE_DIR", handshake.c_str(), 1);
         ::execl(VLM_CMD_PATH, VLM_CMD_PATH, "-m", model.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);

@@ -33,10 +33,10 @@ namespace {
 // Names taken meanwhile before a save gives up.
 const int32_t MAX_RENAMES = 1000;
 
-// The names in the folder open as |fd|, shortest first.
-std::vector<std::string> NamesShortestFirst(int fd) {
+// The names |work| holds (its run's mark aside), shortest first.
+std::vector<std::string> NamesShortestFirst(const CPrivateFolder& work) {
     std::vector<std::string> names;
-    if (!ListFolder(fd, names)) names.clear();
+    if (!work.List(names)) names.clear();
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
@@ -63,7 +63,7 @@ void PlaceWritten(const std::wstring& path, bool keepEarlier, const std::functio
     const fs::path target = ToPath(path);
     const fs::path folder = target.parent_path();
     // What the driver wrote: the raster, with its extension, and side files.
-    std::vector<std::string> names = NamesShortestFirst(work.Fd());
+    std::vector<std::string> names = NamesShortestFirst(work);
     if (names.empty()) return;
     // The raster is the shortest name that begins with the leaf; it takes its
     // name last, once its side files stand beside it.

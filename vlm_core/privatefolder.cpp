@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <random>
@@ -40,17 +42,204 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// Removes every entry in the folder open as |fd|, never following a link.
-void RemoveAllIn(int fd) {
-    std::vector<std::string> names;
-    ListFolder(fd, names);
-    for (const std::string& name : names) {
-        if (::unlinkat(fd, name.c_str(), 0) == 0 || errno != EISDIR) continue;
-        const CFd sub(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!sub.Valid()) continue;
-        RemoveAllIn(sub.Get());
-        ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+// The mark a run leaves inside each private folder it makes, the only sign
+// by which another run may take the folder away once this one is gone: which
+// machine, which boot of it, which process (counted in which pid namespace)
+// started when. A folder's name says nothing: the user, or another user
+// renaming the user's folder in a shared parent, can give any folder such a
+// name; and a lock is seen only on the machine and through the mount it was
+// taken on.
+const char kMarkName[] = ".~vlm.mark";
+const char kMarkHeader[] = "vlm private folder";
+// A mark is a few lines; anything longer is not one.
+const size_t MAX_MARK_BYTES = 512;
+
+// The whole of a small file of the system (under /proc or /etc); empty when
+// it cannot be read.
+std::string SystemFile(const char* path) {
+    const CFd fd(::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    std::string bytes;
+    if (!fd.Valid() || ReadAt(fd.Get(), 0, 4096, bytes) != 0) return std::string();
+    return bytes;
+}
+
+std::string FirstLine(const std::string& text) {
+    const std::string line = text.substr(0, text.find('\n'));
+    // An identifier is one word; anything else is not trusted.
+    for (const unsigned char c : line)
+        if (!std::isalnum(c) && c != '-') return std::string();
+    return line;
+}
+
+// Field 22 of /proc/<pid>/stat (the start time, in clock ticks since boot);
+// 0 when the text is not such a line. The command's name, field 2, may hold
+// spaces and parentheses: the fields are counted after its last ')'.
+uint64_t StartTicks(const std::string& stat) {
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    size_t at = close + 1;
+    for (int field = 3; field <= 22; ++field) {
+        while (at < stat.size() && stat[at] == ' ') ++at;
+        const size_t end = stat.find(' ', at);
+        if (at >= stat.size()) return 0;
+        if (field == 22) {
+            const std::string word = stat.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos) return 0;
+            return std::strtoull(word.c_str(), nullptr, 10);
+        }
+        if (end == std::string::npos) return 0;
+        at = end;
     }
+    return 0;
+}
+
+// What a mark states.
+struct RunMark {
+    std::string machine;
+    std::string boot;
+    uint64_t pidns = 0;
+    uint64_t pid = 0;
+    uint64_t start = 0;
+    uint64_t written = 0;  // seconds since the epoch
+};
+
+// The inode of a process's pid namespace: a process id is known only in it.
+uint64_t PidNamespace(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+}
+
+// This machine and boot as the system names them; empty fields when it does
+// not say (then no mark is written, and none is judged).
+RunMark ThisMachine() {
+    RunMark here;
+    here.machine = FirstLine(SystemFile("/etc/machine-id"));
+    if (here.machine.empty()) here.machine = FirstLine(SystemFile("/var/lib/dbus/machine-id"));
+    here.boot = FirstLine(SystemFile("/proc/sys/kernel/random/boot_id"));
+    here.pidns = PidNamespace("/proc/self/ns/pid");
+    return here;
+}
+
+// The mark of this process, now; false when the system does not tell enough
+// to judge it later. What names the process is read once for each process
+// (a child made by fork is another run).
+bool ThisRun(RunMark& mark) {
+    static std::mutex lock;
+    static RunMark known;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        const uint64_t pid = static_cast<uint64_t>(::getpid());
+        if (known.pid != pid) {
+            known = ThisMachine();
+            known.pid = pid;
+            known.start = StartTicks(SystemFile("/proc/self/stat"));
+        }
+        mark = known;
+    }
+    mark.written = static_cast<uint64_t>(::time(nullptr));
+    return !mark.machine.empty() && !mark.boot.empty() && mark.pidns != 0 && mark.start != 0;
+}
+
+std::string MarkText(const RunMark& mark) {
+    return std::string(kMarkHeader) + "\nmachine " + mark.machine + "\nboot " + mark.boot +
+           "\npidns " + std::to_string(mark.pidns) + "\npid " + std::to_string(mark.pid) + "\nstart " +
+           std::to_string(mark.start) + "\nwritten " + std::to_string(mark.written) + "\n";
+}
+
+// Reads a mark written by MarkText, line by line in its order; false for
+// anything else.
+bool ParseMark(const std::string& text, RunMark& mark) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) return false;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.size() != 7 || lines[0] != kMarkHeader) return false;
+    auto word = [&](size_t k, const char* key, std::string& value) {
+        const std::string prefix = std::string(key) + " ";
+        if (lines[k].compare(0, prefix.size(), prefix) != 0) return false;
+        value = lines[k].substr(prefix.size());
+        return !value.empty() && FirstLine(value) == value;
+    };
+    auto number = [&](size_t k, const char* key, uint64_t& value) {
+        std::string digits;
+        if (!word(k, key, digits) || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        value = std::strtoull(digits.c_str(), nullptr, 10);
+        return value != 0;
+    };
+    return word(1, "machine", mark.machine) && word(2, "boot", mark.boot) && number(3, "pidns", mark.pidns) &&
+           number(4, "pid", mark.pid) && number(5, "start", mark.start) && number(6, "written", mark.written);
+}
+
+// When this boot began, in seconds since the epoch; 0 when unknown.
+uint64_t BootTime() {
+    const std::string stat = SystemFile("/proc/stat");
+    const size_t at = stat.find("\nbtime ");
+    return at == std::string::npos ? 0 : std::strtoull(stat.c_str() + at + 7, nullptr, 10);
+}
+
+// Whether the run |mark| names has ended on this machine. Anything this
+// machine cannot tell counts as a live run: another machine's (a disk two
+// machines share), another pid namespace's (a container's), a process that
+// cannot be looked at.
+bool RunEnded(const RunMark& mark) {
+    const RunMark here = ThisMachine();
+    if (here.machine.empty() || here.boot.empty() || mark.machine != here.machine) return false;
+    if (mark.boot != here.boot) {
+        // Booted since, as long as the mark is older than this boot: a machine
+        // cloned with the same name, running now, marks its folders later.
+        const uint64_t booted = BootTime();
+        return booted != 0 && mark.written < booted;
+    }
+    if (mark.pidns != here.pidns) return false;
+    const std::string path = "/proc/" + std::to_string(mark.pid) + "/stat";
+    const CFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) return errno == ENOENT || errno == ESRCH;
+    std::string stat;
+    if (const int err = ReadAt(fd.Get(), 0, 4096, stat)) return err == ESRCH;
+    const uint64_t start = StartTicks(stat);
+    // Another process under the same id started at another time.
+    return start != 0 && start != mark.start;
+}
+
+// Whether a file a library makes from |leaf| (the leaf with more after it,
+// or with its extension replaced, as a header or a world file beside a
+// raster) could be named as the mark: then the folder takes no mark.
+bool MarkMayMeet(const std::string& leaf) {
+    const std::string mark = kMarkName;
+    if (mark.compare(0, leaf.size(), leaf) == 0) return true;
+    const size_t dot = leaf.rfind('.');
+    return dot != std::string::npos && mark.compare(0, dot + 1, leaf, 0, dot + 1) == 0;
+}
+
+// Every name in the folder open as |fd| but the mark; false when it cannot
+// be listed.
+bool ListWithoutMark(int fd, std::vector<std::string>& names) {
+    if (!ListFolder(fd, names)) return false;
+    names.erase(std::remove(names.begin(), names.end(), std::string(kMarkName)), names.end());
+    return true;
+}
+
+// Whether every entry |names| of the folder open as |fd| is a plain file of
+// the user's: what a run writes in its private folder. A folder or a link in
+// it is nothing the run made.
+bool OnlyPlainFiles(int fd, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            return false;
+    }
+    return true;
+}
+
+// Removes the files |names| of the folder open as |fd|, one by one by name;
+// a folder among them stays as it is, whatever it holds.
+void RemoveFiles(int fd, const std::vector<std::string>& names) {
+    for (const std::string& name : names) ::unlinkat(fd, name.c_str(), 0);
 }
 
 // Removes the access and default access lists of the file open as |fd|;
@@ -137,6 +326,29 @@ off_t LockOffset(const std::string& name) {
     uint64_t hash = 14695981039346656037ULL;
     for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ULL;
     return static_cast<off_t>(hash & ((uint64_t(1) << 62) - 1));
+}
+
+// Whether the names |names| are the files |holds|, every one of them (as
+// named, or with the extension its driver gives it), and side files a
+// library wrote beside them (a name beginning with one's stem and a dot:
+// "x.tif.aux.xml", "x.prj").
+bool HoldsOnly(const std::vector<std::string>& names, const std::vector<std::string>& holds) {
+    auto starts = [](const std::string& name, const std::string& start) {
+        return start.size() > 1 && name.compare(0, start.size(), start) == 0;
+    };
+    for (const std::string& file : holds) {
+        const bool there = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return name == file || starts(name, file + ".");
+        });
+        if (!there) return false;
+    }
+    for (const std::string& name : names) {
+        const bool beside = std::any_of(holds.begin(), holds.end(), [&](const std::string& file) {
+            return name == file || starts(name, file + ".") || starts(name, file.substr(0, file.rfind('.')) + ".");
+        });
+        if (!beside) return false;
+    }
+    return true;
 }
 
 using FolderKey = std::pair<dev_t, ino_t>;
@@ -243,15 +455,30 @@ void SweepLeftFolders(int folder) {
         if (!IsPrivateName(name)) continue;
         const CFd left(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
-        if (!left.Valid() || ::fstat(left.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        // The user's own folder, closed as the program closes its folders (a
+        // set-group-id bit is what the folder it stands in hands down).
+        if (!left.Valid() || ::fstat(left.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+            (st.st_mode & 05777) != 0700)
             continue;
-        // Asked once the folder is open: a live run takes its lock before it
-        // makes the folder and lets it go only once the folder is gone, so
-        // the folder opened is either dead or seen locked here.
-        const int held = RangeLockHeld(asking.Get(), F_WRLCK, LockOffset(name), 1);
-        if (held < 0) return;
-        if (held > 0) continue;
-        RemoveAllIn(left.Get());
+        // Marked inside by the run that made it, and that run is over.
+        struct stat marked;
+        const CFd mark(OpenRegularLeaf(left.Get(), kMarkName, marked));
+        std::string text;
+        RunMark run;
+        if (!mark.Valid() || marked.st_uid != ::geteuid() || marked.st_size > static_cast<off_t>(MAX_MARK_BYTES) ||
+            ReadAt(mark.Get(), 0, MAX_MARK_BYTES + 1, text) != 0 || !ParseMark(text, run) || !RunEnded(run))
+            continue;
+        // A lock on its name, where this machine sees one, tells a live run too.
+        if (RangeLockHeld(asking.Get(), F_WRLCK, LockOffset(name), 1) > 0) continue;
+        // Only plain files, as the run wrote them: anything else in it was put
+        // there by somebody, and the folder stays whole.
+        std::vector<std::string> files;
+        if (!ListWithoutMark(left.Get(), files) || !OnlyPlainFiles(left.Get(), files)) continue;
+        RemoveFiles(left.Get(), files);
+        // The mark goes last: a sweep cut short leaves a folder still marked.
+        std::vector<std::string> rest;
+        if (!ListWithoutMark(left.Get(), rest) || !rest.empty()) continue;
+        ::unlinkat(left.Get(), kMarkName, 0);
         struct stat named;
         if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
             named.st_ino == st.st_ino)
@@ -363,7 +590,25 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     m_Through = NameThrough(m_Fd);
     // Without such names the folder's own name is the only one to give.
     if (m_Through.empty()) m_Through = m_Path;
+    // Without a mark a folder a killed run left stays, for the user to take
+    // away; so does one whose outputs might be named as the mark.
+    if (m_Leaf.empty() || !MarkMayMeet(m_Leaf.native())) Mark();
 }
+
+bool CPrivateFolder::Mark() {
+    RunMark run;
+    if (m_Fd < 0 || !ThisRun(run)) return false;
+    const CFd fd(::openat(m_Fd, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.Valid()) return false;
+    if (WriteAll(fd.Get(), MarkText(run)) != 0) {
+        ::unlinkat(m_Fd, kMarkName, 0);
+        return false;
+    }
+    m_Marked = true;
+    return true;
+}
+
+bool CPrivateFolder::List(std::vector<std::string>& names) const { return m_Fd >= 0 && ListWithoutMark(m_Fd, names); }
 
 CPrivateFolder::~CPrivateFolder() {
     // A failure's reason outlives the clearing up.
@@ -407,7 +652,17 @@ bool CPrivateFolder::Reopen() {
     return true;
 }
 
-void CPrivateFolder::RemoveContents() const { RemoveAllIn(m_Fd); }
+void CPrivateFolder::RemoveContents() const {
+    // Its files, by name: a folder in it holding anything is nothing this
+    // run made, and stays with what it holds (and so does the folder around it).
+    std::vector<std::string> names;
+    if (!ListWithoutMark(m_Fd, names)) return;
+    RemoveFiles(m_Fd, names);
+    // An empty folder put there goes too: nothing is lost with it.
+    for (const std::string& name : names) ::unlinkat(m_Fd, name.c_str(), AT_REMOVEDIR);
+    std::vector<std::string> rest;
+    if (ListWithoutMark(m_Fd, rest) && rest.empty()) ::unlinkat(m_Fd, kMarkName, 0);
+}
 
 bool CPrivateFolder::InPlace() const {
     if (m_Fd < 0) return false;
@@ -453,9 +708,26 @@ bool CPrivateFolder::StillMade(const std::string& name) const {
     return true;
 }
 
-int CPrivateFolder::RenameTo(const std::filesystem::path& name) {
+int CPrivateFolder::RenameTo(const std::filesystem::path& name, mode_t mode, const std::vector<std::string>& holds) {
     if (!InPlace()) return ESTALE;
-    if (const int err = RenameNoReplaceAt(ParentFd(), m_Name.native(), ParentFd(), name.native())) return err;
+    // Placed only holding what its run wrote: anything missing, or anything
+    // else in it, was done by somebody else meanwhile.
+    std::vector<std::string> names;
+    if (!ListWithoutMark(m_Fd, names)) return errno;
+    if (!OnlyPlainFiles(m_Fd, names) || !HoldsOnly(names, holds)) return ESTALE;
+    // The mark stays behind: a placed folder is the user's.
+    if (::unlinkat(m_Fd, kMarkName, 0) != 0 && errno != ENOENT) return errno;
+    const bool marked = m_Marked;
+    m_Marked = false;
+    struct stat was;
+    const bool known = ::fstat(m_Fd, &was) == 0;
+    ::fchmod(m_Fd, mode);
+    if (const int err = RenameNoReplaceAt(ParentFd(), m_Name.native(), ParentFd(), name.native())) {
+        // Still hidden, and still this run's: closed and marked again.
+        if (known) ::fchmod(m_Fd, was.st_mode & 07777);
+        if (marked) Mark();
+        return err;
+    }
     // Between the check and the rename somebody may have put something else
     // under the folder's name: then that went to |name|, not the folder.
     struct stat moved;

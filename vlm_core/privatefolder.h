@@ -10,10 +10,16 @@
 // descriptor alone, and the libraries that want a name get one that leads
 // through that descriptor.
 //
-// While a folder stands, a lock on its name in the folder it stands in tells
-// every run that it is alive: what a killed run left under such a name (its
-// own, named as this program names them, held by nobody) is taken away by
-// the next run that makes a private folder there.
+// Each folder holds the mark of the run that made it (the machine, its boot,
+// the process and when it started). What a killed run left is taken away by
+// the next run that makes a private folder there, and only that: a folder
+// named as this program names them, the user's own, closed (mode 0700),
+// holding its mark and nothing but plain files beside it, whose run has
+// ended on this machine. A folder without a mark (the user's, another
+// user's renamed, an earlier release's, or one whose mark could not be
+// written) or of another machine is never touched. While a folder stands, a
+// lock on its name in the folder it stands in tells the runs of this machine
+// that it is alive, as one more guard.
 #pragma once
 
 #include <sys/types.h>
@@ -36,8 +42,9 @@ public:
     // |folder| (a walk for a folder), exclusively; Error() is EEXIST when
     // something stands there already.
     CPrivateFolder(const CWalkedName& folder, const std::filesystem::path& name);
-    // Removes what is in the folder, through its descriptor, and the folder
-    // itself while it still stands under its name.
+    // Removes the files in the folder, one by one through its descriptor,
+    // and the folder itself while it still stands under its name (a folder
+    // put inside it that holds anything keeps both).
     ~CPrivateFolder();
     CPrivateFolder(const CPrivateFolder&) = delete;
     CPrivateFolder& operator=(const CPrivateFolder&) = delete;
@@ -85,9 +92,17 @@ public:
     // another file; true for names it did not make.
     bool StillMade(const std::string& name) const;
     // Renames the folder itself to |name| in the folder it was made in, unless
-    // something stands there; 0 or the errno (ESTALE when the folder no longer
-    // stands under its own name). Once renamed, the folder stays.
-    int RenameTo(const std::filesystem::path& name);
+    // something stands there, with the mode |mode| and without its mark. It
+    // is placed only holding the files |holds| (all of them, as named or with
+    // the extension a driver gives them) and their side files (names
+    // beginning with one's stem and a dot), plain files all.
+    // 0 or the errno: ESTALE when the folder no longer stands under its own
+    // name or holds anything else (then it stays hidden, closed and marked).
+    // Once renamed, the folder stays.
+    int RenameTo(const std::filesystem::path& name, mode_t mode, const std::vector<std::string>& holds);
+    // The names in the folder but its mark; false with errno when it cannot
+    // be listed.
+    bool List(std::vector<std::string>& names) const;
 
     // The folder private folders are made in, opened once for all of them.
     struct Parent;
@@ -95,6 +110,8 @@ public:
 private:
     // Makes |name| in the folder open as |parent|, shown as |folder|.
     void Open(int parent, const std::filesystem::path& folder, const std::string& name);
+    // Writes this run's mark into the folder; false when it could not.
+    bool Mark();
     void RemoveContents() const;
 
     std::shared_ptr<Parent> m_Parent;
@@ -115,14 +132,14 @@ private:
     };
     mutable std::vector<Made> m_Made;
     bool m_Kept = false;  // renamed to a real name: it stays
+    bool m_Marked = false;
 };
 
 // Takes away, in the folder open as |folder|, the private folders that runs
-// which ended without clearing up (killed, or the power gone) left: only the
-// user's own folders, named as this program names them, whose lock no live
-// run holds; through descriptors, never following a link. Done once a run for
-// each folder, by the first private folder made there; anything else is left
-// as it stands, and a disk that cannot lock is left alone.
+// which ended without clearing up (killed, or the power gone) left, as told
+// above: their files one by one by name, then the empty folder; through
+// descriptors, never following a link. Done once a run for each folder, by
+// the first private folder made there; anything else is left as it stands.
 void SweepLeftFolders(int folder);
 // A new run: every folder is swept again when the run first writes there.
 void NewSweepRound();

@@ -171,21 +171,23 @@ bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
 
 bool CResultsetMWA::PublishFolder() {
     if (m_WorkFolder.empty() || !m_Work) return false;
-    // Whole now: the folder gets the permissions any folder made here gets.
-    ::fchmod(m_Work->Fd(), 0777 & ~ProcessUmask());
     // It takes its name now, or once the run it belongs to is known to end
-    // well; until then it stays hidden, and goes with a halted run.
+    // well; until then it stays hidden, and goes with a halted run. Named, it
+    // gets the permissions any folder made here gets, and holds the rasters
+    // written and nothing else.
     std::shared_ptr<CPrivateFolder> work(std::move(m_Work));
     auto named = std::make_shared<std::wstring>(m_OutputFolder);
+    std::vector<std::string> rasters;
+    for (const auto& output : m_Outputs) rasters.push_back(ToPath(output->GetPath()).filename().native());
     auto place = [work, named, source = m_SourceName, first = m_FolderNumber, meant = m_OutputFolder,
-                  hidden = m_WorkFolder]() {
+                  hidden = m_WorkFolder, rasters, mode = 0777 & ~ProcessUmask()]() {
         if (!work->Reopen()) {
             LogAdd(lmtError, wfmt(L"Cannot rename folder %s to %s: %s", hidden, meant, work->MovedText()));
             return false;
         }
         for (int32_t n = first; n <= MAX_FOLDER_NUMBER; ++n) {
             const std::wstring candidate = FolderName(source, n);
-            const int error = work->RenameTo(ToPath(candidate).filename());
+            const int error = work->RenameTo(ToPath(candidate).filename(), mode, rasters);
             if (error == EEXIST || error == ENOTEMPTY) continue;
             if (error != 0) {
                 LogAdd(lmtError, wfmt(L"Cannot rename folder %s to %s: %s", hidden, candidate,
