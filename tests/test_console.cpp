@@ -241,6 +241,28 @@ TEST_F(ConsoleTest, GoodModelRunsSavesAndBacksUpEarlierResults) {
     EXPECT_EQ(vlmtest::ReadFileBytes(ResultFile(base, "patch")), first_patch);  // same model, same results
 }
 
+// Where statx is refused (ENOSYS from a kernel without it, EINVAL from the C
+// library's emulation there, EPERM from a container's filter), files are
+// looked at by the plain call: the example runs and writes the same results.
+TEST_F(ConsoleTest, WhereStatxIsRefusedTheExampleRunsAsElsewhere) {
+    const fs::path plain = m_Dir.path() / "plain";
+    const RunOutput expected = Run({"-m", U8(s_Files.model), "-o", U8(plain)});
+    ASSERT_EQ(expected.code, 0) << expected.Text();
+    for (const std::string why : {"ENOSYS", "EINVAL", "EPERM"}) {
+        const fs::path base = m_Dir.path() / why;
+        const fs::path met = m_Dir.path() / (why + ".met");
+        const RunOutput r = Run({"-m", U8(s_Files.model), "-o", U8(base)},
+                                "LD_PRELOAD=" + Quote(REFUSE_STATX_PATH) + " VLM_REFUSE_STATX=" + why +
+                                    " VLM_REFUSE_STATX_MARK=" + Quote(U8(met)));
+        EXPECT_TRUE(fs::exists(met)) << why << ": statx was never called\n" << r.Text();
+        EXPECT_EQ(r.code, 0) << why << "\n" << r.Text();
+        for (const char* level : {"patch", "class", "land", "adj"})
+            EXPECT_TRUE(vlmtest::ReadFileBytes(ResultFile(base, level)) ==
+                        vlmtest::ReadFileBytes(ResultFile(plain, level)))
+                << why << ": the " << level << " file differs";
+    }
+}
+
 TEST_F(ConsoleTest, LongAndShortOptionFormsAreAccepted) {
     const fs::path base = m_Dir.path() / "forms";
     const std::vector<std::vector<std::string>> forms = {

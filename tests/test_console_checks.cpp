@@ -339,6 +339,119 @@ TEST_F(ConsoleChecks, ValuesStoredAsAnotherTypeAreRefusedAtLoadAndNumbersRunAsSt
     }
 }
 
+// A GeoTIFF at |path| of |rows| x |cols| cells of |cell| m, classes 1 to 3 in stripes.
+void WriteStripes(const fs::path& path, int rows, int cols, double cell) {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(path).c_str(), cols, rows, 1, GDT_Int32, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {500000.0, cell, 0.0, 4000000.0, 0.0, -cell};
+    GDALSetGeoTransform(ds, gt);
+    std::vector<int32_t> cells(static_cast<size_t>(rows) * cols);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = 1 + static_cast<int32_t>(i % static_cast<size_t>(cols)) / 7 % 3;
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Int32,
+                           0, 0),
+              CE_None);
+    GDALClose(ds);
+}
+
+// The model's one layer row, for |map| as a batch line with x for its size reads it now.
+std::function<void(vlm::IModel_CAT&)> OnlyLayer(const fs::path& map) {
+    return [map](vlm::IModel_CAT& m) {
+        auto batch = m.get_InputBatch();
+        while (batch->get_IdxEnd() > batch->get_IdxBegin()) batch->Remove(batch->get_IdxBegin());
+        const std::wstring line = vlm::FromPath(map) + L", x, 999, x, x, 1, x, IDF_GeoTIFF";
+        auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+        ASSERT_TRUE(record) << U8(map);
+        batch->Add(record);
+    };
+}
+
+// A map written again under its name with other cells, or more rows, than its
+// layer row keeps would run at the row's size (60 m cells as 30 m ones give a
+// quarter of the area, with exit 0): the check refuses it, naming both sizes
+// and how to have the map read again, and nothing is written. The map as the
+// row describes it runs, also at a cell size no decimal text holds exactly.
+TEST_F(ConsoleChecks, AMapWrittenAgainWithAnotherSizeIsNotRunAtTheSizeItsRowKeeps) {
+    const fs::path map = m_Dir.path() / "rewritten.tif";
+    fs::copy_file(s_Files.raster, map);
+    const fs::path model = SaveVariant("rewritten", [&](vlm::IModel_CAT& m) {
+        auto layer = m.get_InputBatch()->get_Layer(m.get_InputBatch()->get_IdxBegin());
+        layer->set_NameExternal(vlm::FromPath(map));
+        layer->set_FilePath(vlm::FromPath(map));
+    });
+    const fs::path results = m_Dir.path() / "rewritten";
+    const auto result_files = [&results] {
+        int count = 0;
+        for (const auto& e : fs::directory_iterator(results)) count += e.path().filename().u8string().rfind("res.", 0) == 0;
+        return count;
+    };
+    {
+        const vlmtest::ProgramRun r = Run(model);
+        ASSERT_EQ(r.code, 0) << r.out;
+        const auto land = LandRows(results / "res.land");
+        ASSERT_EQ(land.size(), 1u) << r.out;
+        EXPECT_EQ(land[0].at("TA"), "324.0000");  // 60 x 60 cells of 900 m2, in hectares
+        for (const auto& e : fs::directory_iterator(results)) fs::remove(e.path());
+    }
+    const std::string row = "The row count, column count or cell size of the layer " + U8(map) + " (rows 60, columns 60, "
+                            "cell size 30) is not the map's own: the map states ";
+    const std::string advice = "; add the map to the model again (or name it in a batch file, with x for its size) "
+                               "so that its size is read from it.";
+    const struct Case {
+        const char* label;
+        std::function<void()> rewrite;
+        std::string said;
+    } cases[] = {
+        {"60 m cells, same rows and columns",
+         [&] {
+             GDALDatasetH ds = GDALOpen(U8(map).c_str(), GA_Update);
+             ASSERT_NE(ds, nullptr);
+             double gt[6] = {500000.0, 60.0, 0.0, 4000000.0, 0.0, -60.0};
+             GDALSetGeoTransform(ds, gt);
+             GDALClose(ds);
+         },
+         row + "60 rows, 60 columns and cells of 60" + advice},
+        // One row more would be read as the row's 60, the last one left out.
+        {"61 rows of 30 m",
+         [&] {
+             WriteStripes(m_Dir.path() / "taller.tif", 61, 60, 30.0);
+             fs::rename(m_Dir.path() / "taller.tif", map);
+         },
+         row + "61 rows, 60 columns and cells of 30" + advice},
+    };
+    for (const Case& c : cases) {
+        for (const auto& e : fs::directory_iterator(results)) fs::remove(e.path());
+        fs::remove(map);
+        fs::copy_file(s_Files.raster, map);
+        c.rewrite();
+        const vlmtest::ProgramRun r = Run(model);
+        EXPECT_EQ(r.code, 5) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count(c.said), 1) << c.label << "\n" << r.out;
+        EXPECT_TRUE(r.HasLine("Model cannot run in current configuration.")) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.Count("Analyzing file:"), 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(result_files(), 0) << c.label << "\n" << r.out;
+    }
+
+    // Cells of 10/3 m, kept by the model file as it stands and as texts of 17
+    // and 15 digits: the same size, which runs.
+    const fs::path thirds = m_Dir.path() / "thirds.tif";
+    WriteStripes(thirds, 12, 12, 10.0 / 3.0);
+    for (const char* stored : {"", "'3.3333333333333335'", "'3.33333333333333'"}) {
+        const fs::path saved = SaveVariant("thirds", OnlyLayer(thirds));
+        if (*stored != '\0') {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(U8(saved).c_str(), &db), SQLITE_OK);
+            const std::string sql = std::string("UPDATE vlm_landscape_layers SET cell_size = ") + stored + ";";
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            EXPECT_GT(sqlite3_changes(db), 0) << sql;
+            sqlite3_close(db);
+        }
+        const vlmtest::ProgramRun r = Run(saved);
+        EXPECT_EQ(r.code, 0) << stored << "\n" << r.out;
+        EXPECT_TRUE(r.Has("Run completed")) << stored << "\n" << r.out;
+    }
+}
+
 // The value dialogs take what the check takes: the one table of limits.
 TEST(NumericEntryLimits, TheDialogsRefuseWhatTheCheckRefuses) {
     const struct Case {

@@ -4,6 +4,7 @@
 // Escape in the About box and during a run, Save As without extension, the
 // closing line of a failed run, the help window, and no clipped text.
 
+#include <gdal.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -518,6 +519,59 @@ TEST(GuiFaults, ALayerTheRunWouldFailIsRefusedBeforeTheRunAndChangesNothing)
     EXPECT_FALSE(log.Contains("Run completed in")) << log;
     // Reading the layer and its tables is no edit of the model.
     EXPECT_FALSE(doc->IsModified());
+    CloseAll();
+}
+
+// A map written again under its name with 60 m cells, where its layer row
+// keeps the 30 m it was added with: the check refuses it before the run,
+// naming both sizes, as the console program's does.
+TEST(GuiFaults, AMapWrittenAgainWithOtherCellsIsRefusedBeforeTheRun)
+{
+    vlmtest::TempDir dir;
+    CVLM_DocCategorical* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    PrepareRunModel(doc->GetModel(), dir, 0, 0);
+    const std::string map = (dir.path() / "land.tif").u8string();
+    const auto write_cells = [&map](double cell) {
+        GDALAllRegister();
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), map.c_str(), 20, 20, 1, GDT_Int32, nullptr);
+        ASSERT_NE(ds, nullptr);
+        double gt[6] = {500000.0, cell, 0.0, 4000000.0, 0.0, -cell};
+        GDALSetGeoTransform(ds, gt);
+        std::vector<int32_t> cells(400);
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = 1 + static_cast<int32_t>(i % 20) / 5;
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 20, 20, cells.data(), 20, 20, GDT_Int32, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+    };
+    write_cells(30.0);
+    const std::wstring line = vlm::FromUtf8(map) + L", x, 999, x, x, 1, x, IDF_GeoTIFF";
+    auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+    ASSERT_TRUE(record);
+    doc->GetModel()->get_InputBatch()->Add(record);
+    write_cells(60.0);
+    doc->UpdateAllViews();
+    doc->Modify(false);
+    bool run_dialog_shown = false;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+        if (!run)
+            return wxID_OK;
+        run_dialog_shown = true;
+        run->CallAfter([run]() { Click(run->m_ProceedButton); });
+        return wxID_NONE;
+    });
+    doc->RunAnalysis();
+    WaitForResults(doc);
+    const wxString log = ActivityLog(doc);
+    EXPECT_TRUE(answer.SawMessage("Model cannot run in its current state, please review log messages for details."));
+    EXPECT_TRUE(log.Contains(wxString::FromUTF8("The row count, column count or cell size of the layer " + map +
+                                                " (rows 20, columns 20, cell size 30) is not the map's own: the map "
+                                                "states 20 rows, 20 columns and cells of 60")))
+        << log;
+    EXPECT_FALSE(run_dialog_shown);
+    EXPECT_FALSE(log.Contains("Run completed in")) << log;
     CloseAll();
 }
 

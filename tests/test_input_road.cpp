@@ -786,7 +786,10 @@ TEST_F(InputRoadTest, AHeaderChangedDuringTheCheckGivesOneViewOrARefusal) {
             vlmtest::WriteFileBytes(in / "g.hdr", header);
         }
         const vlmtest::ProgramRun& ran = run.Finish();
-        if (ran.code == 5 && ran.Has("changed")) {
+        // A header changed after the batch line read the size is refused by
+        // the check's own look at the size the map states now.
+        if (ran.code == 5 && (ran.Has("changed") || ran.Has("is not the map's own: the map states 40 rows, 50 "
+                                                            "columns and cells of 60"))) {
             ++refused;
         } else {
             ASSERT_EQ(ran.code, 0) << ran.out;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace vlm {
@@ -50,14 +51,31 @@ int WriteAllAt(int fd, const void* data, size_t size, off_t offset) {
 
 namespace {
 
+// Set once statx has been refused as absent: every later call goes straight
+// to the plain one, which answers alike for the rest of the process.
+std::atomic<bool> g_StatxAbsent{false};
+
+// The answers that say statx is not there, as against a fault of the file:
+// ENOSYS from a kernel without it, EINVAL from the C library's emulation on
+// such a kernel (it takes no AT_STATX_FORCE_SYNC), EPERM from a container's
+// system-call filter. The flags and mask below are valid on every kernel that
+// has statx, so its own EINVAL never stands for them.
+bool StatxIsAbsent(int why) { return why == ENOSYS || why == EINVAL || why == EPERM; }
+
+int PlainStat(int fd, const char* leaf, int flags, struct stat& st) {
+    return *leaf == '\0' ? ::fstat(fd, &st) : ::fstatat(fd, leaf, &st, flags);
+}
+
 // statx with AT_STATX_FORCE_SYNC asks a FUSE or network disk for the
 // attributes instead of taking the kernel's cached copy (a local disk answers
-// as fstat does); a kernel or sandbox without statx falls back to the plain call.
+// as fstat does); where statx is absent or refused, the plain call answers.
 int StatxFresh(int fd, const char* leaf, int flags, struct stat& st) {
+    if (g_StatxAbsent.load(std::memory_order_relaxed)) return PlainStat(fd, leaf, flags, st);
     struct statx sx {};
     if (::statx(fd, leaf, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) != 0) {
-        if (errno != ENOSYS) return -1;
-        return *leaf == '\0' ? ::fstat(fd, &st) : ::fstatat(fd, leaf, &st, flags);
+        if (!StatxIsAbsent(errno)) return -1;
+        g_StatxAbsent.store(true, std::memory_order_relaxed);
+        return PlainStat(fd, leaf, flags, st);
     }
     st = {};
     st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);

@@ -66,7 +66,9 @@ bool ListFolder(int fd, std::vector<std::string>& names);
 // open as |fd| (never followed), as the disk holds it now: a disk that keeps
 // attributes in a cache (FUSE, a network disk) may still show the size and
 // times from before the last write, and what identifies a file is compared
-// between a check and a run. 0, or -1 with errno, as fstat and fstatat.
+// between a check and a run. Where the system refuses the call that asks for
+// them fresh, the plain call answers for the rest of the process, with the
+// same fields. 0, or -1 with errno, as fstat and fstatat.
 int FreshStat(int fd, struct stat& st);
 int FreshStatAt(int folder, const std::string& leaf, struct stat& st);
 

@@ -1,5 +1,6 @@
 // The two checks that decide whether a model can run: the consistency check
 // before a run and the run requirements of each loaded layer.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <set>
 
 #include "census.h"
+#include "decimaltext.h"
 #include "engine.h"
 #include "engine_base.h"
 #include "engine_nstd.h"
@@ -103,10 +105,56 @@ std::wstring NoDataRefusal(const ILayer_INFO<int32_t>& layer) {
                 CensusAbs(nodata), path);
 }
 
+// Whether the cell size a layer's row keeps is the one its map states: the
+// model file keeps the map's own number, so only a size that came through a
+// decimal text of ten digits or more may differ, in its last digits.
+bool SameCellSize(double kept, double stated) {
+    return std::fabs(kept - stated) <= 1e-9 * std::max(std::fabs(kept), std::fabs(stated));
+}
+
+// Why the size a layer's row keeps for its map (rows, columns and, where the
+// map states one, cell size) is not the size the map states now, as when the
+// map was written again under its name after it was added: the run reads the
+// map's cells at the row's size, and the areas would be those of other cells.
+// Said as the refusal of a row without a size is, with the same way to have
+// the size read again; empty when they agree or the file cannot be read
+// (what keeps it from being read is said by the other questions).
+std::wstring StoredSizeRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver) {
+    if (!driver.FileHasRowCount() || !driver.FileHasColumnCount() || !driver.FileHasCellSize()) return std::wstring();
+    // The map read as a layer added now reads it, its words kept from the log.
+    vlm_io::spLayerInfoINT32 stated = driver.NewLayerInfoINT32();
+    if (!stated) return std::wstring();
+    stated->set_NameExternal(layer.get_NameExternal());
+    stated->set_FilePath(layer.get_FilePath());
+    stated->set_Band(layer.get_Band());
+    stated->set_RowCount(0);
+    stated->set_ColCount(0);
+    stated->set_CellSize(0.0);
+    {
+        LogLines unheard;
+        const CLogCapture capture(unheard);
+        driver.CompleteLayerInfo(stated);
+    }
+    if (stated->get_RowCount() <= 0 || stated->get_ColCount() <= 0) return std::wstring();
+    // A map without a geotransform states no cell size: the row's is its only one.
+    const bool states_cells = stated->get_CellSize() > 0.0;
+    if (stated->get_RowCount() == layer.get_RowCount() && stated->get_ColCount() == layer.get_ColCount() &&
+        (!states_cells || SameCellSize(layer.get_CellSize(), stated->get_CellSize())))
+        return std::wstring();
+    const auto number = [](double value) { return ExactDecimalText(value, 0); };
+    const std::wstring cells =
+        states_cells ? wfmt(L" and cells of %s", number(stated->get_CellSize())) : std::wstring();
+    return wfmt(L"The row count, column count or cell size of the layer %s (rows %d, columns %d, cell size %s) is "
+                L"not the map's own: the map states %d rows, %d columns%s; add the map to the model again (or name "
+                L"it in a batch file, with x for its size) so that its size is read from it.",
+                EscapeControls(layer.get_NameExternal()), layer.get_RowCount(), layer.get_ColCount(),
+                number(layer.get_CellSize()), stated->get_RowCount(), stated->get_ColCount(), cells);
+}
+
 // Why the run would refuse the layer's file before it reads a cell, in the
 // words the run would use, naming the file; empty when nothing is against it.
 // Only the first reason is given: the later ones follow from it.
-std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer, const vlm_io::IIODrv& driver,
+std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer, vlm_io::IIODrv& driver,
                               const std::vector<vlm_io::spIODrv>& candidates) {
     const std::wstring& path = layer->get_NameExternal();
     const bool library_type = !vlm_io::GDALFormatOf(driver).empty();
@@ -139,6 +187,8 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
     if (library_type) {
         const std::wstring cell_size = vlm_io::CellSizeRefusalText(driver, *layer);
         if (!cell_size.empty()) return cell_size;
+        const std::wstring stored_size = StoredSizeRefusal(*layer, driver);
+        if (!stored_size.empty()) return stored_size;
         // A model row's no-data value other than the band's own would drop a
         // class, or read the band's no-data as one: refused as a batch line's is.
         if (const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, *layer)) {
