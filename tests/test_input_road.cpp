@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <gdal.h>
+#include <gdal_utils.h>
 
 #include "console/console_log.h"
 #include "example_model.h"
@@ -424,6 +425,23 @@ void WriteSpilled(const fs::path& img) {
     ASSERT_TRUE(fs::is_regular_file(spill.replace_extension(".ige"))) << spill;
 }
 
+// A PCRaster copy of |tif| in a UTM zone, its coordinate system in the
+// "<map>.aux.xml" GDAL writes beside it.
+void WritePCRasterCopy(const fs::path& tif, const fs::path& map) {
+    const char* const argv[] = {"-of", "PCRaster", "-mo", "PCRASTER_VALUESCALE=VS_NOMINAL", "-a_srs", "EPSG:32633",
+                                nullptr};
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(const_cast<char**>(argv), nullptr);
+    ASSERT_NE(options, nullptr);
+    GDALDatasetH src = GDALOpen(tif.c_str(), GA_ReadOnly);
+    ASSERT_NE(src, nullptr);
+    GDALDatasetH out = GDALTranslate(map.c_str(), src, options, nullptr);
+    GDALTranslateOptionsFree(options);
+    GDALClose(src);
+    ASSERT_NE(out, nullptr);
+    GDALClose(out);
+    ASSERT_TRUE(fs::exists(map.string() + ".aux.xml"));
+}
+
 // Gives |path| to the other user, as if he had made it.
 void GiveAway(const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path; }
 
@@ -439,6 +457,7 @@ TEST_F(InputRoadTest, AnotherUsersSideFileRefusesTheMapBeforeTheRun) {
     WriteGrid(sticky / "land.tif", 40, 50);
     WriteBil(sticky / "g.bil", sticky / "g.hdr");
     WriteSpilled(sticky / "e.img");
+    WritePCRasterCopy(sticky / "land.tif", sticky / "p.map");
     const fs::path model = SaveModel({sticky / "land.tif"}, m_Dir / "base" / "base.vds");
     struct Case {
         const char* what;
@@ -455,6 +474,7 @@ TEST_F(InputRoadTest, AnotherUsersSideFileRefusesTheMapBeforeTheRun) {
          false},
         {"EHdr header", "g.bil, x, 999, x, x, 1, x, IDF_EHDR", "g.hdr", nullptr, true},
         {"Imagine spill file", "e.img, x, 999, x, x, 1, x, IDF_EIMG", "e.ige", nullptr, true},
+        {"PCRaster coordinate system", "p.map, x, 999, x, x, 1, x, IDF_PCRaster", "p.map.aux.xml", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
