@@ -91,6 +91,11 @@ std::string Lower(std::string name) {
     return name;
 }
 
+std::string Upper(std::string name) {
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return name;
+}
+
 // When the folder last changed (its entries: the later of its modification
 // and change times, in nanoseconds), read fresh from the disk, never from an
 // attribute cache a network disk may keep stale; -1 when it cannot be read.
@@ -150,15 +155,21 @@ std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan)
     return loan.names = names;
 }
 
-// The entry of the folder named |leaf| in any letter case, as GDAL finds a
-// raw grid's header in a folder it lists; the name itself first, the
-// listing only where it misses. Empty when no entry has the name.
+// The entry of the folder named |leaf| in any letter case that GDAL takes
+// for a raw grid's header: the first of the listing, or where the folder
+// cannot be listed the first of the names GDAL then tries (as given, in
+// capitals, in small letters). Empty when no entry has the name.
 std::string EntryInAnyCase(Loans& loans, int folder, Loan& loan, const std::string& leaf) {
-    struct stat st {};
-    if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return leaf;
     const std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan);
-    const auto found = names->by_lower.find(Lower(leaf));
-    return found == names->by_lower.end() ? std::string() : found->second.front();
+    if (names->listed) {
+        const auto found = names->by_lower.find(Lower(leaf));
+        return found == names->by_lower.end() ? std::string() : found->second.front();
+    }
+    for (const std::string& tried : {leaf, Upper(leaf), Lower(leaf)}) {
+        struct stat st {};
+        if (::fstatat(folder, tried.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return tried;
+    }
+    return std::string();
 }
 
 // What GDAL is shown of the folder lent for the map |loan|: the entries
