@@ -13,11 +13,14 @@
 #include <vector>
 
 #include <cpl_conv.h>
+#include <cpl_minixml.h>
 #include <cpl_string.h>
 #include <gdal.h>
 #include <gdal_frmts.h>
+#include <gdal_pam.h>
 #include <gdal_priv.h>
 #include <gdal_vrt.h>
+#include <ogr_spatialref.h>
 #include <ogr_srs_api.h>
 
 #include "iodrv_savethread.h"
@@ -134,6 +137,33 @@ void ReachCellFiles(GDALDatasetH ds) {
         CPLErrorReset();
 }
 
+// The PCRaster library opens a map by a name of the system, beside which
+// GDAL finds no side file; its format holds no coordinate system, which GDAL
+// keeps in the map's ".aux.xml" and reads from there. That file is read
+// here as GDAL's open reads it (by its exact name, the first element's "SRS",
+// nothing it names opened), through the folder, so that it is judged and
+// held to the check as every side file is. The dataset is given the
+// coordinate system for this opening only: nothing is ever written back.
+void TakePCRasterCoordinateSystem(const OpenDataset& opened) {
+    const std::string& name = opened.file->Name();
+    std::string text;
+    if (!opened.file->ReadBeside(name.substr(name.rfind('/') + 1) + ".aux.xml", vlm::kMaxTextFileBytes, text))
+        return;
+    const QuietGDALErrors quiet;
+    CPLXMLNode* root = CPLParseXMLString(text.c_str());
+    const char* definition = root ? CPLGetXMLValue(root, "SRS", "") : "";
+    OGRSpatialReference srs;
+    if (*definition &&
+        srs.SetFromUserInput(definition, OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) == OGRERR_NONE) {
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        GDALDataset* ds = GDALDataset::FromHandle(opened.get());
+        ds->SetSpatialRef(&srs);
+        if (auto* pam = dynamic_cast<GDALPamDataset*>(ds)) pam->SetPamFlags(pam->GetPamFlags() & ~GPF_DIRTY);
+    }
+    if (root) CPLDestroyXMLNode(root);
+    CPLErrorReset();
+}
+
 // Opens the file with the one GDAL format driver named, never with whichever
 // driver recognises the bytes: a virtual-raster text would otherwise make
 // GDAL read any file it names, or send requests to the addresses it holds.
@@ -155,12 +185,15 @@ OpenDataset OpenWithDrivers(const std::wstring& path, const char* const* allowed
                                    GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed, nullptr,
                                    nullptr));
     // The PCRaster library opens its files itself, by a name of the system:
-    // it is given the very file opened, which has no side files.
+    // it is given the very file opened, and the coordinate system GDAL reads
+    // beside it.
     const char* const native[] = {"PCRaster", nullptr};
-    if (!opened.handle && pcraster)
+    if (!opened.handle && pcraster) {
         opened.handle.reset(GDALOpenEx(opened.file->NativeName().c_str(),
                                        GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, native, nullptr,
                                        nullptr));
+        if (opened.handle) TakePCRasterCoordinateSystem(opened);
+    }
     if (!opened.handle) {
         opened.refusal = opened.file->SideRefused();
         return opened;

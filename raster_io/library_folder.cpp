@@ -15,9 +15,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
+#include <cpl_string.h>
 #include <cpl_vsi.h>
 
 #include "vlm_core/fdchores.h"
@@ -35,10 +35,12 @@ namespace {
 // reached through it: no folder below, no name out of it.
 const char kPrefix[] = "/vsivlmwalked/";
 
-// A folder's entries by their name in small letters, the first in the
-// listing's order for each, as GDAL matches a name to a listing.
+// A folder's entries by their name in small letters, in the listing's order
+// for each (GDAL takes the first of a listing that matches a name), sorted
+// so that the entries named after a map are found without a walk of them all.
 struct FolderNames {
-    std::unordered_map<std::string, std::string> by_lower;
+    std::map<std::string, std::vector<std::string>> by_lower;
+    bool listed = false;   // false when the folder could not be listed
     int64_t changed = -1;  // the folder's last change when listed (see LastChange)
 };
 
@@ -47,8 +49,7 @@ struct Loan {
     std::string leaf;
     int file = -1;
     std::filesystem::path shown;
-    std::shared_ptr<const FolderNames> names;  // taken when a name first missed
-    bool unkept = false;                       // no listing was kept when first asked
+    std::shared_ptr<const FolderNames> names;  // taken when first needed
     std::map<std::string, vlm::FileStamp> sides;
     std::wstring refused;
 };
@@ -95,22 +96,6 @@ std::string Upper(std::string name) {
     return name;
 }
 
-// The names GDAL's own open tries for a side file where it has no listing:
-// as given, with the extension in small and in capital letters, and the
-// whole name in capital and in small letters.
-std::vector<std::string> NamesTried(const std::string& leaf) {
-    std::vector<std::string> tried{leaf};
-    const size_t dot = leaf.rfind('.');
-    if (dot != std::string::npos && dot + 1 < leaf.size()) {
-        const std::string stem = leaf.substr(0, dot + 1);
-        tried.push_back(stem + Lower(leaf.substr(dot + 1)));
-        tried.push_back(stem + Upper(leaf.substr(dot + 1)));
-    }
-    tried.push_back(Upper(leaf));
-    tried.push_back(Lower(leaf));
-    return tried;
-}
-
 // When the folder last changed (its entries: the later of its modification
 // and change times, in nanoseconds), read fresh from the disk, never from an
 // attribute cache a network disk may keep stale; -1 when it cannot be read.
@@ -137,10 +122,9 @@ const int64_t kSettledNs = 2000000000;
 
 // The names in the folder of |loan|, listed once for the loan, once for the
 // check or run under way, and between them once for as long as a folder
-// that had settled when it was listed does not change; nothing when it
-// cannot be listed, or when no listing is at hand and |may_list| is false.
-std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan, bool may_list) {
-    if (loan.names || (loan.unkept && !may_list)) return loan.names;
+// that had settled when it was listed does not change.
+std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan) {
+    if (loan.names) return loan.names;
     const uint64_t serial = vlm::InputScopeSerial();
     if (serial != loans.serial) {
         loans.listings.clear();
@@ -155,16 +139,12 @@ std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan,
         const auto listed = loans.settled.find(key);
         if (listed != loans.settled.end() && listed->second->changed == changed) return loan.names = listed->second;
     }
-    if (!may_list) {
-        loan.unkept = true;  // asked once: the names tried come first from now on
-        return nullptr;
-    }
     auto names = std::make_shared<FolderNames>();
     names->changed = changed;
     const int64_t listed_at = Now();
     std::vector<std::string> listing;
-    if (vlm::ListFolder(folder, listing))
-        for (const std::string& entry : listing) names->by_lower.emplace(Lower(entry), entry);
+    names->listed = vlm::ListFolder(folder, listing);
+    for (const std::string& entry : listing) names->by_lower[Lower(entry)].push_back(entry);
     if (changed >= 0 && serial != 0) {
         loans.listings[key] = names;
     } else if (changed >= 0 && listed_at - changed > kSettledNs) {
@@ -175,29 +155,47 @@ std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan,
     return loan.names = names;
 }
 
-// The entry of the folder GDAL is given for |leaf|, as GDAL finds a side
-// file in a folder it lists: in any letter case. The names GDAL itself
-// tries are looked for first; the listing only where they all miss. Empty
-// when no entry has the name.
-std::string Entry(Loans& loans, int folder, Loan& loan, const std::string& leaf) {
-    struct stat st {};
-    if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return leaf;
-    // A listing at hand answers at once; else the names GDAL tries.
-    std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan, false);
-    if (names) {
+// The entry of the folder named |leaf| in any letter case that GDAL takes
+// for a raw grid's header: the first of the listing, or where the folder
+// cannot be listed the first of the names GDAL then tries (as given, in
+// capitals, in small letters). Empty when no entry has the name.
+std::string EntryInAnyCase(Loans& loans, int folder, Loan& loan, const std::string& leaf) {
+    const std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan);
+    if (names->listed) {
         const auto found = names->by_lower.find(Lower(leaf));
-        return found == names->by_lower.end() ? std::string() : found->second;
+        return found == names->by_lower.end() ? std::string() : found->second.front();
     }
-    const std::vector<std::string> tried = NamesTried(leaf);
-    for (size_t i = 1; i < tried.size(); ++i) {
-        if (std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(i), tried[i]) !=
-            tried.begin() + static_cast<std::ptrdiff_t>(i))
-            continue;
-        if (::fstatat(folder, tried[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return tried[i];
+    for (const std::string& tried : {leaf, Upper(leaf), Lower(leaf)}) {
+        struct stat st {};
+        if (::fstatat(folder, tried.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return tried;
     }
-    names = NamesOf(loans, folder, loan, true);
-    const auto found = names->by_lower.find(Lower(leaf));
-    return found == names->by_lower.end() ? std::string() : found->second;
+    return std::string();
+}
+
+// What GDAL is shown of the folder lent for the map |loan|: the entries
+// whose names, in any letter case, are the map's name without its extension
+// or begin with it and a dot, as every side file GDAL looks for is named (a
+// header, a world file, overviews, a mask, its metadata). Given them, GDAL
+// matches a side file as it does in a folder it lists itself, whatever the
+// folder holds besides: in any letter case where its open does so (a header,
+// a world file, overviews, a mask), by its exact name where it does so (a
+// PAM ".aux.xml", an ".aux"); the name it then opens is taken as it stands.
+// Null when the folder cannot be listed: GDAL then tries its few names one
+// by one, as it does in such a folder.
+char** SiblingsOf(Loans& loans, int folder, Loan& loan) {
+    const std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan);
+    if (!names->listed) return nullptr;
+    const size_t dot = loan.leaf.rfind('.');
+    const std::string stem = Lower(dot == std::string::npos ? loan.leaf : loan.leaf.substr(0, dot));
+    CPLStringList siblings;
+    for (auto it = names->by_lower.lower_bound(stem); it != names->by_lower.end(); ++it) {
+        if (it->first.compare(0, stem.size(), stem) != 0) break;
+        if (it->first.size() > stem.size() && it->first[stem.size()] != '.') continue;
+        for (const std::string& entry : it->second) siblings.AddString(entry.c_str());
+    }
+    // A list of nothing would be taken for no list.
+    if (siblings.empty()) siblings.AddString(loan.leaf.c_str());
+    return siblings.StealList();
 }
 
 // A descriptor for the name: a copy of the checked file's own for the map's
@@ -219,12 +217,9 @@ int OpenThrough(const char* name) {
     }
     Loan& loan = found->second;
     if (loan.leaf == leaf) return ::fcntl(loan.file, F_DUPFD_CLOEXEC, 0);
-    const std::string entry = Entry(loans, folder, loan, leaf);
-    if (entry.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (entry == loan.leaf) return ::fcntl(loan.file, F_DUPFD_CLOEXEC, 0);
+    // A side file is opened by the name GDAL asks for, as it stands: GDAL
+    // itself picks the entry of the listing it matches (see SiblingsOf).
+    const std::string& entry = leaf;
     struct stat st {};
     std::wstring why;
     const int fd = CLibraryFolder::OpenBeside(folder, entry, loan.shown, st, why);
@@ -271,6 +266,17 @@ struct Handle {
     vsi_l_offset at = 0;
     bool eof = false;
 };
+
+// GDAL lists the folder of a map to find its side files (see SiblingsOf).
+char** ReadDir(void*, const char* name, int) {
+    int folder = -1;
+    std::string leaf;
+    if (!Split(name, folder, leaf) || !leaf.empty()) return nullptr;
+    Loans& loans = Loaned();
+    std::lock_guard<std::mutex> hold(loans.lock);
+    const auto found = loans.lent.find(folder);
+    return found == loans.lent.end() ? nullptr : SiblingsOf(loans, folder, found->second);
+}
 
 int Stat(void*, const char* name, VSIStatBufL* buf, int) {
     int folder = -1;
@@ -350,13 +356,12 @@ void Install() {
         callbacks->read = Read;
         callbacks->eof = Eof;
         callbacks->close = Close;
+        callbacks->read_dir = ReadDir;
         VSIInstallPluginHandler(kPrefix, callbacks);
         VSIFreeFilesystemPluginCallbacksStruct(callbacks);
-        // GDAL would list the folder at every opening, and past 1 000
-        // entries find a side file only by the few names it tries: here it
-        // is given no listing, and each name it asks for is matched in any
-        // letter case (see Entry), as its open in a small folder matches.
-        VSISetPathSpecificOption(kPrefix, "GDAL_DISABLE_READDIR_ON_OPEN", "YES");
+        // GDAL's open lists the folder, which shows it only the entries named
+        // after the map (see SiblingsOf), however many the folder holds.
+        VSISetPathSpecificOption(kPrefix, "GDAL_DISABLE_READDIR_ON_OPEN", "NO");
     });
 }
 
@@ -455,7 +460,7 @@ std::string CLibraryFolder::EntryFor(const std::string& leaf) const {
     Loans& loans = Loaned();
     std::lock_guard<std::mutex> hold(loans.lock);
     const auto found = loans.lent.find(m_Folder);
-    return found == loans.lent.end() ? std::string() : Entry(loans, m_Folder, found->second, leaf);
+    return found == loans.lent.end() ? std::string() : EntryInAnyCase(loans, m_Folder, found->second, leaf);
 }
 
 bool CLibraryFolder::ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes) const {

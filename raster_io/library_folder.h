@@ -42,8 +42,8 @@ public:
     // Why the first side file GDAL was refused was not read, as a clause
     // naming it; empty when none was.
     std::wstring SideRefused() const;
-    // The entry GDAL is given for the side file |leaf|: the one of that name
-    // in any letter case, as GDAL finds side files; empty when none is.
+    // The entry of the name |leaf| in any letter case, as GDAL finds a raw
+    // grid's header in a folder it lists; empty when none is.
     std::string EntryFor(const std::string& leaf) const;
     // The whole side file |leaf| (at most |max_bytes|), read as GDAL reads
     // one, and noted as read; false when it cannot be read.

@@ -67,7 +67,7 @@ public:
     // as a clause; empty when nothing stands there or it can be read.
     std::wstring BesideProblem(const std::string& leaf) const;
     // The entries beside the file whose names are |names| in any letter
-    // case, as GDAL finds side files, in the order of |names|.
+    // case, as GDAL finds a raw grid's header, in the order of |names|.
     std::vector<std::string> BesideNamed(const std::vector<std::string>& names) const;
     // The whole side file |leaf| that GDAL read (at most |max_bytes|), read
     // again through the folder; false when it cannot be.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <gdal.h>
+#include <gdal_utils.h>
 #include <ogr_srs_api.h>
 
 #include "console/console_log.h"
@@ -192,6 +193,76 @@ TEST_F(ConsoleReadersTest, MapsNotInMetresAreRefusedOnceBeforeTheRun) {
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_TRUE(r.Has("Units not specified, meters assumed.")) << r.out;
         EXPECT_FALSE(r.Has("non-meter")) << r.out;
+    }
+}
+
+// A PCRaster copy of |tif| declaring |srs|, as GDAL writes one: the format
+// holds no coordinate system, which GDAL keeps in "<map>.aux.xml" beside it.
+void WritePCRasterCopy(const fs::path& tif, const fs::path& map, const char* srs) {
+    const char* const argv[] = {"-of", "PCRaster", "-ot", "Int32", "-mo", "PCRASTER_VALUESCALE=VS_NOMINAL",
+                                "-a_srs", srs, nullptr};
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(const_cast<char**>(argv), nullptr);
+    ASSERT_NE(options, nullptr);
+    GDALDatasetH src = GDALOpen(U8(tif).c_str(), GA_ReadOnly);
+    ASSERT_NE(src, nullptr);
+    GDALDatasetH out = GDALTranslate(U8(map).c_str(), src, options, nullptr);
+    GDALTranslateOptionsFree(options);
+    GDALClose(src);
+    ASSERT_NE(out, nullptr);
+    GDALClose(out);
+    ASSERT_TRUE(fs::exists(fs::path(U8(map) + ".aux.xml")));
+}
+
+// A PCRaster map is read with the coordinate system GDAL reads for it: its
+// copies in US survey feet and in degrees are refused as their GeoTIFFs are,
+// with the same advice, and its copy in metres gives the results of its
+// GeoTIFF (6 x 5 cells of 30 m: 2.70 ha), without "Units not specified".
+TEST_F(ConsoleReadersTest, APCRasterMapIsReadWithItsCoordinateSystem) {
+    struct Case {
+        const char* name;
+        const char* srs;
+        double cell_size;
+        const char* unit;  // of the refusal; none for metres
+    };
+    const Case cases[] = {{"pcr_feet", "EPSG:2227", 100.0, "US survey feet"},
+                          {"pcr_degrees", "EPSG:4326", 0.02, "degrees"},
+                          {"pcr_metres", "EPSG:32633", 30.0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path tif = m_Dir.path() / (std::string(c.name) + ".tif");
+        const fs::path map = m_Dir.path() / (std::string(c.name) + ".map");
+        WriteMap(tif, GDT_Int32, {}, 0.0, std::nullopt, c.cell_size, c.srs);
+        WritePCRasterCopy(tif, map, c.srs);
+        const RunOutput own = RunLine(std::string(c.name) + "_tif", U8(tif) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+        const RunOutput copy = RunLine(c.name, U8(map) + ", x, 999, x, x, 1, x, IDF_PCRaster");
+        EXPECT_FALSE(copy.Has("Units not specified")) << copy.out;
+        if (c.unit) {
+            for (const RunOutput* r : {&own, &copy}) {
+                EXPECT_EQ(r->code, 5) << r->out;
+                EXPECT_EQ(r->Count("The map is not in metres: its coordinate system is in " + std::string(c.unit) +
+                                   "."),
+                          1u)
+                    << r->out;
+                EXPECT_TRUE(r->Has("gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift")) << r->out;
+            }
+            EXPECT_FALSE(fs::exists(m_Dir.path() / ("res_" + std::string(c.name)) / "out.land"));
+            continue;
+        }
+        ASSERT_EQ(own.code, 0) << own.out;
+        ASSERT_EQ(copy.code, 0) << copy.out;
+        // The same results, the map's name aside.
+        std::map<std::string, std::string> own_files = FilesIn(m_Dir.path() / ("res_" + std::string(c.name) + "_tif"));
+        std::map<std::string, std::string> copy_files = FilesIn(m_Dir.path() / ("res_" + std::string(c.name)));
+        const auto unnamed = [](std::string text, const fs::path& named) {
+            for (size_t at = text.find(U8(named)); at != std::string::npos; at = text.find(U8(named), at))
+                text.replace(at, U8(named).size(), "<map>");
+            return text;
+        };
+        ASSERT_TRUE(own_files.count("out.land")) << own.out;
+        EXPECT_NE(own_files["out.land"].find(" 2.7000"), std::string::npos) << own_files["out.land"];
+        for (auto& file : own_files) file.second = unnamed(file.second, tif);
+        for (auto& file : copy_files) file.second = unnamed(file.second, map);
+        EXPECT_EQ(copy_files, own_files);
     }
 }
 

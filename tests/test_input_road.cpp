@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <gdal.h>
+#include <gdal_utils.h>
 
 #include "console/console_log.h"
 #include "example_model.h"
@@ -59,15 +60,16 @@ void Folder(const fs::path& at, fs::perms mode) {
     fs::permissions(at, mode);
 }
 
-// A GeoTIFF of |rows| x |cols| cells of classes 1 to 3 in stripes.
-void WriteGrid(const fs::path& path, int rows, int cols) {
+// A GeoTIFF of |rows| x |cols| cells of classes 1 to 3 in stripes, of 30 m
+// (or stating no cells at all).
+void WriteGrid(const fs::path& path, int rows, int cols, bool georeferenced = true) {
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     ASSERT_NE(driver, nullptr);
     GDALDatasetH ds = GDALCreate(driver, path.c_str(), cols, rows, 1, GDT_Int32, nullptr);
     ASSERT_NE(ds, nullptr);
     double gt[6] = {500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0};
-    GDALSetGeoTransform(ds, gt);
+    if (georeferenced) GDALSetGeoTransform(ds, gt);
     std::vector<int32_t> cells(static_cast<size_t>(rows) * cols);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) cells[static_cast<size_t>(r) * cols + c] = 1 + (r / 7 + c / 9) % 3;
@@ -423,6 +425,23 @@ void WriteSpilled(const fs::path& img) {
     ASSERT_TRUE(fs::is_regular_file(spill.replace_extension(".ige"))) << spill;
 }
 
+// A PCRaster copy of |tif| in a UTM zone, its coordinate system in the
+// "<map>.aux.xml" GDAL writes beside it.
+void WritePCRasterCopy(const fs::path& tif, const fs::path& map) {
+    const char* const argv[] = {"-of", "PCRaster", "-mo", "PCRASTER_VALUESCALE=VS_NOMINAL", "-a_srs", "EPSG:32633",
+                                nullptr};
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(const_cast<char**>(argv), nullptr);
+    ASSERT_NE(options, nullptr);
+    GDALDatasetH src = GDALOpen(tif.c_str(), GA_ReadOnly);
+    ASSERT_NE(src, nullptr);
+    GDALDatasetH out = GDALTranslate(map.c_str(), src, options, nullptr);
+    GDALTranslateOptionsFree(options);
+    GDALClose(src);
+    ASSERT_NE(out, nullptr);
+    GDALClose(out);
+    ASSERT_TRUE(fs::exists(map.string() + ".aux.xml"));
+}
+
 // Gives |path| to the other user, as if he had made it.
 void GiveAway(const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path; }
 
@@ -438,6 +457,7 @@ TEST_F(InputRoadTest, AnotherUsersSideFileRefusesTheMapBeforeTheRun) {
     WriteGrid(sticky / "land.tif", 40, 50);
     WriteBil(sticky / "g.bil", sticky / "g.hdr");
     WriteSpilled(sticky / "e.img");
+    WritePCRasterCopy(sticky / "land.tif", sticky / "p.map");
     const fs::path model = SaveModel({sticky / "land.tif"}, m_Dir / "base" / "base.vds");
     struct Case {
         const char* what;
@@ -454,6 +474,7 @@ TEST_F(InputRoadTest, AnotherUsersSideFileRefusesTheMapBeforeTheRun) {
          false},
         {"EHdr header", "g.bil, x, 999, x, x, 1, x, IDF_EHDR", "g.hdr", nullptr, true},
         {"Imagine spill file", "e.img, x, 999, x, x, 1, x, IDF_EIMG", "e.ige", nullptr, true},
+        {"PCRaster coordinate system", "p.map, x, 999, x, x, 1, x, IDF_PCRaster", "p.map.aux.xml", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -691,6 +712,52 @@ TEST_F(InputRoadTest, AHeaderInAnotherLetterCaseIsFoundWhateverTheFolderHolds) {
             EXPECT_EQ(land["TA"], "180.0000");
             EXPECT_EQ(land["NP"], "11.0000");
         }
+        fs::remove_all(maps);
+        for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+    }
+}
+
+// A side file GDAL opens by its exact name only (a PAM ".aux.xml") is not
+// read for a map whose name differs from it in letter case, be there another
+// map of that name beside it or none: the map runs with the cells GDAL reads
+// for it. A world file in another letter case is read, as GDAL's own open
+// reads it. The map has 4 x 5 cells: 1.80 ha of 30 m cells, 7.20 ha of 60 m.
+TEST_F(InputRoadTest, ASideFileIsReadOnlyWhereGDALsOwnOpenReadsIt) {
+    const fs::path maps = m_Dir / "sides";
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    const std::string pam60 = "<PAMDataset>\n  <GeoTransform>5.0e+05, 60.0, 0.0, 4.0e+06, 0.0, -60.0</GeoTransform>\n"
+                              "</PAMDataset>\n";
+    const std::string world60 = "60\n0\n0\n-60\n500030\n3999970\n";
+    struct Case {
+        const char* map;
+        bool georeferenced;     // the map states its 30 m cells itself
+        const char* other_map;  // another map beside it, or none
+        const char* side;
+        const std::string* text;
+        const char* ta;
+    };
+    const Case cases[] = {
+        {"a.tif", true, "A.tif", "A.tif.aux.xml", &pam60, "1.8000"},
+        {"a.tif", true, nullptr, "A.tif.aux.xml", &pam60, "1.8000"},
+        {"scene.TIF", true, nullptr, "scene.tif.aux.xml", &pam60, "1.8000"},
+        {"scene.tif", true, "scene.TIF", "scene.TIF.aux.xml", &pam60, "1.8000"},
+        {"a.tif", true, "A.tif", "a.tif.aux.xml", &pam60, "7.2000"},
+        {"a.tif", false, "A.tif", "A.tfw", &world60, "7.2000"},
+        {"a.tif", false, nullptr, "A.TFW", &world60, "7.2000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " beside " + c.side);
+        Folder(maps, fs::perms::owner_all);
+        WriteGrid(maps / c.map, 4, 5, c.georeferenced);
+        if (c.other_map) WriteGrid(maps / c.other_map, 4, 5, c.georeferenced);
+        vlmtest::WriteFileBytes(maps / c.side, *c.text);
+        const fs::path batch = m_Dir / "sides.vbl";
+        vlmtest::WriteFileBytes(batch, U8(maps / c.map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+        std::vector<std::string> args = Args(model);
+        args.insert(args.end(), {"-b", U8(batch)});
+        const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
+        EXPECT_EQ(run.code, 0) << run.out;
+        EXPECT_EQ(LandValues(m_Dir / "res")["TA"], c.ta) << run.out;
         fs::remove_all(maps);
         for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
     }
