@@ -478,6 +478,12 @@ std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no) {
     const int first = band_no == 0 ? 1 : band_no;
     const int last = band_no == 0 ? bands : band_no;
     const int64_t cells = static_cast<int64_t>(cols) * rows * (last - first + 1);
+    // Signed bytes are read by the layer as such, and handed out by GDAL as
+    // their unsigned byte (-1 as 255).
+    GDALRasterBandH first_band = GDALGetRasterBand(ds, first);
+    const char* pixel_type = GDALGetMetadataItem(first_band, "PIXELTYPE", "IMAGE_STRUCTURE");
+    const bool signed_bytes = GDALGetRasterDataType(first_band) == GDT_Byte && pixel_type != nullptr &&
+                              std::string(pixel_type) == "SIGNEDBYTE";
     std::vector<bool> held(static_cast<size_t>(std::min<int64_t>(cells + 2, INT32_MAX)), false);
     std::vector<double> row(static_cast<size_t>(cols));
     const PCRasterCalls library(ds);
@@ -487,14 +493,17 @@ std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no) {
             if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
                 return std::nullopt;
             for (double v : row) {
-                const double a = std::fabs(std::trunc(v));
+                const double a = std::fabs(std::trunc(signed_bytes && v > 127.0 ? v - 256.0 : v));
                 if (a < static_cast<double>(held.size())) held[static_cast<size_t>(a)] = true;
             }
         }
     }
-    return ChooseCopyNoData(CellTypeOf(GDALGetRasterDataType(GDALGetRasterBand(ds, first))), [&held](int64_t a) {
-        return a < static_cast<int64_t>(held.size()) && held[static_cast<size_t>(a)];
-    });
+    const auto taken = [&held](int64_t a) { return a < static_cast<int64_t>(held.size()) && held[static_cast<size_t>(a)]; };
+    if (!signed_bytes) return ChooseCopyNoData(CellTypeOf(GDALGetRasterDataType(first_band)), taken);
+    // GDAL makes no copy of a wider type that keeps signed bytes' values.
+    std::optional<CopyNoData> copy = ChooseCopyNoData({"Byte", -128.0, 127.0, "", 0.0}, taken);
+    if (copy) copy->signed_bytes = true;
+    return copy;
 }
 
 // A file in an advice, quoted as the layer names it; and the name of a copy
@@ -535,6 +544,28 @@ ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan) {
 std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& source, const std::wstring& target) {
     std::wstring option;
     std::wstring marks;
+    if (!nodata.declared && nodata.value && nodata.value->signed_bytes) {
+        // gdalwarp writes bytes without their sign, and takes -dstnodata by
+        // its unsigned byte: the copy is told to keep them signed, and its
+        // no-data value is declared as the layer reads it in a second step.
+        const int32_t value = nodata.value->value;
+        const std::wstring warped = target.substr(0, target.size() - 5) + L"_bytes.tif\"";
+        option = vlm::wfmt(L" -dstnodata %d -co PIXELTYPE=SIGNEDBYTE", value & 0xFF);
+        marks = vlm::wfmt(L" -dstnodata marks the cells the new grid adds outside the map with %d, a value the "
+                          L"copy's cells hold and no cell of the map holds, nor its negative (no-data values are taken "
+                          L"by their absolute value), given as %d, its unsigned byte, which GDAL's tools take for the "
+                          L"map's signed bytes; -co PIXELTYPE=SIGNEDBYTE keeps the copy's bytes signed, and "
+                          L"gdal_translate declares %d: give %d as the layer's no-data value (field 7 of its batch "
+                          L"line),",
+                          value, value & 0xFF, value, value);
+        return vlm::wfmt(L"Reproject it with gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift%s %s %s, "
+                         L"then gdal_translate -a_nodata %d %s %s: -r near keeps the classes (no new classes appear), "
+                         L"-novshift keeps every value as it is where the coordinate system has a vertical part,%s the "
+                         L"EPSG code must be that of a projection in metres made for the map's area (its UTM zone or "
+                         L"national grid), and the cell size, in metres, about the size of the map's cells on the "
+                         L"ground (a code or a size made for another area gives a distorted map or billions of cells)",
+                         option, source, warped, value, warped, target, marks);
+    }
     if (!nodata.declared && nodata.value) {
         const CopyNoData& copy = *nodata.value;
         const std::wstring wider = vlm::FromUtf8(copy.wider);

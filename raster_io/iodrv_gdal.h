@@ -89,7 +89,8 @@ std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& r
 // the negated one in a copy of the next wider signed type (-ot |wider|).
 struct CopyNoData {
     int32_t value = 0;
-    std::string wider;  // empty: the copy keeps the map's cell type
+    std::string wider;          // empty: the copy keeps the map's cell type
+    bool signed_bytes = false;  // the map's cells are signed bytes, which GDAL's tools take by their unsigned byte
 };
 
 // The value for cells of |cells|' type, |held(a)| telling whether a cell

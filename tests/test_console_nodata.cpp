@@ -839,6 +839,10 @@ TEST_F(ConsoleNoData, AReprojectionAdviceFollowedAsPrintedKeepsEveryClass) {
         {"int16", GDT_Int16, true, {1, 2, 3, 5, 300, 1, 2, 3, 5}, "-dstnodata -4 ", "EPSG:32610", "5.0000"},
         {"allbytes", GDT_Byte, true, bytes, "-ot Int16 -dstnodata -256 ", "EPSG:32610", "256.0000"},
         {"degrees", GDT_Byte, false, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-dstnodata 4 ", "EPSG:32632", "5.0000"},
+        // Signed bytes, which GDAL's tools take by their unsigned byte: -1
+        // (the outside) is 255, and -4 is given as 252; classes 1, 2, 3, 100.
+        {"signedbytes", GDT_Byte, true, {-1, 1, 2, 3, 100, 1, 2, 3, -1}, "-dstnodata 252 -co PIXELTYPE=SIGNEDBYTE ",
+         "EPSG:32610", "4.0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -851,7 +855,9 @@ TEST_F(ConsoleNoData, AReprojectionAdviceFollowedAsPrintedKeepsEveryClass) {
         const fs::path map = m_Dir.path() / (std::string(c.name) + ".tif");
         {
             GDALAllRegister();
-            GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side, side, 1, c.type, nullptr);
+            const char* signed_bytes[] = {"PIXELTYPE=SIGNEDBYTE", nullptr};
+            GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side, side, 1, c.type,
+                                         c.blocks[0] < 0 ? const_cast<char**>(signed_bytes) : nullptr);
             ASSERT_NE(ds, nullptr);
             double feet[6] = {6000000.0, 100.0, 0.0, 2000000.0, 0.0, -100.0};
             double degrees[6] = {10.0, 0.0005, 0.0, 50.0, 0.0, -0.0005};
@@ -862,6 +868,9 @@ TEST_F(ConsoleNoData, AReprojectionAdviceFollowedAsPrintedKeepsEveryClass) {
                 GDALSetSpatialRef(ds, srs);
                 OSRDestroySpatialReference(srs);
             }
+            // A signed byte is written as its unsigned byte, as GDAL takes it.
+            for (int& v : cells)
+                if (v < 0 && c.type == GDT_Byte) v += 256;
             EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, side, side, cells.data(), side, side,
                                    GDT_Int32, 0, 0),
                       CE_None);
@@ -880,7 +889,10 @@ TEST_F(ConsoleNoData, AReprojectionAdviceFollowedAsPrintedKeepsEveryClass) {
         }
         const std::string warp = Between(r.out, c.feet ? "Reproject it with " : "reproject it with ", {": -r near"});
         ASSERT_FALSE(warp.empty()) << r.out;
-        const fs::path copy = RunGdalCommand(warp, mine, {{"EPSG:<code>", c.utm}, {"<size> <size>", "10 10"}});
+        // Signed bytes are declared in a second command.
+        const size_t then = warp.find(", then ");
+        fs::path copy = RunGdalCommand(warp.substr(0, then), mine, {{"EPSG:<code>", c.utm}, {"<size> <size>", "10 10"}});
+        if (then != std::string::npos) copy = RunGdalCommand(warp.substr(then + 7), mine);
         ASSERT_EQ(copy, mine / (std::string(c.name) + "_metres.tif"));
         std::smatch given;
         ASSERT_TRUE(std::regex_search(r.out, given, std::regex("give (-?[0-9]+) as the layer's no-data value"))) << r.out;
