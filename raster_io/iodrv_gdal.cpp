@@ -477,39 +477,157 @@ std::wstring LinearUnitWords(double metres, const char* name) {
                      vlm::FromUtf8(CPLSPrintf("%.10g", metres)));
 }
 
-// Why the dataset's coordinate system cannot serve the metrics, naming the
-// file and the unit; empty when it is in metres or there is none. Areas,
-// edges and distances are computed from the cell size as metres. Class maps
-// are reprojected with nearest-neighbour resampling (any other would blend
-// neighbouring classes into classes the map never had) and without a
-// vertical shift (a coordinate system with a vertical part would otherwise
-// have every value shifted as a height). A projection or a cell size made
-// for another area than the map's gives a distorted map or billions of cells.
-// The reprojection advice: nearest-neighbour resampling and no vertical
-// shift keep the classes; where the map declares no no-data value the
-// corners the new grid adds outside the map are marked with one whose
-// absolute value no cell holds (else they would be 0 and read as a class,
-// or -1 would take class 1 with it), to be given as the layer's no-data value.
-std::wstring ReprojectAdvice(bool declares_nodata) {
-    return vlm::wfmt(L"Reproject it with gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift%s <file> <new "
-                     L"file>.tif: -r near keeps the classes (no new classes appear), -novshift keeps every value as it "
-                     L"is where the coordinate system has a vertical part,%s the EPSG code must be that of a "
-                     L"projection in metres made for the map's area (its UTM zone or national grid), and the cell "
-                     L"size, in metres, about the size of the map's cells on the ground (a code or a size made for "
-                     L"another area gives a distorted map or billions of cells)",
-                     declares_nodata ? L"" : L" -dstnodata <a value whose absolute value no cell holds>",
-                     declares_nodata ? L""
-                                     : L" -dstnodata marks the cells the new grid adds outside the map (give that "
-                                       L"value as the layer's no-data value, field 7 of its batch line; no-data "
-                                       L"values are taken by their absolute value, so neither it nor its negative "
-                                       L"may be a class),");
-}
-
 bool DeclaresNoData(GDALDatasetH ds) {
     if (GDALGetRasterCount(ds) < 1) return false;
     int has_nodata = 0;
     GDALGetRasterNoDataValue(GDALGetRasterBand(ds, 1), &has_nodata);
     return has_nodata != 0;
+}
+
+// The whole values a band's cells hold, by GDAL's cell type.
+BandCellType CellTypeOf(GDALDataType type) {
+    const char* name = GDALGetDataTypeName(type);
+    const std::string known = name ? name : "";
+    switch (type) {
+        case GDT_Byte: return {known, 0.0, 255.0, "Int16", -32768.0};
+        case GDT_UInt16: return {known, 0.0, 65535.0, "Int32", -2147483648.0};
+        case GDT_UInt32: return {known, 0.0, 4294967295.0, "", 0.0};
+        case GDT_Int16: return {known, -32768.0, 32767.0, "", 0.0};
+        case GDT_Int32: return {known, -2147483648.0, 2147483647.0, "", 0.0};
+        default: return {known, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), "", 0.0};
+    }
+}
+
+// The no-data value for a copy of the dataset's band |band_no| (of every
+// band where 0), in the cell type of its first band, which a copy keeps,
+// worked out from their cells as a layer reads them (a real value by its
+// whole part); none when a band cannot be read. Only the absolute values up
+// to one past the number of cells matter: the smallest free one lies there.
+std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no) {
+    const int bands = GDALGetRasterCount(ds);
+    const int cols = GDALGetRasterXSize(ds);
+    const int rows = GDALGetRasterYSize(ds);
+    if (bands < 1 || band_no < 0 || band_no > bands || cols < 1 || rows < 1) return std::nullopt;
+    const int first = band_no == 0 ? 1 : band_no;
+    const int last = band_no == 0 ? bands : band_no;
+    const int64_t cells = static_cast<int64_t>(cols) * rows * (last - first + 1);
+    // Signed bytes are read by the layer as such, and handed out by GDAL as
+    // their unsigned byte (-1 as 255).
+    GDALRasterBandH first_band = GDALGetRasterBand(ds, first);
+    const char* pixel_type = GDALGetMetadataItem(first_band, "PIXELTYPE", "IMAGE_STRUCTURE");
+    const bool signed_bytes = GDALGetRasterDataType(first_band) == GDT_Byte && pixel_type != nullptr &&
+                              std::string(pixel_type) == "SIGNEDBYTE";
+    std::vector<bool> held(static_cast<size_t>(std::min<int64_t>(cells + 2, INT32_MAX)), false);
+    std::vector<double> row(static_cast<size_t>(cols));
+    const PCRasterCalls library(ds);
+    for (int b = first; b <= last; ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, b);
+        for (int y = 0; y < rows; ++y) {
+            if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
+                return std::nullopt;
+            for (double v : row) {
+                const double a = std::fabs(std::trunc(signed_bytes && v > 127.0 ? v - 256.0 : v));
+                if (a < static_cast<double>(held.size())) held[static_cast<size_t>(a)] = true;
+            }
+        }
+    }
+    const auto taken = [&held](int64_t a) { return a < static_cast<int64_t>(held.size()) && held[static_cast<size_t>(a)]; };
+    if (!signed_bytes) return ChooseCopyNoData(CellTypeOf(GDALGetRasterDataType(first_band)), taken);
+    // GDAL makes no copy of a wider type that keeps signed bytes' values.
+    std::optional<CopyNoData> copy = ChooseCopyNoData({"Byte", -128.0, 127.0, "", 0.0}, taken);
+    if (copy) copy->signed_bytes = true;
+    return copy;
+}
+
+// A file in an advice, quoted as the layer names it; and the name of a copy
+// of it in a folder of the user's, other than the map's own (gdalwarp writes
+// into a file that stands under its target's name, the map itself among them).
+std::wstring QuotedFile(const std::wstring& path) { return L"\"" + vlm::EscapeControls(path) + L"\""; }
+
+std::wstring CopyOf(const std::wstring& path, const wchar_t* suffix) {
+    return L"\"<folder of yours>/" + vlm::EscapeControls(vlm::FromPath(vlm::ToPath(path).stem())) + suffix +
+           L".tif\"";
+}
+
+// What a reprojection of a map does with its no-data value: a map that
+// declares one keeps it; otherwise the cells the new grid adds outside the
+// map are marked with |value| (none where its cells could not be read).
+struct ReprojectNoData {
+    bool declared = false;
+    std::optional<CopyNoData> value;
+};
+
+// The no-data of the dataset's reprojection; its cells are read only where
+// |scan| (for the advice printed, not for a mere test of the units).
+ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan) {
+    ReprojectNoData nodata;
+    nodata.declared = DeclaresNoData(ds);
+    if (!nodata.declared && scan) nodata.value = DatasetCopyNoData(ds, 0);
+    return nodata;
+}
+
+// The reprojection advice, from the quoted |source| to the quoted |target|:
+// nearest-neighbour resampling and no vertical shift keep the classes; where
+// the map declares no no-data value, the corners the new grid adds outside
+// the map are marked with a value the copy's cells hold and whose absolute
+// value no cell holds, to be given as the layer's no-data value: else they
+// would be 0 and read as a class, or -1 would take class 1 with it, and a
+// value the cell type does not hold GDAL clamps into it, onto a class's value
+// (9999 becomes 255 in a Byte band).
+std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& source, const std::wstring& target) {
+    std::wstring option;
+    std::wstring marks;
+    if (!nodata.declared && nodata.value && nodata.value->signed_bytes) {
+        // gdalwarp writes bytes without their sign, and takes -dstnodata by
+        // its unsigned byte: the copy is told to keep them signed, and its
+        // no-data value is declared as the layer reads it in a second step.
+        const int32_t value = nodata.value->value;
+        const std::wstring warped = target.substr(0, target.size() - 5) + L"_bytes.tif\"";
+        option = vlm::wfmt(L" -dstnodata %d -co PIXELTYPE=SIGNEDBYTE", value & 0xFF);
+        marks = vlm::wfmt(L" -dstnodata marks the cells the new grid adds outside the map with %d, a value the "
+                          L"copy's cells hold and no cell of the map holds, nor its negative (no-data values are taken "
+                          L"by their absolute value), given as %d, its unsigned byte, which GDAL's tools take for the "
+                          L"map's signed bytes; -co PIXELTYPE=SIGNEDBYTE keeps the copy's bytes signed, and "
+                          L"gdal_translate declares %d: give %d as the layer's no-data value (field 7 of its batch "
+                          L"line),",
+                          value, value & 0xFF, value, value);
+        return vlm::wfmt(L"Reproject it with gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift%s %s %s, "
+                         L"then gdal_translate -a_nodata %d %s %s: -r near keeps the classes (no new classes appear), "
+                         L"-novshift keeps every value as it is where the coordinate system has a vertical part,%s the "
+                         L"EPSG code must be that of a projection in metres made for the map's area (its UTM zone or "
+                         L"national grid), and the cell size, in metres, about the size of the map's cells on the "
+                         L"ground (a code or a size made for another area gives a distorted map or billions of cells)",
+                         option, source, warped, value, warped, target, marks);
+    }
+    if (!nodata.declared && nodata.value) {
+        const CopyNoData& copy = *nodata.value;
+        const std::wstring wider = vlm::FromUtf8(copy.wider);
+        option = copy.wider.empty() ? vlm::wfmt(L" -dstnodata %d", copy.value)
+                                    : vlm::wfmt(L" -ot %s -dstnodata %d", wider, copy.value);
+        marks = vlm::wfmt(L" -dstnodata marks the cells the new grid adds outside the map with %d, a value the copy's "
+                          L"cells hold%s and no cell of the map holds, nor its negative (no-data values are taken by "
+                          L"their absolute value): give %d as the layer's no-data value (field 7 of its batch line),",
+                          copy.value,
+                          copy.wider.empty()
+                              ? std::wstring()
+                              : vlm::wfmt(L" (-ot %s makes them of a type that holds every value of the map's cells "
+                                          L"and %d)",
+                                          wider, copy.value),
+                          copy.value);
+    } else if (!nodata.declared) {
+        option = L" -dstnodata <a value the map's cell type holds whose absolute value no cell holds>";
+        marks = L" -dstnodata marks the cells the new grid adds outside the map (give that value as the layer's "
+                L"no-data value, field 7 of its batch line; no-data values are taken by their absolute value, so "
+                L"neither it nor its negative may be a class, and GDAL writes a value its cell type does not hold as "
+                L"another),";
+    }
+    return vlm::wfmt(L"Reproject it with gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift%s %s %s: "
+                     L"-r near keeps the classes (no new classes appear), -novshift keeps every value as it is where "
+                     L"the coordinate system has a vertical part,%s the EPSG code must be that of a projection in "
+                     L"metres made for the map's area (its UTM zone or national grid), and the cell size, in metres, "
+                     L"about the size of the map's cells on the ground (a code or a size made for another area gives "
+                     L"a distorted map or billions of cells)",
+                     option, source, target, marks);
 }
 
 // A map without a coordinate system whose corners lie within longitude and
@@ -527,23 +645,25 @@ bool LooksLikeDegrees(GDALDatasetH ds, const double gt[6]) {
     return lon(x0) && lon(x1) && lat(y0) && lat(y1);
 }
 
-std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring& path) {
+std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring& path, bool scan) {
+    const std::wstring declared = CopyOf(path, L"_degrees");
     return vlm::wfmt(L"The map declares no coordinate system, and its origin (%s, %s) and cells of %s look like "
                      L"degrees of longitude and latitude: areas, edges and distances need a map projected in metres. "
-                     L"If they are degrees, declare them first (gdal_translate -a_srs EPSG:4326 <file> <declared "
-                     L"file>.tif); then %s. If they are metres (cells under 1 cm), declare the projection in metres "
-                     L"they are in instead (gdal_translate -a_srs EPSG:<code> <file> <declared file>.tif, the code of "
-                     L"that projection, such as the map's UTM zone or national grid), and the map is read in metres: "
-                     L"a map without a coordinate system whose cells are under 0.01 and whose corners lie within "
-                     L"longitude and latitude is taken for degrees: %s",
+                     L"If they are degrees, declare them first (gdal_translate -a_srs EPSG:4326 %s %s); then %s. If "
+                     L"they are metres (cells under 1 cm), declare the projection in metres they are in instead "
+                     L"(gdal_translate -a_srs EPSG:<code> %s %s, the code of that projection, such as the map's UTM "
+                     L"zone or national grid), and the map is read in metres: a map without a coordinate system whose "
+                     L"cells are under 0.01 and whose corners lie within longitude and latitude is taken for degrees: "
+                     L"%s",
                      vlm::FromUtf8(CPLSPrintf("%.15g", gt[0])), vlm::FromUtf8(CPLSPrintf("%.15g", gt[3])),
-                     vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))),
+                     vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))), QuotedFile(path), declared,
                      [&] {
-                         std::wstring advice = ReprojectAdvice(DeclaresNoData(ds));
+                         std::wstring advice =
+                             ReprojectAdvice(ReprojectNoDataOf(ds, scan), declared, CopyOf(path, L"_metres"));
                          advice[0] = L'r';
                          return advice;
                      }(),
-                     vlm::EscapeControls(path));
+                     QuotedFile(path), CopyOf(path, L"_metres"), vlm::EscapeControls(path));
 }
 
 // Why the dataset's coordinate system cannot serve the metrics, naming the
@@ -554,11 +674,13 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
 // vertical shift (a coordinate system with a vertical part would otherwise
 // have every value shifted as a height). A projection or a cell size made
 // for another area than the map's gives a distorted map or billions of cells.
-// A map without one whose numbers look like degrees is told so.
-std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
+// A map without one whose numbers look like degrees is told so. The
+// advice's no-data value is worked out from the cells only where |scan|.
+std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan = true) {
     if (!HasCoordinateSystem(ds)) {
         double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
-        if (GDALGetGeoTransform(ds, gt) == CE_None && LooksLikeDegrees(ds, gt)) return DegreesText(ds, gt, path);
+        if (GDALGetGeoTransform(ds, gt) == CE_None && LooksLikeDegrees(ds, gt))
+            return DegreesText(ds, gt, path, scan);
         return std::wstring();
     }
     OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
@@ -576,7 +698,9 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path) {
     }
     return vlm::wfmt(L"The map is not in metres: its coordinate system is in %s. Areas, edges and distances need a "
                      L"map projected in metres. %s: %s",
-                     unit, ReprojectAdvice(DeclaresNoData(ds)), vlm::EscapeControls(path));
+                     unit,
+                     ReprojectAdvice(ReprojectNoDataOf(ds, scan), QuotedFile(path), CopyOf(path, L"_metres")),
+                     vlm::EscapeControls(path));
 }
 
 // Where a map without a usable cell size gets one.
@@ -626,7 +750,7 @@ std::wstring GeometryProblem(const double gt[6], const std::wstring& path, bool 
 std::wstring GeometryProblem(GDALDatasetH ds, const std::wstring& path) {
     double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
     if (GDALGetGeoTransform(ds, gt) != CE_None) return std::wstring();
-    return GeometryProblem(gt, path, UnitsProblem(ds, path).empty());
+    return GeometryProblem(gt, path, UnitsProblem(ds, path, false).empty());
 }
 
 // Layers are local files: GDAL's network file systems are shut for the whole
@@ -1398,18 +1522,31 @@ std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfo
     OpenDataset ds;
     GDALRasterBandH band = RecordBand(chosen, record, ds);
     if (!band) return std::nullopt;
-    const GDALDataType type = GDALGetRasterDataType(band);
-    BandCellType cells;
-    cells.name = GDALGetDataTypeName(type) ? GDALGetDataTypeName(type) : "";
-    switch (type) {
-        case GDT_Byte: cells = {cells.name, 0.0, 255.0, "Int16", -32768.0}; break;
-        case GDT_UInt16: cells = {cells.name, 0.0, 65535.0, "Int32", -2147483648.0}; break;
-        case GDT_UInt32: cells = {cells.name, 0.0, 4294967295.0, "", 0.0}; break;
-        case GDT_Int16: cells = {cells.name, -32768.0, 32767.0, "", 0.0}; break;
-        case GDT_Int32: cells = {cells.name, -2147483648.0, 2147483647.0, "", 0.0}; break;
-        default: cells = {cells.name, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), "", 0.0};
+    return CellTypeOf(GDALGetRasterDataType(band));
+}
+
+std::optional<CopyNoData> ChooseCopyNoData(const BandCellType& cells, const std::function<bool(int64_t)>& held) {
+    // The smallest absolute value from 1 up that nothing holds.
+    int64_t free = 1;
+    while (free < INT32_MAX && held(free)) ++free;
+    if (cells.lowest < 0.0 && -static_cast<double>(free) >= cells.lowest)
+        return CopyNoData{static_cast<int32_t>(-free), std::string()};
+    // An unsigned type holds no negative value: the smallest positive one no
+    // cell holds, below the type's highest.
+    if (cells.lowest >= 0.0) {
+        for (int64_t value = 1; value <= cells.highest && value <= INT32_MAX; ++value)
+            if (!held(value)) return CopyNoData{static_cast<int32_t>(value), std::string()};
     }
-    return cells;
+    if (!cells.wider.empty() && -static_cast<double>(free) >= cells.wider_lowest)
+        return CopyNoData{static_cast<int32_t>(-free), cells.wider};
+    return std::nullopt;
+}
+
+std::optional<CopyNoData> BandCopyNoData(const IIODrv& chosen, const LayerInfoINT32& record) {
+    const QuietGDALErrors quiet;
+    OpenDataset ds;
+    if (!RecordBand(chosen, record, ds)) return std::nullopt;
+    return DatasetCopyNoData(ds.get(), record.get_Band());
 }
 
 std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value, bool exact) {

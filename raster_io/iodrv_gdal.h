@@ -1,6 +1,7 @@
 // Raster drivers that read and write their formats through GDAL.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,28 @@ std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfo
 // |exact|; empty when the file cannot be read.
 std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value,
                                    bool exact = false);
+
+// A no-data value a copy of a map can declare that takes no cell of it: one
+// the copy's cell type holds (GDAL clamps any other into the type, 9999 to
+// 255 and -3 to 0 in a Byte band, and the copy's no-data would then be a
+// class's value), whose absolute value no cell holds (no-data values are
+// taken by it). A signed type is given the smallest such value, negated; an
+// unsigned type the smallest positive one; a type that holds none of them,
+// the negated one in a copy of the next wider signed type (-ot |wider|).
+struct CopyNoData {
+    int32_t value = 0;
+    std::string wider;          // empty: the copy keeps the map's cell type
+    bool signed_bytes = false;  // the map's cells are signed bytes, which GDAL's tools take by their unsigned byte
+};
+
+// The value for cells of |cells|' type, |held(a)| telling whether a cell
+// (or a value to be kept apart, such as the background) has the absolute
+// value a (a >= 1); none when no type holds one.
+std::optional<CopyNoData> ChooseCopyNoData(const BandCellType& cells, const std::function<bool(int64_t)>& held);
+
+// The value for a copy of the record's band, worked out from its cells, the
+// file read by the format of the record's type; none when it cannot be read.
+std::optional<CopyNoData> BandCopyNoData(const IIODrv& chosen, const LayerInfoINT32& record);
 
 // The base of the GDAL-backed drivers; never registered on its own.
 class CIODrv_GDAL : public IIODrv {

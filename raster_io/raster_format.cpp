@@ -92,6 +92,7 @@ struct HeaderStatement {
     GDALDataset::RawBinaryLayout layout;
     std::string text;
     std::optional<double> nodata;  // the band's, from the header or the metadata beside it
+    std::wstring metadata_file;    // the metadata file GDAL read beside the grid, as a message names it
     bool signed_bytes = false;     // EHdr's "PIXELTYPE SIGNEDINT" of 8 bits, which GDAL reads as bytes
     unsigned long long file_bytes = 0;  // the size of the grid GDAL opened with the header
 };
@@ -200,6 +201,13 @@ HeaderReading ReadHeaderStatement(const std::wstring& path, const std::string& f
             int has_nodata = 0;
             const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
             if (has_nodata) statement.nodata = nodata;
+            for (const auto& side : ds.file->SidesRead()) {
+                std::string leaf = side.first;
+                std::transform(leaf.begin(), leaf.end(), leaf.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                if (leaf.size() > 8 && leaf.compare(leaf.size() - 8, 8, ".aux.xml") == 0)
+                    statement.metadata_file = ds.file->BesideShown(side.first);
+            }
             const char* pixel = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
             statement.signed_bytes = pixel && std::string(pixel) == "SIGNEDBYTE";
             // ENVI's reader says where it stopped reading the header and
@@ -579,6 +587,14 @@ std::wstring NoDataWords(const HeaderStatement& header) {
     return Quoted(header, {header.format == "ENVI" ? "data ignore value" : "NODATA", "NODATA_VALUE"}, std::wstring());
 }
 
+// How a value (|what|) takes the place of |value| as the no-data value the
+// metadata file GDAL reads beside a grid states: an edit of its element.
+std::wstring RestateInMetadata(const std::wstring& metadata, const std::wstring& value, const wchar_t* what) {
+    return vlm::wfmt(L"write %s in place of %s in the NoDataValue element of the metadata file %s (<NoDataValue>%s"
+                     L"</NoDataValue>), which GDAL reads beside the grid",
+                     what, value, vlm::EscapeControls(metadata), value);
+}
+
 // Why the layer's no-data value is not the one the header beside its grid
 // states (ENVI's "data ignore value", EHdr's NODATA, or the metadata file
 // GDAL reads beside it): the header's no-data cells would be read as a class,
@@ -606,15 +622,19 @@ std::wstring NoDataConflict(const IIODrv& chosen, const LayerInfoINT32& record, 
     }
     const std::wstring value = vlm::wfmt(L"%.15g", stated_value);
     const std::wstring said = NoDataWords(header);
+    const std::wstring& metadata = header.metadata_file;
     const std::wstring where =
-        said.empty() ? vlm::wfmt(L"GDAL reads the no-data value %s for it beside it (in its metadata file)", value)
-                     : vlm::wfmt(L"its %s header beside it states %s", vlm::FromUtf8(header.format), said);
+        !said.empty()      ? vlm::wfmt(L"its %s header beside it states %s", vlm::FromUtf8(header.format), said)
+        : metadata.empty() ? vlm::wfmt(L"GDAL reads the no-data value %s for it beside it (in its metadata file)", value)
+                           : vlm::wfmt(L"GDAL reads the no-data value %s for it in the metadata file %s beside it",
+                                       value, vlm::EscapeControls(metadata));
     const std::wstring opening = vlm::wfmt(L"The no-data value of the layer %s holds \"%d\", but %s",
                                            vlm::EscapeControls(record.get_NameExternal()), given, where);
     const std::wstring field7 = L"(field 7 of its batch line, or the no-data value in the layer dialog)";
-    const std::wstring restate = said.empty()
-                                     ? std::wstring(L"state that value as the no-data value of its metadata file")
-                                     : L"state that value in the header in place of " + said;
+    const std::wstring restate = !said.empty()      ? L"state that value in the header in place of " + said
+                                 : metadata.empty() ? std::wstring(L"state that value as the no-data value of its "
+                                                                   L"metadata file")
+                                                    : RestateInMetadata(metadata, value, L"that value");
     if (!whole) {
         // No integer cell equals it: GDAL reads no cell of the grid as no-data,
         // nor does the layer where no cell holds its own value either.
@@ -643,22 +663,27 @@ std::wstring NoDataConflict(const IIODrv& chosen, const LayerInfoINT32& record, 
     // A negative value whose positive twin is a class cannot be the layer's:
     // the way out of that refusal changes the header's statement too, and
     // where the grid shows the twin, that way is the one told.
-    if (stated < 0 && stated != INT32_MIN && !said.empty()) {
+    // The metadata file GDAL reads beside the grid states it as well, and
+    // is told as the header is: giving the value it states would be refused.
+    if (stated < 0 && stated != INT32_MIN && (!said.empty() || !metadata.empty())) {
         const std::optional<GridValues> grid = ScanGrid(chosen, record, cells, stated, -stated);
         if (grid && grid->holds_twin)
-            return text + vlm::wfmt(L"The header's %s is taken by its absolute value, as no-data values are, and the "
+            return text + vlm::wfmt(L"The %s %s is taken by its absolute value, as no-data values are, and the "
                                     L"grid's cells of %d are a class: give the layer a no-data value whose absolute "
-                                    L"value no cell holds, such as %d %s, %s state it in the header in place of %s.",
-                                    value, -stated, grid->free, field7,
+                                    L"value no cell holds, such as %d %s, %s %s.",
+                                    said.empty() ? L"metadata file's" : L"header's", value, -stated, grid->free, field7,
                                     grid->holds_value ? vlm::wfmt(L"write it into the grid's cells of %s and", value)
                                                       : std::wstring(L"and"),
-                                    said);
+                                    said.empty() ? RestateInMetadata(metadata, value, L"it")
+                                                 : L"state it in the header in place of " + said);
     }
     const std::wstring advice = text + vlm::wfmt(L"Give the layer the no-data value %s %s", value, field7);
-    if (stated >= 0 || said.empty()) return advice + L".";
+    if (stated >= 0 || (said.empty() && metadata.empty())) return advice + L".";
     return advice + vlm::wfmt(L"; where that value is refused as taken by its absolute value, write the value you "
-                              L"give into the grid's cells of %s and state it in the header in place of %s.",
-                              value, said);
+                              L"give into the grid's cells of %s and %s.",
+                              value,
+                              said.empty() ? RestateInMetadata(metadata, value, L"it")
+                                           : L"state it in the header in place of " + said);
 }
 
 // Whether the file starts as the ASCII type's own grid: white-space separated
@@ -873,7 +898,7 @@ std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& rec
 std::optional<StatedNoData> HeaderNoData(const IIODrv& chosen, const LayerInfoINT32& record) {
     const HeaderReading reading = OwnHeader(chosen, record.get_NameExternal());
     if (!reading.statement || !reading.statement->nodata) return std::nullopt;
-    return StatedNoData{*reading.statement->nodata, NoDataWords(*reading.statement)};
+    return StatedNoData{*reading.statement->nodata, NoDataWords(*reading.statement), reading.statement->metadata_file};
 }
 
 std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfoINT32& record) {

@@ -88,6 +88,7 @@ std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path);
 struct StatedNoData {
     double value = 0.0;
     std::wstring said;
+    std::wstring metadata_file;  // where the metadata file beside it states it, that file, as a message names it
 };
 std::optional<StatedNoData> HeaderNoData(const IIODrv& chosen, const LayerInfoINT32& record);
 

@@ -569,9 +569,7 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
              WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0, 0.01, "EPSG:4326");
              return RunSetup{{"-m", model, "-b", U8(t.Batch("degrees.vbl", GeoTiffLine(raster))), "-o", res}};
          },
-         5, "The map is not in metres: its coordinate system is in degrees" 
-            ". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp -t_srs "
-            "EPSG:<code> -tr <size> <size> -r near -novshift <file> <new file>.tif: -r near keeps the classes (no new "
+         5, "/degrees.tif\" \"<folder of yours>/degrees_metres.tif\": -r near keeps the classes (no new "
             "classes appear), -novshift keeps every value as it is where the coordinate system has a vertical part, "
             "the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
             "grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or a size "

@@ -13,6 +13,7 @@
 
 #include <gdal.h>
 #include <gdal_utils.h>
+#include <ogr_srs_api.h>
 
 #include "support/example_suite.h"
 #include "support/test_support.h"
@@ -128,18 +129,17 @@ void FollowWarpAdvice(const std::string& message, const fs::path& folder) {
     GDALWarpAppOptionsFree(options);
 }
 
-// Runs the GDAL command the message gives after "with GDAL: " (gdalwarp or
-// gdal_translate, up to the words that say what it does), through GDAL's own
-// programs, its "<folder of yours>" being |folder|; the copy's path.
-fs::path FollowCopyAdvice(const std::string& message, const fs::path& folder) {
-    const size_t bgn = message.find("with GDAL: ");
-    EXPECT_NE(bgn, std::string::npos) << message;
-    if (bgn == std::string::npos) return {};
-    size_t end = std::string::npos;
-    for (const char* does : {" writes its", " declares ", " makes a copy"}) end = std::min(end, message.find(does, bgn));
-    EXPECT_NE(end, std::string::npos) << message;
-    std::string command = message.substr(bgn + 11, end - bgn - 11);
+// Runs a gdalwarp or gdal_translate command as printed, through GDAL's own
+// programs, its "<folder of yours>" being |folder| and each hole of |fill|
+// filled in; the copy's path (empty when the command did not run).
+fs::path RunGdalCommand(std::string command, const fs::path& folder,
+                        const std::vector<std::pair<std::string, std::string>>& fill = {}) {
     command = std::regex_replace(command, std::regex("<folder of yours>"), U8(folder));
+    for (const auto& [hole, value] : fill) {
+        const size_t at = command.find(hole);
+        EXPECT_NE(at, std::string::npos) << command;
+        if (at != std::string::npos) command.replace(at, hole.size(), value);
+    }
     std::vector<std::string> words = Words(command);
     EXPECT_GE(words.size(), 3u) << command;
     if (words.size() < 3) return {};
@@ -169,7 +169,26 @@ fs::path FollowCopyAdvice(const std::string& message, const fs::path& folder) {
     EXPECT_NE(out, nullptr) << command;
     if (out) GDALClose(out);
     GDALClose(src);
-    return target;
+    return out ? fs::path(target) : fs::path();
+}
+
+// The text of |message| from |from| on (from its start where empty) up to
+// the first of |ends|; empty when either is missing.
+std::string Between(const std::string& message, const std::string& from, const std::vector<std::string>& ends) {
+    const size_t bgn = from.empty() ? 0 : message.find(from);
+    if (bgn == std::string::npos) return std::string();
+    const size_t at = bgn + from.size();
+    size_t end = std::string::npos;
+    for (const std::string& e : ends) end = std::min(end, message.find(e, at));
+    return end == std::string::npos ? std::string() : message.substr(at, end - at);
+}
+
+// Runs the GDAL command the message gives after "with GDAL: " (gdalwarp or
+// gdal_translate, up to the words that say what it does); the copy's path.
+fs::path FollowCopyAdvice(const std::string& message, const fs::path& folder) {
+    const std::string command = Between(message, "with GDAL: ", {" writes its", " declares ", " makes a copy"});
+    EXPECT_FALSE(command.empty()) << message;
+    return command.empty() ? fs::path() : RunGdalCommand(command, folder);
 }
 
 // The line of |out| that holds |text|, whole; empty when none does.
@@ -374,9 +393,10 @@ TEST_F(ConsoleNoData, ANoDataValueNoClassSharesRunsAsBefore) {
 }
 
 // A PCRaster copy whose writer declared a no-data value of its own, which no
-// cell holds, and field 7 naming 0, the map's outside: the refusal says so
-// and how to make 0 the band's no-data value; that copy gives the map's
-// numbers (x in place of 0 would have made the outside a class).
+// cell holds, and field 7 naming 0: the refusal says that x reads every cell
+// as a class, as GDAL reads the map, and first tells x, which keeps class 0
+// (0.20 ha, 3 classes); where the cells of 0 are the map's outside, a copy
+// declaring 0 reads them as no-data and gives the map's numbers.
 TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntendedOneTheBands) {
     std::vector<int> outside_zero = kCells;
     for (int& v : outside_zero)
@@ -399,24 +419,16 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntend
     const std::string command = "gdal_translate -a_nodata 0 \"" + U8(map) + "\" \"<folder of yours>/zero.tif\"";
     EXPECT_TRUE(r.Has("field 7 (no-data value) holds \"0\", but the band declares the no-data value ")) << r.out;
     EXPECT_TRUE(r.Has("; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its "
-                      "own, so x would read the cells of 0, the map's outside, as a class: to have them read as "
-                      "no-data, make 0 the band's no-data value with GDAL (" + command + ")"))
+                      "own, so x reads every cell as a class, as GDAL reads the map, where 0 reads its cells of 0 as "
+                      "no-data: write x there to read the map as GDAL does; where the cells of 0 mark the map's "
+                      "outside, make 0 the band's no-data value with GDAL (" + command + ")"))
         << r.out;
-    EXPECT_FALSE(r.Has("write x there")) << r.out;
+    ExpectAreaAndClasses("pcraster_x", U8(map) + ", x, 999, x, x, 1, x, IDF_PCRaster", "0.2000", "3.0000");
 
     const fs::path mine = m_Dir.path() / "mine_pcraster";
     fs::create_directories(mine);
-    const fs::path copy = mine / "zero.tif";
-    char a_nodata[] = "-a_nodata", zero[] = "0";
-    char* argv[] = {a_nodata, zero, nullptr};
-    GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
-    GDALDatasetH src = GDALOpen(U8(map).c_str(), GA_ReadOnly);
-    ASSERT_NE(src, nullptr);
-    GDALDatasetH out = GDALTranslate(U8(copy).c_str(), src, options, nullptr);
-    ASSERT_NE(out, nullptr);
-    GDALClose(out);
-    GDALClose(src);
-    GDALTranslateOptionsFree(options);
+    const fs::path copy = RunGdalCommand(command, mine);
+    ASSERT_EQ(copy, mine / "zero.tif");
     ExpectTheMapsNumbers("pcraster_copy", U8(copy) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
 }
 
@@ -800,6 +812,280 @@ TEST_F(ConsoleNoData, TheCellsReadAsNoDataAreNamedByTheSignTheyHold) {
         WriteTiff(file, cells, nullptr, GDT_Int32);
         const vlmtest::ProgramRun r = RunLine(c.name, U8(file) + ", x, 999, x, x, 1, " + c.field7 + ", IDF_GeoTIFF");
         EXPECT_TRUE(r.Has(c.said)) << r.out;
+    }
+}
+
+// A map in feet or degrees that declares no no-data value: the advice marks
+// the cells a reprojection adds outside the map with a value the copy's cell
+// type holds and no cell holds, nor its negative (GDAL clamps 9999 to 255 in a
+// Byte band, onto class 255), names the files, and followed as printed (a UTM
+// code and 10 m cells filled in) gives every class of the map. Blocks of 2 x 2
+// cells of 30.48 m; the free value worked out by hand from the classes.
+TEST_F(ConsoleNoData, AReprojectionAdviceFollowedAsPrintedKeepsEveryClass) {
+    std::vector<int> bytes(256);
+    for (int i = 0; i < 256; ++i) bytes[static_cast<size_t>(i)] = i;
+    struct Case {
+        const char* name;
+        GDALDataType type;
+        bool feet;                // else no coordinate system, cells of 0.0005 degrees
+        std::vector<int> blocks;  // 3 x 3 blocks of 2 x 2 cells, or 16 x 16 cells where 256
+        const char* option;       // the option the advice gives
+        const char* utm;
+        const char* pr;
+    };
+    const Case cases[] = {
+        {"byte", GDT_Byte, true, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-dstnodata 4 ", "EPSG:32610", "5.0000"},
+        {"uint16", GDT_UInt16, true, {0, 1, 2, 3, 65535, 1, 2, 3, 0}, "-dstnodata 4 ", "EPSG:32610", "5.0000"},
+        {"int16", GDT_Int16, true, {1, 2, 3, 5, 300, 1, 2, 3, 5}, "-dstnodata -4 ", "EPSG:32610", "5.0000"},
+        {"allbytes", GDT_Byte, true, bytes, "-ot Int16 -dstnodata -256 ", "EPSG:32610", "256.0000"},
+        {"degrees", GDT_Byte, false, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-dstnodata 4 ", "EPSG:32632", "5.0000"},
+        // Signed bytes, which GDAL's tools take by their unsigned byte: -1
+        // (the outside) is 255, and -4 is given as 252; classes 1, 2, 3, 100.
+        {"signedbytes", GDT_Byte, true, {-1, 1, 2, 3, 100, 1, 2, 3, -1}, "-dstnodata 252 -co PIXELTYPE=SIGNEDBYTE ",
+         "EPSG:32610", "4.0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int side = c.blocks.size() == 9 ? 6 : 16;
+        std::vector<int> cells(static_cast<size_t>(side * side));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                cells[static_cast<size_t>(y * side + x)] =
+                    side == 6 ? c.blocks[static_cast<size_t>(y / 2 * 3 + x / 2)] : c.blocks[static_cast<size_t>(y * side + x)];
+        const fs::path map = m_Dir.path() / (std::string(c.name) + ".tif");
+        {
+            GDALAllRegister();
+            const char* signed_bytes[] = {"PIXELTYPE=SIGNEDBYTE", nullptr};
+            GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side, side, 1, c.type,
+                                         c.blocks[0] < 0 ? const_cast<char**>(signed_bytes) : nullptr);
+            ASSERT_NE(ds, nullptr);
+            double feet[6] = {6000000.0, 100.0, 0.0, 2000000.0, 0.0, -100.0};
+            double degrees[6] = {10.0, 0.0005, 0.0, 50.0, 0.0, -0.0005};
+            GDALSetGeoTransform(ds, c.feet ? feet : degrees);
+            if (c.feet) {
+                OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+                ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:2227"), OGRERR_NONE);
+                GDALSetSpatialRef(ds, srs);
+                OSRDestroySpatialReference(srs);
+            }
+            // A signed byte is written as its unsigned byte, as GDAL takes it.
+            for (int& v : cells)
+                if (v < 0 && c.type == GDT_Byte) v += 256;
+            EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, side, side, cells.data(), side, side,
+                                   GDT_Int32, 0, 0),
+                      CE_None);
+            GDALClose(ds);
+        }
+        const vlmtest::ProgramRun r = RunLine(c.name, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has(std::string("-r near -novshift ") + c.option)) << r.out;
+        const fs::path mine = m_Dir.path() / ("mine_" + std::string(c.name));
+        fs::create_directories(mine);
+        // Each command as printed, in its order.
+        if (!c.feet) {
+            const std::string declare = Between(r.out, "If they are degrees, declare them first (", {")"});
+            ASSERT_FALSE(declare.empty()) << r.out;
+            ASSERT_FALSE(RunGdalCommand(declare, mine).empty());
+        }
+        const std::string warp = Between(r.out, c.feet ? "Reproject it with " : "reproject it with ", {": -r near"});
+        ASSERT_FALSE(warp.empty()) << r.out;
+        // Signed bytes are declared in a second command.
+        const size_t then = warp.find(", then ");
+        fs::path copy = RunGdalCommand(warp.substr(0, then), mine, {{"EPSG:<code>", c.utm}, {"<size> <size>", "10 10"}});
+        if (then != std::string::npos) copy = RunGdalCommand(warp.substr(then + 7), mine);
+        ASSERT_EQ(copy, mine / (std::string(c.name) + "_metres.tif"));
+        std::smatch given;
+        ASSERT_TRUE(std::regex_search(r.out, given, std::regex("give (-?[0-9]+) as the layer's no-data value"))) << r.out;
+        const vlmtest::ProgramRun run = RunLine(std::string(c.name) + "_copy", U8(copy) + ", x, 999, x, x, 1, " +
+                                                                                  given[1].str() + ", IDF_GeoTIFF");
+        ASSERT_EQ(run.code, 0) << run.out;
+        auto land = LandValues(m_Dir.path() / ("res_" + std::string(c.name) + "_copy") / "out.land");
+        EXPECT_EQ(land["PR"], c.pr) << run.out;
+    }
+}
+
+// A copy made with a no-data value its cell type does not hold (-dstnodata
+// 9999 or -9999 on a Byte map of classes 0, 1, 2, 3 and 255): GDAL declared
+// 255 or 0 in its place, onto a class. Field 7 naming the value given is told
+// so, not to write x (which ran without the class), with a value the copy's
+// cells hold; the copy made again with it, as printed, keeps every class.
+TEST_F(ConsoleNoData, AField7BeyondTheBandsCellTypeIsToldTheValueGdalClampedItTo) {
+    const std::vector<int> blocks = {0, 1, 2, 3, 255, 1, 2, 3, 0};
+    std::vector<int> cells(36);
+    for (int i = 0; i < 36; ++i) cells[static_cast<size_t>(i)] = blocks[static_cast<size_t>(i / 6 / 2 * 3 + i % 6 / 2)];
+    const fs::path map = m_Dir.path() / "feet.tif";
+    {
+        GDALAllRegister();
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), 6, 6, 1, GDT_Byte, nullptr);
+        ASSERT_NE(ds, nullptr);
+        double gt[6] = {6000000.0, 100.0, 0.0, 2000000.0, 0.0, -100.0};
+        GDALSetGeoTransform(ds, gt);
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:2227"), OGRERR_NONE);
+        GDALSetSpatialRef(ds, srs);
+        OSRDestroySpatialReference(srs);
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 6, 6, cells.data(), 6, 6, GDT_Int32, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+    }
+    const std::pair<const char*, const char*> cases[] = {{"9999", "255"}, {"-9999", "0"}};
+    int k = 0;
+    for (const auto& [given, clamped] : cases) {
+        SCOPED_TRACE(given);
+        const fs::path mine = m_Dir.path() / ("clamped" + std::to_string(k++));
+        fs::create_directories(mine);
+        const std::string warp = "gdalwarp -t_srs EPSG:32610 -tr 10 10 -r near -novshift -dstnodata " +
+                                 std::string(given) + " \"" + U8(map) + "\" \"" + U8(mine / "copy.tif") + "\"";
+        ASSERT_FALSE(RunGdalCommand(warp, mine).empty());
+        const std::string line = U8(mine / "copy.tif") + ", x, 999, x, x, 1, ";
+        const vlmtest::ProgramRun r = RunLine(mine.filename().u8string(), line + given + ", IDF_GeoTIFF");
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_TRUE(r.Has("but the band declares the no-data value " + std::string(clamped) +
+                          "; the band's Byte cells hold no value beyond 0 to 255, and GDAL writes " + given +
+                          " into them as " + clamped))
+            << r.out;
+        EXPECT_TRUE(r.Has("such as 4 (-dstnodata 4 in place of -dstnodata " + std::string(given) + ")")) << r.out;
+        EXPECT_FALSE(r.Has("write x there")) << r.out;
+        std::string again = warp;
+        again.replace(again.find("-dstnodata " + std::string(given)), 11 + std::string(given).size(), "-dstnodata 4");
+        again.replace(again.find("copy.tif"), 8, "again.tif");
+        ASSERT_FALSE(RunGdalCommand(again, mine).empty());
+        const std::string name = mine.filename().u8string() + "_again";
+        const vlmtest::ProgramRun run = RunLine(name, U8(mine / "again.tif") + ", x, 999, x, x, 1, 4, IDF_GeoTIFF");
+        ASSERT_EQ(run.code, 0) << run.out;
+        EXPECT_EQ(LandValues(m_Dir.path() / ("res_" + name) / "out.land")["PR"], "5.0000") << run.out;
+    }
+}
+
+// Field 7 naming cells of a map whose band declares a value no cell holds (a
+// header's -3.5, nan or 4.5 under the ESRI type, a writer's own value of a
+// SAGA, PCRaster or BT copy, an EHdr header's -9999): the refusal says that
+// x reads every cell as a class, as GDAL reads the map, and tells x first,
+// which runs with every class; where those cells are the map's outside, the
+// copy it tells runs as printed, also where they hold -5 beside class 5 (a
+// copy declaring -5 would take class 5: the cells are written as -3, the
+// smallest value whose absolute value no cell holds).
+TEST_F(ConsoleNoData, AField7BesideABandsUnheldNoDataIsToldXFirstAndEachAdviceRuns) {
+    // The frame around classes 1 and 2 (three cells each), or around classes
+    // 1, 2 and 5 (two cells each) where it holds -5.
+    const std::vector<int> twin = {-5, -5, -5, -5, -5,  //
+                                   -5, 1,  5,  2,  -5,  //
+                                   -5, 1,  2,  5,  -5,  //
+                                   -5, -5, -5, -5, -5};
+    struct Case {
+        const char* name;
+        const char* format;  // nullptr: an EHdr grid written by hand
+        const char* stated;  // its header's NODATA
+        const char* file;
+        const char* code;
+        GDALDataType type;
+        int frame;  // 0: the cells of |twin|
+        const char* x_ta;
+        const char* x_pr;
+        const char* copy_ta;
+        const char* copy_pr;
+    };
+    const Case cases[] = {
+        {"frac", nullptr, "-3.5", "frac.bil", "IDF_EHDR", GDT_Int16, 3, "0.2000", "3.0000", "0.0600", "2.0000"},
+        {"nan", nullptr, "nan", "nan.bil", "IDF_EHDR", GDT_Int16, 3, "0.2000", "3.0000", "0.0600", "2.0000"},
+        {"half", nullptr, "4.5", "half.bil", "IDF_EHDR", GDT_Int16, 4, "0.2000", "3.0000", "0.0600", "2.0000"},
+        {"ehdr_twin", nullptr, "-9999", "etwin.bil", "IDF_EHDR", GDT_Int16, 0, "0.0600", "3.0000", "0.0600", "3.0000"},
+        {"saga_twin", "SAGA", nullptr, "stwin.sdat", "IDF_SagaGIS", GDT_Int16, 0, "0.0600", "3.0000", "0.0600",
+         "3.0000"},
+        {"pcraster_twin", "PCRaster", nullptr, "ptwin.map", "IDF_PCRaster", GDT_Int32, 0, "0.0600", "3.0000",
+         "0.0600", "3.0000"},
+        {"bt_twin", "BT", nullptr, "btwin.bt", "IDF_BT", GDT_Int16, 0, "0.0600", "3.0000", "0.0600", "3.0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> cells = twin;
+        if (c.frame != 0) {
+            cells = kCells;
+            for (int& v : cells)
+                if (v == -1) v = c.frame;
+        }
+        const int field7 = c.frame != 0 ? c.frame : -5;
+        const fs::path file = m_Dir.path() / c.file;
+        if (!c.format) {
+            vlmtest::WriteFileBytes(file, Raw16Bytes(cells));
+            vlmtest::WriteFileBytes(fs::path(file).replace_extension(".hdr"),
+                                    "ncols 5\nnrows 4\nnbands 1\nnbits 16\npixeltype signedint\nbyteorder I\n"
+                                    "layout bil\nulxmap 5\nulymap 35\nxdim 10\nydim 10\nnodata " +
+                                        std::string(c.stated) + "\n");
+        } else {
+            const fs::path tif = m_Dir.path() / (std::string(c.name) + "_src.tif");
+            WriteTiff(tif, cells, nullptr, c.type);
+            GDALDatasetH src = GDALOpen(U8(tif).c_str(), GA_ReadOnly);
+            ASSERT_NE(src, nullptr);
+            const char* options[] = {"PCRASTER_VALUESCALE=VS_NOMINAL", nullptr};
+            GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(c.format), U8(file).c_str(), src, FALSE,
+                                              const_cast<char**>(options), nullptr, nullptr);
+            ASSERT_NE(out, nullptr);
+            GDALClose(out);
+            GDALClose(src);
+        }
+        const std::string head = U8(file) + ", x, 999, x, x, 1, ";
+        const vlmtest::ProgramRun r = RunLine(c.name, head + std::to_string(field7) + ", " + c.code);
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_FALSE(r.Has("the map's outside, as a class")) << r.out;
+        EXPECT_TRUE(r.Has("so x reads every cell as a class, as GDAL reads the map, where " + std::to_string(field7) +
+                          " reads its cells of " + std::to_string(field7) +
+                          " as no-data: write x there to read the map as GDAL does; where the cells of " +
+                          std::to_string(field7) + " mark the map's outside, "))
+            << r.out;
+        // The first advice, x.
+        ExpectAreaAndClasses(std::string(c.name) + "_x", head + "x, " + c.code, c.x_ta, c.x_pr);
+        // The second, as printed.
+        const std::string command = Between(r.out, "with GDAL (", {" writes its", ")"});
+        ASSERT_FALSE(command.empty()) << r.out;
+        if (c.frame == 0) EXPECT_TRUE(r.Has("gdalwarp -srcnodata -5 -dstnodata -3 ")) << r.out;
+        const fs::path mine = m_Dir.path() / ("mine_" + std::string(c.name));
+        fs::create_directories(mine);
+        const fs::path copy = RunGdalCommand(command, mine);
+        ASSERT_FALSE(copy.empty()) << command;
+        EXPECT_TRUE(r.Has("and read the copy as a GeoTIFF grid with x as its no-data value")) << r.out;
+        ExpectAreaAndClasses(std::string(c.name) + "_copy", U8(copy) + ", x, 999, x, x, 1, x, IDF_GeoTIFF", c.copy_ta,
+                             c.copy_pr);
+    }
+}
+
+// A raw grid whose metadata file beside it (.aux.xml, read by GDAL) declares
+// -1 while class 1 lies inside: whether field 7 gives -1 or the -3 advised,
+// the refusal names that file and the edit that changes its value, and every
+// step it prints, followed (field 7, the file, the cells of -1), gives the
+// map's numbers without a further refusal.
+TEST_F(ConsoleNoData, AMetadataFilesNoDataTakingAClassIsNamedWithTheEditThatChangesIt) {
+    const std::string envi = "ENVI\nsamples = 5\nlines = 4\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                             "Standard\ndata type = 2\ninterleave = bsq\nbyte order = 0\n";
+    for (const char* field7 : {"-1", "-3"}) {
+        SCOPED_TRACE(field7);
+        const fs::path folder = m_Dir.path() / (std::string("pam") + field7);
+        fs::create_directories(folder);
+        const fs::path grid = folder / "pam.raw";
+        const fs::path aux = folder / "pam.raw.aux.xml";
+        vlmtest::WriteFileBytes(grid, Raw16Bytes(kCells));
+        vlmtest::WriteFileBytes(folder / "pam.hdr", envi);
+        const std::string declared = "<NoDataValue>-1</NoDataValue>";
+        vlmtest::WriteFileBytes(aux, "<PAMDataset><PAMRasterBand band=\"1\">" + declared +
+                                         "</PAMRasterBand></PAMDataset>\n");
+        const std::string head = U8(grid) + ", 10, 999, 4, 5, 1, ";
+        const vlmtest::ProgramRun r = RunLine(std::string("pam") + field7, head + field7 + ", IDF_16BIT");
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has("such as -3 (field 7 of its batch line, or the no-data value in the layer dialog)")) << r.out;
+        EXPECT_TRUE(r.Has(" in place of -1 in the NoDataValue element of the metadata file " + U8(aux) + " (" +
+                          declared + "), which GDAL reads beside the grid"))
+            << r.out;
+        EXPECT_TRUE(r.Has("write -3 into them as well.") || r.Has("write it into the grid's cells of -1")) << r.out;
+        EXPECT_FALSE(r.Has("Give the layer the no-data value -1")) << r.out;
+        // Every step: the metadata file's value, the cells of -1, field 7.
+        std::string text = vlmtest::ReadFileBytes(aux);
+        text.replace(text.find(declared), declared.size(), "<NoDataValue>-3</NoDataValue>");
+        vlmtest::WriteFileBytes(aux, text);
+        std::vector<int> rewritten = kCells;
+        for (int& v : rewritten)
+            if (v == -1) v = -3;
+        vlmtest::WriteFileBytes(grid, Raw16Bytes(rewritten));
+        ExpectTheMapsNumbers(std::string("pam_followed") + field7, head + "-3, IDF_16BIT");
     }
 }
 

@@ -178,7 +178,8 @@ TEST_F(ConsoleReadersTest, MapsNotInMetresAreRefusedOnceBeforeTheRun) {
                       1u)
                 << r.out;
             EXPECT_EQ(r.Count("The map is not in metres"), 1) << r.out;
-            EXPECT_TRUE(r.Has("gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift <file>") &&
+            EXPECT_TRUE(r.Has("gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift \"" + U8(raster) +
+                              "\" \"<folder of yours>/" + c.name + "_metres.tif\"") &&
                         r.Has("made for the map's area"))
                 << r.out;
             EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
@@ -634,10 +635,14 @@ TEST_F(ConsoleReadersTest, MapsWithoutAUsableCellSizeAreToldWhereToGiveOne) {
           "least 0.001 metres. " + give}},
         {"degrees", degrees,
          {"The map declares no coordinate system, and its origin (10, 50) and cells of 0.001 look like degrees",
-          "gdal_translate -a_srs EPSG:4326", "gdalwarp -t_srs EPSG:<code>",
-          "-dstnodata <a value whose absolute value no cell holds> <file>", "give that value as the layer's no-data value",
+          "gdal_translate -a_srs EPSG:4326 \"" + U8(m_Dir.path() / "degrees.tif") +
+              "\" \"<folder of yours>/degrees_degrees.tif\"",
+          "gdalwarp -t_srs EPSG:<code>",
+          // The cells hold 1, 2 and 3.
+          "-dstnodata -4 \"<folder of yours>/degrees_degrees.tif\" \"<folder of yours>/degrees_metres.tif\"",
+          "give -4 as the layer's no-data value",
           "If they are metres (cells under 1 cm), declare the projection in metres they are in instead (gdal_translate "
-          "-a_srs EPSG:<code> <file> <declared file>.tif"}},
+          "-a_srs EPSG:<code> \"" + U8(m_Dir.path() / "degrees.tif") + "\" \"<folder of yours>/degrees_metres.tif\""}},
         {"arcsecond", arc_second, {"look like degrees", "gdal_translate -a_srs EPSG:4326", "gdalwarp"}},
     };
     for (const Case& c : cases) {
@@ -900,15 +905,12 @@ TEST_F(ConsoleReadersTest, TheUnitsAdviceKeepsClassValuesWhenFollowed) {
     EXPECT_EQ(refused.code, 5) << refused.out;
     const size_t bgn = refused.out.find("Reproject it with ");
     ASSERT_NE(bgn, std::string::npos) << refused.out;
-    const size_t end = refused.out.find(".tif:", bgn);
+    const size_t end = refused.out.find(".tif\":", bgn);
     ASSERT_NE(end, std::string::npos) << refused.out;
-    std::string command = refused.out.substr(bgn + 18, end + 4 - bgn - 18);
-    const fs::path warped = m_Dir.path() / "utm.tif";
+    std::string command = refused.out.substr(bgn + 18, end + 5 - bgn - 18);
+    const fs::path warped = m_Dir.path() / "heights_metres.tif";
     const std::vector<std::pair<std::string, std::string>> fill = {
-        {"EPSG:<code>", "EPSG:32633"},
-        {"<size> <size>", "30 30"},
-        {"<new file>.tif", vlmtest::Quote(U8(warped))},
-        {"<file>", vlmtest::Quote(U8(raster))}};
+        {"EPSG:<code>", "EPSG:32633"}, {"<size> <size>", "30 30"}, {"<folder of yours>", U8(m_Dir.path())}};
     for (const auto& [hole, value] : fill) {
         const size_t at = command.find(hole);
         ASSERT_NE(at, std::string::npos) << command;
@@ -1125,7 +1127,8 @@ TEST_F(ConsoleReadersTest, RawHeadersAreReadAsTheyStateOrRefusedBeforeTheRun) {
         {raw(esri_nodata, "4, 5", 1, "IDF_32BIT"),
          "holds \"9999\", but its EHdr header beside it states \"NODATA 3\""},
         {raw(pam, "4, 5", 1, "IDF_16BIT"),
-         "holds \"9999\", but GDAL reads the no-data value 3 for it beside it (in its metadata file)"},
+         "holds \"9999\", but GDAL reads the no-data value 3 for it in the metadata file " + U8(pam) +
+             ".aux.xml beside it"},
         {raw(signed_bytes, "4, 5", 1, "IDF_8BIT"), "", "4.0000", "1.7100"},
     };
     int n = 0;

@@ -1072,17 +1072,19 @@ TEST(GdalDrivers, CellsReadAsNoDataWithoutADeclaredValueAreCounted) {
 TEST(GdalDrivers, MapsNotInMetresAreRefused) {
     // Where the map declares no no-data value, the corners a reprojection
     // adds outside it get one whose absolute value no cell holds (GDAL's default
-    // is 0, a class).
-    const auto units_advice = [](bool declares_nodata) {
+    // is 0, a class): the cells hold 1 to 12, so -13, which Int32 cells hold.
+    // The files are named, the copy apart from the map.
+    const auto units_advice = [](bool declares_nodata, const std::wstring& path) {
         return std::wstring(L". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp "
                             L"-t_srs EPSG:<code> -tr <size> <size> -r near -novshift") +
-               (declares_nodata ? L"" : L" -dstnodata <a value whose absolute value no cell holds>") +
-               L" <file> <new file>.tif: -r near keeps the classes (no new classes appear), -novshift keeps every "
-               L"value as it is where the coordinate system has a vertical part," +
+               (declares_nodata ? L"" : L" -dstnodata -13") + L" \"" + path +
+               L"\" \"<folder of yours>/crs_metres.tif\": -r near keeps the classes (no new classes appear), "
+               L"-novshift keeps every value as it is where the coordinate system has a vertical part," +
                (declares_nodata ? L""
-                                : L" -dstnodata marks the cells the new grid adds outside the map (give that value "
-                                  L"as the layer's no-data value, field 7 of its batch line; no-data values are taken "
-                                  L"by their absolute value, so neither it nor its negative may be a class),") +
+                                : L" -dstnodata marks the cells the new grid adds outside the map with -13, a value "
+                                  L"the copy's cells hold and no cell of the map holds, nor its negative (no-data "
+                                  L"values are taken by their absolute value): give -13 as the layer's no-data value "
+                                  L"(field 7 of its batch line),") +
                L" the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or "
                L"national grid), and the cell size, in metres, about the size of the map's cells on the ground (a "
                L"code or a size made for another area gives a distorted map or billions of cells): ";
@@ -1121,7 +1123,8 @@ TEST(GdalDrivers, MapsNotInMetresAreRefused) {
             std::vector<std::wstring> expected;
             const std::wstring refusal = c.refused_unit ? L"The map is not in metres: its coordinate system is in " +
                                                               std::wstring(c.refused_unit) +
-                                                              units_advice(declares_nodata) + dir.wpath("crs.tif")
+                                                              units_advice(declares_nodata, dir.wpath("crs.tif")) +
+                                                              dir.wpath("crs.tif")
                                                         : std::wstring();
             if (c.other) expected.push_back(c.other);
             EXPECT_EQ(log.Texts(), expected);

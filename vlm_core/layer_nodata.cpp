@@ -74,15 +74,6 @@ int32_t FreeNoDataValue(const ICensus& census) {
 
 namespace {
 
-// The first value from 1 up whose absolute value is no class of the
-// census (nor its no-data or background value), not above |highest|; none
-// when every one is taken.
-std::optional<int64_t> FreePositiveValue(const ICensus& census, int64_t highest) {
-    for (int64_t value = 1; value <= highest && value <= INT32_MAX; ++value)
-        if (!census.has_Class(static_cast<int32_t>(value))) return value;
-    return std::nullopt;
-}
-
 // The copy a GDAL type's map is given, declaring a no-data value whose
 // absolute value no cell holds, in a type that holds that value: GDAL clamps
 // a value its cell type cannot hold (-3 becomes 0 in a Byte band), and a
@@ -94,32 +85,30 @@ struct CopyAdvice {
     int32_t value = 0;
 };
 
-std::optional<CopyAdvice> AdviseCopy(const ICensus& census, int32_t nodata, int32_t free,
-                                     const vlm_io::BandCellType& cells, const std::wstring& source,
-                                     const std::wstring& target) {
+std::optional<CopyAdvice> AdviseCopy(const ICensus& census, int32_t nodata, const vlm_io::BandCellType& cells,
+                                     const std::wstring& source, const std::wstring& target) {
+    const std::optional<vlm_io::CopyNoData> copy = vlm_io::ChooseCopyNoData(
+        cells, [&census](int64_t a) { return a <= INT32_MAX && census.has_Class(static_cast<int32_t>(a)); });
+    if (!copy) return std::nullopt;
+    const int32_t free = copy->value;
+    // Every value the type holds is taken: a copy of a wider signed type.
+    if (!copy->wider.empty())
+        return CopyAdvice{wfmt(L"gdal_translate -ot %s -a_nodata %d \"%s\" \"%s\"", vlm::FromUtf8(copy->wider), free,
+                               source, target),
+                          wfmt(L"makes a copy of %s cells, which hold every value of the map's %s cells and %d, "
+                               L"declaring %d and changing nothing else",
+                               vlm::FromUtf8(copy->wider), vlm::FromUtf8(cells.name), free, free),
+                          free};
     // A signed type that holds the free value: its cells of the no-data
     // value are written as it.
-    if (cells.lowest < 0.0 && static_cast<double>(free) >= cells.lowest)
+    if (free < 0)
         return CopyAdvice{wfmt(L"gdalwarp -srcnodata %d -dstnodata %d \"%s\" \"%s\"", nodata, free, source, target),
                           wfmt(L"writes its cells of %d as %d, declares %d and changes nothing else", nodata, free, free),
                           free};
     // An unsigned type holds no negative value, so none of its cells holds
     // the no-data value: the copy declares a positive one no cell holds.
-    if (cells.lowest >= 0.0) {
-        if (const std::optional<int64_t> positive = FreePositiveValue(census, static_cast<int64_t>(cells.highest)))
-            return CopyAdvice{wfmt(L"gdal_translate -a_nodata %d \"%s\" \"%s\"", *positive, source, target),
-                              wfmt(L"declares %d and changes nothing else", *positive),
-                              static_cast<int32_t>(*positive)};
-    }
-    // Every value the type holds is taken: a copy of a wider signed type.
-    if (!cells.wider.empty() && static_cast<double>(free) >= cells.wider_lowest)
-        return CopyAdvice{wfmt(L"gdal_translate -ot %s -a_nodata %d \"%s\" \"%s\"", vlm::FromUtf8(cells.wider), free,
-                               source, target),
-                          wfmt(L"makes a copy of %s cells, which hold every value of the map's %s cells and %d, "
-                               L"declaring %d and changing nothing else",
-                               vlm::FromUtf8(cells.wider), vlm::FromUtf8(cells.name), free, free),
-                          free};
-    return std::nullopt;
+    return CopyAdvice{wfmt(L"gdal_translate -a_nodata %d \"%s\" \"%s\"", free, source, target),
+                      wfmt(L"declares %d and changes nothing else", free), free};
 }
 
 }  // namespace
@@ -163,7 +152,7 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
         const std::optional<vlm_io::BandCellType> type = vlm_io::BandCellTypeOf(*driver, info);
         const std::wstring target = L"<folder of yours>/" + stem + L".tif";
         const std::optional<CopyAdvice> copy =
-            type ? AdviseCopy(*layer.get_Census(), nodata, free, *type, EscapeControls(path), target)
+            type ? AdviseCopy(*layer.get_Census(), nodata, *type, EscapeControls(path), target)
                  : std::optional<CopyAdvice>(CopyAdvice{
                        wfmt(L"gdalwarp -srcnodata %d -dstnodata %d \"%s\" \"%s\"", nodata, free, EscapeControls(path),
                             target),
@@ -183,8 +172,14 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
                  free);
     // A header that states the value would meet the new one in field 7 with a
     // refusal of its own: its statement changes with it.
+    // So would the metadata file GDAL reads beside the grid: it is named,
+    // with the edit that changes its value.
     if (stated && stated->value == static_cast<double>(nodata) && !stated->said.empty())
         text += wfmt(L", and state %d in the header in place of %s", free, stated->said);
+    else if (stated && stated->value == static_cast<double>(nodata) && !stated->metadata_file.empty())
+        text += wfmt(L", and write %d in place of %d in the NoDataValue element of the metadata file %s "
+                     L"(<NoDataValue>%d</NoDataValue>), which GDAL reads beside the grid",
+                     free, nodata, EscapeControls(stated->metadata_file), nodata);
     if (cells.outside == 0) return text + L".";
     return text + wfmt(L"; its %d cells of %d would then be cells of class %d outside the landscape, a border whose "
                        L"sides count against the class, not no-data: to keep them no-data, write %d into them as well.",
@@ -205,10 +200,52 @@ bool WriterAddsNoData(const vlm_io::IIODrv& driver) {
 
 }  // namespace
 
+namespace {
+
+// The option of a GDAL command that gives a copy the no-data value |copy|.
+std::wstring CopyOption(const vlm_io::CopyNoData& copy, const wchar_t* option) {
+    return copy.wider.empty() ? wfmt(L"%s %d", option, copy.value)
+                              : wfmt(L"-ot %s %s %d", FromUtf8(copy.wider), option, copy.value);
+}
+
+// Where |given| lies beyond what the band's cells hold and the band declares
+// the value GDAL clamps it to, the copy was made with |given| and GDAL wrote
+// the clamped value in its place, onto any class of that value: said so,
+// with a value to make the copy again with. Empty otherwise.
+std::wstring ClampedNoDataAdvice(const vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record,
+                                 const std::wstring& given, int32_t given_value) {
+    const std::optional<vlm_io::BandCellType> type = vlm_io::BandCellTypeOf(driver, record);
+    const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, record);
+    if (!type || !declared) return std::wstring();
+    const double value = given_value;
+    if (!(value < type->lowest || value > type->highest)) return std::wstring();
+    const double clamped = value < type->lowest ? type->lowest : type->highest;
+    if (static_cast<double>(*declared) != clamped) return std::wstring();
+    // Held by no cell, the band's value reads no cell as no-data, as the
+    // given one would: the advice that follows says so.
+    if (vlm_io::BandHoldsItsNoData(driver, record) != true) return std::wstring();
+    const std::optional<vlm_io::CopyNoData> copy = vlm_io::BandCopyNoData(driver, record);
+    std::wstring text = wfmt(L"; the band's %s cells hold no value beyond %.0f to %.0f, and GDAL writes %s into them as "
+                             L"%d: a copy made with %s as its no-data value declares %d, and its cells of %d are the "
+                             L"cells it added outside the map and any cells of %d the map held alike, all of them read "
+                             L"as no-data",
+                             FromUtf8(type->name), type->lowest, type->highest, given, *declared, given, *declared,
+                             *declared, *declared);
+    if (!copy) return text;
+    return text + wfmt(L". Make the copy again with a no-data value its cells hold whose absolute value no cell of "
+                       L"this map holds, such as %d (%s in place of %s), and give the layer %d as its no-data value",
+                       copy->value, CopyOption(*copy, L"-dstnodata"), wfmt(L"-dstnodata %s", given), copy->value);
+}
+
+}  // namespace
+
 std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std::wstring& given, int32_t given_value,
                                   const std::wstring& otherwise) {
     const vlm_io::spIODrv driver = DriverOfLayerType(record.get_DriverID());
-    if (!driver || vlm_io::BandHoldsItsNoData(*driver, record) != false) return otherwise;
+    if (!driver) return otherwise;
+    const std::wstring clamped = ClampedNoDataAdvice(*driver, record, given, given_value);
+    if (!clamped.empty()) return clamped;
+    if (vlm_io::BandHoldsItsNoData(*driver, record) != false) return otherwise;
     if (vlm_io::BandHoldsValue(*driver, record, given_value) == false)
         return L"; no cell holds either value, so either reads no cell as no-data" + otherwise;
     // Only these formats' writers add a value of their own; another format's
@@ -228,12 +265,37 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
         return wfmt(L"; no cell holds the band's value%s, nor %s, and %s, taken by its absolute value, would read the "
                     L"cells of class %d as no-data: write x there to read every cell as a class, as GDAL reads the map",
                     whose, given, given, -given_value);
+    // The band's own value, held by no cell, reads every cell as a class,
+    // as GDAL reads the map: that is what is so, and x keeps it. Whether the
+    // cells of the given value are the map's outside only the user knows;
+    // to read them as no-data, a copy declares the value the cells hold.
+    const bool exact = given_value == INT32_MIN || vlm_io::BandHoldsValue(*driver, record, given_value, true) != false;
+    const int32_t held = exact ? given_value : -given_value;
     const std::wstring& path = record.get_NameExternal();
-    return wfmt(L"; no cell holds the band's value%s, so x would read the cells of %s, the map's outside, as a class: "
-                L"to have them read as no-data, make %s the band's no-data value with GDAL (gdal_translate -a_nodata "
-                L"%s \"%s\" \"<folder of yours>/%s.tif\") and read the copy as a GeoTIFF grid with x as its no-data "
-                L"value",
-                whose, given, given, given, EscapeControls(path), EscapeControls(FromPath(ToPath(path).stem())));
+    const std::wstring source = L"\"" + EscapeControls(path) + L"\"";
+    const std::wstring target = L"\"<folder of yours>/" + EscapeControls(FromPath(ToPath(path).stem())) + L".tif\"";
+    const std::wstring said = wfmt(L"; no cell holds the band's value%s, so x reads every cell as a class, as GDAL "
+                                   L"reads the map, where %s reads its cells of %d as no-data: write x there to read "
+                                   L"the map as GDAL does; where the cells of %d mark the map's outside, ",
+                                   whose, given, held, held);
+    const std::wstring then = L" and read the copy as a GeoTIFF grid with x as its no-data value";
+    // Declared by a copy, a negative value whose positive twin a cell holds
+    // would take that class with it: the copy writes another value, which no
+    // cell holds, into the cells of the outside instead.
+    if (held < 0 && held != INT32_MIN && vlm_io::BandHoldsValue(*driver, record, -held, true) == true) {
+        const std::optional<vlm_io::CopyNoData> copy = vlm_io::BandCopyNoData(*driver, record);
+        if (copy)
+            return said + wfmt(L"write a no-data value into them whose absolute value no cell holds, such as %d, with "
+                               L"GDAL (gdalwarp -srcnodata %d %s %s %s writes its cells of %d as %d, declares %d and "
+                               L"changes nothing else; %d, taken by its absolute value, would take the cells of class "
+                               L"%d with them)",
+                               copy->value, held, CopyOption(*copy, L"-dstnodata"), source, target, held, copy->value,
+                               copy->value, held, -held) +
+                   then;
+    }
+    return said + wfmt(L"make %d the band's no-data value with GDAL (gdal_translate -a_nodata %d %s %s)", held, held,
+                       source, target) +
+           then;
 }
 
 bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given) {
