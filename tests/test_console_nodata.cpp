@@ -1038,7 +1038,9 @@ TEST_F(ConsoleNoData, AField7BesideABandsUnheldNoDataIsToldXFirstAndEachAdviceRu
         // The second, as printed.
         const std::string command = Between(r.out, "with GDAL (", {" writes its", ")"});
         ASSERT_FALSE(command.empty()) << r.out;
-        if (c.frame == 0) EXPECT_TRUE(r.Has("gdalwarp -srcnodata -5 -dstnodata -3 ")) << r.out;
+        if (c.frame == 0) {
+            EXPECT_TRUE(r.Has("gdalwarp -srcnodata -5 -dstnodata -3 ")) << r.out;
+        }
         const fs::path mine = m_Dir.path() / ("mine_" + std::string(c.name));
         fs::create_directories(mine);
         const fs::path copy = RunGdalCommand(command, mine);
