@@ -118,7 +118,10 @@ TEST_F(MemoryLimits, EveryEngineEndsWithZeroOrTenWithNothingOnStandardError) {
         {"random points", vlm::atRNOV, RandomPoints, true},
         {"moving window", vlm::atXMWA, MovingWindow, false},
     };
-    const long limits[] = {170000, 200000, 230000, 260000, 300000, 400000, 500000};
+    // The lowest lies above the band, some 169 to 171 MB, where the shared
+    // libraries' own start-up (before the program runs a line) may find no
+    // room and abort: there nothing of the program's can answer.
+    const long limits[] = {175000, 200000, 230000, 260000, 300000, 400000, 500000};
     const int thread_counts[] = {1, 3, 8};
     const fs::path err = m_Dir.path() / "stderr.txt";
     for (const Engine& e : engines) {
