@@ -239,6 +239,33 @@ private:
     wxDialog* m_Dialog;
 };
 
+// What a run of the document's model showed, every dialog answered and the
+// run dialog's Proceed clicked should it come.
+struct AnsweredRun
+{
+    bool run_dialog_shown = false;
+    bool refused = false;  // "Model cannot run in its current state, ..." was shown
+    wxString log;
+};
+
+AnsweredRun RunAnsweringProceed(CVLM_DocCategorical* doc)
+{
+    AnsweredRun seen;
+    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
+        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
+        if (!run)
+            return wxID_OK;
+        seen.run_dialog_shown = true;
+        run->CallAfter([run]() { Click(run->m_ProceedButton); });
+        return wxID_NONE;
+    });
+    doc->RunAnalysis();
+    WaitForResults(doc);
+    seen.log = ActivityLog(doc);
+    seen.refused = answer.SawMessage("Model cannot run in its current state, please review log messages for details.");
+    return seen;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- faults
@@ -500,21 +527,11 @@ TEST(GuiFaults, ALayerTheRunWouldFailIsRefusedBeforeTheRunAndChangesNothing)
     // The layer is there but holds no grid: the check reads it before the run.
     vlmtest::WriteFileBytes(dir / "layer0.asc", "this is not a grid\n");
     doc->Modify(false);
-    bool run_dialog_shown = false;
-    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
-        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
-        if (!run)
-            return wxID_OK;
-        run_dialog_shown = true;
-        run->CallAfter([run]() { Click(run->m_ProceedButton); });
-        return wxID_NONE;
-    });
-    doc->RunAnalysis();
-    WaitForResults(doc);
-    const wxString log = ActivityLog(doc);
-    EXPECT_TRUE(answer.SawMessage("Model cannot run in its current state, please review log messages for details."));
+    const AnsweredRun run = RunAnsweringProceed(doc);
+    const wxString& log = run.log;
+    EXPECT_TRUE(run.refused);
     EXPECT_TRUE(log.Contains(wxString(dir.wpath("layer0.asc")))) << log;
-    EXPECT_FALSE(run_dialog_shown);
+    EXPECT_FALSE(run.run_dialog_shown);
     EXPECT_FALSE(log.Contains("Starting run")) << log;
     EXPECT_FALSE(log.Contains("Run completed in")) << log;
     // Reading the layer and its tables is no edit of the model.
@@ -553,24 +570,14 @@ TEST(GuiFaults, AMapWrittenAgainWithOtherCellsIsRefusedBeforeTheRun)
     write_cells(60.0);
     doc->UpdateAllViews();
     doc->Modify(false);
-    bool run_dialog_shown = false;
-    vlmtest::ModalAnswerer answer([&](wxDialog* dialog) -> int {
-        auto* run = dynamic_cast<vlm::CDLG_Run*>(dialog);
-        if (!run)
-            return wxID_OK;
-        run_dialog_shown = true;
-        run->CallAfter([run]() { Click(run->m_ProceedButton); });
-        return wxID_NONE;
-    });
-    doc->RunAnalysis();
-    WaitForResults(doc);
-    const wxString log = ActivityLog(doc);
-    EXPECT_TRUE(answer.SawMessage("Model cannot run in its current state, please review log messages for details."));
+    const AnsweredRun run = RunAnsweringProceed(doc);
+    const wxString& log = run.log;
+    EXPECT_TRUE(run.refused);
     EXPECT_TRUE(log.Contains(wxString::FromUTF8("The row count, column count or cell size of the layer " + map +
                                                 " (rows 20, columns 20, cell size 30) is not the map's own: the map "
                                                 "states 20 rows, 20 columns and cells of 60")))
         << log;
-    EXPECT_FALSE(run_dialog_shown);
+    EXPECT_FALSE(run.run_dialog_shown);
     EXPECT_FALSE(log.Contains("Run completed in")) << log;
     CloseAll();
 }
