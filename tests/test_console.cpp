@@ -3,6 +3,7 @@
 // output lines and the result files.
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -260,6 +261,31 @@ TEST_F(ConsoleTest, WhereStatxIsRefusedTheExampleRunsAsElsewhere) {
             EXPECT_TRUE(vlmtest::ReadFileBytes(ResultFile(base, level)) ==
                         vlmtest::ReadFileBytes(ResultFile(plain, level)))
                 << why << ": the " << level << " file differs";
+    }
+}
+
+// A disk that refuses to show one file (EPERM or EINVAL to statx and to the
+// plain call alike, as a FUSE disk may answer for a file it hides) says
+// nothing of statx itself: the files looked at after it are still read
+// fresh, by statx. The file is the mark of a hidden folder beside the
+// results, which the run leaves as it is.
+TEST_F(ConsoleTest, OneFileADiskRefusesToShowLeavesStatxInUse) {
+    for (const std::string why : {"EPERM", "EINVAL"}) {
+        const fs::path out = m_Dir.path() / ("shown_" + why);
+        const fs::path hidden = out / ".~res.Hidden";
+        fs::create_directories(hidden);
+        vlmtest::WriteFileBytes(hidden / ".~vlm.mark", "x");
+        ASSERT_EQ(::chmod(hidden.c_str(), 0700), 0);
+        const fs::path met = m_Dir.path() / (why + ".refused");
+        const fs::path after = m_Dir.path() / (why + ".after");
+        const RunOutput r = Run({"-m", U8(s_Files.model), "-o", U8(out / "res")},
+                                "LD_PRELOAD=" + Quote(REFUSE_STATX_PATH) + " VLM_REFUSE_STATX=" + why +
+                                    " VLM_REFUSE_STATX_MATCH=.~res.Hidden/.~vlm.mark VLM_REFUSE_STATX_MARK=" + Quote(U8(met)) +
+                                    " VLM_REFUSE_STATX_AFTER=" + Quote(U8(after)));
+        EXPECT_EQ(r.code, 0) << why << "\n" << r.Text();
+        EXPECT_TRUE(fs::exists(met)) << why << ": the hidden folder's mark was never looked at\n" << r.Text();
+        EXPECT_TRUE(fs::exists(after)) << why << ": statx was given up after one file's refusal";
+        EXPECT_EQ(vlmtest::ReadFileBytes(hidden / ".~vlm.mark"), "x") << why;
     }
 }
 

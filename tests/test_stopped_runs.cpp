@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,95 @@ TEST_F(StoppedRuns, ALiveRunsFoldersSeenThroughAnotherMountStay) {
     EXPECT_TRUE(fs::exists(IdRaster(1))) << ended.out;
     EXPECT_TRUE(fs::exists(IdRaster(2))) << ended.out;
     EXPECT_TRUE(Hidden(Maps()).empty());
+}
+
+// A live run whose process another run reads otherwise than it reads itself:
+// in a time namespace (its start time shows shifted to every other), or in a
+// pid namespace without a /proc of its own (where /proc names other
+// processes under its ids). A run writing through another mount meanwhile,
+// where the live run's locks do not show, leaves its folders, and the live
+// run places its rasters and ends well.
+TEST_F(StoppedRuns, ALiveRunsFoldersStayWhateverNamespacesItRunsIn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system and entering namespaces need root";
+    if (vlmtest::RunProgram("/bin/sh", {"-c", "command -v bindfs"}, dir.path()).code != 0)
+        GTEST_SKIP() << "bindfs is not installed";
+    const auto quoted = [](const std::string& text) {
+        std::string q = "'";
+        for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    auto command = [&](const fs::path& model) {
+        std::string line;
+        for (const std::string& arg : Args(model)) line += " " + quoted(arg);
+        return quoted(VLM_CMD_PATH) + line;
+    };
+    // The hidden entries of a listing "ls -A" wrote.
+    auto hidden = [](const fs::path& listing) {
+        std::string names, line;
+        std::istringstream lines(vlmtest::ReadFileBytes(listing));
+        while (std::getline(lines, line))
+            if (line.rfind(".~", 0) == 0) names += line + "\n";
+        return names;
+    };
+    struct Case {
+        const char* what;
+        const char* around_both;  // what both runs run in
+        const char* around_held;  // what the held run alone runs in
+    };
+    const Case cases[] = {
+        {"a time namespace", "", "unshare -T --boottime 100000 "},
+        {"a pid namespace without its own /proc", "unshare -p -f ", ""},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string probe = std::string(c.around_both) + c.around_held + "true";
+        if (vlmtest::RunProgram("/bin/sh", {"-c", probe}, dir.path()).code != 0) {
+            ADD_FAILURE() << "cannot enter " << c.what << " here";
+            continue;
+        }
+        // A mount of its own for each case: a FUSE mount remembers for a while
+        // what it last saw of a name.
+        const std::string tag = std::to_string(++round);
+        const fs::path view = dir.path() / ("view" + tag);
+        fs::create_directories(view);
+        const vlmtest::ProgramRun mounted = vlmtest::RunProgram("bindfs", {U8(Maps()), U8(view)}, dir.path());
+        if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
+        struct Unmount {
+            fs::path at, scratch;
+            ~Unmount() { vlmtest::RunProgram("umount", {at.u8string()}, scratch); }
+        } unmount{view, dir.path()};
+        for (int k = 1; k <= 3; ++k) fs::remove(IdRaster(k));
+        const fs::path first = Model("first" + tag, 1, 2);
+        const fs::path second = Model("second" + tag, 3, 3, view);
+        const fs::path scratch = dir.path() / ("namespaced" + tag);
+        fs::create_directories(scratch / "handshake");
+        // Held before the second map's folder, the first map's raster waiting
+        // in its hidden folder; the other run writes while it is held.
+        const std::string held = std::string(c.around_held) + "env LD_PRELOAD=" + quoted(PAUSE_AT_CALL_PATH) +
+                                 " VLM_PAUSE_CALLS=mkdirat VLM_PAUSE_MATCH=.~map2_id8 VLM_PAUSE_WHEN=before"
+                                 " VLM_PAUSE_SKIP=1 VLM_PAUSE_DIR=handshake " +
+                                 command(first);
+        const std::string script =
+            held + " > held.out 2>&1 & held=$!\n" +
+            "while [ ! -e handshake/reached ] && kill -0 $held 2>/dev/null; do sleep 0.01; done\n" +
+            "ls -A " + quoted(U8(Maps())) + " > hidden.before\n" + command(second) +
+            " > beside.out 2>&1; echo $? > beside.code\n" + "ls -A " + quoted(U8(Maps())) + " > hidden.after\n" +
+            "touch handshake/go; wait $held; echo $? > held.code\n";
+        vlmtest::WriteFileBytes(scratch / "both.sh", script);
+        const vlmtest::ProgramRun both = vlmtest::RunProgram(
+            "/bin/sh", {"-c", std::string(c.around_both) + "/bin/sh both.sh"}, dir.path(), scratch);
+        ASSERT_EQ(both.code, 0) << both.out;
+        ASSERT_TRUE(fs::exists(scratch / "handshake" / "reached")) << vlmtest::ReadFileBytes(scratch / "held.out");
+        EXPECT_EQ(vlmtest::ReadFileBytes(scratch / "beside.code"), "0\n")
+            << vlmtest::ReadFileBytes(scratch / "beside.out");
+        EXPECT_NE(hidden(scratch / "hidden.before").find(".~map1_id8"), std::string::npos);
+        EXPECT_EQ(hidden(scratch / "hidden.after"), hidden(scratch / "hidden.before"));
+        EXPECT_EQ(vlmtest::ReadFileBytes(scratch / "held.code"), "0\n")
+            << vlmtest::ReadFileBytes(scratch / "held.out");
+        for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k;
+        EXPECT_TRUE(Hidden(Maps()).empty());
+    }
 }
 
 // A run held right after it made its hidden folder: another run writing into

@@ -51,8 +51,9 @@ int WriteAllAt(int fd, const void* data, size_t size, off_t offset) {
 
 namespace {
 
-// Set once statx has been refused as absent: every later call goes straight
-// to the plain one, which answers alike for the rest of the process.
+// Set once statx has been refused as absent (the plain call answering where
+// it did not): every later call goes straight to the plain one, which
+// answers alike for the rest of the process.
 std::atomic<bool> g_StatxAbsent{false};
 
 // The answers that say statx is not there, as against a fault of the file:
@@ -74,8 +75,12 @@ int StatxFresh(int fd, const char* leaf, int flags, struct stat& st) {
     struct statx sx {};
     if (::statx(fd, leaf, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) != 0) {
         if (!StatxIsAbsent(errno)) return -1;
+        // A disk may refuse one file so too (a FUSE disk answers what its
+        // program gives): then the plain call fails as well, and says nothing
+        // of statx, which every other file is still read fresh by.
+        if (PlainStat(fd, leaf, flags, st) != 0) return -1;
         g_StatxAbsent.store(true, std::memory_order_relaxed);
-        return PlainStat(fd, leaf, flags, st);
+        return 0;
     }
     st = {};
     st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);

@@ -98,15 +98,27 @@ struct RunMark {
     std::string machine;
     std::string boot;
     uint64_t pidns = 0;
+    uint64_t timens = 0;  // 0 on a kernel without time namespaces
     uint64_t pid = 0;
     uint64_t start = 0;
     uint64_t written = 0;  // seconds since the epoch
 };
 
-// The inode of a process's pid namespace: a process id is known only in it.
-uint64_t PidNamespace(const char* path) {
+// The inode of a namespace of this process: a process id is known only in
+// its pid namespace, and a start time is shown shifted by the time namespace
+// of the process that reads it.
+uint64_t Namespace(const char* path) {
     struct stat st;
     return ::stat(path, &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+}
+
+// Whether /proc shows this process under the id it has: a /proc mounted for
+// another pid namespace (one entered without mounting its own) shows other
+// processes under the ids of this one, and says nothing of them.
+bool ProcIsOurs() {
+    char link[32] = {};
+    const ssize_t size = ::readlink("/proc/self", link, sizeof link - 1);
+    return size > 0 && std::to_string(::getpid()) == std::string(link, static_cast<size_t>(size));
 }
 
 // This machine and boot as the system names them; empty fields when it does
@@ -116,7 +128,8 @@ RunMark ThisMachine() {
     here.machine = FirstLine(SystemFile("/etc/machine-id"));
     if (here.machine.empty()) here.machine = FirstLine(SystemFile("/var/lib/dbus/machine-id"));
     here.boot = FirstLine(SystemFile("/proc/sys/kernel/random/boot_id"));
-    here.pidns = PidNamespace("/proc/self/ns/pid");
+    here.pidns = ProcIsOurs() ? Namespace("/proc/self/ns/pid") : 0;
+    here.timens = Namespace("/proc/self/ns/time");
     return here;
 }
 
@@ -142,8 +155,9 @@ bool ThisRun(RunMark& mark) {
 
 std::string MarkText(const RunMark& mark) {
     return std::string(kMarkHeader) + "\nmachine " + mark.machine + "\nboot " + mark.boot +
-           "\npidns " + std::to_string(mark.pidns) + "\npid " + std::to_string(mark.pid) + "\nstart " +
-           std::to_string(mark.start) + "\nwritten " + std::to_string(mark.written) + "\n";
+           "\npidns " + std::to_string(mark.pidns) + "\ntimens " + std::to_string(mark.timens) + "\npid " +
+           std::to_string(mark.pid) + "\nstart " + std::to_string(mark.start) + "\nwritten " +
+           std::to_string(mark.written) + "\n";
 }
 
 // Reads a mark written by MarkText, line by line in its order; false for
@@ -156,22 +170,23 @@ bool ParseMark(const std::string& text, RunMark& mark) {
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    if (lines.size() != 7 || lines[0] != kMarkHeader) return false;
+    if (lines.size() != 8 || lines[0] != kMarkHeader) return false;
     auto word = [&](size_t k, const char* key, std::string& value) {
         const std::string prefix = std::string(key) + " ";
         if (lines[k].compare(0, prefix.size(), prefix) != 0) return false;
         value = lines[k].substr(prefix.size());
         return !value.empty() && FirstLine(value) == value;
     };
-    auto number = [&](size_t k, const char* key, uint64_t& value) {
+    auto number = [&](size_t k, const char* key, uint64_t& value, bool zero = false) {
         std::string digits;
         if (!word(k, key, digits) || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos)
             return false;
         value = std::strtoull(digits.c_str(), nullptr, 10);
-        return value != 0;
+        return value != 0 || zero;
     };
     return word(1, "machine", mark.machine) && word(2, "boot", mark.boot) && number(3, "pidns", mark.pidns) &&
-           number(4, "pid", mark.pid) && number(5, "start", mark.start) && number(6, "written", mark.written);
+           number(4, "timens", mark.timens, true) && number(5, "pid", mark.pid) && number(6, "start", mark.start) &&
+           number(7, "written", mark.written);
 }
 
 // When this boot began, in seconds since the epoch; 0 when unknown.
@@ -184,7 +199,8 @@ uint64_t BootTime() {
 // Whether the run |mark| names has ended on this machine. Anything this
 // machine cannot tell counts as a live run: another machine's (a disk two
 // machines share), another pid namespace's (a container's), a process that
-// cannot be looked at.
+// cannot be looked at, or whose start time is read shifted by another time
+// namespace.
 bool RunEnded(const RunMark& mark) {
     const RunMark here = ThisMachine();
     if (here.machine.empty() || here.boot.empty() || mark.machine != here.machine) return false;
@@ -194,15 +210,16 @@ bool RunEnded(const RunMark& mark) {
         const uint64_t booted = BootTime();
         return booted != 0 && mark.written < booted;
     }
-    if (mark.pidns != here.pidns) return false;
+    if (here.pidns == 0 || mark.pidns != here.pidns) return false;
     const std::string path = "/proc/" + std::to_string(mark.pid) + "/stat";
     const CFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) return errno == ENOENT || errno == ESRCH;
     std::string stat;
     if (const int err = ReadAt(fd.Get(), 0, 4096, stat)) return err == ESRCH;
     const uint64_t start = StartTicks(stat);
-    // Another process under the same id started at another time.
-    return start != 0 && start != mark.start;
+    // Another process under the same id started at another time; the two
+    // times are of one clock only when read in the same time namespace.
+    return start != 0 && start != mark.start && mark.timens == here.timens;
 }
 
 // Whether a file a library makes from |leaf| (the leaf with more after it,
