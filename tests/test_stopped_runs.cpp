@@ -336,9 +336,15 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
             continue;
         }
         EXPECT_EQ(vlmtest::ReadFileBytes(at / "kept"), "x") << m.name;
-        if (!m.mark.empty()) EXPECT_EQ(vlmtest::ReadFileBytes(at / kMark), m.mark) << m.name;
-        if (m.inside == kSubfolder) EXPECT_TRUE(fs::exists(at / "sub" / "kept")) << m.name;
-        if (m.inside == kLinkInside) EXPECT_TRUE(fs::is_symlink(at / "link")) << m.name;
+        if (!m.mark.empty()) {
+            EXPECT_EQ(vlmtest::ReadFileBytes(at / kMark), m.mark) << m.name;
+        }
+        if (m.inside == kSubfolder) {
+            EXPECT_TRUE(fs::exists(at / "sub" / "kept")) << m.name;
+        }
+        if (m.inside == kLinkInside) {
+            EXPECT_TRUE(fs::is_symlink(at / "link")) << m.name;
+        }
     }
     EXPECT_TRUE(fs::exists(linked / "kept"));
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k;
