@@ -144,11 +144,19 @@ void ReachCellFiles(GDALDatasetH ds) {
 // nothing it names opened), through the folder, so that it is judged and
 // held to the check as every side file is. The dataset is given the
 // coordinate system for this opening only: nothing is ever written back.
-void TakePCRasterCoordinateSystem(const OpenDataset& opened) {
+// A file that stands there but cannot be read whole refuses the map (the
+// reason as a clause): GDAL would read its coordinate system, and the map
+// would be taken for one in metres without it.
+std::wstring TakePCRasterCoordinateSystem(const OpenDataset& opened) {
     const std::string& name = opened.file->Name();
+    const std::string side = name.substr(name.rfind('/') + 1) + ".aux.xml";
     std::string text;
-    if (!opened.file->ReadBeside(name.substr(name.rfind('/') + 1) + ".aux.xml", vlm::kMaxTextFileBytes, text))
-        return;
+    std::wstring why;
+    if (!opened.file->ReadBeside(side, vlm::kMaxTextFileBytes, text, &why)) {
+        if (why.empty()) return std::wstring();
+        return vlm::wfmt(L"GDAL reads its coordinate system from the file %s beside it, and %s",
+                         vlm::EscapeControls(opened.file->BesideShown(side)), why);
+    }
     const QuietGDALErrors quiet;
     CPLXMLNode* root = CPLParseXMLString(text.c_str());
     const char* definition = root ? CPLGetXMLValue(root, "SRS", "") : "";
@@ -162,6 +170,7 @@ void TakePCRasterCoordinateSystem(const OpenDataset& opened) {
     }
     if (root) CPLDestroyXMLNode(root);
     CPLErrorReset();
+    return std::wstring();
 }
 
 // Opens the file with the one GDAL format driver named, never with whichever
@@ -192,7 +201,13 @@ OpenDataset OpenWithDrivers(const std::wstring& path, const char* const* allowed
         opened.handle.reset(GDALOpenEx(opened.file->NativeName().c_str(),
                                        GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, native, nullptr,
                                        nullptr));
-        if (opened.handle) TakePCRasterCoordinateSystem(opened);
+        if (opened.handle) {
+            opened.refusal = TakePCRasterCoordinateSystem(opened);
+            if (!opened.refusal.empty()) {
+                opened.handle.reset();
+                return opened;
+            }
+        }
     }
     if (!opened.handle) {
         opened.refusal = opened.file->SideRefused();

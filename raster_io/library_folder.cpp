@@ -155,15 +155,72 @@ std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan)
     return loan.names = names;
 }
 
+// How near the entry |entry| stands to the name GDAL asks for a side file
+// of the map |leaf| (whose name without its extension is |stem|): GDAL asks
+// for the map's name, or its stem, in its own letter case followed by the
+// side file's ending in small letters, then in capitals, and takes the
+// first entry of a listing that matches in any letter case. 0 to 3 are
+// those names in that order (the map's whole name before its stem); 4 is a
+// name in another letter case. Entries of one name in small letters never
+// share a rank below 4.
+int NearnessTo(const std::string& entry, const std::string& leaf, const std::string& stem) {
+    for (const std::string* own : {&leaf, &stem}) {
+        if (entry.size() < own->size() || entry.compare(0, own->size(), *own) != 0) continue;
+        const std::string ending = entry.substr(own->size());
+        const int base = own == &leaf ? 0 : 2;
+        if (ending == Lower(ending)) return base;
+        if (ending == Upper(ending)) return base + 1;
+    }
+    return 4;
+}
+
+std::string StemOf(const std::string& leaf) {
+    const size_t dot = leaf.rfind('.');
+    return dot == std::string::npos ? leaf : leaf.substr(0, dot);
+}
+
+// The entries of the listing |names| named |leaf| in any letter case, the
+// one GDAL is to take first: nearest to the map's own name.
+std::vector<std::string> EntriesNamed(const FolderNames& names, const Loan& loan, const std::string& leaf) {
+    const auto found = names.by_lower.find(Lower(leaf));
+    if (found == names.by_lower.end()) return {};
+    std::vector<std::string> entries = found->second;
+    const std::string stem = StemOf(loan.leaf);
+    std::stable_sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
+        return NearnessTo(a, loan.leaf, stem) < NearnessTo(b, loan.leaf, stem);
+    });
+    return entries;
+}
+
+// Why the side file |leaf| of the map cannot be told: two entries or more
+// bear its name in other letter cases than the map's own, and none in the
+// map's, so that nothing says which belongs to this map (twins of one name
+// in two cases each read their own). As a clause; empty when it can.
+std::wstring TwinsProblem(const FolderNames& names, const Loan& loan, const std::string& leaf) {
+    if (!names.listed) return std::wstring();
+    const std::vector<std::string> entries = EntriesNamed(names, loan, leaf);
+    const std::string stem = StemOf(loan.leaf);
+    if (entries.size() < 2 || NearnessTo(entries[0], loan.leaf, stem) < 4) return std::wstring();
+    const auto shown = [&loan](const std::string& entry) {
+        return vlm::EscapeControls(vlm::FromPath(loan.shown / entry));
+    };
+    return vlm::wfmt(L"GDAL reads a file named %s with it in any letter case, and both %s and %s stand beside it, "
+                     L"neither in the map's own letter case, so that nothing tells which of them is the map's: "
+                     L"rename the one that belongs to this map to %s",
+                     vlm::EscapeControls(vlm::FromUtf8(leaf)), shown(entries[0]), shown(entries[1]),
+                     vlm::EscapeControls(vlm::FromUtf8(stem + leaf.substr(std::min(stem.size(), leaf.size())))));
+}
+
 // The entry of the folder named |leaf| in any letter case that GDAL takes
-// for a raw grid's header: the first of the listing, or where the folder
-// cannot be listed the first of the names GDAL then tries (as given, in
-// capitals, in small letters). Empty when no entry has the name.
+// for a raw grid's header: where the folder is listed, the one nearest to
+// the map's own name (see NearnessTo), else the first of the names GDAL then
+// tries (as given, in capitals, in small letters). Empty when no entry has
+// the name.
 std::string EntryInAnyCase(Loans& loans, int folder, Loan& loan, const std::string& leaf) {
     const std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan);
     if (names->listed) {
-        const auto found = names->by_lower.find(Lower(leaf));
-        return found == names->by_lower.end() ? std::string() : found->second.front();
+        const std::vector<std::string> entries = EntriesNamed(*names, loan, leaf);
+        return entries.empty() ? std::string() : entries.front();
     }
     for (const std::string& tried : {leaf, Upper(leaf), Lower(leaf)}) {
         struct stat st {};
@@ -180,19 +237,27 @@ std::string EntryInAnyCase(Loans& loans, int folder, Loan& loan, const std::stri
 // folder holds besides: in any letter case where its open does so (a header,
 // a world file, overviews, a mask), by its exact name where it does so (a
 // PAM ".aux.xml", an ".aux"); the name it then opens is taken as it stands.
+// GDAL takes the first entry that matches: the entries nearest to the map's
+// own name come first, so that of twins "a.tif" and "A.tif" each reads its
+// own world file, never the one its listing happens to give first.
 // Null when the folder cannot be listed: GDAL then tries its few names one
 // by one, as it does in such a folder.
 char** SiblingsOf(Loans& loans, int folder, Loan& loan) {
     const std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan);
     if (!names->listed) return nullptr;
-    const size_t dot = loan.leaf.rfind('.');
-    const std::string stem = Lower(dot == std::string::npos ? loan.leaf : loan.leaf.substr(0, dot));
-    CPLStringList siblings;
+    const std::string own_stem = StemOf(loan.leaf);
+    const std::string stem = Lower(own_stem);
+    std::vector<std::string> entries;
     for (auto it = names->by_lower.lower_bound(stem); it != names->by_lower.end(); ++it) {
         if (it->first.compare(0, stem.size(), stem) != 0) break;
         if (it->first.size() > stem.size() && it->first[stem.size()] != '.') continue;
-        for (const std::string& entry : it->second) siblings.AddString(entry.c_str());
+        entries.insert(entries.end(), it->second.begin(), it->second.end());
     }
+    std::stable_sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
+        return NearnessTo(a, loan.leaf, own_stem) < NearnessTo(b, loan.leaf, own_stem);
+    });
+    CPLStringList siblings;
+    for (const std::string& entry : entries) siblings.AddString(entry.c_str());
     // A list of nothing would be taken for no list.
     if (siblings.empty()) siblings.AddString(loan.leaf.c_str());
     return siblings.StealList();
@@ -220,8 +285,13 @@ int OpenThrough(const char* name) {
     // A side file is opened by the name GDAL asks for, as it stands: GDAL
     // itself picks the entry of the listing it matches (see SiblingsOf).
     const std::string& entry = leaf;
+    std::wstring why = TwinsProblem(*NamesOf(loans, folder, loan), loan, entry);
+    if (!why.empty()) {
+        if (loan.refused.empty()) loan.refused = why;
+        errno = EACCES;
+        return -1;
+    }
     struct stat st {};
-    std::wstring why;
     const int fd = CLibraryFolder::OpenBeside(folder, entry, loan.shown, st, why);
     if (fd >= 0) {
         loan.sides[entry] = vlm::StampOf(st);
@@ -463,12 +533,29 @@ std::string CLibraryFolder::EntryFor(const std::string& leaf) const {
     return found == loans.lent.end() ? std::string() : EntryInAnyCase(loans, m_Folder, found->second, leaf);
 }
 
-bool CLibraryFolder::ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes) const {
+std::wstring CLibraryFolder::Twins(const std::string& leaf) const {
+    if (leaf.empty() || leaf.find('/') != std::string::npos || leaf == "." || leaf == "..") return std::wstring();
+    Loans& loans = Loaned();
+    std::lock_guard<std::mutex> hold(loans.lock);
+    const auto found = loans.lent.find(m_Folder);
+    if (found == loans.lent.end()) return std::wstring();
+    return TwinsProblem(*NamesOf(loans, m_Folder, found->second), found->second, leaf);
+}
+
+bool CLibraryFolder::ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes,
+                                std::wstring* why) const {
     bytes.clear();
+    if (why) why->clear();
     if (m_Folder < 0 || leaf.empty()) return false;
     vlm::CFd fd(OpenThrough((FolderName() + "/" + leaf).c_str()));
     if (!fd.Valid()) return false;
-    return vlm::ReadRestOf(fd.Get(), max_bytes, bytes) == 0;
+    const int err = vlm::ReadRestOf(fd.Get(), max_bytes, bytes);
+    if (err != 0 && why) {
+        *why = err == EFBIG ? vlm::wfmt(L"it is larger than %s MiB, the most the program reads of such a file",
+                                        vlm::FromUtf8(std::to_string(max_bytes >> 20)))
+                            : vlm::FromUtf8(std::strerror(err));
+    }
+    return err == 0;
 }
 
 }  // namespace vlm_io

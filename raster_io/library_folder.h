@@ -43,11 +43,18 @@ public:
     // naming it; empty when none was.
     std::wstring SideRefused() const;
     // The entry of the name |leaf| in any letter case, as GDAL finds a raw
-    // grid's header in a folder it lists; empty when none is.
+    // grid's header in a folder it lists: the map's own letter case first;
+    // empty when none is.
     std::string EntryFor(const std::string& leaf) const;
+    // Why the side file |leaf| cannot be told from its twins: entries of its
+    // name in two other letter cases and none in the map's own, as a clause;
+    // empty when it can.
+    std::wstring Twins(const std::string& leaf) const;
     // The whole side file |leaf| (at most |max_bytes|), read as GDAL reads
-    // one, and noted as read; false when it cannot be read.
-    bool ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes) const;
+    // one, and noted as read; false when it cannot be read, with |why| the
+    // reason as a clause where it stands there but could not be read whole.
+    bool ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes,
+                    std::wstring* why = nullptr) const;
 
     // The entry |leaf| of the folder |folderFd| (shown |shown|) opened as a
     // side file: without waiting, a link followed by the input road's rule,

@@ -155,6 +155,8 @@ std::wstring CLibraryFile::Shown(const std::wstring& text) const {
 
 std::wstring CLibraryFile::BesideProblem(const std::string& leaf) const {
     if (!m_Folder.Lent() || leaf.empty() || leaf.find('/') != std::string::npos) return std::wstring();
+    const std::wstring twins = m_Folder.Twins(leaf);
+    if (!twins.empty()) return twins;
     const int folder = m_File.Walked().FolderFd();
     struct stat st {};
     if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::wstring();

@@ -64,15 +64,18 @@ public:
     std::wstring SideRefused() const { return m_Folder.SideRefused(); }
     // Why the entry |leaf| beside the file, when one stands there, cannot be
     // read as GDAL would be given it (a link of another user, a named pipe),
-    // as a clause; empty when nothing stands there or it can be read.
+    // as a clause, or twins of its name in other letter cases than the map's;
+    // empty when nothing stands there or it can be read.
     std::wstring BesideProblem(const std::string& leaf) const;
     // The entries beside the file whose names are |names| in any letter
     // case, as GDAL finds a raw grid's header, in the order of |names|.
     std::vector<std::string> BesideNamed(const std::vector<std::string>& names) const;
     // The whole side file |leaf| that GDAL read (at most |max_bytes|), read
-    // again through the folder; false when it cannot be.
-    bool ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes) const {
-        return m_Folder.ReadBeside(leaf, max_bytes, bytes);
+    // again through the folder; false when it cannot be, with |why| the
+    // reason where it stands there but could not be read whole.
+    bool ReadBeside(const std::string& leaf, size_t max_bytes, std::string& bytes,
+                    std::wstring* why = nullptr) const {
+        return m_Folder.ReadBeside(leaf, max_bytes, bytes, why);
     }
     // The side files GDAL read with the file so far, by name.
     std::map<std::string, vlm::FileStamp> SidesRead() const { return m_Folder.SidesRead(); }

@@ -141,14 +141,18 @@ std::vector<std::string> HeaderNames(const CLibraryFile& file) {
 // The text of the header GDAL read beside the grid, read again by its own
 // name through the walked folder. GDAL is never asked for the dataset's list
 // of files: that wakes its search for overviews and masks, which opens files
-// that other files name.
-std::string HeaderText(const CLibraryFile& file) {
+// that other files name. A header GDAL read that cannot be read whole again
+// sets |unread| (a clause naming it): what it states would go unchecked.
+std::string HeaderText(const CLibraryFile& file, std::wstring& unread) {
     const std::map<std::string, vlm::FileStamp> read = file.SidesRead();
     std::string text;
     for (const std::string& name : HeaderNames(file)) {
         if (read.count(name) == 0) continue;
-        if (file.ReadBeside(name, vlm::kMaxTextFileBytes, text)) break;
+        std::wstring why;
+        if (file.ReadBeside(name, vlm::kMaxTextFileBytes, text, &why)) break;
         text.clear();
+        if (!why.empty() && unread.empty())
+            unread = vlm::wfmt(L"GDAL reads its header %s, and %s", vlm::EscapeControls(file.BesideShown(name)), why);
     }
     if (text.size() > 65536) text.resize(65536);
     return text;
@@ -196,7 +200,7 @@ HeaderReading ReadHeaderStatement(const std::wstring& path, const std::string& f
             statement.cols = GDALGetRasterXSize(ds.get());
             statement.bands = GDALGetRasterCount(ds.get());
             statement.has_layout = GDALDataset::FromHandle(ds.get())->GetRawBinaryLayout(statement.layout);
-            statement.text = HeaderText(*ds.file);
+            statement.text = HeaderText(*ds.file, reading.refusal);
             statement.file_bytes = static_cast<unsigned long long>(ds.file->Status().st_size);
             int has_nodata = 0;
             const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
@@ -227,7 +231,8 @@ HeaderReading ReadHeaderStatement(const std::wstring& path, const std::string& f
             reading.reason = L"GDAL says \"" + vlm::EscapeControls(said) + L"\"";
         }
     }
-    if (!reading.reason.empty()) reading.statement.reset();
+    if (!reading.refusal.empty()) reading.reason.clear();
+    if (!reading.reason.empty() || !reading.refusal.empty()) reading.statement.reset();
     CPLErrorReset();
     return reading;
 }

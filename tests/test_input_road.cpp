@@ -763,6 +763,105 @@ TEST_F(InputRoadTest, ASideFileIsReadOnlyWhereGDALsOwnOpenReadsIt) {
     }
 }
 
+// Twin maps whose names differ only in letter case ("a.tif" and "A.tif",
+// "a.bil" and "A.bil") each read their own world file or header, the one in
+// their own letter case, however many entries the folder holds (GDAL's own
+// open takes whichever its listing gives first). Where two files of the
+// side file's name stand in other letter cases and none in the map's, the
+// map is refused naming both. The GeoTIFFs have 4 x 5 cells (1.80 ha of 30 m,
+// 7.20 of 60 m), the grids 40 x 50 (180 ha of 30 m, 720 of 60 m).
+TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
+    const fs::path maps = m_Dir / "twins";
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    const std::string world30 = "30\n0\n0\n-30\n500015\n3999985\n";
+    const std::string world60 = "60\n0\n0\n-60\n500030\n3999970\n";
+    const auto tif = [&](const char* map, const char* side, const std::string& world) {
+        WriteGrid(maps / map, 4, 5, false);
+        vlmtest::WriteFileBytes(maps / side, world);
+    };
+    const auto bil = [&](const char* map, const char* header, bool sixty) {
+        WriteBil(maps / map, maps / header);
+        if (!sixty) return;
+        std::string text = vlmtest::ReadFileBytes(maps / header);
+        for (const char* dim : {"XDIM 30", "YDIM 30"}) text.replace(text.find(dim), 7, std::string(dim, 5) + "60");
+        vlmtest::WriteFileBytes(maps / header, text);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* map;
+        const char* line;
+        const char* ta;  // empty where the map is refused
+        std::vector<const char*> said;
+    };
+    const char* const geotiff = ", x, 999, x, x, 1, x, IDF_GeoTIFF";
+    const char* const ehdr = ", x, 999, x, x, 1, x, IDF_EHDR";
+    const auto tifs = [&] { tif("a.tif", "a.tfw", world30), tif("A.tif", "A.TFW", world60); };
+    const auto bils = [&] { bil("a.bil", "a.hdr", false), bil("A.bil", "A.HDR", true); };
+    const Case cases[] = {
+        {"a.tif", tifs, "a.tif", geotiff, "1.8000", {}},
+        {"A.tif", tifs, "A.tif", geotiff, "7.2000", {}},
+        {"a.bil", bils, "a.bil", ehdr, "180.0000", {}},
+        {"A.bil", bils, "A.bil", ehdr, "720.0000", {}},
+        {"the map's own case before capitals",
+         [&] { tif("b.tif", "b.TFW", world60), vlmtest::WriteFileBytes(maps / "b.tfw", world30); }, "b.tif", geotiff,
+         "1.8000", {}},
+        {"world files in two other cases",
+         [&] { tif("c.tif", "C.tfw", world60), vlmtest::WriteFileBytes(maps / "C.TFW", world30); }, "c.tif", geotiff,
+         "", {"C.tfw", "C.TFW", "neither in the map's own letter case", "rename the one that belongs to this map to c."}},
+        {"headers in two other cases",
+         [&] { bil("d.bil", "D.hdr", false), bil("D.bil", "D.HDR", true), fs::remove(maps / "D.bil"); }, "d.bil", ehdr,
+         "", {"D.hdr", "D.HDR", "neither in the map's own letter case"}},
+    };
+    for (const int others : {0, 1100}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " beside " + std::to_string(others) + " other entries");
+            Folder(maps, fs::perms::owner_all);
+            for (int i = 0; i < others; ++i) vlmtest::WriteFileBytes(maps / ("other" + std::to_string(i) + ".txt"), "");
+            c.make();
+            const fs::path batch = m_Dir / "twins.vbl";
+            vlmtest::WriteFileBytes(batch, U8(maps / c.map) + c.line + "\n");
+            std::vector<std::string> args = Args(model);
+            args.insert(args.end(), {"-b", U8(batch)});
+            const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
+            if (*c.ta) {
+                EXPECT_EQ(run.code, 0) << run.out;
+                EXPECT_EQ(LandValues(m_Dir / "res")["TA"], c.ta) << run.out;
+            } else {
+                EXPECT_EQ(run.code, 5) << run.out;
+                EXPECT_FALSE(run.Has("Results saved")) << run.out;
+            }
+            for (const char* said : c.said) EXPECT_TRUE(run.Has(said)) << said << "\n" << run.out;
+            fs::remove_all(maps);
+            for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
+        }
+    }
+}
+
+// A PCRaster map's ".map.aux.xml", from which GDAL reads its coordinate
+// system, that is larger than the program reads of such a file refuses the
+// map naming it: without it the map would be taken for one in metres.
+TEST_F(InputRoadTest, ACoordinateSystemFileTooLargeToReadRefusesTheMap) {
+    const fs::path in = m_Dir / "pcr";
+    Folder(in, fs::perms::owner_all);
+    WriteGrid(in / "land.tif", 40, 50);
+    WritePCRasterCopy(in / "land.tif", in / "p.map");
+    const fs::path side = in / "p.map.aux.xml";
+    // A file of holes: past the limit without filling the disk.
+    fs::resize_file(side, (uint64_t(256) << 20) + 1);
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    const fs::path batch = m_Dir / "pcr.vbl";
+    vlmtest::WriteFileBytes(batch, U8(in / "p.map") + ", x, 999, x, x, 1, x, IDF_PCRaster\n");
+    std::vector<std::string> args = Args(model);
+    args.insert(args.end(), {"-b", U8(batch)});
+    const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
+    EXPECT_EQ(run.code, 5) << run.out;
+    EXPECT_TRUE(run.Has("GDAL reads its coordinate system from the file " + U8(side) +
+                        " beside it, and it is larger than 256 MiB"))
+        << run.out;
+    EXPECT_FALSE(run.Has("Results saved")) << run.out;
+}
+
 // The spill file that holds an Imagine map's cells is rewritten in place
 // while the run stands at its first look at the map (the check passed), its
 // size and modification time kept: the run refuses the map, naming the
