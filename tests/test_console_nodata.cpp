@@ -327,13 +327,13 @@ TEST_F(ConsoleNoData, ANegativeNoDataWhosePositiveTwinIsAClassIsRefusedAndTheAdv
             fs::create_directories(mine);
             const size_t at = r.out.find(opening);
             FollowWarpAdvice(r.out.substr(at, r.out.find('\n', at) - at), mine);
-            const fs::path copy = mine / (file.stem().u8string() + ".tif");
+            const fs::path copy = mine / (file.stem().u8string() + "_nodata.tif");
             const size_t then = r.out.find("then gdal_translate -a_nodata -3 ", at);
             if (then != std::string::npos && then < r.out.find('\n', at)) {
                 char a_nodata[] = "-a_nodata", minus_three[] = "-3";
                 char* argv[] = {a_nodata, minus_three, nullptr};
                 GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
-                GDALDatasetH src = GDALOpen(U8(mine / (file.stem().u8string() + "_bytes.tif")).c_str(), GA_ReadOnly);
+                GDALDatasetH src = GDALOpen(U8(mine / (file.stem().u8string() + "_nodata_bytes.tif")).c_str(), GA_ReadOnly);
                 ASSERT_NE(src, nullptr);
                 GDALDatasetH out = GDALTranslate(U8(copy).c_str(), src, options, nullptr);
                 ASSERT_NE(out, nullptr);
@@ -416,7 +416,7 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntend
     }
     const vlmtest::ProgramRun r = RunLine("pcraster", U8(map) + ", x, 999, x, x, 1, 0, IDF_PCRaster");
     EXPECT_NE(r.code, 0) << r.out;
-    const std::string command = "gdal_translate -a_nodata 0 \"" + U8(map) + "\" \"<folder of yours>/zero.tif\"";
+    const std::string command = "gdal_translate -a_nodata 0 \"" + U8(map) + "\" \"<folder of yours>/zero_nodata.tif\"";
     EXPECT_TRUE(r.Has("field 7 (no-data value) holds \"0\", but the band declares the no-data value ")) << r.out;
     EXPECT_TRUE(r.Has("; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its "
                       "own, so x reads every cell as a class, as GDAL reads the map, where 0 reads its cells of 0 as "
@@ -428,7 +428,7 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntend
     const fs::path mine = m_Dir.path() / "mine_pcraster";
     fs::create_directories(mine);
     const fs::path copy = RunGdalCommand(command, mine);
-    ASSERT_EQ(copy, mine / "zero.tif");
+    ASSERT_EQ(copy, mine / "zero_nodata.tif");
     ExpectTheMapsNumbers("pcraster_copy", U8(copy) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
 }
 
