@@ -709,8 +709,9 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
             !nodata.read
                 ? std::wstring(L" (the map's cells could not be read to choose the value that marks the cells the new "
                                L"grid adds outside the map)")
-                : vlm::wfmt(L", but no value is left to mark the cells the new grid adds outside the map: every one "
-                            L"of the map's %s cells is a class%s", nodata.signed_bytes ? L"signed byte" : L"",
+                : vlm::wfmt(L": no value is left to mark the cells the new grid adds outside the map, every value "
+                            L"of the map's %s cells being a class%s",
+                            nodata.signed_bytes ? std::wstring(L"signed byte") : vlm::FromUtf8(nodata.type.name),
                             nodata.signed_bytes ? L", and GDAL's tools take signed bytes by their unsigned byte, so "
                                                   L"that a copy of a wider type would change the classes"
                                                 : L"");
