@@ -564,8 +564,9 @@ bool MarkHeldValues(GDALRasterBandH band, std::optional<double> skip, HeldWindow
                 if (signed_bytes && v > 127.0) v -= 256.0;
                 if (skip && (v == *skip || (std::isnan(v) && std::isnan(*skip)))) continue;
                 if (!std::isfinite(v) || !FitsInt32(v)) continue;
-                window.Mark(static_cast<int64_t>(std::fabs(std::trunc(v))));
-                window.Mark(static_cast<int64_t>(std::fabs(std::round(v))));
+                const double whole = std::trunc(v);
+                window.Mark(static_cast<int64_t>(std::fabs(whole)));
+                if (whole != v) window.Mark(static_cast<int64_t>(std::fabs(std::round(v))));
             }
         }
         // A row of blocks read whole is never read again.
