@@ -492,62 +492,145 @@ std::wstring LinearUnitWords(double metres, const char* name) {
                      vlm::FromUtf8(CPLSPrintf("%.10g", metres)));
 }
 
-bool DeclaresNoData(GDALDatasetH ds) {
-    if (GDALGetRasterCount(ds) < 1) return false;
-    int has_nodata = 0;
-    GDALGetRasterNoDataValue(GDALGetRasterBand(ds, 1), &has_nodata);
-    return has_nodata != 0;
-}
-
-// The whole values a band's cells hold, by GDAL's cell type.
+// The whole values a band's cells hold, by GDAL's cell type, and the type a
+// copy widens them to where none of its own is free: the next wider one of
+// the same kind that holds every value and negative ones (a complex band
+// stays complex, its real part being what the layer reads).
 BandCellType CellTypeOf(GDALDataType type) {
     const char* name = GDALGetDataTypeName(type);
     const std::string known = name ? name : "";
+    constexpr double kInt32Lowest = -2147483648.0;
+    constexpr double kInt64Lowest = -9223372036854775808.0;
+    constexpr double kReal = std::numeric_limits<double>::max();
     switch (type) {
         case GDT_Byte: return {known, 0.0, 255.0, "Int16", -32768.0};
-        case GDT_UInt16: return {known, 0.0, 65535.0, "Int32", -2147483648.0};
-        case GDT_UInt32: return {known, 0.0, 4294967295.0, "", 0.0};
-        case GDT_Int16: return {known, -32768.0, 32767.0, "", 0.0};
-        case GDT_Int32: return {known, -2147483648.0, 2147483647.0, "", 0.0};
-        default: return {known, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), "", 0.0};
+        case GDT_UInt16: return {known, 0.0, 65535.0, "Int32", kInt32Lowest};
+        case GDT_Int16: return {known, -32768.0, 32767.0, "Int32", kInt32Lowest};
+        case GDT_UInt32: return {known, 0.0, 4294967295.0, "Int64", kInt64Lowest};
+        case GDT_Int32: return {known, kInt32Lowest, 2147483647.0, "Int64", kInt64Lowest};
+        case GDT_UInt64: return {known, 0.0, 18446744073709551615.0, "", 0.0};
+        case GDT_Int64: return {known, kInt64Lowest, 9223372036854775807.0, "", 0.0};
+        case GDT_CInt16: return {known, -32768.0, 32767.0, "CInt32", kInt32Lowest};
+        case GDT_CInt32: return {known, kInt32Lowest, 2147483647.0, "CFloat64", -kReal};
+        case GDT_Float32: return {known, -static_cast<double>(std::numeric_limits<float>::max()),
+                                  static_cast<double>(std::numeric_limits<float>::max()), "", 0.0};
+        case GDT_CFloat32: return {known, -static_cast<double>(std::numeric_limits<float>::max()),
+                                   static_cast<double>(std::numeric_limits<float>::max()), "", 0.0};
+        default: return {known, -kReal, kReal, "", 0.0};
     }
 }
 
-// The no-data value for a copy of the dataset's band |band_no| (of every
-// band where 0), in the cell type of its first band, which a copy keeps,
-// worked out from their cells as a layer reads them (a real value by its
-// whole part); none when a band cannot be read. Only the absolute values up
-// to one past the number of cells matter: the smallest free one lies there.
-std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no) {
-    const int bands = GDALGetRasterCount(ds);
-    const int cols = GDALGetRasterXSize(ds);
-    const int rows = GDALGetRasterYSize(ds);
-    if (bands < 1 || band_no < 0 || band_no > bands || cols < 1 || rows < 1) return std::nullopt;
-    const int first = band_no == 0 ? 1 : band_no;
-    const int last = band_no == 0 ? bands : band_no;
-    const int64_t cells = static_cast<int64_t>(cols) * rows * (last - first + 1);
-    // Signed bytes are read by the layer as such, and handed out by GDAL as
-    // their unsigned byte (-1 as 255).
-    GDALRasterBandH first_band = GDALGetRasterBand(ds, first);
-    const char* pixel_type = GDALGetMetadataItem(first_band, "PIXELTYPE", "IMAGE_STRUCTURE");
-    const bool signed_bytes = GDALGetRasterDataType(first_band) == GDT_Byte && pixel_type != nullptr &&
-                              std::string(pixel_type) == "SIGNEDBYTE";
-    std::vector<bool> held(static_cast<size_t>(std::min<int64_t>(cells + 2, INT32_MAX)), false);
-    std::vector<double> row(static_cast<size_t>(cols));
-    const PCRasterCalls library(ds);
-    for (int b = first; b <= last; ++b) {
-        GDALRasterBandH band = GDALGetRasterBand(ds, b);
-        for (int y = 0; y < rows; ++y) {
-            if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
-                return std::nullopt;
-            for (double v : row) {
-                const double a = std::fabs(std::trunc(signed_bytes && v > 127.0 ? v - 256.0 : v));
-                if (a < static_cast<double>(held.size())) held[static_cast<size_t>(a)] = true;
+// The cells of signed bytes, which GDAL hands out as their unsigned byte.
+bool HoldsSignedBytes(GDALRasterBandH band) {
+    const char* pixel_type = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
+    return GDALGetRasterDataType(band) == GDT_Byte && pixel_type != nullptr && std::string(pixel_type) == "SIGNEDBYTE";
+}
+
+// Absolute values of cells kept apart in one pass over a map: a window of
+// them, from |first| on, in a bitmap of fixed size, whatever the map's size.
+class HeldWindow {
+public:
+    static constexpr int64_t kValues = int64_t{1} << 20;
+    explicit HeldWindow(int64_t first) : m_First(first), m_Bits(static_cast<size_t>(kValues / 64), 0) {}
+    void Mark(int64_t a) {
+        const int64_t at = a - m_First;
+        if (at >= 0 && at < kValues) m_Bits[static_cast<size_t>(at / 64)] |= uint64_t{1} << (at % 64);
+    }
+    bool Held(int64_t a) const {
+        const int64_t at = a - m_First;
+        return at >= 0 && at < kValues && (m_Bits[static_cast<size_t>(at / 64)] >> (at % 64) & 1u) != 0;
+    }
+    int64_t First() const { return m_First; }
+
+private:
+    int64_t m_First;
+    std::vector<uint64_t> m_Bits;
+};
+
+// Marks in |window| the absolute values the cells of |band| hold as the layer
+// reads them (a real by its whole part and by the whole number GDAL rounds
+// it to; none where it holds no number or none a 32-bit integer holds),
+// but for the cells of |skip|, which a copy makes no-data. The band is read
+// window by window of its blocks, each block dropped from GDAL's cache once
+// read, so that the memory used does not grow with the map. False when a
+// read fails.
+bool MarkHeldValues(GDALRasterBandH band, std::optional<double> skip, HeldWindow& window) {
+    const int cols = GDALGetRasterBandXSize(band);
+    const int rows = GDALGetRasterBandYSize(band);
+    const bool signed_bytes = HoldsSignedBytes(band);
+    int block_cols = 0;
+    int block_rows = 0;
+    GDALGetBlockSize(band, &block_cols, &block_rows);
+    block_cols = std::clamp(block_cols, 1, cols);
+    block_rows = std::clamp(block_rows, 1, rows);
+    constexpr int64_t kCells = int64_t{1} << 18;
+    const int wide = static_cast<int>(std::min<int64_t>(block_cols, kCells));
+    const int high = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(block_rows, kCells / wide)));
+    std::vector<double> cells(static_cast<size_t>(wide) * static_cast<size_t>(high));
+    GDALRasterBand* blocks = GDALRasterBand::FromHandle(band);
+    for (int y = 0; y < rows; y += high) {
+        const int h = std::min(high, rows - y);
+        for (int x = 0; x < cols; x += wide) {
+            const int w = std::min(wide, cols - x);
+            if (GDALRasterIO(band, GF_Read, x, y, w, h, cells.data(), w, h, GDT_Float64, 0, 0) != CE_None)
+                return false;
+            for (size_t k = 0; k < static_cast<size_t>(w) * static_cast<size_t>(h); ++k) {
+                double v = cells[k];
+                if (signed_bytes && v > 127.0) v -= 256.0;
+                if (skip && (v == *skip || (std::isnan(v) && std::isnan(*skip)))) continue;
+                if (!std::isfinite(v) || !FitsInt32(v)) continue;
+                const double whole = std::trunc(v);
+                window.Mark(static_cast<int64_t>(std::fabs(whole)));
+                if (whole != v) window.Mark(static_cast<int64_t>(std::fabs(std::round(v))));
             }
         }
+        // A row of blocks read whole is never read again.
+        const int end = y + h;
+        if (end % block_rows == 0 || end == rows) {
+            const int block_row = (end - 1) / block_rows;
+            const int across = (cols + block_cols - 1) / block_cols;
+            for (int bx = 0; bx < across; ++bx) blocks->FlushBlock(bx, block_row, FALSE);
+        }
     }
-    const auto taken = [&held](int64_t a) { return a < static_cast<int64_t>(held.size()) && held[static_cast<size_t>(a)]; };
-    if (!signed_bytes) return ChooseCopyNoData(CellTypeOf(GDALGetRasterDataType(first_band)), taken);
+    return true;
+}
+
+// The smallest absolute value from 1 up that no cell of the dataset's band
+// |band_no| (of every band where 0) holds, nor |background| (the layer's,
+// which no-data cannot share), the cells of |skip| left aside; none when a
+// band cannot be read. The map is read once for each window of values until
+// one is free: one pass unless it holds a million of them.
+std::optional<int64_t> SmallestFreeValue(GDALDatasetH ds, int band_no, std::optional<double> skip,
+                                         std::optional<int32_t> background) {
+    const int bands = GDALGetRasterCount(ds);
+    if (bands < 1 || band_no < 0 || band_no > bands || GDALGetRasterXSize(ds) < 1 || GDALGetRasterYSize(ds) < 1)
+        return std::nullopt;
+    const int first = band_no == 0 ? 1 : band_no;
+    const int last = band_no == 0 ? bands : band_no;
+    const int64_t kept = background ? std::llabs(static_cast<long long>(*background)) : 0;
+    const PCRasterCalls library(ds);
+    for (int64_t from = 1; from <= INT32_MAX; from += HeldWindow::kValues) {
+        HeldWindow window(from);
+        for (int b = first; b <= last; ++b)
+            if (!MarkHeldValues(GDALGetRasterBand(ds, b), skip, window)) return std::nullopt;
+        for (int64_t a = from; a < from + HeldWindow::kValues && a <= INT32_MAX; ++a)
+            if (!window.Held(a) && a != kept) return a;
+    }
+    return std::nullopt;
+}
+
+// The no-data value for a copy of the dataset's band |band_no| (of every
+// band where 0), in the cell type of its first band, which a copy keeps (or
+// the one it widens to), worked out from their cells as a layer reads them;
+// none when a band cannot be read or no type holds one. Only the smallest
+// absolute value no cell holds matters.
+std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no, std::optional<double> skip = std::nullopt,
+                                            std::optional<int32_t> background = std::nullopt) {
+    const std::optional<int64_t> free = SmallestFreeValue(ds, band_no, skip, background);
+    if (!free) return std::nullopt;
+    const auto taken = [free](int64_t a) { return a < *free; };
+    GDALRasterBandH first_band = GDALGetRasterBand(ds, band_no == 0 ? 1 : band_no);
+    if (!HoldsSignedBytes(first_band)) return ChooseCopyNoData(CellTypeOf(GDALGetRasterDataType(first_band)), taken);
     // GDAL makes no copy of a wider type that keeps signed bytes' values.
     std::optional<CopyNoData> copy = ChooseCopyNoData({"Byte", -128.0, 127.0, "", 0.0}, taken);
     if (copy) copy->signed_bytes = true;
@@ -557,6 +640,8 @@ std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no) {
 // A file in an advice, quoted as the layer names it; and the name of a copy
 // of it in a folder of the user's, other than the map's own (gdalwarp writes
 // into a file that stands under its target's name, the map itself among them).
+// The suffix keeps the copy's name apart from its source's even where the
+// folder of the user's is the map's own.
 std::wstring QuotedFile(const std::wstring& path) { return L"\"" + vlm::EscapeControls(path) + L"\""; }
 
 std::wstring CopyOf(const std::wstring& path, const wchar_t* suffix) {
@@ -564,85 +649,140 @@ std::wstring CopyOf(const std::wstring& path, const wchar_t* suffix) {
            L".tif\"";
 }
 
-// What a reprojection of a map does with its no-data value: a map that
-// declares one keeps it; otherwise the cells the new grid adds outside the
-// map are marked with |value| (none where its cells could not be read).
+// What a reprojection of a map does with its no-data value: the cells the
+// new grid adds outside the map, and the cells of the value the band
+// declares, are marked with |value| (none where the cells could not be read
+// or no type holds a free value).
 struct ReprojectNoData {
-    bool declared = false;
+    std::optional<double> declared;  // the first band's
+    BandCellType type;
+    bool signed_bytes = false;
+    bool read = false;  // the cells were read
     std::optional<CopyNoData> value;
 };
 
+// Whether a cell of the type holds the value exactly (signed bytes by their
+// signed value), as GDAL compares cells with a no-data value.
+bool TypeHolds(const ReprojectNoData& nodata, double value) {
+    if (std::isnan(value) || std::isinf(value)) return !GDALDataTypeIsInteger(GDALGetDataTypeByName(nodata.type.name.c_str()));
+    if (nodata.signed_bytes) return value == std::trunc(value) && value >= -128.0 && value <= 127.0;
+    if (GDALDataTypeIsInteger(GDALGetDataTypeByName(nodata.type.name.c_str())) && value != std::trunc(value))
+        return false;
+    return value >= nodata.type.lowest && value <= nodata.type.highest;
+}
+
 // The no-data of the dataset's reprojection; its cells are read only where
 // |scan| (for the advice printed, not for a mere test of the units).
-ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan) {
+ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int32_t> background) {
     ReprojectNoData nodata;
-    nodata.declared = DeclaresNoData(ds);
-    if (!nodata.declared && scan) nodata.value = DatasetCopyNoData(ds, 0);
+    if (GDALGetRasterCount(ds) < 1) return nodata;
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    int has_nodata = 0;
+    const double declared = GDALGetRasterNoDataValue(band, &has_nodata);
+    if (has_nodata) nodata.declared = declared;
+    nodata.type = CellTypeOf(GDALGetRasterDataType(band));
+    nodata.signed_bytes = HoldsSignedBytes(band);
+    if (!scan) return nodata;
+    // Cells of the declared value become no-data in the copy, where the type
+    // holds it (and GDAL is told it): they are no class to keep apart.
+    std::optional<double> skip;
+    if (has_nodata && TypeHolds(nodata, declared)) skip = declared;
+    const std::optional<int64_t> free = SmallestFreeValue(ds, 0, skip, background);
+    nodata.read = free.has_value();
+    if (!free) return nodata;
+    const auto taken = [free](int64_t a) { return a < *free; };
+    if (!nodata.signed_bytes) {
+        nodata.value = ChooseCopyNoData(nodata.type, taken);
+    } else {
+        nodata.value = ChooseCopyNoData({"Byte", -128.0, 127.0, "", 0.0}, taken);
+        if (nodata.value) nodata.value->signed_bytes = true;
+    }
     return nodata;
 }
 
 // The reprojection advice, from the quoted |source| to the quoted |target|:
-// nearest-neighbour resampling and no vertical shift keep the classes; where
-// the map declares no no-data value, the corners the new grid adds outside
-// the map are marked with a value the copy's cells hold and whose absolute
-// value no cell holds, to be given as the layer's no-data value: else they
-// would be 0 and read as a class, or -1 would take class 1 with it, and a
-// value the cell type does not hold GDAL clamps into it, onto a class's value
-// (9999 becomes 255 in a Byte band).
+// nearest-neighbour resampling and no vertical shift keep the classes. The
+// corners the new grid adds outside the map, and the cells of the value the
+// band declares, are marked with a value the copy's cells hold, whose
+// absolute value no cell holds and that is not the background, given as the
+// layer's no-data value: else they would be read as a class (0, or GDAL's
+// own value clamped into the type, or -1 taking class 1 with it). GDAL is
+// told the declared value where the type holds it (signed bytes by their
+// unsigned byte, as its tools take them), and told to leave it aside where
+// it does not: it would take it clamped, onto a class. A type without a free
+// value is widened (-ot); signed bytes, which a wider type would take by
+// their unsigned byte, stay signed bytes and are declared in a second step.
 std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& source, const std::wstring& target) {
-    std::wstring option;
-    std::wstring marks;
-    if (!nodata.declared && nodata.value && nodata.value->signed_bytes) {
+    const std::wstring tail =
+        L" the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
+        L"grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or a size made "
+        L"for another area gives a distorted map or billions of cells)";
+    const std::wstring warp = L"gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift";
+    const std::wstring keeps = L"-r near keeps the classes (no new classes appear), -novshift keeps every value as "
+                               L"it is where the coordinate system has a vertical part,";
+    if (!nodata.value) {
+        const std::wstring why =
+            !nodata.read
+                ? std::wstring(L" (the map's cells could not be read to choose the value that marks the cells the new "
+                               L"grid adds outside the map)")
+                : vlm::wfmt(L": no value is left to mark the cells the new grid adds outside the map, every value "
+                            L"of the map's %s cells being a class%s",
+                            nodata.signed_bytes ? std::wstring(L"signed byte") : vlm::FromUtf8(nodata.type.name),
+                            nodata.signed_bytes ? L", and GDAL's tools take signed bytes by their unsigned byte, so "
+                                                  L"that a copy of a wider type would change the classes"
+                                                : L"");
+        return L"The map cannot be reprojected so as to keep its classes apart from the cells outside it" + why +
+               L".";
+    }
+    const CopyNoData& copy = *nodata.value;
+    const int32_t value = copy.value;
+    std::wstring source_option;
+    std::wstring source_words;
+    if (nodata.declared && TypeHolds(nodata, *nodata.declared)) {
+        const double declared = *nodata.declared;
+        const std::wstring said = vlm::FromUtf8(
+            nodata.signed_bytes ? CPLSPrintf("%d", static_cast<int>(declared) & 0xFF) : CPLSPrintf("%.17g", declared));
+        source_option = L" -srcnodata " + said;
+        source_words = vlm::wfmt(L" -srcnodata %s marks the cells of the value the band declares, %s%s, as no-data "
+                                 L"too;",
+                                 said, vlm::FromUtf8(CPLSPrintf("%.17g", declared)),
+                                 nodata.signed_bytes ? L" (given as its unsigned byte)" : L"");
+    } else if (nodata.declared) {
+        source_option = L" -srcnodata None";
+        source_words = vlm::wfmt(L" -srcnodata None leaves aside the value the band declares, %s, which its %s cells "
+                                 L"cannot hold (GDAL would take it clamped into them, onto a class);",
+                                 vlm::FromUtf8(CPLSPrintf("%.17g", *nodata.declared)),
+                                 nodata.signed_bytes ? std::wstring(L"signed byte") : vlm::FromUtf8(nodata.type.name));
+    }
+    const std::wstring wider = vlm::FromUtf8(copy.wider);
+    const std::wstring marks =
+        vlm::wfmt(L"%s -dstnodata marks the cells the new grid adds outside the map%s with %d, a value the copy's "
+                  L"cells hold%s, that no cell of the map holds, nor its negative (no-data values are taken by their "
+                  L"absolute value), and that is not the layer's background",
+                  source_words, source_option == L" -srcnodata None" || source_option.empty() ? L"" : L" and the band's no-data cells",
+                  value,
+                  copy.wider.empty() ? std::wstring()
+                                     : vlm::wfmt(L" (-ot %s makes them of a type that holds every value of the map's "
+                                                 L"cells and %d)",
+                                                 wider, value));
+    if (copy.signed_bytes) {
         // gdalwarp writes bytes without their sign, and takes -dstnodata by
         // its unsigned byte: the copy is told to keep them signed, and its
         // no-data value is declared as the layer reads it in a second step.
-        const int32_t value = nodata.value->value;
         const std::wstring warped = target.substr(0, target.size() - 5) + L"_bytes.tif\"";
-        option = vlm::wfmt(L" -dstnodata %d -co PIXELTYPE=SIGNEDBYTE", value & 0xFF);
-        marks = vlm::wfmt(L" -dstnodata marks the cells the new grid adds outside the map with %d, a value the "
-                          L"copy's cells hold and no cell of the map holds, nor its negative (no-data values are taken "
-                          L"by their absolute value), given as %d, its unsigned byte, which GDAL's tools take for the "
-                          L"map's signed bytes; -co PIXELTYPE=SIGNEDBYTE keeps the copy's bytes signed, and "
-                          L"gdal_translate declares %d: give %d as the layer's no-data value (field 7 of its batch "
-                          L"line),",
-                          value, value & 0xFF, value, value);
-        return vlm::wfmt(L"Reproject it with gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift%s %s %s, "
-                         L"then gdal_translate -a_nodata %d %s %s: -r near keeps the classes (no new classes appear), "
-                         L"-novshift keeps every value as it is where the coordinate system has a vertical part,%s the "
-                         L"EPSG code must be that of a projection in metres made for the map's area (its UTM zone or "
-                         L"national grid), and the cell size, in metres, about the size of the map's cells on the "
-                         L"ground (a code or a size made for another area gives a distorted map or billions of cells)",
-                         option, source, warped, value, warped, target, marks);
+        return vlm::wfmt(L"Reproject it with %s%s -dstnodata %d -co PIXELTYPE=SIGNEDBYTE %s %s, then gdal_translate "
+                         L"-a_nodata %d %s %s: %s%s, given as %d, its unsigned byte, which GDAL's tools take for the "
+                         L"map's signed bytes; -co PIXELTYPE=SIGNEDBYTE keeps the copy's bytes signed, and "
+                         L"gdal_translate declares %d: give %d as the layer's no-data value (field 7 of its batch "
+                         L"line),%s",
+                         warp, source_option, value & 0xFF, source, warped, value, warped, target, keeps, marks,
+                         value & 0xFF, value, value, tail);
     }
-    if (!nodata.declared && nodata.value) {
-        const CopyNoData& copy = *nodata.value;
-        const std::wstring wider = vlm::FromUtf8(copy.wider);
-        option = copy.wider.empty() ? vlm::wfmt(L" -dstnodata %d", copy.value)
-                                    : vlm::wfmt(L" -ot %s -dstnodata %d", wider, copy.value);
-        marks = vlm::wfmt(L" -dstnodata marks the cells the new grid adds outside the map with %d, a value the copy's "
-                          L"cells hold%s and no cell of the map holds, nor its negative (no-data values are taken by "
-                          L"their absolute value): give %d as the layer's no-data value (field 7 of its batch line),",
-                          copy.value,
-                          copy.wider.empty()
-                              ? std::wstring()
-                              : vlm::wfmt(L" (-ot %s makes them of a type that holds every value of the map's cells "
-                                          L"and %d)",
-                                          wider, copy.value),
-                          copy.value);
-    } else if (!nodata.declared) {
-        option = L" -dstnodata <a value the map's cell type holds whose absolute value no cell holds>";
-        marks = L" -dstnodata marks the cells the new grid adds outside the map (give that value as the layer's "
-                L"no-data value, field 7 of its batch line; no-data values are taken by their absolute value, so "
-                L"neither it nor its negative may be a class, and GDAL writes a value its cell type does not hold as "
-                L"another),";
-    }
-    return vlm::wfmt(L"Reproject it with gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift%s %s %s: "
-                     L"-r near keeps the classes (no new classes appear), -novshift keeps every value as it is where "
-                     L"the coordinate system has a vertical part,%s the EPSG code must be that of a projection in "
-                     L"metres made for the map's area (its UTM zone or national grid), and the cell size, in metres, "
-                     L"about the size of the map's cells on the ground (a code or a size made for another area gives "
-                     L"a distorted map or billions of cells)",
-                     option, source, target, marks);
+    const std::wstring option = copy.wider.empty() ? vlm::wfmt(L" -dstnodata %d", value)
+                                                   : vlm::wfmt(L" -ot %s -dstnodata %d", wider, value);
+    return vlm::wfmt(L"Reproject it with %s%s%s %s %s: %s%s: give %d as the layer's no-data value (field 7 of its "
+                     L"batch line),%s",
+                     warp, source_option, option, source, target, keeps, marks, value, tail);
 }
 
 // A map without a coordinate system whose corners lie within longitude and
@@ -660,7 +800,8 @@ bool LooksLikeDegrees(GDALDatasetH ds, const double gt[6]) {
     return lon(x0) && lon(x1) && lat(y0) && lat(y1);
 }
 
-std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring& path, bool scan) {
+std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring& path, bool scan,
+                         std::optional<int32_t> background) {
     const std::wstring declared = CopyOf(path, L"_degrees");
     return vlm::wfmt(L"The map declares no coordinate system, and its origin (%s, %s) and cells of %s look like "
                      L"degrees of longitude and latitude: areas, edges and distances need a map projected in metres. "
@@ -674,7 +815,7 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
                      vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))), QuotedFile(path), declared,
                      [&] {
                          std::wstring advice =
-                             ReprojectAdvice(ReprojectNoDataOf(ds, scan), declared, CopyOf(path, L"_metres"));
+                             ReprojectAdvice(ReprojectNoDataOf(ds, scan, background), declared, CopyOf(path, L"_metres"));
                          advice[0] = L'r';
                          return advice;
                      }(),
@@ -690,12 +831,14 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
 // have every value shifted as a height). A projection or a cell size made
 // for another area than the map's gives a distorted map or billions of cells.
 // A map without one whose numbers look like degrees is told so. The
-// advice's no-data value is worked out from the cells only where |scan|.
-std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan = true) {
+// advice's no-data value is worked out from the cells only where |scan|,
+// kept apart from the layer's |background| where it is known.
+std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan = true,
+                          std::optional<int32_t> background = std::nullopt) {
     if (!HasCoordinateSystem(ds)) {
         double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
         if (GDALGetGeoTransform(ds, gt) == CE_None && LooksLikeDegrees(ds, gt))
-            return DegreesText(ds, gt, path, scan);
+            return DegreesText(ds, gt, path, scan, background);
         return std::wstring();
     }
     OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
@@ -714,7 +857,8 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan =
     return vlm::wfmt(L"The map is not in metres: its coordinate system is in %s. Areas, edges and distances need a "
                      L"map projected in metres. %s: %s",
                      unit,
-                     ReprojectAdvice(ReprojectNoDataOf(ds, scan), QuotedFile(path), CopyOf(path, L"_metres")),
+                     ReprojectAdvice(ReprojectNoDataOf(ds, scan, background), QuotedFile(path),
+                                     CopyOf(path, L"_metres")),
                      vlm::EscapeControls(path));
 }
 
@@ -988,10 +1132,10 @@ std::wstring CIODrv_GDAL::GeometryRefusal(const std::wstring& path) const {
     return ds ? GeometryProblem(ds.get(), path) : RefusalLine(ds, path);
 }
 
-std::wstring CIODrv_GDAL::UnitsRefusal(const std::wstring& path) const {
+std::wstring CIODrv_GDAL::UnitsRefusal(const std::wstring& path, std::optional<int32_t> background) const {
     QuietGDALErrors quiet;
     OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
-    return ds ? UnitsProblem(ds.get(), path) : RefusalLine(ds, path);
+    return ds ? UnitsProblem(ds.get(), path, true, background) : RefusalLine(ds, path);
 }
 
 std::wstring CIODrv_GDAL::CellSizeRefusal(const LayerInfoINT32& record) const {
@@ -1070,7 +1214,7 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::LogAdd(vlm::lmtError, geometry);
         return spLayerINT32();
     }
-    const std::wstring units = UnitsProblem(ds.get(), path);
+    const std::wstring units = UnitsProblem(ds.get(), path, true, info->get_BackgroundValue());
     if (!units.empty()) {
         vlm::LogAdd(vlm::lmtError, units);
         return spLayerINT32();

@@ -64,8 +64,8 @@ struct BandCellType {
     std::string name;  // GDAL's name ("Byte", "UInt16")
     double lowest = 0.0;
     double highest = 0.0;
-    // The next wider signed type a copy can be made of (gdal_translate -ot),
-    // with its range; empty for a signed type, or where there is none.
+    // The next wider type a copy can be made of (-ot) that holds every value
+    // of these and negative ones, with its lowest value; empty where none.
     std::string wider;
     double wider_lowest = 0.0;
 };
@@ -150,8 +150,9 @@ public:
     std::wstring GeometryRefusal(const std::wstring& path) const;
 
     // Why the file's coordinate units rule it out (see UnitsProblem); empty
-    // when they are metres, undeclared, or the file cannot be opened.
-    std::wstring UnitsRefusal(const std::wstring& path) const;
+    // when they are metres, undeclared, or the file cannot be opened. The
+    // advice's no-data value is not the layer's |background| where given.
+    std::wstring UnitsRefusal(const std::wstring& path, std::optional<int32_t> background = std::nullopt) const;
     // Why the record gives the map no cell size a run can use, in the layer
     // dialog's words and saying where to give one, naming the file; empty
     // when its rows, columns and cell size describe a grid.

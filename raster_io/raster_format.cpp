@@ -923,9 +923,9 @@ std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfo
     return declared;
 }
 
-std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path) {
+std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path, std::optional<int32_t> background) {
     const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
-    return gdal ? gdal->UnitsRefusal(path) : std::wstring();
+    return gdal ? gdal->UnitsRefusal(path, background) : std::wstring();
 }
 
 }  // namespace vlm_io

@@ -77,8 +77,10 @@ std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& rec
 // Why the map cannot be analysed where the chosen driver reads it: its
 // coordinate system is not in metres (a geographic map, or one projected in
 // another unit). Empty when it is in metres, declares no coordinate system,
-// or the driver reads no coordinate system at all.
-std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path);
+// or the driver reads no coordinate system at all. The no-data value its
+// advice proposes is not the layer's |background| where that is given.
+std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path,
+                              std::optional<int32_t> background = std::nullopt);
 
 // The no-data value the header beside a raw type's grid states (ENVI's
 // "data ignore value", EHdr's NODATA, or the metadata file GDAL reads beside

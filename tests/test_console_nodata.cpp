@@ -3,6 +3,7 @@
 // the run, and the refusal's advice, followed as written, gives the map's numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <cpl_string.h>
 #include <gdal.h>
 #include <gdal_utils.h>
 #include <ogr_srs_api.h>
@@ -327,13 +329,13 @@ TEST_F(ConsoleNoData, ANegativeNoDataWhosePositiveTwinIsAClassIsRefusedAndTheAdv
             fs::create_directories(mine);
             const size_t at = r.out.find(opening);
             FollowWarpAdvice(r.out.substr(at, r.out.find('\n', at) - at), mine);
-            const fs::path copy = mine / (file.stem().u8string() + ".tif");
+            const fs::path copy = mine / (file.stem().u8string() + "_nodata.tif");
             const size_t then = r.out.find("then gdal_translate -a_nodata -3 ", at);
             if (then != std::string::npos && then < r.out.find('\n', at)) {
                 char a_nodata[] = "-a_nodata", minus_three[] = "-3";
                 char* argv[] = {a_nodata, minus_three, nullptr};
                 GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
-                GDALDatasetH src = GDALOpen(U8(mine / (file.stem().u8string() + "_bytes.tif")).c_str(), GA_ReadOnly);
+                GDALDatasetH src = GDALOpen(U8(mine / (file.stem().u8string() + "_nodata_bytes.tif")).c_str(), GA_ReadOnly);
                 ASSERT_NE(src, nullptr);
                 GDALDatasetH out = GDALTranslate(U8(copy).c_str(), src, options, nullptr);
                 ASSERT_NE(out, nullptr);
@@ -416,7 +418,7 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntend
     }
     const vlmtest::ProgramRun r = RunLine("pcraster", U8(map) + ", x, 999, x, x, 1, 0, IDF_PCRaster");
     EXPECT_NE(r.code, 0) << r.out;
-    const std::string command = "gdal_translate -a_nodata 0 \"" + U8(map) + "\" \"<folder of yours>/zero.tif\"";
+    const std::string command = "gdal_translate -a_nodata 0 \"" + U8(map) + "\" \"<folder of yours>/zero_nodata.tif\"";
     EXPECT_TRUE(r.Has("field 7 (no-data value) holds \"0\", but the band declares the no-data value ")) << r.out;
     EXPECT_TRUE(r.Has("; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its "
                       "own, so x reads every cell as a class, as GDAL reads the map, where 0 reads its cells of 0 as "
@@ -428,7 +430,7 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntend
     const fs::path mine = m_Dir.path() / "mine_pcraster";
     fs::create_directories(mine);
     const fs::path copy = RunGdalCommand(command, mine);
-    ASSERT_EQ(copy, mine / "zero.tif");
+    ASSERT_EQ(copy, mine / "zero_nodata.tif");
     ExpectTheMapsNumbers("pcraster_copy", U8(copy) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
 }
 
@@ -1092,3 +1094,146 @@ TEST_F(ConsoleNoData, AMetadataFilesNoDataTakingAClassIsNamedWithTheEditThatChan
 }
 
 }  // namespace
+
+// Every band type GDAL writes, in degrees and in feet, declaring nothing, a
+// value no cell holds, the value of a class, a value outside the type, or
+// holding every value of the type: the reprojection advice, followed command
+// by command (a projection in metres that maps the map's cells one to one,
+// and their size, filled in), ends in a run of the map's own classes over
+// their own area. The map: classes 1 and 2 (six cells) framed by fourteen
+// cells of 5, or every value of the type in a square of 256 or 65 536 cells.
+TEST_F(ConsoleNoData, EveryBandTypesReprojectionAdviceRunsToTheMapsOwnClasses) {
+    GDALAllRegister();
+    struct Type {
+        const char* name;
+        GDALDataType type;
+        bool signed_bytes;
+        double outside;  // a no-data value the type cannot hold (0: none, the type holds every number)
+        bool every;      // a map holding every value of the type is tried
+    };
+    const Type types[] = {
+        {"byte", GDT_Byte, false, -9999.0, true},     {"sbyte", GDT_Byte, true, 200.0, true},
+        {"uint16", GDT_UInt16, false, -1.0, true},    {"int16", GDT_Int16, false, 99999.0, true},
+        {"uint32", GDT_UInt32, false, -1.0, false},   {"int32", GDT_Int32, false, 1e10, false},
+        {"uint64", GDT_UInt64, false, 0.0, false},    {"int64", GDT_Int64, false, 0.0, false},
+        {"float32", GDT_Float32, false, 1e39, false}, {"float64", GDT_Float64, false, 0.0, false},
+        {"cint16", GDT_CInt16, false, 99999.0, true}, {"cint32", GDT_CInt32, false, 1e10, false},
+        {"cfloat32", GDT_CFloat32, false, 1e39, false}, {"cfloat64", GDT_CFloat64, false, 0.0, false},
+    };
+    enum Variant { kNothing, kUnheld, kClass, kOutside, kEvery };
+    const char* const variant_names[] = {"nothing", "unheld", "class", "outside", "every"};
+    // Cells of 0.0005 degrees at the equator, to World Equidistant
+    // Cylindrical; of 100 US survey feet, to the same zone in metres.
+    const double degree_cell = 0.0005 * 3.14159265358979323846 / 180.0 * 6378137.0;
+    const double feet_cell = 100.0 * 1200.0 / 3937.0;
+    for (const Type& t : types) {
+        for (int v = kNothing; v <= kEvery; ++v) {
+            if ((v == kOutside && t.outside == 0.0) || (v == kEvery && !t.every)) continue;
+            for (const bool feet : {false, true}) {
+                const std::string name = std::string(t.name) + "_" + variant_names[v] + (feet ? "_feet" : "_deg");
+                SCOPED_TRACE(name);
+                // The cells, their classes' count and how many cells they cover.
+                int side_x = 5, side_y = 4;
+                std::vector<double> cells;
+                int classes = 3, class_cells = 20;
+                if (v == kEvery) {
+                    const int count = t.type == GDT_Byte ? 256 : 65536;
+                    side_x = side_y = t.type == GDT_Byte ? 16 : 256;
+                    const int lowest = t.signed_bytes ? -128 : t.type == GDT_Int16 || t.type == GDT_CInt16 ? -32768 : 0;
+                    for (int i = 0; i < count; ++i) cells.push_back(lowest + i);
+                    classes = count;
+                    class_cells = count;
+                } else {
+                    for (int c : kCells) cells.push_back(c == -1 ? 5.0 : c);
+                    if (v == kClass) {
+                        classes = 2;
+                        class_cells = 6;
+                    }
+                }
+                const fs::path map = m_Dir.path() / (name + ".tif");
+                {
+                    const char* signed_bytes[] = {"PIXELTYPE=SIGNEDBYTE", nullptr};
+                    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side_x, side_y, 1,
+                                                 t.type, t.signed_bytes ? const_cast<char**>(signed_bytes) : nullptr);
+                    ASSERT_NE(ds, nullptr);
+                    double degrees[6] = {10.0, 0.0005, 0.0, 0.0005 * side_y, 0.0, -0.0005};
+                    double foot[6] = {6000000.0, 100.0, 0.0, 2000000.0 + 100.0 * side_y, 0.0, -100.0};
+                    GDALSetGeoTransform(ds, feet ? foot : degrees);
+                    if (feet) {
+                        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+                        ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:2227"), OGRERR_NONE);
+                        GDALSetSpatialRef(ds, srs);
+                        OSRDestroySpatialReference(srs);
+                    }
+                    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+                    const double declared = v == kUnheld ? 7.0 : v == kClass ? 5.0 : t.outside;
+                    if (v == kUnheld || v == kClass || v == kOutside) {
+                        ASSERT_EQ(GDALSetRasterNoDataValue(band, declared), CE_None);
+                    }
+                    // A signed byte is written as its unsigned byte, as GDAL takes it.
+                    std::vector<double> written = cells;
+                    for (double& c : written)
+                        if (t.signed_bytes && c < 0) c += 256.0;
+                    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, side_x, side_y, written.data(), side_x, side_y,
+                                           GDT_Float64, 0, 0),
+                              CE_None);
+                    GDALClose(ds);
+                }
+                const vlmtest::ProgramRun r = RunLine(name, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+                EXPECT_EQ(r.code, 5) << r.out;
+                if (t.signed_bytes && v == kEvery) {
+                    // No 8-bit value is free, and a wider copy would take the bytes unsigned.
+                    EXPECT_TRUE(r.Has("cannot be reprojected so as to keep its classes apart from the cells outside "
+                                      "it: no value is left to mark the cells the new grid adds outside the map"))
+                        << r.out;
+                    EXPECT_FALSE(r.Has("gdalwarp")) << r.out;
+                    continue;
+                }
+                const fs::path mine = m_Dir.path() / ("mine_" + name);
+                fs::create_directories(mine);
+                if (!feet) {
+                    const std::string declare = Between(r.out, "If they are degrees, declare them first (", {")"});
+                    ASSERT_FALSE(declare.empty()) << r.out;
+                    ASSERT_FALSE(RunGdalCommand(declare, mine).empty());
+                }
+                const std::string warp = Between(r.out, feet ? "Reproject it with " : "reproject it with ", {": -r near"});
+                ASSERT_FALSE(warp.empty()) << r.out;
+                const std::string size = CPLSPrintf("%.17g %.17g", feet ? feet_cell : degree_cell,
+                                                    feet ? feet_cell : degree_cell);
+                const size_t then = warp.find(", then ");
+                fs::path copy = RunGdalCommand(warp.substr(0, then), mine,
+                                               {{"EPSG:<code>", feet ? "EPSG:26943" : "EPSG:4087"}, {"<size> <size>", size}});
+                if (then != std::string::npos) copy = RunGdalCommand(warp.substr(then + 7), mine);
+                ASSERT_EQ(copy, mine / (name + "_metres.tif"));
+                std::smatch given;
+                ASSERT_TRUE(std::regex_search(r.out, given, std::regex("give (-?[0-9]+) as the layer's no-data value")))
+                    << r.out;
+                if (classes > 256) {
+                    // 65 536 classes are more than a run is made for: the copy's cells, read back, are the map's
+                    // and none is the no-data value given.
+                    GDALDatasetH ds = GDALOpen(U8(copy).c_str(), GA_ReadOnly);
+                    ASSERT_NE(ds, nullptr);
+                    std::vector<double> back(cells.size());
+                    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, side_x, side_y, back.data(),
+                                           side_x, side_y, GDT_Float64, 0, 0),
+                              CE_None);
+                    int has_nodata = 0;
+                    EXPECT_EQ(GDALGetRasterNoDataValue(GDALGetRasterBand(ds, 1), &has_nodata), std::stod(given[1]));
+                    EXPECT_TRUE(has_nodata);
+                    GDALClose(ds);
+                    EXPECT_EQ(back, cells);
+                    EXPECT_EQ(std::count(cells.begin(), cells.end(), std::stod(given[1])), 0);
+                    EXPECT_EQ(std::count(cells.begin(), cells.end(), -std::stod(given[1])), 0);
+                    continue;
+                }
+                const vlmtest::ProgramRun run =
+                    RunLine(name + "_copy", U8(copy) + ", x, 999, x, x, 1, " + given[1].str() + ", IDF_GeoTIFF");
+                ASSERT_EQ(run.code, 0) << r.out << run.out;
+                auto land = LandValues(m_Dir.path() / ("res_" + name + "_copy") / "out.land");
+                const double cell = feet ? feet_cell : degree_cell;
+                EXPECT_EQ(land["PR"], CPLSPrintf("%.4f", static_cast<double>(classes))) << r.out << run.out;
+                EXPECT_EQ(land["TA"], CPLSPrintf("%.4f", class_cells * cell * cell / 10000.0)) << r.out << run.out;
+            }
+        }
+    }
+}

@@ -178,7 +178,9 @@ TEST_F(ConsoleReadersTest, MapsNotInMetresAreRefusedOnceBeforeTheRun) {
                       1u)
                 << r.out;
             EXPECT_EQ(r.Count("The map is not in metres"), 1) << r.out;
-            EXPECT_TRUE(r.Has("gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift \"" + U8(raster) +
+            // The band declares 9999; its cells hold classes 1 to 3.
+            EXPECT_TRUE(r.Has("gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift -srcnodata 9999 "
+                              "-dstnodata -4 \"" + U8(raster) +
                               "\" \"<folder of yours>/" + c.name + "_metres.tif\"") &&
                         r.Has("made for the map's area"))
                 << r.out;

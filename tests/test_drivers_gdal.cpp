@@ -1070,24 +1070,28 @@ TEST(GdalDrivers, CellsReadAsNoDataWithoutADeclaredValueAreCounted) {
 // A map not in metres: units in plain words, and the advice that keeps every
 // class value (no resampling, no vertical shift) on a map of a sound size.
 TEST(GdalDrivers, MapsNotInMetresAreRefused) {
-    // Where the map declares no no-data value, the corners a reprojection
-    // adds outside it get one whose absolute value no cell holds (GDAL's default
-    // is 0, a class): the cells hold 1 to 12, so -13, which Int32 cells hold.
+    // The corners a reprojection adds outside the map, and the cells of the
+    // value the band declares (told to GDAL), get a value whose absolute value
+    // no cell holds (GDAL's default is 0, a class, or the declared value): the
+    // cells hold 1 to 12, so -13, which Int32 cells hold.
     // The files are named, the copy apart from the map.
     const auto units_advice = [](bool declares_nodata, const std::wstring& path) {
         return std::wstring(L". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp "
                             L"-t_srs EPSG:<code> -tr <size> <size> -r near -novshift") +
-               (declares_nodata ? L"" : L" -dstnodata -13") + L" \"" + path +
+               (declares_nodata ? L" -srcnodata 9999" : L"") + L" -dstnodata -13 \"" + path +
                L"\" \"<folder of yours>/crs_metres.tif\": -r near keeps the classes (no new classes appear), "
                L"-novshift keeps every value as it is where the coordinate system has a vertical part," +
-               (declares_nodata ? L""
-                                : L" -dstnodata marks the cells the new grid adds outside the map with -13, a value "
-                                  L"the copy's cells hold and no cell of the map holds, nor its negative (no-data "
-                                  L"values are taken by their absolute value): give -13 as the layer's no-data value "
-                                  L"(field 7 of its batch line),") +
-               L" the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or "
-               L"national grid), and the cell size, in metres, about the size of the map's cells on the ground (a "
-               L"code or a size made for another area gives a distorted map or billions of cells): ";
+               (declares_nodata ? L" -srcnodata 9999 marks the cells of the value the band declares, 9999, as no-data "
+                                  L"too;"
+                                : L"") +
+               L" -dstnodata marks the cells the new grid adds outside the map" +
+               (declares_nodata ? L" and the band's no-data cells" : L"") +
+               L" with -13, a value the copy's cells hold, that no cell of the map holds, nor its negative (no-data "
+               L"values are taken by their absolute value), and that is not the layer's background: give -13 as the "
+               L"layer's no-data value (field 7 of its batch line), the EPSG code must be that of a projection in "
+               L"metres made for the map's area (its UTM zone or national grid), and the cell size, in metres, about "
+               L"the size of the map's cells on the ground (a code or a size made for another area gives a distorted "
+               L"map or billions of cells): ";
     };
     struct Case {
         const char* projection;

@@ -91,7 +91,17 @@ std::optional<CopyAdvice> AdviseCopy(const ICensus& census, int32_t nodata, cons
         cells, [&census](int64_t a) { return a <= INT32_MAX && census.has_Class(static_cast<int32_t>(a)); });
     if (!copy) return std::nullopt;
     const int32_t free = copy->value;
-    // Every value the type holds is taken: a copy of a wider signed type.
+    // Every value a signed type holds is taken: a copy of a wider type, its
+    // cells of the no-data value written as the free one.
+    if (!copy->wider.empty() && cells.lowest < 0.0)
+        return CopyAdvice{wfmt(L"gdalwarp -srcnodata %d -ot %s -dstnodata %d \"%s\" \"%s\"", nodata,
+                               vlm::FromUtf8(copy->wider), free, source, target),
+                          wfmt(L"makes a copy of %s cells, which hold every value of the map's %s cells and %d, "
+                               L"writing its cells of %d as %d, declaring %d and changing nothing else",
+                               vlm::FromUtf8(copy->wider), vlm::FromUtf8(cells.name), free, nodata, free, free),
+                          free};
+    // Every value an unsigned type holds is taken: a copy of a wider signed
+    // type, in which no cell holds the negative no-data value.
     if (!copy->wider.empty())
         return CopyAdvice{wfmt(L"gdal_translate -ot %s -a_nodata %d \"%s\" \"%s\"", vlm::FromUtf8(copy->wider), free,
                                source, target),
@@ -138,19 +148,25 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
     // declares one that takes nothing, its cells of the old one rewritten.
     // GDAL's tools take signed bytes by their unsigned byte: the copy is
     // told in those and keeps the band's signed bytes.
-    if (library && free >= INT8_MIN && vlm_io::BandHoldsSignedBytes(*driver, info)) {
+    const bool signed_bytes = library && vlm_io::BandHoldsSignedBytes(*driver, info);
+    if (signed_bytes && free < INT8_MIN)
+        return text + L"No value of the map's signed bytes is free to be its no-data value: every one is a class of "
+                      L"the map, and GDAL's tools take signed bytes by their unsigned byte, so that a copy of a wider "
+                      L"type would change the classes.";
+    if (signed_bytes) {
         return text + wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL, "
                            L"which takes the map's signed bytes by their unsigned byte (%d as %d, %d as %d): gdalwarp "
-                           L"-srcnodata %d -dstnodata %d -co PIXELTYPE=SIGNEDBYTE \"%s\" \"<folder of yours>/%s_bytes.tif\" "
-                           L"writes its cells of %d as %d and changes nothing else, then gdal_translate -a_nodata %d "
-                           L"\"<folder of yours>/%s_bytes.tif\" \"<folder of yours>/%s.tif\" declares %d; then read "
-                           L"the copy as a GeoTIFF grid with x as its no-data value (field 7 of its batch line).",
+                           L"-srcnodata %d -dstnodata %d -co PIXELTYPE=SIGNEDBYTE \"%s\" "
+                           L"\"<folder of yours>/%s_nodata_bytes.tif\" writes its cells of %d as %d and changes nothing "
+                           L"else, then gdal_translate -a_nodata %d \"<folder of yours>/%s_nodata_bytes.tif\" "
+                           L"\"<folder of yours>/%s_nodata.tif\" declares %d; then read the copy as a GeoTIFF grid with "
+                           L"x as its no-data value (field 7 of its batch line).",
                            free, nodata, nodata & 0xFF, free, free & 0xFF, nodata & 0xFF, free & 0xFF,
                            EscapeControls(path), stem, nodata, free, free, stem, stem, free);
     }
     if (library) {
         const std::optional<vlm_io::BandCellType> type = vlm_io::BandCellTypeOf(*driver, info);
-        const std::wstring target = L"<folder of yours>/" + stem + L".tif";
+        const std::wstring target = L"<folder of yours>/" + stem + L"_nodata.tif";
         const std::optional<CopyAdvice> copy =
             type ? AdviseCopy(*layer.get_Census(), nodata, *type, EscapeControls(path), target)
                  : std::optional<CopyAdvice>(CopyAdvice{
@@ -273,7 +289,8 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
     const int32_t held = exact ? given_value : -given_value;
     const std::wstring& path = record.get_NameExternal();
     const std::wstring source = L"\"" + EscapeControls(path) + L"\"";
-    const std::wstring target = L"\"<folder of yours>/" + EscapeControls(FromPath(ToPath(path).stem())) + L".tif\"";
+    const std::wstring target =
+        L"\"<folder of yours>/" + EscapeControls(FromPath(ToPath(path).stem())) + L"_nodata.tif\"";
     const std::wstring said = wfmt(L"; no cell holds the band's value%s, so x reads every cell as a class, as GDAL "
                                    L"reads the map, where %s reads its cells of %d as no-data: write x there to read "
                                    L"the map as GDAL does; where the cells of %d mark the map's outside, ",
