@@ -551,13 +551,17 @@ private:
 // reads them (a real by its whole part and by the whole number GDAL rounds
 // it to; none where it holds no number or none a 32-bit integer holds),
 // but for the cells of |skip|, which a copy makes no-data. The band is read
-// window by window of its blocks, each block dropped from GDAL's cache once
-// read, so that the memory used does not grow with the map. False when a
-// read fails.
+// in windows of whole rows of its blocks, each dropped from GDAL's cache once
+// read, so that the memory used does not grow with the map; bytes and whole
+// numbers of up to 32 bits are read as such (a real would take eight bytes a
+// cell and a rounding each). False when a read fails.
 bool MarkHeldValues(GDALRasterBandH band, std::optional<double> skip, HeldWindow& window) {
     const int cols = GDALGetRasterBandXSize(band);
     const int rows = GDALGetRasterBandYSize(band);
     const bool signed_bytes = HoldsSignedBytes(band);
+    const GDALDataType type = GDALGetRasterDataType(band);
+    const bool bytes = type == GDT_Byte;
+    const bool whole = type == GDT_UInt16 || type == GDT_Int16 || type == GDT_Int32;
     int block_cols = 0;
     int block_rows = 0;
     GDALGetBlockSize(band, &block_cols, &block_rows);
@@ -565,32 +569,59 @@ bool MarkHeldValues(GDALRasterBandH band, std::optional<double> skip, HeldWindow
     block_rows = std::clamp(block_rows, 1, rows);
     constexpr int64_t kCells = int64_t{1} << 18;
     const int wide = static_cast<int>(std::min<int64_t>(block_cols, kCells));
-    const int high = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(block_rows, kCells / wide)));
-    std::vector<double> cells(static_cast<size_t>(wide) * static_cast<size_t>(high));
+    // Whole rows of blocks where they fit, so that short blocks (a row of a
+    // striped file) do not cost a call each.
+    int high = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(rows, kCells / wide)));
+    if (high >= block_rows) high -= high % block_rows;
+    const size_t window_cells = static_cast<size_t>(wide) * static_cast<size_t>(high);
+    std::vector<double> reals(bytes || whole ? 0 : window_cells);
+    std::vector<int32_t> wholes(whole ? window_cells : 0);
+    std::vector<uint8_t> octets(bytes ? window_cells : 0);
+    // Bytes are gathered first: a map of any size holds at most 256 values.
+    bool seen[256] = {};
+    const bool skip_whole = skip && *skip == std::trunc(*skip) && FitsInt32(*skip);
+    const int32_t skipped = skip_whole ? static_cast<int32_t>(*skip) : 0;
     GDALRasterBand* blocks = GDALRasterBand::FromHandle(band);
     for (int y = 0; y < rows; y += high) {
         const int h = std::min(high, rows - y);
         for (int x = 0; x < cols; x += wide) {
             const int w = std::min(wide, cols - x);
-            if (GDALRasterIO(band, GF_Read, x, y, w, h, cells.data(), w, h, GDT_Float64, 0, 0) != CE_None)
-                return false;
-            for (size_t k = 0; k < static_cast<size_t>(w) * static_cast<size_t>(h); ++k) {
-                double v = cells[k];
-                if (signed_bytes && v > 127.0) v -= 256.0;
-                if (skip && (v == *skip || (std::isnan(v) && std::isnan(*skip)))) continue;
-                if (!std::isfinite(v) || !FitsInt32(v)) continue;
-                const double whole = std::trunc(v);
-                window.Mark(static_cast<int64_t>(std::fabs(whole)));
-                if (whole != v) window.Mark(static_cast<int64_t>(std::fabs(std::round(v))));
+            const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+            void* into = bytes ? static_cast<void*>(octets.data())
+                               : whole ? static_cast<void*>(wholes.data()) : static_cast<void*>(reals.data());
+            const GDALDataType as = bytes ? GDT_Byte : whole ? GDT_Int32 : GDT_Float64;
+            if (GDALRasterIO(band, GF_Read, x, y, w, h, into, w, h, as, 0, 0) != CE_None) return false;
+            if (bytes) {
+                for (size_t k = 0; k < n; ++k) seen[octets[k]] = true;
+            } else if (whole) {
+                for (size_t k = 0; k < n; ++k) {
+                    const int32_t v = wholes[k];
+                    if (skip_whole && v == skipped) continue;
+                    window.Mark(std::llabs(static_cast<long long>(v)));
+                }
+            } else {
+                for (size_t k = 0; k < n; ++k) {
+                    const double v = reals[k];
+                    if (skip && (v == *skip || (std::isnan(v) && std::isnan(*skip)))) continue;
+                    if (!std::isfinite(v) || !FitsInt32(v)) continue;
+                    const double part = std::trunc(v);
+                    window.Mark(static_cast<int64_t>(std::fabs(part)));
+                    if (part != v) window.Mark(static_cast<int64_t>(std::fabs(std::round(v))));
+                }
             }
         }
-        // A row of blocks read whole is never read again.
-        const int end = y + h;
-        if (end % block_rows == 0 || end == rows) {
-            const int block_row = (end - 1) / block_rows;
-            const int across = (cols + block_cols - 1) / block_cols;
-            for (int bx = 0; bx < across; ++bx) blocks->FlushBlock(bx, block_row, FALSE);
-        }
+        // The rows of blocks read whole are never read again.
+        const int across = (cols + block_cols - 1) / block_cols;
+        const int last = (y + h == rows ? rows : y + h - (y + h) % block_rows) - 1;
+        for (int block_row = y / block_rows; last >= 0 && block_row <= last / block_rows; ++block_row)
+            if ((block_row + 1) * block_rows <= y + h || y + h == rows)
+                for (int bx = 0; bx < across; ++bx) blocks->FlushBlock(bx, block_row, FALSE);
+    }
+    for (int b = 0; bytes && b < 256; ++b) {
+        if (!seen[b]) continue;
+        const int v = signed_bytes && b > 127 ? b - 256 : b;
+        if (skip_whole && v == skipped) continue;
+        window.Mark(std::abs(v));
     }
     return true;
 }
