@@ -695,10 +695,10 @@ struct ReprojectNoData {
 // Whether a cell of the type holds the value exactly (signed bytes by their
 // signed value), as GDAL compares cells with a no-data value.
 bool TypeHolds(const ReprojectNoData& nodata, double value) {
-    if (std::isnan(value) || std::isinf(value)) return !GDALDataTypeIsInteger(GDALGetDataTypeByName(nodata.type.name.c_str()));
+    const bool integer = GDALDataTypeIsInteger(GDALGetDataTypeByName(nodata.type.name.c_str())) != 0;
+    if (std::isnan(value) || std::isinf(value)) return !integer;
     if (nodata.signed_bytes) return value == std::trunc(value) && value >= -128.0 && value <= 127.0;
-    if (GDALDataTypeIsInteger(GDALGetDataTypeByName(nodata.type.name.c_str())) && value != std::trunc(value))
-        return false;
+    if (integer && value != std::trunc(value)) return false;
     return value >= nodata.type.lowest && value <= nodata.type.highest;
 }
 
@@ -790,7 +790,8 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
         vlm::wfmt(L"%s -dstnodata marks the cells the new grid adds outside the map%s with %d, a value the copy's "
                   L"cells hold%s, that no cell of the map holds, nor its negative (no-data values are taken by their "
                   L"absolute value), and that is not the layer's background",
-                  source_words, source_option == L" -srcnodata None" || source_option.empty() ? L"" : L" and the band's no-data cells",
+                  source_words,
+                  source_option == L" -srcnodata None" || source_option.empty() ? L"" : L" and the band's no-data cells",
                   value,
                   copy.wider.empty() ? std::wstring()
                                      : vlm::wfmt(L" (-ot %s makes them of a type that holds every value of the map's "

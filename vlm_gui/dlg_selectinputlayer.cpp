@@ -358,7 +358,9 @@ std::wstring CDLG_SelectInputLayer::UnitsRefusalOf(int entry_index) const
     vlm_io::spInputPallette_ItemINT32 entry = m_Palette ? m_Palette->get_Item(entry_index) : nullptr;
     if (!entry || !entry->m_Driver || !entry->m_LayerInfo || entry->m_LayerInfo->get_NameExternal().empty())
         return std::wstring();
-    return vlm_io::UnitsRefusalText(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal());
+    // The advice's no-data value for a copy must not be the layer's background.
+    return vlm_io::UnitsRefusalText(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal(),
+                                    entry->m_LayerInfo->get_BackgroundValue());
 }
 
 std::wstring CDLG_SelectInputLayer::GeometryRefusalOf(int entry_index) const
