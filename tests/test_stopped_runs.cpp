@@ -41,6 +41,38 @@ std::set<std::string> Hidden(const fs::path& folder) {
     return names;
 }
 
+// A bindfs mount of |source| at |at| while it lives: another mount of the
+// same folder, a FUSE one, through which a run's locks do not show. Without
+// root, bindfs or FUSE none is made, and Skipped() says why.
+class BindMount {
+public:
+    BindMount(const fs::path& source, const fs::path& at, const fs::path& scratch) : m_At(at), m_Scratch(scratch) {
+        if (::geteuid() != 0) {
+            m_Skipped = "mounting a file system needs root";
+            return;
+        }
+        if (vlmtest::RunProgram("/bin/sh", {"-c", "command -v bindfs"}, scratch).code != 0) {
+            m_Skipped = "bindfs is not installed";
+            return;
+        }
+        fs::create_directories(at);
+        const vlmtest::ProgramRun mounted = vlmtest::RunProgram("bindfs", {U8(source), U8(at)}, scratch);
+        if (mounted.code != 0) m_Skipped = "FUSE cannot mount here: " + mounted.out;
+    }
+    ~BindMount() {
+        if (m_Skipped.empty()) vlmtest::RunProgram("umount", {U8(m_At)}, m_Scratch);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    // Empty once mounted.
+    const std::string& Skipped() const { return m_Skipped; }
+
+private:
+    fs::path m_At, m_Scratch;
+    std::string m_Skipped;
+};
+
 class StoppedRuns : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -354,17 +386,9 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
 // (a FUSE mount, through which the run's locks do not show): a run writing
 // there meanwhile leaves it, and the live run places its rasters and ends well.
 TEST_F(StoppedRuns, ALiveRunsFoldersSeenThroughAnotherMountStay) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
-    if (vlmtest::RunProgram("/bin/sh", {"-c", "command -v bindfs"}, dir.path()).code != 0)
-        GTEST_SKIP() << "bindfs is not installed";
     const fs::path view = dir.path() / "view";
-    fs::create_directories(view);
-    const vlmtest::ProgramRun mounted = vlmtest::RunProgram("bindfs", {U8(Maps()), U8(view)}, dir.path());
-    if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
-    struct Unmount {
-        fs::path at, scratch;
-        ~Unmount() { vlmtest::RunProgram("umount", {at.u8string()}, scratch); }
-    } unmount{view, dir.path()};
+    const BindMount mount(Maps(), view, dir.path());
+    if (!mount.Skipped().empty()) GTEST_SKIP() << mount.Skipped();
     const fs::path first = Model("first", 1, 2);
     const fs::path second = Model("second", 3, 3, view);
     // Stopped before the second map's folder: the first map's raster waits
@@ -394,8 +418,6 @@ TEST_F(StoppedRuns, ALiveRunsFoldersSeenThroughAnotherMountStay) {
 // run places its rasters and ends well.
 TEST_F(StoppedRuns, ALiveRunsFoldersStayWhateverNamespacesItRunsIn) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system and entering namespaces need root";
-    if (vlmtest::RunProgram("/bin/sh", {"-c", "command -v bindfs"}, dir.path()).code != 0)
-        GTEST_SKIP() << "bindfs is not installed";
     const auto quoted = [](const std::string& text) {
         std::string q = "'";
         for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -435,13 +457,8 @@ TEST_F(StoppedRuns, ALiveRunsFoldersStayWhateverNamespacesItRunsIn) {
         // what it last saw of a name.
         const std::string tag = std::to_string(++round);
         const fs::path view = dir.path() / ("view" + tag);
-        fs::create_directories(view);
-        const vlmtest::ProgramRun mounted = vlmtest::RunProgram("bindfs", {U8(Maps()), U8(view)}, dir.path());
-        if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
-        struct Unmount {
-            fs::path at, scratch;
-            ~Unmount() { vlmtest::RunProgram("umount", {at.u8string()}, scratch); }
-        } unmount{view, dir.path()};
+        const BindMount mount(Maps(), view, dir.path());
+        if (!mount.Skipped().empty()) GTEST_SKIP() << mount.Skipped();
         for (int k = 1; k <= 3; ++k) fs::remove(IdRaster(k));
         const fs::path first = Model("first" + tag, 1, 2);
         const fs::path second = Model("second" + tag, 3, 3, view);
