@@ -382,6 +382,29 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k;
 }
 
+// Through a FUSE mount, which keeps a file removed while it is open under a
+// name of its own in the folder until it is closed: the next run takes a
+// killed run's folders away all the same, and leaves nothing in their place.
+TEST_F(StoppedRuns, AKilledRunsFoldersGoThroughAFuseMountToo) {
+    const fs::path view = dir.path() / "view";
+    const BindMount mount(Maps(), view, dir.path());
+    if (!mount.Skipped().empty()) GTEST_SKIP() << mount.Skipped();
+    const fs::path model = Model("three", 1, 3, view);
+    {
+        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 3, "killed", "before");
+        ASSERT_TRUE(run->Reached()) << run->Finish().out;
+        ASSERT_GT(run->Pid(), 0);
+        ASSERT_EQ(::kill(run->Pid(), SIGKILL), 0);
+        run->Finish();
+    }
+    ASSERT_EQ(Hidden(Maps()).size(), 2u);
+
+    const vlmtest::ProgramRun next = Run(model, "next");
+    EXPECT_EQ(next.code, 0) << next.out;
+    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k << "\n" << next.out;
+    EXPECT_EQ(Hidden(Maps()), std::set<std::string>{}) << next.out;
+}
+
 // A live run's hidden folder seen through another mount of the same folder
 // (a FUSE mount, through which the run's locks do not show): a run writing
 // there meanwhile leaves it, and the live run places its rasters and ends well.

@@ -470,7 +470,7 @@ void SweepLeftFolders(int folder) {
     if (!asking.Valid() || !ListFolder(folder, names)) return;
     for (const std::string& name : names) {
         if (!IsPrivateName(name)) continue;
-        const CFd left(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        CFd left(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
         // The user's own folder, closed as the program closes its folders (a
         // set-group-id bit is what the folder it stands in hands down).
@@ -479,12 +479,15 @@ void SweepLeftFolders(int folder) {
             continue;
         // Marked inside by the run that made it, and that run is over.
         struct stat marked;
-        const CFd mark(OpenRegularLeaf(left.Get(), kMarkName, marked));
+        CFd mark(OpenRegularLeaf(left.Get(), kMarkName, marked));
         std::string text;
         RunMark run;
         if (!mark.Valid() || marked.st_uid != ::geteuid() || marked.st_size > static_cast<off_t>(MAX_MARK_BYTES) ||
             ReadAt(mark.Get(), 0, MAX_MARK_BYTES + 1, text) != 0 || !ParseMark(text, run) || !RunEnded(run))
             continue;
+        // Closed once read: a disk may keep a file removed while it is open
+        // (a FUSE mount, under a name of its own), and the folder with it.
+        mark.Reset();
         // A lock on its name, where this machine sees one, tells a live run too.
         if (RangeLockHeld(asking.Get(), F_WRLCK, LockOffset(name), 1) > 0) continue;
         // Only plain files, as the run wrote them: anything else in it was put
@@ -496,6 +499,7 @@ void SweepLeftFolders(int folder) {
         std::vector<std::string> rest;
         if (!ListWithoutMark(left.Get(), rest) || !rest.empty()) continue;
         ::unlinkat(left.Get(), kMarkName, 0);
+        left.Reset();
         struct stat named;
         if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
             named.st_ino == st.st_ino)

@@ -138,8 +138,9 @@ private:
 // Takes away, in the folder open as |folder|, the private folders that runs
 // which ended without clearing up (killed, or the power gone) left, as told
 // above: their files one by one by name, then the empty folder; through
-// descriptors, never following a link. Done once a run for each folder, by
-// the first private folder made there; anything else is left as it stands.
+// descriptors, never following a link, and none held open while it goes.
+// Done once a run for each folder, by the first private folder made there;
+// anything else is left as it stands.
 void SweepLeftFolders(int folder);
 // A new run: every folder is swept again when the run first writes there.
 void NewSweepRound();
