@@ -1,6 +1,7 @@
 // The windowed program's Save takes the road every model save takes: a model
 // holding a change another program has not finished is not replaced, and
-// the user is told why and what to do.
+// the user is told why and what to do; what a killed save left beside it
+// goes, unless it holds a file of the user's, and then the log says so.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -112,5 +113,53 @@ TEST(GuiModelSave, SaveReplacesTheUsersModelOnADiskThatMakesOwnersUp)
     EXPECT_NE(after.st_ino, before.st_ino) << "the earlier model was not replaced";
     for (const auto& e : std::filesystem::directory_iterator(source))
         EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+    vlmtest::CloseAllDocuments(Docs());
+}
+
+// Hidden folders a killed save left beside the model, marked by a run of an
+// earlier boot of this machine: the next Save takes away the one holding
+// what that save wrote, and leaves the one holding a file of the user's
+// whole, naming it in the program's log.
+TEST(GuiModelSave, ASaveNamesAKilledSavesFolderHoldingAUsersFileAndLeavesIt)
+{
+    vlmtest::TempDir dir;
+    std::string machine;
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+        if (machine.empty() && std::filesystem::exists(path))
+            machine = vlmtest::ReadFileBytes(path).substr(0, 32);
+    if (machine.empty()) GTEST_SKIP() << "the system names no machine: nothing is marked";
+    const std::string mark = "vlm private folder\nmachine " + machine +
+                             "\nboot 00000000-0000-0000-0000-000000000000\npidns 1\ntimens 0\npid 1\nstart 1\n"
+                             "written 1\nfiles\nfile plan.vmd\nfile model.vmd\n";
+    struct Left {
+        const char* name;
+        const char* file;
+        bool goes;
+    };
+    const Left left[] = {{".~plan.vmd.Kill01", "model.vmd", true}, {".~plan.vmd.Kill02", "thesis.docx", false}};
+    for (const Left& l : left) {
+        const std::filesystem::path at = dir / l.name;
+        std::filesystem::create_directory(at);
+        vlmtest::WriteFileBytes(at / ".~vlm.mark", mark);
+        vlmtest::WriteFileBytes(at / l.file, "x");
+        ASSERT_EQ(::chmod(at.c_str(), 0700), 0);
+    }
+
+    vlmtest::CloseAllDocuments(Docs());
+    wxDocument* created = Docs().CreateDocument(wxEmptyString, wxDOC_NEW);
+    vlmtest::PumpEvents(100);
+    auto* doc = wxDynamicCast(created, CVLM_DocCategorical);
+    ASSERT_NE(doc, nullptr);
+    vlmtest::ModalAnswerer answer([](wxDialog*) { return wxID_OK; });
+    EXPECT_TRUE(doc->OnSaveDocument(wxString(dir.wpath("plan.vmd"))));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "plan.vmd"));
+    const wxString log = vlmtest::ActivityLog(doc);
+    for (const Left& l : left) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(std::filesystem::exists(dir / l.name / l.file), !l.goes);
+        EXPECT_EQ(std::filesystem::exists(dir / l.name), !l.goes);
+        EXPECT_EQ(log.Contains(wxString(dir.wpath(l.name))), !l.goes) << log;
+    }
+    EXPECT_TRUE(log.Contains("you may remove it")) << log;
     vlmtest::CloseAllDocuments(Docs());
 }

@@ -1,14 +1,16 @@
 // What a console run leaves beside its maps when it does not end by itself:
 // Ctrl-C and SIGTERM stop it as Cancel stops the windowed program, what a
 // killed run left goes with the next run writing there (and nothing else
-// does, a live run's folder seen through another mount neither), and the
-// rasters a batch holds until its end cost no open file each.
+// does, a live run's folder seen through another mount neither; one holding
+// a file of the user's stays whole and is named), and the rasters a batch
+// holds until its end cost no open file each.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -40,6 +42,38 @@ std::set<std::string> Hidden(const fs::path& folder) {
     }
     return names;
 }
+
+// A bindfs mount of |source| at |at| while it lives: another mount of the
+// same folder, a FUSE one, through which a run's locks do not show. Without
+// root, bindfs or FUSE none is made, and Skipped() says why.
+class BindMount {
+public:
+    BindMount(const fs::path& source, const fs::path& at, const fs::path& scratch) : m_At(at), m_Scratch(scratch) {
+        if (::geteuid() != 0) {
+            m_Skipped = "mounting a file system needs root";
+            return;
+        }
+        if (vlmtest::RunProgram("/bin/sh", {"-c", "command -v bindfs"}, scratch).code != 0) {
+            m_Skipped = "bindfs is not installed";
+            return;
+        }
+        fs::create_directories(at);
+        const vlmtest::ProgramRun mounted = vlmtest::RunProgram("bindfs", {U8(source), U8(at)}, scratch);
+        if (mounted.code != 0) m_Skipped = "FUSE cannot mount here: " + mounted.out;
+    }
+    ~BindMount() {
+        if (m_Skipped.empty()) vlmtest::RunProgram("umount", {U8(m_At)}, m_Scratch);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    // Empty once mounted.
+    const std::string& Skipped() const { return m_Skipped; }
+
+private:
+    fs::path m_At, m_Scratch;
+    std::string m_Skipped;
+};
 
 class StoppedRuns : public ::testing::Test {
 protected:
@@ -214,15 +248,38 @@ std::string WithLine(std::string text, const std::string& key, const std::string
     return text.replace(from, text.find('\n', from) - from, value);
 }
 
+// The run's part of a mark (its first eight lines): an earlier release's
+// mark, which names no file.
+std::string RunLines(const std::string& mark) {
+    size_t at = 0;
+    for (int line = 0; line < 8 && at != std::string::npos; ++line) {
+        at = mark.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    return mark.substr(0, at);
+}
+
+// |mark| naming |files| as the files its run writes in its folder.
+std::string Naming(const std::string& mark, const std::vector<std::string>& files) {
+    std::string text = RunLines(mark) + "files\n";
+    for (const std::string& file : files) text += "file " + file + "\n";
+    return text;
+}
+
 const char kMark[] = ".~vlm.mark";
 const char kOtherBoot[] = "00000000-0000-0000-0000-000000000000";
+// What the log says of a folder a killed run left that holds anything else.
+const char kMayRemove[] = "you may remove it";
 
 // A run killed while it holds the id rasters of two maps leaves their hidden
 // folders, each holding the run's mark; the next run writing there takes
 // exactly those away. Not another user's look-alike, nor a folder of another
 // name, nor a file or a link; and of the user's own folders named as the
 // program names its own, only one whose mark names a run of this machine
-// that has ended and that holds nothing but plain files.
+// that has ended and that holds nothing but plain files that run wrote (as
+// the mark names them; an earlier release's mark names none, and then only
+// the file the folder's own name tells is the run's). A folder of an ended
+// run holding anything else is named in the log.
 TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     const fs::path model = Model("three", 1, 3);
     {
@@ -273,41 +330,58 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
         ASSERT_EQ(::lchown(at.c_str(), p.owner, static_cast<gid_t>(-1)), 0);
     }
     // The user's own closed folders, named as the program names them, each
-    // holding a file "kept" and a mark as stated.
+    // holding a plain file and a mark as stated.
     enum Inside { kPlain, kSubfolder, kLinkInside };
     struct Marked {
         std::string name;
         std::string mark;  // empty: none
         mode_t mode;
         Inside inside;
+        std::string file;  // the plain file it holds
         bool goes;
+        bool named;  // in the next run's log, as a folder the user may remove
     };
+    const std::string raster = Naming(mark, {"map1_id8.tif"});
+    const std::string earlier = RunLines(mark);
     const std::vector<Marked> marked = {
-        // A killed moving-window run's folder.
-        {".map1.tif_mw2.~part", mark, 0700, kPlain, true},
+        // A killed moving-window run's folder, holding a raster its mark names.
+        {".map1.tif_mw2.~part", Naming(mark, {"shdi", "ed"}), 0700, kPlain, "shdi.tif", true, false},
         // A run of an earlier boot of this machine (marked before this boot began).
-        {".~map1_id8.tif.Boot01", WithLine(WithLine(mark, "boot", kOtherBoot), "written", "1"), 0700, kPlain, true},
+        {".~map1_id8.tif.Boot01", WithLine(WithLine(raster, "boot", kOtherBoot), "written", "1"), 0700, kPlain,
+         "map1_id8.tif.aux.xml", true, false},
+        // Names a line of the mark holds escaped.
+        {".~m%_id8.tif.Pct001", Naming(mark, {"m%25_id8.tif"}), 0700, kPlain, "m%_id8.tif", true, false},
+        {".~a.tif.Line01", Naming(mark, {"a%0Ab.tif"}), 0700, kPlain, "a\nb.tif", true, false},
+        // An earlier release's mark: the raster the folder is named after, alone.
+        {".~map1_id8.tif.Old001", earlier, 0700, kPlain, "map1_id8.tif", true, false},
+        // A file its run did not write: the user's, whatever the mark.
+        {".~map1_id8.tif.User01", raster, 0700, kPlain, "thesis.docx", false, true},
+        {".~map1_id8.tif.Old002", earlier, 0700, kPlain, "kept", false, true},
+        {".map1.tif_mw4.~part", Naming(mark, {"shdi"}), 0700, kPlain, "ed.tif", false, true},
+        {".map1.tif_mw5.~part", earlier, 0700, kPlain, "shdi.tif", false, true},
         // The user's, an earlier release's, or renamed by another user: no mark.
-        {".~map1_id8.tif.NoMrk1", "", 0700, kPlain, false},
-        {".map1.tif_mw3.~part", "", 0700, kPlain, false},
+        {".~map1_id8.tif.NoMrk1", "", 0700, kPlain, "map1_id8.tif", false, false},
+        {".map1.tif_mw3.~part", "", 0700, kPlain, "kept", false, false},
         // Another machine sharing the disk.
-        {".~map1_id8.tif.Mach01", WithLine(mark, "machine", "0123456789abcdef0123456789abcdef"), 0700, kPlain, false},
+        {".~map1_id8.tif.Mach01", WithLine(raster, "machine", "0123456789abcdef0123456789abcdef"), 0700, kPlain,
+         "map1_id8.tif", false, false},
         // Another boot id, marked since this boot began: a machine of the same name.
-        {".~map1_id8.tif.Boot02", WithLine(mark, "boot", kOtherBoot), 0700, kPlain, false},
+        {".~map1_id8.tif.Boot02", WithLine(raster, "boot", kOtherBoot), 0700, kPlain, "map1_id8.tif", false, false},
         // A run in another pid namespace (a container) is not judged.
-        {".~map1_id8.tif.Pidns1", WithLine(mark, "pidns", "1"), 0700, kPlain, false},
+        {".~map1_id8.tif.Pidns1", WithLine(raster, "pidns", "1"), 0700, kPlain, "map1_id8.tif", false, false},
         // A damaged mark.
-        {".~map1_id8.tif.Torn01", mark.substr(0, mark.size() / 2), 0700, kPlain, false},
+        {".~map1_id8.tif.Torn01", raster.substr(0, raster.size() / 2), 0700, kPlain, "map1_id8.tif", false, false},
+        {".~map1_id8.tif.Torn02", Naming(mark, {"map1_id8.tif%0"}), 0700, kPlain, "map1_id8.tif", false, false},
         // Holding what no run writes there: a folder, a link.
-        {".~map1_id8.tif.Sub001", mark, 0700, kSubfolder, false},
-        {".~map1_id8.tif.Link01", mark, 0700, kLinkInside, false},
+        {".~map1_id8.tif.Sub001", raster, 0700, kSubfolder, "map1_id8.tif", false, true},
+        {".~map1_id8.tif.Link01", raster, 0700, kLinkInside, "map1_id8.tif", false, true},
         // Open to others.
-        {".~map1_id8.tif.Open01", mark, 0755, kPlain, false},
+        {".~map1_id8.tif.Open01", raster, 0755, kPlain, "map1_id8.tif", false, false},
     };
     for (const Marked& m : marked) {
         const fs::path at = Maps() / m.name;
         fs::create_directory(at);
-        vlmtest::WriteFileBytes(at / "kept", "x");
+        vlmtest::WriteFileBytes(at / m.file, "x");
         if (!m.mark.empty()) vlmtest::WriteFileBytes(at / kMark, m.mark);
         if (m.inside == kSubfolder) {
             fs::create_directory(at / "sub");
@@ -331,11 +405,12 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     }
     for (const Marked& m : marked) {
         const fs::path at = Maps() / m.name;
+        EXPECT_EQ(next.Has(m.name), m.named) << m.name << "\n" << next.out;
         if (m.goes) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(at))) << m.name;
             continue;
         }
-        EXPECT_EQ(vlmtest::ReadFileBytes(at / "kept"), "x") << m.name;
+        EXPECT_EQ(vlmtest::ReadFileBytes(at / m.file), "x") << m.name;
         if (!m.mark.empty()) {
             EXPECT_EQ(vlmtest::ReadFileBytes(at / kMark), m.mark) << m.name;
         }
@@ -348,23 +423,83 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     }
     EXPECT_TRUE(fs::exists(linked / "kept"));
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k;
+    EXPECT_TRUE(next.Has(kMayRemove)) << next.out;
+}
+
+// The user's file put into a killed run's hidden folder, or the name of a
+// hard link to one, is nothing that run wrote: the next run leaves the
+// folder whole, says so naming it, and ends well.
+TEST_F(StoppedRuns, AUsersFileInAKilledRunsFolderKeepsTheFolderWholeAndIsNamed) {
+    const fs::path model = Model("three", 1, 3);
+    {
+        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 3, "killed", "before");
+        ASSERT_TRUE(run->Reached()) << run->Finish().out;
+        ASSERT_GT(run->Pid(), 0);
+        ASSERT_EQ(::kill(run->Pid(), SIGKILL), 0);
+        run->Finish();
+    }
+    const std::set<std::string> left = Hidden(Maps());
+    ASSERT_EQ(left.size(), 2u);
+    const fs::path thesis = Maps() / *left.begin() / "thesis.docx";
+    vlmtest::WriteFileBytes(thesis, "the user's thesis");
+    const fs::path notes = dir.path() / "notes.txt";
+    vlmtest::WriteFileBytes(notes, "the user's notes");
+    const fs::path link = Maps() / *left.rbegin() / "notes.txt";
+    ASSERT_EQ(::link(notes.c_str(), link.c_str()), 0);
+    std::map<std::string, std::set<std::string>> held;
+    for (const std::string& name : left)
+        for (const auto& entry : fs::directory_iterator(Maps() / name))
+            held[name].insert(entry.path().filename().string());
+
+    const vlmtest::ProgramRun next = Run(model, "next");
+    EXPECT_EQ(next.code, 0) << next.out;
+    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k << "\n" << next.out;
+    EXPECT_EQ(Hidden(Maps()), left) << next.out;
+    for (const std::string& name : left) {
+        SCOPED_TRACE(name);
+        std::set<std::string> holds;
+        for (const auto& entry : fs::directory_iterator(Maps() / name))
+            holds.insert(entry.path().filename().string());
+        EXPECT_EQ(holds, held[name]);
+        EXPECT_TRUE(next.Has(U8(Maps() / name))) << next.out;
+    }
+    EXPECT_EQ(next.Count(kMayRemove), 2) << next.out;
+    EXPECT_EQ(vlmtest::ReadFileBytes(thesis), "the user's thesis");
+    EXPECT_EQ(vlmtest::ReadFileBytes(link), "the user's notes");
+    EXPECT_EQ(fs::hard_link_count(notes), 2u);
+}
+
+// Through a FUSE mount, which keeps a file removed while it is open under a
+// name of its own in the folder until it is closed: the next run takes a
+// killed run's folders away all the same, and leaves nothing in their place.
+TEST_F(StoppedRuns, AKilledRunsFoldersGoThroughAFuseMountToo) {
+    const fs::path view = dir.path() / "view";
+    const BindMount mount(Maps(), view, dir.path());
+    if (!mount.Skipped().empty()) GTEST_SKIP() << mount.Skipped();
+    const fs::path model = Model("three", 1, 3, view);
+    {
+        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 3, "killed", "before");
+        ASSERT_TRUE(run->Reached()) << run->Finish().out;
+        ASSERT_GT(run->Pid(), 0);
+        ASSERT_EQ(::kill(run->Pid(), SIGKILL), 0);
+        run->Finish();
+    }
+    ASSERT_EQ(Hidden(Maps()).size(), 2u);
+
+    const vlmtest::ProgramRun next = Run(model, "next");
+    EXPECT_EQ(next.code, 0) << next.out;
+    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k << "\n" << next.out;
+    EXPECT_EQ(Hidden(Maps()), std::set<std::string>{}) << next.out;
+    EXPECT_FALSE(next.Has(kMayRemove)) << next.out;
 }
 
 // A live run's hidden folder seen through another mount of the same folder
 // (a FUSE mount, through which the run's locks do not show): a run writing
 // there meanwhile leaves it, and the live run places its rasters and ends well.
 TEST_F(StoppedRuns, ALiveRunsFoldersSeenThroughAnotherMountStay) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
-    if (vlmtest::RunProgram("/bin/sh", {"-c", "command -v bindfs"}, dir.path()).code != 0)
-        GTEST_SKIP() << "bindfs is not installed";
     const fs::path view = dir.path() / "view";
-    fs::create_directories(view);
-    const vlmtest::ProgramRun mounted = vlmtest::RunProgram("bindfs", {U8(Maps()), U8(view)}, dir.path());
-    if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
-    struct Unmount {
-        fs::path at, scratch;
-        ~Unmount() { vlmtest::RunProgram("umount", {at.u8string()}, scratch); }
-    } unmount{view, dir.path()};
+    const BindMount mount(Maps(), view, dir.path());
+    if (!mount.Skipped().empty()) GTEST_SKIP() << mount.Skipped();
     const fs::path first = Model("first", 1, 2);
     const fs::path second = Model("second", 3, 3, view);
     // Stopped before the second map's folder: the first map's raster waits
@@ -394,8 +529,6 @@ TEST_F(StoppedRuns, ALiveRunsFoldersSeenThroughAnotherMountStay) {
 // run places its rasters and ends well.
 TEST_F(StoppedRuns, ALiveRunsFoldersStayWhateverNamespacesItRunsIn) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system and entering namespaces need root";
-    if (vlmtest::RunProgram("/bin/sh", {"-c", "command -v bindfs"}, dir.path()).code != 0)
-        GTEST_SKIP() << "bindfs is not installed";
     const auto quoted = [](const std::string& text) {
         std::string q = "'";
         for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -435,13 +568,8 @@ TEST_F(StoppedRuns, ALiveRunsFoldersStayWhateverNamespacesItRunsIn) {
         // what it last saw of a name.
         const std::string tag = std::to_string(++round);
         const fs::path view = dir.path() / ("view" + tag);
-        fs::create_directories(view);
-        const vlmtest::ProgramRun mounted = vlmtest::RunProgram("bindfs", {U8(Maps()), U8(view)}, dir.path());
-        if (mounted.code != 0) GTEST_SKIP() << "FUSE cannot mount here: " << mounted.out;
-        struct Unmount {
-            fs::path at, scratch;
-            ~Unmount() { vlmtest::RunProgram("umount", {at.u8string()}, scratch); }
-        } unmount{view, dir.path()};
+        const BindMount mount(Maps(), view, dir.path());
+        if (!mount.Skipped().empty()) GTEST_SKIP() << mount.Skipped();
         for (int k = 1; k <= 3; ++k) fs::remove(IdRaster(k));
         const fs::path first = Model("first" + tag, 1, 2);
         const fs::path second = Model("second" + tag, 3, 3, view);

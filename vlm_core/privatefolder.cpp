@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "fdchores.h"
+#include "inputfile.h"
 #include "textconv.h"
+#include "vlm_services.h"
 
 namespace vlm {
 
@@ -45,14 +47,19 @@ std::string RandomSuffix() {
 // The mark a run leaves inside each private folder it makes, the only sign
 // by which another run may take the folder away once this one is gone: which
 // machine, which boot of it, which process (counted in which pid namespace)
-// started when. A folder's name says nothing: the user, or another user
-// renaming the user's folder in a shared parent, can give any folder such a
-// name; and a lock is seen only on the machine and through the mount it was
-// taken on.
+// started when, and the files it writes there, each named before it is
+// written. A folder's name says nothing: the user, or another user renaming
+// the user's folder in a shared parent, can give any folder such a name; and
+// a lock is seen only on the machine and through the mount it was taken on.
 const char kMarkName[] = ".~vlm.mark";
 const char kMarkHeader[] = "vlm private folder";
-// A mark is a few lines; anything longer is not one.
-const size_t MAX_MARK_BYTES = 512;
+// The line after which the run's files are named, one a line ("file <name>");
+// an earlier release's mark ends before it and names none.
+const char kMarkFiles[] = "files";
+const char kMarkFile[] = "file ";
+// A mark is a few lines and a line for each file (a moving window's run may
+// write thousands of rasters); anything longer is not one.
+const size_t MAX_MARK_BYTES = 1 << 20;
 
 // The whole of a small file of the system (under /proc or /etc); empty when
 // it cannot be read.
@@ -102,6 +109,8 @@ struct RunMark {
     uint64_t pid = 0;
     uint64_t start = 0;
     uint64_t written = 0;  // seconds since the epoch
+    bool listed = false;   // the mark names the files its run writes
+    std::vector<std::string> files;
 };
 
 // The inode of a namespace of this process: a process id is known only in
@@ -153,11 +162,62 @@ bool ThisRun(RunMark& mark) {
     return !mark.machine.empty() && !mark.boot.empty() && mark.pidns != 0 && mark.start != 0;
 }
 
+// A file's name on a line of the mark: '%', control bytes and DEL as "%XX",
+// so that any name stands on one line.
+std::string MarkedName(const std::string& name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const unsigned char c : name) {
+        if (c == '%' || c < 0x20 || c == 0x7f) {
+            text += '%';
+            text += kHex[c >> 4];
+            text += kHex[c & 0x0f];
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+// The name MarkedName wrote as |text|; false for anything else.
+bool NameOfMarked(const std::string& text, std::string& name) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    name.clear();
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '%') {
+            name += text[at];
+            continue;
+        }
+        const int high = at + 2 < text.size() ? hex(text[at + 1]) : -1;
+        const int low = high < 0 ? -1 : hex(text[at + 2]);
+        if (low < 0) return false;
+        name += static_cast<char>(high * 16 + low);
+        at += 2;
+    }
+    return !name.empty();
+}
+
+// The line that names |name| in a mark.
+std::string FileLine(const std::string& name) { return kMarkFile + MarkedName(name) + "\n"; }
+
+// The mark, naming the files |mark| holds as long as it stays within the
+// size a mark may have: a file left out is one the next run does not take
+// away, and its folder stays.
 std::string MarkText(const RunMark& mark) {
-    return std::string(kMarkHeader) + "\nmachine " + mark.machine + "\nboot " + mark.boot +
-           "\npidns " + std::to_string(mark.pidns) + "\ntimens " + std::to_string(mark.timens) + "\npid " +
-           std::to_string(mark.pid) + "\nstart " + std::to_string(mark.start) + "\nwritten " +
-           std::to_string(mark.written) + "\n";
+    std::string text = std::string(kMarkHeader) + "\nmachine " + mark.machine + "\nboot " + mark.boot +
+                       "\npidns " + std::to_string(mark.pidns) + "\ntimens " + std::to_string(mark.timens) +
+                       "\npid " + std::to_string(mark.pid) + "\nstart " + std::to_string(mark.start) +
+                       "\nwritten " + std::to_string(mark.written) + "\n" + kMarkFiles + "\n";
+    for (const std::string& file : mark.files) {
+        const std::string line = FileLine(file);
+        if (text.size() + line.size() > MAX_MARK_BYTES) break;
+        text += line;
+    }
+    return text;
 }
 
 // Reads a mark written by MarkText, line by line in its order; false for
@@ -170,7 +230,7 @@ bool ParseMark(const std::string& text, RunMark& mark) {
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    if (lines.size() != 8 || lines[0] != kMarkHeader) return false;
+    if (lines.size() < 8 || lines[0] != kMarkHeader) return false;
     auto word = [&](size_t k, const char* key, std::string& value) {
         const std::string prefix = std::string(key) + " ";
         if (lines[k].compare(0, prefix.size(), prefix) != 0) return false;
@@ -184,9 +244,20 @@ bool ParseMark(const std::string& text, RunMark& mark) {
         value = std::strtoull(digits.c_str(), nullptr, 10);
         return value != 0 || zero;
     };
-    return word(1, "machine", mark.machine) && word(2, "boot", mark.boot) && number(3, "pidns", mark.pidns) &&
-           number(4, "timens", mark.timens, true) && number(5, "pid", mark.pid) && number(6, "start", mark.start) &&
-           number(7, "written", mark.written);
+    if (!word(1, "machine", mark.machine) || !word(2, "boot", mark.boot) || !number(3, "pidns", mark.pidns) ||
+        !number(4, "timens", mark.timens, true) || !number(5, "pid", mark.pid) || !number(6, "start", mark.start) ||
+        !number(7, "written", mark.written))
+        return false;
+    mark.listed = lines.size() > 8;
+    mark.files.clear();
+    if (mark.listed && lines[8] != kMarkFiles) return false;
+    const size_t prefix = std::strlen(kMarkFile);
+    for (size_t k = 9; k < lines.size(); ++k) {
+        std::string name;
+        if (lines[k].compare(0, prefix, kMarkFile) != 0 || !NameOfMarked(lines[k].substr(prefix), name)) return false;
+        mark.files.push_back(std::move(name));
+    }
+    return true;
 }
 
 // When this boot began, in seconds since the epoch; 0 when unknown.
@@ -240,17 +311,18 @@ bool ListWithoutMark(int fd, std::vector<std::string>& names) {
     return true;
 }
 
-// Whether every entry |names| of the folder open as |fd| is a plain file of
+// Whether the entry |name| of the folder open as |fd| is a plain file of
 // the user's: what a run writes in its private folder. A folder or a link in
 // it is nothing the run made.
+bool PlainFile(int fd, const std::string& name) {
+    struct stat st;
+    return ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
+// Whether every entry |names| of the folder open as |fd| is one.
 bool OnlyPlainFiles(int fd, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        struct stat st;
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            return false;
-    }
-    return true;
+    return std::all_of(names.begin(), names.end(), [fd](const std::string& name) { return PlainFile(fd, name); });
 }
 
 // Removes the files |names| of the folder open as |fd|, one by one by name;
@@ -345,27 +417,52 @@ off_t LockOffset(const std::string& name) {
     return static_cast<off_t>(hash & ((uint64_t(1) << 62) - 1));
 }
 
-// Whether the names |names| are the files |holds|, every one of them (as
-// named, or with the extension its driver gives it), and side files a
-// library wrote beside them (a name beginning with one's stem and a dot:
-// "x.tif.aux.xml", "x.prj").
+bool StartsWith(const std::string& name, const std::string& start) {
+    return start.size() > 1 && name.compare(0, start.size(), start) == 0;
+}
+
+// Whether |name| is what a run writing the files |holds| writes: one of them
+// (as named, or with the extension its driver gives it), or a side file a
+// library wrote beside one (a name beginning with its stem and a dot:
+// "x.tif.aux.xml", "x.prj", "model.vmd-journal").
+bool WrittenWith(const std::string& name, const std::vector<std::string>& holds) {
+    return std::any_of(holds.begin(), holds.end(), [&](const std::string& file) {
+        return name == file || StartsWith(name, file + ".") || StartsWith(name, file.substr(0, file.rfind('.')) + ".");
+    });
+}
+
+// Whether the names |names| are the files |holds|, every one of them, and
+// nothing but what is written with them.
 bool HoldsOnly(const std::vector<std::string>& names, const std::vector<std::string>& holds) {
-    auto starts = [](const std::string& name, const std::string& start) {
-        return start.size() > 1 && name.compare(0, start.size(), start) == 0;
-    };
     for (const std::string& file : holds) {
         const bool there = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            return name == file || starts(name, file + ".");
+            return name == file || StartsWith(name, file + ".");
         });
         if (!there) return false;
     }
-    for (const std::string& name : names) {
-        const bool beside = std::any_of(holds.begin(), holds.end(), [&](const std::string& file) {
-            return name == file || starts(name, file + ".") || starts(name, file.substr(0, file.rfind('.')) + ".");
-        });
-        if (!beside) return false;
-    }
-    return true;
+    return std::all_of(names.begin(), names.end(),
+                       [&holds](const std::string& name) { return WrittenWith(name, holds); });
+}
+
+// The files the run |run| wrote in the folder it left as |name|: those its
+// mark names. An earlier release's mark names none; a folder of a save,
+// ".~<leaf>.XXXXXX", then holds the file it is named after, where its name
+// holds the leaf whole. Nothing else is known to be the run's.
+std::vector<std::string> WrittenIn(const RunMark& run, const std::string& name) {
+    if (run.listed) return run.files;
+    const size_t size = name.size();
+    if (size <= 9 || name.compare(0, 2, ".~") != 0 || name[size - 7] != '.') return {};
+    const std::string leaf = name.substr(2, size - 9);
+    if (leaf.size() >= MAX_LEAF_BYTES) return {};
+    return {leaf};
+}
+
+// The first of the entries |names| of the folder open as |fd| that a run
+// writing |holds| did not write there; empty when there is none.
+std::string NotWritten(int fd, const std::vector<std::string>& names, const std::vector<std::string>& holds) {
+    for (const std::string& name : names)
+        if (!PlainFile(fd, name) || !WrittenWith(name, holds)) return name;
+    return std::string();
 }
 
 using FolderKey = std::pair<dev_t, ino_t>;
@@ -421,10 +518,10 @@ std::vector<KnownFolder> g_Folders = [] {
     return folders;
 }();
 
-// The one opening of the folder open as |fd| for this process; null (errno
-// set) when it cannot be had. The first private folder made there in a run
-// sweeps it first.
-std::shared_ptr<CPrivateFolder::Parent> ParentOf(int fd) {
+// The one opening of the folder open as |fd| (shown as |shown|) for this
+// process; null (errno set) when it cannot be had. The first private folder
+// made there in a run sweeps it first.
+std::shared_ptr<CPrivateFolder::Parent> ParentOf(int fd, const std::filesystem::path& shown) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return nullptr;
     const FolderKey key{st.st_dev, st.st_ino};
@@ -448,7 +545,7 @@ std::shared_ptr<CPrivateFolder::Parent> ParentOf(int fd) {
             known->parent = parent;
         }
     }
-    if (sweep) SweepLeftFolders(parent->fd.Get());
+    if (sweep) SweepLeftFolders(parent->fd.Get(), shown);
     return parent;
 }
 
@@ -462,7 +559,7 @@ void NewSweepRound() {
     for (KnownFolder& folder : g_Folders) folder.swept = false;
 }
 
-void SweepLeftFolders(int folder) {
+void SweepLeftFolders(int folder, const std::filesystem::path& shown) {
     // Locks are asked through an opening of the sweep's own: one opening
     // never sees its own locks, and those of this very run count too.
     const CFd asking(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -470,7 +567,7 @@ void SweepLeftFolders(int folder) {
     if (!asking.Valid() || !ListFolder(folder, names)) return;
     for (const std::string& name : names) {
         if (!IsPrivateName(name)) continue;
-        const CFd left(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        CFd left(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
         // The user's own folder, closed as the program closes its folders (a
         // set-group-id bit is what the folder it stands in hands down).
@@ -479,23 +576,37 @@ void SweepLeftFolders(int folder) {
             continue;
         // Marked inside by the run that made it, and that run is over.
         struct stat marked;
-        const CFd mark(OpenRegularLeaf(left.Get(), kMarkName, marked));
+        CFd mark(OpenRegularLeaf(left.Get(), kMarkName, marked));
         std::string text;
         RunMark run;
         if (!mark.Valid() || marked.st_uid != ::geteuid() || marked.st_size > static_cast<off_t>(MAX_MARK_BYTES) ||
             ReadAt(mark.Get(), 0, MAX_MARK_BYTES + 1, text) != 0 || !ParseMark(text, run) || !RunEnded(run))
             continue;
+        // Closed once read: a disk may keep a file removed while it is open
+        // (a FUSE mount, under a name of its own), and the folder with it.
+        mark.Reset();
         // A lock on its name, where this machine sees one, tells a live run too.
         if (RangeLockHeld(asking.Get(), F_WRLCK, LockOffset(name), 1) > 0) continue;
-        // Only plain files, as the run wrote them: anything else in it was put
-        // there by somebody, and the folder stays whole.
+        // Only plain files that run wrote, by their names: anything else in it
+        // was put there by somebody, and the folder stays whole.
         std::vector<std::string> files;
-        if (!ListWithoutMark(left.Get(), files) || !OnlyPlainFiles(left.Get(), files)) continue;
+        if (!ListWithoutMark(left.Get(), files)) continue;
+        const std::string other = NotWritten(left.Get(), files, WrittenIn(run, name));
+        if (!other.empty()) {
+            const std::filesystem::path leaf(name);
+            const std::filesystem::path path = shown.empty() || shown == "." ? leaf : shown / leaf;
+            LogAdd(lmtWarning, wfmt(L"The hidden folder '%s' was left by a run stopped before it cleared up, but it "
+                                    L"also holds '%s', which that run did not write; the folder is left as it is, "
+                                    L"and you may remove it.",
+                                    EscapeControls(FromPath(path)), EscapeControls(FromUtf8Name(other))));
+            continue;
+        }
         RemoveFiles(left.Get(), files);
         // The mark goes last: a sweep cut short leaves a folder still marked.
         std::vector<std::string> rest;
         if (!ListWithoutMark(left.Get(), rest) || !rest.empty()) continue;
         ::unlinkat(left.Get(), kMarkName, 0);
+        left.Reset();
         struct stat named;
         if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
             named.st_ino == st.st_ino)
@@ -514,7 +625,7 @@ CPrivateFolder::CPrivateFolder(const CWalkedName& folder, const std::filesystem:
 int CPrivateFolder::ParentFd() const { return m_Parent ? m_Parent->fd.Get() : -1; }
 
 void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const std::string& name) {
-    m_Parent = ParentOf(parent);
+    m_Parent = ParentOf(parent, folder);
     if (!m_Parent) {
         m_Error = errno;
         return;
@@ -608,21 +719,42 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     // Without such names the folder's own name is the only one to give.
     if (m_Through.empty()) m_Through = m_Path;
     // Without a mark a folder a killed run left stays, for the user to take
-    // away; so does one whose outputs might be named as the mark.
+    // away; so does one whose outputs might be named as the mark. A save
+    // writes its target's leaf (or a library does, with side files).
+    if (!m_Leaf.empty()) m_Writes.push_back(m_Leaf.native());
     if (m_Leaf.empty() || !MarkMayMeet(m_Leaf.native())) Mark();
 }
 
 bool CPrivateFolder::Mark() {
     RunMark run;
     if (m_Fd < 0 || !ThisRun(run)) return false;
+    run.files = m_Writes;
+    const std::string text = MarkText(run);
     const CFd fd(::openat(m_Fd, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.Valid()) return false;
-    if (WriteAll(fd.Get(), MarkText(run)) != 0) {
+    if (WriteAll(fd.Get(), text) != 0) {
         ::unlinkat(m_Fd, kMarkName, 0);
         return false;
     }
     m_Marked = true;
+    m_MarkBytes = text.size();
     return true;
+}
+
+void CPrivateFolder::WillWrite(const std::string& name) const {
+    if (std::find(m_Writes.begin(), m_Writes.end(), name) != m_Writes.end()) return;
+    m_Writes.push_back(name);
+    if (!m_Marked || m_Fd < 0) return;
+    // Added to the mark's end: a line cut short (the run killed amid it, or
+    // a full disk) leaves a mark no run reads, and a folder no run takes away.
+    const std::string line = FileLine(name);
+    if (m_MarkBytes + line.size() > MAX_MARK_BYTES) return;
+    const CFd fd(::openat(m_Fd, kMarkName, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) return;
+    if (WriteAll(fd.Get(), line) == 0)
+        m_MarkBytes += line.size();
+    else if (::ftruncate(fd.Get(), static_cast<off_t>(m_MarkBytes)) != 0)
+        m_MarkBytes = MAX_MARK_BYTES;  // the mark stays torn: nothing more is added
 }
 
 bool CPrivateFolder::List(std::vector<std::string>& names) const { return m_Fd >= 0 && ListWithoutMark(m_Fd, names); }
@@ -709,6 +841,7 @@ int CPrivateFolder::CreateFile(const std::string& name) const {
         errno = EBADF;
         return -1;
     }
+    WillWrite(name);
     const int fd = ::openat(m_Fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) == 0) m_Made.push_back(Made{name, st.st_dev, st.st_ino});

@@ -11,15 +11,19 @@
 // through that descriptor.
 //
 // Each folder holds the mark of the run that made it (the machine, its boot,
-// the process and when it started). What a killed run left is taken away by
-// the next run that makes a private folder there, and only that: a folder
-// named as this program names them, the user's own, closed (mode 0700),
-// holding its mark and nothing but plain files beside it, whose run has
-// ended on this machine. A folder without a mark (the user's, another
-// user's renamed, an earlier release's, or one whose mark could not be
-// written) or of another machine is never touched. While a folder stands, a
-// lock on its name in the folder it stands in tells the runs of this machine
-// that it is alive, as one more guard.
+// the process and when it started, and the files it writes there, each named
+// before it is written). What a killed run left is taken away by the next
+// run that makes a private folder there, and only that: a folder named as
+// this program names them, the user's own, closed (mode 0700), holding its
+// mark and nothing but plain files its mark names (with their side files;
+// an earlier mark names none, and then only the file the folder is named
+// after counts), whose run has ended on this machine. Such a folder holding
+// anything else is left whole, and the log names it for the user to remove.
+// A folder without a mark (the user's, another user's renamed, an earlier
+// release's, or one whose mark could not be written) or of another machine
+// is never touched. While a folder stands, a lock on its name in the folder
+// it stands in tells the runs of this machine that it is alive, as one more
+// guard.
 #pragma once
 
 #include <sys/types.h>
@@ -87,7 +91,14 @@ public:
     // Creates the file |name| in the folder, exclusively (read and write,
     // mode 0666 less the umask); the descriptor, or -1 with errno. The file
     // is remembered by what it is: StillMade tells it is the one at |name|.
+    // Its name goes into the mark first (see WillWrite).
     int CreateFile(const std::string& name) const;
+    // Names |name| in the folder's mark as a file the run writes there (as
+    // named, or with the extension a driver gives it, and its side files),
+    // before a library creates it by name: only the files a mark names go
+    // with the folder of a killed run. A save's own target leaf is named
+    // when the folder is made.
+    void WillWrite(const std::string& name) const;
     // False when |name| was made by CreateFile and what stands there now is
     // another file; true for names it did not make.
     bool StillMade(const std::string& name) const;
@@ -131,16 +142,21 @@ private:
         ino_t ino;
     };
     mutable std::vector<Made> m_Made;
+    // The files named in the mark, and its length as written.
+    mutable std::vector<std::string> m_Writes;
+    mutable size_t m_MarkBytes = 0;
     bool m_Kept = false;  // renamed to a real name: it stays
     bool m_Marked = false;
 };
 
-// Takes away, in the folder open as |folder|, the private folders that runs
-// which ended without clearing up (killed, or the power gone) left, as told
-// above: their files one by one by name, then the empty folder; through
-// descriptors, never following a link. Done once a run for each folder, by
-// the first private folder made there; anything else is left as it stands.
-void SweepLeftFolders(int folder);
+// Takes away, in the folder open as |folder| (shown as |shown|), the private
+// folders that runs which ended without clearing up (killed, or the power
+// gone) left, as told above: their files one by one by name, then the empty
+// folder; through descriptors, never following a link, and none held open
+// while it goes. Done once a run for each folder, by the first private folder
+// made there; anything else is left as it stands, a folder of such a run
+// holding anything else named in the log.
+void SweepLeftFolders(int folder, const std::filesystem::path& shown);
 // A new run: every folder is swept again when the run first writes there.
 void NewSweepRound();
 

@@ -276,7 +276,14 @@ int32_t CResultsetMWA::ComputeBandRows(const BatchSizing& sizing, int32_t output
 
 void CResultsetMWA::AddOutput(const std::shared_ptr<IOutputMWA>& output, int32_t class_key) {
     m_Outputs.push_back(output);
-    if (m_Work) output->ShowFolderAs(m_WriteFolder, m_WorkFolder, m_OutputFolder);
+    if (m_Work) {
+        output->ShowFolderAs(m_WriteFolder, m_WorkFolder, m_OutputFolder);
+        // Named in the folder's mark before the driver writes it, with the
+        // extension it gives the raster yet unknown: the next run takes away
+        // what a killed one wrote, and nothing else.
+        const std::wstring file = COutputMWA::MakeFileName(output->GetName(), output->GetClassDescriptor().get(), L"");
+        m_Work->WillWrite(ToPath(file).native());
+    }
     const size_t metric = static_cast<size_t>(output->GetMetricId());
     const size_t slot = static_cast<size_t>(class_key + 1);
     if (m_OutputIndex.size() <= metric) m_OutputIndex.resize(metric + 1);
