@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -1149,6 +1150,22 @@ TEST_F(ConsoleNoData, EveryBandTypesReprojectionAdviceRunsToTheMapsOwnClasses) {
                         classes = 2;
                         class_cells = 6;
                     }
+                    // A class of the value GDAL clamps a declared value outside a whole type to: the layer
+                    // reads it as a class, and so must the copy, whose outside must not take it either.
+                    const auto clamped = [&t]() -> std::optional<double> {
+                        if (t.signed_bytes) return std::clamp(t.outside, -128.0, 127.0);
+                        switch (t.type) {
+                            case GDT_Byte: return std::clamp(t.outside, 0.0, 255.0);
+                            case GDT_UInt16: return std::clamp(t.outside, 0.0, 65535.0);
+                            case GDT_Int16: case GDT_CInt16: return std::clamp(t.outside, -32768.0, 32767.0);
+                            case GDT_UInt32: return std::clamp(t.outside, 0.0, 4294967295.0);
+                            default: return std::nullopt;
+                        }
+                    }();
+                    if (v == kOutside && clamped) {
+                        cells.front() = *clamped;
+                        classes = 4;
+                    }
                 }
                 const fs::path map = m_Dir.path() / (name + ".tif");
                 {
@@ -1156,7 +1173,7 @@ TEST_F(ConsoleNoData, EveryBandTypesReprojectionAdviceRunsToTheMapsOwnClasses) {
                     GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side_x, side_y, 1,
                                                  t.type, t.signed_bytes ? const_cast<char**>(signed_bytes) : nullptr);
                     ASSERT_NE(ds, nullptr);
-                    double degrees[6] = {10.0, 0.0005, 0.0, 0.0005 * side_y, 0.0, -0.0005};
+                    double degrees[6] = {10.0, 0.0005, 0.0, 60.0 + 0.0005 * side_y, 0.0, -0.0005};
                     double foot[6] = {6000000.0, 100.0, 0.0, 2000000.0 + 100.0 * side_y, 0.0, -100.0};
                     GDALSetGeoTransform(ds, feet ? foot : degrees);
                     if (feet) {
@@ -1189,22 +1206,27 @@ TEST_F(ConsoleNoData, EveryBandTypesReprojectionAdviceRunsToTheMapsOwnClasses) {
                     EXPECT_FALSE(r.Has("gdalwarp")) << r.out;
                     continue;
                 }
-                const fs::path mine = m_Dir.path() / ("mine_" + name);
-                fs::create_directories(mine);
-                if (!feet) {
-                    const std::string declare = Between(r.out, "If they are degrees, declare them first (", {")"});
-                    ASSERT_FALSE(declare.empty()) << r.out;
-                    ASSERT_FALSE(RunGdalCommand(declare, mine).empty());
-                }
-                const std::string warp = Between(r.out, feet ? "Reproject it with " : "reproject it with ", {": -r near"});
-                ASSERT_FALSE(warp.empty()) << r.out;
-                const std::string size = CPLSPrintf("%.17g %.17g", feet ? feet_cell : degree_cell,
-                                                    feet ? feet_cell : degree_cell);
-                const size_t then = warp.find(", then ");
-                fs::path copy = RunGdalCommand(warp.substr(0, then), mine,
-                                               {{"EPSG:<code>", feet ? "EPSG:26943" : "EPSG:4087"}, {"<size> <size>", size}});
-                if (then != std::string::npos) copy = RunGdalCommand(warp.substr(then + 7), mine);
-                ASSERT_EQ(copy, mine / (name + "_metres.tif"));
+                // The advice followed command by command into |mine|, with |code| and |size| filled in.
+                const auto follow = [&](const std::string& folder, const char* code, double size) {
+                    const fs::path mine = m_Dir.path() / (folder + name);
+                    fs::create_directories(mine);
+                    if (!feet) {
+                        const std::string declare = Between(r.out, "If they are degrees, declare them first (", {")"});
+                        EXPECT_FALSE(declare.empty()) << r.out;
+                        if (declare.empty() || RunGdalCommand(declare, mine).empty()) return fs::path();
+                    }
+                    const std::string warp =
+                        Between(r.out, feet ? "Reproject it with " : "reproject it with ", {": -r near"});
+                    EXPECT_FALSE(warp.empty()) << r.out;
+                    const size_t then = warp.find(", then ");
+                    fs::path copy = RunGdalCommand(warp.substr(0, then), mine,
+                                                   {{"EPSG:<code>", code}, {"<size> <size>", CPLSPrintf("%.17g %.17g", size, size)}});
+                    if (then != std::string::npos) copy = RunGdalCommand(warp.substr(then + 7), mine);
+                    EXPECT_EQ(copy, mine / (name + "_metres.tif"));
+                    return copy;
+                };
+                const fs::path copy = follow("mine_", feet ? "EPSG:26943" : "EPSG:4087", feet ? feet_cell : degree_cell);
+                ASSERT_FALSE(copy.empty());
                 std::smatch given;
                 ASSERT_TRUE(std::regex_search(r.out, given, std::regex("give (-?[0-9]+) as the layer's no-data value")))
                     << r.out;
@@ -1233,6 +1255,29 @@ TEST_F(ConsoleNoData, EveryBandTypesReprojectionAdviceRunsToTheMapsOwnClasses) {
                 const double cell = feet ? feet_cell : degree_cell;
                 EXPECT_EQ(land["PR"], CPLSPrintf("%.4f", static_cast<double>(classes))) << r.out << run.out;
                 EXPECT_EQ(land["TA"], CPLSPrintf("%.4f", class_cells * cell * cell / 10000.0)) << r.out << run.out;
+                // A projection that turns the grid (by some 15 and 6 degrees): the new grid adds cells outside
+                // the map at its corners, which must stay out of the classes. Cells of 10 m keep every class.
+                const fs::path turned = follow("turned_", feet ? "EPSG:32612" : "EPSG:32635", 10.0);
+                ASSERT_FALSE(turned.empty());
+                {
+                    GDALDatasetH ds = GDALOpen(U8(turned).c_str(), GA_ReadOnly);
+                    ASSERT_NE(ds, nullptr);
+                    const int x = GDALGetRasterXSize(ds), y = GDALGetRasterYSize(ds);
+                    std::vector<double> back(static_cast<size_t>(x) * y);
+                    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, x, y, back.data(), x, y,
+                                           GDT_Float64, 0, 0),
+                              CE_None);
+                    GDALClose(ds);
+                    // The turn puts the corner of the copy's grid outside the map: it holds the value given.
+                    const double corner = t.signed_bytes && back.front() > 127.0 ? back.front() - 256.0 : back.front();
+                    EXPECT_EQ(corner, std::stod(given[1])) << U8(turned);
+                }
+                const vlmtest::ProgramRun turned_run =
+                    RunLine(name + "_turned", U8(turned) + ", x, 999, x, x, 1, " + given[1].str() + ", IDF_GeoTIFF");
+                ASSERT_EQ(turned_run.code, 0) << r.out << turned_run.out;
+                EXPECT_EQ(LandValues(m_Dir.path() / ("res_" + name + "_turned") / "out.land")["PR"],
+                          CPLSPrintf("%.4f", static_cast<double>(classes)))
+                    << r.out << turned_run.out;
             }
         }
     }
