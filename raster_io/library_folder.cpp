@@ -179,12 +179,30 @@ std::string StemOf(const std::string& leaf) {
     return dot == std::string::npos ? leaf : leaf.substr(0, dot);
 }
 
-// The entries of the listing |names| named |leaf| in any letter case, the
-// one GDAL is to take first: nearest to the map's own name.
+// Whether the entry |entry| of the listing |names|, in another letter case
+// than the map's own, bears the name of a twin of the map (an entry whose
+// name is the map's in another letter case) in the twin's own case: it is
+// the twin's side file, never the map's, even where the map has none of its
+// own ("a.tif" with "a.wld" beside "A.tif" with "A.TFW": GDAL asks for a
+// ".tfw" before a ".wld", in any letter case).
+bool TwinOwns(const FolderNames& names, const Loan& loan, const std::string& entry) {
+    if (!names.listed || NearnessTo(entry, loan.leaf, StemOf(loan.leaf)) < 4) return false;
+    const auto twins = names.by_lower.find(Lower(loan.leaf));
+    if (twins == names.by_lower.end()) return false;
+    return std::any_of(twins->second.begin(), twins->second.end(), [&](const std::string& twin) {
+        return twin != loan.leaf && NearnessTo(entry, twin, StemOf(twin)) < 4;
+    });
+}
+
+// The entries of the listing |names| named |leaf| in any letter case but
+// its twins' own, the one GDAL is to take first: nearest to the map's own
+// name.
 std::vector<std::string> EntriesNamed(const FolderNames& names, const Loan& loan, const std::string& leaf) {
     const auto found = names.by_lower.find(Lower(leaf));
     if (found == names.by_lower.end()) return {};
-    std::vector<std::string> entries = found->second;
+    std::vector<std::string> entries;
+    for (const std::string& entry : found->second)
+        if (!TwinOwns(names, loan, entry)) entries.push_back(entry);
     const std::string stem = StemOf(loan.leaf);
     std::stable_sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
         return NearnessTo(a, loan.leaf, stem) < NearnessTo(b, loan.leaf, stem);
@@ -239,7 +257,8 @@ std::string EntryInAnyCase(Loans& loans, int folder, Loan& loan, const std::stri
 // PAM ".aux.xml", an ".aux"); the name it then opens is taken as it stands.
 // GDAL takes the first entry that matches: the entries nearest to the map's
 // own name come first, so that of twins "a.tif" and "A.tif" each reads its
-// own world file, never the one its listing happens to give first.
+// own world file, never the one its listing happens to give first; a twin's
+// own side files are not shown at all.
 // Null when the folder cannot be listed: GDAL then tries its few names one
 // by one, as it does in such a folder.
 char** SiblingsOf(Loans& loans, int folder, Loan& loan) {
@@ -251,7 +270,8 @@ char** SiblingsOf(Loans& loans, int folder, Loan& loan) {
     for (auto it = names->by_lower.lower_bound(stem); it != names->by_lower.end(); ++it) {
         if (it->first.compare(0, stem.size(), stem) != 0) break;
         if (it->first.size() > stem.size() && it->first[stem.size()] != '.') continue;
-        entries.insert(entries.end(), it->second.begin(), it->second.end());
+        for (const std::string& entry : it->second)
+            if (!TwinOwns(*names, loan, entry)) entries.push_back(entry);
     }
     std::stable_sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
         return NearnessTo(a, loan.leaf, own_stem) < NearnessTo(b, loan.leaf, own_stem);
@@ -285,7 +305,14 @@ int OpenThrough(const char* name) {
     // A side file is opened by the name GDAL asks for, as it stands: GDAL
     // itself picks the entry of the listing it matches (see SiblingsOf).
     const std::string& entry = leaf;
-    std::wstring why = TwinsProblem(*NamesOf(loans, folder, loan), loan, entry);
+    // A twin's own side file is as good as absent, also where GDAL tries a
+    // name in capitals of its own accord (a ".prj" beside a header).
+    const std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan);
+    if (TwinOwns(*names, loan, entry)) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::wstring why = TwinsProblem(*names, loan, entry);
     if (!why.empty()) {
         if (loan.refused.empty()) loan.refused = why;
         errno = EACCES;

@@ -813,6 +813,20 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
         {"headers in two other cases",
          [&] { bil("d.bil", "D.hdr", false), bil("D.bil", "D.HDR", true), fs::remove(maps / "D.bil"); }, "d.bil", ehdr,
          "", {"D.hdr", "D.HDR", "neither in the map's own letter case"}},
+        // GDAL asks for a ".tfw" before a ".wld", and for a ".prj" in
+        // capitals where none is in small letters: never the twin's.
+        {"its own world file of a later name beside its twin's",
+         [&] { tif("e.tif", "e.wld", world30), tif("E.tif", "E.TFW", world60); }, "e.tif", geotiff, "1.8000", {}},
+        {"no projection file beside its twin's in degrees",
+         [&] {
+             bil("g.bil", "g.hdr", false), bil("G.bil", "G.HDR", true);
+             vlmtest::WriteFileBytes(maps / "G.PRJ", "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID["
+                                                     "\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\","
+                                                     "0.0],UNIT[\"Degree\",0.0174532925199433]]");
+         },
+         "g.bil", ehdr, "180.0000", {}},
+        {"no world file beside its twin's", [&] { tif("h.tif", "h.tfw", world30), WriteGrid(maps / "H.tif", 4, 5, false); },
+         "H.tif", geotiff, "", {"The map declares no cell size"}},
     };
     for (const int others : {0, 1100}) {
         for (const Case& c : cases) {
