@@ -721,7 +721,8 @@ TEST_F(InputRoadTest, AHeaderInAnotherLetterCaseIsFoundWhateverTheFolderHolds) {
 // read for a map whose name differs from it in letter case, be there another
 // map of that name beside it or none: the map runs with the cells GDAL reads
 // for it. A world file in another letter case is read, as GDAL's own open
-// reads it. The map has 4 x 5 cells: 1.80 ha of 30 m cells, 7.20 ha of 60 m.
+// reads it, where it is no twin map's own (see the twins' test below). The
+// map has 4 x 5 cells: 1.80 ha of 30 m cells, 7.20 ha of 60 m.
 TEST_F(InputRoadTest, ASideFileIsReadOnlyWhereGDALsOwnOpenReadsIt) {
     const fs::path maps = m_Dir / "sides";
     const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
@@ -742,7 +743,6 @@ TEST_F(InputRoadTest, ASideFileIsReadOnlyWhereGDALsOwnOpenReadsIt) {
         {"scene.TIF", true, nullptr, "scene.tif.aux.xml", &pam60, "1.8000"},
         {"scene.tif", true, "scene.TIF", "scene.TIF.aux.xml", &pam60, "1.8000"},
         {"a.tif", true, "A.tif", "a.tif.aux.xml", &pam60, "7.2000"},
-        {"a.tif", false, "A.tif", "A.tfw", &world60, "7.2000"},
         {"a.tif", false, nullptr, "A.TFW", &world60, "7.2000"},
     };
     for (const Case& c : cases) {
