@@ -421,13 +421,28 @@ bool StartsWith(const std::string& name, const std::string& start) {
     return start.size() > 1 && name.compare(0, start.size(), start) == 0;
 }
 
+// The endings a library gives the files it writes beside a file of its own:
+// in place of the file's extension (a header, a projection, a world file,
+// statistics, a colour table, a spill file) or after its whole name (a
+// model's journal). Any other name that begins as a file does may be the
+// user's ("map_id8.docx" beside "map_id8.tif").
+const char* const kSideExtensions[] = {".hdr", ".prj", ".stx", ".clr", ".sgrd", ".mgrd", ".ige",
+                                       ".rrd", ".aux", ".tfw", ".wld"};
+const char* const kJournalEndings[] = {"-journal", "-wal", "-shm"};
+
 // Whether |name| is what a run writing the files |holds| writes: one of them
-// (as named, or with the extension its driver gives it), or a side file a
-// library wrote beside one (a name beginning with its stem and a dot:
-// "x.tif.aux.xml", "x.prj", "model.vmd-journal").
+// (as named, or with the extension its driver gives it and what follows:
+// "x.tif.aux.xml"), or a side file a library wrote beside one ("x.prj" beside
+// "x.bil", "model.vmd-journal").
 bool WrittenWith(const std::string& name, const std::vector<std::string>& holds) {
     return std::any_of(holds.begin(), holds.end(), [&](const std::string& file) {
-        return name == file || StartsWith(name, file + ".") || StartsWith(name, file.substr(0, file.rfind('.')) + ".");
+        if (name == file || StartsWith(name, file + ".")) return true;
+        const std::string stem = file.substr(0, file.rfind('.'));
+        for (const char* side : kSideExtensions)
+            if (name == stem + side) return true;
+        for (const char* journal : kJournalEndings)
+            if (name == file + journal) return true;
+        return false;
     });
 }
 
