@@ -159,19 +159,22 @@ std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan)
 // of the map |leaf| (whose name without its extension is |stem|): GDAL asks
 // for the map's name, or its stem, in its own letter case followed by the
 // side file's ending in small letters, then in capitals, and takes the
-// first entry of a listing that matches in any letter case. 0 to 3 are
-// those names in that order (the map's whole name before its stem); 4 is a
-// name in another letter case. Entries of one name in small letters never
-// share a rank below 4.
+// first entry of a listing that matches in any letter case. 0 and 1 are the
+// map's whole name with those endings, 2 with an ending of mixed letter
+// case; 3 to 5 the same of its stem; kOtherCase a name in another letter
+// case. Entries of one name in small letters share a rank only at 2, 5 and
+// kOtherCase.
+const int kOtherCase = 6;
 int NearnessTo(const std::string& entry, const std::string& leaf, const std::string& stem) {
     for (const std::string* own : {&leaf, &stem}) {
         if (entry.size() < own->size() || entry.compare(0, own->size(), *own) != 0) continue;
         const std::string ending = entry.substr(own->size());
-        const int base = own == &leaf ? 0 : 2;
+        const int base = own == &leaf ? 0 : 3;
         if (ending == Lower(ending)) return base;
         if (ending == Upper(ending)) return base + 1;
+        return base + 2;
     }
-    return 4;
+    return kOtherCase;
 }
 
 std::string StemOf(const std::string& leaf) {
@@ -186,11 +189,11 @@ std::string StemOf(const std::string& leaf) {
 // own ("a.tif" with "a.wld" beside "A.tif" with "A.TFW": GDAL asks for a
 // ".tfw" before a ".wld", in any letter case).
 bool TwinOwns(const FolderNames& names, const Loan& loan, const std::string& entry) {
-    if (!names.listed || NearnessTo(entry, loan.leaf, StemOf(loan.leaf)) < 4) return false;
+    if (!names.listed || NearnessTo(entry, loan.leaf, StemOf(loan.leaf)) < kOtherCase) return false;
     const auto twins = names.by_lower.find(Lower(loan.leaf));
     if (twins == names.by_lower.end()) return false;
     return std::any_of(twins->second.begin(), twins->second.end(), [&](const std::string& twin) {
-        return twin != loan.leaf && NearnessTo(entry, twin, StemOf(twin)) < 4;
+        return twin != loan.leaf && NearnessTo(entry, twin, StemOf(twin)) < kOtherCase;
     });
 }
 
@@ -210,23 +213,31 @@ std::vector<std::string> EntriesNamed(const FolderNames& names, const Loan& loan
     return entries;
 }
 
-// Why the side file |leaf| of the map cannot be told: two entries or more
-// bear its name in other letter cases than the map's own, and none in the
-// map's, so that nothing says which belongs to this map (twins of one name
-// in two cases each read their own). As a clause; empty when it can.
+// Why the side file |leaf| of the map cannot be told: the two entries of
+// its name nearest to the map's own stand equally near, in other letter
+// cases than the map's, or in the map's own name with endings of mixed
+// letter case, so that nothing says which belongs to this map (twins of one
+// name in two cases each read their own). As a clause; empty when it can.
 std::wstring TwinsProblem(const FolderNames& names, const Loan& loan, const std::string& leaf) {
     if (!names.listed) return std::wstring();
     const std::vector<std::string> entries = EntriesNamed(names, loan, leaf);
     const std::string stem = StemOf(loan.leaf);
-    if (entries.size() < 2 || NearnessTo(entries[0], loan.leaf, stem) < 4) return std::wstring();
+    if (entries.size() < 2) return std::wstring();
+    const int nearest = NearnessTo(entries[0], loan.leaf, stem);
+    if (NearnessTo(entries[1], loan.leaf, stem) != nearest) return std::wstring();
     const auto shown = [&loan](const std::string& entry) {
         return vlm::EscapeControls(vlm::FromPath(loan.shown / entry));
     };
+    // The name GDAL asks for first: the map's own, the ending in small letters.
+    const std::string& own = Lower(leaf).compare(0, loan.leaf.size(), Lower(loan.leaf)) == 0 ? loan.leaf : stem;
+    const std::string first = own + Lower(leaf.substr(std::min(own.size(), leaf.size())));
     return vlm::wfmt(L"GDAL reads a file named %s with it in any letter case, and both %s and %s stand beside it, "
-                     L"neither in the map's own letter case, so that nothing tells which of them is the map's: "
-                     L"rename the one that belongs to this map to %s",
+                     L"%s, so that nothing tells which of them is the map's: rename the one that belongs to this map "
+                     L"to %s",
                      vlm::EscapeControls(vlm::FromUtf8(leaf)), shown(entries[0]), shown(entries[1]),
-                     vlm::EscapeControls(vlm::FromUtf8(stem + leaf.substr(std::min(stem.size(), leaf.size())))));
+                     nearest == kOtherCase ? L"neither in the map's own letter case"
+                                           : L"both of the map's own name with endings of mixed letter case",
+                     vlm::EscapeControls(vlm::FromUtf8(first)));
 }
 
 // The entry of the folder named |leaf| in any letter case that GDAL takes

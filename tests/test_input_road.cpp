@@ -827,6 +827,14 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
          "g.bil", ehdr, "180.0000", {}},
         {"no world file beside its twin's", [&] { tif("h.tif", "h.tfw", world30), WriteGrid(maps / "H.tif", 4, 5, false); },
          "H.tif", geotiff, "", {"The map declares no cell size"}},
+        // The map's own name with an ending of mixed case is still its own.
+        {"its own name with a mixed ending before another case",
+         [&] { bil("Mx.bil", "Mx.Hdr", false), bil("mx.bil", "mx.hdr", true), fs::remove(maps / "mx.bil"); },
+         "Mx.bil", ehdr, "180.0000", {}},
+        {"headers of two mixed endings",
+         [&] { bil("n.bil", "n.Hdr", false), bil("n.bil", "n.hDr", true); }, "n.bil", ehdr, "",
+         {"n.Hdr", "n.hDr", "both of the map's own name with endings of mixed letter case",
+          "rename the one that belongs to this map to n.hdr"}},
     };
     for (const int others : {0, 1100}) {
         for (const Case& c : cases) {
