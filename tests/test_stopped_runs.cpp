@@ -137,6 +137,16 @@ protected:
                                                     vlmtest::PauseStop{"mkdirat", stopAt.c_str(), when, 1});
     }
 
+    // A run of |model| killed as it makes its third map's hidden folder: the
+    // first two maps' id rasters wait in theirs.
+    void KillBeforeThirdMap(const fs::path& model) {
+        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 3, "killed", "before");
+        ASSERT_TRUE(run->Reached()) << run->Finish().out;
+        ASSERT_GT(run->Pid(), 0);
+        ASSERT_EQ(::kill(run->Pid(), SIGKILL), 0);
+        run->Finish();
+    }
+
     vlmtest::TempDir dir;
     vlmexample::ExampleSpec spec;
     vlmexample::ExampleFiles files;
@@ -282,13 +292,7 @@ const char kMayRemove[] = "you may remove it";
 // run holding anything else is named in the log.
 TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     const fs::path model = Model("three", 1, 3);
-    {
-        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 3, "killed", "before");
-        ASSERT_TRUE(run->Reached()) << run->Finish().out;
-        ASSERT_GT(run->Pid(), 0);
-        ASSERT_EQ(::kill(run->Pid(), SIGKILL), 0);
-        run->Finish();
-    }
+    ASSERT_NO_FATAL_FAILURE(KillBeforeThirdMap(model));
     const std::set<std::string> left = Hidden(Maps());
     ASSERT_EQ(left.size(), 2u);
     // The killed run's mark, to mark the user's folders below as it would.
@@ -435,13 +439,7 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
 // folder whole, says so naming it, and ends well.
 TEST_F(StoppedRuns, AUsersFileInAKilledRunsFolderKeepsTheFolderWholeAndIsNamed) {
     const fs::path model = Model("three", 1, 3);
-    {
-        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 3, "killed", "before");
-        ASSERT_TRUE(run->Reached()) << run->Finish().out;
-        ASSERT_GT(run->Pid(), 0);
-        ASSERT_EQ(::kill(run->Pid(), SIGKILL), 0);
-        run->Finish();
-    }
+    ASSERT_NO_FATAL_FAILURE(KillBeforeThirdMap(model));
     const std::set<std::string> left = Hidden(Maps());
     ASSERT_EQ(left.size(), 2u);
     const fs::path thesis = Maps() / *left.begin() / "thesis.docx";
@@ -481,13 +479,7 @@ TEST_F(StoppedRuns, AKilledRunsFoldersGoThroughAFuseMountToo) {
     const BindMount mount(Maps(), view, dir.path());
     if (!mount.Skipped().empty()) GTEST_SKIP() << mount.Skipped();
     const fs::path model = Model("three", 1, 3, view);
-    {
-        std::unique_ptr<vlmtest::PausedRun> run = Paused(model, 3, "killed", "before");
-        ASSERT_TRUE(run->Reached()) << run->Finish().out;
-        ASSERT_GT(run->Pid(), 0);
-        ASSERT_EQ(::kill(run->Pid(), SIGKILL), 0);
-        run->Finish();
-    }
+    ASSERT_NO_FATAL_FAILURE(KillBeforeThirdMap(model));
     ASSERT_EQ(Hidden(Maps()).size(), 2u);
 
     const vlmtest::ProgramRun next = Run(model, "next");
