@@ -1096,6 +1096,45 @@ TEST_F(ConsoleNoData, AMetadataFilesNoDataTakingAClassIsNamedWithTheEditThatChan
 
 }  // namespace
 
+// The value the reprojection advice gives the copy's outside is never the
+// layer's background, nor its negative: a map in feet of classes 1, 2 and 5,
+// whose background (field 3) is 3, the smallest value no cell holds, gets 4
+// (as -4, signed cells), and followed as printed with that background runs to
+// the map's 3 classes over its 20 cells.
+TEST_F(ConsoleNoData, TheReprojectionAdviceKeepsItsNoDataOffTheBackground) {
+    const fs::path map = m_Dir.path() / "feet.tif";
+    {
+        std::vector<int> cells;
+        for (int c : kCells) cells.push_back(c == -1 ? 5 : c);
+        GDALAllRegister();
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), 5, 4, 1, GDT_Int16, nullptr);
+        ASSERT_NE(ds, nullptr);
+        double gt[6] = {6000000.0, 100.0, 0.0, 2000400.0, 0.0, -100.0};
+        GDALSetGeoTransform(ds, gt);
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:2227"), OGRERR_NONE);
+        GDALSetSpatialRef(ds, srs);
+        OSRDestroySpatialReference(srs);
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 5, 4, cells.data(), 5, 4, GDT_Int32, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+    }
+    const vlmtest::ProgramRun r = RunLine("feet", U8(map) + ", x, 3, x, x, 1, x, IDF_GeoTIFF");
+    EXPECT_EQ(r.code, 5) << r.out;
+    EXPECT_TRUE(r.Has(" -dstnodata -4 ")) << r.out;
+    EXPECT_TRUE(r.Has("give -4 as the layer's no-data value")) << r.out;
+    const std::string warp = Between(r.out, "Reproject it with ", {": -r near"});
+    ASSERT_FALSE(warp.empty()) << r.out;
+    const fs::path mine = m_Dir.path() / "mine_feet";
+    fs::create_directories(mine);
+    const double cell = 100.0 * 1200.0 / 3937.0;
+    const fs::path copy = RunGdalCommand(
+        warp, mine, {{"EPSG:<code>", "EPSG:26943"}, {"<size> <size>", CPLSPrintf("%.17g %.17g", cell, cell)}});
+    ASSERT_EQ(copy, mine / "feet_metres.tif");
+    ExpectAreaAndClasses("feet_copy", U8(copy) + ", x, 3, x, x, 1, -4, IDF_GeoTIFF",
+                         CPLSPrintf("%.4f", 20 * cell * cell / 10000.0), "3.0000");
+}
+
 // Every band type GDAL writes, in degrees and in feet, declaring nothing, a
 // value no cell holds, the value of a class, a value outside the type, or
 // holding every value of the type: the reprojection advice, followed command
