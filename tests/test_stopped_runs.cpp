@@ -357,8 +357,11 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
         // A file its run did not write: the user's, whatever the mark.
         {".~map1_id8.tif.User01", raster, 0700, kPlain, "thesis.docx", false, true},
         {".~map1_id8.tif.User02", raster, 0700, kPlain, "map1_id8.docx", false, true},
+        {".~map1_id8.tif.User03", raster, 0700, kPlain, "map1_id8.tif.bak", false, true},
+        {".map1.tif_mw6.~part", Naming(mark, {"shdi"}), 0700, kPlain, "shdi.tif.notes.txt", false, true},
         // What a library writes beside a file of the run's.
         {".~map1_id8.tif.Side01", raster, 0700, kPlain, "map1_id8.prj", true, false},
+        {".map1.tif_mw7.~part", Naming(mark, {"shdi"}), 0700, kPlain, "shdi.bil.aux.xml", true, false},
         {".~m.vmd.Jrnl01", Naming(mark, {"m.vmd"}), 0700, kPlain, "m.vmd-journal", true, false},
         {".~map1_id8.tif.Old002", earlier, 0700, kPlain, "kept", false, true},
         {".map1.tif_mw4.~part", Naming(mark, {"shdi"}), 0700, kPlain, "ed.tif", false, true},

@@ -423,21 +423,38 @@ bool StartsWith(const std::string& name, const std::string& start) {
 
 // The endings a library gives the files it writes beside a file of its own:
 // in place of the file's extension (a header, a projection, a world file,
-// statistics, a colour table, a spill file) or after its whole name (a
-// model's journal). Any other name that begins as a file does may be the
-// user's ("map_id8.docx" beside "map_id8.tif").
+// statistics, a colour table, a spill file), after its whole name (its
+// metadata, overviews, a mask) or after a model's name (its journal). Any
+// other name that begins as a file does may be the user's ("map_id8.docx"
+// or "map_id8.tif.bak" beside "map_id8.tif").
 const char* const kSideExtensions[] = {".hdr", ".prj", ".stx", ".clr", ".sgrd", ".mgrd", ".ige",
                                        ".rrd", ".aux", ".tfw", ".wld"};
+const char* const kWholeNameEndings[] = {".aux.xml", ".ovr", ".msk"};
 const char* const kJournalEndings[] = {"-journal", "-wal", "-shm"};
 
-// Whether |name| is what a run writing the files |holds| writes: one of them
-// (as named, or with the extension its driver gives it and what follows:
-// "x.tif.aux.xml"), or a side file a library wrote beside one ("x.prj" beside
-// "x.bil", "model.vmd-journal").
+// Whether |name| is the file |file| with what a library writes after its
+// whole name, or nothing.
+bool FileOrAfterIt(const std::string& name, const std::string& file) {
+    if (name == file) return true;
+    for (const char* ending : kWholeNameEndings)
+        if (name == file + ending) return true;
+    return false;
+}
+
+// Whether |name| is what a run writing the files |holds| writes: one of them,
+// as named or, where it is named before its driver gives it an extension
+// (a moving window's raster), with one extension ("shdi.tif"), or a side file
+// a library wrote beside one ("x.tif.aux.xml", "x.prj" beside "x.bil",
+// "model.vmd-journal").
 bool WrittenWith(const std::string& name, const std::vector<std::string>& holds) {
     return std::any_of(holds.begin(), holds.end(), [&](const std::string& file) {
-        if (name == file || StartsWith(name, file + ".")) return true;
-        const std::string stem = file.substr(0, file.rfind('.'));
+        if (FileOrAfterIt(name, file)) return true;
+        const size_t dot = file.rfind('.');
+        if (dot == std::string::npos && StartsWith(name, file + ".")) {
+            const size_t end = name.find('.', file.size() + 1);
+            if (end != file.size() + 1 && FileOrAfterIt(name, name.substr(0, end))) return true;
+        }
+        const std::string stem = file.substr(0, dot);
         for (const char* side : kSideExtensions)
             if (name == stem + side) return true;
         for (const char* journal : kJournalEndings)
