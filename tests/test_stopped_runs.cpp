@@ -410,6 +410,12 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
             EXPECT_TRUE(fs::exists(at / "kept")) << p.name;
         }
     }
+    // An earlier release's mark names no file: nothing says that its run did not write the raster it holds.
+    const size_t told = next.out.find(".map1.tif_mw5.~part");
+    ASSERT_NE(told, std::string::npos) << next.out;
+    const std::string line = next.out.substr(told, next.out.find('\n', told) - told);
+    EXPECT_EQ(line.find("did not write"), std::string::npos) << line;
+    EXPECT_NE(line.find("earlier release"), std::string::npos) << line;
     for (const Marked& m : marked) {
         const fs::path at = Maps() / m.name;
         EXPECT_EQ(next.Has(m.name), m.named) << m.name << "\n" << next.out;

@@ -623,14 +623,22 @@ void SweepLeftFolders(int folder, const std::filesystem::path& shown) {
         // was put there by somebody, and the folder stays whole.
         std::vector<std::string> files;
         if (!ListWithoutMark(left.Get(), files)) continue;
-        const std::string other = NotWritten(left.Get(), files, WrittenIn(run, name));
+        const std::vector<std::string> written = WrittenIn(run, name);
+        const std::string other = NotWritten(left.Get(), files, written);
         if (!other.empty()) {
             const std::filesystem::path leaf(name);
             const std::filesystem::path path = shown.empty() || shown == "." ? leaf : shown / leaf;
-            LogAdd(lmtWarning, wfmt(L"The hidden folder '%s' was left by a run stopped before it cleared up, but it "
-                                    L"also holds '%s', which that run did not write; the folder is left as it is, "
-                                    L"and you may remove it.",
-                                    EscapeControls(FromPath(path)), EscapeControls(FromUtf8Name(other))));
+            // An earlier release's mark names no file: what the folder holds
+            // may well be its run's, and nothing shows which.
+            const std::wstring why =
+                written.empty() ? wfmt(L"its mark, of an earlier release, names none of the files that run wrote, "
+                                       L"so that nothing shows that '%s' is one of them",
+                                       EscapeControls(FromUtf8Name(other)))
+                                : wfmt(L"it also holds '%s', which that run did not write",
+                                       EscapeControls(FromUtf8Name(other)));
+            LogAdd(lmtWarning, wfmt(L"The hidden folder '%s' was left by a run stopped before it cleared up, but %s; "
+                                    L"the folder is left as it is, and you may remove it.",
+                                    EscapeControls(FromPath(path)), why));
             continue;
         }
         RemoveFiles(left.Get(), files);
