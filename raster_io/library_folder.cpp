@@ -323,7 +323,16 @@ int OpenThrough(const char* name) {
         errno = ENOENT;
         return -1;
     }
-    std::wstring why = TwinsProblem(*names, loan, entry);
+    // A name no entry bears is one GDAL asks for by its own exact name (a PAM
+    // ".aux.xml"), not one it took from the listing in any letter case: the
+    // disk answers it as it does GDAL, and entries of other cases are no
+    // candidates to tell apart.
+    const bool listed_name = [&] {
+        const auto found = names->by_lower.find(Lower(entry));
+        return found != names->by_lower.end() &&
+               std::find(found->second.begin(), found->second.end(), entry) != found->second.end();
+    }();
+    std::wstring why = names->listed && !listed_name ? std::wstring() : TwinsProblem(*names, loan, entry);
     if (!why.empty()) {
         if (loan.refused.empty()) loan.refused = why;
         errno = EACCES;

@@ -736,14 +736,17 @@ TEST_F(InputRoadTest, ASideFileIsReadOnlyWhereGDALsOwnOpenReadsIt) {
         const char* side;
         const std::string* text;
         const char* ta;
+        const char* also;  // a second side file of the same text, or none
     };
     const Case cases[] = {
-        {"a.tif", true, "A.tif", "A.tif.aux.xml", &pam60, "1.8000"},
-        {"a.tif", true, nullptr, "A.tif.aux.xml", &pam60, "1.8000"},
-        {"scene.TIF", true, nullptr, "scene.tif.aux.xml", &pam60, "1.8000"},
-        {"scene.tif", true, "scene.TIF", "scene.TIF.aux.xml", &pam60, "1.8000"},
-        {"a.tif", true, "A.tif", "a.tif.aux.xml", &pam60, "7.2000"},
-        {"a.tif", false, nullptr, "A.TFW", &world60, "7.2000"},
+        {"a.tif", true, "A.tif", "A.tif.aux.xml", &pam60, "1.8000", nullptr},
+        {"a.tif", true, nullptr, "A.tif.aux.xml", &pam60, "1.8000", nullptr},
+        {"scene.TIF", true, nullptr, "scene.tif.aux.xml", &pam60, "1.8000", nullptr},
+        {"scene.tif", true, "scene.TIF", "scene.TIF.aux.xml", &pam60, "1.8000", nullptr},
+        {"a.tif", true, "A.tif", "a.tif.aux.xml", &pam60, "7.2000", nullptr},
+        {"a.tif", false, nullptr, "A.TFW", &world60, "7.2000", nullptr},
+        // Two of other cases, neither of which GDAL reads: no twins to tell apart.
+        {"a.tif", true, nullptr, "A.tif.aux.xml", &pam60, "1.8000", "A.TIF.AUX.XML"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.map) + " beside " + c.side);
@@ -751,6 +754,7 @@ TEST_F(InputRoadTest, ASideFileIsReadOnlyWhereGDALsOwnOpenReadsIt) {
         WriteGrid(maps / c.map, 4, 5, c.georeferenced);
         if (c.other_map) WriteGrid(maps / c.other_map, 4, 5, c.georeferenced);
         vlmtest::WriteFileBytes(maps / c.side, *c.text);
+        if (c.also) vlmtest::WriteFileBytes(maps / c.also, *c.text);
         const fs::path batch = m_Dir / "sides.vbl";
         vlmtest::WriteFileBytes(batch, U8(maps / c.map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
         std::vector<std::string> args = Args(model);
