@@ -197,6 +197,28 @@ bool TwinOwns(const FolderNames& names, const Loan& loan, const std::string& ent
     });
 }
 
+// Whether the entry |entry| of the folder open as |folder|, one that cannot
+// be listed, bears the name of a twin of the map in the twin's own case (see
+// TwinOwns): the twins it could belong to are looked up by name, a few at
+// most ("a.bil" for "a.hdr" beside the map "A.bil"), never by a listing.
+bool TwinOwnsUnlisted(int folder, const Loan& loan, const std::string& entry) {
+    const std::string stem = StemOf(loan.leaf);
+    if (NearnessTo(entry, loan.leaf, stem) < kOtherCase) return false;
+    std::vector<std::string> twins;
+    if (entry.size() >= loan.leaf.size()) twins.push_back(entry.substr(0, loan.leaf.size()));
+    if (entry.size() >= stem.size()) {
+        const std::string ending = loan.leaf.substr(stem.size());
+        for (const std::string& as : {ending, Lower(ending), Upper(ending)})
+            twins.push_back(entry.substr(0, stem.size()) + as);
+    }
+    return std::any_of(twins.begin(), twins.end(), [&](const std::string& twin) {
+        struct stat st {};
+        return twin != loan.leaf && Lower(twin) == Lower(loan.leaf) &&
+               NearnessTo(entry, twin, StemOf(twin)) < kOtherCase &&
+               ::fstatat(folder, twin.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    });
+}
+
 // The entries of the listing |names| named |leaf| in any letter case but
 // its twins' own, the one GDAL is to take first: nearest to the map's own
 // name.
@@ -253,7 +275,8 @@ std::string EntryInAnyCase(Loans& loans, int folder, Loan& loan, const std::stri
     }
     for (const std::string& tried : {leaf, Upper(leaf), Lower(leaf)}) {
         struct stat st {};
-        if (::fstatat(folder, tried.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return tried;
+        if (::fstatat(folder, tried.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !TwinOwnsUnlisted(folder, loan, tried))
+            return tried;
     }
     return std::string();
 }
@@ -319,11 +342,20 @@ int OpenThrough(const char* name) {
     // A twin's own side file is as good as absent, also where GDAL tries a
     // name in capitals of its own accord (a ".prj" beside a header).
     const std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan);
-    if (TwinOwns(*names, loan, entry)) {
+    if (names->listed ? TwinOwns(*names, loan, entry) : TwinOwnsUnlisted(folder, loan, entry)) {
         errno = ENOENT;
         return -1;
     }
-    std::wstring why = TwinsProblem(*names, loan, entry);
+    // A name no entry bears is one GDAL asks for by its own exact name (a PAM
+    // ".aux.xml"), not one it took from the listing in any letter case: the
+    // disk answers it as it does GDAL, and entries of other cases are no
+    // candidates to tell apart.
+    const bool listed_name = [&] {
+        const auto found = names->by_lower.find(Lower(entry));
+        return found != names->by_lower.end() &&
+               std::find(found->second.begin(), found->second.end(), entry) != found->second.end();
+    }();
+    std::wstring why = names->listed && !listed_name ? std::wstring() : TwinsProblem(*names, loan, entry);
     if (!why.empty()) {
         if (loan.refused.empty()) loan.refused = why;
         errno = EACCES;

@@ -736,14 +736,17 @@ TEST_F(InputRoadTest, ASideFileIsReadOnlyWhereGDALsOwnOpenReadsIt) {
         const char* side;
         const std::string* text;
         const char* ta;
+        const char* also;  // a second side file of the same text, or none
     };
     const Case cases[] = {
-        {"a.tif", true, "A.tif", "A.tif.aux.xml", &pam60, "1.8000"},
-        {"a.tif", true, nullptr, "A.tif.aux.xml", &pam60, "1.8000"},
-        {"scene.TIF", true, nullptr, "scene.tif.aux.xml", &pam60, "1.8000"},
-        {"scene.tif", true, "scene.TIF", "scene.TIF.aux.xml", &pam60, "1.8000"},
-        {"a.tif", true, "A.tif", "a.tif.aux.xml", &pam60, "7.2000"},
-        {"a.tif", false, nullptr, "A.TFW", &world60, "7.2000"},
+        {"a.tif", true, "A.tif", "A.tif.aux.xml", &pam60, "1.8000", nullptr},
+        {"a.tif", true, nullptr, "A.tif.aux.xml", &pam60, "1.8000", nullptr},
+        {"scene.TIF", true, nullptr, "scene.tif.aux.xml", &pam60, "1.8000", nullptr},
+        {"scene.tif", true, "scene.TIF", "scene.TIF.aux.xml", &pam60, "1.8000", nullptr},
+        {"a.tif", true, "A.tif", "a.tif.aux.xml", &pam60, "7.2000", nullptr},
+        {"a.tif", false, nullptr, "A.TFW", &world60, "7.2000", nullptr},
+        // Two of other cases, neither of which GDAL reads: no twins to tell apart.
+        {"a.tif", true, nullptr, "A.tif.aux.xml", &pam60, "1.8000", "A.TIF.AUX.XML"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.map) + " beside " + c.side);
@@ -751,6 +754,7 @@ TEST_F(InputRoadTest, ASideFileIsReadOnlyWhereGDALsOwnOpenReadsIt) {
         WriteGrid(maps / c.map, 4, 5, c.georeferenced);
         if (c.other_map) WriteGrid(maps / c.other_map, 4, 5, c.georeferenced);
         vlmtest::WriteFileBytes(maps / c.side, *c.text);
+        if (c.also) vlmtest::WriteFileBytes(maps / c.also, *c.text);
         const fs::path batch = m_Dir / "sides.vbl";
         vlmtest::WriteFileBytes(batch, U8(maps / c.map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
         std::vector<std::string> args = Args(model);
@@ -858,6 +862,61 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
             fs::remove_all(maps);
             for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
         }
+    }
+}
+
+// In a folder its user cannot list (mode 0311), a map reads no twin's header
+// either: GDAL tries the header's name as given, in capitals and in small
+// letters, and "a.hdr" is the header of "a.bil", not of "A.bil", which has
+// none of its own and is refused as in a folder that can be listed. The
+// grids have 40 x 50 cells (180 ha of 30 m, 720 of 60 m).
+TEST_F(InputRoadTest, TwinMapsInAFolderThatCannotBeListedReadNoTwinsHeader) {
+    const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
+    fs::permissions(m_Dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(m_Dir / "res", fs::perms::all);
+    const fs::path maps = m_Dir / "closed";
+    struct Case {
+        const char* map;
+        bool own_header;  // "A.bil" has "A.HDR", of 60 m cells
+        const char* ta;   // empty where the map is refused
+    };
+    const Case cases[] = {
+        {"a.bil", false, "180.0000"},
+        {"A.bil", true, "720.0000"},
+        {"A.bil", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.map) + (c.own_header ? " with its own header" : ""));
+        Folder(maps, fs::perms::owner_all);
+        WriteBil(maps / "a.bil", maps / "a.hdr");
+        WriteBil(maps / "A.bil", maps / "A.HDR");
+        if (c.own_header) {
+            std::string text = vlmtest::ReadFileBytes(maps / "A.HDR");
+            for (const char* dim : {"XDIM 30", "YDIM 30"}) text.replace(text.find(dim), 7, std::string(dim, 5) + "60");
+            vlmtest::WriteFileBytes(maps / "A.HDR", text);
+        } else {
+            fs::remove(maps / "A.HDR");
+        }
+        for (const auto& e : fs::directory_iterator(maps)) GiveAway(e.path());
+        GiveAway(maps);
+        fs::permissions(maps, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
+                                  fs::perms::others_exec);
+        const fs::path batch = m_Dir / "closed.vbl";
+        vlmtest::WriteFileBytes(batch, U8(maps / c.map) + ", x, 999, x, x, 1, x, IDF_EHDR\n");
+        std::vector<std::string> args = {"run", VLM_CMD_PATH};
+        for (const std::string& arg : Args(model)) args.push_back(arg);
+        args.insert(args.end(), {"-b", U8(batch)});
+        const vlmtest::ProgramRun run = Launch(FOREIGN_USER_PATH, args);
+        if (*c.ta) {
+            EXPECT_EQ(run.code, 0) << run.out;
+            EXPECT_EQ(LandValues(m_Dir / "res")["TA"], c.ta) << run.out;
+        } else {
+            EXPECT_EQ(run.code, 5) << run.out;
+            EXPECT_FALSE(run.Has("Results saved")) << run.out;
+        }
+        fs::remove_all(maps);
+        for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
     }
 }
 

@@ -361,8 +361,11 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
         // A file its run did not write: the user's, whatever the mark.
         {".~map1_id8.tif.User01", raster, 0700, kPlain, "thesis.docx", false, true},
         {".~map1_id8.tif.User02", raster, 0700, kPlain, "map1_id8.docx", false, true},
+        {".~map1_id8.tif.User03", raster, 0700, kPlain, "map1_id8.tif.bak", false, true},
+        {".map1.tif_mw6.~part", Naming(mark, {"shdi"}), 0700, kPlain, "shdi.tif.notes.txt", false, true},
         // What a library writes beside a file of the run's.
         {".~map1_id8.tif.Side01", raster, 0700, kPlain, "map1_id8.prj", true, false},
+        {".map1.tif_mw7.~part", Naming(mark, {"shdi"}), 0700, kPlain, "shdi.bil.aux.xml", true, false},
         {".~m.vmd.Jrnl01", Naming(mark, {"m.vmd"}), 0700, kPlain, "m.vmd-journal", true, false},
         {".~map1_id8.tif.Old002", earlier, 0700, kPlain, "kept", false, true},
         {".map1.tif_mw4.~part", Naming(mark, {"shdi"}), 0700, kPlain, "ed.tif", false, true},
@@ -411,6 +414,12 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
             EXPECT_TRUE(fs::exists(at / "kept")) << p.name;
         }
     }
+    // An earlier release's mark names no file: nothing says that its run did not write the raster it holds.
+    const size_t told = next.out.find(".map1.tif_mw5.~part");
+    ASSERT_NE(told, std::string::npos) << next.out;
+    const std::string line = next.out.substr(told, next.out.find('\n', told) - told);
+    EXPECT_EQ(line.find("did not write"), std::string::npos) << line;
+    EXPECT_NE(line.find("earlier release"), std::string::npos) << line;
     for (const Marked& m : marked) {
         const fs::path at = Maps() / m.name;
         EXPECT_EQ(next.Has(m.name), m.named) << m.name << "\n" << next.out;

@@ -423,21 +423,38 @@ bool StartsWith(const std::string& name, const std::string& start) {
 
 // The endings a library gives the files it writes beside a file of its own:
 // in place of the file's extension (a header, a projection, a world file,
-// statistics, a colour table, a spill file) or after its whole name (a
-// model's journal). Any other name that begins as a file does may be the
-// user's ("map_id8.docx" beside "map_id8.tif").
+// statistics, a colour table, a spill file), after its whole name (its
+// metadata, overviews, a mask) or after a model's name (its journal). Any
+// other name that begins as a file does may be the user's ("map_id8.docx"
+// or "map_id8.tif.bak" beside "map_id8.tif").
 const char* const kSideExtensions[] = {".hdr", ".prj", ".stx", ".clr", ".sgrd", ".mgrd", ".ige",
                                        ".rrd", ".aux", ".tfw", ".wld"};
+const char* const kWholeNameEndings[] = {".aux.xml", ".ovr", ".msk"};
 const char* const kJournalEndings[] = {"-journal", "-wal", "-shm"};
 
-// Whether |name| is what a run writing the files |holds| writes: one of them
-// (as named, or with the extension its driver gives it and what follows:
-// "x.tif.aux.xml"), or a side file a library wrote beside one ("x.prj" beside
-// "x.bil", "model.vmd-journal").
+// Whether |name| is the file |file| with what a library writes after its
+// whole name, or nothing.
+bool FileOrAfterIt(const std::string& name, const std::string& file) {
+    if (name == file) return true;
+    for (const char* ending : kWholeNameEndings)
+        if (name == file + ending) return true;
+    return false;
+}
+
+// Whether |name| is what a run writing the files |holds| writes: one of them,
+// as named or, where it is named before its driver gives it an extension
+// (a moving window's raster), with one extension ("shdi.tif"), or a side file
+// a library wrote beside one ("x.tif.aux.xml", "x.prj" beside "x.bil",
+// "model.vmd-journal").
 bool WrittenWith(const std::string& name, const std::vector<std::string>& holds) {
     return std::any_of(holds.begin(), holds.end(), [&](const std::string& file) {
-        if (name == file || StartsWith(name, file + ".")) return true;
-        const std::string stem = file.substr(0, file.rfind('.'));
+        if (FileOrAfterIt(name, file)) return true;
+        const size_t dot = file.rfind('.');
+        if (dot == std::string::npos && StartsWith(name, file + ".")) {
+            const size_t end = name.find('.', file.size() + 1);
+            if (end != file.size() + 1 && FileOrAfterIt(name, name.substr(0, end))) return true;
+        }
+        const std::string stem = file.substr(0, dot);
         for (const char* side : kSideExtensions)
             if (name == stem + side) return true;
         for (const char* journal : kJournalEndings)
@@ -606,14 +623,22 @@ void SweepLeftFolders(int folder, const std::filesystem::path& shown) {
         // was put there by somebody, and the folder stays whole.
         std::vector<std::string> files;
         if (!ListWithoutMark(left.Get(), files)) continue;
-        const std::string other = NotWritten(left.Get(), files, WrittenIn(run, name));
+        const std::vector<std::string> written = WrittenIn(run, name);
+        const std::string other = NotWritten(left.Get(), files, written);
         if (!other.empty()) {
             const std::filesystem::path leaf(name);
             const std::filesystem::path path = shown.empty() || shown == "." ? leaf : shown / leaf;
-            LogAdd(lmtWarning, wfmt(L"The hidden folder '%s' was left by a run stopped before it cleared up, but it "
-                                    L"also holds '%s', which that run did not write; the folder is left as it is, "
-                                    L"and you may remove it.",
-                                    EscapeControls(FromPath(path)), EscapeControls(FromUtf8Name(other))));
+            // An earlier release's mark names no file: what the folder holds
+            // may well be its run's, and nothing shows which.
+            const std::wstring why =
+                written.empty() ? wfmt(L"its mark, of an earlier release, names none of the files that run wrote, "
+                                       L"so that nothing shows that '%s' is one of them",
+                                       EscapeControls(FromUtf8Name(other)))
+                                : wfmt(L"it also holds '%s', which that run did not write",
+                                       EscapeControls(FromUtf8Name(other)));
+            LogAdd(lmtWarning, wfmt(L"The hidden folder '%s' was left by a run stopped before it cleared up, but %s; "
+                                    L"the folder is left as it is, and you may remove it.",
+                                    EscapeControls(FromPath(path)), why));
             continue;
         }
         RemoveFiles(left.Get(), files);
