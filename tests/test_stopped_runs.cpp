@@ -349,7 +349,7 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     const std::string earlier = RunLines(mark);
     const std::vector<Marked> marked = {
         // A killed moving-window run's folder, holding a raster its mark names.
-        {".map1.tif_mw2.~part", Naming(mark, {"shdi", "ed"}), 0700, kPlain, "shdi.tif", true, false},
+        {".map1.tif_mw2.~part", Naming(mark, {"shdi.tif", "ed.tif"}), 0700, kPlain, "shdi.tif", true, false},
         // A run of an earlier boot of this machine (marked before this boot began).
         {".~map1_id8.tif.Boot01", WithLine(WithLine(raster, "boot", kOtherBoot), "written", "1"), 0700, kPlain,
          "map1_id8.tif.aux.xml", true, false},
@@ -362,13 +362,14 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
         {".~map1_id8.tif.User01", raster, 0700, kPlain, "thesis.docx", false, true},
         {".~map1_id8.tif.User02", raster, 0700, kPlain, "map1_id8.docx", false, true},
         {".~map1_id8.tif.User03", raster, 0700, kPlain, "map1_id8.tif.bak", false, true},
-        {".map1.tif_mw6.~part", Naming(mark, {"shdi"}), 0700, kPlain, "shdi.tif.notes.txt", false, true},
+        {".map1.tif_mw6.~part", Naming(mark, {"shdi.tif"}), 0700, kPlain, "shdi.tif.notes.txt", false, true},
+        {".map1.tif_mw8.~part", Naming(mark, {"shdi.tif"}), 0700, kPlain, "shdi.docx", false, true},
         // What a library writes beside a file of the run's.
         {".~map1_id8.tif.Side01", raster, 0700, kPlain, "map1_id8.prj", true, false},
-        {".map1.tif_mw7.~part", Naming(mark, {"shdi"}), 0700, kPlain, "shdi.bil.aux.xml", true, false},
+        {".map1.tif_mw7.~part", Naming(mark, {"shdi.bil"}), 0700, kPlain, "shdi.bil.aux.xml", true, false},
         {".~m.vmd.Jrnl01", Naming(mark, {"m.vmd"}), 0700, kPlain, "m.vmd-journal", true, false},
         {".~map1_id8.tif.Old002", earlier, 0700, kPlain, "kept", false, true},
-        {".map1.tif_mw4.~part", Naming(mark, {"shdi"}), 0700, kPlain, "ed.tif", false, true},
+        {".map1.tif_mw4.~part", Naming(mark, {"shdi.tif"}), 0700, kPlain, "ed.tif", false, true},
         {".map1.tif_mw5.~part", earlier, 0700, kPlain, "shdi.tif", false, true},
         // The user's, an earlier release's, or renamed by another user: no mark.
         {".~map1_id8.tif.NoMrk1", "", 0700, kPlain, "map1_id8.tif", false, false},

@@ -471,12 +471,26 @@ TEST_F(MovingWindowConsole, AFullDiskOrAKillLeavesNoOutputFolder) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
     EXPECT_FALSE(fs::exists(folder));
+    // A copy of the killed run's folder, mark and all, into which the user
+    // put a file named as one of its rasters with another extension: nothing
+    // the run wrote, so the folder stays whole, named in the log.
+    const fs::path copy = files.raster.parent_path() / ("." + files.raster.filename().u8string() + "_mw9.~part");
+    fs::copy(work, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    fs::path users;
+    for (const auto& entry : fs::directory_iterator(work))
+        if (entry.path().extension() == ".tif") users = copy / entry.path().filename().replace_extension(".docx");
+    ASSERT_FALSE(users.empty());
+    vlmtest::WriteFileBytes(users, "the user's notes");
 
     // The next run takes away what the killed one left, and names its own
     // folder, under the number now free, when whole.
     const Outcome next = Run(model);
     EXPECT_EQ(next.code, 0) << next.out;
     EXPECT_FALSE(fs::exists(work)) << next.out;
+    EXPECT_TRUE(fs::exists(users)) << next.out;
+    EXPECT_NE(next.out.find(copy.u8string() + "' was left by a run stopped before it cleared up"), std::string::npos)
+        << next.out;
     EXPECT_TRUE(fs::is_directory(folder)) << next.out;
     EXPECT_FALSE(fs::exists(files.raster.u8string() + "_mw2")) << next.out;
 }

@@ -417,10 +417,6 @@ off_t LockOffset(const std::string& name) {
     return static_cast<off_t>(hash & ((uint64_t(1) << 62) - 1));
 }
 
-bool StartsWith(const std::string& name, const std::string& start) {
-    return start.size() > 1 && name.compare(0, start.size(), start) == 0;
-}
-
 // The endings a library gives the files it writes beside a file of its own:
 // in place of the file's extension (a header, a projection, a world file,
 // statistics, a colour table, a spill file), after its whole name (its
@@ -442,19 +438,13 @@ bool FileOrAfterIt(const std::string& name, const std::string& file) {
 }
 
 // Whether |name| is what a run writing the files |holds| writes: one of them,
-// as named or, where it is named before its driver gives it an extension
-// (a moving window's raster), with one extension ("shdi.tif"), or a side file
-// a library wrote beside one ("x.tif.aux.xml", "x.prj" beside "x.bil",
+// as named (with the extension its driver gives it), or a side file a
+// library wrote beside one ("x.tif.aux.xml", "x.prj" beside "x.bil",
 // "model.vmd-journal").
 bool WrittenWith(const std::string& name, const std::vector<std::string>& holds) {
     return std::any_of(holds.begin(), holds.end(), [&](const std::string& file) {
         if (FileOrAfterIt(name, file)) return true;
-        const size_t dot = file.rfind('.');
-        if (dot == std::string::npos && StartsWith(name, file + ".")) {
-            const size_t end = name.find('.', file.size() + 1);
-            if (end != file.size() + 1 && FileOrAfterIt(name, name.substr(0, end))) return true;
-        }
-        const std::string stem = file.substr(0, dot);
+        const std::string stem = file.substr(0, file.rfind('.'));
         for (const char* side : kSideExtensions)
             if (name == stem + side) return true;
         for (const char* journal : kJournalEndings)
@@ -466,12 +456,8 @@ bool WrittenWith(const std::string& name, const std::vector<std::string>& holds)
 // Whether the names |names| are the files |holds|, every one of them, and
 // nothing but what is written with them.
 bool HoldsOnly(const std::vector<std::string>& names, const std::vector<std::string>& holds) {
-    for (const std::string& file : holds) {
-        const bool there = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            return name == file || StartsWith(name, file + ".");
-        });
-        if (!there) return false;
-    }
+    for (const std::string& file : holds)
+        if (std::find(names.begin(), names.end(), file) == names.end()) return false;
     return std::all_of(names.begin(), names.end(),
                        [&holds](const std::string& name) { return WrittenWith(name, holds); });
 }

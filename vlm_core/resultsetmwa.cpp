@@ -32,6 +32,7 @@
 #include "pathwalk.h"
 #include "privatefolder.h"
 #include "publish_hold.h"
+#include "raster_io/iodrv.h"
 #include "scenario.h"
 #include "session.h"
 #include "sysmem.h"
@@ -164,6 +165,7 @@ bool CResultsetMWA::MakeOutputFolder(const std::wstring& src_file_name) {
         m_WorkFolder = work;
         m_WriteFolder = FromPath(folder->Through());
         m_Work = std::move(folder);
+        m_RasterNames.clear();
         return true;
     }
     return false;
@@ -177,8 +179,8 @@ bool CResultsetMWA::PublishFolder() {
     // written and nothing else.
     std::shared_ptr<CPrivateFolder> work(std::move(m_Work));
     auto named = std::make_shared<std::wstring>(m_OutputFolder);
-    std::vector<std::string> rasters;
-    for (const auto& output : m_Outputs) rasters.push_back(ToPath(output->GetPath()).filename().native());
+    // Every raster was named in the mark as its driver writes it when it began.
+    const std::vector<std::string> rasters = m_RasterNames;
     auto place = [work, named, source = m_SourceName, first = m_FolderNumber, meant = m_OutputFolder,
                   hidden = m_WorkFolder, rasters, mode = 0777 & ~ProcessUmask()]() {
         if (!work->Reopen()) {
@@ -276,20 +278,29 @@ int32_t CResultsetMWA::ComputeBandRows(const BatchSizing& sizing, int32_t output
 
 void CResultsetMWA::AddOutput(const std::shared_ptr<IOutputMWA>& output, int32_t class_key) {
     m_Outputs.push_back(output);
-    if (m_Work) {
-        output->ShowFolderAs(m_WriteFolder, m_WorkFolder, m_OutputFolder);
-        // Named in the folder's mark before the driver writes it, with the
-        // extension it gives the raster yet unknown: the next run takes away
-        // what a killed one wrote, and nothing else.
-        const std::wstring file = COutputMWA::MakeFileName(output->GetName(), output->GetClassDescriptor().get(), L"");
-        m_Work->WillWrite(ToPath(file).native());
-    }
+    if (m_Work) output->ShowFolderAs(m_WriteFolder, m_WorkFolder, m_OutputFolder);
     const size_t metric = static_cast<size_t>(output->GetMetricId());
     const size_t slot = static_cast<size_t>(class_key + 1);
     if (m_OutputIndex.size() <= metric) m_OutputIndex.resize(metric + 1);
     std::vector<IOutputMWA*>& by_class = m_OutputIndex[metric];
     if (by_class.size() <= slot) by_class.resize(slot + 1, nullptr);
     by_class[slot] = output.get();
+}
+
+void CResultsetMWA::MarkOutput(const IOutputMWA& output, const std::wstring& driver_id) {
+    if (!m_Work) return;
+    // Named in the folder's mark as the driver that saves it names it (its
+    // extension added where the name lacks it), before it is written: the
+    // next run takes away what a killed one wrote, and nothing else.
+    std::wstring file = ToPath(output.GetPath()).filename().wstring();
+    const vlm_io::spIODrv driver = DriverOfLayerType(driver_id);
+    const std::wstring extension = driver ? driver->get_Extension() : std::wstring();
+    if (file.size() < extension.size() || file.compare(file.size() - extension.size(), extension.size(), extension))
+        file += extension;
+    const std::string name = ToPath(file).native();
+    m_Work->WillWrite(name);
+    if (std::find(m_RasterNames.begin(), m_RasterNames.end(), name) == m_RasterNames.end())
+        m_RasterNames.push_back(name);
 }
 
 IOutputMWA* CResultsetMWA::FindOutput(int32_t metric, int32_t class_key) const {
@@ -382,6 +393,7 @@ bool CResultsetMWA::PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_ln
                 m_RasterRowEnd = raster->get_RowEnd();
             }
             m_Outputs[static_cast<size_t>(k)]->BeginBands(raster, m_WriteFolder);
+            MarkOutput(*m_Outputs[static_cast<size_t>(k)], record.get_DriverID());
         }
         return true;
     }
@@ -399,6 +411,7 @@ bool CResultsetMWA::PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_ln
             m_ColShift = raster->get_ColBgn() - layer_lnd->get_ColBgn();
         }
         m_Outputs[static_cast<size_t>(k)]->Begin(raster, m_WriteFolder);
+        MarkOutput(*m_Outputs[static_cast<size_t>(k)], raster->get_LayerInfo().get_DriverID());
         m_BandRows = raster->get_StoreRowCount();
     }
     return true;
@@ -418,7 +431,10 @@ bool CResultsetMWA::NextBatch() {
         for (int32_t k = 0; k < old_end - old_begin; ++k) {
             std::shared_ptr<ILayer_FLT32> raster = m_Outputs[static_cast<size_t>(old_begin + k)]->ReleaseLayer();
             const int32_t target = new_begin + k;
-            if (target < new_end) m_Outputs[static_cast<size_t>(target)]->Begin(raster, m_WriteFolder);
+            if (target < new_end) {
+                m_Outputs[static_cast<size_t>(target)]->Begin(raster, m_WriteFolder);
+                MarkOutput(*m_Outputs[static_cast<size_t>(target)], raster->get_LayerInfo().get_DriverID());
+            }
         }
     }
     m_FirstPass = false;

@@ -161,6 +161,9 @@ private:
     // Throws std::bad_alloc when an output's save failed for want of memory.
     void ThrowIfOutOfMemory() const;
     void AddOutput(const std::shared_ptr<IOutputMWA>& output, int32_t class_key);
+    // Names the output's raster, its path set, in the working folder's mark
+    // as the driver of |driver_id| will write it.
+    void MarkOutput(const IOutputMWA& output, const std::wstring& driver_id);
     std::shared_ptr<ILayer_FLT32> MakeRaster(const ILayer_INT32& layer_lnd) const;
     // Logs the memory figures; answers the KB planned for.
     int64_t PlanMemory(const BatchSizing& sizing);
@@ -193,6 +196,7 @@ private:
     int32_t m_RasterRowEnd = 0;
     bool m_WholeBandGiven = false;
     std::vector<std::shared_ptr<IOutputMWA>> m_Outputs;
+    std::vector<std::string> m_RasterNames;  // as the working folder's mark names them
     // Output table: [catalogue index][class key + 1] (the landscape's key -1
     // at 0); empty entries where the selection made no output.
     std::vector<std::vector<IOutputMWA*>> m_OutputIndex;
