@@ -65,6 +65,25 @@ void WriteGrid(const fs::path& path, const std::vector<int>& cells, int cols, in
     GDALClose(ds);
 }
 
+// A GeoTIFF of |cols| x |rows| cells of 100 US survey feet (EPSG:2227), of
+// cell type |type|, declaring no no-data value.
+void WriteFeetMap(const fs::path& path, const std::vector<int>& cells, int cols, int rows, GDALDataType type) {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(path).c_str(), cols, rows, 1, type, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {6000000.0, 100.0, 0.0, 2000000.0, 0.0, -100.0};
+    GDALSetGeoTransform(ds, gt);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:2227"), OGRERR_NONE);
+    GDALSetSpatialRef(ds, srs);
+    OSRDestroySpatialReference(srs);
+    std::vector<int> values = cells;
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, cols, rows, values.data(), cols, rows, GDT_Int32,
+                           0, 0),
+              CE_None);
+    GDALClose(ds);
+}
+
 std::string AsciiText(const std::vector<int>& cells) {
     std::string text;
     for (size_t i = 0; i < cells.size(); ++i) text += std::to_string(cells[i]) + ((i + 1) % 5 ? " " : "\n");
@@ -917,20 +936,7 @@ TEST_F(ConsoleNoData, AField7BeyondTheBandsCellTypeIsToldTheValueGdalClampedItTo
     std::vector<int> cells(36);
     for (int i = 0; i < 36; ++i) cells[static_cast<size_t>(i)] = blocks[static_cast<size_t>(i / 6 / 2 * 3 + i % 6 / 2)];
     const fs::path map = m_Dir.path() / "feet.tif";
-    {
-        GDALAllRegister();
-        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), 6, 6, 1, GDT_Byte, nullptr);
-        ASSERT_NE(ds, nullptr);
-        double gt[6] = {6000000.0, 100.0, 0.0, 2000000.0, 0.0, -100.0};
-        GDALSetGeoTransform(ds, gt);
-        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-        ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:2227"), OGRERR_NONE);
-        GDALSetSpatialRef(ds, srs);
-        OSRDestroySpatialReference(srs);
-        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 6, 6, cells.data(), 6, 6, GDT_Int32, 0, 0),
-                  CE_None);
-        GDALClose(ds);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFeetMap(map, cells, 6, 6, GDT_Byte));
     const std::pair<const char*, const char*> cases[] = {{"9999", "255"}, {"-9999", "0"}};
     int k = 0;
     for (const auto& [given, clamped] : cases) {
@@ -1103,22 +1109,9 @@ TEST_F(ConsoleNoData, AMetadataFilesNoDataTakingAClassIsNamedWithTheEditThatChan
 // the map's 3 classes over its 20 cells.
 TEST_F(ConsoleNoData, TheReprojectionAdviceKeepsItsNoDataOffTheBackground) {
     const fs::path map = m_Dir.path() / "feet.tif";
-    {
-        std::vector<int> cells;
-        for (int c : kCells) cells.push_back(c == -1 ? 5 : c);
-        GDALAllRegister();
-        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), 5, 4, 1, GDT_Int16, nullptr);
-        ASSERT_NE(ds, nullptr);
-        double gt[6] = {6000000.0, 100.0, 0.0, 2000400.0, 0.0, -100.0};
-        GDALSetGeoTransform(ds, gt);
-        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-        ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:2227"), OGRERR_NONE);
-        GDALSetSpatialRef(ds, srs);
-        OSRDestroySpatialReference(srs);
-        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 5, 4, cells.data(), 5, 4, GDT_Int32, 0, 0),
-                  CE_None);
-        GDALClose(ds);
-    }
+    std::vector<int> cells;
+    for (int c : kCells) cells.push_back(c == -1 ? 5 : c);
+    ASSERT_NO_FATAL_FAILURE(WriteFeetMap(map, cells, 5, 4, GDT_Int16));
     const vlmtest::ProgramRun r = RunLine("feet", U8(map) + ", x, 3, x, x, 1, x, IDF_GeoTIFF");
     EXPECT_EQ(r.code, 5) << r.out;
     EXPECT_TRUE(r.Has(" -dstnodata -4 ")) << r.out;

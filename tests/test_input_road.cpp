@@ -404,6 +404,13 @@ void WriteBil(const fs::path& grid, const fs::path& header, const char* order = 
                                         "SIGNEDINT\nULXMAP 500015\nULYMAP 3999985\nXDIM 30\nYDIM 30\n");
 }
 
+// The EHdr header WriteBil wrote, stating cells of 60 m instead of 30.
+void SixtyMetreHeader(const fs::path& header) {
+    std::string text = vlmtest::ReadFileBytes(header);
+    for (const char* dim : {"XDIM 30", "YDIM 30"}) text.replace(text.find(dim), 7, std::string(dim, 5) + "60");
+    vlmtest::WriteFileBytes(header, text);
+}
+
 // An Imagine map of the same 40 x 50 cells whose cells lie in its spill
 // file beside it ("<stem>.ige"), as large Imagine maps keep them.
 void WriteSpilled(const fs::path& img) {
@@ -666,6 +673,18 @@ std::map<std::string, std::string> LandValues(const fs::path& folder) {
     return values;
 }
 
+// A run that ended 0 with the landscape's total area |ta| in the result
+// files of |res|, or, where |ta| is empty, a refusal before any result.
+void ExpectAreaOrRefusal(const vlmtest::ProgramRun& run, const char* ta, const fs::path& res) {
+    if (*ta) {
+        EXPECT_EQ(run.code, 0) << run.out;
+        EXPECT_EQ(LandValues(res)["TA"], ta) << run.out;
+    } else {
+        EXPECT_EQ(run.code, 5) << run.out;
+        EXPECT_FALSE(run.Has("Results saved")) << run.out;
+    }
+}
+
 }  // namespace
 
 // A header whose name differs from the grid's in letter case is found
@@ -785,10 +804,7 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
     };
     const auto bil = [&](const char* map, const char* header, bool sixty) {
         WriteBil(maps / map, maps / header);
-        if (!sixty) return;
-        std::string text = vlmtest::ReadFileBytes(maps / header);
-        for (const char* dim : {"XDIM 30", "YDIM 30"}) text.replace(text.find(dim), 7, std::string(dim, 5) + "60");
-        vlmtest::WriteFileBytes(maps / header, text);
+        if (sixty) SixtyMetreHeader(maps / header);
     };
     struct Case {
         const char* what;
@@ -851,13 +867,7 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
             std::vector<std::string> args = Args(model);
             args.insert(args.end(), {"-b", U8(batch)});
             const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
-            if (*c.ta) {
-                EXPECT_EQ(run.code, 0) << run.out;
-                EXPECT_EQ(LandValues(m_Dir / "res")["TA"], c.ta) << run.out;
-            } else {
-                EXPECT_EQ(run.code, 5) << run.out;
-                EXPECT_FALSE(run.Has("Results saved")) << run.out;
-            }
+            ExpectAreaOrRefusal(run, c.ta, m_Dir / "res");
             for (const char* said : c.said) EXPECT_TRUE(run.Has(said)) << said << "\n" << run.out;
             fs::remove_all(maps);
             for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
@@ -891,13 +901,10 @@ TEST_F(InputRoadTest, TwinMapsInAFolderThatCannotBeListedReadNoTwinsHeader) {
         Folder(maps, fs::perms::owner_all);
         WriteBil(maps / "a.bil", maps / "a.hdr");
         WriteBil(maps / "A.bil", maps / "A.HDR");
-        if (c.own_header) {
-            std::string text = vlmtest::ReadFileBytes(maps / "A.HDR");
-            for (const char* dim : {"XDIM 30", "YDIM 30"}) text.replace(text.find(dim), 7, std::string(dim, 5) + "60");
-            vlmtest::WriteFileBytes(maps / "A.HDR", text);
-        } else {
+        if (c.own_header)
+            SixtyMetreHeader(maps / "A.HDR");
+        else
             fs::remove(maps / "A.HDR");
-        }
         for (const auto& e : fs::directory_iterator(maps)) GiveAway(e.path());
         GiveAway(maps);
         fs::permissions(maps, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
@@ -908,13 +915,7 @@ TEST_F(InputRoadTest, TwinMapsInAFolderThatCannotBeListedReadNoTwinsHeader) {
         for (const std::string& arg : Args(model)) args.push_back(arg);
         args.insert(args.end(), {"-b", U8(batch)});
         const vlmtest::ProgramRun run = Launch(FOREIGN_USER_PATH, args);
-        if (*c.ta) {
-            EXPECT_EQ(run.code, 0) << run.out;
-            EXPECT_EQ(LandValues(m_Dir / "res")["TA"], c.ta) << run.out;
-        } else {
-            EXPECT_EQ(run.code, 5) << run.out;
-            EXPECT_FALSE(run.Has("Results saved")) << run.out;
-        }
+        ExpectAreaOrRefusal(run, c.ta, m_Dir / "res");
         fs::remove_all(maps);
         for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
     }
