@@ -650,6 +650,17 @@ std::optional<int64_t> SmallestFreeValue(GDALDatasetH ds, int band_no, std::opti
     return std::nullopt;
 }
 
+// The no-data value for a copy of |band|, the smallest absolute value no
+// cell holds being |free|, in its cell type (or the one it widens to).
+std::optional<CopyNoData> CopyNoDataOf(GDALRasterBandH band, int64_t free) {
+    const auto taken = [free](int64_t a) { return a < free; };
+    if (!HoldsSignedBytes(band)) return ChooseCopyNoData(CellTypeOf(GDALGetRasterDataType(band)), taken);
+    // GDAL makes no copy of a wider type that keeps signed bytes' values.
+    std::optional<CopyNoData> copy = ChooseCopyNoData({"Byte", -128.0, 127.0, "", 0.0}, taken);
+    if (copy) copy->signed_bytes = true;
+    return copy;
+}
+
 // The no-data value for a copy of the dataset's band |band_no| (of every
 // band where 0), in the cell type of its first band, which a copy keeps (or
 // the one it widens to), worked out from their cells as a layer reads them;
@@ -659,13 +670,7 @@ std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no, std::o
                                             std::optional<int32_t> background = std::nullopt) {
     const std::optional<int64_t> free = SmallestFreeValue(ds, band_no, skip, background);
     if (!free) return std::nullopt;
-    const auto taken = [free](int64_t a) { return a < *free; };
-    GDALRasterBandH first_band = GDALGetRasterBand(ds, band_no == 0 ? 1 : band_no);
-    if (!HoldsSignedBytes(first_band)) return ChooseCopyNoData(CellTypeOf(GDALGetRasterDataType(first_band)), taken);
-    // GDAL makes no copy of a wider type that keeps signed bytes' values.
-    std::optional<CopyNoData> copy = ChooseCopyNoData({"Byte", -128.0, 127.0, "", 0.0}, taken);
-    if (copy) copy->signed_bytes = true;
-    return copy;
+    return CopyNoDataOf(GDALGetRasterBand(ds, band_no == 0 ? 1 : band_no), *free);
 }
 
 // A file in an advice, quoted as the layer names it; and the name of a copy
@@ -720,14 +725,7 @@ ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int3
     if (has_nodata && TypeHolds(nodata, declared)) skip = declared;
     const std::optional<int64_t> free = SmallestFreeValue(ds, 0, skip, background);
     nodata.read = free.has_value();
-    if (!free) return nodata;
-    const auto taken = [free](int64_t a) { return a < *free; };
-    if (!nodata.signed_bytes) {
-        nodata.value = ChooseCopyNoData(nodata.type, taken);
-    } else {
-        nodata.value = ChooseCopyNoData({"Byte", -128.0, 127.0, "", 0.0}, taken);
-        if (nodata.value) nodata.value->signed_bytes = true;
-    }
+    if (free) nodata.value = CopyNoDataOf(band, *free);
     return nodata;
 }
 
