@@ -155,26 +155,13 @@ std::shared_ptr<const FolderNames> NamesOf(Loans& loans, int folder, Loan& loan)
     return loan.names = names;
 }
 
-// How near the entry |entry| stands to the name GDAL asks for a side file
-// of the map |leaf| (whose name without its extension is |stem|): GDAL asks
-// for the map's name, or its stem, in its own letter case followed by the
-// side file's ending in small letters, then in capitals, and takes the
-// first entry of a listing that matches in any letter case. 0 and 1 are the
-// map's whole name with those endings, 2 with an ending of mixed letter
-// case; 3 to 5 the same of its stem; kOtherCase a name in another letter
-// case. Entries of one name in small letters share a rank only at 2, 5 and
-// kOtherCase.
-const int kOtherCase = 6;
-int NearnessTo(const std::string& entry, const std::string& leaf, const std::string& stem) {
-    for (const std::string* own : {&leaf, &stem}) {
-        if (entry.size() < own->size() || entry.compare(0, own->size(), *own) != 0) continue;
-        const std::string ending = entry.substr(own->size());
-        const int base = own == &leaf ? 0 : 3;
-        if (ending == Lower(ending)) return base;
-        if (ending == Upper(ending)) return base + 1;
-        return base + 2;
-    }
-    return kOtherCase;
+// The letter case of a name's letters; a name of no letters is in any.
+enum class LetterCase { kAny, kSmall, kCapitals, kMixed };
+LetterCase CaseOf(const std::string& name) {
+    const bool small = name == Lower(name);
+    const bool capitals = name == Upper(name);
+    if (small && capitals) return LetterCase::kAny;
+    return small ? LetterCase::kSmall : capitals ? LetterCase::kCapitals : LetterCase::kMixed;
 }
 
 std::string StemOf(const std::string& leaf) {
@@ -182,28 +169,58 @@ std::string StemOf(const std::string& leaf) {
     return dot == std::string::npos ? leaf : leaf.substr(0, dot);
 }
 
-// Whether the entry |entry| of the listing |names|, in another letter case
-// than the map's own, bears the name of a twin of the map (an entry whose
-// name is the map's in another letter case) in the twin's own case: it is
-// the twin's side file, never the map's, even where the map has none of its
-// own ("a.tif" with "a.wld" beside "A.tif" with "A.TFW": GDAL asks for a
-// ".tfw" before a ".wld", in any letter case).
-bool TwinOwns(const FolderNames& names, const Loan& loan, const std::string& entry) {
-    if (!names.listed || NearnessTo(entry, loan.leaf, StemOf(loan.leaf)) < kOtherCase) return false;
-    const auto twins = names.by_lower.find(Lower(loan.leaf));
-    if (twins == names.by_lower.end()) return false;
-    return std::any_of(twins->second.begin(), twins->second.end(), [&](const std::string& twin) {
-        return twin != loan.leaf && NearnessTo(entry, twin, StemOf(twin)) < kOtherCase;
-    });
+// How near the entry |entry| stands to the name GDAL asks for a side file
+// of the map |leaf| (whose name without its extension is |stem|): GDAL asks
+// for the map's name, or its stem, in its own letter case followed by the
+// side file's ending, and takes the first entry of a listing that matches
+// in any letter case. The map's own case is that of its extension too: an
+// ending in capitals comes first for "a.TIF" ("a.TFW"), one in small letters
+// for "a.tif" (and for an extension of mixed or no letters, as GDAL tries
+// small letters first where it lists nothing). 0 and 1 are the map's whole
+// name with an ending in its own case and in the other, 2 with an ending of
+// mixed letter case; 3 to 5 the same of its stem; kOtherCase a name in
+// another letter case. Entries of one name in small letters share a rank
+// only at 2, 5 and kOtherCase.
+const int kOtherCase = 6;
+int NearnessTo(const std::string& entry, const std::string& leaf, const std::string& stem) {
+    const LetterCase own =
+        CaseOf(leaf.substr(stem.size())) == LetterCase::kCapitals ? LetterCase::kCapitals : LetterCase::kSmall;
+    for (const std::string* prefix : {&leaf, &stem}) {
+        if (entry.size() < prefix->size() || entry.compare(0, prefix->size(), *prefix) != 0) continue;
+        const LetterCase ending = CaseOf(entry.substr(prefix->size()));
+        const int base = prefix == &leaf ? 0 : 3;
+        if (ending == own || ending == LetterCase::kAny) return base;
+        return ending == LetterCase::kMixed ? base + 2 : base + 1;
+    }
+    return kOtherCase;
 }
 
-// Whether the entry |entry| of the folder open as |folder|, one that cannot
-// be listed, bears the name of a twin of the map in the twin's own case (see
-// TwinOwns): the twins it could belong to are looked up by name, a few at
-// most ("a.bil" for "a.hdr" beside the map "A.bil"), never by a listing.
-bool TwinOwnsUnlisted(int folder, const Loan& loan, const std::string& entry) {
+// The twin of the map (an entry whose name is the map's in another letter
+// case, the extension's included) that the entry |entry| of the listing
+// |names| is the side file of: one that stands nearer to it than the map
+// does. Such an entry is the twin's, never the map's, even where the map
+// has none of its own ("a.tif" with "a.wld" beside "A.tif" with "A.TFW":
+// GDAL asks for a ".tfw" before a ".wld", in any letter case; "a.tfw"
+// beside "a.tif" is not the side file of "a.TIF"). Empty when none is.
+std::string TwinOwning(const FolderNames& names, const Loan& loan, const std::string& entry) {
+    if (!names.listed) return std::string();
+    const auto twins = names.by_lower.find(Lower(loan.leaf));
+    if (twins == names.by_lower.end()) return std::string();
+    const int mine = NearnessTo(entry, loan.leaf, StemOf(loan.leaf));
+    for (const std::string& twin : twins->second)
+        if (twin != loan.leaf && NearnessTo(entry, twin, StemOf(twin)) < mine) return twin;
+    return std::string();
+}
+
+// The twin of the map that the entry |entry| of the folder open as
+// |folder|, one that cannot be listed, is the side file of (see
+// TwinOwning): the twins it could belong to are looked up by name, a few at
+// most ("a.bil" for "a.hdr" beside the map "A.bil", "a.tif" for "a.tfw"
+// beside the map "a.TIF"), never by a listing. Empty when none is.
+std::string TwinOwningUnlisted(int folder, const Loan& loan, const std::string& entry) {
     const std::string stem = StemOf(loan.leaf);
-    if (NearnessTo(entry, loan.leaf, stem) < kOtherCase) return false;
+    const int mine = NearnessTo(entry, loan.leaf, stem);
+    if (mine == 0) return std::string();
     std::vector<std::string> twins;
     if (entry.size() >= loan.leaf.size()) twins.push_back(entry.substr(0, loan.leaf.size()));
     if (entry.size() >= stem.size()) {
@@ -211,12 +228,13 @@ bool TwinOwnsUnlisted(int folder, const Loan& loan, const std::string& entry) {
         for (const std::string& as : {ending, Lower(ending), Upper(ending)})
             twins.push_back(entry.substr(0, stem.size()) + as);
     }
-    return std::any_of(twins.begin(), twins.end(), [&](const std::string& twin) {
+    for (const std::string& twin : twins) {
         struct stat st {};
-        return twin != loan.leaf && Lower(twin) == Lower(loan.leaf) &&
-               NearnessTo(entry, twin, StemOf(twin)) < kOtherCase &&
-               ::fstatat(folder, twin.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    });
+        if (twin != loan.leaf && Lower(twin) == Lower(loan.leaf) && NearnessTo(entry, twin, StemOf(twin)) < mine &&
+            ::fstatat(folder, twin.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return twin;
+    }
+    return std::string();
 }
 
 // The entries of the listing |names| named |leaf| in any letter case but
@@ -227,7 +245,7 @@ std::vector<std::string> EntriesNamed(const FolderNames& names, const Loan& loan
     if (found == names.by_lower.end()) return {};
     std::vector<std::string> entries;
     for (const std::string& entry : found->second)
-        if (!TwinOwns(names, loan, entry)) entries.push_back(entry);
+        if (TwinOwning(names, loan, entry).empty()) entries.push_back(entry);
     const std::string stem = StemOf(loan.leaf);
     std::stable_sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
         return NearnessTo(a, loan.leaf, stem) < NearnessTo(b, loan.leaf, stem);
@@ -235,13 +253,51 @@ std::vector<std::string> EntriesNamed(const FolderNames& names, const Loan& loan
     return entries;
 }
 
-// Why the side file |leaf| of the map cannot be told: the two entries of
-// its name nearest to the map's own stand equally near, in other letter
-// cases than the map's, or in the map's own name with endings of mixed
-// letter case, so that nothing says which belongs to this map (twins of one
-// name in two cases each read their own). As a clause; empty when it can.
+// The side files GDAL's open takes from a folder's listing in any letter
+// case (a GeoTIFF's world files, overviews, mask and image metadata; an
+// ESRI grid's header, or a raw grid's), by their ending after the map's stem
+// or its whole name. Every other one GDAL asks for by names it forms from
+// the map's (a ".prj", ".clr", ".stx" or ".rep" beside an ESRI grid as
+// formed, in capitals, in small letters; overviews, a mask or a world file
+// beside one with the ending in small letters, then in capitals; a PAM
+// ".aux.xml" as formed only), and it takes the first that stands there
+// whatever stands in other cases. Found by watching which names GDAL's open
+// asks for and reads beside maps of each format.
+struct ListedSide {
+    const char* ending;  // in small letters
+    bool after_whole_name;
+    bool header;  // GDAL opens no grid of the format without it
+};
+const ListedSide kListedSides[] = {
+    {".hdr", false, true}, {".hdr", true, true}, {".wld", false, false}, {".ovr", true, false},
+    {".msk", true, false}, {".imd", false, false}, {".rpb", false, false},
+};
+
+// Whether GDAL takes the side file |leaf| of the map from a listing in any
+// letter case (a header, where |header|), else by a name it forms.
+bool MatchedInListing(const Loan& loan, const std::string& leaf, bool header = false) {
+    const std::string name = Lower(leaf);
+    const std::string whole = Lower(loan.leaf);
+    const std::string stem = Lower(StemOf(loan.leaf));
+    for (const ListedSide& side : kListedSides)
+        if ((side.header || !header) && name == (side.after_whole_name ? whole : stem) + side.ending) return true;
+    // World files named after the extension: its first and last letters and
+    // a "w", or the whole of it and a "w" (".tfw", ".tifw" beside a ".tif").
+    const std::string extension = whole.substr(std::min(whole.size(), stem.size() + 1));
+    return !header && extension.size() >= 2 &&
+           (name == stem + "." + extension.front() + extension.back() + "w" || name == stem + "." + extension + "w");
+}
+
+// Why the side file |leaf| of the map cannot be told: GDAL takes it from a
+// listing in any letter case, and the two entries of its name nearest to
+// the map's own stand equally near, in other letter cases than the map's,
+// or in the map's own name with endings of mixed letter case, so that
+// nothing says which belongs to this map (twins of one name in two cases
+// each read their own). A side file GDAL asks for by names it forms is
+// never in doubt: it takes the first of those that stands there. As a
+// clause; empty when it can be told.
 std::wstring TwinsProblem(const FolderNames& names, const Loan& loan, const std::string& leaf) {
-    if (!names.listed) return std::wstring();
+    if (!names.listed || !MatchedInListing(loan, leaf)) return std::wstring();
     const std::vector<std::string> entries = EntriesNamed(names, loan, leaf);
     const std::string stem = StemOf(loan.leaf);
     if (entries.size() < 2) return std::wstring();
@@ -250,9 +306,11 @@ std::wstring TwinsProblem(const FolderNames& names, const Loan& loan, const std:
     const auto shown = [&loan](const std::string& entry) {
         return vlm::EscapeControls(vlm::FromPath(loan.shown / entry));
     };
-    // The name GDAL asks for first: the map's own, the ending in small letters.
+    // The name GDAL asks for first: the map's own, the ending in its case.
     const std::string& own = Lower(leaf).compare(0, loan.leaf.size(), Lower(loan.leaf)) == 0 ? loan.leaf : stem;
-    const std::string first = own + Lower(leaf.substr(std::min(own.size(), leaf.size())));
+    const std::string ending = leaf.substr(std::min(own.size(), leaf.size()));
+    const bool capitals = CaseOf(loan.leaf.substr(stem.size())) == LetterCase::kCapitals;
+    const std::string first = own + (capitals ? Upper(ending) : Lower(ending));
     return vlm::wfmt(L"GDAL reads a file named %s with it in any letter case, and both %s and %s stand beside it, "
                      L"%s, so that nothing tells which of them is the map's: rename the one that belongs to this map "
                      L"to %s",
@@ -275,10 +333,45 @@ std::string EntryInAnyCase(Loans& loans, int folder, Loan& loan, const std::stri
     }
     for (const std::string& tried : {leaf, Upper(leaf), Lower(leaf)}) {
         struct stat st {};
-        if (::fstatat(folder, tried.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !TwinOwnsUnlisted(folder, loan, tried))
+        if (::fstatat(folder, tried.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            TwinOwningUnlisted(folder, loan, tried).empty())
             return tried;
     }
     return std::string();
+}
+
+// Why GDAL found no header for the map where one stands there as a twin's
+// own only ("A.HDR" beside "a.bil" and "A.bil"), as a clause naming both
+// maps; empty where the map has a header of its own or no twin has one.
+std::wstring TwinsHeader(Loans& loans, int folder, Loan& loan) {
+    const std::string stem = StemOf(loan.leaf);
+    std::vector<std::string> headers;
+    for (const ListedSide& side : kListedSides)
+        if (side.header) headers.push_back((side.after_whole_name ? loan.leaf : stem) + side.ending);
+    for (const std::string& header : headers)
+        if (!EntryInAnyCase(loans, folder, loan, header).empty()) return std::wstring();
+    const std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan);
+    for (const std::string& header : headers) {
+        std::vector<std::string> standing;
+        if (names->listed) {
+            const auto found = names->by_lower.find(Lower(header));
+            if (found != names->by_lower.end()) standing = found->second;
+        } else {
+            standing = {header, Upper(header), Lower(header)};
+        }
+        for (const std::string& entry : standing) {
+            const std::string twin =
+                names->listed ? TwinOwning(*names, loan, entry) : TwinOwningUnlisted(folder, loan, entry);
+            struct stat st {};
+            if (twin.empty() || ::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            return vlm::wfmt(L"the header %s beside it belongs to the map %s, its name in another letter case, and "
+                             L"%s has no header of its own",
+                             vlm::EscapeControls(vlm::FromPath(loan.shown / entry)),
+                             vlm::EscapeControls(vlm::FromPath(loan.shown / twin)),
+                             vlm::EscapeControls(vlm::FromUtf8(loan.leaf)));
+        }
+    }
+    return std::wstring();
 }
 
 // What GDAL is shown of the folder lent for the map |loan|: the entries
@@ -305,7 +398,7 @@ char** SiblingsOf(Loans& loans, int folder, Loan& loan) {
         if (it->first.compare(0, stem.size(), stem) != 0) break;
         if (it->first.size() > stem.size() && it->first[stem.size()] != '.') continue;
         for (const std::string& entry : it->second)
-            if (!TwinOwns(*names, loan, entry)) entries.push_back(entry);
+            if (TwinOwning(*names, loan, entry).empty()) entries.push_back(entry);
     }
     std::stable_sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
         return NearnessTo(a, loan.leaf, own_stem) < NearnessTo(b, loan.leaf, own_stem);
@@ -342,7 +435,7 @@ int OpenThrough(const char* name) {
     // A twin's own side file is as good as absent, also where GDAL tries a
     // name in capitals of its own accord (a ".prj" beside a header).
     const std::shared_ptr<const FolderNames> names = NamesOf(loans, folder, loan);
-    if (names->listed ? TwinOwns(*names, loan, entry) : TwinOwnsUnlisted(folder, loan, entry)) {
+    if (!(names->listed ? TwinOwning(*names, loan, entry) : TwinOwningUnlisted(folder, loan, entry)).empty()) {
         errno = ENOENT;
         return -1;
     }
@@ -593,6 +686,15 @@ std::wstring CLibraryFolder::SideRefused() const {
     std::lock_guard<std::mutex> hold(Loaned().lock);
     const auto found = Loaned().lent.find(m_Folder);
     return found == Loaned().lent.end() ? std::wstring() : found->second.refused;
+}
+
+std::wstring CLibraryFolder::WhyNotOpened() const {
+    Loans& loans = Loaned();
+    std::lock_guard<std::mutex> hold(loans.lock);
+    const auto found = loans.lent.find(m_Folder);
+    if (found == loans.lent.end()) return std::wstring();
+    if (!found->second.refused.empty()) return found->second.refused;
+    return TwinsHeader(loans, m_Folder, found->second);
 }
 
 std::string CLibraryFolder::EntryFor(const std::string& leaf) const {

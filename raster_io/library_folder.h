@@ -42,6 +42,11 @@ public:
     // Why the first side file GDAL was refused was not read, as a clause
     // naming it; empty when none was.
     std::wstring SideRefused() const;
+    // Why GDAL could not open the map, as far as what stands beside it
+    // tells, as a clause: a side file refused (see SideRefused), or a header
+    // that stands there as a twin's own only, the map having none of its
+    // own. Empty when nothing beside it tells.
+    std::wstring WhyNotOpened() const;
     // The entry of the name |leaf| in any letter case, as GDAL finds a raw
     // grid's header in a folder it lists: the map's own letter case first;
     // empty when none is.

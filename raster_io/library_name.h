@@ -58,10 +58,12 @@ public:
     // runs, a grid or side files that are not the ones the check saw. Empty
     // when it may (a check notes what it saw).
     std::wstring Changed(const vlm::InputIdentity& grid) const;
-    // Why a side file GDAL looked for was not given to it, another user
-    // being able to have put it there, as a clause; empty when none was.
-    // A map GDAL could not open without it is refused for it.
-    std::wstring SideRefused() const { return m_Folder.SideRefused(); }
+    // Why GDAL could not open the file, as far as what stands beside it
+    // tells, as a clause: a side file GDAL looked for was not given to it,
+    // another user being able to have put it there, or its header stands
+    // there only as the header of a twin of its name in another letter
+    // case. Empty when neither. A map GDAL could not open is refused for it.
+    std::wstring SideRefused() const { return m_Folder.WhyNotOpened(); }
     // Why the entry |leaf| beside the file, when one stands there, cannot be
     // read as GDAL would be given it (a link of another user, a named pipe),
     // as a clause, or twins of its name in other letter cases than the map's;
