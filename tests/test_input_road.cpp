@@ -787,17 +787,29 @@ TEST_F(InputRoadTest, ASideFileIsReadOnlyWhereGDALsOwnOpenReadsIt) {
 }
 
 // Twin maps whose names differ only in letter case ("a.tif" and "A.tif",
-// "a.bil" and "A.bil") each read their own world file or header, the one in
-// their own letter case, however many entries the folder holds (GDAL's own
-// open takes whichever its listing gives first). Where two files of the
-// side file's name stand in other letter cases and none in the map's, the
-// map is refused naming both. The GeoTIFFs have 4 x 5 cells (1.80 ha of 30 m,
-// 7.20 of 60 m), the grids 40 x 50 (180 ha of 30 m, 720 of 60 m).
+// "a.bil" and "A.bil", "a.tif" and "a.TIF") each read their own world file
+// or header, the one in their own letter case, the extension's included,
+// however many entries the folder holds (GDAL's own open takes whichever
+// its listing gives first). Where two files of the side file's name stand
+// in other letter cases and none in the map's, the map is refused naming
+// both; but only for a side file GDAL takes from a listing in any case: a
+// ".prj", ".clr" or ".stx" it asks for by the names it forms (as formed, in
+// capitals, in small letters), and takes the first of those. The GeoTIFFs
+// have 4 x 5 cells (1.80 ha of 30 m, 7.20 of 60 m, 16.20 of 90 m), the grids
+// 40 x 50 (180 ha of 30 m, 720 of 60 m).
 TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
     const fs::path maps = m_Dir / "twins";
     const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
     const std::string world30 = "30\n0\n0\n-30\n500015\n3999985\n";
     const std::string world60 = "60\n0\n0\n-60\n500030\n3999970\n";
+    const std::string world90 = "90\n0\n0\n-90\n500045\n3999955\n";
+    const std::string metres = "PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID["
+                               "\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+                               "0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\","
+                               "500000.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",15.0],PARAMETER["
+                               "\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
+    const std::string degrees = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+                                "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
     const auto tif = [&](const char* map, const char* side, const std::string& world) {
         WriteGrid(maps / map, 4, 5, false);
         vlmtest::WriteFileBytes(maps / side, world);
@@ -812,12 +824,23 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
         const char* map;
         const char* line;
         const char* ta;  // empty where the map is refused
-        std::vector<const char*> said;
+        std::vector<std::string> said;
     };
     const char* const geotiff = ", x, 999, x, x, 1, x, IDF_GeoTIFF";
     const char* const ehdr = ", x, 999, x, x, 1, x, IDF_EHDR";
     const auto tifs = [&] { tif("a.tif", "a.tfw", world30), tif("A.tif", "A.TFW", world60); };
     const auto bils = [&] { bil("a.bil", "a.hdr", false), bil("A.bil", "A.HDR", true); };
+    const auto tifs_by_extension = [&] { tif("a.tif", "a.tfw", world30), tif("a.TIF", "a.TFW", world90); };
+    const auto bils_by_extension = [&] { bil("a.bil", "a.hdr", false), bil("a.BIL", "a.HDR", true); };
+    // Two files beside a lone grid that GDAL asks for by names it forms.
+    const auto formed = [&](const char* upper, const std::string& upper_text, const char* lower,
+                            const std::string& lower_text) {
+        return [&, upper, upper_text, lower, lower_text] {
+            bil("a.bil", "a.hdr", false);
+            vlmtest::WriteFileBytes(maps / upper, upper_text);
+            vlmtest::WriteFileBytes(maps / lower, lower_text);
+        };
+    };
     const Case cases[] = {
         {"a.tif", tifs, "a.tif", geotiff, "1.8000", {}},
         {"A.tif", tifs, "A.tif", geotiff, "7.2000", {}},
@@ -855,6 +878,25 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
          [&] { bil("n.bil", "n.Hdr", false), bil("n.bil", "n.hDr", true); }, "n.bil", ehdr, "",
          {"n.Hdr", "n.hDr", "both of the map's own name with endings of mixed letter case",
           "rename the one that belongs to this map to n.hdr"}},
+        // Twins whose extensions alone differ in case.
+        {"a.TIF beside a.tif", tifs_by_extension, "a.TIF", geotiff, "16.2000", {}},
+        {"a.tif beside a.TIF", tifs_by_extension, "a.tif", geotiff, "1.8000", {}},
+        {"a.BIL beside a.bil", bils_by_extension, "a.BIL", ehdr, "720.0000", {}},
+        {"a.bil beside a.BIL", bils_by_extension, "a.bil", ehdr, "180.0000", {}},
+        {"a lone map in capitals with a world file in small letters", [&] { tif("p.TIF", "p.tfw", world90); },
+         "p.TIF", geotiff, "16.2000", {}},
+        {"world files in two other cases of a map in capitals",
+         [&] { tif("q.TIF", "Q.tfw", world60), vlmtest::WriteFileBytes(maps / "Q.TFW", world30); }, "q.TIF", geotiff,
+         "", {"Q.tfw", "Q.TFW", "rename the one that belongs to this map to q.TFW"}},
+        // GDAL reads "A.PRJ" (in metres) beside "a.bil", never "A.prj".
+        {"A.PRJ and A.prj", formed("A.PRJ", metres, "A.prj", degrees), "a.bil", ehdr, "180.0000", {}},
+        {"A.CLR and A.clr", formed("A.CLR", "", "A.clr", ""), "a.bil", ehdr, "180.0000", {}},
+        {"A.STX and A.stx", formed("A.STX", "", "A.stx", ""), "a.bil", ehdr, "180.0000", {}},
+        {"no header but its twin's",
+         [&] { bil("a.bil", "a.hdr", false), bil("A.bil", "A.HDR", true), fs::remove(maps / "a.hdr"); }, "a.bil",
+         ehdr, "",
+         {"the header " + U8(maps / "A.HDR") + " beside it belongs to the map " + U8(maps / "A.bil"),
+          "a.bil has no header of its own"}},
     };
     for (const int others : {0, 1100}) {
         for (const Case& c : cases) {
@@ -868,7 +910,7 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
             args.insert(args.end(), {"-b", U8(batch)});
             const vlmtest::ProgramRun run = Launch(VLM_CMD_PATH, args);
             ExpectAreaOrRefusal(run, c.ta, m_Dir / "res");
-            for (const char* said : c.said) EXPECT_TRUE(run.Has(said)) << said << "\n" << run.out;
+            for (const std::string& said : c.said) EXPECT_TRUE(run.Has(said)) << said << "\n" << run.out;
             fs::remove_all(maps);
             for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
         }
