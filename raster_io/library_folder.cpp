@@ -364,6 +364,21 @@ std::wstring TwinsHeader(Loans& loans, int folder, Loan& loan) {
                 names->listed ? TwinOwning(*names, loan, entry) : TwinOwningUnlisted(folder, loan, entry);
             struct stat st {};
             if (twin.empty() || ::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            // Where GDAL lists nothing it tries the header's name as formed,
+            // in capitals and in small letters only: a header of the map's
+            // own in another case ("a.HDR" for "a.BIL") is none of those.
+            const std::string& ending = header.substr(stem.size());
+            const std::string own = stem + (CaseOf(loan.leaf.substr(stem.size())) == LetterCase::kCapitals
+                                                ? Upper(ending)
+                                                : Lower(ending));
+            if (!names->listed && ::fstatat(folder, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                return vlm::wfmt(L"the header %s beside it belongs to the map %s, its name in another letter case, "
+                                 L"and its own header %s is not one GDAL finds in a folder it cannot list, where it "
+                                 L"looks for %s and %s only",
+                                 vlm::EscapeControls(vlm::FromPath(loan.shown / entry)),
+                                 vlm::EscapeControls(vlm::FromPath(loan.shown / twin)),
+                                 vlm::EscapeControls(vlm::FromUtf8(own)), vlm::EscapeControls(vlm::FromUtf8(header)),
+                                 vlm::EscapeControls(vlm::FromUtf8(Upper(header))));
             return vlm::wfmt(L"the header %s beside it belongs to the map %s, its name in another letter case, and "
                              L"%s has no header of its own",
                              vlm::EscapeControls(vlm::FromPath(loan.shown / entry)),

@@ -920,8 +920,10 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
 // In a folder its user cannot list (mode 0311), a map reads no twin's header
 // either: GDAL tries the header's name as given, in capitals and in small
 // letters, and "a.hdr" is the header of "a.bil", not of "A.bil", which has
-// none of its own and is refused as in a folder that can be listed. The
-// grids have 40 x 50 cells (180 ha of 30 m, 720 of 60 m).
+// none of its own and is refused as in a folder that can be listed; nor
+// does "a.BIL" read "a.hdr", the header of "a.bil": GDAL looks for "a.hdr"
+// and "A.HDR" only, not for its own "a.HDR", and it is refused saying so.
+// The grids have 40 x 50 cells (180 ha of 30 m, 720 of 60 m).
 TEST_F(InputRoadTest, TwinMapsInAFolderThatCannotBeListedReadNoTwinsHeader) {
     const fs::path model = SaveModel({m_Dir / "base" / "base.tif"}, m_Dir / "base" / "base.vds");
     fs::permissions(m_Dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -930,23 +932,28 @@ TEST_F(InputRoadTest, TwinMapsInAFolderThatCannotBeListedReadNoTwinsHeader) {
     const fs::path maps = m_Dir / "closed";
     struct Case {
         const char* map;
-        bool own_header;  // "A.bil" has "A.HDR", of 60 m cells
-        const char* ta;   // empty where the map is refused
+        const char* twin;    // beside "a.bil" with "a.hdr"
+        const char* header;  // the twin's, of 60 m cells
+        bool own_header;     // the twin has it
+        const char* ta;      // empty where the map is refused
+        const char* said;
     };
     const Case cases[] = {
-        {"a.bil", false, "180.0000"},
-        {"A.bil", true, "720.0000"},
-        {"A.bil", false, ""},
+        {"a.bil", "A.bil", "A.HDR", false, "180.0000", ""},
+        {"A.bil", "A.bil", "A.HDR", true, "720.0000", ""},
+        {"A.bil", "A.bil", "A.HDR", false, "", "beside it belongs to the map"},
+        {"a.BIL", "a.BIL", "a.HDR", true, "", "its own header a.HDR is not one GDAL finds in a folder it cannot list"},
+        {"a.bil", "a.BIL", "a.HDR", true, "180.0000", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.map) + (c.own_header ? " with its own header" : ""));
+        SCOPED_TRACE(std::string(c.map) + " beside " + c.twin + (c.own_header ? " with its own header" : ""));
         Folder(maps, fs::perms::owner_all);
         WriteBil(maps / "a.bil", maps / "a.hdr");
-        WriteBil(maps / "A.bil", maps / "A.HDR");
+        WriteBil(maps / c.twin, maps / c.header);
         if (c.own_header)
-            SixtyMetreHeader(maps / "A.HDR");
+            SixtyMetreHeader(maps / c.header);
         else
-            fs::remove(maps / "A.HDR");
+            fs::remove(maps / c.header);
         for (const auto& e : fs::directory_iterator(maps)) GiveAway(e.path());
         GiveAway(maps);
         fs::permissions(maps, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
@@ -958,6 +965,7 @@ TEST_F(InputRoadTest, TwinMapsInAFolderThatCannotBeListedReadNoTwinsHeader) {
         args.insert(args.end(), {"-b", U8(batch)});
         const vlmtest::ProgramRun run = Launch(FOREIGN_USER_PATH, args);
         ExpectAreaOrRefusal(run, c.ta, m_Dir / "res");
+        EXPECT_TRUE(run.Has(c.said)) << run.out;
         fs::remove_all(maps);
         for (const auto& e : fs::directory_iterator(m_Dir / "res")) fs::remove_all(e.path());
     }
