@@ -1167,6 +1167,7 @@ struct ReprojectionRow {
     std::optional<int> model_nodata;  // the layer comes from a model whose row holds this no-data value
     int classes = 0;
     int class_cells = 0;
+    int edges = -1;  // the cell sides between classes, where checked
 };
 
 // The band types GDAL writes: a no-data value the type cannot hold (0: none,
@@ -1192,7 +1193,8 @@ const BandType kBandTypes[] = {
 // The rows of a band type, in degrees and in feet, the batch line giving x
 // for the no-data value: declaring nothing (x reads 0, which no cell holds),
 // a value no cell holds, the value of a class, a value outside the type, or
-// holding every value of the type (x reading its cells of 0 as no-data).
+// holding every value of the type (x reading its cells of 0 as no-data, and
+// a layer its negative cells as outside the landscape).
 // The map: classes 1 and 2 (six cells) framed by fourteen cells of 5, or
 // every value of the type in a square of 256 or 65 536 cells.
 std::vector<ReprojectionRow> BandTypeRows(const BandType& t) {
@@ -1214,8 +1216,9 @@ std::vector<ReprojectionRow> BandTypeRows(const BandType& t) {
                 row.side_x = row.side_y = t.type == GDT_Byte ? 16 : 256;
                 const int lowest = t.signed_bytes ? -128 : t.type == GDT_Int16 || t.type == GDT_CInt16 ? -32768 : 0;
                 for (int i = 0; i < count; ++i) row.cells.push_back(lowest + i);
-                row.classes = count - 1;
-                row.class_cells = count - 1;
+                // x reads the cells of 0 as no-data, and a layer reads negative cells as outside the landscape.
+                row.classes = lowest < 0 ? count / 2 - 1 : count - 1;
+                row.class_cells = row.classes;
             } else {
                 for (int c : kCells) row.cells.push_back(c == -1 ? 5.0 : c);
                 if (v == kClass) {
@@ -1267,6 +1270,8 @@ std::vector<ReprojectionRow> LayerOwnValueRows(bool feet) {
         for (int c : kCells) row.cells.push_back(c == -1 ? value : c);
         row.classes = 2;
         row.class_cells = 6;
+        // Three sides between the classes; no-data around them is no border whose sides count.
+        row.edges = 3;
         return row;
     };
     std::vector<ReprojectionRow> rows;
@@ -1423,6 +1428,7 @@ protected:
         const double cell = row.feet ? feet_cell : degree_cell;
         EXPECT_EQ(land["PR"], CPLSPrintf("%.4f", static_cast<double>(row.classes))) << r.out << run.out;
         EXPECT_EQ(land["TA"], CPLSPrintf("%.4f", row.class_cells * cell * cell / 10000.0)) << r.out << run.out;
+        if (row.edges >= 0) EXPECT_EQ(land["TE"], CPLSPrintf("%.4f", row.edges * cell)) << r.out << run.out;
         // A projection that turns the grid (by some 15 and 6 degrees): the new grid adds cells outside
         // the map at its corners, which must stay out of the classes. Cells of 10 m keep every class.
         const fs::path turned = follow("turned_", row.feet ? "EPSG:32612" : "EPSG:32635", 10.0);
