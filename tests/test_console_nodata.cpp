@@ -450,7 +450,7 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntend
     }
     const vlmtest::ProgramRun r = RunLine("pcraster", U8(map) + ", x, 999, x, x, 1, 0, IDF_PCRaster");
     EXPECT_NE(r.code, 0) << r.out;
-    const std::string command = "gdal_translate -a_nodata 0 \"" + U8(map) + "\" \"<folder of yours>/zero_nodata.tif\"";
+    const std::string command = "gdal_translate -a_nodata 0 '" + U8(map) + "' '<folder of yours>/zero_nodata.tif'";
     EXPECT_TRUE(r.Has("field 7 (no-data value) holds \"0\", but the band declares the no-data value ")) << r.out;
     EXPECT_TRUE(r.Has("; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its "
                       "own, so x reads every cell as a class, as GDAL reads the map, where 0 reads its cells of 0 as "
@@ -849,12 +849,13 @@ TEST_F(ConsoleNoData, TheCellsReadAsNoDataAreNamedByTheSignTheyHold) {
     }
 }
 
-// A map in feet or degrees that declares no no-data value: the advice marks
-// the cells a reprojection adds outside the map with a value the copy's cell
-// type holds and no cell holds, nor its negative (GDAL clamps 9999 to 255 in a
-// Byte band, onto class 255), names the files, and followed as printed (a UTM
-// code and 10 m cells filled in) gives every class of the map. Blocks of 2 x 2
-// cells of 30.48 m; the free value worked out by hand from the classes.
+// A map in feet or degrees that declares no no-data value, read with x: the
+// advice marks the cells a reprojection adds outside the map with 0, the
+// layer's own no-data value, which every cell type holds (and names the
+// map's cells of 0 as no-data, which GDAL would otherwise write as 1), names
+// the files, and followed as printed (a UTM code and 10 m cells filled in)
+// gives every class of the layer: every value of the map but 0 (and negative
+// values, outside the landscape). Blocks of 2 x 2 cells of 30.48 m.
 TEST_F(ConsoleNoData, AReprojectionAdviceFollowedAsPrintedKeepsEveryClass) {
     std::vector<int> bytes(256);
     for (int i = 0; i < 256; ++i) bytes[static_cast<size_t>(i)] = i;
@@ -868,15 +869,17 @@ TEST_F(ConsoleNoData, AReprojectionAdviceFollowedAsPrintedKeepsEveryClass) {
         const char* pr;
     };
     const Case cases[] = {
-        {"byte", GDT_Byte, true, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-dstnodata 4 ", "EPSG:32610", "5.0000"},
-        {"uint16", GDT_UInt16, true, {0, 1, 2, 3, 65535, 1, 2, 3, 0}, "-dstnodata 4 ", "EPSG:32610", "5.0000"},
-        {"int16", GDT_Int16, true, {1, 2, 3, 5, 300, 1, 2, 3, 5}, "-dstnodata -4 ", "EPSG:32610", "5.0000"},
-        {"allbytes", GDT_Byte, true, bytes, "-ot Int16 -dstnodata -256 ", "EPSG:32610", "256.0000"},
-        {"degrees", GDT_Byte, false, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-dstnodata 4 ", "EPSG:32632", "5.0000"},
-        // Signed bytes, which GDAL's tools take by their unsigned byte: -1
-        // (the outside) is 255, and -4 is given as 252; classes 1, 2, 3, 100.
-        {"signedbytes", GDT_Byte, true, {-1, 1, 2, 3, 100, 1, 2, 3, -1}, "-dstnodata 252 -co PIXELTYPE=SIGNEDBYTE ",
-         "EPSG:32610", "4.0000"},
+        {"byte", GDT_Byte, true, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-srcnodata 0 -dstnodata 0 ", "EPSG:32610", "4.0000"},
+        {"uint16", GDT_UInt16, true, {0, 1, 2, 3, 65535, 1, 2, 3, 0}, "-srcnodata 0 -dstnodata 0 ", "EPSG:32610",
+         "4.0000"},
+        {"int16", GDT_Int16, true, {1, 2, 3, 5, 300, 1, 2, 3, 5}, "-srcnodata 0 -dstnodata 0 ", "EPSG:32610", "5.0000"},
+        {"allbytes", GDT_Byte, true, bytes, "-srcnodata 0 -dstnodata 0 ", "EPSG:32610", "255.0000"},
+        {"degrees", GDT_Byte, false, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-srcnodata 0 -dstnodata 0 ", "EPSG:32632",
+         "4.0000"},
+        // Signed bytes, which GDAL's tools take by their unsigned byte, kept
+        // signed; classes 1, 2, 3, 100 (-1 lies outside the landscape).
+        {"signedbytes", GDT_Byte, true, {-1, 1, 2, 3, 100, 1, 2, 3, -1},
+         "-srcnodata 0 -dstnodata 0 -co PIXELTYPE=SIGNEDBYTE ", "EPSG:32610", "4.0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
