@@ -673,27 +673,17 @@ std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no, std::o
     return CopyNoDataOf(GDALGetRasterBand(ds, band_no == 0 ? 1 : band_no), *free);
 }
 
-// A file in an advice, quoted as the layer names it; and the name of a copy
-// of it in a folder of the user's, other than the map's own (gdalwarp writes
-// into a file that stands under its target's name, the map itself among them).
-// The suffix keeps the copy's name apart from its source's even where the
-// folder of the user's is the map's own.
-std::wstring QuotedFile(const std::wstring& path) { return L"\"" + vlm::EscapeControls(path) + L"\""; }
-
-std::wstring CopyOf(const std::wstring& path, const wchar_t* suffix) {
-    return L"\"<folder of yours>/" + vlm::EscapeControls(vlm::FromPath(vlm::ToPath(path).stem())) + suffix +
-           L".tif\"";
-}
-
 // What a reprojection of a map does with its no-data value: the cells the
-// new grid adds outside the map, and the cells of the value the band
-// declares, are marked with |value| (none where the cells could not be read
-// or no type holds a free value).
+// new grid adds outside the map, and the cells the layer reads as no-data,
+// are marked with |value| (none where the cells could not be read or no
+// type holds a free value).
 struct ReprojectNoData {
     std::optional<double> declared;  // the first band's
+    int32_t layer = 0;               // the layer's own no-data value (-2147483648: one no cell holds)
     BandCellType type;
     bool signed_bytes = false;
     bool read = false;  // the cells were read
+    bool own = false;   // |value| is the layer's own no-data value
     std::optional<CopyNoData> value;
 };
 
@@ -704,44 +694,75 @@ bool TypeHolds(const ReprojectNoData& nodata, double value) {
     if (std::isnan(value) || std::isinf(value)) return !integer;
     if (nodata.signed_bytes) return value == std::trunc(value) && value >= -128.0 && value <= 127.0;
     if (integer && value != std::trunc(value)) return false;
+    // A 32-bit real holds whole numbers exactly only up to 2^24.
+    const bool single = nodata.type.name == "Float32" || nodata.type.name == "CFloat32";
+    if (single && static_cast<double>(static_cast<float>(value)) != value) return false;
     return value >= nodata.type.lowest && value <= nodata.type.highest;
 }
 
-// The no-data of the dataset's reprojection; its cells are read only where
-// |scan| (for the advice printed, not for a mere test of the units).
-ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int32_t> background) {
+// Whether the layer reads the cells of the value the band declares as
+// no-data: a whole 32-bit value where it is its own (by the absolute value,
+// as it takes every no-data value), any other always (the loader sets such
+// cells apart, the layer's value being one no cell holds).
+bool DeclaredIsNoData(const ReprojectNoData& nodata) {
+    if (!nodata.declared) return false;
+    const int32_t declared = LayerNoData(*nodata.declared);
+    return declared == std::numeric_limits<int32_t>::min() || vlm::CensusAbs(declared) == vlm::CensusAbs(nodata.layer);
+}
+
+// The no-data of the dataset's reprojection for a layer whose own no-data
+// value is |layer| (where none is given, what "x" gives: the band's own,
+// else 0); its cells are read only where |scan| (for the advice printed, not
+// for a mere test of the units) and the advice needs a value no cell holds.
+ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int32_t> background,
+                                  std::optional<int32_t> layer) {
     ReprojectNoData nodata;
     if (GDALGetRasterCount(ds) < 1) return nodata;
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     int has_nodata = 0;
     const double declared = GDALGetRasterNoDataValue(band, &has_nodata);
     if (has_nodata) nodata.declared = declared;
+    nodata.layer = layer ? *layer : has_nodata ? LayerNoData(declared) : 0;
     nodata.type = CellTypeOf(GDALGetRasterDataType(band));
     nodata.signed_bytes = HoldsSignedBytes(band);
     if (!scan) return nodata;
+    // The layer's own value, where the copy's cells hold it and it is not the
+    // background, marks the cells the new grid adds: the map's cells the layer
+    // reads as no-data keep it (or its negative, which the layer takes alike),
+    // so that the copy's are those of the layer, and no cell need be read.
+    if (nodata.layer != std::numeric_limits<int32_t>::min() && TypeHolds(nodata, nodata.layer) &&
+        (!background || vlm::CensusAbs(*background) != vlm::CensusAbs(nodata.layer))) {
+        nodata.own = true;
+        nodata.value = CopyNoData{nodata.layer, std::string(), nodata.signed_bytes};
+        return nodata;
+    }
     // Cells of the declared value become no-data in the copy, where the type
-    // holds it (and GDAL is told it): they are no class to keep apart.
+    // holds it (and GDAL is told it) and the layer reads them so: they are no
+    // class to keep apart.
     std::optional<double> skip;
-    if (has_nodata && TypeHolds(nodata, declared)) skip = declared;
+    if (DeclaredIsNoData(nodata) && TypeHolds(nodata, declared)) skip = declared;
     const std::optional<int64_t> free = SmallestFreeValue(ds, 0, skip, background);
     nodata.read = free.has_value();
     if (free) nodata.value = CopyNoDataOf(band, *free);
     return nodata;
 }
 
-// The reprojection advice, from the quoted |source| to the quoted |target|:
-// nearest-neighbour resampling and no vertical shift keep the classes. The
-// corners the new grid adds outside the map, and the cells of the value the
-// band declares, are marked with a value the copy's cells hold, whose
-// absolute value no cell holds and that is not the background, given as the
-// layer's no-data value: else they would be read as a class (0, or GDAL's
-// own value clamped into the type, or -1 taking class 1 with it). GDAL is
-// told the declared value where the type holds it (signed bytes by their
-// unsigned byte, as its tools take them), and told to leave it aside where
-// it does not: it would take it clamped, onto a class. A type without a free
-// value is widened (-ot); signed bytes, which a wider type would take by
-// their unsigned byte, stay signed bytes and are declared in a second step.
-std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& source, const std::wstring& target) {
+// The reprojection advice, from the quoted |source| to a copy of the map
+// |path| in a folder of the user's: nearest-neighbour resampling and no
+// vertical shift keep the classes. The corners the new grid adds outside the
+// map, and the cells the layer reads as no-data, are marked with the layer's
+// own no-data value where the copy's cells hold it, else with a value they
+// hold whose absolute value no cell holds and that is not the background,
+// given as the layer's no-data value: else they would be read as a class (0,
+// or GDAL's own value clamped into the type, or -1 taking class 1 with it).
+// GDAL is told the declared value where the type holds it and the layer reads
+// it as no-data (signed bytes by their unsigned byte, as its tools take
+// them), and told to leave it aside elsewhere: it would take it (clamped,
+// onto a class) as no-data. A type without a free value is widened (-ot);
+// signed bytes, which a wider type would take by their unsigned byte, stay
+// signed bytes and are declared in a second step.
+std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& source, const std::wstring& path) {
+    const std::wstring target = CopyOf(path, L"_metres");
     const std::wstring tail =
         L" the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
         L"grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or a size made "
@@ -767,7 +788,21 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
     const int32_t value = copy.value;
     std::wstring source_option;
     std::wstring source_words;
-    if (nodata.declared && TypeHolds(nodata, *nodata.declared)) {
+    if (nodata.own) {
+        // GDAL's warp writes a cell of the -dstnodata value that is no
+        // source no-data as a value next to it (9 as 8), onto a class: the
+        // layer's cells of it are named as the source's no-data instead of
+        // any value the band declares. Its negative stays as it is.
+        const std::wstring said = vlm::FromUtf8(CPLSPrintf("%d", nodata.signed_bytes ? value & 0xFF : value));
+        source_option = L" -srcnodata " + said;
+        source_words = vlm::wfmt(L" -srcnodata %s marks the map's cells of %d, the layer's own no-data value%s, as "
+                                 L"no-data%s;",
+                                 said, value, nodata.signed_bytes ? L" (given as its unsigned byte)" : L"",
+                                 nodata.declared && !(DeclaredIsNoData(nodata) && LayerNoData(*nodata.declared) == value)
+                                     ? vlm::wfmt(L" in place of the value the band declares, %s",
+                                                 vlm::FromUtf8(CPLSPrintf("%.17g", *nodata.declared)))
+                                     : std::wstring());
+    } else if (nodata.declared && TypeHolds(nodata, *nodata.declared) && DeclaredIsNoData(nodata)) {
         const double declared = *nodata.declared;
         const std::wstring said = vlm::FromUtf8(
             nodata.signed_bytes ? CPLSPrintf("%d", static_cast<int>(declared) & 0xFF) : CPLSPrintf("%.17g", declared));
@@ -776,6 +811,11 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
                                  L"too;",
                                  said, vlm::FromUtf8(CPLSPrintf("%.17g", declared)),
                                  nodata.signed_bytes ? L" (given as its unsigned byte)" : L"");
+    } else if (nodata.declared && TypeHolds(nodata, *nodata.declared)) {
+        source_option = L" -srcnodata None";
+        source_words = vlm::wfmt(L" -srcnodata None keeps the cells of the value the band declares, %s, which the layer "
+                                 L"reads as a class (its no-data value being %d), as they are;",
+                                 vlm::FromUtf8(CPLSPrintf("%.17g", *nodata.declared)), nodata.layer);
     } else if (nodata.declared) {
         source_option = L" -srcnodata None";
         source_words = vlm::wfmt(L" -srcnodata None leaves aside the value the band declares, %s, which its %s cells "
@@ -784,22 +824,33 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
                                  nodata.signed_bytes ? std::wstring(L"signed byte") : vlm::FromUtf8(nodata.type.name));
     }
     const std::wstring wider = vlm::FromUtf8(copy.wider);
+    const wchar_t* const band_cells =
+        source_option == L" -srcnodata None" || source_option.empty() ? L"" : L" and the band's no-data cells";
+    // The layer's cells of the negative of its own value, where the type
+    // holds it, stay as they are, no-data to it in the copy as in the map.
+    const std::wstring twin =
+        value == 0 || !TypeHolds(nodata, -static_cast<double>(value))
+            ? std::wstring()
+            : vlm::wfmt(L" (its cells of %lld, which the layer reads as no-data alike, stay as they are)",
+                        -static_cast<long long>(value));
     const std::wstring marks =
-        vlm::wfmt(L"%s -dstnodata marks the cells the new grid adds outside the map%s with %d, a value the copy's "
-                  L"cells hold%s, that no cell of the map holds, nor its negative (no-data values are taken by their "
-                  L"absolute value), and that is not the layer's background",
-                  source_words,
-                  source_option == L" -srcnodata None" || source_option.empty() ? L"" : L" and the band's no-data cells",
-                  value,
-                  copy.wider.empty() ? std::wstring()
-                                     : vlm::wfmt(L" (-ot %s makes them of a type that holds every value of the map's "
-                                                 L"cells and %d)",
-                                                 wider, value));
+        nodata.own
+            ? vlm::wfmt(L"%s -dstnodata marks them and the cells the new grid adds outside the map with %d, a value "
+                        L"the copy's cells hold and that is not the layer's background%s",
+                        source_words, value, twin)
+            : vlm::wfmt(L"%s -dstnodata marks the cells the new grid adds outside the map%s with %d, a value the "
+                        L"copy's cells hold%s, that no cell of the map holds, nor its negative (no-data values are "
+                        L"taken by their absolute value), and that is not the layer's background",
+                        source_words, band_cells, value,
+                        copy.wider.empty() ? std::wstring()
+                                           : vlm::wfmt(L" (-ot %s makes them of a type that holds every value of the "
+                                                       L"map's cells and %d)",
+                                                       wider, value));
     if (copy.signed_bytes) {
         // gdalwarp writes bytes without their sign, and takes -dstnodata by
         // its unsigned byte: the copy is told to keep them signed, and its
         // no-data value is declared as the layer reads it in a second step.
-        const std::wstring warped = target.substr(0, target.size() - 5) + L"_bytes.tif\"";
+        const std::wstring warped = CopyOf(path, L"_metres_bytes");
         return vlm::wfmt(L"Reproject it with %s%s -dstnodata %d -co PIXELTYPE=SIGNEDBYTE %s %s, then gdal_translate "
                          L"-a_nodata %d %s %s: %s%s, given as %d, its unsigned byte, which GDAL's tools take for the "
                          L"map's signed bytes; -co PIXELTYPE=SIGNEDBYTE keeps the copy's bytes signed, and "
@@ -831,7 +882,7 @@ bool LooksLikeDegrees(GDALDatasetH ds, const double gt[6]) {
 }
 
 std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring& path, bool scan,
-                         std::optional<int32_t> background) {
+                         std::optional<int32_t> background, std::optional<int32_t> nodata) {
     const std::wstring declared = CopyOf(path, L"_degrees");
     return vlm::wfmt(L"The map declares no coordinate system, and its origin (%s, %s) and cells of %s look like "
                      L"degrees of longitude and latitude: areas, edges and distances need a map projected in metres. "
@@ -845,7 +896,7 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
                      vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))), QuotedFile(path), declared,
                      [&] {
                          std::wstring advice =
-                             ReprojectAdvice(ReprojectNoDataOf(ds, scan, background), declared, CopyOf(path, L"_metres"));
+                             ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata), declared, path);
                          advice[0] = L'r';
                          return advice;
                      }(),
@@ -861,14 +912,16 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
 // have every value shifted as a height). A projection or a cell size made
 // for another area than the map's gives a distorted map or billions of cells.
 // A map without one whose numbers look like degrees is told so. The
-// advice's no-data value is worked out from the cells only where |scan|,
-// kept apart from the layer's |background| where it is known.
+// advice's no-data value is worked out only where |scan|, for the layer
+// whose own is |nodata| (what "x" gives where none), kept apart from its
+// |background| where it is known.
 std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan = true,
-                          std::optional<int32_t> background = std::nullopt) {
+                          std::optional<int32_t> background = std::nullopt,
+                          std::optional<int32_t> nodata = std::nullopt) {
     if (!HasCoordinateSystem(ds)) {
         double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
         if (GDALGetGeoTransform(ds, gt) == CE_None && LooksLikeDegrees(ds, gt))
-            return DegreesText(ds, gt, path, scan, background);
+            return DegreesText(ds, gt, path, scan, background, nodata);
         return std::wstring();
     }
     OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
@@ -887,8 +940,7 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan =
     return vlm::wfmt(L"The map is not in metres: its coordinate system is in %s. Areas, edges and distances need a "
                      L"map projected in metres. %s: %s",
                      unit,
-                     ReprojectAdvice(ReprojectNoDataOf(ds, scan, background), QuotedFile(path),
-                                     CopyOf(path, L"_metres")),
+                     ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata), QuotedFile(path), path),
                      vlm::EscapeControls(path));
 }
 
@@ -1162,10 +1214,11 @@ std::wstring CIODrv_GDAL::GeometryRefusal(const std::wstring& path) const {
     return ds ? GeometryProblem(ds.get(), path) : RefusalLine(ds, path);
 }
 
-std::wstring CIODrv_GDAL::UnitsRefusal(const std::wstring& path, std::optional<int32_t> background) const {
+std::wstring CIODrv_GDAL::UnitsRefusal(const std::wstring& path, std::optional<int32_t> background,
+                                      std::optional<int32_t> nodata) const {
     QuietGDALErrors quiet;
     OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
-    return ds ? UnitsProblem(ds.get(), path, true, background) : RefusalLine(ds, path);
+    return ds ? UnitsProblem(ds.get(), path, true, background, nodata) : RefusalLine(ds, path);
 }
 
 std::wstring CIODrv_GDAL::CellSizeRefusal(const LayerInfoINT32& record) const {
@@ -1244,7 +1297,7 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::LogAdd(vlm::lmtError, geometry);
         return spLayerINT32();
     }
-    const std::wstring units = UnitsProblem(ds.get(), path, true, info->get_BackgroundValue());
+    const std::wstring units = UnitsProblem(ds.get(), path, true, info->get_BackgroundValue(), info->get_NoDataValue());
     if (!units.empty()) {
         vlm::LogAdd(vlm::lmtError, units);
         return spLayerINT32();
@@ -1704,6 +1757,16 @@ std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT3
             if (std::isnan(nodata) ? std::isnan(v) : v == nodata) return true;
     }
     return false;
+}
+
+std::wstring QuotedFile(const std::wstring& path) {
+    std::wstring quoted = L"'";
+    for (const wchar_t c : vlm::EscapeControls(path)) quoted += c == L'\'' ? std::wstring(L"'\\''") : std::wstring(1, c);
+    return quoted + L"'";
+}
+
+std::wstring CopyOf(const std::wstring& path, const std::wstring& suffix) {
+    return QuotedFile(L"<folder of yours>/" + vlm::FromPath(vlm::ToPath(path).stem()) + suffix + L".tif");
 }
 
 std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfoINT32& record) {

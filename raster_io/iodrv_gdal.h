@@ -98,6 +98,18 @@ struct CopyNoData {
 // value a (a >= 1); none when no type holds one.
 std::optional<CopyNoData> ChooseCopyNoData(const BandCellType& cells, const std::function<bool(int64_t)>& held);
 
+// A file named in a command an advice prints: single-quoted (a quote in it
+// written '\''), so that pasted into a POSIX shell it is one word whatever it
+// holds and expands nothing ($, `, \ and blanks stay as they are), its
+// control characters escaped as every message shows them.
+std::wstring QuotedFile(const std::wstring& path);
+
+// A copy of the map |path| in a folder of the user's, named by its stem and
+// |suffix|, quoted likewise ("'<folder of yours>/map_metres.tif'"): other
+// than the map's own folder, which others may share, and never the map
+// itself (a GDAL tool writes into a file that stands under its target's name).
+std::wstring CopyOf(const std::wstring& path, const std::wstring& suffix);
+
 // The value for a copy of the record's band, worked out from its cells, the
 // file read by the format of the record's type; none when it cannot be read.
 std::optional<CopyNoData> BandCopyNoData(const IIODrv& chosen, const LayerInfoINT32& record);
@@ -151,8 +163,11 @@ public:
 
     // Why the file's coordinate units rule it out (see UnitsProblem); empty
     // when they are metres, undeclared, or the file cannot be opened. The
-    // advice's no-data value is not the layer's |background| where given.
-    std::wstring UnitsRefusal(const std::wstring& path, std::optional<int32_t> background = std::nullopt) const;
+    // advice's no-data value is not the layer's |background| where given, and
+    // keeps the cells the layer reads as no-data (of its |nodata| where
+    // given, else of what "x" gives) outside the landscape.
+    std::wstring UnitsRefusal(const std::wstring& path, std::optional<int32_t> background = std::nullopt,
+                              std::optional<int32_t> nodata = std::nullopt) const;
     // Why the record gives the map no cell size a run can use, in the layer
     // dialog's words and saying where to give one, naming the file; empty
     // when its rows, columns and cell size describe a grid.

@@ -506,15 +506,6 @@ int64_t SignedReading(uint32_t stated, int width) {
     return static_cast<int32_t>(stated);
 }
 
-// A band's no-data value as a layer takes it: itself, and -2147483648 for
-// one that is no 32-bit integer (beyond the range, or with a fraction).
-int32_t LayerNoData(double nodata) {
-    const double whole = std::trunc(nodata);
-    return std::isnan(nodata) || whole != nodata || whole < -2147483648.0 || whole > 2147483647.0
-               ? std::numeric_limits<int32_t>::min()
-               : static_cast<int32_t>(whole);
-}
-
 // Calls |take| with every cell of the grid as a raw type of |width| bytes
 // reads it (signed, little-endian), from |cells| when given, else from the
 // file, a block at a time; false when the file cannot be read whole.
@@ -802,11 +793,10 @@ std::string GDALFormatOf(const IIODrv& driver) {
 // The copy goes to a folder the user names: beside the map it could land in
 // a folder another user shares, next to (or onto) a file of his.
 std::wstring ConvertAdvice(const std::wstring& path) {
-    const std::wstring file = vlm::EscapeControls(path);
-    const std::wstring leaf = vlm::EscapeControls(vlm::FromPath(vlm::ToPath(path).filename()));
-    return vlm::wfmt(L"Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"%s\" "
-                     L"\"<folder of yours>/%s.tif\") and choose the data type \"GeoTIFF grid (.tif)\" for the copy.",
-                     file, leaf);
+    const std::wstring copy = QuotedFile(L"<folder of yours>/" + vlm::FromPath(vlm::ToPath(path).filename()) + L".tif");
+    return vlm::wfmt(L"Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff %s %s) and choose the data type "
+                     L"\"GeoTIFF grid (.tif)\" for the copy.",
+                     QuotedFile(path), copy);
 }
 
 std::wstring FormatRefusalText(const IIODrv& chosen, const std::wstring& path,
@@ -923,9 +913,17 @@ std::optional<int32_t> DeclaredNoDataValue(const IIODrv& chosen, const LayerInfo
     return declared;
 }
 
-std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path, std::optional<int32_t> background) {
+std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path, std::optional<int32_t> background,
+                              std::optional<int32_t> nodata) {
     const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
-    return gdal ? gdal->UnitsRefusal(path, background) : std::wstring();
+    return gdal ? gdal->UnitsRefusal(path, background, nodata) : std::wstring();
+}
+
+int32_t LayerNoData(double nodata) {
+    const double whole = std::trunc(nodata);
+    return std::isnan(nodata) || whole != nodata || whole < -2147483648.0 || whole > 2147483647.0
+               ? std::numeric_limits<int32_t>::min()
+               : static_cast<int32_t>(whole);
 }
 
 }  // namespace vlm_io

@@ -78,9 +78,16 @@ std::wstring CellSizeRefusalText(const IIODrv& chosen, const LayerInfoINT32& rec
 // coordinate system is not in metres (a geographic map, or one projected in
 // another unit). Empty when it is in metres, declares no coordinate system,
 // or the driver reads no coordinate system at all. The no-data value its
-// advice proposes is not the layer's |background| where that is given.
+// advice proposes is not the layer's |background| where that is given, and
+// keeps the cells the layer reads as no-data (its |nodata|, where given;
+// else what "x" gives) outside the landscape.
 std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path,
-                              std::optional<int32_t> background = std::nullopt);
+                              std::optional<int32_t> background = std::nullopt,
+                              std::optional<int32_t> nodata = std::nullopt);
+
+// A band's no-data value as a layer takes it: itself, and -2147483648 for
+// one that is no 32-bit integer (beyond the range, or with a fraction).
+int32_t LayerNoData(double nodata);
 
 // The no-data value the header beside a raw type's grid states (ENVI's
 // "data ignore value", EHdr's NODATA, or the metadata file GDAL reads beside

@@ -569,13 +569,12 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
              WriteTypedRaster(raster, GDT_Int32, ClassCells({}, 0.0), 9999.0, 0.01, "EPSG:4326");
              return RunSetup{{"-m", model, "-b", U8(t.Batch("degrees.vbl", GeoTiffLine(raster))), "-o", res}};
          },
-         5, "/degrees.tif\" \"<folder of yours>/degrees_metres.tif\": -r near keeps the classes (no new classes appear), "
+         5, "/degrees.tif' '<folder of yours>/degrees_metres.tif': -r near keeps the classes (no new classes appear), "
                 "-novshift keeps every value as it is where the coordinate system has a vertical part, -srcnodata "
-                "9999 marks the cells of the value the band declares, 9999, as no-data too; -dstnodata marks the "
-                "cells the new grid adds outside the map and the band's no-data cells with -4, a value the copy's "
-                "cells hold, that no cell of the map holds, nor its negative (no-data values are taken by their "
-                "absolute value), and that is not the layer's background: give -4 as the layer's no-data value "
-                "(field 7 of its batch line), the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
+                "9999 marks the map's cells of 9999, the layer's own no-data value, as no-data; -dstnodata marks them "
+                "and the cells the new grid adds outside the map with 9999, a value the copy's cells hold and that is "
+                "not the layer's background (its cells of -9999, which the layer reads as no-data alike, stay as they "
+                "are): give 9999 as the layer's no-data value (field 7 of its batch line), the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
             "grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or a size "
             "made for another area gives a distorted map or billions of cells): ",
          "Results saved"},

@@ -19,6 +19,9 @@
 #include <ogr_srs_api.h>
 
 #include "support/example_suite.h"
+#include "vlm_core/grd_batch.h"
+#include "vlm_core/layer_info.h"
+#include "vlm_core/textconv.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -99,16 +102,25 @@ std::string Raw16Bytes(const std::vector<int>& cells) {
     return bytes;
 }
 
-// The words of a command in a message: blanks part them, double quotes hold a word with blanks.
+// The words of a command in a message as a POSIX shell parts them: blanks
+// part them, quotes hold a word with blanks (single quotes everything as it
+// stands), a backslash outside quotes keeps the character after it.
 std::vector<std::string> Words(const std::string& command) {
     std::vector<std::string> words;
     std::string word;
-    bool quoted = false, any = false;
-    for (char c : command) {
-        if (c == '"') {
-            quoted = !quoted;
+    bool any = false;
+    for (size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (c == '\'' || c == '"') {
+            const size_t end = command.find(c, i + 1);
+            if (end == std::string::npos) return {};
+            word += command.substr(i + 1, end - i - 1);
+            i = end;
             any = true;
-        } else if (c == ' ' && !quoted) {
+        } else if (c == '\\' && i + 1 < command.size()) {
+            word += command[++i];
+            any = true;
+        } else if (c == ' ') {
             if (any) words.push_back(word);
             word.clear();
             any = false;
@@ -438,7 +450,7 @@ TEST_F(ConsoleNoData, ABandsOwnNoDataThatNoCellHoldsIsToldWithHowToMakeTheIntend
     }
     const vlmtest::ProgramRun r = RunLine("pcraster", U8(map) + ", x, 999, x, x, 1, 0, IDF_PCRaster");
     EXPECT_NE(r.code, 0) << r.out;
-    const std::string command = "gdal_translate -a_nodata 0 \"" + U8(map) + "\" \"<folder of yours>/zero_nodata.tif\"";
+    const std::string command = "gdal_translate -a_nodata 0 '" + U8(map) + "' '<folder of yours>/zero_nodata.tif'";
     EXPECT_TRUE(r.Has("field 7 (no-data value) holds \"0\", but the band declares the no-data value ")) << r.out;
     EXPECT_TRUE(r.Has("; no cell holds the band's value, which the writer of a PCRaster, SAGA or BT copy adds of its "
                       "own, so x reads every cell as a class, as GDAL reads the map, where 0 reads its cells of 0 as "
@@ -837,12 +849,13 @@ TEST_F(ConsoleNoData, TheCellsReadAsNoDataAreNamedByTheSignTheyHold) {
     }
 }
 
-// A map in feet or degrees that declares no no-data value: the advice marks
-// the cells a reprojection adds outside the map with a value the copy's cell
-// type holds and no cell holds, nor its negative (GDAL clamps 9999 to 255 in a
-// Byte band, onto class 255), names the files, and followed as printed (a UTM
-// code and 10 m cells filled in) gives every class of the map. Blocks of 2 x 2
-// cells of 30.48 m; the free value worked out by hand from the classes.
+// A map in feet or degrees that declares no no-data value, read with x: the
+// advice marks the cells a reprojection adds outside the map with 0, the
+// layer's own no-data value, which every cell type holds (and names the
+// map's cells of 0 as no-data, which GDAL would otherwise write as 1), names
+// the files, and followed as printed (a UTM code and 10 m cells filled in)
+// gives every class of the layer: every value of the map but 0 (and negative
+// values, outside the landscape). Blocks of 2 x 2 cells of 30.48 m.
 TEST_F(ConsoleNoData, AReprojectionAdviceFollowedAsPrintedKeepsEveryClass) {
     std::vector<int> bytes(256);
     for (int i = 0; i < 256; ++i) bytes[static_cast<size_t>(i)] = i;
@@ -856,15 +869,17 @@ TEST_F(ConsoleNoData, AReprojectionAdviceFollowedAsPrintedKeepsEveryClass) {
         const char* pr;
     };
     const Case cases[] = {
-        {"byte", GDT_Byte, true, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-dstnodata 4 ", "EPSG:32610", "5.0000"},
-        {"uint16", GDT_UInt16, true, {0, 1, 2, 3, 65535, 1, 2, 3, 0}, "-dstnodata 4 ", "EPSG:32610", "5.0000"},
-        {"int16", GDT_Int16, true, {1, 2, 3, 5, 300, 1, 2, 3, 5}, "-dstnodata -4 ", "EPSG:32610", "5.0000"},
-        {"allbytes", GDT_Byte, true, bytes, "-ot Int16 -dstnodata -256 ", "EPSG:32610", "256.0000"},
-        {"degrees", GDT_Byte, false, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-dstnodata 4 ", "EPSG:32632", "5.0000"},
-        // Signed bytes, which GDAL's tools take by their unsigned byte: -1
-        // (the outside) is 255, and -4 is given as 252; classes 1, 2, 3, 100.
-        {"signedbytes", GDT_Byte, true, {-1, 1, 2, 3, 100, 1, 2, 3, -1}, "-dstnodata 252 -co PIXELTYPE=SIGNEDBYTE ",
-         "EPSG:32610", "4.0000"},
+        {"byte", GDT_Byte, true, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-srcnodata 0 -dstnodata 0 ", "EPSG:32610", "4.0000"},
+        {"uint16", GDT_UInt16, true, {0, 1, 2, 3, 65535, 1, 2, 3, 0}, "-srcnodata 0 -dstnodata 0 ", "EPSG:32610",
+         "4.0000"},
+        {"int16", GDT_Int16, true, {1, 2, 3, 5, 300, 1, 2, 3, 5}, "-srcnodata 0 -dstnodata 0 ", "EPSG:32610", "5.0000"},
+        {"allbytes", GDT_Byte, true, bytes, "-srcnodata 0 -dstnodata 0 ", "EPSG:32610", "255.0000"},
+        {"degrees", GDT_Byte, false, {0, 1, 2, 3, 255, 1, 2, 3, 0}, "-srcnodata 0 -dstnodata 0 ", "EPSG:32632",
+         "4.0000"},
+        // Signed bytes, which GDAL's tools take by their unsigned byte, kept
+        // signed; classes 1, 2, 3, 100 (-1 lies outside the landscape).
+        {"signedbytes", GDT_Byte, true, {-1, 1, 2, 3, 100, 1, 2, 3, -1},
+         "-srcnodata 0 -dstnodata 0 -co PIXELTYPE=SIGNEDBYTE ", "EPSG:32610", "4.0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1103,8 +1118,10 @@ TEST_F(ConsoleNoData, AMetadataFilesNoDataTakingAClassIsNamedWithTheEditThatChan
 }  // namespace
 
 // The value the reprojection advice gives the copy's outside is never the
-// layer's background, nor its negative: a map in feet of classes 1, 2 and 5,
-// whose background (field 3) is 3, the smallest value no cell holds, gets 4
+// layer's background, nor its negative: a map in feet of classes 1, 2 and 5
+// declaring 99999 (no Int16 cell holds it, so that the advice reads the cells
+// for a free value), whose background (field 3) is 3, the smallest value no
+// cell holds, gets 4
 // (as -4, signed cells), and followed as printed with that background runs to
 // the map's 3 classes over its 20 cells.
 TEST_F(ConsoleNoData, TheReprojectionAdviceKeepsItsNoDataOffTheBackground) {
@@ -1112,6 +1129,11 @@ TEST_F(ConsoleNoData, TheReprojectionAdviceKeepsItsNoDataOffTheBackground) {
     std::vector<int> cells;
     for (int c : kCells) cells.push_back(c == -1 ? 5 : c);
     ASSERT_NO_FATAL_FAILURE(WriteFeetMap(map, cells, 5, 4, GDT_Int16));
+    // A declared value no Int16 cell holds: the layer's own (none) cannot mark the outside.
+    GDALDatasetH ds = GDALOpen(U8(map).c_str(), GA_Update);
+    ASSERT_NE(ds, nullptr);
+    GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), 99999.0);
+    GDALClose(ds);
     const vlmtest::ProgramRun r = RunLine("feet", U8(map) + ", x, 3, x, x, 1, x, IDF_GeoTIFF");
     EXPECT_EQ(r.code, 5) << r.out;
     EXPECT_TRUE(r.Has(" -dstnodata -4 ")) << r.out;
@@ -1128,189 +1150,406 @@ TEST_F(ConsoleNoData, TheReprojectionAdviceKeepsItsNoDataOffTheBackground) {
                          CPLSPrintf("%.4f", 20 * cell * cell / 10000.0), "3.0000");
 }
 
-// Every band type GDAL writes, in degrees and in feet, declaring nothing, a
-// value no cell holds, the value of a class, a value outside the type, or
-// holding every value of the type: the reprojection advice, followed command
-// by command (a projection in metres that maps the map's cells one to one,
-// and their size, filled in), ends in a run of the map's own classes over
-// their own area. The map: classes 1 and 2 (six cells) framed by fourteen
-// cells of 5, or every value of the type in a square of 256 or 65 536 cells.
-TEST_F(ConsoleNoData, EveryBandTypesReprojectionAdviceRunsToTheMapsOwnClasses) {
-    GDALAllRegister();
-    struct Type {
-        const char* name;
-        GDALDataType type;
-        bool signed_bytes;
-        double outside;  // a no-data value the type cannot hold (0: none, the type holds every number)
-        bool every;      // a map holding every value of the type is tried
-    };
-    const Type types[] = {
-        {"byte", GDT_Byte, false, -9999.0, true},     {"sbyte", GDT_Byte, true, 200.0, true},
-        {"uint16", GDT_UInt16, false, -1.0, true},    {"int16", GDT_Int16, false, 99999.0, true},
-        {"uint32", GDT_UInt32, false, -1.0, false},   {"int32", GDT_Int32, false, 1e10, false},
-        {"uint64", GDT_UInt64, false, 0.0, false},    {"int64", GDT_Int64, false, 0.0, false},
-        {"float32", GDT_Float32, false, 1e39, false}, {"float64", GDT_Float64, false, 0.0, false},
-        {"cint16", GDT_CInt16, false, 99999.0, true}, {"cint32", GDT_CInt32, false, 1e10, false},
-        {"cfloat32", GDT_CFloat32, false, 1e39, false}, {"cfloat64", GDT_CFloat64, false, 0.0, false},
-    };
+namespace {
+
+// A map of the reprojection table, in degrees or in feet: its cells (signed
+// bytes by their signed value), the value its band declares, the layer's
+// background and no-data value (field 7 of its batch line, or the layer row
+// of a model), and what a run of it reads: |classes| classes over
+// |class_cells| cells (0 classes: no advice can keep them apart).
+struct ReprojectionRow {
+    std::string name;
+    GDALDataType type = GDT_Byte;
+    bool signed_bytes = false;
+    bool feet = false;
+    int side_x = 5, side_y = 4;
+    std::vector<double> cells;
+    std::optional<double> declared;
+    std::string background = "999";
+    std::string field7 = "x";
+    std::optional<int> model_nodata;  // the layer comes from a model whose row holds this no-data value
+    int classes = 0;
+    int class_cells = 0;
+    int edges = -1;  // the cell sides between classes, where checked
+};
+
+// The band types GDAL writes: a no-data value the type cannot hold (0: none,
+// the type holds every number), and whether a map of its every value is tried.
+struct BandType {
+    const char* name;
+    GDALDataType type;
+    bool signed_bytes;
+    double outside;
+    bool every;
+};
+
+const BandType kBandTypes[] = {
+    {"byte", GDT_Byte, false, -9999.0, true},     {"sbyte", GDT_Byte, true, 200.0, true},
+    {"uint16", GDT_UInt16, false, -1.0, true},    {"int16", GDT_Int16, false, 99999.0, true},
+    {"uint32", GDT_UInt32, false, -1.0, false},   {"int32", GDT_Int32, false, 1e10, false},
+    {"uint64", GDT_UInt64, false, 0.0, false},    {"int64", GDT_Int64, false, 0.0, false},
+    {"float32", GDT_Float32, false, 1e39, false}, {"float64", GDT_Float64, false, 0.0, false},
+    {"cint16", GDT_CInt16, false, 99999.0, true}, {"cint32", GDT_CInt32, false, 1e10, false},
+    {"cfloat32", GDT_CFloat32, false, 1e39, false}, {"cfloat64", GDT_CFloat64, false, 0.0, false},
+};
+
+// The rows of a band type, in degrees and in feet, the batch line giving x
+// for the no-data value: declaring nothing (x reads 0, which no cell holds),
+// a value no cell holds, the value of a class, a value outside the type, or
+// holding every value of the type (x reading its cells of 0 as no-data, and
+// a layer its negative cells as outside the landscape).
+// The map: classes 1 and 2 (six cells) framed by fourteen cells of 5, or
+// every value of the type in a square of 256 or 65 536 cells.
+std::vector<ReprojectionRow> BandTypeRows(const BandType& t) {
     enum Variant { kNothing, kUnheld, kClass, kOutside, kEvery };
     const char* const variant_names[] = {"nothing", "unheld", "class", "outside", "every"};
-    // Cells of 0.0005 degrees at the equator, to World Equidistant
-    // Cylindrical; of 100 US survey feet, to the same zone in metres.
-    const double degree_cell = 0.0005 * 3.14159265358979323846 / 180.0 * 6378137.0;
-    const double feet_cell = 100.0 * 1200.0 / 3937.0;
-    for (const Type& t : types) {
-        for (int v = kNothing; v <= kEvery; ++v) {
-            if ((v == kOutside && t.outside == 0.0) || (v == kEvery && !t.every)) continue;
-            for (const bool feet : {false, true}) {
-                const std::string name = std::string(t.name) + "_" + variant_names[v] + (feet ? "_feet" : "_deg");
-                SCOPED_TRACE(name);
-                // The cells, their classes' count and how many cells they cover.
-                int side_x = 5, side_y = 4;
-                std::vector<double> cells;
-                int classes = 3, class_cells = 20;
-                if (v == kEvery) {
-                    const int count = t.type == GDT_Byte ? 256 : 65536;
-                    side_x = side_y = t.type == GDT_Byte ? 16 : 256;
-                    const int lowest = t.signed_bytes ? -128 : t.type == GDT_Int16 || t.type == GDT_CInt16 ? -32768 : 0;
-                    for (int i = 0; i < count; ++i) cells.push_back(lowest + i);
-                    classes = count;
-                    class_cells = count;
-                } else {
-                    for (int c : kCells) cells.push_back(c == -1 ? 5.0 : c);
-                    if (v == kClass) {
-                        classes = 2;
-                        class_cells = 6;
-                    }
-                    // A class of the value GDAL clamps a declared value outside a whole type to: the layer
-                    // reads it as a class, and so must the copy, whose outside must not take it either.
-                    const auto clamped = [&t]() -> std::optional<double> {
-                        if (t.signed_bytes) return std::clamp(t.outside, -128.0, 127.0);
-                        switch (t.type) {
-                            case GDT_Byte: return std::clamp(t.outside, 0.0, 255.0);
-                            case GDT_UInt16: return std::clamp(t.outside, 0.0, 65535.0);
-                            case GDT_Int16: case GDT_CInt16: return std::clamp(t.outside, -32768.0, 32767.0);
-                            case GDT_UInt32: return std::clamp(t.outside, 0.0, 4294967295.0);
-                            default: return std::nullopt;
-                        }
-                    }();
-                    if (v == kOutside && clamped) {
-                        cells.front() = *clamped;
-                        classes = 4;
-                    }
+    std::vector<ReprojectionRow> rows;
+    for (int v = kNothing; v <= kEvery; ++v) {
+        if ((v == kOutside && t.outside == 0.0) || (v == kEvery && !t.every)) continue;
+        for (const bool feet : {false, true}) {
+            ReprojectionRow row;
+            row.name = std::string(t.name) + "_" + variant_names[v] + (feet ? "_feet" : "_deg");
+            row.type = t.type;
+            row.signed_bytes = t.signed_bytes;
+            row.feet = feet;
+            row.classes = 3;
+            row.class_cells = 20;
+            if (v == kEvery) {
+                const int count = t.type == GDT_Byte ? 256 : 65536;
+                row.side_x = row.side_y = t.type == GDT_Byte ? 16 : 256;
+                const int lowest = t.signed_bytes ? -128 : t.type == GDT_Int16 || t.type == GDT_CInt16 ? -32768 : 0;
+                for (int i = 0; i < count; ++i) row.cells.push_back(lowest + i);
+                // x reads the cells of 0 as no-data, and a layer reads negative cells as outside the landscape.
+                row.classes = lowest < 0 ? count / 2 - 1 : count - 1;
+                row.class_cells = row.classes;
+            } else {
+                for (int c : kCells) row.cells.push_back(c == -1 ? 5.0 : c);
+                if (v == kClass) {
+                    row.classes = 2;
+                    row.class_cells = 6;
                 }
-                const fs::path map = m_Dir.path() / (name + ".tif");
-                {
-                    const char* signed_bytes[] = {"PIXELTYPE=SIGNEDBYTE", nullptr};
-                    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side_x, side_y, 1,
-                                                 t.type, t.signed_bytes ? const_cast<char**>(signed_bytes) : nullptr);
-                    ASSERT_NE(ds, nullptr);
-                    double degrees[6] = {10.0, 0.0005, 0.0, 60.0 + 0.0005 * side_y, 0.0, -0.0005};
-                    double foot[6] = {6000000.0, 100.0, 0.0, 2000000.0 + 100.0 * side_y, 0.0, -100.0};
-                    GDALSetGeoTransform(ds, feet ? foot : degrees);
-                    if (feet) {
-                        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-                        ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:2227"), OGRERR_NONE);
-                        GDALSetSpatialRef(ds, srs);
-                        OSRDestroySpatialReference(srs);
+                // A class of the value GDAL clamps a declared value outside a whole type to: the layer
+                // reads it as a class, and so must the copy, whose outside must not take it either.
+                const auto clamped = [&t]() -> std::optional<double> {
+                    if (t.signed_bytes) return std::clamp(t.outside, -128.0, 127.0);
+                    switch (t.type) {
+                        case GDT_Byte: return std::clamp(t.outside, 0.0, 255.0);
+                        case GDT_UInt16: return std::clamp(t.outside, 0.0, 65535.0);
+                        case GDT_Int16: case GDT_CInt16: return std::clamp(t.outside, -32768.0, 32767.0);
+                        case GDT_UInt32: return std::clamp(t.outside, 0.0, 4294967295.0);
+                        default: return std::nullopt;
                     }
-                    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-                    const double declared = v == kUnheld ? 7.0 : v == kClass ? 5.0 : t.outside;
-                    if (v == kUnheld || v == kClass || v == kOutside) {
-                        ASSERT_EQ(GDALSetRasterNoDataValue(band, declared), CE_None);
-                    }
-                    // A signed byte is written as its unsigned byte, as GDAL takes it.
-                    std::vector<double> written = cells;
-                    for (double& c : written)
-                        if (t.signed_bytes && c < 0) c += 256.0;
-                    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, side_x, side_y, written.data(), side_x, side_y,
-                                           GDT_Float64, 0, 0),
-                              CE_None);
-                    GDALClose(ds);
+                }();
+                if (v == kOutside && clamped) {
+                    row.cells.front() = *clamped;
+                    row.classes = 4;
                 }
-                const vlmtest::ProgramRun r = RunLine(name, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
-                EXPECT_EQ(r.code, 5) << r.out;
-                if (t.signed_bytes && v == kEvery) {
-                    // No 8-bit value is free, and a wider copy would take the bytes unsigned.
-                    EXPECT_TRUE(r.Has("cannot be reprojected so as to keep its classes apart from the cells outside "
-                                      "it: no value is left to mark the cells the new grid adds outside the map"))
-                        << r.out;
-                    EXPECT_FALSE(r.Has("gdalwarp")) << r.out;
-                    continue;
-                }
-                // The advice followed command by command into |mine|, with |code| and |size| filled in.
-                const auto follow = [&](const std::string& folder, const char* code, double size) {
-                    const fs::path mine = m_Dir.path() / (folder + name);
-                    fs::create_directories(mine);
-                    if (!feet) {
-                        const std::string declare = Between(r.out, "If they are degrees, declare them first (", {")"});
-                        EXPECT_FALSE(declare.empty()) << r.out;
-                        if (declare.empty() || RunGdalCommand(declare, mine).empty()) return fs::path();
-                    }
-                    const std::string warp =
-                        Between(r.out, feet ? "Reproject it with " : "reproject it with ", {": -r near"});
-                    EXPECT_FALSE(warp.empty()) << r.out;
-                    const size_t then = warp.find(", then ");
-                    fs::path copy = RunGdalCommand(warp.substr(0, then), mine,
-                                                   {{"EPSG:<code>", code}, {"<size> <size>", CPLSPrintf("%.17g %.17g", size, size)}});
-                    if (then != std::string::npos) copy = RunGdalCommand(warp.substr(then + 7), mine);
-                    EXPECT_EQ(copy, mine / (name + "_metres.tif"));
-                    return copy;
-                };
-                const fs::path copy = follow("mine_", feet ? "EPSG:26943" : "EPSG:4087", feet ? feet_cell : degree_cell);
-                ASSERT_FALSE(copy.empty());
-                std::smatch given;
-                ASSERT_TRUE(std::regex_search(r.out, given, std::regex("give (-?[0-9]+) as the layer's no-data value")))
-                    << r.out;
-                if (classes > 256) {
-                    // 65 536 classes are more than a run is made for: the copy's cells, read back, are the map's
-                    // and none is the no-data value given.
-                    GDALDatasetH ds = GDALOpen(U8(copy).c_str(), GA_ReadOnly);
-                    ASSERT_NE(ds, nullptr);
-                    std::vector<double> back(cells.size());
-                    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, side_x, side_y, back.data(),
-                                           side_x, side_y, GDT_Float64, 0, 0),
-                              CE_None);
-                    int has_nodata = 0;
-                    EXPECT_EQ(GDALGetRasterNoDataValue(GDALGetRasterBand(ds, 1), &has_nodata), std::stod(given[1]));
-                    EXPECT_TRUE(has_nodata);
-                    GDALClose(ds);
-                    EXPECT_EQ(back, cells);
-                    EXPECT_EQ(std::count(cells.begin(), cells.end(), std::stod(given[1])), 0);
-                    EXPECT_EQ(std::count(cells.begin(), cells.end(), -std::stod(given[1])), 0);
-                    continue;
-                }
-                const vlmtest::ProgramRun run =
-                    RunLine(name + "_copy", U8(copy) + ", x, 999, x, x, 1, " + given[1].str() + ", IDF_GeoTIFF");
-                ASSERT_EQ(run.code, 0) << r.out << run.out;
-                auto land = LandValues(m_Dir.path() / ("res_" + name + "_copy") / "out.land");
-                const double cell = feet ? feet_cell : degree_cell;
-                EXPECT_EQ(land["PR"], CPLSPrintf("%.4f", static_cast<double>(classes))) << r.out << run.out;
-                EXPECT_EQ(land["TA"], CPLSPrintf("%.4f", class_cells * cell * cell / 10000.0)) << r.out << run.out;
-                // A projection that turns the grid (by some 15 and 6 degrees): the new grid adds cells outside
-                // the map at its corners, which must stay out of the classes. Cells of 10 m keep every class.
-                const fs::path turned = follow("turned_", feet ? "EPSG:32612" : "EPSG:32635", 10.0);
-                ASSERT_FALSE(turned.empty());
-                {
-                    GDALDatasetH ds = GDALOpen(U8(turned).c_str(), GA_ReadOnly);
-                    ASSERT_NE(ds, nullptr);
-                    const int x = GDALGetRasterXSize(ds), y = GDALGetRasterYSize(ds);
-                    std::vector<double> back(static_cast<size_t>(x) * y);
-                    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, x, y, back.data(), x, y,
-                                           GDT_Float64, 0, 0),
-                              CE_None);
-                    GDALClose(ds);
-                    // The turn puts the corner of the copy's grid outside the map: it holds the value given.
-                    const double corner = t.signed_bytes && back.front() > 127.0 ? back.front() - 256.0 : back.front();
-                    EXPECT_EQ(corner, std::stod(given[1])) << U8(turned);
-                }
-                const vlmtest::ProgramRun turned_run =
-                    RunLine(name + "_turned", U8(turned) + ", x, 999, x, x, 1, " + given[1].str() + ", IDF_GeoTIFF");
-                ASSERT_EQ(turned_run.code, 0) << r.out << turned_run.out;
-                EXPECT_EQ(LandValues(m_Dir.path() / ("res_" + name + "_turned") / "out.land")["PR"],
-                          CPLSPrintf("%.4f", static_cast<double>(classes)))
-                    << r.out << turned_run.out;
+            }
+            if (v == kUnheld) row.declared = 7.0;
+            if (v == kClass) row.declared = 5.0;
+            if (v == kOutside) row.declared = t.outside;
+            rows.push_back(row);
+            // Every signed byte a class, 0 the background: no 8-bit value is left for the outside.
+            if (v == kEvery && t.signed_bytes) {
+                row.name += "_background0";
+                row.background = "0";
+                row.classes = 0;
+                rows.push_back(row);
             }
         }
+    }
+    return rows;
+}
+
+// Rows whose layer reads as no-data a value the band does not declare: the
+// map's outside, a ring of |ring| around classes 1 and 2 (three cells each),
+// stays no-data in the copy, a run of which reads the two classes over their
+// six cells; in feet where |feet|, else in degrees.
+std::vector<ReprojectionRow> LayerOwnValueRows(bool feet) {
+    const auto ring = [](const std::string& name, GDALDataType type, double value) {
+        ReprojectionRow row;
+        row.name = name;
+        row.type = type;
+        for (int c : kCells) row.cells.push_back(c == -1 ? value : c);
+        row.classes = 2;
+        row.class_cells = 6;
+        // Three sides between the classes; no-data around them is no border whose sides count.
+        row.edges = 3;
+        return row;
+    };
+    std::vector<ReprojectionRow> rows;
+    {
+        const std::string unit = feet ? "_feet" : "_deg";
+        // The band declares nothing: x reads the cells of 0 as no-data.
+        rows.push_back(ring("x_byte" + unit, GDT_Byte, 0.0));
+        // Field 7 names the cells of the ring, positive (beside a background
+        // of 0) and negative, signed bytes among them.
+        ReprojectionRow high = ring("given255_byte" + unit, GDT_Byte, 255.0);
+        high.background = "0";
+        high.field7 = "255";
+        rows.push_back(high);
+        ReprojectionRow low = ring("given_minus9_int16" + unit, GDT_Int16, -9.0);
+        low.field7 = "-9";
+        rows.push_back(low);
+        ReprojectionRow bytes = ring("given_minus9_sbyte" + unit, GDT_Byte, -9.0);
+        bytes.signed_bytes = true;
+        bytes.field7 = "-9";
+        rows.push_back(bytes);
+        // The band declares -9, which no cell holds, and field 7 its positive
+        // twin, the ring's value: the layer takes 9.
+        ReprojectionRow twin = ring("twin9_int32" + unit, GDT_Int32, 9.0);
+        twin.declared = -9.0;
+        twin.field7 = "9";
+        rows.push_back(twin);
+        // The band declares 7, which no cell holds, and the model's layer row
+        // gives -9, the ring's value; and a model row of a band that declares
+        // nothing, holding 0.
+        ReprojectionRow row = ring("model_minus9_float32" + unit, GDT_Float32, -9.0);
+        row.declared = 7.0;
+        row.model_nodata = -9;
+        rows.push_back(row);
+        ReprojectionRow zero = ring("model_zero_uint16" + unit, GDT_UInt16, 0.0);
+        zero.model_nodata = 0;
+        rows.push_back(zero);
+    }
+    for (ReprojectionRow& row : rows) row.feet = feet;
+    return rows;
+}
+
+}  // namespace
+
+// The reprojection advice of every row, followed command by command (a
+// projection in metres that maps the map's cells one to one, and their size,
+// filled in), ends in a run of the layer's own classes over their own area;
+// the layer's no-data cells, and those the new grid adds outside the map,
+// are no class. One case per band type, so that each is short.
+class ConsoleNoDataReprojection : public ConsoleNoData, public ::testing::WithParamInterface<std::string> {
+protected:
+    // The map of |row|, and the refusal of its layer, from a batch line or a model.
+    vlmtest::ProgramRun RefuseRow(const ReprojectionRow& row, const fs::path& map) {
+        GDALAllRegister();
+        const char* signed_bytes[] = {"PIXELTYPE=SIGNEDBYTE", nullptr};
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), row.side_x, row.side_y, 1,
+                                     row.type, row.signed_bytes ? const_cast<char**>(signed_bytes) : nullptr);
+        EXPECT_NE(ds, nullptr);
+        if (!ds) return {};
+        double degrees[6] = {10.0, 0.0005, 0.0, 60.0 + 0.0005 * row.side_y, 0.0, -0.0005};
+        double foot[6] = {6000000.0, 100.0, 0.0, 2000000.0 + 100.0 * row.side_y, 0.0, -100.0};
+        GDALSetGeoTransform(ds, row.feet ? foot : degrees);
+        if (row.feet) {
+            OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+            EXPECT_EQ(OSRSetFromUserInput(srs, "EPSG:2227"), OGRERR_NONE);
+            GDALSetSpatialRef(ds, srs);
+            OSRDestroySpatialReference(srs);
+        }
+        GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+        if (row.declared) EXPECT_EQ(GDALSetRasterNoDataValue(band, *row.declared), CE_None);
+        // A signed byte is written as its unsigned byte, as GDAL takes it.
+        std::vector<double> written = row.cells;
+        for (double& c : written)
+            if (row.signed_bytes && c < 0) c += 256.0;
+        EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, row.side_x, row.side_y, written.data(), row.side_x, row.side_y,
+                               GDT_Float64, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+        const std::string line =
+            U8(map) + ", x, " + row.background + ", x, x, 1, " + row.field7 + ", IDF_GeoTIFF";
+        if (!row.model_nodata) return RunLine(row.name, line);
+        const fs::path model = vlmtest::SaveExampleVariant(s_Files, m_Dir.path(), row.name, [&](vlm::IModel_CAT& m) {
+            auto info = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(vlm::FromUtf8(line)));
+            ASSERT_TRUE(info);
+            info->set_NoDataValue(*row.model_nodata);
+            m.get_InputBatch()->Clear();
+            m.get_InputBatch()->Add(info);
+        });
+        return vlmtest::RunProgram(VLM_CMD_PATH, {"-m", U8(model), "-o", U8(m_Dir.path() / row.name / "out")},
+                                   m_Dir.path(), m_Dir.path());
+    }
+
+    void Follow(const ReprojectionRow& row) {
+        SCOPED_TRACE(row.name);
+        const std::string& name = row.name;
+        const fs::path map = m_Dir.path() / (name + ".tif");
+        const vlmtest::ProgramRun r = RefuseRow(row, map);
+        EXPECT_EQ(r.code, 5) << r.out;
+        if (row.classes == 0) {
+            // No value is free, and a wider copy would take the bytes unsigned.
+            EXPECT_TRUE(r.Has("cannot be reprojected so as to keep its classes apart from the cells outside it: no "
+                              "value is left to mark the cells the new grid adds outside the map"))
+                << r.out;
+            EXPECT_FALSE(r.Has("gdalwarp")) << r.out;
+            return;
+        }
+        // The advice followed command by command into |mine|, with |code| and |size| filled in.
+        const auto follow = [&](const std::string& folder, const char* code, double size) {
+            const fs::path mine = m_Dir.path() / (folder + name);
+            fs::create_directories(mine);
+            if (!row.feet) {
+                const std::string declare = Between(r.out, "If they are degrees, declare them first (", {")"});
+                EXPECT_FALSE(declare.empty()) << r.out;
+                if (declare.empty() || RunGdalCommand(declare, mine).empty()) return fs::path();
+            }
+            const std::string warp = Between(r.out, row.feet ? "Reproject it with " : "reproject it with ", {": -r near"});
+            EXPECT_FALSE(warp.empty()) << r.out;
+            const size_t then = warp.find(", then ");
+            fs::path copy = RunGdalCommand(warp.substr(0, then), mine,
+                                           {{"EPSG:<code>", code}, {"<size> <size>", CPLSPrintf("%.17g %.17g", size, size)}});
+            if (then != std::string::npos) copy = RunGdalCommand(warp.substr(then + 7), mine);
+            EXPECT_EQ(copy, mine / (name + "_metres.tif"));
+            return copy;
+        };
+        // Cells of 0.0005 degrees at the equator, to World Equidistant
+        // Cylindrical; of 100 US survey feet, to the same zone in metres.
+        const double degree_cell = 0.0005 * 3.14159265358979323846 / 180.0 * 6378137.0;
+        const double feet_cell = 100.0 * 1200.0 / 3937.0;
+        const fs::path copy = follow("mine_", row.feet ? "EPSG:26943" : "EPSG:4087", row.feet ? feet_cell : degree_cell);
+        ASSERT_FALSE(copy.empty());
+        std::smatch given;
+        ASSERT_TRUE(std::regex_search(r.out, given, std::regex("give (-?[0-9]+) as the layer's no-data value"))) << r.out;
+        const double nodata = std::stod(given[1]);
+        const std::string head = ", x, " + row.background + ", x, x, 1, " + given[1].str() + ", IDF_GeoTIFF";
+        if (row.classes > 256) {
+            // 65 536 values are more classes than a run is made for: the copy's cells, read back, are the map's,
+            // and those of the value given, or of its negative, are those the layer reads as no-data (x: 0).
+            GDALDatasetH ds = GDALOpen(U8(copy).c_str(), GA_ReadOnly);
+            ASSERT_NE(ds, nullptr);
+            std::vector<double> back(row.cells.size());
+            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, row.side_x, row.side_y, back.data(),
+                                   row.side_x, row.side_y, GDT_Float64, 0, 0),
+                      CE_None);
+            int has_nodata = 0;
+            EXPECT_EQ(GDALGetRasterNoDataValue(GDALGetRasterBand(ds, 1), &has_nodata), nodata);
+            EXPECT_TRUE(has_nodata);
+            GDALClose(ds);
+            EXPECT_EQ(back, row.cells);
+            EXPECT_EQ(nodata, 0.0);
+            return;
+        }
+        const vlmtest::ProgramRun run = RunLine(name + "_copy", U8(copy) + head);
+        ASSERT_EQ(run.code, 0) << r.out << run.out;
+        auto land = LandValues(m_Dir.path() / ("res_" + name + "_copy") / "out.land");
+        const double cell = row.feet ? feet_cell : degree_cell;
+        EXPECT_EQ(land["PR"], CPLSPrintf("%.4f", static_cast<double>(row.classes))) << r.out << run.out;
+        EXPECT_EQ(land["TA"], CPLSPrintf("%.4f", row.class_cells * cell * cell / 10000.0)) << r.out << run.out;
+        if (row.edges >= 0) EXPECT_EQ(land["TE"], CPLSPrintf("%.4f", row.edges * cell)) << r.out << run.out;
+        // A projection that turns the grid (by some 15 and 6 degrees): the new grid adds cells outside
+        // the map at its corners, which must stay out of the classes. Cells of 10 m keep every class.
+        const fs::path turned = follow("turned_", row.feet ? "EPSG:32612" : "EPSG:32635", 10.0);
+        ASSERT_FALSE(turned.empty());
+        {
+            GDALDatasetH ds = GDALOpen(U8(turned).c_str(), GA_ReadOnly);
+            ASSERT_NE(ds, nullptr);
+            const int x = GDALGetRasterXSize(ds), y = GDALGetRasterYSize(ds);
+            std::vector<double> back(static_cast<size_t>(x) * y);
+            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, x, y, back.data(), x, y, GDT_Float64, 0, 0),
+                      CE_None);
+            GDALClose(ds);
+            // The turn puts the corner of the copy's grid outside the map: it holds the value given.
+            const double corner = row.signed_bytes && back.front() > 127.0 ? back.front() - 256.0 : back.front();
+            EXPECT_EQ(corner, nodata) << U8(turned);
+        }
+        const vlmtest::ProgramRun turned_run = RunLine(name + "_turned", U8(turned) + head);
+        ASSERT_EQ(turned_run.code, 0) << r.out << turned_run.out;
+        EXPECT_EQ(LandValues(m_Dir.path() / ("res_" + name + "_turned") / "out.land")["PR"],
+                  CPLSPrintf("%.4f", static_cast<double>(row.classes)))
+            << r.out << turned_run.out;
+    }
+};
+
+namespace {
+
+std::vector<std::string> ReprojectionCases() {
+    std::vector<std::string> names;
+    for (const BandType& t : kBandTypes) names.push_back(t.name);
+    names.push_back("layers_own_value_deg");
+    names.push_back("layers_own_value_feet");
+    return names;
+}
+
+}  // namespace
+
+TEST_P(ConsoleNoDataReprojection, EveryBandTypesReprojectionAdviceRunsToTheLayersOwnClasses) {
+    std::vector<ReprojectionRow> rows;
+    for (const BandType& t : kBandTypes)
+        if (GetParam() == t.name) rows = BandTypeRows(t);
+    if (GetParam() == "layers_own_value_deg" || GetParam() == "layers_own_value_feet")
+        rows = LayerOwnValueRows(GetParam() == "layers_own_value_feet");
+    ASSERT_FALSE(rows.empty());
+    for (const ReprojectionRow& row : rows) Follow(row);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBandType, ConsoleNoDataReprojection, ::testing::ValuesIn(ReprojectionCases()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A map in a shared folder named with a command substitution, a quote and a
+// blank: every command of the reprojection advice, and of the no-data advice,
+// pasted as printed into a POSIX shell, runs GDAL's own programs on that map
+// alone (nothing else runs) and the copy runs to the layer's classes.
+TEST_F(ConsoleNoData, AdvicesPastedIntoAShellRunNothingTheMapsNameHolds) {
+    if (std::system("command -v gdalwarp >/dev/null 2>&1 && command -v gdal_translate >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GDAL's programs are not installed";
+    const fs::path shared = m_Dir.path() / "shared";
+    const fs::path mine = m_Dir.path() / "mine";
+    fs::create_directories(shared);
+    fs::create_directories(mine);
+    const std::string leaf = "x$(touch PWNED) it's `touch PWNED2`";
+    // A Byte map in degrees, its outside 0, read with x; and one in metres
+    // whose band declares -1 while class 1 lies inside.
+    const fs::path degrees = shared / (leaf + ".tif");
+    const fs::path metres = shared / (leaf + " m.tif");
+    {
+        GDALAllRegister();
+        for (const fs::path& map : {degrees, metres}) {
+            const bool in_degrees = map == degrees;
+            GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), 5, 4, 1,
+                                         in_degrees ? GDT_Byte : GDT_Int16, nullptr);
+            ASSERT_NE(ds, nullptr);
+            double deg[6] = {10.0, 0.0005, 0.0, 60.002, 0.0, -0.0005};
+            double m[6] = {0.0, 10.0, 0.0, 40.0, 0.0, -10.0};
+            GDALSetGeoTransform(ds, in_degrees ? deg : m);
+            if (!in_degrees) GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), -1.0);
+            std::vector<int> values;
+            for (int c : kCells) values.push_back(c == -1 ? (in_degrees ? 0 : -1) : c);
+            EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 5, 4, values.data(), 5, 4, GDT_Int32, 0,
+                                   0),
+                      CE_None);
+            GDALClose(ds);
+        }
+    }
+    // Runs |command| through sh in the shared folder, "<folder of yours>" being |mine|.
+    const auto paste = [&](std::string command, const std::vector<std::pair<std::string, std::string>>& fill) {
+        command = std::regex_replace(command, std::regex("<folder of yours>"), U8(mine));
+        for (const auto& [hole, value] : fill) {
+            const size_t at = command.find(hole);
+            EXPECT_NE(at, std::string::npos) << command;
+            if (at != std::string::npos) command.replace(at, hole.size(), value);
+        }
+        const vlmtest::ProgramRun run = vlmtest::RunProgram("/bin/sh", {"-c", command + " -q"}, m_Dir.path(), shared);
+        EXPECT_EQ(run.code, 0) << command << "\n" << run.out;
+    };
+    const vlmtest::ProgramRun r = RunLine("pasted", U8(degrees) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    EXPECT_EQ(r.code, 5) << r.out;
+    // The map's name, quoted as one word: its quote written '\''.
+    EXPECT_TRUE(r.Has("'" + U8(shared) + "/x$(touch PWNED) it'\\''s `touch PWNED2`.tif'")) << r.out;
+    const std::string declare = Between(r.out, "If they are degrees, declare them first (", {"); then"});
+    ASSERT_FALSE(declare.empty()) << r.out;
+    paste(declare, {});
+    const std::string warp = Between(r.out, "reproject it with ", {": -r near"});
+    ASSERT_FALSE(warp.empty()) << r.out;
+    paste(warp, {{"EPSG:<code>", "EPSG:4087"}, {"<size> <size>", "55.66 55.66"}});
+    const std::string copy = U8(mine / (leaf + "_metres.tif"));
+    ASSERT_TRUE(fs::exists(copy)) << r.out;
+    ExpectAreaAndClasses("pasted_copy", copy + ", x, 999, x, x, 1, 0, IDF_GeoTIFF",
+                         CPLSPrintf("%.4f", 6 * 55.66 * 55.66 / 10000.0), "2.0000");
+    // The no-data advice's copy, likewise.
+    const vlmtest::ProgramRun n = RunLine("pasted_nodata", U8(metres) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    EXPECT_EQ(n.code, 5) << n.out;
+    const std::string nodata = Between(n.out, "with GDAL: ", {" writes its", " declares ", " makes a copy"});
+    ASSERT_FALSE(nodata.empty()) << n.out;
+    paste(nodata, {});
+    ExpectTheMapsNumbers("pasted_nodata_copy", U8(mine / (leaf + " m_nodata.tif")) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+    for (const fs::path& where : {shared, mine, m_Dir.path()}) {
+        EXPECT_FALSE(fs::exists(where / "PWNED")) << U8(where);
+        EXPECT_FALSE(fs::exists(where / "PWNED2")) << U8(where);
     }
 }

@@ -178,10 +178,10 @@ TEST_F(ConsoleReadersTest, MapsNotInMetresAreRefusedOnceBeforeTheRun) {
                       1u)
                 << r.out;
             EXPECT_EQ(r.Count("The map is not in metres"), 1) << r.out;
-            // The band declares 9999; its cells hold classes 1 to 3.
+            // The band declares 9999, the layer's own: it marks the copy's outside.
             EXPECT_TRUE(r.Has("gdalwarp -t_srs EPSG:<code> -tr <size> <size> -r near -novshift -srcnodata 9999 "
-                              "-dstnodata -4 \"" + U8(raster) +
-                              "\" \"<folder of yours>/" + c.name + "_metres.tif\"") &&
+                              "-dstnodata 9999 '" + U8(raster) +
+                              "' '<folder of yours>/" + c.name + "_metres.tif'") &&
                         r.Has("made for the map's area"))
                 << r.out;
             EXPECT_FALSE(r.Has("Model consistency check: OK")) << r.out;
@@ -457,8 +457,8 @@ TEST_F(ConsoleReadersTest, GridsThatDoNotHoldWhatTheirLayerStatesAreRefusedBefor
     const auto unfollowed = [](const fs::path& f, const std::string& format, const std::string& statement) {
         return "The " + format + " header beside the file " + U8(f) + " states \"" + statement +
                "\", which the data type \"Raw 16-bit integer grid\" does not follow: it would read other classes "
-               "than the file holds. Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + U8(f) +
-               "\" \"<folder of yours>/" + U8(f.filename()) + ".tif\") and choose the data type "
+               "than the file holds. Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff '" + U8(f) +
+               "' '<folder of yours>/" + U8(f.filename()) + ".tif') and choose the data type "
                "\"GeoTIFF grid (.tif)\" for the copy.";
     };
     struct Case {
@@ -637,14 +637,14 @@ TEST_F(ConsoleReadersTest, MapsWithoutAUsableCellSizeAreToldWhereToGiveOne) {
           "least 0.001 metres. " + give}},
         {"degrees", degrees,
          {"The map declares no coordinate system, and its origin (10, 50) and cells of 0.001 look like degrees",
-          "gdal_translate -a_srs EPSG:4326 \"" + U8(m_Dir.path() / "degrees.tif") +
-              "\" \"<folder of yours>/degrees_degrees.tif\"",
+          "gdal_translate -a_srs EPSG:4326 '" + U8(m_Dir.path() / "degrees.tif") +
+              "' '<folder of yours>/degrees_degrees.tif'",
           "gdalwarp -t_srs EPSG:<code>",
-          // The cells hold 1, 2 and 3.
-          "-dstnodata -4 \"<folder of yours>/degrees_degrees.tif\" \"<folder of yours>/degrees_metres.tif\"",
-          "give -4 as the layer's no-data value",
+          // The layer's own 9999 (field 7), which the cells' type holds.
+          "-srcnodata 9999 -dstnodata 9999 '<folder of yours>/degrees_degrees.tif' '<folder of yours>/degrees_metres.tif'",
+          "give 9999 as the layer's no-data value",
           "If they are metres (cells under 1 cm), declare the projection in metres they are in instead (gdal_translate "
-          "-a_srs EPSG:<code> \"" + U8(m_Dir.path() / "degrees.tif") + "\" \"<folder of yours>/degrees_metres.tif\""}},
+          "-a_srs EPSG:<code> '" + U8(m_Dir.path() / "degrees.tif") + "' '<folder of yours>/degrees_metres.tif'"}},
         {"arcsecond", arc_second, {"look like degrees", "gdal_translate -a_srs EPSG:4326", "gdalwarp"}},
     };
     for (const Case& c : cases) {
@@ -839,8 +839,8 @@ TEST_F(ConsoleReadersTest, FilesOfOtherFormatsAreRefusedWithTheirNames) {
     };
     const std::string esri_name = "the Arc/Info ASCII Grid format (AAIGrid)";
     const auto advice = [](const fs::path& file) {
-        return "Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + U8(file) +
-               "\" \"<folder of yours>/" + U8(file.filename()) + ".tif\") and choose the data type "
+        return "Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff '" + U8(file) +
+               "' '<folder of yours>/" + U8(file.filename()) + ".tif') and choose the data type "
                "\"GeoTIFF grid (.tif)\" for the copy.";
     };
     const Case cases[] = {
@@ -907,7 +907,7 @@ TEST_F(ConsoleReadersTest, TheUnitsAdviceKeepsClassValuesWhenFollowed) {
     EXPECT_EQ(refused.code, 5) << refused.out;
     const size_t bgn = refused.out.find("Reproject it with ");
     ASSERT_NE(bgn, std::string::npos) << refused.out;
-    const size_t end = refused.out.find(".tif\":", bgn);
+    const size_t end = refused.out.find(".tif':", bgn);
     ASSERT_NE(end, std::string::npos) << refused.out;
     std::string command = refused.out.substr(bgn + 18, end + 5 - bgn - 18);
     const fs::path warped = m_Dir.path() / "heights_metres.tif";

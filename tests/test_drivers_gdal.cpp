@@ -325,9 +325,9 @@ TEST(GdalDrivers, FilesOfAnotherFormatThanTheTypesOwnAreRefused) {
 
     const auto advice = [&dir](const std::string& name) {
         const std::wstring file = dir.wpath(name);
-        return L" Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff \"" + file +
-               L"\" \"<folder of yours>/" + std::wstring(name.begin(), name.end()) +
-               L".tif\") and choose the data type \"GeoTIFF grid (.tif)\" for the copy.";
+        return L" Convert it to a GeoTIFF with GDAL (gdal_translate -of GTiff '" + file +
+               L"' '<folder of yours>/" + std::wstring(name.begin(), name.end()) +
+               L".tif') and choose the data type \"GeoTIFF grid (.tif)\" for the copy.";
     };
     struct Case {
         const char* file;
@@ -1070,28 +1070,26 @@ TEST(GdalDrivers, CellsReadAsNoDataWithoutADeclaredValueAreCounted) {
 // A map not in metres: units in plain words, and the advice that keeps every
 // class value (no resampling, no vertical shift) on a map of a sound size.
 TEST(GdalDrivers, MapsNotInMetresAreRefused) {
-    // The corners a reprojection adds outside the map, and the cells of the
-    // value the band declares (told to GDAL), get a value whose absolute value
-    // no cell holds (GDAL's default is 0, a class, or the declared value): the
-    // cells hold 1 to 12, so -13, which Int32 cells hold.
-    // The files are named, the copy apart from the map.
+    // The corners a reprojection adds outside the map, and the cells the
+    // layer reads as no-data (the band's 9999, or the 0 that x reads where it
+    // declares none), are marked with the layer's own value, which Int32
+    // cells hold: no cell need be read. The files are named, single-quoted,
+    // the copy apart from the map.
     const auto units_advice = [](bool declares_nodata, const std::wstring& path) {
-        return std::wstring(L". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp "
-                            L"-t_srs EPSG:<code> -tr <size> <size> -r near -novshift") +
-               (declares_nodata ? L" -srcnodata 9999" : L"") + L" -dstnodata -13 \"" + path +
-               L"\" \"<folder of yours>/crs_metres.tif\": -r near keeps the classes (no new classes appear), "
-               L"-novshift keeps every value as it is where the coordinate system has a vertical part," +
-               (declares_nodata ? L" -srcnodata 9999 marks the cells of the value the band declares, 9999, as no-data "
-                                  L"too;"
+        const std::wstring value = declares_nodata ? L"9999" : L"0";
+        return L". Areas, edges and distances need a map projected in metres. Reproject it with gdalwarp -t_srs "
+               L"EPSG:<code> -tr <size> <size> -r near -novshift -srcnodata " + value + L" -dstnodata " + value +
+               L" '" + path + L"' '<folder of yours>/crs_metres.tif': -r near keeps the classes (no new classes "
+               L"appear), -novshift keeps every value as it is where the coordinate system has a vertical part, "
+               L"-srcnodata " + value + L" marks the map's cells of " + value + L", the layer's own no-data value, as "
+               L"no-data; -dstnodata marks them and the cells the new grid adds outside the map with " + value +
+               L", a value the copy's cells hold and that is not the layer's background" +
+               (declares_nodata ? L" (its cells of -9999, which the layer reads as no-data alike, stay as they are)"
                                 : L"") +
-               L" -dstnodata marks the cells the new grid adds outside the map" +
-               (declares_nodata ? L" and the band's no-data cells" : L"") +
-               L" with -13, a value the copy's cells hold, that no cell of the map holds, nor its negative (no-data "
-               L"values are taken by their absolute value), and that is not the layer's background: give -13 as the "
-               L"layer's no-data value (field 7 of its batch line), the EPSG code must be that of a projection in "
-               L"metres made for the map's area (its UTM zone or national grid), and the cell size, in metres, about "
-               L"the size of the map's cells on the ground (a code or a size made for another area gives a distorted "
-               L"map or billions of cells): ";
+               L": give " + value + L" as the layer's no-data value (field 7 of its batch line), the EPSG code must "
+               L"be that of a projection in metres made for the map's area (its UTM zone or national grid), and the "
+               L"cell size, in metres, about the size of the map's cells on the ground (a code or a size made for "
+               L"another area gives a distorted map or billions of cells): ";
     };
     struct Case {
         const char* projection;
@@ -1124,6 +1122,8 @@ TEST(GdalDrivers, MapsNotInMetresAreRefused) {
             WriteTiff(dir.wpath("crs.tif"), f);
             LogCapture log;
             auto info = Completed(drv, dir.wpath("crs.tif"));
+            // As x gives it where the band declares none.
+            if (!declares_nodata) info->set_NoDataValue(0);
             std::vector<std::wstring> expected;
             const std::wstring refusal = c.refused_unit ? L"The map is not in metres: its coordinate system is in " +
                                                               std::wstring(c.refused_unit) +

@@ -78,7 +78,8 @@ namespace {
 // absolute value no cell holds, in a type that holds that value: GDAL clamps
 // a value its cell type cannot hold (-3 becomes 0 in a Byte band), and a
 // copy declaring a class's value would take the class. The command, and
-// what it does, as the advice prints them; empty when no such copy exists.
+// what it does, as the advice prints them (from the quoted |source| to the
+// quoted |target|); empty when no such copy exists.
 struct CopyAdvice {
     std::wstring command;  // from "gdalwarp" or "gdal_translate" on
     std::wstring does;     // what it writes, from "writes" or "declares"
@@ -94,7 +95,7 @@ std::optional<CopyAdvice> AdviseCopy(const ICensus& census, int32_t nodata, cons
     // Every value a signed type holds is taken: a copy of a wider type, its
     // cells of the no-data value written as the free one.
     if (!copy->wider.empty() && cells.lowest < 0.0)
-        return CopyAdvice{wfmt(L"gdalwarp -srcnodata %d -ot %s -dstnodata %d \"%s\" \"%s\"", nodata,
+        return CopyAdvice{wfmt(L"gdalwarp -srcnodata %d -ot %s -dstnodata %d %s %s", nodata,
                                vlm::FromUtf8(copy->wider), free, source, target),
                           wfmt(L"makes a copy of %s cells, which hold every value of the map's %s cells and %d, "
                                L"writing its cells of %d as %d, declaring %d and changing nothing else",
@@ -103,7 +104,7 @@ std::optional<CopyAdvice> AdviseCopy(const ICensus& census, int32_t nodata, cons
     // Every value an unsigned type holds is taken: a copy of a wider signed
     // type, in which no cell holds the negative no-data value.
     if (!copy->wider.empty())
-        return CopyAdvice{wfmt(L"gdal_translate -ot %s -a_nodata %d \"%s\" \"%s\"", vlm::FromUtf8(copy->wider), free,
+        return CopyAdvice{wfmt(L"gdal_translate -ot %s -a_nodata %d %s %s", vlm::FromUtf8(copy->wider), free,
                                source, target),
                           wfmt(L"makes a copy of %s cells, which hold every value of the map's %s cells and %d, "
                                L"declaring %d and changing nothing else",
@@ -112,12 +113,12 @@ std::optional<CopyAdvice> AdviseCopy(const ICensus& census, int32_t nodata, cons
     // A signed type that holds the free value: its cells of the no-data
     // value are written as it.
     if (free < 0)
-        return CopyAdvice{wfmt(L"gdalwarp -srcnodata %d -dstnodata %d \"%s\" \"%s\"", nodata, free, source, target),
+        return CopyAdvice{wfmt(L"gdalwarp -srcnodata %d -dstnodata %d %s %s", nodata, free, source, target),
                           wfmt(L"writes its cells of %d as %d, declares %d and changes nothing else", nodata, free, free),
                           free};
     // An unsigned type holds no negative value, so none of its cells holds
     // the no-data value: the copy declares a positive one no cell holds.
-    return CopyAdvice{wfmt(L"gdal_translate -a_nodata %d \"%s\" \"%s\"", free, source, target),
+    return CopyAdvice{wfmt(L"gdal_translate -a_nodata %d %s %s", free, source, target),
                       wfmt(L"declares %d and changes nothing else", free), free};
 }
 
@@ -143,7 +144,6 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
                              L"as no-data and the class lost. ",
                              nodata, EscapeControls(path), declared == nodata ? L", which its band declares," : L"",
                              cells.inside, cls);
-    const std::wstring stem = EscapeControls(FromPath(ToPath(path).stem()));
     // A band's own value cannot be given another in the layer: the copy
     // declares one that takes nothing, its cells of the old one rewritten.
     // GDAL's tools take signed bytes by their unsigned byte: the copy is
@@ -156,21 +156,20 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
     if (signed_bytes) {
         return text + wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL, "
                            L"which takes the map's signed bytes by their unsigned byte (%d as %d, %d as %d): gdalwarp "
-                           L"-srcnodata %d -dstnodata %d -co PIXELTYPE=SIGNEDBYTE \"%s\" "
-                           L"\"<folder of yours>/%s_nodata_bytes.tif\" writes its cells of %d as %d and changes nothing "
-                           L"else, then gdal_translate -a_nodata %d \"<folder of yours>/%s_nodata_bytes.tif\" "
-                           L"\"<folder of yours>/%s_nodata.tif\" declares %d; then read the copy as a GeoTIFF grid with "
-                           L"x as its no-data value (field 7 of its batch line).",
+                           L"-srcnodata %d -dstnodata %d -co PIXELTYPE=SIGNEDBYTE %s %s writes its cells of %d as %d "
+                           L"and changes nothing else, then gdal_translate -a_nodata %d %s %s declares %d; then read "
+                           L"the copy as a GeoTIFF grid with x as its no-data value (field 7 of its batch line).",
                            free, nodata, nodata & 0xFF, free, free & 0xFF, nodata & 0xFF, free & 0xFF,
-                           EscapeControls(path), stem, nodata, free, free, stem, stem, free);
+                           vlm_io::QuotedFile(path), vlm_io::CopyOf(path, L"_nodata_bytes"), nodata, free, free,
+                           vlm_io::CopyOf(path, L"_nodata_bytes"), vlm_io::CopyOf(path, L"_nodata"), free);
     }
     if (library) {
         const std::optional<vlm_io::BandCellType> type = vlm_io::BandCellTypeOf(*driver, info);
-        const std::wstring target = L"<folder of yours>/" + stem + L"_nodata.tif";
+        const std::wstring target = vlm_io::CopyOf(path, L"_nodata");
         const std::optional<CopyAdvice> copy =
-            type ? AdviseCopy(*layer.get_Census(), nodata, *type, EscapeControls(path), target)
+            type ? AdviseCopy(*layer.get_Census(), nodata, *type, vlm_io::QuotedFile(path), target)
                  : std::optional<CopyAdvice>(CopyAdvice{
-                       wfmt(L"gdalwarp -srcnodata %d -dstnodata %d \"%s\" \"%s\"", nodata, free, EscapeControls(path),
+                       wfmt(L"gdalwarp -srcnodata %d -dstnodata %d %s %s", nodata, free, vlm_io::QuotedFile(path),
                             target),
                        wfmt(L"writes its cells of %d as %d, declares %d and changes nothing else", nodata, free, free),
                        free});
@@ -288,9 +287,8 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
     const bool exact = given_value == INT32_MIN || vlm_io::BandHoldsValue(*driver, record, given_value, true) != false;
     const int32_t held = exact ? given_value : -given_value;
     const std::wstring& path = record.get_NameExternal();
-    const std::wstring source = L"\"" + EscapeControls(path) + L"\"";
-    const std::wstring target =
-        L"\"<folder of yours>/" + EscapeControls(FromPath(ToPath(path).stem())) + L"_nodata.tif\"";
+    const std::wstring source = vlm_io::QuotedFile(path);
+    const std::wstring target = vlm_io::CopyOf(path, L"_nodata");
     const std::wstring said = wfmt(L"; no cell holds the band's value%s, so x reads every cell as a class, as GDAL "
                                    L"reads the map, where %s reads its cells of %d as no-data: write x there to read "
                                    L"the map as GDAL does; where the cells of %d mark the map's outside, ",

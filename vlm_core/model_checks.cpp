@@ -182,7 +182,8 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
     }
     // Areas, edges and distances of a map in degrees or feet would be numbers
     // of no meaning (its cells, a fraction of a degree, also read as too small).
-    const std::wstring units = vlm_io::UnitsRefusalText(driver, path, layer->get_BackgroundValue());
+    const std::wstring units = vlm_io::UnitsRefusalText(driver, path, layer->get_BackgroundValue(),
+                                                          layer->get_NoDataValue());
     if (!units.empty()) return units;
     if (library_type) {
         const std::wstring cell_size = vlm_io::CellSizeRefusalText(driver, *layer);

@@ -358,9 +358,13 @@ std::wstring CDLG_SelectInputLayer::UnitsRefusalOf(int entry_index) const
     vlm_io::spInputPallette_ItemINT32 entry = m_Palette ? m_Palette->get_Item(entry_index) : nullptr;
     if (!entry || !entry->m_Driver || !entry->m_LayerInfo || entry->m_LayerInfo->get_NameExternal().empty())
         return std::wstring();
-    // The advice's no-data value for a copy must not be the layer's background.
-    return vlm_io::UnitsRefusalText(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal(),
-                                    entry->m_LayerInfo->get_BackgroundValue());
+    // The advice's no-data value for a copy must not be the layer's
+    // background, and keeps outside the cells the layer reads as no-data: the
+    // band's own value, which the dialog gives the layer, else the one typed.
+    const ILayer_INFO<int32_t>& record = *entry->m_LayerInfo;
+    const FileNoData said = AskFileNoData(*entry->m_Driver, record);
+    return vlm_io::UnitsRefusalText(*entry->m_Driver, record.get_NameExternal(), record.get_BackgroundValue(),
+                                    said.declared.value_or(record.get_NoDataValue()));
 }
 
 std::wstring CDLG_SelectInputLayer::GeometryRefusalOf(int entry_index) const
