@@ -40,8 +40,15 @@ namespace vlm {
 class CPrivateFolder {
 public:
     // Creates ".~<leaf of target>.XXXXXX" (mode 0700) in the folder |target|
-    // was walked to.
+    // was walked to, its mark naming the target's leaf as the file written.
     explicit CPrivateFolder(const CWalkedName& target);
+    // The file a save writes for its target's leaf, where a driver names it
+    // otherwise (IIODrv::WrittenName).
+    struct Writes {
+        std::string file;
+    };
+    // The same, its mark naming |written| as the file written.
+    CPrivateFolder(const CWalkedName& target, const Writes& written);
     // Creates the folder |name| (mode 0700) in the folder walked to as
     // |folder| (a walk for a folder), exclusively; Error() is EEXIST when
     // something stands there already.
@@ -96,8 +103,8 @@ public:
     // Names |name| in the folder's mark as a file the run writes there (as
     // named, or with the extension a driver gives it, and its side files),
     // before a library creates it by name: only the files a mark names go
-    // with the folder of a killed run. A save's own target leaf is named
-    // when the folder is made.
+    // with the folder of a killed run. A save's own file is named when the
+    // folder is made.
     void WillWrite(const std::string& name) const;
     // False when |name| was made by CreateFile and what stands there now is
     // another file; true for names it did not make.
@@ -131,6 +138,7 @@ private:
     std::filesystem::path m_Path;
     std::filesystem::path m_Name;  // the folder's leaf in its parent
     std::filesystem::path m_Leaf;
+    std::string m_Written;  // the file a save writes for m_Leaf; empty for other folders
     std::filesystem::path m_Through;
     int m_Fd = -1;
     dev_t m_Dev = 0;
