@@ -16,7 +16,7 @@ struct RasterSaveResult {
     bool saved = false;
     std::wstring written;              // the raster as it stands on disk, with the extension the driver added
     std::wstring backup;               // where the earlier raster under that name is kept; empty when none
-    std::wstring target;               // the name last meant for the raster (with the extension once written)
+    std::wstring target;               // the name last meant for the raster, as its driver writes it
     std::vector<std::wstring> errors;  // ready-made log messages of a failure
     std::vector<std::wstring> notes;   // ready-made log messages of a name taken meanwhile
     // Written whole and held until the run ends well (CPublishHold): the

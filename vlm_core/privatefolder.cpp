@@ -438,7 +438,7 @@ bool FileOrAfterIt(const std::string& name, const std::string& file) {
 }
 
 // Whether |name| is what a run writing the files |holds| writes: one of them,
-// as named (with the extension its driver gives it), or a side file a
+// as its mark names it (as its driver writes it), or a side file a
 // library wrote beside one ("x.tif.aux.xml", "x.prj" beside "x.bil",
 // "model.vmd-journal").
 bool WrittenWith(const std::string& name, const std::vector<std::string>& holds) {

@@ -101,7 +101,7 @@ public:
     // Its name goes into the mark first (see WillWrite).
     int CreateFile(const std::string& name) const;
     // Names |name| in the folder's mark as a file the run writes there (as
-    // named, or with the extension a driver gives it, and its side files),
+    // its driver writes it, IIODrv::WrittenName, with its side files),
     // before a library creates it by name: only the files a mark names go
     // with the folder of a killed run. A save's own file is named when the
     // folder is made.
@@ -111,9 +111,8 @@ public:
     bool StillMade(const std::string& name) const;
     // Renames the folder itself to |name| in the folder it was made in, unless
     // something stands there, with the mode |mode| and without its mark. It
-    // is placed only holding the files |holds| (all of them, as named or with
-    // the extension a driver gives them) and their side files (names
-    // beginning with one's stem and a dot), plain files all.
+    // is placed only holding the files |holds| (all of them, as their drivers
+    // write them) and their side files, plain files all.
     // 0 or the errno: ESTALE when the folder no longer stands under its own
     // name or holds anything else (then it stays hidden, closed and marked).
     // Once renamed, the folder stays.

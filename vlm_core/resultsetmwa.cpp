@@ -178,7 +178,7 @@ bool CResultsetMWA::PublishFolder() {
     // written and nothing else.
     std::shared_ptr<CPrivateFolder> work(std::move(m_Work));
     auto named = std::make_shared<std::wstring>(m_OutputFolder);
-    // Every raster was named in the mark as its driver writes it when it began.
+    // Every raster was named in the mark as its driver writes it before its save began.
     const std::vector<std::string> rasters = m_RasterNames;
     auto place = [work, named, source = m_SourceName, first = m_FolderNumber, meant = m_OutputFolder,
                   hidden = m_WorkFolder, rasters, mode = 0777 & ~ProcessUmask()]() {
