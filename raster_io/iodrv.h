@@ -59,6 +59,10 @@ public:
     virtual std::wstring PickOutputFile(std::shared_ptr<vlm::IUI> ui) = 0;
     // Fills into the record what the file states; returns the same record.
     virtual spLayerInfoINT32 CompleteLayerInfo(spLayerInfoINT32 info) = 0;
+    // The name of the file a save writes for the output name |name| (a path
+    // or a file name). The saves write under it, and what the program records
+    // about the file (a run's mark, its log) names it by it alone.
+    virtual std::wstring WrittenName(const std::wstring& name) const = 0;
     virtual bool SaveLayerINT32ToInfoPath(spLayerINT32 layer, int32_t data_type) = 0;
     virtual bool SaveLayerFLT32ToInfoPath(spLayerFLT32 layer, int32_t data_type) = 0;
     // Writes the layer; an empty path stands for the record's own file.

@@ -24,6 +24,8 @@ public:
     spLayerInfoINT32 PickInputFile(std::shared_ptr<vlm::IUI> ui, spLayerInfoINT32 info) override;
     std::wstring PickOutputFile(std::shared_ptr<vlm::IUI> ui) override;
     spLayerInfoINT32 CompleteLayerInfo(spLayerInfoINT32 info) override { return info; }
+    // A headerless grid is written under the name given, whatever it ends with.
+    std::wstring WrittenName(const std::wstring& name) const override { return name; }
     bool SaveLayerINT32ToInfoPath(spLayerINT32 layer, int32_t data_type) override;
     bool SaveLayerFLT32ToInfoPath(spLayerFLT32 layer, int32_t data_type) override;
     spLayerInfoINT32 NewLayerInfoINT32() override;

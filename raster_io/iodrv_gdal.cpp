@@ -1528,14 +1528,18 @@ bool WritesAsCopy(GDALDataset* source, std::optional<double> nodata) {
 
 }  // namespace
 
+std::wstring CIODrv_GDAL::WrittenName(const std::wstring& name) const {
+    return EndsWith(name, get_Extension()) ? name : name + get_Extension();
+}
+
 template <typename LayerPtr>
 bool CIODrv_GDAL::SaveLayer(const LayerPtr& layer, const std::wstring& path, bool is_float,
                             std::optional<double> nodata) {
     if (!layer) return false;
     const auto& info = layer->get_LayerInfo();
-    std::wstring destination = path.empty() ? info.get_NameExternal() : path;
-    if (destination.empty()) return false;
-    if (!EndsWith(destination, get_Extension())) destination += get_Extension();
+    const std::wstring named = path.empty() ? info.get_NameExternal() : path;
+    if (named.empty()) return false;
+    const std::wstring destination = WrittenName(named);
     if (!LibraryTargetProblem(destination).empty()) {
         vlm::LogAdd(vlm::lmtError, L"Cannot create file: " + destination);
         return false;

@@ -135,6 +135,8 @@ public:
     spLayerInfoINT32 PickInputFile(std::shared_ptr<vlm::IUI> ui, spLayerInfoINT32 info) override;
     std::wstring PickOutputFile(std::shared_ptr<vlm::IUI> ui) override;
     spLayerInfoINT32 CompleteLayerInfo(spLayerInfoINT32 info) override;
+    // The name with the format's extension added where it does not end with it.
+    std::wstring WrittenName(const std::wstring& name) const override;
     bool SaveLayerINT32ToInfoPath(spLayerINT32 layer, int32_t data_type) override;
     bool SaveLayerFLT32ToInfoPath(spLayerFLT32 layer, int32_t data_type) override;
     bool SaveLayerINT32(spLayerINT32 layer, const std::wstring& path, int32_t data_type) override;

@@ -22,7 +22,9 @@
 #include "support/paused_run.h"
 #include "support/test_support.h"
 #include "vlm_core/model_cat.h"
+#include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/stencil.h"
 #include "vlm_core/session.h"
 #include "vlm_core/vlm_services.h"
 
@@ -442,6 +444,86 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
     EXPECT_TRUE(fs::exists(linked / "kept"));
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fs::exists(IdRaster(k))) << k;
     EXPECT_TRUE(next.Has(kMayRemove)) << next.out;
+}
+
+// A tile grid, a point grid and the patch-id raster of a map named ".tiff"
+// or ".TIF" are written by the GeoTIFF driver with its extension added to the
+// name the run gives them ("tiles00001.tif", "A_id8.tiff.tif"), and their
+// hidden folder's mark names them so. A run killed as it places the raster
+// leaves that folder; the next run takes it away and says nothing of it
+// (a mark that named the bare name once kept it for good, saying its run did
+// not write its own raster). With the user's file put in, it stays whole and
+// is named for that file alone.
+TEST_F(StoppedRuns, AKilledRunsIdRasterNamedAsItsDriverWritesItGoesWithTheNextRun) {
+    const struct Case {
+        const char* what;
+        int32_t type;
+        const char* map;
+        const char* raster;   // the name the run gives it
+        const char* written;  // the file the driver writes
+    } cases[] = {
+        {"tile grid", vlm::atXUNI, "land.tif", "tiles00001", "tiles00001.tif"},
+        {"point grid", vlm::atRWOV, "land.tif", "points00001", "points00001.tif"},
+        {"id raster of a .tiff", vlm::atNSTD, "A.tiff", "A_id8.tiff", "A_id8.tiff.tif"},
+        {"id raster of a .TIF", vlm::atNSTD, "B.TIF", "B_id8.TIF", "B_id8.TIF.tif"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        for (const bool users : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (users ? ", with the user's file" : ""));
+            const std::string name = "r" + std::to_string(++round);
+            const fs::path folder = dir.path() / name;
+            fs::create_directories(folder);
+            const fs::path map = folder / c.map;
+            fs::copy_file(files.raster, map);
+            vlmexample::ExampleFiles batch = files;
+            batch.batch = dir.path() / (name + ".vbl");
+            vlmtest::WriteFileBytes(batch.batch, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+            std::shared_ptr<vlm::IModel_CAT> built = vlmexample::BuildExampleModel(batch);
+            ASSERT_TRUE(built);
+            built->set_AnalysisType(c.type);
+            for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+                built->set_Option(id, true);
+            built->set_Option(vlm::GENERATE_PATCH_ID_FILE, c.type == vlm::atNSTD);
+            built->set_NumericInt(vlm::TILE_SIZE_XUNI, 300);
+            built->set_Numeric(vlm::BORDER_PERCENT_XUNI, 99.0);
+            built->set_NumericInt(vlm::KERNEL_SHAPE_RWOV, vlm::ksSquare);
+            built->set_NumericInt(vlm::KERNEL_SQUARE_SIDE_RWOV, 300);
+            built->set_Numeric(vlm::SAMPLE_COUNT_RWOV, 4);
+            const fs::path model = dir.path() / (name + ".vmd");
+            ASSERT_TRUE(vlmexample::SaveModel(built, model));
+
+            {
+                vlmtest::PausedRun run(PAUSE_AT_CALL_PATH, VLM_CMD_PATH, Args(model), dir.path() / (name + "k"),
+                                       {"renameat,renameat2", c.raster, "before"});
+                ASSERT_TRUE(run.Reached()) << run.Finish().out;
+                ASSERT_GT(run.Pid(), 0);
+                ASSERT_EQ(::kill(run.Pid(), SIGKILL), 0);
+                run.Finish();
+            }
+            const std::set<std::string> left = Hidden(folder);
+            ASSERT_EQ(left.size(), 1u);
+            const fs::path hidden = folder / *left.begin();
+            ASSERT_TRUE(fs::is_regular_file(hidden / c.written));
+            const fs::path notes = hidden / "notes.txt";
+            if (users) vlmtest::WriteFileBytes(notes, "the user's notes");
+
+            const vlmtest::ProgramRun next = Run(model, name + "n");
+            EXPECT_EQ(next.code, 0) << next.out;
+            EXPECT_FALSE(next.Has("'" + std::string(c.written) + "', which that run did not write")) << next.out;
+            if (!users) {
+                EXPECT_TRUE(Hidden(folder).empty()) << next.out;
+                EXPECT_FALSE(next.Has(kMayRemove)) << next.out;
+                continue;
+            }
+            EXPECT_EQ(Hidden(folder), left) << next.out;
+            EXPECT_EQ(vlmtest::ReadFileBytes(notes), "the user's notes");
+            EXPECT_TRUE(next.Has("The hidden folder '" + U8(hidden) + "' was left by a run stopped before it "
+                                 "cleared up, but it also holds 'notes.txt', which that run did not write; the "
+                                 "folder is left as it is, and you may remove it."))
+                << next.out;
+        }
+    }
 }
 
 // The user's file put into a killed run's hidden folder, or the name of a

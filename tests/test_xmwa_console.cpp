@@ -59,6 +59,21 @@ struct Outcome {
     }
 };
 
+// The bytes of a headerless grid of the batch line type |type| (IDF_ASCII,
+// IDF_8BIT, IDF_16BIT, IDF_32BIT) holding |cells|, |cols| to a row.
+std::string HeaderlessGrid(const std::string& type, const std::vector<int32_t>& cells, int32_t cols) {
+    std::string bytes;
+    if (type == "IDF_ASCII") {
+        for (size_t i = 0; i < cells.size(); ++i)
+            bytes += std::to_string(cells[i]) + ((i + 1) % static_cast<size_t>(cols) == 0 ? "\n" : " ");
+        return bytes;
+    }
+    const size_t width = type == "IDF_8BIT" ? 1 : type == "IDF_16BIT" ? 2 : 4;
+    for (int32_t v : cells)
+        for (size_t b = 0; b < width; ++b) bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF));
+    return bytes;
+}
+
 class MovingWindowConsole : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -354,17 +369,8 @@ TEST_F(MovingWindowConsole, EachFormatHoldsWhatTheReadmeSaysWhereNoWindowWasAnal
                                                nullptr, nullptr, nullptr);
             ASSERT_NE(copy, nullptr);
             GDALClose(copy);
-        } else if (c.type == std::string("IDF_ASCII")) {
-            std::string text;
-            for (size_t i = 0; i < cells.size(); ++i)
-                text += std::to_string(cells[i]) + ((i + 1) % spec.cols == 0 ? "\n" : " ");
-            vlmtest::WriteFileBytes(input, text);
         } else {
-            const size_t width = c.type == std::string("IDF_16BIT") ? 2 : 4;
-            std::string bytes;
-            for (int32_t v : cells)
-                for (size_t b = 0; b < width; ++b) bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF));
-            vlmtest::WriteFileBytes(input, bytes);
+            vlmtest::WriteFileBytes(input, HeaderlessGrid(c.type, cells, spec.cols));
         }
         const std::string fields = c.stated ? "30, 999, " + rows + ", " + cols + ", 1, -9999, " : "x, 999, x, x, 1, x, ";
         const fs::path batch = dir / "formats.vbl";
@@ -414,6 +420,64 @@ TEST_F(MovingWindowConsole, EachFormatHoldsWhatTheReadmeSaysWhereNoWindowWasAnal
         }
     }
     GDALClose(source);
+}
+
+// A headerless grid of every type, its layer given by the model or by a batch
+// line, square kernel or round: the rasters are written as the headerless
+// driver writes them (under the name alone where the layer's record names no
+// extension, a model's own layer, and with the batch line's ".asc" or ".raw"),
+// named so in the working folder's mark, and the folder is placed whole,
+// holding them and nothing else. A mark that named them otherwise once took
+// the folder for somebody else's: the run ended 5 and its rasters were lost.
+TEST_F(MovingWindowConsole, EveryHeaderlessGridPlacesItsRastersFromAModelAndFromABatchLine) {
+    // Classes 1 to 3 on 6 x 6 cells, described as such.
+    std::vector<int32_t> cells(36);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<int32_t>(1 + (i / 2 + i / 12) % 3);
+    const struct Type {
+        const char* type;
+        const char* extension;  // the driver's, which a batch line's record carries
+    } types[] = {{"IDF_ASCII", ".asc"}, {"IDF_8BIT", ".raw"}, {"IDF_16BIT", ".raw"}, {"IDF_32BIT", ".raw"}};
+    for (const Type& t : types) {
+        const fs::path grid = dir / (std::string("land_") + t.type + t.extension);
+        vlmtest::WriteFileBytes(grid, HeaderlessGrid(t.type, cells, 6));
+        vlmexample::ExampleFiles batch = files;
+        batch.descriptors = dir / "land.vds";
+        vlmtest::WriteFileBytes(batch.descriptors, "ID, Name, Enabled, IsBackground\n1, forest, true, false\n"
+                                                   "2, grassland, true, false\n3, cropland, true, false\n"
+                                                   "99, background, true, true\n");
+        batch.batch = dir / (std::string("land_") + t.type + ".vbl");
+        vlmtest::WriteFileBytes(batch.batch, grid.u8string() + ", 30, 99, 6, 6, 1, 127, " + t.type + "\n");
+        for (const bool round : {false, true}) {
+            std::shared_ptr<vlm::IModel_CAT> model = vlmexample::BuildExampleModel(batch);
+            ASSERT_TRUE(model);
+            model->set_AnalysisType(vlm::atXMWA);
+            model->set_Option(vlm::DO_XMWA_CLASS_LEVEL_STATS, true);
+            model->set_Option(vlm::DO_XMWA_LANDS_LEVEL_STATS, true);
+            // A window of 5 x 5 cells.
+            model->set_NumericInt(vlm::KERNEL_SHAPE_XMWA, round ? 1 : 0);
+            model->set_NumericInt(round ? vlm::KERNEL_CIRCLE_RADIUS_XMWA : vlm::KERNEL_SQUARE_SIDE_XMWA,
+                                  round ? 2 * 30 : 5 * 30);
+            for (int32_t id = 10000; id < 10400; ++id) model->TrySetMetricSelected(id, false);
+            model->set_MetricSelected(vlm::mid::cCA, true);
+            model->set_MetricSelected(vlm::mid::lTA, true);
+            const fs::path saved = dir / (std::string("land_") + t.type + ".vmd");
+            ASSERT_TRUE(vlmexample::SaveModel(model, saved));
+            for (const bool from_batch : {false, true}) {
+                SCOPED_TRACE(std::string(t.type) + (round ? ", round" : ", square") +
+                             (from_batch ? ", batch line" : ", model"));
+                const Outcome o = Run(saved, 0, from_batch ? batch.batch : fs::path());
+                ASSERT_EQ(o.code, 0) << o.out;
+                const fs::path folder = grid.u8string() + "_mw1";
+                const std::string ext = from_batch ? t.extension : "";
+                std::set<std::string> held;
+                for (const auto& entry : fs::directory_iterator(folder)) held.insert(entry.path().filename().string());
+                EXPECT_EQ(held, (std::set<std::string>{"ca_1" + ext, "ca_2" + ext, "ca_3" + ext, "ta" + ext}))
+                    << o.out;
+                EXPECT_FALSE(fs::exists(dir / ("." + grid.filename().u8string() + "_mw1.~part"))) << o.out;
+                fs::remove_all(folder);
+            }
+        }
+    }
 }
 
 // The rasters of a larger map are written into the hidden working folder: a

@@ -149,7 +149,7 @@ bool CEngine_NSTD::SavePatchIdFile(std::shared_ptr<ILayer_INT32> pid_layer) {
             return session &&
                    session->get_IOServices()->SaveLayerINT32DeclaringNoData(pid_layer, temp, outside) == vlmSuccess;
         },
-        nullptr, std::wstring(), report);
+        nullptr, pid_layer->get_LayerInfo().get_DriverID(), report);
     return result.saved;
 }
 

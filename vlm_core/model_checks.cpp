@@ -312,13 +312,14 @@ bool BesideFilesWritable(const std::shared_ptr<IModel_CAT>& model, int32_t analy
                          const std::wstring& map) {
     if (analysis_type == atXMWA) return CreateResultsetMWA(model)->MakeOutputFolder(map);
     std::wstring refusal;
+    // Each is written by the layer's driver, which names its file.
+    const std::wstring& type = layer.get_LayerInfo().get_DriverID();
     if (analysis_type == atNSTD && model->get_Option(GENERATE_PATCH_ID_FILE))
         refusal = RasterSaveRefusal(
-            CEngine_NSTD::MakePatchIdFileName(map, WholeOrZero(model->get_Numeric(NEIGHBORHOOD_RULE))), true);
-    if (analysis_type == atXUNI)
-        refusal = RasterSaveRefusal(MakeIdGridPath(map, L"tiles%05d"), false, DriverExtension(layer));
+            CEngine_NSTD::MakePatchIdFileName(map, WholeOrZero(model->get_Numeric(NEIGHBORHOOD_RULE))), true, type);
+    if (analysis_type == atXUNI) refusal = RasterSaveRefusal(MakeIdGridPath(map, L"tiles%05d"), false, type);
     if (analysis_type == atRWOV || analysis_type == atRNOV || analysis_type == atPUPP)
-        refusal = RasterSaveRefusal(MakeIdGridPath(map, L"points%05d"), false, DriverExtension(layer));
+        refusal = RasterSaveRefusal(MakeIdGridPath(map, L"points%05d"), false, type);
     if (refusal.empty()) return true;
     Error(refusal);
     return false;

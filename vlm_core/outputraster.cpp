@@ -21,6 +21,7 @@
 #include "privatefolder.h"
 #include "publish.h"
 #include "publish_hold.h"
+#include "session.h"
 #include "textconv.h"
 #include "vlm_services.h"
 
@@ -50,10 +51,6 @@ std::wstring StandingRefusal(const struct stat& st, const std::wstring& shown) {
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
         return wfmt(L"'%s' is not a regular file; it is left as it is.", shown);
     return std::wstring();
-}
-
-bool EndsWith(const std::wstring& text, const std::wstring& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Gives every file |work| holds its real name beside |path|, the raster
@@ -137,8 +134,8 @@ void PlaceWritten(const std::wstring& path, bool keepEarlier, const std::functio
 
 }  // namespace
 
-std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier, const std::wstring& extension) {
-    const std::wstring target = extension.empty() || EndsWith(path, extension) ? path : path + extension;
+std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier, const std::wstring& layerType) {
+    const std::wstring target = WrittenNameOfLayerType(layerType, path);
     CWalkedName walked;
     std::wstring refusal;
     if (!WalkName(ToPath(path), WalkFor::Beside, walked, refusal))
@@ -163,11 +160,11 @@ std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier, const
 
 RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
                                  const std::function<bool(const std::wstring&)>& write,
-                                 const std::function<std::wstring()>& nextName, const std::wstring& extension,
+                                 const std::function<std::wstring()>& nextName, const std::wstring& layerType,
                                  const std::function<void(const RasterSaveResult&)>& report) {
     RasterSaveResult result;
     // A failure is told under the name the driver means for the raster.
-    result.target = extension.empty() || EndsWith(path, extension) ? path : path + extension;
+    result.target = WrittenNameOfLayerType(layerType, path);
     const auto told = [&report](const RasterSaveResult& r) {
         if (report) report(r);
         return r;
@@ -184,7 +181,9 @@ RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
     // through a link too: it writes only where nobody else can put anything,
     // and reaches that folder through its descriptor, whatever another user
     // puts under the folder's name meanwhile.
-    auto work = std::make_shared<CPrivateFolder>(*walked);
+    // Its mark names the raster as the driver writes it, before the driver creates it.
+    auto work = std::make_shared<CPrivateFolder>(
+        *walked, CPrivateFolder::Writes{ToPath(result.target).filename().native()});
     if (!work->IsMade()) {
         result.errors.push_back(wfmt(L"Cannot save '%s': %s.", result.target, work->ErrorText()));
         return told(result);

@@ -16,7 +16,7 @@ struct RasterSaveResult {
     bool saved = false;
     std::wstring written;              // the raster as it stands on disk, with the extension the driver added
     std::wstring backup;               // where the earlier raster under that name is kept; empty when none
-    std::wstring target;               // the name last meant for the raster (with the extension once written)
+    std::wstring target;               // the name last meant for the raster, as its driver writes it
     std::vector<std::wstring> errors;  // ready-made log messages of a failure
     std::vector<std::wstring> notes;   // ready-made log messages of a name taken meanwhile
     // Written whole and held until the run ends well (CPublishHold): the
@@ -34,8 +34,10 @@ struct RasterSaveResult {
 // meanwhile is never replaced: |nextName|, when given, names another path
 // (without extension, in the same folder) for the files, and the save goes
 // on under it. On failure the private folder goes and every real name holds
-// what it held. |extension|, the one the driver adds to a name without it,
-// names the raster in the messages of a save that wrote nothing. Inside a
+// what it held. The raster is named as the driver of the layer type
+// |layerType| writes it (IIODrv::WrittenName; as |path| names it without
+// one) in the private folder's mark, before |write| runs, and in the
+// messages of a save that wrote nothing. Inside a
 // run (CPublishHold::Active) the written raster takes its names only when
 // the run ends well and the layer that wrote it was finished: a halted run
 // leaves nothing, a stopped one nothing of the layer it stopped. |report| is
@@ -45,12 +47,12 @@ struct RasterSaveResult {
 // as the save would say it, or empty; nothing is left behind. Asked before a
 // run, so that a raster beside the inputs cannot fail after the analysis.
 std::wstring RasterSaveRefusal(const std::wstring& path, bool keepEarlier,
-                               const std::wstring& extension = std::wstring());
+                               const std::wstring& layerType = std::wstring());
 
 RasterSaveResult SaveRasterWhole(const std::wstring& path, bool keepEarlier,
                                  const std::function<bool(const std::wstring&)>& write,
                                  const std::function<std::wstring()>& nextName = nullptr,
-                                 const std::wstring& extension = std::wstring(),
+                                 const std::wstring& layerType = std::wstring(),
                                  const std::function<void(const RasterSaveResult&)>& report = nullptr);
 
 }  // namespace vlm

@@ -438,7 +438,7 @@ bool FileOrAfterIt(const std::string& name, const std::string& file) {
 }
 
 // Whether |name| is what a run writing the files |holds| writes: one of them,
-// as named (with the extension its driver gives it), or a side file a
+// as its mark names it (as its driver writes it), or a side file a
 // library wrote beside one ("x.tif.aux.xml", "x.prj" beside "x.bil",
 // "model.vmd-journal").
 bool WrittenWith(const std::string& name, const std::vector<std::string>& holds) {
@@ -640,7 +640,10 @@ void SweepLeftFolders(int folder, const std::filesystem::path& shown) {
     }
 }
 
-CPrivateFolder::CPrivateFolder(const CWalkedName& target) : m_Leaf(target.Leaf()) {
+CPrivateFolder::CPrivateFolder(const CWalkedName& target) : CPrivateFolder(target, Writes{target.Leaf()}) {}
+
+CPrivateFolder::CPrivateFolder(const CWalkedName& target, const Writes& written)
+    : m_Leaf(target.Leaf()), m_Written(written.file) {
     Open(target.FolderFd(), target.FolderShown(), PrivateName(target.Leaf()));
 }
 
@@ -745,9 +748,9 @@ void CPrivateFolder::Open(int parent, const std::filesystem::path& folder, const
     // Without such names the folder's own name is the only one to give.
     if (m_Through.empty()) m_Through = m_Path;
     // Without a mark a folder a killed run left stays, for the user to take
-    // away; so does one whose outputs might be named as the mark. A save
-    // writes its target's leaf (or a library does, with side files).
-    if (!m_Leaf.empty()) m_Writes.push_back(m_Leaf.native());
+    // away; so does one whose outputs might be named as the mark. A save's
+    // file is named as its driver writes it (a library may add side files).
+    if (!m_Written.empty()) m_Writes.push_back(m_Written);
     if (m_Leaf.empty() || !MarkMayMeet(m_Leaf.native())) Mark();
 }
 

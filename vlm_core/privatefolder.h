@@ -40,8 +40,15 @@ namespace vlm {
 class CPrivateFolder {
 public:
     // Creates ".~<leaf of target>.XXXXXX" (mode 0700) in the folder |target|
-    // was walked to.
+    // was walked to, its mark naming the target's leaf as the file written.
     explicit CPrivateFolder(const CWalkedName& target);
+    // The file a save writes for its target's leaf, where a driver names it
+    // otherwise (IIODrv::WrittenName).
+    struct Writes {
+        std::string file;
+    };
+    // The same, its mark naming |written| as the file written.
+    CPrivateFolder(const CWalkedName& target, const Writes& written);
     // Creates the folder |name| (mode 0700) in the folder walked to as
     // |folder| (a walk for a folder), exclusively; Error() is EEXIST when
     // something stands there already.
@@ -94,19 +101,18 @@ public:
     // Its name goes into the mark first (see WillWrite).
     int CreateFile(const std::string& name) const;
     // Names |name| in the folder's mark as a file the run writes there (as
-    // named, or with the extension a driver gives it, and its side files),
+    // its driver writes it, IIODrv::WrittenName, with its side files),
     // before a library creates it by name: only the files a mark names go
-    // with the folder of a killed run. A save's own target leaf is named
-    // when the folder is made.
+    // with the folder of a killed run. A save's own file is named when the
+    // folder is made.
     void WillWrite(const std::string& name) const;
     // False when |name| was made by CreateFile and what stands there now is
     // another file; true for names it did not make.
     bool StillMade(const std::string& name) const;
     // Renames the folder itself to |name| in the folder it was made in, unless
     // something stands there, with the mode |mode| and without its mark. It
-    // is placed only holding the files |holds| (all of them, as named or with
-    // the extension a driver gives them) and their side files (names
-    // beginning with one's stem and a dot), plain files all.
+    // is placed only holding the files |holds| (all of them, as their drivers
+    // write them) and their side files, plain files all.
     // 0 or the errno: ESTALE when the folder no longer stands under its own
     // name or holds anything else (then it stays hidden, closed and marked).
     // Once renamed, the folder stays.
@@ -131,6 +137,7 @@ private:
     std::filesystem::path m_Path;
     std::filesystem::path m_Name;  // the folder's leaf in its parent
     std::filesystem::path m_Leaf;
+    std::string m_Written;  // the file a save writes for m_Leaf; empty for other folders
     std::filesystem::path m_Through;
     int m_Fd = -1;
     dev_t m_Dev = 0;

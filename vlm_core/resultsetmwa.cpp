@@ -32,7 +32,6 @@
 #include "pathwalk.h"
 #include "privatefolder.h"
 #include "publish_hold.h"
-#include "raster_io/iodrv.h"
 #include "scenario.h"
 #include "session.h"
 #include "sysmem.h"
@@ -179,7 +178,7 @@ bool CResultsetMWA::PublishFolder() {
     // written and nothing else.
     std::shared_ptr<CPrivateFolder> work(std::move(m_Work));
     auto named = std::make_shared<std::wstring>(m_OutputFolder);
-    // Every raster was named in the mark as its driver writes it when it began.
+    // Every raster was named in the mark as its driver writes it before its save began.
     const std::vector<std::string> rasters = m_RasterNames;
     auto place = [work, named, source = m_SourceName, first = m_FolderNumber, meant = m_OutputFolder,
                   hidden = m_WorkFolder, rasters, mode = 0777 & ~ProcessUmask()]() {
@@ -287,17 +286,14 @@ void CResultsetMWA::AddOutput(const std::shared_ptr<IOutputMWA>& output, int32_t
     by_class[slot] = output.get();
 }
 
-void CResultsetMWA::MarkOutput(const IOutputMWA& output, const std::wstring& driver_id) {
+void CResultsetMWA::MarkOutput(const IOutputMWA& output, const ILayer_INFO<float>& info) {
     if (!m_Work) return;
-    // Named in the folder's mark as the driver that saves it names it (its
-    // extension added where the name lacks it), before it is written: the
-    // next run takes away what a killed one wrote, and nothing else.
-    std::wstring file = ToPath(output.GetPath()).filename().wstring();
-    const vlm_io::spIODrv driver = DriverOfLayerType(driver_id);
-    const std::wstring extension = driver ? driver->get_Extension() : std::wstring();
-    if (file.size() < extension.size() || file.compare(file.size() - extension.size(), extension.size(), extension))
-        file += extension;
-    const std::string name = ToPath(file).native();
+    // Named in the folder's mark as the layer's driver writes it, before
+    // anything creates it: the next run takes away what a killed one wrote,
+    // and nothing else.
+    const std::wstring file =
+        COutputMWA::MakeFileName(output.GetName(), output.GetClassDescriptor().get(), info.get_FileExtension());
+    const std::string name = ToPath(WrittenNameOfLayerType(info.get_DriverID(), file)).native();
     m_Work->WillWrite(name);
     if (std::find(m_RasterNames.begin(), m_RasterNames.end(), name) == m_RasterNames.end())
         m_RasterNames.push_back(name);
@@ -392,8 +388,9 @@ bool CResultsetMWA::PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_ln
                 m_RasterRowBgn = raster->get_RowBgn();
                 m_RasterRowEnd = raster->get_RowEnd();
             }
+            // Its save creates the file on a thread of its own as soon as it begins.
+            MarkOutput(*m_Outputs[static_cast<size_t>(k)], *info);
             m_Outputs[static_cast<size_t>(k)]->BeginBands(raster, m_WriteFolder);
-            MarkOutput(*m_Outputs[static_cast<size_t>(k)], record.get_DriverID());
         }
         return true;
     }
@@ -410,8 +407,8 @@ bool CResultsetMWA::PrepareOutputs(const std::shared_ptr<ILayer_INT32>& layer_ln
             m_RowShift = raster->get_RowBgn() - layer_lnd->get_RowBgn();
             m_ColShift = raster->get_ColBgn() - layer_lnd->get_ColBgn();
         }
+        MarkOutput(*m_Outputs[static_cast<size_t>(k)], raster->get_LayerInfo());
         m_Outputs[static_cast<size_t>(k)]->Begin(raster, m_WriteFolder);
-        MarkOutput(*m_Outputs[static_cast<size_t>(k)], raster->get_LayerInfo().get_DriverID());
         m_BandRows = raster->get_StoreRowCount();
     }
     return true;
@@ -432,8 +429,8 @@ bool CResultsetMWA::NextBatch() {
             std::shared_ptr<ILayer_FLT32> raster = m_Outputs[static_cast<size_t>(old_begin + k)]->ReleaseLayer();
             const int32_t target = new_begin + k;
             if (target < new_end) {
+                MarkOutput(*m_Outputs[static_cast<size_t>(target)], raster->get_LayerInfo());
                 m_Outputs[static_cast<size_t>(target)]->Begin(raster, m_WriteFolder);
-                MarkOutput(*m_Outputs[static_cast<size_t>(target)], raster->get_LayerInfo().get_DriverID());
             }
         }
     }

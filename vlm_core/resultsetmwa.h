@@ -36,6 +36,8 @@ uint64_t MovingWindowMemoryNeed(uint64_t cells, uint64_t outputs);
 
 class IModel_CAT;
 class ILayer_INT32;
+template <typename T>
+class ILayer_INFO;
 class CPrivateFolder;
 
 // Store extents (frame included) of the landscape and of the window layer.
@@ -161,9 +163,9 @@ private:
     // Throws std::bad_alloc when an output's save failed for want of memory.
     void ThrowIfOutOfMemory() const;
     void AddOutput(const std::shared_ptr<IOutputMWA>& output, int32_t class_key);
-    // Names the output's raster, its path set, in the working folder's mark
-    // as the driver of |driver_id| will write it.
-    void MarkOutput(const IOutputMWA& output, const std::wstring& driver_id);
+    // Names the output's raster in the working folder's mark as the driver
+    // of its record |info| will write it (before Begin or BeginBands).
+    void MarkOutput(const IOutputMWA& output, const ILayer_INFO<float>& info);
     std::shared_ptr<ILayer_FLT32> MakeRaster(const ILayer_INT32& layer_lnd) const;
     // Logs the memory figures; answers the KB planned for.
     int64_t PlanMemory(const BatchSizing& sizing);

@@ -125,28 +125,6 @@ std::wstring MakeIdGridPath(const std::wstring& source_name, const wchar_t* patt
     }
 }
 
-// The extension the layer's driver gives a raster. A layer read from a
-// model carries none of its own: its driver gives it through the layer's
-// batch line, read back.
-std::wstring DriverExtension(const ILayer_INT32& layer) {
-    const std::wstring& own = layer.get_LayerInfo().get_FileExtension();
-    auto session = get_Session();
-    IBatchLiner* liner = session ? session->get_BatchLiner() : nullptr;
-    if (!own.empty() || liner == nullptr) return own;
-    LogLines unheard;
-    const CLogCapture capture(unheard);
-    try {
-        // An id grid has no file of its own yet: any name makes the line.
-        const LayerInfoINT32Ptr named = CopyLayerInfo(layer.get_LayerInfoPtr(), false);
-        if (!named) return own;
-        named->set_NameExternal(L"x");
-        const auto back = liner->LayerInfoFromBatchLine(CBatchEntry(liner->BatchLineFromLayerInfo(named)));
-        return back ? back->get_FileExtension() : own;
-    } catch (const std::exception&) {
-        return own;
-    }
-}
-
 bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstring& path, const wchar_t* saved,
                      const wchar_t* failed, std::wstring* written, size_t* held) {
     // The name was free when it was chosen: one taken meanwhile is never
@@ -161,7 +139,7 @@ bool SaveIdGridLayer(const std::shared_ptr<ILayer_INT32>& layer, const std::wstr
             return session &&
                    session->get_IOServices()->SaveLayerINT32DeclaringNoData(layer, temp, -1.0) == vlmSuccess;
         },
-        [path, pattern]() { return MakeIdGridPath(path, pattern.c_str()); }, DriverExtension(*layer),
+        [path, pattern]() { return MakeIdGridPath(path, pattern.c_str()); }, layer->get_LayerInfo().get_DriverID(),
         [saved_text, failed_text](const RasterSaveResult& result) {
             for (const std::wstring& note : result.notes) LogAdd(lmtMessage, note);
             for (const std::wstring& error : result.errors) LogAdd(lmtError, error);

@@ -524,10 +524,6 @@ inline bool PassesShareTest(double share, double border_percent) {
 // as well. pattern holds one %05d.
 std::wstring MakeIdGridPath(const std::wstring& source_name, const wchar_t* pattern);
 
-// The extension the driver of |layer| adds to the name of a raster it saves
-// (an id grid beside the layer is saved by it).
-std::wstring DriverExtension(const ILayer_INT32& layer);
-
 // Writes the id grid layer (raw, -1 where no sample is) under path, or under
 // path and the driver's extension, whichever the driver writes, through a
 // hidden name renamed when whole; the log line names the file as written. -1

@@ -329,6 +329,11 @@ vlm_io::spIODrv DriverOfLayerType(const std::wstring& type_id) {
     return session ? session->get_IOServices()->get_DriverOfType(type_id) : nullptr;
 }
 
+std::wstring WrittenNameOfLayerType(const std::wstring& type_id, const std::wstring& name) {
+    const vlm_io::spIODrv driver = DriverOfLayerType(type_id);
+    return driver ? driver->WrittenName(name) : name;
+}
+
 std::shared_ptr<ILayer_INT32> CreateLayerINT32(std::shared_ptr<ILayer_INFO<int32_t>> record) {
     return create_Layer_INT32MEM(std::move(record));
 }

@@ -130,6 +130,10 @@ std::shared_ptr<ISession> get_Session();
 // The driver of a layer type by its identifier, as the process-wide
 // session registers it; empty without a session or for an unknown one.
 vlm_io::spIODrv DriverOfLayerType(const std::wstring& type_id);
+// The name of the file the driver of the layer type |type_id| writes for the
+// output name |name| (IIODrv::WrittenName); |name| itself where no such driver
+// is known (and nothing is written).
+std::wstring WrittenNameOfLayerType(const std::wstring& type_id, const std::wstring& name);
 
 // What IIO_Services::CreateLayerINT32 does, without a session.
 std::shared_ptr<ILayer_INT32> CreateLayerINT32(std::shared_ptr<ILayer_INFO<int32_t>> record);
