@@ -579,90 +579,77 @@ private:
 // |first| to |last| hold as the layer reads them (a real by its whole part
 // and by the whole number GDAL rounds it to; none where it holds no number
 // or none a 32-bit integer holds), but for the cells of |skip|, which a copy
-// makes no-data. The map is read once, in windows of whole blocks, each
-// block dropped from GDAL's cache (in every band, which a file of
-// interleaved bands reads together) once read: the memory used grows
-// neither with the map's size nor with its width; a block larger than a
-// window is read in parts. Bytes and whole numbers of up to 32 bits are read
-// as such (a real would take eight bytes a cell and a rounding each). False
-// when a read fails.
+// makes no-data. The map is read once, block by block into one buffer of
+// the program's own, past GDAL's cache: the memory used grows neither with
+// the map's size nor with its width, and no block is allocated and freed
+// again for each read (which costs more than the read itself). Bands of one
+// block size are read block by block together, so that a file of
+// interleaved bands is read once; the blocks of other bands GDAL caches
+// meanwhile are dropped. Bytes and whole numbers of up to 32 bits are marked
+// as such (a real would take a rounding each). False when a read fails.
 bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> skip, HeldValues& held) {
-    const int cols = GDALGetRasterXSize(ds);
-    const int rows = GDALGetRasterYSize(ds);
-    int block_cols = 0;
-    int block_rows = 0;
-    GDALGetBlockSize(GDALGetRasterBand(ds, first), &block_cols, &block_rows);
-    block_cols = std::clamp(block_cols, 1, cols);
-    block_rows = std::clamp(block_rows, 1, rows);
-    constexpr int64_t kCells = int64_t{1} << 20;
-    const int64_t block = int64_t{block_cols} * block_rows;
-    const int64_t across = (cols + block_cols - 1) / block_cols;
-    const int64_t down = (rows + block_rows - 1) / block_rows;
-    const int64_t blocks_wide = std::clamp<int64_t>(kCells / block, 1, across);
-    const int64_t blocks_high = std::clamp<int64_t>(kCells / (block * blocks_wide), 1, down);
-    const int group_cols = static_cast<int>(std::min<int64_t>(cols, blocks_wide * block_cols));
-    const int group_rows = static_cast<int>(std::min<int64_t>(rows, blocks_high * block_rows));
-    const int part_cols = static_cast<int>(std::min<int64_t>(group_cols, kCells));
-    const int part_rows = static_cast<int>(std::clamp<int64_t>(kCells / part_cols, 1, group_rows));
-    const size_t part_cells = static_cast<size_t>(part_cols) * static_cast<size_t>(part_rows);
-    std::vector<double> reals;
-    std::vector<int32_t> wholes;
-    std::vector<uint8_t> octets;
-    // Bytes are gathered first: a map of any size holds at most 256 values.
-    std::vector<std::array<bool, 256>> seen(static_cast<size_t>(last - first + 1), std::array<bool, 256>{});
     const bool skip_whole = skip && *skip == std::trunc(*skip) && FitsInt32(*skip);
     const int32_t skipped = skip_whole ? static_cast<int32_t>(*skip) : 0;
-    const auto read = [&](GDALRasterBandH band, int x, int y, int w, int h, std::array<bool, 256>& bytes_seen) {
+    // Bytes are gathered first: a map of any size holds at most 256 values.
+    std::vector<std::array<bool, 256>> seen(static_cast<size_t>(last - first + 1), std::array<bool, 256>{});
+    std::vector<uint8_t> block;
+    std::vector<int32_t> wholes;
+    std::vector<double> reals;
+    const auto mark_block = [&](int b, int bx, int by) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, b);
+        int block_cols = 0, block_rows = 0, w = 0, h = 0;
+        GDALGetBlockSize(band, &block_cols, &block_rows);
+        if (GDALGetActualBlockSize(band, bx, by, &w, &h) != CE_None) return false;
         const GDALDataType type = GDALGetRasterDataType(band);
-        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-        if (type == GDT_Byte) {
-            octets.resize(part_cells);
-            if (GDALRasterIO(band, GF_Read, x, y, w, h, octets.data(), w, h, GDT_Byte, 0, 0) != CE_None) return false;
-            for (size_t k = 0; k < n; ++k) bytes_seen[octets[k]] = true;
-        } else if (type == GDT_UInt16 || type == GDT_Int16 || type == GDT_Int32) {
-            wholes.resize(part_cells);
-            if (GDALRasterIO(band, GF_Read, x, y, w, h, wholes.data(), w, h, GDT_Int32, 0, 0) != CE_None) return false;
-            for (size_t k = 0; k < n; ++k) {
-                const int32_t v = wholes[k];
-                if (skip_whole && v == skipped) continue;
-                held.Mark(std::llabs(static_cast<long long>(v)));
-            }
-        } else {
-            reals.resize(part_cells);
-            if (GDALRasterIO(band, GF_Read, x, y, w, h, reals.data(), w, h, GDT_Float64, 0, 0) != CE_None)
-                return false;
-            for (size_t k = 0; k < n; ++k) {
-                const double v = reals[k];
-                if (skip && (v == *skip || (std::isnan(v) && std::isnan(*skip)))) continue;
-                if (!std::isfinite(v) || !FitsInt32(v)) continue;
-                const double part = std::trunc(v);
-                held.Mark(static_cast<int64_t>(std::fabs(part)));
-                if (part != v) held.Mark(static_cast<int64_t>(std::fabs(std::round(v))));
+        const int size = GDALGetDataTypeSizeBytes(type);
+        block.resize(static_cast<size_t>(block_cols) * static_cast<size_t>(block_rows) * static_cast<size_t>(size));
+        if (GDALReadBlock(band, bx, by, block.data()) != CE_None) return false;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = block.data() + static_cast<size_t>(y) * block_cols * size;
+            if (type == GDT_Byte) {
+                std::array<bool, 256>& bytes = seen[static_cast<size_t>(b - first)];
+                for (int x = 0; x < w; ++x) bytes[row[x]] = true;
+            } else if (type == GDT_UInt16 || type == GDT_Int16 || type == GDT_Int32) {
+                wholes.resize(static_cast<size_t>(w));
+                GDALCopyWords(row, type, size, wholes.data(), GDT_Int32, sizeof(int32_t), w);
+                for (const int32_t v : wholes)
+                    if (!skip_whole || v != skipped) held.Mark(std::llabs(static_cast<long long>(v)));
+            } else {
+                reals.resize(static_cast<size_t>(w));
+                GDALCopyWords(row, type, size, reals.data(), GDT_Float64, sizeof(double), w);
+                for (const double v : reals) {
+                    if (skip && (v == *skip || (std::isnan(v) && std::isnan(*skip)))) continue;
+                    if (!std::isfinite(v) || !FitsInt32(v)) continue;
+                    const double part = std::trunc(v);
+                    held.Mark(static_cast<int64_t>(std::fabs(part)));
+                    if (part != v) held.Mark(static_cast<int64_t>(std::fabs(std::round(v))));
+                }
             }
         }
         return true;
     };
-    for (int gy = 0; gy < rows; gy += group_rows) {
-        const int gh = std::min(group_rows, rows - gy);
-        for (int gx = 0; gx < cols; gx += group_cols) {
-            const int gw = std::min(group_cols, cols - gx);
-            for (int y = gy; y < gy + gh; y += part_rows)
-                for (int x = gx; x < gx + gw; x += part_cols)
-                    for (int b = first; b <= last; ++b)
-                        if (!read(GDALGetRasterBand(ds, b), x, y, std::min(part_cols, gx + gw - x),
-                                  std::min(part_rows, gy + gh - y), seen[static_cast<size_t>(b - first)]))
-                            return false;
-            // The window's blocks are never read again.
-            for (int b = 1; b <= GDALGetRasterCount(ds); ++b) {
-                GDALRasterBand* band = GDALRasterBand::FromHandle(GDALGetRasterBand(ds, b));
-                int bw = 0, bh = 0;
-                band->GetBlockSize(&bw, &bh);
-                if (std::clamp(bw, 1, cols) != block_cols || std::clamp(bh, 1, rows) != block_rows) continue;
-                for (int by = gy / block_rows; by <= (gy + gh - 1) / block_rows; ++by)
-                    for (int bx = gx / block_cols; bx <= (gx + gw - 1) / block_cols; ++bx)
-                        band->FlushBlock(bx, by, FALSE);
+    // The bands read together: those of the first band's block size.
+    const auto block_size = [ds](int b) {
+        int cols = 0, rows = 0;
+        GDALGetBlockSize(GDALGetRasterBand(ds, b), &cols, &rows);
+        return std::pair<int, int>(std::max(cols, 1), std::max(rows, 1));
+    };
+    for (int lead = first; lead <= last; ++lead) {
+        const std::pair<int, int> blocks = block_size(lead);
+        // A band of the same size as an earlier one was read with it.
+        bool read = false;
+        for (int b = first; b < lead && !read; ++b) read = block_size(b) == blocks;
+        if (read) continue;
+        const int across = (GDALGetRasterXSize(ds) + blocks.first - 1) / blocks.first;
+        const int down = (GDALGetRasterYSize(ds) + blocks.second - 1) / blocks.second;
+        for (int by = 0; by < down; ++by)
+            for (int bx = 0; bx < across; ++bx) {
+                for (int b = lead; b <= last; ++b)
+                    if (block_size(b) == blocks && !mark_block(b, bx, by)) return false;
+                for (int b = 1; b <= GDALGetRasterCount(ds) && GDALGetRasterCount(ds) > 1; ++b)
+                    if (block_size(b) == blocks)
+                        GDALRasterBand::FromHandle(GDALGetRasterBand(ds, b))->FlushBlock(bx, by, FALSE);
             }
-        }
     }
     for (int b = first; b <= last; ++b) {
         const bool signed_bytes = HoldsSignedBytes(GDALGetRasterBand(ds, b));
