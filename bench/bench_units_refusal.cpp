@@ -166,14 +166,21 @@ void BM_UnitsRefusal(benchmark::State& state) {
         return;
     }
     const MapKind kinds[] = {
-        {"byte_few", GDT_Byte, false, false, false},          {"byte_few_nodata", GDT_Byte, false, true, false},
-        {"byte_few_tiled", GDT_Byte, false, false, true},     {"byte_few_nodata_tiled", GDT_Byte, false, true, true},
-        {"int32_few", GDT_Int32, false, false, false},        {"int32_few_nodata", GDT_Int32, false, true, false},
-        {"int32_ids", GDT_Int32, true, false, false},         {"int32_ids_nodata", GDT_Int32, true, true, false},
-        {"int32_ids_tiled", GDT_Int32, true, false, true},    {"int32_ids_nodata_tiled", GDT_Int32, true, true, true},
-        {"float32_few", GDT_Float32, false, false, false},    {"float32_few_nodata", GDT_Float32, false, true, false},
+        {"byte_few", GDT_Byte, false, false, false},
+        {"byte_few_nodata", GDT_Byte, false, true, false},
+        {"byte_few_tiled", GDT_Byte, false, false, true},
+        {"byte_few_nodata_tiled", GDT_Byte, false, true, true},
+        {"int32_few", GDT_Int32, false, false, false},
+        {"int32_few_nodata", GDT_Int32, false, true, false},
+        {"int32_ids", GDT_Int32, true, false, false},
+        {"int32_ids_nodata", GDT_Int32, true, true, false},
+        {"int32_ids_tiled", GDT_Int32, true, false, true},
+        {"int32_ids_nodata_tiled", GDT_Int32, true, true, true},
+        {"float32_few", GDT_Float32, false, false, false},
+        {"float32_few_nodata", GDT_Float32, false, true, false},
         {"float32_few_tiled", GDT_Float32, false, false, true},
-        {"float32_ids", GDT_Float32, true, false, false},     {"float32_ids_nodata_tiled", GDT_Float32, true, true, true},
+        {"float32_ids", GDT_Float32, true, false, false},
+        {"float32_ids_nodata_tiled", GDT_Float32, true, true, true},
     };
     std::printf("%-26s %6s", "map", "side");
     for (size_t p = 0; p < g_Programs.size(); ++p) std::printf(" | %-4s %8s %8s", p ? "prev" : "this", "s", "MB");

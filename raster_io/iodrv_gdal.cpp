@@ -719,7 +719,8 @@ std::optional<CopyNoData> CopyNoDataFor(const BandCellType& cells, int64_t free)
     const int32_t value = static_cast<int32_t>(free);
     if (cells.lowest < 0.0 && -static_cast<double>(free) >= cells.lowest) return CopyNoData{-value, std::string()};
     if (cells.lowest >= 0.0 && static_cast<double>(free) <= cells.highest) return CopyNoData{value, std::string()};
-    if (!cells.wider.empty() && -static_cast<double>(free) >= cells.wider_lowest) return CopyNoData{-value, cells.wider};
+    if (!cells.wider.empty() && -static_cast<double>(free) >= cells.wider_lowest)
+        return CopyNoData{-value, cells.wider};
     return std::nullopt;
 }
 
