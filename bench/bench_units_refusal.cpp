@@ -27,10 +27,9 @@
 #include <string>
 #include <vector>
 
-#include <cpl_conv.h>
 #include <cpl_string.h>
 #include <gdal.h>
-#include <ogr_srs_api.h>
+#include <ogr_spatialref.h>
 
 #include "console/console_log.h"
 #include "example_model.h"
@@ -74,13 +73,9 @@ bool WriteMapHere(const fs::path& path, const MapKind& kind, int side) {
     if (!ds) return false;
     double transform[6] = {10.0, 1e-5, 0.0, 50.0, 0.0, -1e-5};
     GDALSetGeoTransform(ds, transform);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, 4326);
-    char* wkt = nullptr;
-    OSRExportToWkt(srs, &wkt);
-    GDALSetProjection(ds, wkt);
-    CPLFree(wkt);
-    OSRDestroySpatialReference(srs);
+    OGRSpatialReference degrees;
+    degrees.importFromEPSG(4326);
+    GDALSetSpatialRef(ds, OGRSpatialReference::ToHandle(&degrees));
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     if (kind.declares) GDALSetRasterNoDataValue(band, kind.type == GDT_Byte ? 0.0 : -9999.0);
     constexpr int kRows = 256;
