@@ -612,12 +612,18 @@ bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> 
             } else if (type == GDT_UInt16 || type == GDT_Int16 || type == GDT_Int32) {
                 wholes.resize(static_cast<size_t>(w));
                 GDALCopyWords(row, type, size, wholes.data(), GDT_Int32, sizeof(int32_t), w);
-                for (const int32_t v : wholes)
-                    if (!skip_whole || v != skipped) held.Mark(std::llabs(static_cast<long long>(v)));
+                // A class map's cells mostly hold the value of the cell before.
+                for (int x = 0; x < w; ++x) {
+                    const int32_t v = wholes[static_cast<size_t>(x)];
+                    if ((x > 0 && v == wholes[static_cast<size_t>(x) - 1]) || (skip_whole && v == skipped)) continue;
+                    held.Mark(std::llabs(static_cast<long long>(v)));
+                }
             } else {
                 reals.resize(static_cast<size_t>(w));
                 GDALCopyWords(row, type, size, reals.data(), GDT_Float64, sizeof(double), w);
-                for (const double v : reals) {
+                for (int x = 0; x < w; ++x) {
+                    const double v = reals[static_cast<size_t>(x)];
+                    if (x > 0 && v == reals[static_cast<size_t>(x) - 1]) continue;
                     if (skip && (v == *skip || (std::isnan(v) && std::isnan(*skip)))) continue;
                     if (!std::isfinite(v) || !FitsInt32(v)) continue;
                     const double part = std::trunc(v);
