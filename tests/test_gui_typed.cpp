@@ -533,9 +533,39 @@ TEST(GuiTyped, ALayerAddedThroughTheDialogRunsAsTheBatchLineNamingItsMap)
                                            << (from_batch.count("out.land") ? from_batch.at("out.land") : "");
 }
 
+// Whether a window saying that the layer dialog reads the map showed while
+// the cursor was busy.
+class ReadingSignSeen : public wxEventFilter
+{
+public:
+    ReadingSignSeen() { wxEvtHandler::AddFilter(this); }
+    ~ReadingSignSeen() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent&) override
+    {
+        if (!seen && wxIsBusy())
+            for (wxWindow* top : wxTopLevelWindows)
+                seen = seen || Shows(top);
+        return Event_Skip;
+    }
+    bool seen = false;
+
+private:
+    static bool Shows(const wxWindow* window)
+    {
+        const auto* text = wxDynamicCast(window, wxStaticText);
+        if (text && text->GetLabelText() == wxString(vlm::CDLG_SelectInputLayer::kReadingTheMap))
+            return true;
+        for (const wxWindow* child : window->GetChildren())
+            if (Shows(child))
+                return true;
+        return false;
+    }
+};
+
 // A map in degrees or in feet is refused as soon as it is chosen, with the
 // reason shown, OK off and nothing added; a map in metres, or with no
-// coordinate system at all, is taken.
+// coordinate system at all, is taken. While the dialog reads the map to tell
+// (every cell, for the advice's value, of a map not in metres), it says so.
 TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
 {
     REQUIRE_TEST_SCREEN();
@@ -570,11 +600,14 @@ TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
         ui->file = map.wstring();
         ui->messages.clear();
         bool ok_enabled = false;
+        bool reading_shown = false;
         wxString name_shown;
         {
             LayerDialogScript script([&](vlm::CDLG_SelectInputLayer& layer) {
                 ChooseRow(layer, RowOf(layer, "GeoTIFF grid (.tif)"));
+                const ReadingSignSeen sign;
                 Click(wxDynamicCast(layer.FindWindow(vlm::CDLG_SelectInputLayer::ID_BTN_SELECT_DATASET), wxButton));
+                reading_shown = sign.seen;
                 ok_enabled = layer.m_OKButton->IsEnabled();
                 name_shown = layer.m_DatasetName->GetValue();
                 if (ok_enabled)
@@ -585,6 +618,7 @@ TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
         }
         auto batch = doc->GetModel()->get_InputBatch();
         const int added = batch->get_IdxEnd() - batch->get_IdxBegin();
+        EXPECT_TRUE(reading_shown);
         if (c.refused)
         {
             EXPECT_FALSE(ok_enabled);
@@ -606,70 +640,6 @@ TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
             batch->Clear();
         }
     }
-    vlmtest::CloseAllDocuments(*App().GetDocManager());
-    vlm::set_Session(program_session);
-}
-
-// Where the dialog reads a map in degrees for its advice, a window says so
-// (and the cursor is busy) until the refusal is worked out; the advice is
-// then shown as before.
-class ReadingSignSeen : public wxEventFilter
-{
-public:
-    ReadingSignSeen() { wxEvtHandler::AddFilter(this); }
-    ~ReadingSignSeen() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent&) override
-    {
-        if (!seen && wxIsBusy())
-            for (wxWindow* top : wxTopLevelWindows)
-                seen = seen || Shows(top);
-        return Event_Skip;
-    }
-    bool seen = false;
-
-private:
-    static bool Shows(const wxWindow* window)
-    {
-        const auto* text = wxDynamicCast(window, wxStaticText);
-        if (text && text->GetLabelText() == wxString(vlm::CDLG_SelectInputLayer::kReadingTheMap))
-            return true;
-        for (const wxWindow* child : window->GetChildren())
-            if (Shows(child))
-                return true;
-        return false;
-    }
-};
-
-TEST(GuiTyped, TheLayerDialogShowsItIsReadingAMapInDegrees)
-{
-    REQUIRE_TEST_SCREEN();
-    vlmtest::TempDir dir;
-    App();
-    auto ui = std::make_shared<vlmtest::PickingUI>();
-    const auto program_session = vlm::set_Session(vlm::create_Session(ui));
-    CVLM_DocCategorical* doc = NewDocument();
-    ASSERT_NE(doc, nullptr);
-    CVLM_MainFrame* frame = MaximisedFrame();
-    ShowOptionsPage(frame, 0);
-    auto* add = FindNamed<wxButton>("ID_BTN_ADD_INPUT", frame);
-    ASSERT_NE(add, nullptr);
-    const fs::path map = dir / "degrees.tif";
-    WriteGeoTIFF(map, 0.008, 4326);
-    ui->file = map.wstring();
-    bool seen = false;
-    {
-        LayerDialogScript script([&](vlm::CDLG_SelectInputLayer& layer) {
-            ChooseRow(layer, RowOf(layer, "GeoTIFF grid (.tif)"));
-            const ReadingSignSeen sign;
-            Click(wxDynamicCast(layer.FindWindow(vlm::CDLG_SelectInputLayer::ID_BTN_SELECT_DATASET), wxButton));
-            seen = sign.seen;
-        });
-        Click(add);
-        vlmtest::PumpEvents(0);
-    }
-    EXPECT_TRUE(seen);
-    ASSERT_EQ(ui->messages.size(), 1u);
-    EXPECT_NE(ui->messages[0].find(L"-dstnodata"), std::wstring::npos) << vlm::ToUtf8(ui->messages[0]);
     vlmtest::CloseAllDocuments(*App().GetDocManager());
     vlm::set_Session(program_session);
 }
