@@ -1,12 +1,15 @@
 #include "iodrv_gdal.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -526,111 +529,155 @@ bool HoldsSignedBytes(GDALRasterBandH band) {
     return GDALGetRasterDataType(band) == GDT_Byte && pixel_type != nullptr && std::string(pixel_type) == "SIGNEDBYTE";
 }
 
-// Absolute values of cells kept apart in one pass over a map: a window of
-// them, from |first| on, in a bitmap of fixed size, whatever the map's size.
-class HeldWindow {
+// Absolute values of cells kept apart in one pass over a map, in memory of
+// fixed size whatever the map's size: those of a window of 2^20 values from
+// |first| on in a bitmap, the largest of all, and how many marks fall in each
+// span of 2^20 values (a span marked fewer times than it has values has a
+// value none of them holds).
+class HeldValues {
 public:
     static constexpr int64_t kValues = int64_t{1} << 20;
-    explicit HeldWindow(int64_t first) : m_First(first), m_Bits(static_cast<size_t>(kValues / 64), 0) {}
+    explicit HeldValues(int64_t first)
+        : m_First(first), m_Bits(static_cast<size_t>(kValues / 64), 0), m_Spans(kSpans, 0) {}
+    // |a| lies in [0, 2^31], the absolute values of 32-bit integers.
     void Mark(int64_t a) {
         const int64_t at = a - m_First;
         if (at >= 0 && at < kValues) m_Bits[static_cast<size_t>(at / 64)] |= uint64_t{1} << (at % 64);
+        m_Largest = std::max(m_Largest, a);
+        ++m_Spans[static_cast<size_t>(a / kValues)];
     }
-    bool Held(int64_t a) const {
-        const int64_t at = a - m_First;
-        return at >= 0 && at < kValues && (m_Bits[static_cast<size_t>(at / 64)] >> (at % 64) & 1u) != 0;
+    // The smallest value of the window that no mark holds and |exact| takes.
+    std::optional<int64_t> FirstFree(const std::function<bool(int64_t)>& exact) const {
+        for (int64_t at = 0; at < kValues && m_First + at <= INT32_MAX; ++at) {
+            const uint64_t word = m_Bits[static_cast<size_t>(at / 64)];
+            if (word == ~uint64_t{0}) {
+                at += 63 - at % 64;
+                continue;
+            }
+            if ((word >> (at % 64) & 1u) == 0 && exact(m_First + at)) return m_First + at;
+        }
+        return std::nullopt;
     }
-    int64_t First() const { return m_First; }
+    int64_t Largest() const { return m_Largest; }
+    // The first span from |from| on, below |below|, that some value of it
+    // is free in.
+    std::optional<int64_t> SpanWithFree(int64_t from, int64_t below) const {
+        for (int64_t span = from / kValues; span < kSpans && (span + 1) * kValues <= below; ++span)
+            if (m_Spans[static_cast<size_t>(span)] < static_cast<uint64_t>(kValues)) return span * kValues;
+        return std::nullopt;
+    }
 
 private:
+    static constexpr int64_t kSpans = (int64_t{1} << 31) / kValues + 1;
     int64_t m_First;
     std::vector<uint64_t> m_Bits;
+    int64_t m_Largest = 0;
+    std::vector<uint64_t> m_Spans;
 };
 
-// Marks in |window| the absolute values the cells of |band| hold as the layer
-// reads them (a real by its whole part and by the whole number GDAL rounds
-// it to; none where it holds no number or none a 32-bit integer holds),
-// but for the cells of |skip|, which a copy makes no-data. The band is read
-// in windows of whole rows of its blocks, each dropped from GDAL's cache once
-// read, so that the memory used does not grow with the map; bytes and whole
-// numbers of up to 32 bits are read as such (a real would take eight bytes a
-// cell and a rounding each). False when a read fails.
-bool MarkHeldValues(GDALRasterBandH band, std::optional<double> skip, HeldWindow& window) {
-    const int cols = GDALGetRasterBandXSize(band);
-    const int rows = GDALGetRasterBandYSize(band);
-    const bool signed_bytes = HoldsSignedBytes(band);
-    const GDALDataType type = GDALGetRasterDataType(band);
-    const bool bytes = type == GDT_Byte;
-    const bool whole = type == GDT_UInt16 || type == GDT_Int16 || type == GDT_Int32;
-    int block_cols = 0;
-    int block_rows = 0;
-    GDALGetBlockSize(band, &block_cols, &block_rows);
-    block_cols = std::clamp(block_cols, 1, cols);
-    block_rows = std::clamp(block_rows, 1, rows);
-    constexpr int64_t kCells = int64_t{1} << 18;
-    const int wide = static_cast<int>(std::min<int64_t>(block_cols, kCells));
-    // Whole rows of blocks where they fit, so that short blocks (a row of a
-    // striped file) do not cost a call each.
-    int high = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(rows, kCells / wide)));
-    if (high >= block_rows) high -= high % block_rows;
-    const size_t window_cells = static_cast<size_t>(wide) * static_cast<size_t>(high);
-    std::vector<double> reals(bytes || whole ? 0 : window_cells);
-    std::vector<int32_t> wholes(whole ? window_cells : 0);
-    std::vector<uint8_t> octets(bytes ? window_cells : 0);
-    // Bytes are gathered first: a map of any size holds at most 256 values.
-    bool seen[256] = {};
+// Marks in |held| the absolute values the cells of the dataset's bands
+// |first| to |last| hold as the layer reads them (a real by its whole part
+// and by the whole number GDAL rounds it to; none where it holds no number
+// or none a 32-bit integer holds), but for the cells of |skip|, which a copy
+// makes no-data. The map is read once, block by block into one buffer of
+// the program's own, past GDAL's cache: the memory used grows neither with
+// the map's size nor with its width, and no block is allocated and freed
+// again for each read (which costs more than the read itself). Bands of one
+// block size are read block by block together, so that a file of
+// interleaved bands is read once; the blocks of other bands GDAL caches
+// meanwhile are dropped. Bytes and whole numbers of up to 32 bits are marked
+// as such (a real would take a rounding each). False when a read fails.
+bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> skip, HeldValues& held) {
     const bool skip_whole = skip && *skip == std::trunc(*skip) && FitsInt32(*skip);
     const int32_t skipped = skip_whole ? static_cast<int32_t>(*skip) : 0;
-    GDALRasterBand* blocks = GDALRasterBand::FromHandle(band);
-    for (int y = 0; y < rows; y += high) {
-        const int h = std::min(high, rows - y);
-        for (int x = 0; x < cols; x += wide) {
-            const int w = std::min(wide, cols - x);
-            const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-            void* into = bytes ? static_cast<void*>(octets.data())
-                               : whole ? static_cast<void*>(wholes.data()) : static_cast<void*>(reals.data());
-            const GDALDataType as = bytes ? GDT_Byte : whole ? GDT_Int32 : GDT_Float64;
-            if (GDALRasterIO(band, GF_Read, x, y, w, h, into, w, h, as, 0, 0) != CE_None) return false;
-            if (bytes) {
-                for (size_t k = 0; k < n; ++k) seen[octets[k]] = true;
-            } else if (whole) {
-                for (size_t k = 0; k < n; ++k) {
-                    const int32_t v = wholes[k];
-                    if (skip_whole && v == skipped) continue;
-                    window.Mark(std::llabs(static_cast<long long>(v)));
+    // Bytes are gathered first: a map of any size holds at most 256 values.
+    std::vector<std::array<bool, 256>> seen(static_cast<size_t>(last - first + 1), std::array<bool, 256>{});
+    std::vector<uint8_t> block;
+    std::vector<int32_t> wholes;
+    std::vector<double> reals;
+    const auto mark_block = [&](int b, int bx, int by) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, b);
+        int block_cols = 0, block_rows = 0, w = 0, h = 0;
+        GDALGetBlockSize(band, &block_cols, &block_rows);
+        if (GDALGetActualBlockSize(band, bx, by, &w, &h) != CE_None) return false;
+        const GDALDataType type = GDALGetRasterDataType(band);
+        const int size = GDALGetDataTypeSizeBytes(type);
+        block.resize(static_cast<size_t>(block_cols) * static_cast<size_t>(block_rows) * static_cast<size_t>(size));
+        if (GDALReadBlock(band, bx, by, block.data()) != CE_None) return false;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = block.data() + static_cast<size_t>(y) * block_cols * size;
+            if (type == GDT_Byte) {
+                std::array<bool, 256>& bytes = seen[static_cast<size_t>(b - first)];
+                for (int x = 0; x < w; ++x) bytes[row[x]] = true;
+            } else if (type == GDT_UInt16 || type == GDT_Int16 || type == GDT_Int32) {
+                wholes.resize(static_cast<size_t>(w));
+                GDALCopyWords(row, type, size, wholes.data(), GDT_Int32, sizeof(int32_t), w);
+                // A class map's cells mostly hold the value of the cell before.
+                for (int x = 0; x < w; ++x) {
+                    const int32_t v = wholes[static_cast<size_t>(x)];
+                    if ((x > 0 && v == wholes[static_cast<size_t>(x) - 1]) || (skip_whole && v == skipped)) continue;
+                    held.Mark(std::llabs(static_cast<long long>(v)));
                 }
             } else {
-                for (size_t k = 0; k < n; ++k) {
-                    const double v = reals[k];
+                reals.resize(static_cast<size_t>(w));
+                GDALCopyWords(row, type, size, reals.data(), GDT_Float64, sizeof(double), w);
+                for (int x = 0; x < w; ++x) {
+                    const double v = reals[static_cast<size_t>(x)];
+                    if (x > 0 && v == reals[static_cast<size_t>(x) - 1]) continue;
                     if (skip && (v == *skip || (std::isnan(v) && std::isnan(*skip)))) continue;
                     if (!std::isfinite(v) || !FitsInt32(v)) continue;
                     const double part = std::trunc(v);
-                    window.Mark(static_cast<int64_t>(std::fabs(part)));
-                    if (part != v) window.Mark(static_cast<int64_t>(std::fabs(std::round(v))));
+                    held.Mark(static_cast<int64_t>(std::fabs(part)));
+                    if (part != v) held.Mark(static_cast<int64_t>(std::fabs(std::round(v))));
                 }
             }
         }
-        // The rows of blocks read whole are never read again.
-        const int across = (cols + block_cols - 1) / block_cols;
-        const int last = (y + h == rows ? rows : y + h - (y + h) % block_rows) - 1;
-        for (int block_row = y / block_rows; last >= 0 && block_row <= last / block_rows; ++block_row)
-            if ((block_row + 1) * block_rows <= y + h || y + h == rows)
-                for (int bx = 0; bx < across; ++bx) blocks->FlushBlock(bx, block_row, FALSE);
+        return true;
+    };
+    // The bands read together: those of the first band's block size.
+    const auto block_size = [ds](int b) {
+        int cols = 0, rows = 0;
+        GDALGetBlockSize(GDALGetRasterBand(ds, b), &cols, &rows);
+        return std::pair<int, int>(std::max(cols, 1), std::max(rows, 1));
+    };
+    for (int lead = first; lead <= last; ++lead) {
+        const std::pair<int, int> blocks = block_size(lead);
+        // A band of the same size as an earlier one was read with it.
+        bool read = false;
+        for (int b = first; b < lead && !read; ++b) read = block_size(b) == blocks;
+        if (read) continue;
+        const int across = (GDALGetRasterXSize(ds) + blocks.first - 1) / blocks.first;
+        const int down = (GDALGetRasterYSize(ds) + blocks.second - 1) / blocks.second;
+        for (int by = 0; by < down; ++by)
+            for (int bx = 0; bx < across; ++bx) {
+                for (int b = lead; b <= last; ++b)
+                    if (block_size(b) == blocks && !mark_block(b, bx, by)) return false;
+                for (int b = 1; b <= GDALGetRasterCount(ds) && GDALGetRasterCount(ds) > 1; ++b)
+                    if (block_size(b) == blocks)
+                        GDALRasterBand::FromHandle(GDALGetRasterBand(ds, b))->FlushBlock(bx, by, FALSE);
+            }
     }
-    for (int b = 0; bytes && b < 256; ++b) {
-        if (!seen[b]) continue;
-        const int v = signed_bytes && b > 127 ? b - 256 : b;
-        if (skip_whole && v == skipped) continue;
-        window.Mark(std::abs(v));
+    for (int b = first; b <= last; ++b) {
+        const bool signed_bytes = HoldsSignedBytes(GDALGetRasterBand(ds, b));
+        for (int octet = 0; octet < 256; ++octet) {
+            if (!seen[static_cast<size_t>(b - first)][static_cast<size_t>(octet)]) continue;
+            const int v = signed_bytes && octet > 127 ? octet - 256 : octet;
+            if (skip_whole && v == skipped) continue;
+            held.Mark(std::abs(v));
+        }
     }
     return true;
 }
 
-// The smallest absolute value from 1 up that no cell of the dataset's band
-// |band_no| (of every band where 0) holds, nor |background| (the layer's,
-// which no-data cannot share), the cells of |skip| left aside; none when a
-// band cannot be read. The map is read once for each window of values until
-// one is free: one pass unless it holds a million of them.
+// An absolute value from 1 up that no cell of the dataset's band |band_no|
+// (of every band where 0) holds, nor |background| (the layer's, which
+// no-data cannot share), the cells of |skip| left aside, and that the cell
+// type of the band a copy keeps holds exactly; none when a band cannot be
+// read. The smallest where one is free from 1 to 2^20, else the next value
+// the type holds above the largest value held (a Float32 cell holds every
+// whole number only up to 2^24). The map is read once: only where the
+// largest value held is the largest of 32 bits is it read a second time,
+// for a window of values that fewer cells hold than it has values.
 std::optional<int64_t> SmallestFreeValue(GDALDatasetH ds, int band_no, std::optional<double> skip,
                                          std::optional<int32_t> background) {
     const int bands = GDALGetRasterCount(ds);
@@ -638,25 +685,57 @@ std::optional<int64_t> SmallestFreeValue(GDALDatasetH ds, int band_no, std::opti
         return std::nullopt;
     const int first = band_no == 0 ? 1 : band_no;
     const int last = band_no == 0 ? bands : band_no;
-    const int64_t kept = background ? std::llabs(static_cast<long long>(*background)) : 0;
+    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(ds, first));
+    const bool singles = type == GDT_Float32 || type == GDT_CFloat32;
+    const auto exact = [singles](int64_t a) {
+        return !singles || static_cast<double>(static_cast<float>(a)) == static_cast<double>(a);
+    };
     const PCRasterCalls library(ds);
-    for (int64_t from = 1; from <= INT32_MAX; from += HeldWindow::kValues) {
-        HeldWindow window(from);
-        for (int b = first; b <= last; ++b)
-            if (!MarkHeldValues(GDALGetRasterBand(ds, b), skip, window)) return std::nullopt;
-        for (int64_t a = from; a < from + HeldWindow::kValues && a <= INT32_MAX; ++a)
-            if (!window.Held(a) && a != kept) return a;
+    const auto marked = [&](int64_t from) -> std::optional<HeldValues> {
+        HeldValues held(from);
+        if (background) held.Mark(std::llabs(static_cast<long long>(*background)));
+        if (!MarkHeldValues(ds, first, last, skip, held)) return std::nullopt;
+        return held;
+    };
+    const std::optional<HeldValues> held = marked(1);
+    if (!held) return std::nullopt;
+    if (const std::optional<int64_t> free = held->FirstFree(exact)) return free;
+    int64_t above = held->Largest() + 1;
+    if (singles) {
+        float single = static_cast<float>(above);
+        if (static_cast<double>(single) < static_cast<double>(above))
+            single = std::nextafter(single, std::numeric_limits<float>::infinity());
+        above = static_cast<int64_t>(single);
     }
+    if (above <= INT32_MAX) return above;
+    // Every whole number a Float32 cell holds above 2^24 is not in every span.
+    const std::optional<int64_t> span =
+        held->SpanWithFree(HeldValues::kValues, singles ? int64_t{1} << 24 : int64_t{INT32_MAX} + 1);
+    if (!span) return std::nullopt;
+    const std::optional<HeldValues> again = marked(*span);
+    return again ? again->FirstFree(exact) : std::nullopt;
+}
+
+// The no-data value for a copy of a band of |cells|' type, |free| being an
+// absolute value that no cell holds nor the layer's background: its
+// negation where the type holds it, itself in an unsigned type that holds
+// it, else its negation in the wider type.
+std::optional<CopyNoData> CopyNoDataFor(const BandCellType& cells, int64_t free) {
+    if (free < 1 || free > INT32_MAX) return std::nullopt;
+    const int32_t value = static_cast<int32_t>(free);
+    if (cells.lowest < 0.0 && -static_cast<double>(free) >= cells.lowest) return CopyNoData{-value, std::string()};
+    if (cells.lowest >= 0.0 && static_cast<double>(free) <= cells.highest) return CopyNoData{value, std::string()};
+    if (!cells.wider.empty() && -static_cast<double>(free) >= cells.wider_lowest)
+        return CopyNoData{-value, cells.wider};
     return std::nullopt;
 }
 
-// The no-data value for a copy of |band|, the smallest absolute value no
-// cell holds being |free|, in its cell type (or the one it widens to).
+// The no-data value for a copy of |band|, |free| being an absolute value no
+// cell holds, in its cell type (or the one it widens to).
 std::optional<CopyNoData> CopyNoDataOf(GDALRasterBandH band, int64_t free) {
-    const auto taken = [free](int64_t a) { return a < free; };
-    if (!HoldsSignedBytes(band)) return ChooseCopyNoData(CellTypeOf(GDALGetRasterDataType(band)), taken);
+    if (!HoldsSignedBytes(band)) return CopyNoDataFor(CellTypeOf(GDALGetRasterDataType(band)), free);
     // GDAL makes no copy of a wider type that keeps signed bytes' values.
-    std::optional<CopyNoData> copy = ChooseCopyNoData({"Byte", -128.0, 127.0, "", 0.0}, taken);
+    std::optional<CopyNoData> copy = CopyNoDataFor({"Byte", -128.0, 127.0, "", 0.0}, free);
     if (copy) copy->signed_bytes = true;
     return copy;
 }
@@ -664,8 +743,8 @@ std::optional<CopyNoData> CopyNoDataOf(GDALRasterBandH band, int64_t free) {
 // The no-data value for a copy of the dataset's band |band_no| (of every
 // band where 0), in the cell type of its first band, which a copy keeps (or
 // the one it widens to), worked out from their cells as a layer reads them;
-// none when a band cannot be read or no type holds one. Only the smallest
-// absolute value no cell holds matters.
+// none when a band cannot be read or no type holds one. Only an absolute
+// value no cell holds matters.
 std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no, std::optional<double> skip = std::nullopt,
                                             std::optional<int32_t> background = std::nullopt) {
     const std::optional<int64_t> free = SmallestFreeValue(ds, band_no, skip, background);
@@ -1785,17 +1864,7 @@ std::optional<CopyNoData> ChooseCopyNoData(const BandCellType& cells, const std:
     // The smallest absolute value from 1 up that nothing holds.
     int64_t free = 1;
     while (free < INT32_MAX && held(free)) ++free;
-    if (cells.lowest < 0.0 && -static_cast<double>(free) >= cells.lowest)
-        return CopyNoData{static_cast<int32_t>(-free), std::string()};
-    // An unsigned type holds no negative value: the smallest positive one no
-    // cell holds, below the type's highest.
-    if (cells.lowest >= 0.0) {
-        for (int64_t value = 1; value <= cells.highest && value <= INT32_MAX; ++value)
-            if (!held(value)) return CopyNoData{static_cast<int32_t>(value), std::string()};
-    }
-    if (!cells.wider.empty() && -static_cast<double>(free) >= cells.wider_lowest)
-        return CopyNoData{static_cast<int32_t>(-free), cells.wider};
-    return std::nullopt;
+    return CopyNoDataFor(cells, free);
 }
 
 std::optional<CopyNoData> BandCopyNoData(const IIODrv& chosen, const LayerInfoINT32& record) {

@@ -84,9 +84,10 @@ std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& r
 // the copy's cell type holds (GDAL clamps any other into the type, 9999 to
 // 255 and -3 to 0 in a Byte band, and the copy's no-data would then be a
 // class's value), whose absolute value no cell holds (no-data values are
-// taken by it). A signed type is given the smallest such value, negated; an
-// unsigned type the smallest positive one; a type that holds none of them,
-// the negated one in a copy of the next wider signed type (-ot |wider|).
+// taken by it). A signed type is given such a value, negated (the smallest
+// one, unless the cells hold every value from 1 to 2^20: then one above them
+// all); an unsigned type the positive one; a type that holds neither, the
+// negated one in a copy of the next wider signed type (-ot |wider|).
 struct CopyNoData {
     int32_t value = 0;
     std::string wider;          // empty: the copy keeps the map's cell type

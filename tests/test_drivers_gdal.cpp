@@ -1,6 +1,7 @@
 // The GDAL-backed drivers. Every fixture is written by the test through GDAL itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -1180,5 +1181,72 @@ TEST(GdalDrivers, NamesThatAreNoPlainLocalFileAreRefused) {
         info->set_ColCount(4);
         EXPECT_EQ(drv.LoadLayerINT32(info, nullptr), nullptr);
         EXPECT_TRUE(log.Contains(refusal));
+    }
+}
+
+// The no-data value for a copy of a map whose cells hold every value from 1
+// to 2^20: one above them all (the smallest free one where that is the map's
+// largest value plus one), which the copy's cell type holds exactly (a
+// Float32 cell holds every whole number only up to 2^24) and whose absolute
+// value no cell holds. Where the largest value held is that of 32 bits, a
+// span of values fewer cells hold than it has gives one. The maps are read in
+// strips larger than a window, in tiles, and in strips of one row; the values
+// the cells hold are gathered here cell by cell.
+TEST(GdalDrivers, CopyNoDataOfAMapHoldingEveryValueFromOneUpNoCellHolds) {
+    constexpr int64_t kMillion = int64_t{1} << 20;
+    struct Case {
+        const char* what;
+        GDALDataType type;
+        int64_t held_up_to;      // every value from 1 up to it
+        std::vector<double> more;  // and these
+        std::vector<std::string> options;
+        int32_t value;  // hand-worked
+        const char* wider;
+    };
+    const Case cases[] = {
+        {"ids beyond the window", GDT_Int32, kMillion + 5, {}, {"COMPRESS=DEFLATE", "BLOCKYSIZE=1024"},
+         static_cast<int32_t>(-(kMillion + 6)), ""},
+        {"one large id", GDT_Int32, kMillion, {5000000.0, -4999999.0}, {"TILED=YES"}, -5000001, ""},
+        {"the lowest Int32", GDT_Int32, kMillion, {-2147483648.0, 2147483647.0}, {},
+         static_cast<int32_t>(-(kMillion + 1)), ""},
+        {"a Float32 above 2^24", GDT_Float32, kMillion, {33554432.0}, {"TILED=YES"}, -33554436, ""},
+        {"the largest Float32 an Int32 holds", GDT_Float32, kMillion, {2147483520.0}, {},
+         static_cast<int32_t>(-(kMillion + 1)), ""},
+        {"a UInt32 beyond Int32", GDT_UInt32, kMillion, {4000000000.0, 3000000.0}, {}, 3000001, ""},
+    };
+    TempDir dir;
+    CIODrv_GDAL_GeoTIFF drv;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.type = c.type;
+        f.cols = 1031;
+        f.rows = static_cast<int>((c.held_up_to + static_cast<int64_t>(c.more.size())) / f.cols + 1);
+        f.options = c.options;
+        f.values.assign(static_cast<size_t>(f.rows) * f.cols, 1.0);
+        for (int64_t v = 1; v <= c.held_up_to; ++v) f.values[static_cast<size_t>(v - 1)] = static_cast<double>(v);
+        std::copy(c.more.begin(), c.more.end(), f.values.end() - static_cast<std::ptrdiff_t>(c.more.size()));
+        WriteTiff(dir.wpath("ids.tif"), f);
+        const auto info = Completed(drv, dir.wpath("ids.tif"));
+        ASSERT_TRUE(info);
+        const std::optional<CopyNoData> copy = BandCopyNoData(drv, *info);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->value, c.value);
+        EXPECT_EQ(copy->wider, c.wider);
+        // What the cells hold as GDAL gives them, and what the copy's type
+        // keeps of the value.
+        GDALDatasetH ds = GDALOpen(vlm::ToUtf8(dir.wpath("ids.tif")).c_str(), GA_ReadOnly);
+        ASSERT_NE(ds, nullptr);
+        std::vector<double> cells(f.values.size());
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, f.cols, f.rows, cells.data(), f.cols, f.rows,
+                               GDT_Float64, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+        const double kept = c.type == GDT_Float32 ? static_cast<double>(static_cast<float>(copy->value))
+                                                  : static_cast<double>(copy->value);
+        EXPECT_EQ(kept, copy->value);
+        EXPECT_EQ(std::count_if(cells.begin(), cells.end(),
+                                [&](double v) { return std::fabs(v) == std::fabs(kept); }),
+                  0);
     }
 }

@@ -27,6 +27,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/docview.h>
+#include <wx/eventfilter.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -532,9 +533,39 @@ TEST(GuiTyped, ALayerAddedThroughTheDialogRunsAsTheBatchLineNamingItsMap)
                                            << (from_batch.count("out.land") ? from_batch.at("out.land") : "");
 }
 
+// Whether a window saying that the layer dialog reads the map showed while
+// the cursor was busy.
+class ReadingSignSeen : public wxEventFilter
+{
+public:
+    ReadingSignSeen() { wxEvtHandler::AddFilter(this); }
+    ~ReadingSignSeen() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent&) override
+    {
+        if (!seen && wxIsBusy())
+            for (wxWindow* top : wxTopLevelWindows)
+                seen = seen || Shows(top);
+        return Event_Skip;
+    }
+    bool seen = false;
+
+private:
+    static bool Shows(const wxWindow* window)
+    {
+        const auto* text = wxDynamicCast(window, wxStaticText);
+        if (text && text->GetLabelText() == wxString(vlm::CDLG_SelectInputLayer::kReadingTheMap))
+            return true;
+        for (const wxWindow* child : window->GetChildren())
+            if (Shows(child))
+                return true;
+        return false;
+    }
+};
+
 // A map in degrees or in feet is refused as soon as it is chosen, with the
 // reason shown, OK off and nothing added; a map in metres, or with no
-// coordinate system at all, is taken.
+// coordinate system at all, is taken. While the dialog reads the map to tell
+// (every cell, for the advice's value, of a map not in metres), it says so.
 TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
 {
     REQUIRE_TEST_SCREEN();
@@ -569,11 +600,14 @@ TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
         ui->file = map.wstring();
         ui->messages.clear();
         bool ok_enabled = false;
+        bool reading_shown = false;
         wxString name_shown;
         {
             LayerDialogScript script([&](vlm::CDLG_SelectInputLayer& layer) {
                 ChooseRow(layer, RowOf(layer, "GeoTIFF grid (.tif)"));
+                const ReadingSignSeen sign;
                 Click(wxDynamicCast(layer.FindWindow(vlm::CDLG_SelectInputLayer::ID_BTN_SELECT_DATASET), wxButton));
+                reading_shown = sign.seen;
                 ok_enabled = layer.m_OKButton->IsEnabled();
                 name_shown = layer.m_DatasetName->GetValue();
                 if (ok_enabled)
@@ -584,6 +618,7 @@ TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
         }
         auto batch = doc->GetModel()->get_InputBatch();
         const int added = batch->get_IdxEnd() - batch->get_IdxBegin();
+        EXPECT_TRUE(reading_shown);
         if (c.refused)
         {
             EXPECT_FALSE(ok_enabled);

@@ -3,10 +3,12 @@
 
 #include "dlg_selectinputlayer.h"
 
+#include <wx/busyinfo.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 #include <boost/numeric/conversion/cast.hpp>
@@ -393,21 +395,33 @@ bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index)
     // (turned, not square, of no size), coordinates not in metres (areas and
     // distances would be in the map's own units). The first one found is
     // told; the file is refused here, not first in the run.
+    // The units' advice may read every cell of a large map for a value none
+    // holds, seconds long: the dialog says it is busy meanwhile.
     struct Reason
     {
         std::wstring (CDLG_SelectInputLayer::*text)(int) const;
         const wchar_t* caption;
+        const wchar_t* busy;
     };
     static const Reason kReasons[] = {
-        {&CDLG_SelectInputLayer::RefusalOf, L"Wrong data type"},
-        {&CDLG_SelectInputLayer::GeometryRefusalOf, L"Map cells cannot be analysed"},
-        {&CDLG_SelectInputLayer::UnitsRefusalOf, L"Map not in metres"},
+        {&CDLG_SelectInputLayer::RefusalOf, L"Wrong data type", nullptr},
+        {&CDLG_SelectInputLayer::GeometryRefusalOf, L"Map cells cannot be analysed", nullptr},
+        {&CDLG_SelectInputLayer::UnitsRefusalOf, L"Map not in metres", kReadingTheMap},
     };
     std::wstring refusal;
     const wchar_t* caption = nullptr;
     for (const Reason& reason : kReasons)
     {
-        refusal = (this->*reason.text)(entry_index);
+        {
+            std::unique_ptr<wxBusyCursor> cursor;
+            std::unique_ptr<wxBusyInfo> info;
+            if (reason.busy)
+            {
+                cursor = std::make_unique<wxBusyCursor>();
+                info = std::make_unique<wxBusyInfo>(wxBusyInfoFlags().Parent(this).Text(reason.busy));
+            }
+            refusal = (this->*reason.text)(entry_index);
+        }
         caption = reason.caption;
         if (!refusal.empty())
             break;

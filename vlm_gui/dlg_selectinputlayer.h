@@ -56,6 +56,8 @@ public:
     // or of no size (a map read without one, where the file gives the size);
     // empty when nothing says so.
     std::wstring GeometryRefusalOf(int entry) const;
+    // What the dialog shows while it reads a map to tell whether to refuse it.
+    static constexpr const wchar_t* kReadingTheMap = L"Reading the map ...";
     // Refuses the entry's file when its data type cannot read it, its cells
     // cannot be analysed or its coordinates are not in metres: says why and
     // takes the file out of the entry. Returns whether it refused.
