@@ -1343,7 +1343,9 @@ protected:
             OSRDestroySpatialReference(srs);
         }
         GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-        if (row.declared) EXPECT_EQ(GDALSetRasterNoDataValue(band, *row.declared), CE_None);
+        if (row.declared) {
+            EXPECT_EQ(GDALSetRasterNoDataValue(band, *row.declared), CE_None);
+        }
         // A signed byte is written as its unsigned byte, as GDAL takes it.
         std::vector<double> written = row.cells;
         for (double& c : written)
@@ -1431,7 +1433,9 @@ protected:
         const double cell = row.feet ? feet_cell : degree_cell;
         EXPECT_EQ(land["PR"], CPLSPrintf("%.4f", static_cast<double>(row.classes))) << r.out << run.out;
         EXPECT_EQ(land["TA"], CPLSPrintf("%.4f", row.class_cells * cell * cell / 10000.0)) << r.out << run.out;
-        if (row.edges >= 0) EXPECT_EQ(land["TE"], CPLSPrintf("%.4f", row.edges * cell)) << r.out << run.out;
+        if (row.edges >= 0) {
+            EXPECT_EQ(land["TE"], CPLSPrintf("%.4f", row.edges * cell)) << r.out << run.out;
+        }
         // A projection that turns the grid (by some 15 and 6 degrees): the new grid adds cells outside
         // the map at its corners, which must stay out of the classes. Cells of 10 m keep every class.
         const fs::path turned = follow("turned_", row.feet ? "EPSG:32612" : "EPSG:32635", 10.0);
