@@ -77,6 +77,10 @@ protected:
         return files;
     }
 
+    // A layer analysed again on one thread at the edge of one thread's
+    // limit, alone or in a batch (below, beside the map it runs on).
+    void ExpectALayerAnalysedAgainOnOneRunsAtTheEdge(bool batch, long lowest, long highest);
+
     vlmtest::TempDir m_Dir;
 };
 
@@ -242,76 +246,83 @@ TEST_F(MemoryLimits, AFragmentedMapThatRunsOnOneThreadRunsOnMoreWithTheSameFiles
 }
 
 // On a map whose memory is mostly its patches' (800 x 800 dominoes with
-// their patch-id raster), alone and in a batch with a copy of it, searched to
-// 50 kB: at each limit at which a run on one thread has just ended 0, a run
-// on eight, which runs out of memory and analyses a layer again on one, ends
-// 0 too, with the same files. The layer run again finds blocks of the run
-// from before among its small ones, where a run on one thread from the start
-// has none; in the batch, the first layer's results, kept to the run's end,
-// were placed on eight threads.
-TEST_F(MemoryLimits, AtTheEdgeOfOneThreadsLimitALayerAnalysedAgainOnOneRuns) {
+// their patch-id raster), alone or in a batch with a copy of it, searched
+// between |lowest| and |highest| kB to 50 kB: at each limit at which a run on
+// one thread has just ended 0, a run on eight, which runs out of memory and
+// analyses a layer again on one, ends 0 too, with the same files. The layer
+// run again finds blocks of the run from before among its small ones, where
+// a run on one thread from the start has none; in the batch, the first
+// layer's results, kept to the run's end, were placed on eight threads.
+void MemoryLimits::ExpectALayerAnalysedAgainOnOneRunsAtTheEdge(bool batch, long lowest, long highest) {
+    const std::string name = batch ? "a batch of two" : "one layer";
     const vlmexample::ExampleFiles files = ExampleOf("edge800", Dominoes(800));
     const fs::path model = m_Dir.path() / "edge800.vmd";
     std::shared_ptr<vlm::IModel_CAT> built = vlmexample::BuildExampleModel(files);
     built->set_Option(vlm::GENERATE_PATCH_ID_FILE, true);
     ASSERT_TRUE(vlmexample::SaveModel(built, model));
     const int32_t rule = built->get_NumericInt(vlm::NEIGHBORHOOD_RULE);
-    const fs::path copy = files.raster.parent_path() / "edge800_copy.tif";
-    fs::copy_file(files.raster, copy, fs::copy_options::overwrite_existing);
-    const fs::path batch = m_Dir.path() / "edge800.vbl";
-    vlmtest::WriteFileBytes(batch, U8(files.raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" + U8(copy) +
-                                       ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
     const auto pid_of = [rule](const fs::path& map) {
         return vlm::ToPath(vlm::CEngine_NSTD::MakePatchIdFileName(vlm::FromPath(map), rule));
     };
-    const fs::path err = m_Dir.path() / "stderr.txt";
-    struct Case {
-        const char* name;
-        bool batch;
-        long lowest, highest;  // the span searched for one thread's lowest limit
-    };
-    for (const Case& c : {Case{"one layer", false, 250000, 450000}, Case{"a batch of two", true, 300000, 550000}}) {
-        std::vector<fs::path> pids{pid_of(files.raster)};
-        if (c.batch) pids.push_back(pid_of(copy));
-        const auto ends = [&](long kilobytes, int threads, const fs::path& base) {
-            for (const fs::path& pid : pids) fs::remove(pid);
-            for (const char* suffix : {".patch", ".class", ".land", ".adj"}) fs::remove(U8(base) + suffix);
-            std::vector<std::string> args{"-o", U8(base)};
-            if (c.batch) args.insert(args.begin(), {"-b", U8(batch)});
-            return RunLimited(model, kilobytes, threads, err, args);
-        };
-        const fs::path one = m_Dir.path() / "edge_one";
-        const fs::path more = m_Dir.path() / "edge_more";
-        long fails = c.lowest, runs = c.highest;
-        ASSERT_NE(ends(fails, 1, one).code, 0) << c.name << ": one thread runs at " << fails << " kB";
-        ASSERT_EQ(ends(runs, 1, one).code, 0) << c.name << ": one thread does not run at " << runs << " kB";
-        while (runs - fails > 50) {
-            const long middle = (fails + runs) / 2;
-            (ends(middle, 1, one).code == 0 ? runs : fails) = middle;
-        }
-        int compared = 0;
-        // One thread does not run the batch at every limit above its lowest:
-        // the threads beside the analysis place their blocks as their timing
-        // falls.
-        for (long kilobytes = fails; kilobytes <= runs + 2500 && compared < 3; kilobytes += 50) {
-            if (ends(kilobytes, 1, one).code != 0) continue;
-            std::vector<std::string> pids_of_one;
-            for (const fs::path& pid : pids) pids_of_one.push_back(vlmtest::ReadFileBytes(pid));
-            const std::string at = std::string(c.name) + ", " + std::to_string(kilobytes) + " kB";
-            const vlmtest::ProgramRun r = ends(kilobytes, 8, more);
-            ++compared;
-            ASSERT_EQ(r.code, 0) << at << ": one thread has just run\n" << r.out;
-            EXPECT_TRUE(r.Has("the layer is analysed again on 1")) << at << "\n" << r.out;
-            EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << at;
-            for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
-                EXPECT_EQ(vlmtest::ReadFileBytes(U8(more) + suffix), vlmtest::ReadFileBytes(U8(one) + suffix))
-                    << at << ": " << suffix;
-            }
-            for (size_t k = 0; k < pids.size(); ++k)
-                EXPECT_TRUE(vlmtest::ReadFileBytes(pids[k]) == pids_of_one[k]) << at << ": " << U8(pids[k]);
-        }
-        EXPECT_EQ(compared, 3) << c.name << ": one thread ran at fewer than 3 limits from " << fails << " kB";
+    std::vector<fs::path> pids{pid_of(files.raster)};
+    std::vector<std::string> more_args;
+    if (batch) {
+        const fs::path copy = files.raster.parent_path() / "edge800_copy.tif";
+        fs::copy_file(files.raster, copy, fs::copy_options::overwrite_existing);
+        const fs::path list = m_Dir.path() / "edge800.vbl";
+        vlmtest::WriteFileBytes(list, U8(files.raster) + ", x, 999, x, x, 1, x, IDF_GeoTIFF\n" + U8(copy) +
+                                          ", x, 999, x, x, 1, x, IDF_GeoTIFF\n");
+        pids.push_back(pid_of(copy));
+        more_args = {"-b", U8(list)};
     }
+    const fs::path err = m_Dir.path() / "stderr.txt";
+    const auto ends = [&](long kilobytes, int threads, const fs::path& base) {
+        for (const fs::path& pid : pids) fs::remove(pid);
+        for (const char* suffix : {".patch", ".class", ".land", ".adj"}) fs::remove(U8(base) + suffix);
+        std::vector<std::string> args = more_args;
+        args.insert(args.end(), {"-o", U8(base)});
+        return RunLimited(model, kilobytes, threads, err, args);
+    };
+    const fs::path one = m_Dir.path() / "edge_one";
+    const fs::path more = m_Dir.path() / "edge_more";
+    long fails = lowest, runs = highest;
+    ASSERT_NE(ends(fails, 1, one).code, 0) << name << ": one thread runs at " << fails << " kB";
+    ASSERT_EQ(ends(runs, 1, one).code, 0) << name << ": one thread does not run at " << runs << " kB";
+    while (runs - fails > 50) {
+        const long middle = (fails + runs) / 2;
+        (ends(middle, 1, one).code == 0 ? runs : fails) = middle;
+    }
+    int compared = 0;
+    // A limit above the lowest at which one thread does not run is passed
+    // over: the threads beside the analysis place their blocks as their
+    // timing falls.
+    for (long kilobytes = runs; kilobytes <= runs + 2500 && compared < 3; kilobytes += 50) {
+        if (ends(kilobytes, 1, one).code != 0) continue;
+        std::vector<std::string> pids_of_one;
+        for (const fs::path& pid : pids) pids_of_one.push_back(vlmtest::ReadFileBytes(pid));
+        const std::string at = name + ", " + std::to_string(kilobytes) + " kB";
+        const vlmtest::ProgramRun r = ends(kilobytes, 8, more);
+        ++compared;
+        ASSERT_EQ(r.code, 0) << at << ": one thread has just run\n" << r.out;
+        EXPECT_TRUE(r.Has("the layer is analysed again on 1")) << at << "\n" << r.out;
+        EXPECT_EQ(vlmtest::ReadFileBytes(err), "") << at;
+        for (const char* suffix : {".patch", ".class", ".land", ".adj"}) {
+            EXPECT_EQ(vlmtest::ReadFileBytes(U8(more) + suffix), vlmtest::ReadFileBytes(U8(one) + suffix))
+                << at << ": " << suffix;
+        }
+        for (size_t k = 0; k < pids.size(); ++k)
+            EXPECT_TRUE(vlmtest::ReadFileBytes(pids[k]) == pids_of_one[k]) << at << ": " << U8(pids[k]);
+    }
+    EXPECT_EQ(compared, 3) << name << ": one thread ran at fewer than 3 limits from " << runs << " kB";
+}
+
+// Alone and in a batch: each a case of its own, so that they run side by side.
+TEST_F(MemoryLimits, AtTheEdgeOfOneThreadsLimitALayerAnalysedAgainOnOneRuns) {
+    ExpectALayerAnalysedAgainOnOneRunsAtTheEdge(false, 250000, 450000);
+}
+
+TEST_F(MemoryLimits, AtTheEdgeOfOneThreadsLimitALayerOfABatchAnalysedAgainOnOneRuns) {
+    ExpectALayerAnalysedAgainOnOneRunsAtTheEdge(true, 300000, 550000);
 }
 
 // At the lowest limit at which one thread runs (searched here to 1 000 kB,

@@ -306,10 +306,14 @@ TEST_F(PrivateSaves, TheExampleFolderMovedAwayMidRunIsToldAndNothingGoesIntoTheN
 }
 
 // The same without help: B swaps A's empty 0777 folders in for every
-// working folder of a run of make_example, run after run.
-TEST_F(PrivateSaves, RunAfterRunNoSwappedFolderLetsAnotherUserIntoASave) {
+// working folder of a run of make_example, run after run. Twenty runs in
+// all, in rounds of four, each round in a shared folder of its own, so that
+// the rounds run side by side.
+class RunAfterRun : public PrivateSaves, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RunAfterRun, NoSwappedFolderLetsAnotherUserIntoASave) {
     ASSERT_EQ(MakeExample({}).code, 0);
-    const int kRuns = 20;
+    const int kRuns = 4;
     int swapped = 0;
     for (int i = 0; i < kRuns; ++i) {
         std::vector<fs::path> pool;
@@ -327,6 +331,8 @@ TEST_F(PrivateSaves, RunAfterRunNoSwappedFolderLetsAnotherUserIntoASave) {
     }
     EXPECT_GT(swapped, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(PrivateSaves, RunAfterRun, ::testing::Range(0, 5));
 
 // B holds an exclusive lock on A's result folder (mode 0755, B may read it)
 // for far longer than any save takes: A's run ends promptly, failing with a

@@ -18,6 +18,7 @@
 #include "resultsetstd.h"
 #include "scanner.h"
 #include "session.h"
+#include "sysmem.h"
 #include "textconv.h"
 #include "vlm_analyst.h"
 #include "vlm_services.h"
@@ -62,6 +63,11 @@ void CEngine_NSTD::Release(std::shared_ptr<CLandscape> landscape) {
     // Below this many patches freeing is quicker than starting a thread.
     constexpr size_t kReleaseAside = 16384;
     if (!landscape || landscape.use_count() > 1 || landscape->m_Patches.size() < kReleaseAside) return;
+    // Under a limit of the address space what follows (the next layer's
+    // load, the save of the results once the heap is given back) needs the
+    // room freed first: freed beside it, that room would come as the
+    // thread's timing falls, and a run's need with it.
+    if (AddressSpaceLimited()) return;
     try {
         m_Release = CSideThread([doomed = std::move(landscape)]() mutable { doomed.reset(); });
     } catch (const std::system_error&) {
