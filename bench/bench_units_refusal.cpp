@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,22 @@ struct MapKind {
     bool ids;       // every 2 x 2 cells an id of their own, from 1 up; else 5 classes in bands
     bool declares;  // a no-data value, held by the first row's cells
     bool tiled;
+    // The value declared where not the usual (0 in bytes, -9999), held by
+    // the first row's cells only where the type holds it: GDAL's usual
+    // value of Int32 bands, which the copy keeps, or one beyond the type,
+    // for which the cells are read.
+    std::optional<double> declared = std::nullopt;
 };
+
+double DeclaredValue(const MapKind& kind) {
+    return kind.declared ? *kind.declared : kind.type == GDT_Byte ? 0.0 : -9999.0;
+}
 
 // The value of a cell: ids count 2 x 2 squares row by row; classes run in
 // diagonal bands of 37 cells.
 double CellValue(const MapKind& kind, int side, int row, int col) {
-    if (kind.declares && row == 0) return kind.type == GDT_Byte ? 0.0 : -9999.0;
+    if (kind.declares && row == 0 && DeclaredValue(kind) >= -2147483648.0 && DeclaredValue(kind) <= 2147483647.0)
+        return DeclaredValue(kind);
     if (kind.ids) return 1.0 + static_cast<double>(row / 2) * ((side + 1) / 2) + col / 2;
     return 1.0 + ((row + col) / 37) % 5;
 }
@@ -77,7 +88,7 @@ bool WriteMapHere(const fs::path& path, const MapKind& kind, int side) {
     degrees.importFromEPSG(4326);
     GDALSetSpatialRef(ds, OGRSpatialReference::ToHandle(&degrees));
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-    if (kind.declares) GDALSetRasterNoDataValue(band, kind.type == GDT_Byte ? 0.0 : -9999.0);
+    if (kind.declares) GDALSetRasterNoDataValue(band, DeclaredValue(kind));
     constexpr int kRows = 256;
     std::vector<double> rows(static_cast<size_t>(side) * kRows);
     bool ok = true;
@@ -171,6 +182,9 @@ void BM_UnitsRefusal(benchmark::State& state) {
         {"int32_ids_nodata", GDT_Int32, true, true, false},
         {"int32_ids_tiled", GDT_Int32, true, false, true},
         {"int32_ids_nodata_tiled", GDT_Int32, true, true, true},
+        {"int32_ids_lowest", GDT_Int32, true, true, false, -2147483648.0},
+        {"int32_ids_beyond", GDT_Int32, true, true, false, 1e10},
+        {"int32_ids_beyond_tiled", GDT_Int32, true, true, true, 1e10},
         {"float32_few", GDT_Float32, false, false, false},
         {"float32_few_nodata", GDT_Float32, false, true, false},
         {"float32_few_tiled", GDT_Float32, false, false, true},

@@ -763,6 +763,9 @@ struct ReprojectNoData {
     bool signed_bytes = false;
     bool read = false;  // the cells were read
     bool own = false;   // |value| is the layer's own no-data value
+    // The copy keeps the value the band declares, one no whole 32-bit number
+    // is, which the layer reads as no-data whatever its own (|value|).
+    bool keeps_declared = false;
     std::optional<CopyNoData> value;
 };
 
@@ -813,6 +816,18 @@ ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int3
         (!background || vlm::CensusAbs(*background) != vlm::CensusAbs(nodata.layer))) {
         nodata.own = true;
         nodata.value = CopyNoData{nodata.layer, std::string(), nodata.signed_bytes};
+        return nodata;
+    }
+    // A declared value no whole 32-bit number is (NaN, a real's lowest,
+    // GDAL's usual value of Int32 bands) marks no-data cells to the layer
+    // whatever its own, which no cell holds: where the copy's cells hold it,
+    // it marks the cells the new grid adds as well, and the copy is read with
+    // the layer's own value as the map is; no cell need be read either.
+    if (nodata.layer == std::numeric_limits<int32_t>::min() && has_nodata &&
+        LayerNoData(declared) == std::numeric_limits<int32_t>::min() && TypeHolds(nodata, declared)) {
+        nodata.own = true;
+        nodata.keeps_declared = true;
+        nodata.value = CopyNoData{nodata.layer, std::string(), false};
         return nodata;
     }
     // Cells of the declared value become no-data in the copy, where the type
@@ -867,7 +882,16 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
     const int32_t value = copy.value;
     std::wstring source_option;
     std::wstring source_words;
-    if (nodata.own) {
+    // The value GDAL is told for the copy's no-data cells.
+    const std::wstring marked = nodata.keeps_declared
+                                    ? vlm::FromUtf8(CPLSPrintf("%.17g", *nodata.declared))
+                                    : vlm::FromUtf8(CPLSPrintf("%d", value));
+    if (nodata.keeps_declared) {
+        source_option = L" -srcnodata " + marked;
+        source_words = vlm::wfmt(L" -srcnodata %s marks the cells of the value the band declares, %s, which the layer "
+                                 L"reads as no-data, as no-data;",
+                                 marked, marked);
+    } else if (nodata.own) {
         // GDAL's warp writes a cell of the -dstnodata value that is no
         // source no-data as a value next to it (9 as 8), onto a class: the
         // layer's cells of it are named as the source's no-data instead of
@@ -908,15 +932,15 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
     // The layer's cells of the negative of its own value, where the type
     // holds it, stay as they are, no-data to it in the copy as in the map.
     const std::wstring twin =
-        value == 0 || !TypeHolds(nodata, -static_cast<double>(value))
+        value == 0 || nodata.keeps_declared || !TypeHolds(nodata, -static_cast<double>(value))
             ? std::wstring()
             : vlm::wfmt(L" (its cells of %lld, which the layer reads as no-data alike, stay as they are)",
                         -static_cast<long long>(value));
     const std::wstring marks =
         nodata.own
-            ? vlm::wfmt(L"%s -dstnodata marks them and the cells the new grid adds outside the map with %d, a value "
+            ? vlm::wfmt(L"%s -dstnodata marks them and the cells the new grid adds outside the map with %s, a value "
                         L"the copy's cells hold and that is not the layer's background%s",
-                        source_words, value, twin)
+                        source_words, marked, twin)
             : vlm::wfmt(L"%s -dstnodata marks the cells the new grid adds outside the map%s with %d, a value the "
                         L"copy's cells hold%s, that no cell of the map holds, nor its negative (no-data values are "
                         L"taken by their absolute value), and that is not the layer's background",
@@ -938,7 +962,7 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
                          warp, source_option, value & 0xFF, source, warped, value, warped, target, keeps, marks,
                          value & 0xFF, value, value, tail);
     }
-    const std::wstring option = copy.wider.empty() ? vlm::wfmt(L" -dstnodata %d", value)
+    const std::wstring option = copy.wider.empty() ? L" -dstnodata " + marked
                                                    : vlm::wfmt(L" -ot %s -dstnodata %d", wider, value);
     return vlm::wfmt(L"Reproject it with %s%s%s %s %s: %s%s: give %d as the layer's no-data value (field 7 of its "
                      L"batch line),%s",

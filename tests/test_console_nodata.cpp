@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -1150,6 +1152,66 @@ TEST_F(ConsoleNoData, TheReprojectionAdviceKeepsItsNoDataOffTheBackground) {
                          CPLSPrintf("%.4f", 20 * cell * cell / 10000.0), "3.0000");
 }
 
+// A band that declares a value no whole 32-bit number is (GDAL's usual
+// value of Int32 bands, NaN) gives the layer its own value as -2147483648,
+// which no cell holds: the copy keeps the band's value for its outside and
+// no cell need be read, as the previous release read none. The maps' cells
+// cannot be read (their compressed data is broken): the advice is printed
+// all the same, in degrees and in feet.
+TEST_F(ConsoleNoData, AnAdviceKeepingTheBandsOwnValueBeyondWholeNumbersReadsNoCell) {
+    GDALAllRegister();
+    const struct {
+        const char* name;
+        GDALDataType type;
+        double declared;
+        bool feet;
+        const char* said;
+    } maps[] = {{"int32_lowest", GDT_Int32, -2147483648.0, false, "-2147483648"},
+                {"float32_nan", GDT_Float32, std::numeric_limits<double>::quiet_NaN(), true, "nan"}};
+    for (const auto& m : maps) {
+        SCOPED_TRACE(m.name);
+        const fs::path map = m_Dir.path() / (std::string(m.name) + ".tif");
+        char** options = CSLSetNameValue(nullptr, "COMPRESS", "DEFLATE");
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), 5, 4, 1, m.type, options);
+        CSLDestroy(options);
+        ASSERT_NE(ds, nullptr);
+        double degrees[6] = {10.0, 0.0005, 0.0, 60.002, 0.0, -0.0005};
+        double foot[6] = {6000000.0, 100.0, 0.0, 2000400.0, 0.0, -100.0};
+        GDALSetGeoTransform(ds, m.feet ? foot : degrees);
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        EXPECT_EQ(OSRSetFromUserInput(srs, m.feet ? "EPSG:2227" : "EPSG:4326"), OGRERR_NONE);
+        GDALSetSpatialRef(ds, srs);
+        OSRDestroySpatialReference(srs);
+        GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+        EXPECT_EQ(GDALSetRasterNoDataValue(band, m.declared), CE_None);
+        std::vector<double> cells;
+        for (int c : kCells) cells.push_back(c == -1 ? m.declared : c);
+        EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 5, 4, cells.data(), 5, 4, GDT_Float64, 0, 0), CE_None);
+        GDALClose(ds);
+        // The strip's compressed bytes broken: no cell of the map can be read.
+        ds = GDALOpen(U8(map).c_str(), GA_ReadOnly);
+        ASSERT_NE(ds, nullptr);
+        const char* offset = GDALGetMetadataItem(GDALGetRasterBand(ds, 1), "BLOCK_OFFSET_0_0", "TIFF");
+        const char* size = GDALGetMetadataItem(GDALGetRasterBand(ds, 1), "BLOCK_SIZE_0_0", "TIFF");
+        ASSERT_NE(offset, nullptr);
+        ASSERT_NE(size, nullptr);
+        const long at = std::atol(offset), bytes = std::atol(size);
+        GDALClose(ds);
+        ASSERT_GT(bytes, 4);
+        {
+            std::fstream f(map, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(at + 2);
+            f << std::string(static_cast<size_t>(bytes - 2), '\xff');
+        }
+        const vlmtest::ProgramRun r =
+            RunLine(m.name, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_FALSE(r.Has("could not be read")) << r.out;
+        EXPECT_TRUE(r.Has(std::string("-srcnodata ") + m.said + " -dstnodata " + m.said + " '")) << r.out;
+        EXPECT_TRUE(r.Has("give -2147483648 as the layer's no-data value")) << r.out;
+    }
+}
+
 namespace {
 
 // A map of the reprojection table, in degrees or in feet: its cells (signed
@@ -1311,6 +1373,18 @@ std::vector<ReprojectionRow> LayerOwnValueRows(bool feet) {
         ReprojectionRow zero = ring("model_zero_uint16" + unit, GDT_UInt16, 0.0);
         zero.model_nodata = 0;
         rows.push_back(zero);
+        // The band declares a value no whole 32-bit number is, which the
+        // ring holds: GDAL's usual value of Int32 bands, NaN, a real's lowest.
+        const std::pair<const char*, std::pair<GDALDataType, double>> beyond[] = {
+            {"declared_int32_lowest", {GDT_Int32, -2147483648.0}},
+            {"declared_nan_float32", {GDT_Float32, std::numeric_limits<double>::quiet_NaN()}},
+            {"declared_lowest_float32", {GDT_Float32, -3.4028234663852886e38}},
+        };
+        for (const auto& [name, kind] : beyond) {
+            ReprojectionRow row = ring(name + unit, kind.first, kind.second);
+            row.declared = kind.second;
+            rows.push_back(row);
+        }
     }
     for (ReprojectionRow& row : rows) row.feet = feet;
     return rows;
@@ -1447,10 +1521,14 @@ protected:
             std::vector<double> back(static_cast<size_t>(x) * y);
             ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, x, y, back.data(), x, y, GDT_Float64, 0, 0),
                       CE_None);
+            int has_nodata = 0;
+            const double declared = GDALGetRasterNoDataValue(GDALGetRasterBand(ds, 1), &has_nodata);
             GDALClose(ds);
-            // The turn puts the corner of the copy's grid outside the map: it holds the value given.
+            // The turn puts the corner of the copy's grid outside the map: it holds the value given, or
+            // the one the copy declares (the band's own, as GDAL keeps it) where the layer's is one no cell holds.
             const double corner = row.signed_bytes && back.front() > 127.0 ? back.front() - 256.0 : back.front();
-            EXPECT_EQ(corner, nodata) << U8(turned);
+            const double outside = nodata == -2147483648.0 && has_nodata ? declared : nodata;
+            EXPECT_TRUE(corner == outside || (std::isnan(corner) && std::isnan(outside))) << corner << " " << U8(turned);
         }
         const vlmtest::ProgramRun turned_run = RunLine(name + "_turned", U8(turned) + head);
         ASSERT_EQ(turned_run.code, 0) << r.out << turned_run.out;
