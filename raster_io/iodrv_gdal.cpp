@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cwctype>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -875,8 +876,8 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
                             nodata.signed_bytes ? L", and GDAL's tools take signed bytes by their unsigned byte, so "
                                                   L"that a copy of a wider type would change the classes"
                                                 : L"");
-        return L"The map cannot be reprojected so as to keep its classes apart from the cells outside it" + why +
-               L".";
+        // The caller ends the sentence (with the map's name, or the rest of its own).
+        return L"The map cannot be reprojected so as to keep its classes apart from the cells outside it" + why;
     }
     const CopyNoData& copy = *nodata.value;
     const int32_t value = copy.value;
@@ -1000,7 +1001,7 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
                      [&] {
                          std::wstring advice =
                              ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata), declared, path);
-                         advice[0] = L'r';
+                         advice[0] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(advice[0])));
                          return advice;
                      }(),
                      QuotedFile(path), CopyOf(path, L"_metres"), vlm::EscapeControls(path));

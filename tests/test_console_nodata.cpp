@@ -1453,6 +1453,10 @@ protected:
             EXPECT_TRUE(r.Has("cannot be reprojected so as to keep its classes apart from the cells outside it: no "
                               "value is left to mark the cells the new grid adds outside the map"))
                 << r.out;
+            // One sentence, within the text around it.
+            EXPECT_TRUE(r.Has("would change the classes: ") || r.Has("would change the classes. If they are metres"))
+                << r.out;
+            EXPECT_FALSE(r.Has("rhe map")) << r.out;
             EXPECT_FALSE(r.Has("gdalwarp")) << r.out;
             return;
         }
