@@ -195,6 +195,31 @@ int NearnessTo(const std::string& entry, const std::string& leaf, const std::str
     return kOtherCase;
 }
 
+// Whether the ending of |entry| after the name or the stem of the map |leaf|
+// is in the very letter case of the map's extension: small letters for
+// "a.tif", mixed ones for "a.Tif".
+bool EndingInExtensionsCase(const std::string& entry, const std::string& leaf) {
+    const std::string stem = StemOf(leaf);
+    for (const std::string* prefix : {&leaf, &stem}) {
+        if (entry.size() < prefix->size() || entry.compare(0, prefix->size(), *prefix) != 0) continue;
+        const LetterCase ending = CaseOf(entry.substr(prefix->size()));
+        return ending == LetterCase::kAny || ending == CaseOf(leaf.substr(stem.size()));
+    }
+    return false;
+}
+
+// Whether the entry |entry|, |mine| near to the map |leaf|, is the side file
+// of its twin |twin| rather than the map's: it stands nearer to the twin,
+// or as near with its ending in the letter case of the twin's extension and
+// not of the map's. GDAL would read "a.tfw" beside "a.tif" or "a.Tif" alone;
+// beside both it is "a.tif"'s, and twins never share a file.
+bool NearerToTwin(const std::string& entry, const std::string& twin, const std::string& leaf, int mine) {
+    if (twin == leaf) return false;
+    const int theirs = NearnessTo(entry, twin, StemOf(twin));
+    return theirs < mine || (theirs == mine && theirs != kOtherCase && EndingInExtensionsCase(entry, twin) &&
+                             !EndingInExtensionsCase(entry, leaf));
+}
+
 // The twin of the map (an entry whose name is the map's in another letter
 // case, the extension's included) that the entry |entry| of the listing
 // |names| is the side file of: one that stands nearer to it than the map
@@ -208,7 +233,7 @@ std::string TwinOwning(const FolderNames& names, const Loan& loan, const std::st
     if (twins == names.by_lower.end()) return std::string();
     const int mine = NearnessTo(entry, loan.leaf, StemOf(loan.leaf));
     for (const std::string& twin : twins->second)
-        if (twin != loan.leaf && NearnessTo(entry, twin, StemOf(twin)) < mine) return twin;
+        if (NearerToTwin(entry, twin, loan.leaf, mine)) return twin;
     return std::string();
 }
 
@@ -230,7 +255,7 @@ std::string TwinOwningUnlisted(int folder, const Loan& loan, const std::string& 
     }
     for (const std::string& twin : twins) {
         struct stat st {};
-        if (twin != loan.leaf && Lower(twin) == Lower(loan.leaf) && NearnessTo(entry, twin, StemOf(twin)) < mine &&
+        if (Lower(twin) == Lower(loan.leaf) && NearerToTwin(entry, twin, loan.leaf, mine) &&
             ::fstatat(folder, twin.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             return twin;
     }

@@ -892,6 +892,17 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
         {"A.PRJ and A.prj", formed("A.PRJ", metres, "A.prj", degrees), "a.bil", ehdr, "180.0000", {}},
         {"A.CLR and A.clr", formed("A.CLR", "", "A.clr", ""), "a.bil", ehdr, "180.0000", {}},
         {"A.STX and A.stx", formed("A.STX", "", "A.stx", ""), "a.bil", ehdr, "180.0000", {}},
+        // A third twin of an extension in mixed letters: "a.tfw" and "a.hdr"
+        // are "a.tif"'s and "a.bil"'s (GDAL would read them beside it alone),
+        // "a.Tfw" its own.
+        {"a.Tif beside a.tif and a.TIF", [&] { tifs_by_extension(), WriteGrid(maps / "a.Tif", 4, 5, false); }, "a.Tif",
+         geotiff, "", {"The map declares no cell size"}},
+        {"a.Tif with a.Tfw beside a.tif", [&] { tif("a.tif", "a.tfw", world30), tif("a.Tif", "a.Tfw", world60); },
+         "a.Tif", geotiff, "7.2000", {}},
+        {"a.Bil beside a.bil and a.BIL",
+         [&] { bils_by_extension(), bil("a.Bil", "a.Hdr", false), fs::remove(maps / "a.Hdr"); }, "a.Bil", ehdr, "",
+         {"the header " + U8(maps / "a.hdr") + " beside it belongs to the map " + U8(maps / "a.bil"),
+          "a.Bil has no header of its own"}},
         {"no header but its twin's",
          [&] { bil("a.bil", "a.hdr", false), bil("A.bil", "A.HDR", true), fs::remove(maps / "a.hdr"); }, "a.bil",
          ehdr, "",

@@ -373,6 +373,8 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
         {".~map1_id8.tif.Old002", earlier, 0700, kPlain, "kept", false, true},
         {".map1.tif_mw4.~part", Naming(mark, {"shdi.tif"}), 0700, kPlain, "ed.tif", false, true},
         {".map1.tif_mw5.~part", earlier, 0700, kPlain, "shdi.tif", false, true},
+        // An earlier release's tile grid, written with the driver's extension.
+        {".~tiles00001.Old003", earlier, 0700, kPlain, "tiles00001.tif", false, true},
         // The user's, an earlier release's, or renamed by another user: no mark.
         {".~map1_id8.tif.NoMrk1", "", 0700, kPlain, "map1_id8.tif", false, false},
         {".map1.tif_mw3.~part", "", 0700, kPlain, "kept", false, false},
@@ -417,12 +419,15 @@ TEST_F(StoppedRuns, WhatAKilledRunLeftGoesWithTheNextRunAndNothingElseDoes) {
             EXPECT_TRUE(fs::exists(at / "kept")) << p.name;
         }
     }
-    // An earlier release's mark names no file: nothing says that its run did not write the raster it holds.
-    const size_t told = next.out.find(".map1.tif_mw5.~part");
-    ASSERT_NE(told, std::string::npos) << next.out;
-    const std::string line = next.out.substr(told, next.out.find('\n', told) - told);
-    EXPECT_EQ(line.find("did not write"), std::string::npos) << line;
-    EXPECT_NE(line.find("earlier release"), std::string::npos) << line;
+    // An earlier release's mark names no file: nothing says that its run did
+    // not write what its folder holds, whatever its folder's name.
+    for (const char* old : {".map1.tif_mw5.~part", ".~map1_id8.tif.Old002", ".~tiles00001.Old003"}) {
+        const size_t told = next.out.find(old);
+        ASSERT_NE(told, std::string::npos) << old << "\n" << next.out;
+        const std::string line = next.out.substr(told, next.out.find('\n', told) - told);
+        EXPECT_EQ(line.find("did not write"), std::string::npos) << line;
+        EXPECT_NE(line.find("earlier release"), std::string::npos) << line;
+    }
     for (const Marked& m : marked) {
         const fs::path at = Maps() / m.name;
         EXPECT_EQ(next.Has(m.name), m.named) << m.name << "\n" << next.out;

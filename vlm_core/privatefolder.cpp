@@ -615,9 +615,10 @@ void SweepLeftFolders(int folder, const std::filesystem::path& shown) {
             const std::filesystem::path leaf(name);
             const std::filesystem::path path = shown.empty() || shown == "." ? leaf : shown / leaf;
             // An earlier release's mark names no file: what the folder holds
-            // may well be its run's, and nothing shows which.
+            // may well be its run's ("tiles00001.tif" in the folder of
+            // "tiles00001"), and nothing shows which.
             const std::wstring why =
-                written.empty() ? wfmt(L"its mark, of an earlier release, names none of the files that run wrote, "
+                !run.listed ? wfmt(L"its mark, of an earlier release, names none of the files that run wrote, "
                                        L"so that nothing shows that '%s' is one of them",
                                        EscapeControls(FromUtf8Name(other)))
                                 : wfmt(L"it also holds '%s', which that run did not write",
