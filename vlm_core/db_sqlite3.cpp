@@ -31,6 +31,7 @@
 #include "pathwalk.h"
 #include "privatefolder.h"
 #include "publish.h"
+#include "publish_hold.h"
 #include "scenario.h"
 #include "sqlite3x.h"
 #include "textconv.h"
@@ -566,6 +567,10 @@ int32_t CDB_SQLite3::PublishModel(IModel_CAT& model, const std::wstring& path, b
     }
     if (make_backup && carry) PublishBackup(path, earlier);
 
+    // A save outside a run is a round of its own: what killed saves left
+    // beside the target since the last round goes first, also where the
+    // folder is a new one under an old folder's inode.
+    if (CPublishHold::Active() == nullptr) NewSweepRound();
     // The new model is built under a short name of its own in a private
     // folder beside the target (SQLite's journal takes a name longer than the
     // file's), then takes the target's name by the publishing road.
