@@ -1325,6 +1325,12 @@ std::wstring CIODrv_GDAL::UnitsRefusal(const std::wstring& path, std::optional<i
     return ds ? UnitsProblem(ds.get(), path, true, background, nodata) : RefusalLine(ds, path);
 }
 
+bool CIODrv_GDAL::NotInMetres(const std::wstring& path) const {
+    QuietGDALErrors quiet;
+    OpenDataset ds = OpenReadOnly(path, m_GDALDriverName);
+    return ds && !UnitsProblem(ds.get(), path, false).empty();
+}
+
 std::wstring CIODrv_GDAL::CellSizeRefusal(const LayerInfoINT32& record) const {
     const std::wstring& path = record.get_NameExternal();
     if (vlm::IsValidLayerGeometry(record.get_RowCount(), record.get_ColCount(), record.get_CellSize()))
@@ -1338,6 +1344,11 @@ std::wstring CIODrv_GDAL::CellSizeRefusal(const LayerInfoINT32& record) const {
         // Cells the file states: what is wrong with them, or the record's own size.
         const std::wstring geometry = GeometryProblem(ds.get(), path);
         if (!geometry.empty()) return geometry;
+        // Cells in another unit than metres, a fraction of a degree, are told
+        // by the units refusal, which is asked after the layer's no-data value.
+        if (record.get_RowCount() > 0 && record.get_ColCount() > 0 && record.get_CellSize() > 0.0 &&
+            !UnitsProblem(ds.get(), path, false).empty())
+            return std::wstring();
     } else if (record.get_RowCount() > 0 && record.get_ColCount() > 0) {
         return vlm::wfmt(L"The map declares no cell size: it has no geotransform, and the data type \"%s\" takes "
                          L"the cell size from the file. Give the size of its cells in metres in field 2 of the "
@@ -1917,6 +1928,26 @@ std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& r
             if (v == plus || v == minus) return true;
     }
     return false;
+}
+
+std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value) {
+    const QuietGDALErrors quiet;
+    OpenDataset ds;
+    GDALRasterBandH band = RecordBand(chosen, record, ds);
+    if (!band) return std::nullopt;
+    const int cols = GDALGetRasterXSize(ds.get());
+    const int rows = GDALGetRasterYSize(ds.get());
+    const bool signed_bytes = HoldsSignedBytes(band);
+    const double wanted = value;
+    uint64_t count = 0;
+    std::vector<double> row(static_cast<size_t>(std::max(cols, 0)));
+    const PCRasterCalls library(ds.get());
+    for (int y = 0; y < rows; ++y) {
+        if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
+            return std::nullopt;
+        for (double v : row) count += (signed_bytes && v > 127.0 ? v - 256.0 : v) == wanted;
+    }
+    return count;
 }
 
 bool BandHoldsSignedBytes(const IIODrv& chosen, const LayerInfoINT32& record) {

@@ -74,6 +74,10 @@ struct BandCellType {
 // record's type; empty when the file cannot be read that way.
 std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfoINT32& record);
 
+// How many cells of the record's band hold |value| itself, as a layer reads
+// the cells (signed bytes by their sign); empty when the file cannot be read.
+std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value);
+
 // Whether a cell of the record's band holds |value| or its negation (a
 // layer reads both as its no-data value), or |value| itself alone when
 // |exact|; empty when the file cannot be read.
@@ -171,6 +175,8 @@ public:
     // given, else of what "x" gives) outside the landscape.
     std::wstring UnitsRefusal(const std::wstring& path, std::optional<int32_t> background = std::nullopt,
                               std::optional<int32_t> nodata = std::nullopt) const;
+    // Whether UnitsRefusal refuses the file, its cells unread.
+    bool NotInMetres(const std::wstring& path) const;
     // Why the record gives the map no cell size a run can use, in the layer
     // dialog's words and saying where to give one, naming the file; empty
     // when its rows, columns and cell size describe a grid.

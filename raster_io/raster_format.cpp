@@ -919,6 +919,11 @@ std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path, st
     return gdal ? gdal->UnitsRefusal(path, background, nodata) : std::wstring();
 }
 
+bool MapNotInMetres(const IIODrv& chosen, const std::wstring& path) {
+    const auto* gdal = dynamic_cast<const CIODrv_GDAL*>(&chosen);
+    return gdal && gdal->NotInMetres(path);
+}
+
 int32_t LayerNoData(double nodata) {
     const double whole = std::trunc(nodata);
     return std::isnan(nodata) || whole != nodata || whole < -2147483648.0 || whole > 2147483647.0

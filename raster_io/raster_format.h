@@ -85,6 +85,11 @@ std::wstring UnitsRefusalText(const IIODrv& chosen, const std::wstring& path,
                               std::optional<int32_t> background = std::nullopt,
                               std::optional<int32_t> nodata = std::nullopt);
 
+// Whether the chosen driver reads the map as not in metres (the maps
+// UnitsRefusalText refuses), asked without reading a cell; false when the
+// file cannot be opened (its refusal is said by the other questions).
+bool MapNotInMetres(const IIODrv& chosen, const std::wstring& path);
+
 // A band's no-data value as a layer takes it: itself, and -2147483648 for
 // one that is no 32-bit integer (beyond the range, or with a fraction).
 int32_t LayerNoData(double nodata);

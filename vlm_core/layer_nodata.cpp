@@ -86,10 +86,9 @@ struct CopyAdvice {
     int32_t value = 0;
 };
 
-std::optional<CopyAdvice> AdviseCopy(const ICensus& census, int32_t nodata, const vlm_io::BandCellType& cells,
-                                     const std::wstring& source, const std::wstring& target) {
-    const std::optional<vlm_io::CopyNoData> copy = vlm_io::ChooseCopyNoData(
-        cells, [&census](int64_t a) { return a <= INT32_MAX && census.has_Class(static_cast<int32_t>(a)); });
+std::optional<CopyAdvice> AdviseCopy(const std::optional<vlm_io::CopyNoData>& copy, int32_t nodata,
+                                     const vlm_io::BandCellType& cells, const std::wstring& source,
+                                     const std::wstring& target) {
     if (!copy) return std::nullopt;
     const int32_t free = copy->value;
     // Every value a signed type holds is taken: a copy of a wider type, its
@@ -124,6 +123,68 @@ std::optional<CopyAdvice> AdviseCopy(const ICensus& census, int32_t nodata, cons
 
 }  // namespace
 
+namespace {
+
+// The refusal of the no-data value |nodata| of the layer |info|, whose
+// |inside| cells of its positive twin, a class, it would take, up to the
+// advice: the same words for a layer read and for a map told of from its
+// file. The advice gives the map a value no cell holds: |free| (negative,
+// as the census finds it; below -128 where signed bytes hold none) and
+// |copy|, the copy's value in the band's type.
+std::wstring TakesClassStart(const ILayer_INFO<int32_t>& info, const vlm_io::IIODrv* driver, uint64_t inside,
+                             int32_t nodata) {
+    const bool library = driver && !vlm_io::GDALFormatOf(*driver).empty();
+    const std::optional<int32_t> declared = library ? vlm_io::DeclaredNoDataValue(*driver, info) : std::nullopt;
+    return wfmt(L"The no-data value %d of the layer %s%s is taken by its absolute value, as no-data and background "
+                L"values are: the %llu cells of class %d, inside the landscape, would be read as no-data and the "
+                L"class lost. ",
+                nodata, EscapeControls(info.get_NameExternal()),
+                declared == nodata ? L", which its band declares," : L"", static_cast<unsigned long long>(inside),
+                -nodata);
+}
+
+// The advice that follows for a map GDAL reads.
+std::wstring LibraryTakesClassAdvice(const ILayer_INFO<int32_t>& info, const vlm_io::IIODrv& driver, int32_t nodata,
+                                     int32_t free, const std::optional<vlm_io::CopyNoData>& chosen) {
+    const std::wstring& path = info.get_NameExternal();
+    // A band's own value cannot be given another in the layer: the copy
+    // declares one that takes nothing, its cells of the old one rewritten.
+    // GDAL's tools take signed bytes by their unsigned byte: the copy is
+    // told in those and keeps the band's signed bytes.
+    if (vlm_io::BandHoldsSignedBytes(driver, info)) {
+        if (free < INT8_MIN)
+            return L"No value of the map's signed bytes is free to be its no-data value: every one is a class of "
+                   L"the map, and GDAL's tools take signed bytes by their unsigned byte, so that a copy of a wider "
+                   L"type would change the classes.";
+        return wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL, "
+                    L"which takes the map's signed bytes by their unsigned byte (%d as %d, %d as %d): gdalwarp "
+                    L"-srcnodata %d -dstnodata %d -co PIXELTYPE=SIGNEDBYTE %s %s writes its cells of %d as %d "
+                    L"and changes nothing else, then gdal_translate -a_nodata %d %s %s declares %d; then read "
+                    L"the copy as a GeoTIFF grid with x as its no-data value (field 7 of its batch line).",
+                    free, nodata, nodata & 0xFF, free, free & 0xFF, nodata & 0xFF, free & 0xFF,
+                    vlm_io::QuotedFile(path), vlm_io::CopyOf(path, L"_nodata_bytes"), nodata, free, free,
+                    vlm_io::CopyOf(path, L"_nodata_bytes"), vlm_io::CopyOf(path, L"_nodata"), free);
+    }
+    const std::optional<vlm_io::BandCellType> type = vlm_io::BandCellTypeOf(driver, info);
+    const std::wstring target = vlm_io::CopyOf(path, L"_nodata");
+    const std::optional<CopyAdvice> copy =
+        type ? AdviseCopy(chosen, nodata, *type, vlm_io::QuotedFile(path), target)
+             : std::optional<CopyAdvice>(CopyAdvice{
+                   wfmt(L"gdalwarp -srcnodata %d -dstnodata %d %s %s", nodata, free, vlm_io::QuotedFile(path),
+                        target),
+                   wfmt(L"writes its cells of %d as %d, declares %d and changes nothing else", nodata, free, free),
+                   free});
+    if (!copy)
+        return wfmt(L"No value of the map's %s cells is free to be its no-data value: every one is a class of the "
+                    L"map, and GDAL makes no copy of a wider signed type that holds them all.",
+                    vlm::FromUtf8(type->name));
+    return wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL: %s %s; "
+                L"then read the copy as a GeoTIFF grid with x as its no-data value (field 7 of its batch line).",
+                copy->value, copy->command, copy->does);
+}
+
+}  // namespace
+
 std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::IIODrv* driver) {
     const ILayer_INFO<int32_t>& info = layer.get_LayerInfo();
     const int32_t nodata = info.get_NoDataValue();
@@ -136,51 +197,16 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
     const std::optional<vlm_io::StatedNoData> stated =
         driver && !library ? vlm_io::HeaderNoData(*driver, info) : std::nullopt;
     if (stated && stated->value == static_cast<double>(cls)) return std::wstring();
-    const int32_t free = FreeNoDataValue(*layer.get_Census());
-    const std::wstring& path = info.get_NameExternal();
-    const std::optional<int32_t> declared = library ? vlm_io::DeclaredNoDataValue(*driver, info) : std::nullopt;
-    std::wstring text = wfmt(L"The no-data value %d of the layer %s%s is taken by its absolute value, as no-data and "
-                             L"background values are: the %d cells of class %d, inside the landscape, would be read "
-                             L"as no-data and the class lost. ",
-                             nodata, EscapeControls(path), declared == nodata ? L", which its band declares," : L"",
-                             cells.inside, cls);
-    // A band's own value cannot be given another in the layer: the copy
-    // declares one that takes nothing, its cells of the old one rewritten.
-    // GDAL's tools take signed bytes by their unsigned byte: the copy is
-    // told in those and keeps the band's signed bytes.
-    const bool signed_bytes = library && vlm_io::BandHoldsSignedBytes(*driver, info);
-    if (signed_bytes && free < INT8_MIN)
-        return text + L"No value of the map's signed bytes is free to be its no-data value: every one is a class of "
-                      L"the map, and GDAL's tools take signed bytes by their unsigned byte, so that a copy of a wider "
-                      L"type would change the classes.";
-    if (signed_bytes) {
-        return text + wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL, "
-                           L"which takes the map's signed bytes by their unsigned byte (%d as %d, %d as %d): gdalwarp "
-                           L"-srcnodata %d -dstnodata %d -co PIXELTYPE=SIGNEDBYTE %s %s writes its cells of %d as %d "
-                           L"and changes nothing else, then gdal_translate -a_nodata %d %s %s declares %d; then read "
-                           L"the copy as a GeoTIFF grid with x as its no-data value (field 7 of its batch line).",
-                           free, nodata, nodata & 0xFF, free, free & 0xFF, nodata & 0xFF, free & 0xFF,
-                           vlm_io::QuotedFile(path), vlm_io::CopyOf(path, L"_nodata_bytes"), nodata, free, free,
-                           vlm_io::CopyOf(path, L"_nodata_bytes"), vlm_io::CopyOf(path, L"_nodata"), free);
-    }
+    const ICensus& census = *layer.get_Census();
+    const int32_t free = FreeNoDataValue(census);
+    std::wstring text = TakesClassStart(info, driver, cells.inside, nodata);
     if (library) {
         const std::optional<vlm_io::BandCellType> type = vlm_io::BandCellTypeOf(*driver, info);
-        const std::wstring target = vlm_io::CopyOf(path, L"_nodata");
-        const std::optional<CopyAdvice> copy =
-            type ? AdviseCopy(*layer.get_Census(), nodata, *type, vlm_io::QuotedFile(path), target)
-                 : std::optional<CopyAdvice>(CopyAdvice{
-                       wfmt(L"gdalwarp -srcnodata %d -dstnodata %d %s %s", nodata, free, vlm_io::QuotedFile(path),
-                            target),
-                       wfmt(L"writes its cells of %d as %d, declares %d and changes nothing else", nodata, free, free),
-                       free});
-        if (!copy)
-            return text + wfmt(L"No value of the map's %s cells is free to be its no-data value: every one is a class "
-                               L"of the map, and GDAL makes no copy of a wider signed type that holds them all.",
-                               vlm::FromUtf8(type->name));
-        return text + wfmt(L"Give the map a no-data value whose absolute value no cell holds, such as %d, with GDAL: "
-                           L"%s %s; then read the copy as a GeoTIFF grid with x as its no-data value (field 7 of its "
-                           L"batch line).",
-                           copy->value, copy->command, copy->does);
+        const std::optional<vlm_io::CopyNoData> copy =
+            type ? vlm_io::ChooseCopyNoData(
+                       *type, [&census](int64_t a) { return a <= INT32_MAX && census.has_Class(static_cast<int32_t>(a)); })
+                 : std::nullopt;
+        return text + LibraryTakesClassAdvice(info, *driver, nodata, free, copy);
     }
     text += wfmt(L"Give the layer a no-data value whose absolute value no cell holds, such as %d (field 7 of its "
                  L"batch line, or the no-data value in the layer dialog)",
@@ -199,6 +225,22 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
     return text + wfmt(L"; its %d cells of %d would then be cells of class %d outside the landscape, a border whose "
                        L"sides count against the class, not no-data: to keep them no-data, write %d into them as well.",
                        cells.outside, nodata, cls, free);
+}
+
+std::wstring NoDataTakesClassRefusalOfFile(const ILayer_INFO<int32_t>& info, vlm_io::IIODrv& driver) {
+    const int32_t nodata = info.get_NoDataValue();
+    if (nodata >= 0 || nodata == INT32_MIN || vlm_io::GDALFormatOf(driver).empty()) return std::wstring();
+    // The band declaring the positive twin reads its cells as no-data, no class.
+    if (vlm_io::DeclaredNoDataValue(driver, info) == -nodata) return std::wstring();
+    const std::optional<uint64_t> inside = vlm_io::BandValueCount(driver, info, -nodata);
+    if (!inside || *inside == 0) return std::wstring();
+    // The value the census would find: the smallest absolute value no cell
+    // holds, nor the background.
+    const std::optional<vlm_io::CopyNoData> copy = vlm_io::BandCopyNoData(driver, info);
+    int32_t free = copy ? -std::abs(copy->value) : INT32_MIN;
+    if (free == INT32_MIN && vlm_io::BandHoldsSignedBytes(driver, info)) free = INT8_MIN - 1;
+    return TakesClassStart(info, &driver, *inside, nodata) +
+           LibraryTakesClassAdvice(info, driver, nodata, free, copy);
 }
 
 namespace {

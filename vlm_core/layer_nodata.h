@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,11 @@ int32_t FreeNoDataValue(const ICensus& census);
 // may be null) lets it be given. Empty when no cell is taken so.
 std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::IIODrv* driver);
 
+// The same refusal told from the record's file, before the layer is read,
+// for a map GDAL reads: its band's cells of +N are counted, as the layer would
+// count them inside the landscape (none where the band declares +N itself).
+std::wstring NoDataTakesClassRefusalOfFile(const ILayer_INFO<int32_t>& info, vlm_io::IIODrv& driver);
+
 // What follows a refusal of the no-data value `given` (as written; its
 // value `given_value`) where the record's band declares another: `otherwise`
 // (take the band's own), after the words that no cell holds either where
@@ -61,5 +67,15 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
 // same cells, none as no-data, whichever of the two it takes, as it reads a
 // GeoTIFF that declares none.
 bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given);
+
+// Why the layer is refused where its map is not in metres (in degrees, in
+// feet, or without a coordinate system with numbers that look like degrees):
+// first whatever the same cells in metres would be refused for on account of
+// the layer's no-data value (a value unlike the band's own, one the
+// background shares, a negative one whose positive twin is a class), in the
+// very words; else the units refusal, whose advice keeps the layer's own
+// no-data value and background. Empty for a map in metres, or one its type
+// reads no coordinate system of.
+std::wstring LayerUnitsRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer);
 
 }  // namespace vlm

@@ -151,6 +151,42 @@ std::wstring StoredSizeRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv
                 number(layer.get_CellSize()), stated->get_RowCount(), stated->get_ColCount(), cells);
 }
 
+// Why the layer's no-data value cannot be taken, as the check says it before
+// the run: a model row's value other than the band's own, or one the
+// background shares. Asked of a map whatever its units, before they are.
+std::wstring LayerNoDataRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver) {
+    // A model row's no-data value other than the band's own would drop a
+    // class, or read the band's no-data as one: refused as a batch line's is.
+    if (!vlm_io::GDALFormatOf(driver).empty()) {
+        if (const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, layer)) {
+            const int32_t given = layer.get_NoDataValue();
+            const std::wstring conflict = DeclaredNoDataConflict(wfmt(L"%d", given), given, *declared);
+            if (!conflict.empty() && !NothingIsNoDataEitherWay(layer, given))
+                return L"The no-data value of the layer " + EscapeControls(layer.get_NameExternal()) + L" " +
+                       conflict +
+                       DeclaredNoDataAdvice(layer, wfmt(L"%d", given), given,
+                                            L"; give the layer the band's own in the layer dialog") +
+                       L".";
+        }
+    }
+    return NoDataRefusal(layer);
+}
+
+// Areas, edges and distances of a map in degrees or feet would be numbers of
+// no meaning (its cells, a fraction of a degree, also read as too small).
+// Such a map is refused last, once nothing else would refuse the same cells
+// in metres: a negative no-data value whose positive twin is a class, which
+// the run tells of the map in metres once it is read, is told from the file
+// first, so that the advice to reproject is given only to a layer that would
+// then run.
+std::wstring NotInMetresRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver) {
+    const std::wstring& path = layer.get_NameExternal();
+    if (!vlm_io::MapNotInMetres(driver, path)) return std::wstring();
+    const std::wstring takes_class = NoDataTakesClassRefusalOfFile(layer, driver);
+    if (!takes_class.empty()) return takes_class;
+    return vlm_io::UnitsRefusalText(driver, path, layer.get_BackgroundValue(), layer.get_NoDataValue());
+}
+
 // Why the run would refuse the layer's file before it reads a cell, in the
 // words the run would use, naming the file; empty when nothing is against it.
 // Only the first reason is given: the later ones follow from it.
@@ -180,28 +216,15 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
         const std::wstring geometry = vlm_io::GeometryRefusalText(driver, path);
         if (!geometry.empty()) return geometry;
     }
-    // Areas, edges and distances of a map in degrees or feet would be numbers
-    // of no meaning (its cells, a fraction of a degree, also read as too small).
-    const std::wstring units = vlm_io::UnitsRefusalText(driver, path, layer->get_BackgroundValue(),
-                                                          layer->get_NoDataValue());
-    if (!units.empty()) return units;
     if (library_type) {
         const std::wstring cell_size = vlm_io::CellSizeRefusalText(driver, *layer);
         if (!cell_size.empty()) return cell_size;
         const std::wstring stored_size = StoredSizeRefusal(*layer, driver);
         if (!stored_size.empty()) return stored_size;
-        // A model row's no-data value other than the band's own would drop a
-        // class, or read the band's no-data as one: refused as a batch line's is.
-        if (const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, *layer)) {
-            const int32_t given = layer->get_NoDataValue();
-            const std::wstring conflict = DeclaredNoDataConflict(wfmt(L"%d", given), given, *declared);
-            if (!conflict.empty() && !NothingIsNoDataEitherWay(*layer, given))
-                return L"The no-data value of the layer " + EscapeControls(path) + L" " + conflict +
-                       DeclaredNoDataAdvice(*layer, wfmt(L"%d", given), given,
-                                            L"; give the layer the band's own in the layer dialog") + L".";
-        }
     }
-    return NoDataRefusal(*layer);
+    const std::wstring nodata = LayerNoDataRefusal(*layer, driver);
+    if (!nodata.empty()) return nodata;
+    return NotInMetresRefusal(*layer, driver);
 }
 
 // False, after the one line that names the file, when the record describes
@@ -900,6 +923,13 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
     else if (type >= atNSTD && type <= atRNOV)
         levels = CheckDatasetLevels();
     return result && levels;
+}
+
+std::wstring LayerUnitsRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer) {
+    const vlm_io::spIODrv driver = layer ? DriverOfLayerType(layer->get_DriverID()) : nullptr;
+    if (!driver || !vlm_io::MapNotInMetres(*driver, layer->get_NameExternal())) return std::wstring();
+    const std::wstring nodata = LayerNoDataRefusal(*layer, *driver);
+    return nodata.empty() ? NotInMetresRefusal(*layer, *driver) : nodata;
 }
 
 }  // namespace vlm
