@@ -1983,10 +1983,20 @@ std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT3
     block_rows = std::max(block_rows, 1);
     const int across = (GDALGetRasterXSize(ds.get()) + block_cols - 1) / block_cols;
     const int down = (GDALGetRasterYSize(ds.get()) + block_rows - 1) / block_rows;
-    const double wanted = value;
+    // As the loader reads the cells: by GDAL's conversion to a 32-bit
+    // integer (a real rounded to a whole number, 4.6 as 5), and a wide band's
+    // cells that hold no number, none of 32 bits or its own no-data value
+    // beyond whole 32-bit numbers set apart as no-data, no class.
+    const bool wide = type == GDT_Float32 || type == GDT_Float64 || type == GDT_CFloat32 || type == GDT_CFloat64 ||
+                      type == GDT_UInt32 || type == GDT_CInt32 || size > 4;
+    int has_nodata = 0;
+    const double declared = GDALGetRasterNoDataValue(band, &has_nodata);
+    const bool declared_apart =
+        has_nodata && wide && (std::isnan(declared) || !FitsInt32(std::trunc(declared)) || std::trunc(declared) != declared);
     std::vector<uint8_t> block(static_cast<size_t>(block_cols) * static_cast<size_t>(block_rows) *
                                static_cast<size_t>(size));
-    std::vector<double> reals(static_cast<size_t>(block_cols));
+    std::vector<int32_t> wholes(static_cast<size_t>(block_cols));
+    std::vector<double> reals(wide ? wholes.size() : 0);
     uint64_t count = 0;
     for (int by = 0; by < down; ++by)
         for (int bx = 0; bx < across; ++bx) {
@@ -1995,11 +2005,22 @@ std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT3
                 GDALReadBlock(band, bx, by, block.data()) != CE_None)
                 return std::nullopt;
             for (int y = 0; y < h; ++y) {
-                GDALCopyWords(block.data() + static_cast<size_t>(y) * block_cols * size, type, size, reals.data(),
-                              GDT_Float64, sizeof(double), w);
+                const uint8_t* row = block.data() + static_cast<size_t>(y) * block_cols * size;
+                if (signed_bytes) {
+                    for (int x = 0; x < w; ++x) count += static_cast<int8_t>(row[x]) == value;
+                    continue;
+                }
+                GDALCopyWords(row, type, size, wholes.data(), GDT_Int32, sizeof(int32_t), w);
+                if (wide) GDALCopyWords(row, type, size, reals.data(), GDT_Float64, sizeof(double), w);
                 for (int x = 0; x < w; ++x) {
-                    const double v = reals[static_cast<size_t>(x)];
-                    count += (signed_bytes && v > 127.0 ? v - 256.0 : v) == wanted;
+                    if (wholes[static_cast<size_t>(x)] != value) continue;
+                    if (wide) {
+                        const double real = reals[static_cast<size_t>(x)];
+                        if (!std::isfinite(real) || !FitsInt32(real) ||
+                            (declared_apart && (real == declared || (std::isnan(real) && std::isnan(declared)))))
+                            continue;
+                    }
+                    ++count;
                 }
             }
             // The blocks of interleaved bands GDAL cached with this one.
