@@ -530,6 +530,34 @@ bool HoldsSignedBytes(GDALRasterBandH band) {
     return GDALGetRasterDataType(band) == GDT_Byte && pixel_type != nullptr && std::string(pixel_type) == "SIGNEDBYTE";
 }
 
+// A band's declared no-data value (|value|, as GDAL gives it as a double)
+// as GDAL's tools take it back: a 64-bit integer band's as the integer
+// itself, which a double holds only up to 2^53, any other as the digits
+// that read back as the same double.
+std::string NoDataValueText(GDALRasterBandH band, double value) {
+    int ok = 0;
+    if (GDALGetRasterDataType(band) == GDT_Int64) {
+        const int64_t whole = GDALGetRasterNoDataValueAsInt64(band, &ok);
+        if (ok) return std::to_string(whole);
+    } else if (GDALGetRasterDataType(band) == GDT_UInt64) {
+        const uint64_t whole = GDALGetRasterNoDataValueAsUInt64(band, &ok);
+        if (ok) return std::to_string(whole);
+    }
+    return CPLSPrintf("%.17g", value);
+}
+
+// Whether gdalwarp writes |text| as a copy's no-data value exactly: it reads
+// -dstnodata through a double and writes a 64-bit value beyond 2^53 as
+// another (2^64 - 1 as 0, -2^63 as -9), though it matches source cells of
+// such a -srcnodata value, compared as doubles, alike.
+bool WarpWritesExactly(GDALRasterBandH band, const std::string& text) {
+    const GDALDataType type = GDALGetRasterDataType(band);
+    if (type != GDT_Int64 && type != GDT_UInt64) return true;
+    constexpr double kExactInDouble = 9007199254740992.0;  // 2^53
+    const double value = CPLAtof(text.c_str());
+    return value >= -kExactInDouble && value <= kExactInDouble;
+}
+
 // Absolute values of cells kept apart in one pass over a map, in memory of
 // fixed size whatever the map's size: those of a window of 2^20 values from
 // |first| on in a bitmap, the largest of all, and how many marks fall in each
@@ -759,6 +787,8 @@ std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no, std::o
 // type holds a free value).
 struct ReprojectNoData {
     std::optional<double> declared;  // the first band's
+    std::wstring declared_text;      // ... as GDAL's tools take it
+    bool declared_warps = true;      // gdalwarp writes it exactly as a copy's no-data value
     int32_t layer = 0;               // the layer's own no-data value (-2147483648: one no cell holds)
     BandCellType type;
     bool signed_bytes = false;
@@ -804,7 +834,12 @@ ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int3
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     int has_nodata = 0;
     const double declared = GDALGetRasterNoDataValue(band, &has_nodata);
-    if (has_nodata) nodata.declared = declared;
+    if (has_nodata) {
+        nodata.declared = declared;
+        const std::string text = NoDataValueText(band, declared);
+        nodata.declared_text = vlm::FromUtf8(text);
+        nodata.declared_warps = WarpWritesExactly(band, text);
+    }
     nodata.layer = layer ? *layer : has_nodata ? LayerNoData(declared) : 0;
     nodata.type = CellTypeOf(GDALGetRasterDataType(band));
     nodata.signed_bytes = HoldsSignedBytes(band);
@@ -824,7 +859,7 @@ ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int3
     // whatever its own, which no cell holds: where the copy's cells hold it,
     // it marks the cells the new grid adds as well, and the copy is read with
     // the layer's own value as the map is; no cell need be read either.
-    if (nodata.layer == std::numeric_limits<int32_t>::min() && has_nodata &&
+    if (nodata.layer == std::numeric_limits<int32_t>::min() && has_nodata && nodata.declared_warps &&
         LayerNoData(declared) == std::numeric_limits<int32_t>::min() && TypeHolds(nodata, declared)) {
         nodata.own = true;
         nodata.keeps_declared = true;
@@ -885,7 +920,7 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
     std::wstring source_words;
     // The value GDAL is told for the copy's no-data cells.
     const std::wstring marked = nodata.keeps_declared
-                                    ? vlm::FromUtf8(CPLSPrintf("%.17g", *nodata.declared))
+                                    ? nodata.declared_text
                                     : vlm::FromUtf8(CPLSPrintf("%d", value));
     if (nodata.keeps_declared) {
         source_option = L" -srcnodata " + marked;
@@ -904,27 +939,28 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
                                  said, value, nodata.signed_bytes ? L" (given as its unsigned byte)" : L"",
                                  nodata.declared && !(DeclaredIsNoData(nodata) && LayerNoData(*nodata.declared) == value)
                                      ? vlm::wfmt(L" in place of the value the band declares, %s",
-                                                 vlm::FromUtf8(CPLSPrintf("%.17g", *nodata.declared)))
+                                                 nodata.declared_text)
                                      : std::wstring());
     } else if (nodata.declared && TypeHolds(nodata, *nodata.declared) && DeclaredIsNoData(nodata)) {
         const double declared = *nodata.declared;
-        const std::wstring said = vlm::FromUtf8(
-            nodata.signed_bytes ? CPLSPrintf("%d", static_cast<int>(declared) & 0xFF) : CPLSPrintf("%.17g", declared));
+        const std::wstring said = nodata.signed_bytes
+                                      ? vlm::FromUtf8(CPLSPrintf("%d", static_cast<int>(declared) & 0xFF))
+                                      : nodata.declared_text;
         source_option = L" -srcnodata " + said;
         source_words = vlm::wfmt(L" -srcnodata %s marks the cells of the value the band declares, %s%s, as no-data "
                                  L"too;",
-                                 said, vlm::FromUtf8(CPLSPrintf("%.17g", declared)),
+                                 said, nodata.declared_text,
                                  nodata.signed_bytes ? L" (given as its unsigned byte)" : L"");
     } else if (nodata.declared && TypeHolds(nodata, *nodata.declared)) {
         source_option = L" -srcnodata None";
         source_words = vlm::wfmt(L" -srcnodata None keeps the cells of the value the band declares, %s, which the layer "
                                  L"reads as a class (its no-data value being %d), as they are;",
-                                 vlm::FromUtf8(CPLSPrintf("%.17g", *nodata.declared)), nodata.layer);
+                                 nodata.declared_text, nodata.layer);
     } else if (nodata.declared) {
         source_option = L" -srcnodata None";
         source_words = vlm::wfmt(L" -srcnodata None leaves aside the value the band declares, %s, which its %s cells "
                                  L"cannot hold (GDAL would take it clamped into them, onto a class);",
-                                 vlm::FromUtf8(CPLSPrintf("%.17g", *nodata.declared)),
+                                 nodata.declared_text,
                                  nodata.signed_bytes ? std::wstring(L"signed byte") : vlm::FromUtf8(nodata.type.name));
     }
     const std::wstring wider = vlm::FromUtf8(copy.wider);
@@ -1294,7 +1330,7 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
                         vlm::wfmt(L"The no-data value %s of the dataset is not a 32-bit integer: cells that hold it "
                                   L"are read as no-data, and the layer takes the no-data value %d, which no cell "
                                   L"holds: %s",
-                                  vlm::FromUtf8(CPLSPrintf("%.17g", nodata)), kNoCellNoData,
+                                  vlm::FromUtf8(NoDataValueText(band, nodata)), kNoCellNoData,
                                   vlm::EscapeControls(path)));
         } else {
             info->set_NoDataValue(static_cast<int32_t>(whole));

@@ -295,7 +295,8 @@ struct ListedSide {
 };
 const ListedSide kListedSides[] = {
     {".hdr", false, true}, {".hdr", true, true}, {".wld", false, false}, {".ovr", true, false},
-    {".msk", true, false}, {".imd", false, false}, {".rpb", false, false},
+    {".msk", true, false}, {".imd", false, false}, {".rpb", false, false}, {".tab", false, false},
+    {".xml", false, false},
 };
 
 // Whether GDAL takes the side file |leaf| of the map from a listing in any

@@ -810,6 +810,15 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
                                "\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
     const std::string degrees = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
                                 "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    // MapInfo tables naming three corners of the 4 x 5 cells, of 60 and 30 m.
+    const auto tab = [&](int cell) {
+        return "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  File \"a.tif\"\n  Type "
+               "\"RASTER\"\n  (500000,4000000) (0,0) Label \"Pt 1\",\n  (" +
+               std::to_string(500000 + 4 * cell) + ",4000000) (4,0) Label \"Pt 2\",\n  (500000," +
+               std::to_string(4000000 - 5 * cell) + ") (0,5) Label \"Pt 3\"\n  CoordSys Earth Projection 8, 104, "
+               "\"m\", 15, 0, 0.9996, 500000, 0\n  Units \"m\"\n";
+    };
+    const std::string tab60 = tab(60), tab30 = tab(30);
     const auto tif = [&](const char* map, const char* side, const std::string& world) {
         WriteGrid(maps / map, 4, 5, false);
         vlmtest::WriteFileBytes(maps / side, world);
@@ -892,6 +901,12 @@ TEST_F(InputRoadTest, TwinMapsInTwoLetterCasesEachReadTheirOwnSideFiles) {
         {"A.PRJ and A.prj", formed("A.PRJ", metres, "A.prj", degrees), "a.bil", ehdr, "180.0000", {}},
         {"A.CLR and A.clr", formed("A.CLR", "", "A.clr", ""), "a.bil", ehdr, "180.0000", {}},
         {"A.STX and A.stx", formed("A.STX", "", "A.stx", ""), "a.bil", ehdr, "180.0000", {}},
+        // A MapInfo table georeferences the map as a world file does, GDAL
+        // taking it from a listing in any letter case.
+        {"A.TAB and A.tab", [&] { tif("a.tif", "A.TAB", tab60), vlmtest::WriteFileBytes(maps / "A.tab", tab30); },
+         "a.tif", geotiff, "", {"A.TAB", "A.tab", "neither in the map's own letter case"}},
+        {"a.tab beside A.TAB", [&] { tif("a.tif", "A.TAB", tab60), vlmtest::WriteFileBytes(maps / "a.tab", tab30); },
+         "a.tif", geotiff, "1.8000", {}},
         // A third twin of an extension in mixed letters: "a.tfw" and "a.hdr"
         // are "a.tif"'s and "a.bil"'s (GDAL would read them beside it alone),
         // "a.Tfw" its own.
