@@ -1121,7 +1121,8 @@ namespace {
 // bytes by their signed value), the value its band declares, the layer's
 // background and no-data value (field 7 of its batch line, or the layer row
 // of a model), and what a run of it reads: |classes| classes over
-// |class_cells| cells (0 classes: no advice can keep them apart).
+// |class_cells| cells (0 classes: no advice can keep them apart), or the
+// refusal the same cells in metres meet, which refuses the map too.
 struct ReprojectionRow {
     std::string name;
     GDALDataType type = GDT_Byte;
@@ -1136,6 +1137,7 @@ struct ReprojectionRow {
     int classes = 0;
     int class_cells = 0;
     int edges = -1;  // the cell sides between classes, where checked
+    std::string refused;  // words of the refusal the same cells in metres meet, the map named <map>; empty: advised
 };
 
 // The rows of a band type, in degrees and in feet, the batch line giving x
@@ -1189,17 +1191,32 @@ std::vector<ReprojectionRow> BandTypeRows(const BandType& t) {
                     row.cells.front() = *clamped;
                     row.classes = 4;
                 }
+                // -1 outside an unsigned type is the twin of class 1, which the layer would lose:
+                // refused as the same cells in metres are.
+                if (v == kOutside && t.outside == -1.0)
+                    row.refused = "The no-data value -1 of the layer <map>, which its band declares, is taken by its "
+                                  "absolute value, as no-data and background values are: the 3 cells of class 1, "
+                                  "inside the landscape, would be read as no-data and the class lost.";
             }
             if (v == kUnheld) row.declared = 7.0;
             if (v == kClass) row.declared = 5.0;
             if (v == kOutside) row.declared = t.outside;
             rows.push_back(row);
-            // Every signed byte a class, 0 the background: no 8-bit value is left for the outside.
+            // Every signed byte a class: 0 the background, which x's 0 cannot
+            // share (refused as in metres); or the layer's own value 1000, which
+            // runs in metres, but no 8-bit value is left for the outside.
             if (v == kEvery && t.signed_bytes) {
-                row.name += "_background0";
-                row.background = "0";
-                row.classes = 0;
-                rows.push_back(row);
+                ReprojectionRow background = row;
+                background.name += "_background0";
+                background.background = "0";
+                background.refused = "The map <map> declares no no-data value, so 0 was taken as its no-data value, "
+                                     "and the background value 0 cannot share it.";
+                rows.push_back(background);
+                ReprojectionRow given = row;
+                given.name += "_given1000";
+                given.field7 = "1000";
+                given.classes = 0;
+                rows.push_back(given);
             }
         }
     }
@@ -1247,11 +1264,17 @@ std::vector<ReprojectionRow> LayerOwnValueRows(bool feet) {
         twin.field7 = "9";
         rows.push_back(twin);
         // The band declares 7, which no cell holds, and the model's layer row
-        // gives -9, the ring's value; and a model row of a band that declares
-        // nothing, holding 0.
+        // gives -9, the ring's value, unlike the band's own; and a model row
+        // of a band that declares nothing, holding 0.
         ReprojectionRow row = ring("model_minus9_float32" + unit, GDT_Float32, -9.0);
         row.declared = 7.0;
         row.model_nodata = -9;
+        row.refused = "The no-data value of the layer <map> holds \"-9\", but the band declares the no-data value 7; "
+                      "no cell holds the band's value, so x reads every cell as a class, as GDAL reads the map, where "
+                      "-9 reads its cells of -9 as no-data: write x there to read the map as GDAL does; where the "
+                      "cells of -9 mark the map's outside, make -9 the band's no-data value with GDAL (gdal_translate "
+                      "-a_nodata -9 '<map>' '<folder of yours>/" + row.name + "_nodata.tif') and read the copy as a "
+                      "GeoTIFF grid with x as its no-data value.";
         rows.push_back(row);
         ReprojectionRow zero = ring("model_zero_uint16" + unit, GDT_UInt16, 0.0);
         zero.model_nodata = 0;
@@ -1331,6 +1354,15 @@ protected:
         const fs::path map = m_Dir.path() / (name + ".tif");
         const vlmtest::ProgramRun r = RefuseRow(row, map);
         EXPECT_EQ(r.code, 5) << r.out;
+        if (!row.refused.empty()) {
+            // Refused as the same cells in metres are, in the same words, and not told to reproject.
+            std::string out = r.out;
+            for (size_t at = out.find(U8(map)); at != std::string::npos; at = out.find(U8(map), at))
+                out.replace(at, U8(map).size(), "<map>");
+            EXPECT_NE(out.find(row.refused), std::string::npos) << r.out;
+            EXPECT_FALSE(r.Has("eproject it with")) << r.out;
+            return;
+        }
         if (row.classes == 0) {
             // No value is free, and a wider copy would take the bytes unsigned.
             EXPECT_TRUE(r.Has("cannot be reprojected so as to keep its classes apart from the cells outside it: no "
