@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <map>
 #include <optional>
 #include <regex>
@@ -254,7 +253,6 @@ std::vector<std::string> ClassNames(const fs::path& file) {
     std::string line;
     std::vector<std::string> names;
     if (!std::getline(in, line)) return names;
-    std::vector<std::string> head;
     const auto fields = [](const std::string& text) {
         std::vector<std::string> out;
         std::stringstream s(text);
@@ -266,7 +264,7 @@ std::vector<std::string> ClassNames(const fs::path& file) {
         }
         return out;
     };
-    head = fields(line);
+    const std::vector<std::string> head = fields(line);
     const size_t at = std::find(head.begin(), head.end(), "TYPE") - head.begin();
     EXPECT_LT(at, head.size()) << line;
     while (std::getline(in, line)) {
