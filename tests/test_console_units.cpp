@@ -126,6 +126,7 @@ std::vector<UnitsRow> BandTypeRows(const vlmtest::BandType& t) {
         negative.refusal = "The no-data value -100 of the layer <map> is taken by its absolute value";
         rows.push_back(negative);
     }
+    // Refused as the batch line is read, before the map's units are asked.
     UnitsRow unlike = row("field7_unlike");
     unlike.declared = "100";
     unlike.field7 = "7";
