@@ -1,5 +1,6 @@
 // Fuzz target of the GeoTIFF reader (the format the layer dialog identifies,
-// the record completed from the file, then the load). The first byte picks the thread count (1..8): a raster of enough
+// the record completed from the file, the check's questions of its cells and
+// units, then the load). The first byte picks the thread count (1..8): a raster of enough
 // cells is read in row bands on several threads. The rest is the file.
 #include <cstdlib>
 #include <string>
@@ -27,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // bands, which the library caches whole: the load stays within the fuzzer's memory.
     if (static_cast<int64_t>(info->get_RowCount()) * info->get_ColCount() > (int64_t{1} << 22)) return 0;
     if (info->get_BandCount() > 16) return 0;
+    // The check's questions of a map not in metres read its cells too: the
+    // count of a class's cells, and the advice's value for the copy.
+    if (vlm_io::MapNotInMetres(driver, path)) {
+        vlm_io::BandValueCount(driver, *info, 1);
+        vlm_io::UnitsRefusalText(driver, path, info->get_BackgroundValue(), -1);
+    }
+    vlm_io::CellSizeRefusalText(driver, *info);
     try {
         driver.LoadLayerINT32(info, vlm::get_Session());
     } catch (const vlm_exception&) {

@@ -1971,18 +1971,41 @@ std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT3
     OpenDataset ds;
     GDALRasterBandH band = RecordBand(chosen, record, ds);
     if (!band) return std::nullopt;
-    const int cols = GDALGetRasterXSize(ds.get());
-    const int rows = GDALGetRasterYSize(ds.get());
-    const bool signed_bytes = HoldsSignedBytes(band);
-    const double wanted = value;
-    uint64_t count = 0;
-    std::vector<double> row(static_cast<size_t>(std::max(cols, 0)));
+    // Read block by block into one buffer of its own, past GDAL's cache, as
+    // a refusal's other reads are: its memory does not grow with the map.
     const PCRasterCalls library(ds.get());
-    for (int y = 0; y < rows; ++y) {
-        if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
-            return std::nullopt;
-        for (double v : row) count += (signed_bytes && v > 127.0 ? v - 256.0 : v) == wanted;
-    }
+    const bool signed_bytes = HoldsSignedBytes(band);
+    const GDALDataType type = GDALGetRasterDataType(band);
+    const int size = GDALGetDataTypeSizeBytes(type);
+    int block_cols = 0, block_rows = 0;
+    GDALGetBlockSize(band, &block_cols, &block_rows);
+    block_cols = std::max(block_cols, 1);
+    block_rows = std::max(block_rows, 1);
+    const int across = (GDALGetRasterXSize(ds.get()) + block_cols - 1) / block_cols;
+    const int down = (GDALGetRasterYSize(ds.get()) + block_rows - 1) / block_rows;
+    const double wanted = value;
+    std::vector<uint8_t> block(static_cast<size_t>(block_cols) * static_cast<size_t>(block_rows) *
+                               static_cast<size_t>(size));
+    std::vector<double> reals(static_cast<size_t>(block_cols));
+    uint64_t count = 0;
+    for (int by = 0; by < down; ++by)
+        for (int bx = 0; bx < across; ++bx) {
+            int w = 0, h = 0;
+            if (GDALGetActualBlockSize(band, bx, by, &w, &h) != CE_None ||
+                GDALReadBlock(band, bx, by, block.data()) != CE_None)
+                return std::nullopt;
+            for (int y = 0; y < h; ++y) {
+                GDALCopyWords(block.data() + static_cast<size_t>(y) * block_cols * size, type, size, reals.data(),
+                              GDT_Float64, sizeof(double), w);
+                for (int x = 0; x < w; ++x) {
+                    const double v = reals[static_cast<size_t>(x)];
+                    count += (signed_bytes && v > 127.0 ? v - 256.0 : v) == wanted;
+                }
+            }
+            // The blocks of interleaved bands GDAL cached with this one.
+            for (int b = 1; b <= GDALGetRasterCount(ds.get()) && GDALGetRasterCount(ds.get()) > 1; ++b)
+                GDALRasterBand::FromHandle(GDALGetRasterBand(ds.get(), b))->FlushBlock(bx, by, FALSE);
+        }
     return count;
 }
 
