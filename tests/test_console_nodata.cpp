@@ -20,6 +20,7 @@
 #include <gdal_utils.h>
 #include <ogr_srs_api.h>
 
+#include "support/advice_follow.h"
 #include "support/example_suite.h"
 #include "vlm_core/grd_batch.h"
 #include "vlm_core/layer_info.h"
@@ -29,6 +30,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using vlmtest::BandType;
+using vlmtest::Between;
+using vlmtest::kBandTypes;
+using vlmtest::LandValues;
+using vlmtest::RunGdalCommand;
+using vlmtest::Words;
 
 std::string U8(const fs::path& p) { return p.u8string(); }
 
@@ -104,37 +112,6 @@ std::string Raw16Bytes(const std::vector<int>& cells) {
     return bytes;
 }
 
-// The words of a command in a message as a POSIX shell parts them: blanks
-// part them, quotes hold a word with blanks (single quotes everything as it
-// stands), a backslash outside quotes keeps the character after it.
-std::vector<std::string> Words(const std::string& command) {
-    std::vector<std::string> words;
-    std::string word;
-    bool any = false;
-    for (size_t i = 0; i < command.size(); ++i) {
-        const char c = command[i];
-        if (c == '\'' || c == '"') {
-            const size_t end = command.find(c, i + 1);
-            if (end == std::string::npos) return {};
-            word += command.substr(i + 1, end - i - 1);
-            i = end;
-            any = true;
-        } else if (c == '\\' && i + 1 < command.size()) {
-            word += command[++i];
-            any = true;
-        } else if (c == ' ') {
-            if (any) words.push_back(word);
-            word.clear();
-            any = false;
-        } else {
-            word += c;
-            any = true;
-        }
-    }
-    if (any) words.push_back(word);
-    return words;
-}
-
 // Runs the gdalwarp command the message gives, through GDAL's own warp
 // program, its "<folder of yours>" being |folder|.
 void FollowWarpAdvice(const std::string& message, const fs::path& folder) {
@@ -165,60 +142,6 @@ void FollowWarpAdvice(const std::string& message, const fs::path& folder) {
     GDALWarpAppOptionsFree(options);
 }
 
-// Runs a gdalwarp or gdal_translate command as printed, through GDAL's own
-// programs, its "<folder of yours>" being |folder| and each hole of |fill|
-// filled in; the copy's path (empty when the command did not run).
-fs::path RunGdalCommand(std::string command, const fs::path& folder,
-                        const std::vector<std::pair<std::string, std::string>>& fill = {}) {
-    command = std::regex_replace(command, std::regex("<folder of yours>"), U8(folder));
-    for (const auto& [hole, value] : fill) {
-        const size_t at = command.find(hole);
-        EXPECT_NE(at, std::string::npos) << command;
-        if (at != std::string::npos) command.replace(at, hole.size(), value);
-    }
-    std::vector<std::string> words = Words(command);
-    EXPECT_GE(words.size(), 3u) << command;
-    if (words.size() < 3) return {};
-    const std::string program = words.front();
-    const std::string target = words.back();
-    const std::string source = words[words.size() - 2];
-    std::vector<char*> argv;
-    for (size_t i = 1; i + 2 < words.size(); ++i) argv.push_back(words[i].data());
-    argv.push_back(nullptr);
-    GDALDatasetH src = GDALOpen(source.c_str(), GA_ReadOnly);
-    EXPECT_NE(src, nullptr) << source;
-    if (!src) return {};
-    GDALDatasetH out = nullptr;
-    if (program == "gdalwarp") {
-        GDALWarpAppOptions* options = GDALWarpAppOptionsNew(argv.data(), nullptr);
-        EXPECT_NE(options, nullptr) << command;
-        int usage_error = 0;
-        if (options) out = GDALWarp(target.c_str(), nullptr, 1, &src, options, &usage_error);
-        GDALWarpAppOptionsFree(options);
-    } else {
-        EXPECT_EQ(program, "gdal_translate") << command;
-        GDALTranslateOptions* options = GDALTranslateOptionsNew(argv.data(), nullptr);
-        EXPECT_NE(options, nullptr) << command;
-        if (options) out = GDALTranslate(target.c_str(), src, options, nullptr);
-        GDALTranslateOptionsFree(options);
-    }
-    EXPECT_NE(out, nullptr) << command;
-    if (out) GDALClose(out);
-    GDALClose(src);
-    return out ? fs::path(target) : fs::path();
-}
-
-// The text of |message| from |from| on (from its start where empty) up to
-// the first of |ends|; empty when either is missing.
-std::string Between(const std::string& message, const std::string& from, const std::vector<std::string>& ends) {
-    const size_t bgn = from.empty() ? 0 : message.find(from);
-    if (bgn == std::string::npos) return std::string();
-    const size_t at = bgn + from.size();
-    size_t end = std::string::npos;
-    for (const std::string& e : ends) end = std::min(end, message.find(e, at));
-    return end == std::string::npos ? std::string() : message.substr(at, end - at);
-}
-
 // Runs the GDAL command the message gives after "with GDAL: " (gdalwarp or
 // gdal_translate, up to the words that say what it does); the copy's path.
 fs::path FollowCopyAdvice(const std::string& message, const fs::path& folder) {
@@ -234,26 +157,6 @@ std::string LineWith(const std::string& out, const std::string& text) {
     const size_t bgn = out.rfind('\n', at);
     const size_t from = bgn == std::string::npos ? 0 : bgn + 1;
     return out.substr(from, out.find('\n', at) - from);
-}
-
-// The landscape line's values by column name.
-std::map<std::string, std::string> LandValues(const fs::path& land) {
-    std::ifstream in(land);
-    std::string head, row;
-    std::getline(in, head);
-    std::getline(in, row);
-    std::map<std::string, std::string> values;
-    std::stringstream h(head), r(row);
-    std::string name, value;
-    while (std::getline(h, name, ',') && std::getline(r, value, ',')) {
-        const auto trim = [](std::string s) {
-            s.erase(0, s.find_first_not_of(' '));
-            s.erase(s.find_last_not_of(' ') + 1);
-            return s;
-        };
-        values[trim(name)] = trim(value);
-    }
-    return values;
 }
 
 class ConsoleNoData : public vlmtest::ExampleSuite<ConsoleNoData> {
@@ -1218,7 +1121,8 @@ namespace {
 // bytes by their signed value), the value its band declares, the layer's
 // background and no-data value (field 7 of its batch line, or the layer row
 // of a model), and what a run of it reads: |classes| classes over
-// |class_cells| cells (0 classes: no advice can keep them apart).
+// |class_cells| cells (0 classes: no advice can keep them apart), or the
+// refusal the same cells in metres meet, which refuses the map too.
 struct ReprojectionRow {
     std::string name;
     GDALDataType type = GDT_Byte;
@@ -1233,26 +1137,7 @@ struct ReprojectionRow {
     int classes = 0;
     int class_cells = 0;
     int edges = -1;  // the cell sides between classes, where checked
-};
-
-// The band types GDAL writes: a no-data value the type cannot hold (0: none,
-// the type holds every number), and whether a map of its every value is tried.
-struct BandType {
-    const char* name;
-    GDALDataType type;
-    bool signed_bytes;
-    double outside;
-    bool every;
-};
-
-const BandType kBandTypes[] = {
-    {"byte", GDT_Byte, false, -9999.0, true},     {"sbyte", GDT_Byte, true, 200.0, true},
-    {"uint16", GDT_UInt16, false, -1.0, true},    {"int16", GDT_Int16, false, 99999.0, true},
-    {"uint32", GDT_UInt32, false, -1.0, false},   {"int32", GDT_Int32, false, 1e10, false},
-    {"uint64", GDT_UInt64, false, 0.0, false},    {"int64", GDT_Int64, false, 0.0, false},
-    {"float32", GDT_Float32, false, 1e39, false}, {"float64", GDT_Float64, false, 0.0, false},
-    {"cint16", GDT_CInt16, false, 99999.0, true}, {"cint32", GDT_CInt32, false, 1e10, false},
-    {"cfloat32", GDT_CFloat32, false, 1e39, false}, {"cfloat64", GDT_CFloat64, false, 0.0, false},
+    std::string refused;  // words of the refusal the same cells in metres meet, the map named <map>; empty: advised
 };
 
 // The rows of a band type, in degrees and in feet, the batch line giving x
@@ -1306,17 +1191,32 @@ std::vector<ReprojectionRow> BandTypeRows(const BandType& t) {
                     row.cells.front() = *clamped;
                     row.classes = 4;
                 }
+                // -1 outside an unsigned type is the twin of class 1, which the layer would lose:
+                // refused as the same cells in metres are.
+                if (v == kOutside && t.outside == -1.0)
+                    row.refused = "The no-data value -1 of the layer <map>, which its band declares, is taken by its "
+                                  "absolute value, as no-data and background values are: the 3 cells of class 1, "
+                                  "inside the landscape, would be read as no-data and the class lost.";
             }
             if (v == kUnheld) row.declared = 7.0;
             if (v == kClass) row.declared = 5.0;
             if (v == kOutside) row.declared = t.outside;
             rows.push_back(row);
-            // Every signed byte a class, 0 the background: no 8-bit value is left for the outside.
+            // Every signed byte a class: 0 the background, which x's 0 cannot
+            // share (refused as in metres); or the layer's own value 1000, which
+            // runs in metres, but no 8-bit value is left for the outside.
             if (v == kEvery && t.signed_bytes) {
-                row.name += "_background0";
-                row.background = "0";
-                row.classes = 0;
-                rows.push_back(row);
+                ReprojectionRow background = row;
+                background.name += "_background0";
+                background.background = "0";
+                background.refused = "The map <map> declares no no-data value, so 0 was taken as its no-data value, "
+                                     "and the background value 0 cannot share it.";
+                rows.push_back(background);
+                ReprojectionRow given = row;
+                given.name += "_given1000";
+                given.field7 = "1000";
+                given.classes = 0;
+                rows.push_back(given);
             }
         }
     }
@@ -1364,11 +1264,17 @@ std::vector<ReprojectionRow> LayerOwnValueRows(bool feet) {
         twin.field7 = "9";
         rows.push_back(twin);
         // The band declares 7, which no cell holds, and the model's layer row
-        // gives -9, the ring's value; and a model row of a band that declares
-        // nothing, holding 0.
+        // gives -9, the ring's value, unlike the band's own; and a model row
+        // of a band that declares nothing, holding 0.
         ReprojectionRow row = ring("model_minus9_float32" + unit, GDT_Float32, -9.0);
         row.declared = 7.0;
         row.model_nodata = -9;
+        row.refused = "The no-data value of the layer <map> holds \"-9\", but the band declares the no-data value 7; "
+                      "no cell holds the band's value, so x reads every cell as a class, as GDAL reads the map, where "
+                      "-9 reads its cells of -9 as no-data: write x there to read the map as GDAL does; where the "
+                      "cells of -9 mark the map's outside, make -9 the band's no-data value with GDAL (gdal_translate "
+                      "-a_nodata -9 '<map>' '<folder of yours>/" + row.name + "_nodata.tif') and read the copy as a "
+                      "GeoTIFF grid with x as its no-data value.";
         rows.push_back(row);
         ReprojectionRow zero = ring("model_zero_uint16" + unit, GDT_UInt16, 0.0);
         zero.model_nodata = 0;
@@ -1448,6 +1354,15 @@ protected:
         const fs::path map = m_Dir.path() / (name + ".tif");
         const vlmtest::ProgramRun r = RefuseRow(row, map);
         EXPECT_EQ(r.code, 5) << r.out;
+        if (!row.refused.empty()) {
+            // Refused as the same cells in metres are, in the same words, and not told to reproject.
+            std::string out = r.out;
+            for (size_t at = out.find(U8(map)); at != std::string::npos; at = out.find(U8(map), at))
+                out.replace(at, U8(map).size(), "<map>");
+            EXPECT_NE(out.find(row.refused), std::string::npos) << r.out;
+            EXPECT_FALSE(r.Has("eproject it with")) << r.out;
+            return;
+        }
         if (row.classes == 0) {
             // No value is free, and a wider copy would take the bytes unsigned.
             EXPECT_TRUE(r.Has("cannot be reprojected so as to keep its classes apart from the cells outside it: no "
@@ -1463,18 +1378,7 @@ protected:
         // The advice followed command by command into |mine|, with |code| and |size| filled in.
         const auto follow = [&](const std::string& folder, const char* code, double size) {
             const fs::path mine = m_Dir.path() / (folder + name);
-            fs::create_directories(mine);
-            if (!row.feet) {
-                const std::string declare = Between(r.out, "If they are degrees, declare them first (", {")"});
-                EXPECT_FALSE(declare.empty()) << r.out;
-                if (declare.empty() || RunGdalCommand(declare, mine).empty()) return fs::path();
-            }
-            const std::string warp = Between(r.out, row.feet ? "Reproject it with " : "reproject it with ", {": -r near"});
-            EXPECT_FALSE(warp.empty()) << r.out;
-            const size_t then = warp.find(", then ");
-            fs::path copy = RunGdalCommand(warp.substr(0, then), mine,
-                                           {{"EPSG:<code>", code}, {"<size> <size>", CPLSPrintf("%.17g %.17g", size, size)}});
-            if (then != std::string::npos) copy = RunGdalCommand(warp.substr(then + 7), mine);
+            const fs::path copy = vlmtest::FollowUnitsAdvice(r.out, !row.feet, mine, code, size);
             EXPECT_EQ(copy, mine / (name + "_metres.tif"));
             return copy;
         };
