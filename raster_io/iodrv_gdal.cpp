@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <functional>
@@ -1966,6 +1967,40 @@ std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& r
     return false;
 }
 
+namespace {
+
+// How many of the |w| cells of type T from |row| hold |value|.
+template <typename T>
+uint64_t CountEqual(const uint8_t* row, int w, int32_t value) {
+    if (static_cast<int64_t>(value) < static_cast<int64_t>(std::numeric_limits<T>::lowest()) ||
+        static_cast<int64_t>(value) > static_cast<int64_t>(std::numeric_limits<T>::max()))
+        return 0;
+    const T wanted = static_cast<T>(value);
+    uint64_t count = 0;
+    for (int x = 0; x < w; ++x) {
+        T cell;
+        std::memcpy(&cell, row + static_cast<size_t>(x) * sizeof(T), sizeof(T));
+        count += cell == wanted;
+    }
+    return count;
+}
+
+// Whether any of the |w| reals of type T from |row| lies within 1 of
+// |value|: only such a cell rounds to it.
+template <typename T>
+bool AnyNear(const uint8_t* row, int w, int32_t value) {
+    const double wanted = value;
+    bool near = false;
+    for (int x = 0; x < w; ++x) {
+        T cell;
+        std::memcpy(&cell, row + static_cast<size_t>(x) * sizeof(T), sizeof(T));
+        near |= std::fabs(static_cast<double>(cell) - wanted) <= 1.0;
+    }
+    return near;
+}
+
+}  // namespace
+
 std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value) {
     const QuietGDALErrors quiet;
     OpenDataset ds;
@@ -2006,10 +2041,23 @@ std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT3
                 return std::nullopt;
             for (int y = 0; y < h; ++y) {
                 const uint8_t* row = block.data() + static_cast<size_t>(y) * block_cols * size;
+                // Whole numbers of up to 32 bits are compared as they are, a
+                // real only where it lies near the value: the rest are no match.
+                switch (signed_bytes ? GDT_Unknown : type) {
+                    case GDT_Byte: count += CountEqual<uint8_t>(row, w, value); continue;
+                    case GDT_UInt16: count += CountEqual<uint16_t>(row, w, value); continue;
+                    case GDT_Int16: count += CountEqual<int16_t>(row, w, value); continue;
+                    case GDT_UInt32: count += CountEqual<uint32_t>(row, w, value); continue;
+                    case GDT_Int32: count += CountEqual<int32_t>(row, w, value); continue;
+                    default: break;
+                }
                 if (signed_bytes) {
-                    for (int x = 0; x < w; ++x) count += static_cast<int8_t>(row[x]) == value;
+                    count += CountEqual<int8_t>(row, w, value);
                     continue;
                 }
+                if ((type == GDT_Float32 && !AnyNear<float>(row, w, value)) ||
+                    (type == GDT_Float64 && !AnyNear<double>(row, w, value)))
+                    continue;
                 GDALCopyWords(row, type, size, wholes.data(), GDT_Int32, sizeof(int32_t), w);
                 if (wide) GDALCopyWords(row, type, size, reals.data(), GDT_Float64, sizeof(double), w);
                 for (int x = 0; x < w; ++x) {
