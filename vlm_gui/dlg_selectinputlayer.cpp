@@ -3,7 +3,6 @@
 
 #include "dlg_selectinputlayer.h"
 
-#include <wx/busyinfo.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -15,6 +14,7 @@
 #include <wx/intl.h>
 #include <wx/valtext.h>
 
+#include "busyreading.h"
 #include "raster_io/input_palette.h"
 #include "raster_io/raster_format.h"
 #include "vlm_core/decimaltext.h"
@@ -429,13 +429,9 @@ bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index, bool values_gi
             continue;
         }
         {
-            std::unique_ptr<wxBusyCursor> cursor;
-            std::unique_ptr<wxBusyInfo> info;
+            std::unique_ptr<CBusyReading> busy;
             if (reason.busy)
-            {
-                cursor = std::make_unique<wxBusyCursor>();
-                info = std::make_unique<wxBusyInfo>(wxBusyInfoFlags().Parent(this).Text(reason.busy));
-            }
+                busy = std::make_unique<CBusyReading>(this, reason.busy);
             refusal = (this->*reason.text)(entry_index);
         }
         caption = reason.caption;
