@@ -3,7 +3,8 @@
 // replace their value with the keys pressed, Save As keeps a name typed with
 // its extension, the layer list tells folders apart by their last names, and
 // the layer dialog hands a map's cell size on to the run as the file states
-// it and refuses a map not in metres where it is chosen.
+// it and refuses a map not in metres that declares its no-data value where it
+// is chosen.
 // Each case starts the program afresh (CTest runs every case on its own).
 
 #include <gtest/gtest.h>
@@ -562,10 +563,12 @@ private:
     }
 };
 
-// A map in degrees or in feet is refused as soon as it is chosen, with the
-// reason shown, OK off and nothing added; a map in metres, or with no
-// coordinate system at all, is taken. While the dialog reads the map to tell
-// (every cell, for the advice's value, of a map not in metres), it says so.
+// A map in degrees or in feet whose band declares its no-data value is
+// refused as soon as it is chosen, with the reason shown, OK off and nothing
+// added (one that declares none waits for the value typed: test_gui_units);
+// a map in metres, or with no coordinate system at all, is taken. While the
+// dialog reads the map to tell (every cell, for the advice's value, of a map
+// not in metres), it says so.
 TEST(GuiTyped, AMapNotInMetresIsRefusedWhereItIsChosen)
 {
     REQUIRE_TEST_SCREEN();

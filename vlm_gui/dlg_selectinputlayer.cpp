@@ -3,7 +3,6 @@
 
 #include "dlg_selectinputlayer.h"
 
-#include <wx/busyinfo.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -15,6 +14,7 @@
 #include <wx/intl.h>
 #include <wx/valtext.h>
 
+#include "busyreading.h"
 #include "raster_io/input_palette.h"
 #include "raster_io/raster_format.h"
 #include "vlm_core/decimaltext.h"
@@ -331,7 +331,8 @@ void CDLG_SelectInputLayer::UpdateControlStates()
     m_RowCount->Enable(!driver.FileHasRowCount());
     m_ColCount->Enable(!driver.FileHasColumnCount());
     m_Band->Enable(driver.HasBandSelection());
-    m_OKButton->Enable(entry->m_LayerInfo && !entry->m_LayerInfo->get_NameExternal().empty() && SizesAreValid());
+    m_OKButton->Enable(entry->m_LayerInfo && !entry->m_LayerInfo->get_NameExternal().empty() &&
+                       (SizesAreValid() || m_UnitsRefusedAtOK == s));
 }
 
 bool CDLG_SelectInputLayer::SizesAreValid() const
@@ -360,13 +361,13 @@ std::wstring CDLG_SelectInputLayer::UnitsRefusalOf(int entry_index) const
     vlm_io::spInputPallette_ItemINT32 entry = m_Palette ? m_Palette->get_Item(entry_index) : nullptr;
     if (!entry || !entry->m_Driver || !entry->m_LayerInfo || entry->m_LayerInfo->get_NameExternal().empty())
         return std::wstring();
-    // The advice's no-data value for a copy must not be the layer's
-    // background, and keeps outside the cells the layer reads as no-data: the
-    // band's own value, which the dialog gives the layer, else the one typed.
-    const ILayer_INFO<int32_t>& record = *entry->m_LayerInfo;
-    const FileNoData said = AskFileNoData(*entry->m_Driver, record);
-    return vlm_io::UnitsRefusalText(*entry->m_Driver, record.get_NameExternal(), record.get_BackgroundValue(),
-                                    said.declared.value_or(record.get_NoDataValue()));
+    // The layer as the run would take it: the band's own no-data value where
+    // it declares one (the field is closed then), else the one typed.
+    const std::shared_ptr<ILayer_INFO<int32_t>> layer = CopyRecord(entry->m_LayerInfo);
+    const FileNoData said = AskFileNoData(*entry->m_Driver, *layer);
+    if (said.declared)
+        layer->set_NoDataValue(*said.declared);
+    return LayerUnitsRefusal(layer);
 }
 
 std::wstring CDLG_SelectInputLayer::GeometryRefusalOf(int entry_index) const
@@ -388,7 +389,7 @@ std::wstring CDLG_SelectInputLayer::GeometryRefusalOf(int entry_index) const
     return text;
 }
 
-bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index)
+bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index, bool values_given)
 {
     // The reasons a run would refuse the file for, in the order it meets
     // them: a format its data type cannot read, cells it cannot analyse
@@ -402,24 +403,35 @@ bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index)
         std::wstring (CDLG_SelectInputLayer::*text)(int) const;
         const wchar_t* caption;
         const wchar_t* busy;
+        bool waits_for_typed_nodata;
     };
     static const Reason kReasons[] = {
-        {&CDLG_SelectInputLayer::RefusalOf, L"Wrong data type", nullptr},
-        {&CDLG_SelectInputLayer::GeometryRefusalOf, L"Map cells cannot be analysed", nullptr},
-        {&CDLG_SelectInputLayer::UnitsRefusalOf, L"Map not in metres", kReadingTheMap},
+        {&CDLG_SelectInputLayer::RefusalOf, L"Wrong data type", nullptr, false},
+        {&CDLG_SelectInputLayer::GeometryRefusalOf, L"Map cells cannot be analysed", nullptr, false},
+        {&CDLG_SelectInputLayer::UnitsRefusalOf, L"Map not in metres", kReadingTheMap, true},
     };
     std::wstring refusal;
     const wchar_t* caption = nullptr;
+    if (m_UnitsRefusedAtOK == entry_index)
+        m_UnitsRefusedAtOK = -1;
     for (const Reason& reason : kReasons)
     {
+        // The advice of a map not in metres keeps the layer's no-data value.
+        // Where the band declares none, that value is the user's to give:
+        // told now, the advice would carry one never given (0, reading the
+        // map's cells of 0 as no-data); it waits for OK, and the value and
+        // background typed by then.
+        if (reason.waits_for_typed_nodata && !values_given && NoDataIsTyped(entry_index))
         {
-            std::unique_ptr<wxBusyCursor> cursor;
-            std::unique_ptr<wxBusyInfo> info;
+            vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(entry_index);
+            if (vlm_io::MapNotInMetres(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal()))
+                m_UnitsRefusedAtOK = entry_index;
+            continue;
+        }
+        {
+            std::unique_ptr<CBusyReading> busy;
             if (reason.busy)
-            {
-                cursor = std::make_unique<wxBusyCursor>();
-                info = std::make_unique<wxBusyInfo>(wxBusyInfoFlags().Parent(this).Text(reason.busy));
-            }
+                busy = std::make_unique<CBusyReading>(this, reason.busy);
             refusal = (this->*reason.text)(entry_index);
         }
         caption = reason.caption;
@@ -528,14 +540,14 @@ void CDLG_SelectInputLayer::OnSelectDataset(wxCommandEvent&)
                 entry->m_LayerInfo = fresh;
                 // A file its data type cannot take is refused before the driver
                 // reads it, so the reason is told once, in one set of words.
-                if (!RefuseUnreadableFile(s))
+                if (!RefuseUnreadableFile(s, false))
                 {
                     auto picked = entry->m_Driver->PickInputFile(
                         std::make_shared<CChosenFileUI>(m_Session->get_UI(), file), fresh);
                     if (picked)
                         entry->m_LayerInfo = picked;
                     // What only the file's reading shows (no cell size in it).
-                    RefuseUnreadableFile(s);
+                    RefuseUnreadableFile(s, false);
                 }
                 ShowEntry(s);
             }
@@ -560,7 +572,7 @@ void CDLG_SelectInputLayer::OnOK(wxCommandEvent&)
         // A file kept from an earlier opening, or a layer being edited, may
         // be one this data type cannot read.
         // OK is off without a file; a press that comes anyway hands on nothing.
-        if (entry->m_LayerInfo->get_NameExternal().empty() || RefuseUnreadableFile(s) || !SizesAreValid())
+        if (entry->m_LayerInfo->get_NameExternal().empty() || RefuseUnreadableFile(s, true) || !SizesAreValid())
         {
             ShowEntry(s);
             UpdateControlStates();

@@ -50,7 +50,11 @@ public:
     // nothing says it cannot.
     std::wstring RefusalOf(int entry) const;
     // Why the entry's map cannot be analysed where its data type reads it
-    // (its coordinates are not in metres); empty when nothing says so.
+    // (its coordinates are not in metres), in the words and order of the
+    // console's check of the same layer: first what its no-data value and
+    // background would be refused for in metres, else the units, with
+    // advice that keeps the layer's no-data value (the band's own, else the
+    // one typed). Empty when nothing says so.
     std::wstring UnitsRefusalOf(int entry) const;
     // Why the run cannot analyse the entry's map's cells: turned, not square,
     // or of no size (a map read without one, where the file gives the size);
@@ -60,8 +64,11 @@ public:
     static constexpr const wchar_t* kReadingTheMap = L"Reading the map ...";
     // Refuses the entry's file when its data type cannot read it, its cells
     // cannot be analysed or its coordinates are not in metres: says why and
-    // takes the file out of the entry. Returns whether it refused.
-    bool RefuseUnreadableFile(int entry);
+    // takes the file out of the entry. Returns whether it refused. Until
+    // the user has given the values (OK), a map not in metres whose band
+    // declares no no-data value is not refused for its units: the value is
+    // the user's to type, and the advice carries it.
+    bool RefuseUnreadableFile(int entry, bool values_given);
     // Why the background value typed for the entry cannot be taken (one the
     // census has no absolute value for, or no whole number), in the batch
     // line's words; empty when it can, or when the file gives the value.
@@ -82,6 +89,10 @@ private:
     // selection is the dialog's current data type).
     std::shared_ptr<ISession> m_Session;
     std::shared_ptr<vlm_io::IInputPallette_INT32> m_Palette;
+    // The entry whose map waits for OK to be refused for its units (its
+    // no-data value is the user's to give): OK is open for it whatever its
+    // cells' size, which in degrees reads as too small. -1 for none.
+    int m_UnitsRefusedAtOK = -1;
 };
 
 } // namespace vlm
