@@ -2006,11 +2006,17 @@ std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT3
     OpenDataset ds;
     GDALRasterBandH band = RecordBand(chosen, record, ds);
     if (!band) return std::nullopt;
+    // A value beyond what the cells hold (70000 in a UInt16 band) is no
+    // cell's: the map is not read for it.
+    const bool signed_bytes = HoldsSignedBytes(band);
+    const GDALDataType type = GDALGetRasterDataType(band);
+    const BandCellType cells = CellTypeOf(type);
+    if (static_cast<double>(value) < (signed_bytes ? -128.0 : cells.lowest) ||
+        static_cast<double>(value) > (signed_bytes ? 127.0 : cells.highest))
+        return uint64_t{0};
     // Read block by block into one buffer of its own, past GDAL's cache, as
     // a refusal's other reads are: its memory does not grow with the map.
     const PCRasterCalls library(ds.get());
-    const bool signed_bytes = HoldsSignedBytes(band);
-    const GDALDataType type = GDALGetRasterDataType(band);
     const int size = GDALGetDataTypeSizeBytes(type);
     int block_cols = 0, block_rows = 0;
     GDALGetBlockSize(band, &block_cols, &block_rows);
