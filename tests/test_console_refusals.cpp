@@ -6,10 +6,12 @@
 // count above the cores runs without a word of the threading library.
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_srs_api.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/session.h"
 #include "vlm_core/stencil.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_strings.h"
@@ -490,6 +493,79 @@ TEST_F(ConsoleRefusals, MoreThreadsThanCoresRunQuietlyWithTheFilesOfOne) {
     }
     EXPECT_FALSE(files[0].empty());
     EXPECT_EQ(files[0], files[1]);
+}
+
+// A map in degrees is refused for what the same cells in metres are refused
+// for, in the same words, before it is told to reproject: a negative no-data
+// value whose positive twin is a class is told from the file with the count
+// the census of the map in metres finds.
+TEST_F(ConsoleRefusals, AMapInDegreesIsRefusedForWhatTheSameCellsInMetresAre) {
+    const struct Case {
+        const char* name;
+        GDALDataType type;
+        std::optional<double> declared;
+        double five;                        // the two cells the layer reads as class 5
+        const char* field7;                 // of the batch line
+        std::optional<int32_t> model_nodata;  // the model row's own, in place of the batch line
+    } cases[] = {
+        // The band's own +5 does not keep the model row's -5 from taking class 5.
+        {"model row -5 beside a band declaring 5", GDT_Int32, 5.0, 5.0, "x", -5},
+    };
+    const std::string said = "The no-data value -5 of the layer ";
+    const std::string lost =
+        " is taken by its absolute value, as no-data and background values are: the 2 cells of class 5, inside the "
+        "landscape, would be read as no-data and the class lost.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string refusal[2];
+        int k = 0;
+        for (const char* units : {"metres", "degrees"}) {
+            const bool degrees = std::string(units) == "degrees";
+            const fs::path folder = m_Dir.path() / units;
+            fs::create_directories(folder);
+            const fs::path map = folder / "five.tif";
+            GDALAllRegister();
+            GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), 4, 4, 1, c.type, nullptr);
+            ASSERT_NE(ds, nullptr);
+            double metres[6] = {500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0};
+            double degree_cells[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
+            GDALSetGeoTransform(ds, degrees ? degree_cells : metres);
+            OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+            ASSERT_EQ(OSRSetFromUserInput(srs, degrees ? "EPSG:4326" : "EPSG:32631"), OGRERR_NONE);
+            GDALSetSpatialRef(ds, srs);
+            OSRDestroySpatialReference(srs);
+            GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+            if (c.declared) GDALSetRasterNoDataValue(band, *c.declared);
+            std::vector<double> cells = {9, 9, 9, 9, 1, 1, 2, c.five, 1, 2, 2, c.five, 3, 3, 2, 1};
+            EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 4, 4, cells.data(), 4, 4, GDT_Float64, 0, 0), CE_None);
+            GDALClose(ds);
+            const std::string line = U8(map) + ", x, 999, x, x, 1, " + c.field7 + ", IDF_GeoTIFF";
+            const std::string name = std::string("five_") + units;
+            vlmtest::ProgramRun r;
+            if (c.model_nodata) {
+                const fs::path model = SaveVariant(name, [&](vlm::IModel_CAT& m) {
+                    auto info = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(
+                        vlm::CBatchEntry(vlm::FromUtf8(line)));
+                    ASSERT_TRUE(info);
+                    info->set_NoDataValue(*c.model_nodata);
+                    m.get_InputBatch()->Clear();
+                    m.get_InputBatch()->Add(info);
+                });
+                r = Run(model);
+            } else {
+                r = Run(SaveVariant(name, NoEdit), Batch(name + ".vbl", line + "\n"));
+            }
+            EXPECT_EQ(r.code, 5) << units << "\n" << r.out;
+            EXPECT_FALSE(r.Has("not in metres")) << units << "\n" << r.out;
+            const size_t at = r.out.find(said + U8(map) + lost);
+            ASSERT_NE(at, std::string::npos) << units << "\n" << r.out;
+            refusal[k] = r.out.substr(at, r.out.find('\n', at) - at);
+            for (size_t p; (p = refusal[k].find(U8(folder))) != std::string::npos;)
+                refusal[k].replace(p, U8(folder).size(), "<folder>");
+            ++k;
+        }
+        EXPECT_EQ(refusal[1], refusal[0]);
+    }
 }
 
 }  // namespace

@@ -230,8 +230,9 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
 std::wstring NoDataTakesClassRefusalOfFile(const ILayer_INFO<int32_t>& info, vlm_io::IIODrv& driver) {
     const int32_t nodata = info.get_NoDataValue();
     if (nodata >= 0 || nodata == INT32_MIN || vlm_io::GDALFormatOf(driver).empty()) return std::wstring();
-    // The band declaring the positive twin reads its cells as no-data, no class.
-    if (vlm_io::DeclaredNoDataValue(driver, info) == -nodata) return std::wstring();
+    // Also where the band declares +N itself: the layer, given -N, reads the
+    // cells of +N as cells of class N, and the census of the same map in
+    // metres counts them so.
     const std::optional<uint64_t> inside = vlm_io::BandValueCount(driver, info, -nodata);
     if (!inside || *inside == 0) return std::wstring();
     // The value the census would find: the smallest absolute value no cell
