@@ -1974,14 +1974,41 @@ std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT3
     const int cols = GDALGetRasterXSize(ds.get());
     const int rows = GDALGetRasterYSize(ds.get());
     const bool signed_bytes = HoldsSignedBytes(band);
-    const double wanted = value;
+    // As the loader reads the cells: by GDAL's conversion to a 32-bit
+    // integer (a real rounded to a whole number, 4.6 as 5), and a wide band's
+    // cells that hold no number, none of 32 bits or its own no-data value
+    // beyond whole 32-bit numbers set apart as no-data, no class.
+    const GDALDataType type = GDALGetRasterDataType(band);
+    const bool wide = type == GDT_Float32 || type == GDT_Float64 || type == GDT_CFloat32 || type == GDT_CFloat64 ||
+                      type == GDT_UInt32 || type == GDT_CInt32 || GDALGetDataTypeSizeBytes(type) > 4;
+    int has_nodata = 0;
+    const double declared = GDALGetRasterNoDataValue(band, &has_nodata);
+    const bool declared_apart = has_nodata && wide &&
+                                (std::isnan(declared) || !FitsInt32(std::trunc(declared)) ||
+                                 std::trunc(declared) != declared);
     uint64_t count = 0;
-    std::vector<double> row(static_cast<size_t>(std::max(cols, 0)));
+    std::vector<int32_t> wholes(static_cast<size_t>(std::max(cols, 0)));
+    std::vector<double> reals(wide ? wholes.size() : 0);
+    std::vector<signed char> bytes(signed_bytes ? wholes.size() : 0);
     const PCRasterCalls library(ds.get());
     for (int y = 0; y < rows; ++y) {
-        if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
+        const CPLErr err = signed_bytes
+                               ? GDALRasterIO(band, GF_Read, 0, y, cols, 1, bytes.data(), cols, 1, GDT_Byte, 0, 0)
+                               : GDALRasterIO(band, GF_Read, 0, y, cols, 1, wholes.data(), cols, 1, GDT_Int32, 0, 0);
+        if (err != CE_None ||
+            (wide && GDALRasterIO(band, GF_Read, 0, y, cols, 1, reals.data(), cols, 1, GDT_Float64, 0, 0) != CE_None))
             return std::nullopt;
-        for (double v : row) count += (signed_bytes && v > 127.0 ? v - 256.0 : v) == wanted;
+        for (size_t x = 0; x < wholes.size(); ++x) {
+            const int32_t v = signed_bytes ? bytes[x] : wholes[x];
+            if (v != value) continue;
+            if (wide) {
+                const double real = reals[x];
+                if (!std::isfinite(real) || !FitsInt32(real) ||
+                    (declared_apart && (real == declared || (std::isnan(real) && std::isnan(declared)))))
+                    continue;
+            }
+            ++count;
+        }
     }
     return count;
 }

@@ -75,7 +75,9 @@ struct BandCellType {
 std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfoINT32& record);
 
 // How many cells of the record's band hold |value| itself, as a layer reads
-// the cells (signed bytes by their sign); empty when the file cannot be read.
+// the cells (signed bytes by their sign, a real by the whole number GDAL
+// rounds it to, a wide band's cells the loader reads as no-data left out);
+// empty when the file cannot be read.
 std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value);
 
 // Whether a cell of the record's band holds |value| or its negation (a
