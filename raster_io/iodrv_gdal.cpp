@@ -1971,45 +1971,66 @@ std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT3
     OpenDataset ds;
     GDALRasterBandH band = RecordBand(chosen, record, ds);
     if (!band) return std::nullopt;
-    const int cols = GDALGetRasterXSize(ds.get());
-    const int rows = GDALGetRasterYSize(ds.get());
     const bool signed_bytes = HoldsSignedBytes(band);
     // As the loader reads the cells: by GDAL's conversion to a 32-bit
     // integer (a real rounded to a whole number, 4.6 as 5), and a wide band's
     // cells that hold no number, none of 32 bits or its own no-data value
     // beyond whole 32-bit numbers set apart as no-data, no class.
     const GDALDataType type = GDALGetRasterDataType(band);
+    const int size = GDALGetDataTypeSizeBytes(type);
     const bool wide = type == GDT_Float32 || type == GDT_Float64 || type == GDT_CFloat32 || type == GDT_CFloat64 ||
-                      type == GDT_UInt32 || type == GDT_CInt32 || GDALGetDataTypeSizeBytes(type) > 4;
+                      type == GDT_UInt32 || type == GDT_CInt32 || size > 4;
     int has_nodata = 0;
     const double declared = GDALGetRasterNoDataValue(band, &has_nodata);
     const bool declared_apart = has_nodata && wide &&
                                 (std::isnan(declared) || !FitsInt32(std::trunc(declared)) ||
                                  std::trunc(declared) != declared);
-    uint64_t count = 0;
-    std::vector<int32_t> wholes(static_cast<size_t>(std::max(cols, 0)));
+    // Read block by block into one buffer of the program's own, past GDAL's
+    // cache, as MarkHeldValues reads a map: a refusal's memory grows neither
+    // with the map's size nor with its width.
+    int block_cols = 0, block_rows = 0;
+    GDALGetBlockSize(band, &block_cols, &block_rows);
+    block_cols = std::max(block_cols, 1);
+    block_rows = std::max(block_rows, 1);
+    const int across = (GDALGetRasterXSize(ds.get()) + block_cols - 1) / block_cols;
+    const int down = (GDALGetRasterYSize(ds.get()) + block_rows - 1) / block_rows;
+    std::vector<uint8_t> block(static_cast<size_t>(block_cols) * static_cast<size_t>(block_rows) *
+                               static_cast<size_t>(size));
+    std::vector<int32_t> wholes(static_cast<size_t>(block_cols));
     std::vector<double> reals(wide ? wholes.size() : 0);
-    std::vector<signed char> bytes(signed_bytes ? wholes.size() : 0);
+    const int bands = GDALGetRasterCount(ds.get());
+    uint64_t count = 0;
     const PCRasterCalls library(ds.get());
-    for (int y = 0; y < rows; ++y) {
-        const CPLErr err = signed_bytes
-                               ? GDALRasterIO(band, GF_Read, 0, y, cols, 1, bytes.data(), cols, 1, GDT_Byte, 0, 0)
-                               : GDALRasterIO(band, GF_Read, 0, y, cols, 1, wholes.data(), cols, 1, GDT_Int32, 0, 0);
-        if (err != CE_None ||
-            (wide && GDALRasterIO(band, GF_Read, 0, y, cols, 1, reals.data(), cols, 1, GDT_Float64, 0, 0) != CE_None))
-            return std::nullopt;
-        for (size_t x = 0; x < wholes.size(); ++x) {
-            const int32_t v = signed_bytes ? bytes[x] : wholes[x];
-            if (v != value) continue;
-            if (wide) {
-                const double real = reals[x];
-                if (!std::isfinite(real) || !FitsInt32(real) ||
-                    (declared_apart && (real == declared || (std::isnan(real) && std::isnan(declared)))))
-                    continue;
+    for (int by = 0; by < down; ++by)
+        for (int bx = 0; bx < across; ++bx) {
+            int w = 0, h = 0;
+            if (GDALGetActualBlockSize(band, bx, by, &w, &h) != CE_None ||
+                GDALReadBlock(band, bx, by, block.data()) != CE_None)
+                return std::nullopt;
+            // The blocks of the other bands of an interleaved file, which
+            // GDAL caches as it reads this one's, are dropped.
+            for (int b = 1; b <= bands && bands > 1; ++b)
+                GDALRasterBand::FromHandle(GDALGetRasterBand(ds.get(), b))->FlushBlock(bx, by, FALSE);
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* row = block.data() + static_cast<size_t>(y) * block_cols * size;
+                if (signed_bytes) {
+                    for (int x = 0; x < w; ++x) wholes[static_cast<size_t>(x)] = static_cast<signed char>(row[x]);
+                } else {
+                    GDALCopyWords(row, type, size, wholes.data(), GDT_Int32, sizeof(int32_t), w);
+                }
+                if (wide) GDALCopyWords(row, type, size, reals.data(), GDT_Float64, sizeof(double), w);
+                for (size_t x = 0; x < static_cast<size_t>(w); ++x) {
+                    if (wholes[x] != value) continue;
+                    if (wide) {
+                        const double real = reals[x];
+                        if (!std::isfinite(real) || !FitsInt32(real) ||
+                            (declared_apart && (real == declared || (std::isnan(real) && std::isnan(declared)))))
+                            continue;
+                    }
+                    ++count;
+                }
             }
-            ++count;
         }
-    }
     return count;
 }
 

@@ -3,11 +3,18 @@
 // selection needs is said by the consistency check, once, naming the file;
 // a limit on the address space ends the program with 0 or 10, never with an
 // abort; a batch file of comments alone is said to list no layer; a thread
-// count above the cores runs without a word of the threading library.
+// count above the cores runs without a word of the threading library; a map
+// in degrees is refused for what the same cells in metres are refused for,
+// its cells counted a block at a time.
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -573,6 +580,67 @@ TEST_F(ConsoleRefusals, AMapInDegreesIsRefusedForWhatTheSameCellsInMetresAre) {
             EXPECT_EQ(refusal[1], refusal[0]);
         }
     }
+}
+
+// The largest memory (kB) vlm_cmd held running |args|, its output dropped.
+long PeakKilobytes(const std::vector<std::string>& args) {
+    std::vector<char*> argv = {const_cast<char*>(VLM_CMD_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, VLM_CMD_PATH, &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return -1;
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 5) return -1;
+    return usage.ru_maxrss;
+}
+
+// Counting the cells a negative no-data value would take on a map in degrees
+// holds no more of the map than a block at a time: a refusal of a map of
+// 64 MiB costs about what the refusal of a map of a few cells costs.
+TEST_F(ConsoleRefusals, ARefusalOfAMapInDegreesHoldsNoMoreMemoryForALargerMap) {
+    // A child starts from this process's memory: the maps are written with
+    // a small block cache, both before either run.
+    GDALAllRegister();
+    const GIntBig cache = GDALGetCacheMax64();
+    GDALSetCacheMax64(1 << 20);
+    std::vector<std::string> runs[2];
+    int k = 0;
+    for (const int side : {8, 4096}) {
+        const std::string name = "ids" + std::to_string(side);
+        const fs::path map = m_Dir.path() / (name + ".tif");
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side, side, 1, GDT_Int32, nullptr);
+        ASSERT_NE(ds, nullptr);
+        double gt[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
+        GDALSetGeoTransform(ds, gt);
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:4326"), OGRERR_NONE);
+        GDALSetSpatialRef(ds, srs);
+        OSRDestroySpatialReference(srs);
+        std::vector<int32_t> row(static_cast<size_t>(side));
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) row[static_cast<size_t>(x)] = y * side + x + 1;
+            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, y, side, 1, row.data(), side, 1, GDT_Int32,
+                                   0, 0),
+                      CE_None);
+        }
+        GDALClose(ds);
+        // No cell holds 100000000: the map is counted whole, then told to reproject.
+        const fs::path batch = Batch(name + ".vbl", U8(map) + ", x, 999, x, x, 1, -100000000, IDF_GeoTIFF\n");
+        runs[k++] = {"-m", U8(SaveVariant(name, NoEdit)), "-b", U8(batch)};
+    }
+    GDALSetCacheMax64(cache);
+    const long small = PeakKilobytes(runs[0]);
+    const long large = PeakKilobytes(runs[1]);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    EXPECT_LT(large - small, 16 * 1024) << small << " kB for 8 x 8 cells, " << large << " kB for 4096 x 4096";
 }
 
 }  // namespace
