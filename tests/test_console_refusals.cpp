@@ -643,4 +643,67 @@ TEST_F(ConsoleRefusals, ARefusalOfAMapInDegreesHoldsNoMoreMemoryForALargerMap) {
     EXPECT_LT(large - small, 16 * 1024) << small << " kB for 8 x 8 cells, " << large << " kB for 4096 x 4096";
 }
 
+// A tile or point grid whose negative no-data value has a positive twin among
+// its ids runs in metres (the run reads those cells as no-data, asking no
+// question of the grid's classes): in degrees it is told to reproject, not
+// refused for a class lost.
+TEST_F(ConsoleRefusals, ASideGridInDegreesIsToldOnlyToReprojectWhereInMetresItRuns) {
+    // The example's 60 x 60 cells, in four quarters of ids 1 to 4.
+    const auto write_grid = [&](const fs::path& path, bool degrees) {
+        GDALAllRegister();
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(path).c_str(), 60, 60, 1, GDT_Int16, nullptr);
+        ASSERT_NE(ds, nullptr);
+        // In metres it lies on the example's cells, as the example does without a coordinate system.
+        double metres[6] = {0.0, 30.0, 0.0, 1800.0, 0.0, -30.0};
+        double degree_cells[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
+        GDALSetGeoTransform(ds, degrees ? degree_cells : metres);
+        if (degrees) {
+            OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+            ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:4326"), OGRERR_NONE);
+            GDALSetSpatialRef(ds, srs);
+            OSRDestroySpatialReference(srs);
+        }
+        std::vector<int16_t> cells(3600);
+        for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<int16_t>(1 + (i / 60 >= 30) * 2 + (i % 60 >= 30));
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 60, 60, cells.data(), 60, 60, GDT_Int16, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+    };
+    const struct Case {
+        const char* what;
+        int32_t type;
+        int32_t grid_info;
+    } cases[] = {{"user tile layer", vlm::atXUPT, vlm::XUPT_GRID_INFO}, {"point grid", vlm::atPUPP, vlm::PUPP_GRID_INFO}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool degrees : {false, true}) {
+            const std::string name = std::string(c.type == vlm::atXUPT ? "tiles" : "points") + (degrees ? "_deg" : "_m");
+            const fs::path grid = m_Dir.path() / (name + ".tif");
+            write_grid(grid, degrees);
+            const std::string line = U8(grid) + ", x, 999, x, x, 1, -1, IDF_GeoTIFF";
+            const vlmtest::ProgramRun r = Run(SaveVariant(name, [&](vlm::IModel_CAT& m) {
+                m.set_AnalysisType(c.type);
+                for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+                    m.set_Option(id, true);
+                if (c.type == vlm::atPUPP) {
+                    m.set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksSquare);
+                    m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 90);
+                    m.set_Option(vlm::PUPP_USE_GRID, true);
+                }
+                m.set_String(c.grid_info, vlm::FromUtf8(line));
+            }));
+            EXPECT_FALSE(r.Has("is taken by its absolute value")) << r.out;
+            if (!degrees) {
+                EXPECT_EQ(r.code, 0) << r.out;
+                continue;
+            }
+            EXPECT_EQ(r.code, 5) << r.out;
+            EXPECT_EQ(r.Count("The " + std::string(c.what) + ": The map is not in metres: its coordinate system is in "
+                              "degrees."),
+                      1)
+                << r.out;
+        }
+    }
+}
+
 }  // namespace
