@@ -582,8 +582,14 @@ TEST_F(ConsoleRefusals, AMapInDegreesIsRefusedForWhatTheSameCellsInMetresAre) {
     }
 }
 
-// The largest memory (kB) vlm_cmd held running |args|, its output dropped.
-long PeakKilobytes(const std::vector<std::string>& args) {
+// What a run of vlm_cmd with |args| cost: the largest memory it held (kB)
+// and the bytes it read; -1 where it did not end with 5.
+struct RunCost {
+    long kilobytes = -1;
+    long long bytes_read = -1;
+};
+
+RunCost RefusalCost(const std::vector<std::string>& args) {
     std::vector<char*> argv = {const_cast<char*>(VLM_CMD_PATH)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -594,27 +600,38 @@ long PeakKilobytes(const std::vector<std::string>& args) {
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, VLM_CMD_PATH, &quiet, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return -1;
+    RunCost cost;
+    if (spawned != 0) return cost;
+    // Its reads are counted while it is left unreaped.
+    siginfo_t ended {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) return cost;
+    long long read = -1;
+    std::istringstream io(vlmtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/io"));
+    for (std::string key; io >> key;)
+        if (key == "rchar:") io >> read;
     int status = 0;
     struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 5) return -1;
-    return usage.ru_maxrss;
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 5) return cost;
+    cost.kilobytes = usage.ru_maxrss;
+    cost.bytes_read = read;
+    return cost;
 }
 
-// Counting the cells a negative no-data value would take on a map in degrees
-// holds no more of the map than a block at a time: a refusal of a map of
-// 64 MiB costs about what the refusal of a map of a few cells costs.
-TEST_F(ConsoleRefusals, ARefusalOfAMapInDegreesHoldsNoMoreMemoryForALargerMap) {
+// A refusal of a map in degrees is cheap: it reads the map once, a block at
+// a time, whether it counts the cells a negative no-data value would take
+// and finds the value its advice proposes (a refusal of its own) or counts
+// none and tells the map to reproject; a map of 64 MiB costs about the
+// memory of a map of a few cells.
+TEST_F(ConsoleRefusals, ARefusalOfAMapInDegreesReadsItOnceInMemoryThatDoesNotGrowWithIt) {
     // A child starts from this process's memory: the maps are written with
-    // a small block cache, both before either run.
+    // a small block cache, before any run.
     GDALAllRegister();
     const GIntBig cache = GDALGetCacheMax64();
     GDALSetCacheMax64(1 << 20);
-    std::vector<std::string> runs[2];
+    fs::path maps[2];
     int k = 0;
     for (const int side : {8, 4096}) {
-        const std::string name = "ids" + std::to_string(side);
-        const fs::path map = m_Dir.path() / (name + ".tif");
+        const fs::path map = m_Dir.path() / ("ids" + std::to_string(side) + ".tif");
         GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side, side, 1, GDT_Int32, nullptr);
         ASSERT_NE(ds, nullptr);
         double gt[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
@@ -631,16 +648,26 @@ TEST_F(ConsoleRefusals, ARefusalOfAMapInDegreesHoldsNoMoreMemoryForALargerMap) {
                       CE_None);
         }
         GDALClose(ds);
-        // No cell holds 100000000: the map is counted whole, then told to reproject.
-        const fs::path batch = Batch(name + ".vbl", U8(map) + ", x, 999, x, x, 1, -100000000, IDF_GeoTIFF\n");
-        runs[k++] = {"-m", U8(SaveVariant(name, NoEdit)), "-b", U8(batch)};
+        maps[k++] = map;
     }
     GDALSetCacheMax64(cache);
-    const long small = PeakKilobytes(runs[0]);
-    const long large = PeakKilobytes(runs[1]);
-    ASSERT_GT(small, 0);
-    ASSERT_GT(large, 0);
-    EXPECT_LT(large - small, 16 * 1024) << small << " kB for 8 x 8 cells, " << large << " kB for 4096 x 4096";
+    const long long size = static_cast<long long>(fs::file_size(maps[1]));
+    // Every id from 1 up is a cell's: 5 is a class, 100000000 none.
+    for (const char* field7 : {"-5", "-100000000"}) {
+        SCOPED_TRACE(field7);
+        RunCost cost[2];
+        for (int m = 0; m < 2; ++m) {
+            const std::string name = maps[m].stem().string() + field7;
+            const fs::path batch =
+                Batch(name + ".vbl", U8(maps[m]) + ", x, 999, x, x, 1, " + field7 + ", IDF_GeoTIFF\n");
+            const fs::path model = SaveVariant(name, NoEdit);
+            cost[m] = RefusalCost({"-m", U8(model), "-b", U8(batch)});
+            ASSERT_GT(cost[m].kilobytes, 0);
+        }
+        EXPECT_LT(cost[1].kilobytes - cost[0].kilobytes, 16 * 1024)
+            << cost[0].kilobytes << " kB for 8 x 8 cells, " << cost[1].kilobytes << " kB for 4096 x 4096";
+        EXPECT_LT(cost[1].bytes_read, size + size / 2) << "a map of " << size << " bytes";
+    }
 }
 
 // A tile or point grid whose negative no-data value has a positive twin among
