@@ -2016,6 +2016,13 @@ std::optional<ValueCells> BandValueCells(const IIODrv& chosen, const LayerInfoIN
     OpenDataset ds;
     GDALRasterBandH band = RecordBand(chosen, record, ds);
     if (!band) return std::nullopt;
+    // A value beyond what the cells hold (70000 in a UInt16 band) is no
+    // cell's: the map is not read for it.
+    const bool signed_bytes = HoldsSignedBytes(band);
+    const BandCellType type = CellTypeOf(GDALGetRasterDataType(band));
+    if (static_cast<double>(value) < (signed_bytes ? -128.0 : type.lowest) ||
+        static_cast<double>(value) > (signed_bytes ? 127.0 : type.highest))
+        return ValueCells{};
     ValueCount count;
     count.value = value;
     int has_nodata = 0;

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -620,46 +621,49 @@ RunCost RefusalCost(const std::vector<std::string>& args) {
 // A refusal of a map in degrees is cheap: it reads the map once, a block at
 // a time, whether it counts the cells a negative no-data value would take
 // and finds the value its advice proposes (a refusal of its own) or counts
-// none and tells the map to reproject; a map of 64 MiB costs about the
-// memory of a map of a few cells.
+// none and tells the map to reproject (a value the cells cannot hold is not
+// read for); a map of 64 MiB costs about the memory of a map of a few cells.
 TEST_F(ConsoleRefusals, ARefusalOfAMapInDegreesReadsItOnceInMemoryThatDoesNotGrowWithIt) {
     // A child starts from this process's memory: the maps are written with
     // a small block cache, before any run.
     GDALAllRegister();
     const GIntBig cache = GDALGetCacheMax64();
     GDALSetCacheMax64(1 << 20);
-    fs::path maps[2];
-    int k = 0;
-    for (const int side : {8, 4096}) {
-        const fs::path map = m_Dir.path() / ("ids" + std::to_string(side) + ".tif");
-        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side, side, 1, GDT_Int32, nullptr);
-        ASSERT_NE(ds, nullptr);
-        double gt[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
-        GDALSetGeoTransform(ds, gt);
-        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-        ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:4326"), OGRERR_NONE);
-        GDALSetSpatialRef(ds, srs);
-        OSRDestroySpatialReference(srs);
-        std::vector<int32_t> row(static_cast<size_t>(side));
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x) row[static_cast<size_t>(x)] = y * side + x + 1;
-            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, y, side, 1, row.data(), side, 1, GDT_Int32,
-                                   0, 0),
-                      CE_None);
+    // Ids from 1 up, as Int32 and as UInt16 (which holds them up to 65535).
+    std::map<std::pair<GDALDataType, int>, fs::path> maps;
+    for (const GDALDataType type : {GDT_Int32, GDT_UInt16}) {
+        for (const int side : {8, 4096}) {
+            const fs::path map = m_Dir.path() / ("ids" + std::to_string(side) + GDALGetDataTypeName(type) + ".tif");
+            GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side, side, 1, type, nullptr);
+            ASSERT_NE(ds, nullptr);
+            double gt[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
+            GDALSetGeoTransform(ds, gt);
+            OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+            ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:4326"), OGRERR_NONE);
+            GDALSetSpatialRef(ds, srs);
+            OSRDestroySpatialReference(srs);
+            std::vector<int32_t> row(static_cast<size_t>(side));
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x) row[static_cast<size_t>(x)] = y * side + x + 1;
+                GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+                ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, y, side, 1, row.data(), side, 1, GDT_Int32, 0, 0), CE_None);
+            }
+            GDALClose(ds);
+            maps[{type, side}] = map;
         }
-        GDALClose(ds);
-        maps[k++] = map;
     }
     GDALSetCacheMax64(cache);
-    const long long size = static_cast<long long>(fs::file_size(maps[1]));
-    // Every id from 1 up is a cell's: 5 is a class, 100000000 none.
-    for (const char* field7 : {"-5", "-100000000"}) {
+    // 5 is a class; no cell holds 100000000, nor can a UInt16 cell hold 70000.
+    const std::pair<GDALDataType, const char*> cases[] = {
+        {GDT_Int32, "-5"}, {GDT_Int32, "-100000000"}, {GDT_UInt16, "-70000"}};
+    for (const auto& [type, field7] : cases) {
         SCOPED_TRACE(field7);
+        const long long size = static_cast<long long>(fs::file_size(maps[{type, 4096}]));
         RunCost cost[2];
         for (int m = 0; m < 2; ++m) {
-            const std::string name = maps[m].stem().string() + field7;
-            const fs::path batch =
-                Batch(name + ".vbl", U8(maps[m]) + ", x, 999, x, x, 1, " + field7 + ", IDF_GeoTIFF\n");
+            const fs::path& map = maps[{type, m == 0 ? 8 : 4096}];
+            const std::string name = map.stem().string() + field7;
+            const fs::path batch = Batch(name + ".vbl", U8(map) + ", x, 999, x, x, 1, " + field7 + ", IDF_GeoTIFF\n");
             const fs::path model = SaveVariant(name, NoEdit);
             cost[m] = RefusalCost({"-m", U8(model), "-b", U8(batch)});
             ASSERT_GT(cost[m].kilobytes, 0);
@@ -691,7 +695,8 @@ TEST_F(ConsoleRefusals, ASideGridInDegreesIsToldOnlyToReprojectWhereInMetresItRu
             OSRDestroySpatialReference(srs);
         }
         std::vector<int16_t> cells(3600);
-        for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<int16_t>(1 + (i / 60 >= 30) * 2 + (i % 60 >= 30));
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = static_cast<int16_t>(1 + (i / 60 >= 30) * 2 + (i % 60 >= 30));
         EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 60, 60, cells.data(), 60, 60, GDT_Int16, 0, 0),
                   CE_None);
         GDALClose(ds);
@@ -700,11 +705,13 @@ TEST_F(ConsoleRefusals, ASideGridInDegreesIsToldOnlyToReprojectWhereInMetresItRu
         const char* what;
         int32_t type;
         int32_t grid_info;
-    } cases[] = {{"user tile layer", vlm::atXUPT, vlm::XUPT_GRID_INFO}, {"point grid", vlm::atPUPP, vlm::PUPP_GRID_INFO}};
+    } cases[] = {{"user tile layer", vlm::atXUPT, vlm::XUPT_GRID_INFO},
+                 {"point grid", vlm::atPUPP, vlm::PUPP_GRID_INFO}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool degrees : {false, true}) {
-            const std::string name = std::string(c.type == vlm::atXUPT ? "tiles" : "points") + (degrees ? "_deg" : "_m");
+            const std::string name =
+                std::string(c.type == vlm::atXUPT ? "tiles" : "points") + (degrees ? "_deg" : "_m");
             const fs::path grid = m_Dir.path() / (name + ".tif");
             write_grid(grid, degrees);
             const std::string line = U8(grid) + ", x, 999, x, x, 1, -1, IDF_GeoTIFF";
