@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The check's questions of a map not in metres read its cells too: the
     // count of a class's cells, and the advice's value for the copy.
     if (vlm_io::MapNotInMetres(driver, path)) {
-        vlm_io::BandValueCount(driver, *info, 1);
+        vlm_io::BandValueCells(driver, *info, 1);
         vlm_io::UnitsRefusalText(driver, path, info->get_BackgroundValue(), -1);
     }
     vlm_io::CellSizeRefusalText(driver, *info);

@@ -605,6 +605,47 @@ private:
     std::vector<uint64_t> m_Spans;
 };
 
+// The cells of one band that hold |value| as the layer reads them: by GDAL's
+// conversion to a 32-bit integer (a real rounded to a whole number, 4.6 as
+// 5), a wide band's cells that hold no number, none of 32 bits or its own
+// no-data value beyond whole 32-bit numbers being no-data to the loader, no
+// class. Counted as the band is read for the values it holds.
+struct ValueCount {
+    int32_t value = 0;
+    bool declared_apart = false;  // the band's no-data value is set apart by the loader
+    double declared = 0.0;
+    uint64_t cells = 0;
+    bool read = false;  // every cell was read and counted
+};
+
+// Whether the loader reads a band of |type| as reals as well, setting apart
+// the cells that no 32-bit integer holds.
+bool IsWideType(GDALDataType type) {
+    return type == GDT_Float32 || type == GDT_Float64 || type == GDT_CFloat32 || type == GDT_CFloat64 ||
+           type == GDT_UInt32 || type == GDT_CInt32 || GDALGetDataTypeSizeBytes(type) > 4;
+}
+
+// The count of |band|'s cells of |value|, none counted yet.
+ValueCount ValueCountOf(GDALRasterBandH band, int32_t value) {
+    ValueCount count;
+    count.value = value;
+    int has_nodata = 0;
+    count.declared = GDALGetRasterNoDataValue(band, &has_nodata);
+    count.declared_apart = has_nodata && IsWideType(GDALGetRasterDataType(band)) &&
+                           (std::isnan(count.declared) || !FitsInt32(std::trunc(count.declared)) ||
+                            std::trunc(count.declared) != count.declared);
+    return count;
+}
+
+// Whether a cell the loader converted to |whole| from |real| (a wide band's)
+// is one of |count|'s value.
+bool CountsAs(const ValueCount& count, int32_t whole, double real, bool wide) {
+    if (whole != count.value) return false;
+    return !wide || (std::isfinite(real) && FitsInt32(real) &&
+                     !(count.declared_apart &&
+                       (real == count.declared || (std::isnan(real) && std::isnan(count.declared)))));
+}
+
 // Marks in |held| the absolute values the cells of the dataset's bands
 // |first| to |last| hold as the layer reads them (a real by its whole part
 // and by the whole number GDAL rounds it to; none where it holds no number
@@ -616,8 +657,11 @@ private:
 // block size are read block by block together, so that a file of
 // interleaved bands is read once; the blocks of other bands GDAL caches
 // meanwhile are dropped. Bytes and whole numbers of up to 32 bits are marked
-// as such (a real would take a rounding each). False when a read fails.
-bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> skip, HeldValues& held) {
+// as such (a real would take a rounding each). The cells of |count|'s value
+// are counted in the one band read, where it is given. False when a read
+// fails.
+bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> skip, HeldValues& held,
+                    ValueCount* count = nullptr) {
     const bool skip_whole = skip && *skip == std::trunc(*skip) && FitsInt32(*skip);
     const int32_t skipped = skip_whole ? static_cast<int32_t>(*skip) : 0;
     // Bytes are gathered first: a map of any size holds at most 256 values.
@@ -625,6 +669,8 @@ bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> 
     std::vector<uint8_t> block;
     std::vector<int32_t> wholes;
     std::vector<double> reals;
+    std::vector<int32_t> converted;  // a real band's cells as the loader converts them
+    if (count && first != last) return false;
     const auto mark_block = [&](int b, int bx, int by) {
         GDALRasterBandH band = GDALGetRasterBand(ds, b);
         int block_cols = 0, block_rows = 0, w = 0, h = 0;
@@ -639,9 +685,16 @@ bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> 
             if (type == GDT_Byte) {
                 std::array<bool, 256>& bytes = seen[static_cast<size_t>(b - first)];
                 for (int x = 0; x < w; ++x) bytes[row[x]] = true;
+                if (count) {
+                    const bool signed_bytes = HoldsSignedBytes(GDALGetRasterBand(ds, b));
+                    for (int x = 0; x < w; ++x)
+                        count->cells += (signed_bytes ? static_cast<int8_t>(row[x]) : row[x]) == count->value;
+                }
             } else if (type == GDT_UInt16 || type == GDT_Int16 || type == GDT_Int32) {
                 wholes.resize(static_cast<size_t>(w));
                 GDALCopyWords(row, type, size, wholes.data(), GDT_Int32, sizeof(int32_t), w);
+                if (count)
+                    for (int x = 0; x < w; ++x) count->cells += wholes[static_cast<size_t>(x)] == count->value;
                 // A class map's cells mostly hold the value of the cell before.
                 for (int x = 0; x < w; ++x) {
                     const int32_t v = wholes[static_cast<size_t>(x)];
@@ -651,6 +704,12 @@ bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> 
             } else {
                 reals.resize(static_cast<size_t>(w));
                 GDALCopyWords(row, type, size, reals.data(), GDT_Float64, sizeof(double), w);
+                if (count) {
+                    converted.resize(static_cast<size_t>(w));
+                    GDALCopyWords(row, type, size, converted.data(), GDT_Int32, sizeof(int32_t), w);
+                    for (size_t x = 0; x < static_cast<size_t>(w); ++x)
+                        count->cells += CountsAs(*count, converted[x], reals[x], true);
+                }
                 for (int x = 0; x < w; ++x) {
                     const double v = reals[static_cast<size_t>(x)];
                     if (x > 0 && v == reals[static_cast<size_t>(x) - 1]) continue;
@@ -696,6 +755,7 @@ bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> 
             held.Mark(std::abs(v));
         }
     }
+    if (count) count->read = true;
     return true;
 }
 
@@ -707,9 +767,11 @@ bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> 
 // the type holds above the largest value held (a Float32 cell holds every
 // whole number only up to 2^24). The map is read once: only where the
 // largest value held is the largest of 32 bits is it read a second time,
-// for a window of values that fewer cells hold than it has values.
+// for a window of values that fewer cells hold than it has values. The
+// cells of |count|'s value in the band |band_no| are counted in the first
+// reading, where it is given.
 std::optional<int64_t> SmallestFreeValue(GDALDatasetH ds, int band_no, std::optional<double> skip,
-                                         std::optional<int32_t> background) {
+                                         std::optional<int32_t> background, ValueCount* count = nullptr) {
     const int bands = GDALGetRasterCount(ds);
     if (bands < 1 || band_no < 0 || band_no > bands || GDALGetRasterXSize(ds) < 1 || GDALGetRasterYSize(ds) < 1)
         return std::nullopt;
@@ -724,7 +786,7 @@ std::optional<int64_t> SmallestFreeValue(GDALDatasetH ds, int band_no, std::opti
     const auto marked = [&](int64_t from) -> std::optional<HeldValues> {
         HeldValues held(from);
         if (background) held.Mark(std::llabs(static_cast<long long>(*background)));
-        if (!MarkHeldValues(ds, first, last, skip, held)) return std::nullopt;
+        if (!MarkHeldValues(ds, first, last, skip, held, from == 1 ? count : nullptr)) return std::nullopt;
         return held;
     };
     const std::optional<HeldValues> held = marked(1);
@@ -2001,11 +2063,11 @@ bool AnyNear(const uint8_t* row, int w, int32_t value) {
 
 }  // namespace
 
-std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value) {
-    const QuietGDALErrors quiet;
-    OpenDataset ds;
-    GDALRasterBandH band = RecordBand(chosen, record, ds);
-    if (!band) return std::nullopt;
+namespace {
+
+// Whether a cell of |band| holds |value| as the layer reads it (ValueCount's
+// rule), read block by block and no further than the first such cell.
+std::optional<bool> BandHolds(GDALDatasetH ds, GDALRasterBandH band, int32_t value) {
     // A value beyond what the cells hold (70000 in a UInt16 band) is no
     // cell's: the map is not read for it.
     const bool signed_bytes = HoldsSignedBytes(band);
@@ -2013,27 +2075,23 @@ std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT3
     const BandCellType cells = CellTypeOf(type);
     if (static_cast<double>(value) < (signed_bytes ? -128.0 : cells.lowest) ||
         static_cast<double>(value) > (signed_bytes ? 127.0 : cells.highest))
-        return uint64_t{0};
+        return false;
     // Read block by block into one buffer of its own, past GDAL's cache, as
     // a refusal's other reads are: its memory does not grow with the map.
-    const PCRasterCalls library(ds.get());
+    const PCRasterCalls library(ds);
     const int size = GDALGetDataTypeSizeBytes(type);
     int block_cols = 0, block_rows = 0;
     GDALGetBlockSize(band, &block_cols, &block_rows);
     block_cols = std::max(block_cols, 1);
     block_rows = std::max(block_rows, 1);
-    const int across = (GDALGetRasterXSize(ds.get()) + block_cols - 1) / block_cols;
-    const int down = (GDALGetRasterYSize(ds.get()) + block_rows - 1) / block_rows;
+    const int across = (GDALGetRasterXSize(ds) + block_cols - 1) / block_cols;
+    const int down = (GDALGetRasterYSize(ds) + block_rows - 1) / block_rows;
     // As the loader reads the cells: by GDAL's conversion to a 32-bit
     // integer (a real rounded to a whole number, 4.6 as 5), and a wide band's
     // cells that hold no number, none of 32 bits or its own no-data value
     // beyond whole 32-bit numbers set apart as no-data, no class.
-    const bool wide = type == GDT_Float32 || type == GDT_Float64 || type == GDT_CFloat32 || type == GDT_CFloat64 ||
-                      type == GDT_UInt32 || type == GDT_CInt32 || size > 4;
-    int has_nodata = 0;
-    const double declared = GDALGetRasterNoDataValue(band, &has_nodata);
-    const bool declared_apart =
-        has_nodata && wide && (std::isnan(declared) || !FitsInt32(std::trunc(declared)) || std::trunc(declared) != declared);
+    const bool wide = IsWideType(type);
+    const ValueCount rule = ValueCountOf(band, value);
     std::vector<uint8_t> block(static_cast<size_t>(block_cols) * static_cast<size_t>(block_rows) *
                                static_cast<size_t>(size));
     std::vector<int32_t> wholes(static_cast<size_t>(block_cols));
@@ -2066,23 +2124,43 @@ std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT3
                     continue;
                 GDALCopyWords(row, type, size, wholes.data(), GDT_Int32, sizeof(int32_t), w);
                 if (wide) GDALCopyWords(row, type, size, reals.data(), GDT_Float64, sizeof(double), w);
-                for (int x = 0; x < w; ++x) {
-                    if (wholes[static_cast<size_t>(x)] != value) continue;
-                    if (wide) {
-                        const double real = reals[static_cast<size_t>(x)];
-                        if (!std::isfinite(real) || !FitsInt32(real) ||
-                            (declared_apart && (real == declared || (std::isnan(real) && std::isnan(declared)))))
-                            continue;
-                    }
-                    ++count;
-                }
+                for (int x = 0; x < w; ++x)
+                    count += CountsAs(rule, wholes[static_cast<size_t>(x)], wide ? reals[static_cast<size_t>(x)] : 0.0,
+                                      wide);
             }
             // The blocks of interleaved bands GDAL cached with this one.
-            for (int b = 1; b <= GDALGetRasterCount(ds.get()) && GDALGetRasterCount(ds.get()) > 1; ++b)
-                GDALRasterBand::FromHandle(GDALGetRasterBand(ds.get(), b))->FlushBlock(bx, by, FALSE);
+            for (int b = 1; b <= GDALGetRasterCount(ds) && GDALGetRasterCount(ds) > 1; ++b)
+                GDALRasterBand::FromHandle(GDALGetRasterBand(ds, b))->FlushBlock(bx, by, FALSE);
+            if (count > 0) return true;
         }
-    return count;
+    return false;
 }
+
+}  // namespace
+
+std::optional<ValueCells> BandValueCells(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value) {
+    const QuietGDALErrors quiet;
+    OpenDataset ds;
+    GDALRasterBandH band = RecordBand(chosen, record, ds);
+    if (!band) return std::nullopt;
+    // Most maps hold no cell of it: a read of their cells as they are, which
+    // stops at the first that holds it. Only then is the map read for the
+    // count and the value the refusal's advice proposes, together, from its
+    // start: at most the blocks before that cell are read twice.
+    const std::optional<bool> holds = BandHolds(ds.get(), band, value);
+    if (!holds) return std::nullopt;
+    if (!*holds) return ValueCells{};
+    ValueCount count = ValueCountOf(band, value);
+    const std::optional<int64_t> free =
+        SmallestFreeValue(ds.get(), record.get_Band(), std::nullopt, std::nullopt, &count);
+    if (!count.read) return std::nullopt;
+    ValueCells cells;
+    cells.count = count.cells;
+    if (free) cells.copy = CopyNoDataOf(band, *free);
+    return cells;
+}
+
+
 
 bool BandHoldsSignedBytes(const IIODrv& chosen, const LayerInfoINT32& record) {
     const QuietGDALErrors quiet;

@@ -74,10 +74,6 @@ struct BandCellType {
 // record's type; empty when the file cannot be read that way.
 std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfoINT32& record);
 
-// How many cells of the record's band hold |value| itself, as a layer reads
-// the cells (signed bytes by their sign); empty when the file cannot be read.
-std::optional<uint64_t> BandValueCount(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value);
-
 // Whether a cell of the record's band holds |value| or its negation (a
 // layer reads both as its no-data value), or |value| itself alone when
 // |exact|; empty when the file cannot be read.
@@ -118,6 +114,18 @@ std::wstring CopyOf(const std::wstring& path, const std::wstring& suffix);
 // The value for a copy of the record's band, worked out from its cells, the
 // file read by the format of the record's type; none when it cannot be read.
 std::optional<CopyNoData> BandCopyNoData(const IIODrv& chosen, const LayerInfoINT32& record);
+
+// How many cells of the record's band hold |value| itself, as a layer reads
+// the cells (signed bytes by their sign, a real by the whole number GDAL
+// rounds it to, a wide band's cells the loader reads as no-data left out),
+// and, where any does, the no-data value for a copy of the band
+// (BandCopyNoData's), from one reading of its cells; empty when the file
+// cannot be read.
+struct ValueCells {
+    uint64_t count = 0;
+    std::optional<CopyNoData> copy;
+};
+std::optional<ValueCells> BandValueCells(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value);
 
 // The base of the GDAL-backed drivers; never registered on its own.
 class CIODrv_GDAL : public IIODrv {

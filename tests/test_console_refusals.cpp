@@ -3,13 +3,23 @@
 // selection needs is said by the consistency check, once, naming the file;
 // a limit on the address space ends the program with 0 or 10, never with an
 // abort; a batch file of comments alone is said to list no layer; a thread
-// count above the cores runs without a word of the threading library.
+// count above the cores runs without a word of the threading library; a map
+// in degrees is refused for what the same cells in metres are refused for,
+// its cells counted a block at a time.
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +34,7 @@
 #include "vlm_core/model_cat.h"
 #include "vlm_core/numerics.h"
 #include "vlm_core/options.h"
+#include "vlm_core/session.h"
 #include "vlm_core/stencil.h"
 #include "vlm_core/textconv.h"
 #include "vlm_core/vlm_strings.h"
@@ -490,6 +501,243 @@ TEST_F(ConsoleRefusals, MoreThreadsThanCoresRunQuietlyWithTheFilesOfOne) {
     }
     EXPECT_FALSE(files[0].empty());
     EXPECT_EQ(files[0], files[1]);
+}
+
+// A map in degrees is refused for what the same cells in metres are refused
+// for, in the same words, before it is told to reproject: a negative no-data
+// value whose positive twin is a class is told from the file with the count
+// the census of the map in metres finds.
+TEST_F(ConsoleRefusals, AMapInDegreesIsRefusedForWhatTheSameCellsInMetresAre) {
+    const struct Case {
+        const char* name;
+        GDALDataType type;
+        std::optional<double> declared;
+        double five;                        // the two cells the layer reads as class 5
+        const char* field7;                 // of the batch line
+        std::optional<int32_t> model_nodata;  // the model row's own, in place of the batch line
+        // The whole refusal is the same; else its first sentence (the free
+        // value a real band's advice proposes is worked out otherwise).
+        bool whole_line;
+    } cases[] = {
+        // The band's own +5 does not keep the model row's -5 from taking class 5.
+        {"model row -5 beside a band declaring 5", GDT_Int32, 5.0, 5.0, "x", -5, true},
+        // The layer reads a real as the whole number GDAL rounds it to.
+        {"field 7 -5 beside reals of 4.6", GDT_Float32, std::nullopt, 4.6, "-5", std::nullopt, false},
+    };
+    const std::string said = "The no-data value -5 of the layer ";
+    const std::string lost =
+        " is taken by its absolute value, as no-data and background values are: the 2 cells of class 5, inside the "
+        "landscape, would be read as no-data and the class lost.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string refusal[2];
+        int k = 0;
+        for (const char* units : {"metres", "degrees"}) {
+            const bool degrees = std::string(units) == "degrees";
+            const fs::path folder = m_Dir.path() / units;
+            fs::create_directories(folder);
+            const fs::path map = folder / "five.tif";
+            GDALAllRegister();
+            GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), 4, 4, 1, c.type, nullptr);
+            ASSERT_NE(ds, nullptr);
+            double metres[6] = {500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0};
+            double degree_cells[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
+            GDALSetGeoTransform(ds, degrees ? degree_cells : metres);
+            OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+            ASSERT_EQ(OSRSetFromUserInput(srs, degrees ? "EPSG:4326" : "EPSG:32631"), OGRERR_NONE);
+            GDALSetSpatialRef(ds, srs);
+            OSRDestroySpatialReference(srs);
+            GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+            if (c.declared) GDALSetRasterNoDataValue(band, *c.declared);
+            std::vector<double> cells = {9, 9, 9, 9, 1, 1, 2, c.five, 1, 2, 2, c.five, 3, 3, 2, 1};
+            EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 4, 4, cells.data(), 4, 4, GDT_Float64, 0, 0), CE_None);
+            GDALClose(ds);
+            const std::string line = U8(map) + ", x, 999, x, x, 1, " + c.field7 + ", IDF_GeoTIFF";
+            const std::string name = std::string("five_") + units;
+            vlmtest::ProgramRun r;
+            if (c.model_nodata) {
+                const fs::path model = SaveVariant(name, [&](vlm::IModel_CAT& m) {
+                    auto info = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(
+                        vlm::CBatchEntry(vlm::FromUtf8(line)));
+                    ASSERT_TRUE(info);
+                    info->set_NoDataValue(*c.model_nodata);
+                    m.get_InputBatch()->Clear();
+                    m.get_InputBatch()->Add(info);
+                });
+                r = Run(model);
+            } else {
+                r = Run(SaveVariant(name, NoEdit), Batch(name + ".vbl", line + "\n"));
+            }
+            EXPECT_EQ(r.code, 5) << units << "\n" << r.out;
+            EXPECT_FALSE(r.Has("not in metres")) << units << "\n" << r.out;
+            const size_t at = r.out.find(said + U8(map) + lost);
+            ASSERT_NE(at, std::string::npos) << units << "\n" << r.out;
+            refusal[k] = r.out.substr(at, r.out.find('\n', at) - at);
+            for (size_t p; (p = refusal[k].find(U8(folder))) != std::string::npos;)
+                refusal[k].replace(p, U8(folder).size(), "<folder>");
+            ++k;
+        }
+        if (c.whole_line) {
+            EXPECT_EQ(refusal[1], refusal[0]);
+        }
+    }
+}
+
+// What a run of vlm_cmd with |args| cost: the largest memory it held (kB)
+// and the bytes it read; -1 where it did not end with 5.
+struct RunCost {
+    long kilobytes = -1;
+    long long bytes_read = -1;
+};
+
+RunCost RefusalCost(const std::vector<std::string>& args) {
+    std::vector<char*> argv = {const_cast<char*>(VLM_CMD_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, VLM_CMD_PATH, &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    RunCost cost;
+    if (spawned != 0) return cost;
+    // Its reads are counted while it is left unreaped.
+    siginfo_t ended {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) return cost;
+    long long read = -1;
+    std::istringstream io(vlmtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/io"));
+    for (std::string key; io >> key;)
+        if (key == "rchar:") io >> read;
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 5) return cost;
+    cost.kilobytes = usage.ru_maxrss;
+    cost.bytes_read = read;
+    return cost;
+}
+
+// A refusal of a map in degrees is cheap: it reads the map once, a block at
+// a time, whether it counts the cells a negative no-data value would take
+// and finds the value its advice proposes (a refusal of its own) or counts
+// none and tells the map to reproject (a value the cells cannot hold is not
+// read for); a map of 64 MiB costs about the memory of a map of a few cells.
+TEST_F(ConsoleRefusals, ARefusalOfAMapInDegreesReadsItOnceInMemoryThatDoesNotGrowWithIt) {
+    // A child starts from this process's memory: the maps are written with
+    // a small block cache, before any run.
+    GDALAllRegister();
+    const GIntBig cache = GDALGetCacheMax64();
+    GDALSetCacheMax64(1 << 20);
+    // Ids from 1 up, as Int32 and as UInt16 (which holds them up to 65535).
+    std::map<std::pair<GDALDataType, int>, fs::path> maps;
+    for (const GDALDataType type : {GDT_Int32, GDT_UInt16}) {
+        for (const int side : {8, 4096}) {
+            const fs::path map = m_Dir.path() / ("ids" + std::to_string(side) + GDALGetDataTypeName(type) + ".tif");
+            GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), side, side, 1, type, nullptr);
+            ASSERT_NE(ds, nullptr);
+            double gt[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
+            GDALSetGeoTransform(ds, gt);
+            OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+            ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:4326"), OGRERR_NONE);
+            GDALSetSpatialRef(ds, srs);
+            OSRDestroySpatialReference(srs);
+            std::vector<int32_t> row(static_cast<size_t>(side));
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x) row[static_cast<size_t>(x)] = y * side + x + 1;
+                GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+                ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, y, side, 1, row.data(), side, 1, GDT_Int32, 0, 0), CE_None);
+            }
+            GDALClose(ds);
+            maps[{type, side}] = map;
+        }
+    }
+    GDALSetCacheMax64(cache);
+    // 5 is a class; no cell holds 100000000, nor can a UInt16 cell hold 70000.
+    const std::pair<GDALDataType, const char*> cases[] = {
+        {GDT_Int32, "-5"}, {GDT_Int32, "-100000000"}, {GDT_UInt16, "-70000"}};
+    for (const auto& [type, field7] : cases) {
+        SCOPED_TRACE(field7);
+        const long long size = static_cast<long long>(fs::file_size(maps[{type, 4096}]));
+        RunCost cost[2];
+        for (int m = 0; m < 2; ++m) {
+            const fs::path& map = maps[{type, m == 0 ? 8 : 4096}];
+            const std::string name = map.stem().string() + field7;
+            const fs::path batch = Batch(name + ".vbl", U8(map) + ", x, 999, x, x, 1, " + field7 + ", IDF_GeoTIFF\n");
+            const fs::path model = SaveVariant(name, NoEdit);
+            cost[m] = RefusalCost({"-m", U8(model), "-b", U8(batch)});
+            ASSERT_GT(cost[m].kilobytes, 0);
+        }
+        EXPECT_LT(cost[1].kilobytes - cost[0].kilobytes, 16 * 1024)
+            << cost[0].kilobytes << " kB for 8 x 8 cells, " << cost[1].kilobytes << " kB for 4096 x 4096";
+        EXPECT_LT(cost[1].bytes_read, size + size / 2) << "a map of " << size << " bytes";
+    }
+}
+
+// A tile or point grid whose negative no-data value has a positive twin among
+// its ids runs in metres (the run reads those cells as no-data, asking no
+// question of the grid's classes): in degrees it is told to reproject, not
+// refused for a class lost.
+TEST_F(ConsoleRefusals, ASideGridInDegreesIsToldOnlyToReprojectWhereInMetresItRuns) {
+    // The example's 60 x 60 cells, in four quarters of ids 1 to 4.
+    const auto write_grid = [&](const fs::path& path, bool degrees) {
+        GDALAllRegister();
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(path).c_str(), 60, 60, 1, GDT_Int16, nullptr);
+        ASSERT_NE(ds, nullptr);
+        // In metres it lies on the example's cells, as the example does without a coordinate system.
+        double metres[6] = {0.0, 30.0, 0.0, 1800.0, 0.0, -30.0};
+        double degree_cells[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
+        GDALSetGeoTransform(ds, degrees ? degree_cells : metres);
+        if (degrees) {
+            OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+            ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:4326"), OGRERR_NONE);
+            GDALSetSpatialRef(ds, srs);
+            OSRDestroySpatialReference(srs);
+        }
+        std::vector<int16_t> cells(3600);
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = static_cast<int16_t>(1 + (i / 60 >= 30) * 2 + (i % 60 >= 30));
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 60, 60, cells.data(), 60, 60, GDT_Int16, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+    };
+    const struct Case {
+        const char* what;
+        int32_t type;
+        int32_t grid_info;
+    } cases[] = {{"user tile layer", vlm::atXUPT, vlm::XUPT_GRID_INFO},
+                 {"point grid", vlm::atPUPP, vlm::PUPP_GRID_INFO}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool degrees : {false, true}) {
+            const std::string name =
+                std::string(c.type == vlm::atXUPT ? "tiles" : "points") + (degrees ? "_deg" : "_m");
+            const fs::path grid = m_Dir.path() / (name + ".tif");
+            write_grid(grid, degrees);
+            const std::string line = U8(grid) + ", x, 999, x, x, 1, -1, IDF_GeoTIFF";
+            const vlmtest::ProgramRun r = Run(SaveVariant(name, [&](vlm::IModel_CAT& m) {
+                m.set_AnalysisType(c.type);
+                for (int32_t id = vlm::DO_XUPT_CELL_LEVEL_STATS; id <= vlm::DO_RWOV_LANDS_LEVEL_STATS; ++id)
+                    m.set_Option(id, true);
+                if (c.type == vlm::atPUPP) {
+                    m.set_NumericInt(vlm::KERNEL_SHAPE_PUPP, vlm::ksSquare);
+                    m.set_NumericInt(vlm::KERNEL_SQUARE_SIDE_PUPP, 90);
+                    m.set_Option(vlm::PUPP_USE_GRID, true);
+                }
+                m.set_String(c.grid_info, vlm::FromUtf8(line));
+            }));
+            EXPECT_FALSE(r.Has("is taken by its absolute value")) << r.out;
+            if (!degrees) {
+                EXPECT_EQ(r.code, 0) << r.out;
+                continue;
+            }
+            EXPECT_EQ(r.code, 5) << r.out;
+            EXPECT_EQ(r.Count("The " + std::string(c.what) + ": The map is not in metres: its coordinate system is in "
+                              "degrees."),
+                      1)
+                << r.out;
+        }
+    }
 }
 
 }  // namespace

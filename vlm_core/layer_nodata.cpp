@@ -230,16 +230,17 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
 std::wstring NoDataTakesClassRefusalOfFile(const ILayer_INFO<int32_t>& info, vlm_io::IIODrv& driver) {
     const int32_t nodata = info.get_NoDataValue();
     if (nodata >= 0 || nodata == INT32_MIN || vlm_io::GDALFormatOf(driver).empty()) return std::wstring();
-    // The band declaring the positive twin reads its cells as no-data, no class.
-    if (vlm_io::DeclaredNoDataValue(driver, info) == -nodata) return std::wstring();
-    const std::optional<uint64_t> inside = vlm_io::BandValueCount(driver, info, -nodata);
-    if (!inside || *inside == 0) return std::wstring();
+    // Also where the band declares +N itself: the layer, given -N, reads the
+    // cells of +N as cells of class N, and the census of the same map in
+    // metres counts them so.
+    const std::optional<vlm_io::ValueCells> inside = vlm_io::BandValueCells(driver, info, -nodata);
+    if (!inside || inside->count == 0) return std::wstring();
     // The value the census would find: the smallest absolute value no cell
     // holds, nor the background.
-    const std::optional<vlm_io::CopyNoData> copy = vlm_io::BandCopyNoData(driver, info);
+    const std::optional<vlm_io::CopyNoData>& copy = inside->copy;
     int32_t free = copy ? -std::abs(copy->value) : INT32_MIN;
     if (free == INT32_MIN && vlm_io::BandHoldsSignedBytes(driver, info)) free = INT8_MIN - 1;
-    return TakesClassStart(info, &driver, *inside, nodata) +
+    return TakesClassStart(info, &driver, inside->count, nodata) +
            LibraryTakesClassAdvice(info, driver, nodata, free, copy);
 }
 

@@ -48,7 +48,7 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
 
 // The same refusal told from the record's file, before the layer is read,
 // for a map GDAL reads: its band's cells of +N are counted, as the layer would
-// count them inside the landscape (none where the band declares +N itself).
+// count them inside the landscape.
 std::wstring NoDataTakesClassRefusalOfFile(const ILayer_INFO<int32_t>& info, vlm_io::IIODrv& driver);
 
 // What follows a refusal of the no-data value `given` (as written; its

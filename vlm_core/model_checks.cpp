@@ -176,22 +176,24 @@ std::wstring LayerNoDataRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODr
 // no meaning (its cells, a fraction of a degree, also read as too small).
 // Such a map is refused last, once nothing else would refuse the same cells
 // in metres: a negative no-data value whose positive twin is a class, which
-// the run tells of the map in metres once it is read, is told from the file
-// first, so that the advice to reproject is given only to a layer that would
-// then run.
-std::wstring NotInMetresRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver) {
+// the run tells of a |landscape| layer's map in metres once it is read, is
+// told from the file first, so that the advice to reproject is given only to
+// a layer that would then run. A tile or point grid's census is not asked
+// that question in metres: nor is it here.
+std::wstring NotInMetresRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver, bool landscape) {
     const std::wstring& path = layer.get_NameExternal();
     if (!vlm_io::MapNotInMetres(driver, path)) return std::wstring();
-    const std::wstring takes_class = NoDataTakesClassRefusalOfFile(layer, driver);
+    const std::wstring takes_class = landscape ? NoDataTakesClassRefusalOfFile(layer, driver) : std::wstring();
     if (!takes_class.empty()) return takes_class;
     return vlm_io::UnitsRefusalText(driver, path, layer.get_BackgroundValue(), layer.get_NoDataValue());
 }
 
 // Why the run would refuse the layer's file before it reads a cell, in the
 // words the run would use, naming the file; empty when nothing is against it.
-// Only the first reason is given: the later ones follow from it.
+// Only the first reason is given: the later ones follow from it. A
+// |landscape| layer is analysed; a tile or point grid is not.
 std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer, vlm_io::IIODrv& driver,
-                              const std::vector<vlm_io::spIODrv>& candidates) {
+                              const std::vector<vlm_io::spIODrv>& candidates, bool landscape) {
     const std::wstring& path = layer->get_NameExternal();
     const bool library_type = !vlm_io::GDALFormatOf(driver).empty();
     // A missing file, a special file or a name the library would read as an instruction.
@@ -224,14 +226,14 @@ std::wstring LayerFileRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer
     }
     const std::wstring nodata = LayerNoDataRefusal(*layer, driver);
     if (!nodata.empty()) return nodata;
-    return NotInMetresRefusal(*layer, driver);
+    return NotInMetresRefusal(*layer, driver, landscape);
 }
 
 // False, after the one line that names the file, when the record describes
 // no grid the run can read: what the run would refuse for the file is said
 // once, before the run.
 bool GridFileReadable(const std::shared_ptr<ILayer_INFO<int32_t>>& layer,
-                      const std::vector<vlm_io::spIODrv>& candidates) {
+                      const std::vector<vlm_io::spIODrv>& candidates, bool landscape) {
     // A layer given a data type that cannot read its file keeps rows,
     // columns and cell size of -1.
     if (!IsValidLayerGeometry(layer->get_RowCount(), layer->get_ColCount(), layer->get_CellSize()) &&
@@ -252,7 +254,7 @@ bool GridFileReadable(const std::shared_ptr<ILayer_INFO<int32_t>>& layer,
     }
     const vlm_io::spIODrv driver = DriverOfLayerType(layer->get_DriverID());
     if (!driver) return true;
-    const std::wstring refusal = LayerFileRefusal(layer, *driver, candidates);
+    const std::wstring refusal = LayerFileRefusal(layer, *driver, candidates, landscape);
     if (refusal.empty()) return true;
     Error(refusal);
     return false;
@@ -264,7 +266,7 @@ bool CheckLayerFiles(const std::shared_ptr<IGrd_Batch>& batch, bool result) {
     const std::vector<vlm_io::spIODrv> candidates = CandidateDrivers();
     for (int32_t i = batch->get_IdxBegin(); i < batch->get_IdxEnd(); ++i) {
         const auto layer = batch->get_Layer(i);
-        if (layer && !GridFileReadable(layer, candidates)) result = false;
+        if (layer && !GridFileReadable(layer, candidates, true)) result = false;
     }
     return result;
 }
@@ -300,7 +302,7 @@ bool CheckSideGridFile(SideGrid& grid) {
     if (!refused) {
         // Its notes are the run's to say.
         const CLogCapture capture(said);
-        refused = grid.record && !GridFileReadable(grid.record, CandidateDrivers());
+        refused = grid.record && !GridFileReadable(grid.record, CandidateDrivers(), false);
     }
     if (!refused) return true;
     for (auto& line : said)
@@ -929,7 +931,7 @@ std::wstring LayerUnitsRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& laye
     const vlm_io::spIODrv driver = layer ? DriverOfLayerType(layer->get_DriverID()) : nullptr;
     if (!driver || !vlm_io::MapNotInMetres(*driver, layer->get_NameExternal())) return std::wstring();
     const std::wstring nodata = LayerNoDataRefusal(*layer, *driver);
-    return nodata.empty() ? NotInMetresRefusal(*layer, *driver) : nodata;
+    return nodata.empty() ? NotInMetresRefusal(*layer, *driver, true) : nodata;
 }
 
 }  // namespace vlm
