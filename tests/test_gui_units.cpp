@@ -26,6 +26,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/listctrl.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -513,6 +514,80 @@ TEST(GuiUnits, AKeyPressedDuringTheReadDoesNotAnswerTheRefusal)
     EXPECT_FALSE(guard && guard->forced);
     EXPECT_TRUE(dialog_open);
     EXPECT_EQ(program.Added(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "Edit layer info..." on a layer of a map in degrees that a model saved by an
+// earlier release holds: its cells, in degrees, read as too small for the size
+// fields, yet OK opens, and refuses the map as the pick of the same file does,
+// in the console's words, with the no-data value the band declares or else the
+// one typed. The layer in the model stays as it was.
+TEST(GuiUnits, ALayerInDegreesKeptInAModelIsRefusedAtOKWhenEdited)
+{
+    REQUIRE_TEST_SCREEN();
+    struct Case
+    {
+        std::optional<double> declared;
+        const char* typed;  // nullptr: the field is the band's, closed
+        const wchar_t* said;
+    };
+    const Case cases[] = {
+        {std::nullopt, "255", L"-srcnodata 255 -dstnodata 255"},
+        {std::nullopt, "-2", L"the 40 cells of class 2, inside the landscape"},
+        {255.0, nullptr, L"-srcnodata 255 -dstnodata 255"},
+    };
+    vlmtest::TempDir dir;
+    App();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed ? c.typed : "declared");
+        const fs::path map = dir / (c.declared ? "kept_declared.tif" : "kept_none.tif");
+        WriteMapInDegrees(map, c.declared);
+        auto ui = std::make_shared<vlmtest::PickingUI>();
+        UnitsCase program(ui);
+        CVLM_MainFrame* frame = vlmtest::MaximisedFrame();
+        auto* edit = FindNamed<wxButton>("ID_BTN_EDIT_INPUT", frame);
+        auto* list = FindNamed<wxListCtrl>("ID_LIST_INPUTS", frame);
+        ASSERT_TRUE(edit && list);
+        const std::wstring line = map.wstring() + L", x, 999, x, x, 1, 0, IDF_GeoTIFF";
+        auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+        ASSERT_TRUE(record);
+        const int32_t kept_nodata = record->get_NoDataValue();
+        program.doc->GetModel()->get_InputBatch()->Add(record);
+        program.doc->UpdateAllViews();
+        vlmtest::PumpEvents(0);
+        list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        vlmtest::PumpEvents(0);
+
+        bool field_open = false, ok_open = false, still_open = false;
+        {
+            vlmtest::LayerDialogScript script([&](Dialog& layer) {
+                field_open = layer.m_NoDataValue->IsEnabled();
+                if (c.typed)
+                    layer.m_NoDataValue->SetValue(c.typed);
+                ok_open = layer.m_OKButton->IsEnabled();
+                if (ok_open)
+                    Click(layer.m_OKButton);
+                still_open = layer.IsModal();
+            });
+            Click(edit);
+            vlmtest::PumpEvents(0);
+        }
+        EXPECT_EQ(field_open, c.typed != nullptr);
+        EXPECT_TRUE(ok_open);
+        EXPECT_TRUE(still_open);
+        EXPECT_EQ(ui->messages.size(), 1u);
+        if (!ui->messages.empty())
+            EXPECT_NE(ui->messages[0].find(c.said), std::wstring::npos) << vlm::ToUtf8(ui->messages[0]);
+        auto batch = program.doc->GetModel()->get_InputBatch();
+        ASSERT_EQ(program.Added(), 1);
+        EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_NameExternal(), map.wstring());
+        EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_NoDataValue(), kept_nodata);
+    }
 }
 
 }  // namespace

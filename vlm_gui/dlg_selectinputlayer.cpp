@@ -197,7 +197,17 @@ void CDLG_SelectInputLayer::OnInitDialog(wxInitDialogEvent& event)
     m_BackgroundValue->SetToolTip(_("A negative background value is taken as its absolute value."));
     m_CellSize->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
 
-    ShowEntry(GetSelectedEntry());
+    // A layer of a map not in metres, as a model saved by an earlier release
+    // may hold, is refused at OK with the no-data value the band declares or
+    // the user types, as its pick is: its cells in degrees read as too small
+    // for the size fields, and OK closed would leave it without a reason.
+    const int s = GetSelectedEntry();
+    if (vlm_io::spInputPallette_ItemINT32 entry = (s >= 0 && m_Palette) ? m_Palette->get_Item(s) : nullptr)
+        if (entry->m_Driver && entry->m_LayerInfo && !entry->m_LayerInfo->get_NameExternal().empty() &&
+            vlm_io::MapNotInMetres(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal()))
+            m_UnitsRefusedAtOK = s;
+
+    ShowEntry(s);
     UpdateControlStates();
 }
 

@@ -90,7 +90,8 @@ private:
     std::shared_ptr<ISession> m_Session;
     std::shared_ptr<vlm_io::IInputPallette_INT32> m_Palette;
     // The entry whose map waits for OK to be refused for its units (its
-    // no-data value is the user's to give): OK is open for it whatever its
+    // no-data value is the user's to give, or it is the layer being edited):
+    // OK is open for it whatever its
     // cells' size, which in degrees reads as too small. -1 for none.
     int m_UnitsRefusedAtOK = -1;
 };
