@@ -1133,7 +1133,8 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan =
         char* name = nullptr;
         OSRGetAngularUnits(srs, &name);
         const std::string angular = name && *name ? name : "degree";
-        unit = angular.compare(0, 6, "degree") == 0 ? std::wstring(L"degrees") : vlm::FromUtf8(angular);
+        // An ESRI .prj names its unit "Degree", EPSG's own "degree".
+        unit = EQUALN(angular.c_str(), "degree", 6) ? std::wstring(L"degrees") : vlm::FromUtf8(angular);
     } else {
         char* name = nullptr;
         const double metres = OSRGetLinearUnits(srs, &name);

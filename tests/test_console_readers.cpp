@@ -269,6 +269,24 @@ TEST_F(ConsoleReadersTest, APCRasterMapIsReadWithItsCoordinateSystem) {
     }
 }
 
+// A labelled grid whose .prj names its angular unit "Degree", as ESRI's
+// coordinate systems do, is told it is in degrees, as its GeoTIFF is.
+TEST_F(ConsoleReadersTest, AnAngularUnitIsNamedDegreesWhateverItsLetterCase) {
+    const fs::path tif = m_Dir.path() / "bil_degrees.tif";
+    const fs::path bil = m_Dir.path() / "bil_degrees.bil";
+    WriteMap(tif, GDT_Int32, {}, 0.0, std::nullopt, 0.02, "EPSG:4326");
+    GDALDatasetH source = GDALOpen(U8(tif).c_str(), GA_ReadOnly);
+    ASSERT_NE(source, nullptr);
+    GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName("EHdr"), U8(bil).c_str(), source, FALSE, nullptr,
+                                       nullptr, nullptr);
+    ASSERT_NE(copy, nullptr);
+    GDALClose(copy);
+    GDALClose(source);
+    const RunOutput r = RunLine("bil_degrees", U8(bil) + ", x, 999, x, x, 1, x, IDF_EHDR");
+    EXPECT_EQ(r.code, 5) << r.out;
+    EXPECT_TRUE(r.Has("The map is not in metres: its coordinate system is in degrees.")) << r.out;
+}
+
 // Names that merely hold "/vsi" or a colon were refused as GDAL's special
 // names: they run, relative ones from the working folder, and the results
 // name the layer as the user wrote it.
