@@ -582,7 +582,9 @@ TEST(GuiUnits, ALayerInDegreesKeptInAModelIsRefusedAtOKWhenEdited)
         EXPECT_TRUE(still_open);
         EXPECT_EQ(ui->messages.size(), 1u);
         if (!ui->messages.empty())
+        {
             EXPECT_NE(ui->messages[0].find(c.said), std::wstring::npos) << vlm::ToUtf8(ui->messages[0]);
+        }
         auto batch = program.doc->GetModel()->get_InputBatch();
         ASSERT_EQ(program.Added(), 1);
         EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_NameExternal(), map.wstring());
