@@ -519,8 +519,9 @@ TEST_F(ConsoleRefusals, AMapInDegreesIsRefusedForWhatTheSameCellsInMetresAre) {
         // value a real band's advice proposes is worked out otherwise).
         bool whole_line;
     } cases[] = {
-        // The band's own +5 does not keep the model row's -5 from taking class 5.
-        {"model row -5 beside a band declaring 5", GDT_Int32, 5.0, 5.0, "x", -5, true},
+        // A model row's -5 beside a band declaring nothing takes class 5 (a
+        // band declaring +5 has its no-data cells there: no class is lost).
+        {"model row -5 beside a band declaring none", GDT_Int32, std::nullopt, 5.0, "x", -5, true},
         // The layer reads a real as the whole number GDAL rounds it to.
         {"field 7 -5 beside reals of 4.6", GDT_Float32, std::nullopt, 4.6, "-5", std::nullopt, false},
     };
