@@ -1,13 +1,16 @@
 // The layer dialog of the windowed program with a map in degrees, on a screen
 // of each size a user has and under a window manager: the no-data value the
 // user types for a map that declares none is the one its refusal's advice
-// carries, after the checks the console makes of that value; the window that
-// says the map is being read shows its words while the read holds the
+// carries, after the checks the console makes of that value; a background
+// the band's value shares is asked of at OK, as typed; a band's own no-data
+// cells are never a class a layer's value of their negative loses; the window
+// that says the map is being read shows its words while the read holds the
 // program; and a key pressed meanwhile does not answer the refusal unseen.
 // Each case starts the program afresh (CTest runs every case on its own).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -96,23 +99,34 @@ using Dialog = vlm::CDLG_SelectInputLayer;
 constexpr auto& App = vlmtest::StartedApp;
 const char* const kGeoTIFF = "GeoTIFF grid (.tif)";
 
-// A GeoTIFF of |cols| x |rows| cells of the given type, in degrees (EPSG:4326,
-// cells of 0.0005 degrees) or in metres (EPSG:32633, cells of 30 m), whose
-// band declares the no-data value given, or none: a ring |ring| cells wide of
+// The coordinate systems the maps are written in, with a corner and a cell
+// size of each one's unit.
+struct Units
+{
+    const char* name;
+    int epsg;
+    double transform[6];
+};
+const Units kMetres{"metres", 32633, {500000.0, 30.0, 0.0, 5500000.0, 0.0, -30.0}};
+const Units kDegrees{"degrees", 4326, {10.0, 0.0005, 0.0, 50.0, 0.0, -0.0005}};
+const Units kUSFeet{"US survey feet", 2263, {1000000.0, 100.0, 0.0, 200000.0, 0.0, -100.0}};
+
+// A GeoTIFF of |cols| x |rows| cells of the given type and units whose band
+// declares the no-data value given, or none: a ring |ring| cells wide of
 // |outside|, and inside it classes 1, 2 and 3 in bands of 4 columns.
 void WriteRingMap(const fs::path& path, std::optional<double> declared, int cols, int rows, int ring,
-                  uint8_t outside, bool degrees, GDALDataType type)
+                  uint8_t outside, const Units& units, GDALDataType type)
 {
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     ASSERT_NE(driver, nullptr);
     GDALDatasetH ds = GDALCreate(driver, path.string().c_str(), cols, rows, 1, type, nullptr);
     ASSERT_NE(ds, nullptr);
-    double in_degrees[6] = {10.0, 0.0005, 0.0, 50.0, 0.0, -0.0005};
-    double in_metres[6] = {500000.0, 30.0, 0.0, 5500000.0, 0.0, -30.0};
-    GDALSetGeoTransform(ds, degrees ? in_degrees : in_metres);
+    double transform[6];
+    std::copy(std::begin(units.transform), std::end(units.transform), transform);
+    GDALSetGeoTransform(ds, transform);
     OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    ASSERT_EQ(OSRImportFromEPSG(srs, degrees ? 4326 : 32633), OGRERR_NONE);
+    ASSERT_EQ(OSRImportFromEPSG(srs, units.epsg), OGRERR_NONE);
     char* wkt = nullptr;
     OSRExportToWkt(srs, &wkt);
     GDALSetProjection(ds, wkt);
@@ -129,11 +143,11 @@ void WriteRingMap(const fs::path& path, std::optional<double> declared, int cols
     GDALClose(ds);
 }
 
-// A map of Byte cells in degrees, 14 columns by 12 rows: a ring of 255
-// outside, and inside it 10 rows of classes 1, 2 and 3 (40 cells each).
+// A map in degrees, 14 columns by 12 rows: a ring of 255 outside, and inside
+// it 10 rows of classes 1, 2 and 3 (40 cells each).
 void WriteMapInDegrees(const fs::path& path, std::optional<double> declared, GDALDataType type = GDT_Byte)
 {
-    WriteRingMap(path, declared, 14, 12, 1, 255, true, type);
+    WriteRingMap(path, declared, 14, 12, 1, 255, kDegrees, type);
 }
 
 // The user dialogue of the tests, keeping each message's caption as well.
@@ -691,80 +705,96 @@ TEST(GuiUnits, ALayerInDegreesKeptInAModelIsRefusedAtOKWhenEdited)
 
 namespace {
 
-// "Edit layer info..." on a model's layer row whose no-data value is -7 beside
-// a band that declares 7 itself (12 x 12 Byte cells: a ring two cells wide of
-// 7, the band's no-data cells, around classes 1-3). The cells of 7 are the
-// band's no-data cells, never a class the value -7 would lose: in metres OK
-// takes the layer as a batch line with -7 in field 7 takes it, with the band's
-// value; in degrees OK refuses the map for its units only, with advice that
-// keeps the cells of 7 outside.
-TEST(GuiUnits, ALayerRowOfMinusNBesideABandDeclaringNLosesNoClassWhenEdited)
+// A band that declares 7 itself beside a layer's value of -7 (12 x 12 Byte
+// cells: a ring two cells wide of 7, the band's no-data cells, around classes
+// 1-3), on both routes of the layer dialog: Add, whose no-data field is the
+// band's, closed; and "Edit layer info..." on a model's layer row holding -7.
+// The cells of 7 are the band's no-data cells, never a class the value -7
+// would lose: in metres OK takes the layer with the band's value, as a batch
+// line with -7 in field 7 takes it; not in metres, the map is refused for its
+// units only (at the pick on Add, at OK on Edit), with advice that keeps the
+// cells of 7 outside, and the model's row stays as it was.
+TEST(GuiUnits, ALayerValueOfMinusNBesideABandDeclaringNLosesNoClassInTheDialog)
 {
     REQUIRE_TEST_SCREEN();
-    struct Case
-    {
-        bool degrees;
-        const wchar_t* said;  // nullptr: taken
-    };
-    const Case cases[] = {
-        {false, nullptr},
-        {true, L"-srcnodata 7 -dstnodata 7"},
-    };
     vlmtest::TempDir dir;
     App();
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.degrees ? "degrees" : "metres");
-        const fs::path map = dir / (c.degrees ? "ring_of_7_degrees.tif" : "ring_of_7_metres.tif");
-        WriteRingMap(map, 7.0, 12, 12, 2, 7, c.degrees, GDT_Byte);
-        auto ui = std::make_shared<CaptionUI>();
-        UnitsCase program(ui);
-        CVLM_MainFrame* frame = vlmtest::MaximisedFrame();
-        auto* edit = FindNamed<wxButton>("ID_BTN_EDIT_INPUT", frame);
-        auto* list = FindNamed<wxListCtrl>("ID_LIST_INPUTS", frame);
-        ASSERT_TRUE(edit && list);
-        const std::wstring line = map.wstring() + L", x, 999, x, x, 1, -7, IDF_GeoTIFF";
-        auto record = vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
-        ASSERT_TRUE(record);
-        // The row as a model file may hold it.
-        record->set_NoDataValue(-7);
-        program.doc->GetModel()->get_InputBatch()->Add(record);
-        program.doc->UpdateAllViews();
-        vlmtest::PumpEvents(0);
-        list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        vlmtest::PumpEvents(0);
+    for (const bool edit_row : {false, true})
+        for (const Units* units : {&kMetres, &kDegrees, &kUSFeet})
+        {
+            const bool metres = units == &kMetres;
+            SCOPED_TRACE(std::string(edit_row ? "edit, " : "add, ") + units->name);
+            const fs::path map = dir / (std::string("ring_of_7_") + std::to_string(units->epsg) + ".tif");
+            WriteRingMap(map, 7.0, 12, 12, 2, 7, *units, GDT_Byte);
+            auto ui = std::make_shared<CaptionUI>();
+            ui->file = map.wstring();
+            UnitsCase program(ui);
+            CVLM_MainFrame* frame = vlmtest::MaximisedFrame();
+            auto* edit = FindNamed<wxButton>("ID_BTN_EDIT_INPUT", frame);
+            auto* list = FindNamed<wxListCtrl>("ID_LIST_INPUTS", frame);
+            ASSERT_TRUE(edit && list && program.add);
+            if (edit_row)
+            {
+                const std::wstring line = map.wstring() + L", x, 999, x, x, 1, -7, IDF_GeoTIFF";
+                auto record =
+                    vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+                ASSERT_TRUE(record);
+                // The row as a model file may hold it.
+                record->set_NoDataValue(-7);
+                program.doc->GetModel()->get_InputBatch()->Add(record);
+                program.doc->UpdateAllViews();
+                vlmtest::PumpEvents(0);
+                list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                vlmtest::PumpEvents(0);
+            }
 
-        bool ok_open = false, still_open = false;
-        {
-            vlmtest::LayerDialogScript script([&](Dialog& layer) {
-                ok_open = layer.m_OKButton->IsEnabled();
-                if (ok_open)
-                    Click(layer.m_OKButton);
-                still_open = layer.IsModal();
-            });
-            Click(edit);
-            vlmtest::PumpEvents(0);
+            bool field_open = true, ok_open = false, still_open = false;
+            wxString shown_nodata;
+            {
+                vlmtest::LayerDialogScript script([&](Dialog& layer) {
+                    if (!edit_row)
+                        PickFile(layer);
+                    field_open = layer.m_NoDataValue->IsEnabled();
+                    shown_nodata = layer.m_NoDataValue->GetValue();
+                    ok_open = layer.m_OKButton->IsEnabled();
+                    if (ok_open)
+                        Click(layer.m_OKButton);
+                    still_open = layer.IsModal();
+                });
+                Click(edit_row ? edit : program.add);
+                vlmtest::PumpEvents(0);
+            }
+            // The band's value, in a field the user cannot change, wherever
+            // the file stays in the dialog.
+            if (metres || edit_row)
+            {
+                EXPECT_FALSE(field_open);
+                EXPECT_EQ(shown_nodata, "7");
+            }
+            for (const std::wstring& message : ui->messages)
+                EXPECT_EQ(message.find(L"would be read as no-data"), std::wstring::npos) << vlm::ToUtf8(message);
+            auto batch = program.doc->GetModel()->get_InputBatch();
+            if (metres)
+            {
+                EXPECT_TRUE(ok_open);
+                EXPECT_FALSE(still_open);
+                EXPECT_TRUE(ui->messages.empty()) << vlm::ToUtf8(ui->messages.front());
+                ASSERT_EQ(program.Added(), 1);
+                EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_NoDataValue(), 7);
+                continue;
+            }
+            // Refused at the pick, the file leaves the entry and OK closes.
+            EXPECT_EQ(ok_open, edit_row);
+            EXPECT_TRUE(still_open);
+            ASSERT_EQ(ui->messages.size(), 1u);
+            EXPECT_NE(ui->messages[0].find(L"-srcnodata 7 -dstnodata 7"), std::wstring::npos)
+                << vlm::ToUtf8(ui->messages[0]);
+            EXPECT_EQ(ui->captions[0], L"Map not in metres");
+            ASSERT_EQ(program.Added(), edit_row ? 1 : 0);
+            if (edit_row)
+                EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_NoDataValue(), -7);
         }
-        EXPECT_TRUE(ok_open);
-        auto batch = program.doc->GetModel()->get_InputBatch();
-        ASSERT_EQ(program.Added(), 1);
-        const auto row = batch->get_Layer(batch->get_IdxBegin());
-        for (const std::wstring& message : ui->messages)
-            EXPECT_EQ(message.find(L"would be read as no-data"), std::wstring::npos) << vlm::ToUtf8(message);
-        if (!c.said)
-        {
-            EXPECT_FALSE(still_open);
-            EXPECT_TRUE(ui->messages.empty()) << vlm::ToUtf8(ui->messages.front());
-            EXPECT_EQ(row->get_NoDataValue(), 7);
-            continue;
-        }
-        EXPECT_TRUE(still_open);
-        ASSERT_EQ(ui->messages.size(), 1u);
-        EXPECT_NE(ui->messages[0].find(c.said), std::wstring::npos) << vlm::ToUtf8(ui->messages[0]);
-        EXPECT_EQ(ui->captions[0], L"Map not in metres");
-        EXPECT_EQ(row->get_NoDataValue(), -7);
-    }
 }
 
 }  // namespace
