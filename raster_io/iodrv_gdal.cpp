@@ -1630,15 +1630,26 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         for (int32_t y = 0; y < rows; ++y)
             layer->PutRow(reader.first_row + y, layer->get_CellPtr(reader.first_row + y, layer->get_ColBgn()));
     }
-    if (read.undeclared > 0 || read.undeclared_twin > 0) {
+    // Said also where no cell holds the value: a map whose outside holds
+    // another value (255 sea) then learns that it is read as a class.
+    if (reader.count_nodata) {
         const int32_t nodata = info->get_NoDataValue();
-        std::wstring cells;
-        if (read.undeclared > 0) cells = vlm::wfmt(L"%d cells of value %d", read.undeclared, nodata);
-        if (read.undeclared_twin > 0)
-            cells += vlm::wfmt(L"%s%d cells of value %lld", cells.empty() ? L"" : L" and its ", read.undeclared_twin,
-                               -static_cast<long long>(nodata));
-        vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"The file declares no no-data value; its %s are read as no-data: %s",
-                                               cells, vlm::EscapeControls(path)));
+        std::wstring said;
+        if (read.undeclared > 0 || read.undeclared_twin > 0) {
+            std::wstring cells;
+            if (read.undeclared > 0) cells = vlm::wfmt(L"%d cells of value %d", read.undeclared, nodata);
+            if (read.undeclared_twin > 0)
+                cells += vlm::wfmt(L"%s%d cells of value %lld", cells.empty() ? L"" : L" and its ",
+                                   read.undeclared_twin, -static_cast<long long>(nodata));
+            said = vlm::wfmt(L"its %s are read as no-data", cells);
+        } else {
+            said = nodata == 0 || nodata == kNoCellNoData
+                       ? vlm::wfmt(L"no cell of value %d is read as no-data", nodata)
+                       : vlm::wfmt(L"no cell of value %d or %lld is read as no-data", nodata,
+                                   -static_cast<long long>(nodata));
+        }
+        vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"The file declares no no-data value; %s: %s", said,
+                                               vlm::EscapeControls(path)));
     }
     if (read.not_finite > 0)
         vlm::LogAdd(vlm::lmtWarning, vlm::wfmt(L"%d cells of the dataset hold no number (NaN or infinity) and were "

@@ -90,7 +90,8 @@ bool IsUnsigned(const vlmtest::BandType& t) {
 // ring of 0), and those the map in metres is refused for: x beside a
 // background of 0, field 7 equal to the background, field 7 negative on an
 // unsigned band whose ring holds its absolute value, field 7 and the model's
-// layer row unlike the band's own.
+// layer row unlike the band's own; and those it runs: field 7 and the model's
+// layer row negating the band's own.
 std::vector<UnitsRow> BandTypeRows(const vlmtest::BandType& t) {
     const auto row = [&t](const std::string& variant) {
         UnitsRow r;
@@ -132,6 +133,17 @@ std::vector<UnitsRow> BandTypeRows(const vlmtest::BandType& t) {
     unlike.field7 = "7";
     unlike.refusal = "field 7 (no-data value) holds \"7\", but the band declares the no-data value 100";
     rows.push_back(unlike);
+    // -100 beside a band declaring 100, from the model's layer row or field
+    // 7: the ring is the band's own no-data, never a class the layer loses,
+    // whichever route gives the value.
+    UnitsRow model_twin = row("model_twin");
+    model_twin.declared = "100";
+    model_twin.model_nodata = -100;
+    rows.push_back(model_twin);
+    UnitsRow field7_twin = row("field7_twin");
+    field7_twin.declared = "100";
+    field7_twin.field7 = "-100";
+    rows.push_back(field7_twin);
     UnitsRow model = row("model_unlike");
     model.declared = "100";
     model.model_nodata = 0;

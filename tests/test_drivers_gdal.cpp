@@ -479,9 +479,14 @@ TEST(GdalDrivers, NonFiniteFloatCellsReadAsNoData) {
         ASSERT_TRUE(layer);
         const int32_t outside = -info->get_BackgroundValue();
         EXPECT_EQ(Cells(layer), (std::vector<std::vector<int32_t>>{{outside, 2, outside}, {outside, 7, 3}}));
-        EXPECT_EQ(log.Texts(), std::vector<std::wstring>{L"3 cells of the dataset hold no number (NaN or infinity) "
-                                                         L"and were read as no-data: " +
-                                                         dir.wpath("f.tif")});
+        // The band declares no value: the layer's, held by no cell, is said too.
+        EXPECT_EQ(log.Texts(),
+                  (std::vector<std::wstring>{L"The file declares no no-data value; no cell of value 9999 or -9999 is "
+                                             L"read as no-data: " +
+                                                 dir.wpath("f.tif"),
+                                             L"3 cells of the dataset hold no number (NaN or infinity) "
+                                             L"and were read as no-data: " +
+                                                 dir.wpath("f.tif")}));
     }
 }
 
@@ -886,6 +891,7 @@ TEST(GdalDrivers, FailuresAreLoggedAndClean) {
         LogCapture log;
         auto layer = drv.LoadLayerINT32(Completed(drv, dir.wpath("a.tif")), nullptr);
         ASSERT_TRUE(layer);
+        log.Clear();  // the load's own words
         layer->get_LayerInfo().set_FilePath(L"");
         EXPECT_FALSE(drv.SaveLayerINT32(layer, dir.wpath("o"), 0));
         EXPECT_EQ(log.log().entries.size(), 1u);
@@ -1036,31 +1042,49 @@ TEST(GdalDrivers, WideNoDataKeepsClassZero) {
 }
 
 // A band that declares no no-data value has its cells of the record's value
-// read as no-data, as ever, and the log says how many, once.
+// read as no-data, as ever, and the log says how many, once; also where no
+// cell holds it (a sea of 255 read with 0 is told that it stays a class).
 TEST(GdalDrivers, CellsReadAsNoDataWithoutADeclaredValueAreCounted) {
+    struct Case {
+        std::vector<double> values;
+        int32_t nodata;
+        const wchar_t* said;
+    };
+    const Case cases[] = {
+        {{0, 1, 0, 2, 0, 3}, 0, L"its 3 cells of value 0 are read as no-data"},
+        {{255, 1, 255, 2, 255, 3}, 0, L"no cell of value 0 is read as no-data"},
+        {{255, 1, 255, 2, 255, 3}, 7, L"no cell of value 7 or -7 is read as no-data"},
+    };
     TempDir dir;
     CIODrv_GDAL_GeoTIFF drv;
-    for (bool declared : {false, true}) {
-        SCOPED_TRACE(declared);
-        Fixture f;
-        f.rows = 2;
-        f.cols = 3;
-        f.values = {0, 1, 0, 2, 0, 3};
-        f.has_nodata = declared;
-        f.nodata = -9999.0;
-        WriteTiff(dir.wpath("z.tif"), f);
-        auto info = drv.NewLayerInfoINT32();
-        info->set_NameExternal(dir.wpath("z.tif"));
-        info->set_NoDataValue(0);
-        drv.CompleteLayerInfo(info);
-        LogCapture log;
-        auto layer = drv.LoadLayerINT32(info, nullptr);
-        ASSERT_TRUE(layer);
-        const std::wstring text =
-            L"The file declares no no-data value; its 3 cells of value 0 are read as no-data: " + dir.wpath("z.tif");
-        EXPECT_EQ(log.Contains(text), !declared) << vlm::ToUtf8(log.Texts().empty() ? L"" : log.Texts()[0]);
-        EXPECT_EQ(Cells(layer)[0][0], declared ? 0 : -999);
-    }
+    for (const Case& c : cases)
+        for (bool declared : {false, true}) {
+            SCOPED_TRACE(vlm::ToUtf8(c.said) + (declared ? " (declared)" : ""));
+            Fixture f;
+            f.rows = 2;
+            f.cols = 3;
+            f.values = c.values;
+            f.has_nodata = declared;
+            f.nodata = -9999.0;
+            WriteTiff(dir.wpath("z.tif"), f);
+            auto info = drv.NewLayerInfoINT32();
+            info->set_NameExternal(dir.wpath("z.tif"));
+            info->set_NoDataValue(c.nodata);
+            drv.CompleteLayerInfo(info);
+            LogCapture log;
+            auto layer = drv.LoadLayerINT32(info, nullptr);
+            ASSERT_TRUE(layer);
+            const std::wstring text =
+                L"The file declares no no-data value; " + std::wstring(c.said) + L": " + dir.wpath("z.tif");
+            EXPECT_EQ(log.Contains(text), !declared) << vlm::ToUtf8(log.Texts().empty() ? L"" : log.Texts()[0]);
+            const std::vector<std::wstring> said = log.Texts();
+            EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                    [](const std::wstring& t) { return t.find(L"declares no") != std::wstring::npos; }),
+                      declared ? 0 : 1);
+            if (c.values[0] == 0) {
+                EXPECT_EQ(Cells(layer)[0][0], declared ? 0 : -999);
+            }
+        }
 }
 
 // A coordinate system in degrees or in a unit other than the metre is

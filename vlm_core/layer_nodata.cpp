@@ -185,6 +185,13 @@ std::wstring LibraryTakesClassAdvice(const ILayer_INFO<int32_t>& info, const vlm
 
 }  // namespace
 
+int32_t NoDataAsRead(const ILayer_INFO<int32_t>& record, const vlm_io::IIODrv& driver) {
+    const int32_t nodata = record.get_NoDataValue();
+    if (nodata >= 0 || nodata == INT32_MIN || vlm_io::GDALFormatOf(driver).empty()) return nodata;
+    const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, record);
+    return declared && *declared == -nodata ? *declared : nodata;
+}
+
 std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::IIODrv* driver) {
     const ILayer_INFO<int32_t>& info = layer.get_LayerInfo();
     const int32_t nodata = info.get_NoDataValue();
@@ -192,6 +199,9 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
     if (nodata >= 0 || nodata == INT32_MIN || cells.inside == 0) return std::wstring();
     const int32_t cls = -nodata;
     const bool library = driver && !vlm_io::GDALFormatOf(*driver).empty();
+    // The cells of +N are the band's own no-data where it declares +N: no
+    // class is lost, as a batch line's -N beside it reads them.
+    if (library && NoDataAsRead(info, *driver) == cls) return std::wstring();
     // The cells of +N are no class where the grid's header states +N itself:
     // they are its no-data, as they are for a band that declares it.
     const std::optional<vlm_io::StatedNoData> stated =
@@ -230,9 +240,8 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
 std::wstring NoDataTakesClassRefusalOfFile(const ILayer_INFO<int32_t>& info, vlm_io::IIODrv& driver) {
     const int32_t nodata = info.get_NoDataValue();
     if (nodata >= 0 || nodata == INT32_MIN || vlm_io::GDALFormatOf(driver).empty()) return std::wstring();
-    // Also where the band declares +N itself: the layer, given -N, reads the
-    // cells of +N as cells of class N, and the census of the same map in
-    // metres counts them so.
+    // A band declaring +N itself has its no-data cells there, no class.
+    if (NoDataAsRead(info, driver) != nodata) return std::wstring();
     const std::optional<vlm_io::ValueCells> inside = vlm_io::BandValueCells(driver, info, -nodata);
     if (!inside || inside->count == 0) return std::wstring();
     // The value the census would find: the smallest absolute value no cell

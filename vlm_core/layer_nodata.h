@@ -39,6 +39,11 @@ bool FileStatesNoCellSize(vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& re
 // nothing from the map, and that fits every signed cell type its classes fit.
 int32_t FreeNoDataValue(const ICensus& census);
 
+// The no-data value the layer reads the record's map with, as a batch line
+// takes it: its own, but -N beside a band that declares +N is the band's +N
+// (the cells of N are the band's no-data, never a class the layer loses).
+int32_t NoDataAsRead(const ILayer_INFO<int32_t>& record, const vlm_io::IIODrv& driver);
+
 // Why the loaded layer's no-data value cannot be taken: a negative value -N
 // is taken by its absolute value, so the layer's cells of +N, a class inside
 // the landscape, would be read as no-data. Names the value, the class, its

@@ -193,7 +193,7 @@ std::wstring NotInMetresRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODr
     const std::wstring takes_class = landscape ? NoDataTakesClassRefusalOfFile(layer, driver) : std::wstring();
     if (about) *about = takes_class.empty() ? LayerRefusalTopic::units : LayerRefusalTopic::nodata;
     if (!takes_class.empty()) return takes_class;
-    return vlm_io::UnitsRefusalText(driver, path, layer.get_BackgroundValue(), layer.get_NoDataValue());
+    return vlm_io::UnitsRefusalText(driver, path, layer.get_BackgroundValue(), NoDataAsRead(layer, driver));
 }
 
 // Why the run would refuse the layer's file before it reads a cell, in the
