@@ -1,13 +1,16 @@
 // The layer dialog of the windowed program with a map in degrees, on a screen
 // of each size a user has and under a window manager: the no-data value the
 // user types for a map that declares none is the one its refusal's advice
-// carries, after the checks the console makes of that value; the window that
-// says the map is being read shows its words while the read holds the
+// carries, after the checks the console makes of that value; a background
+// the band's value shares is asked of at OK, as typed; a band's own no-data
+// cells are never a class a layer's value of their negative loses; the window
+// that says the map is being read shows its words while the read holds the
 // program; and a key pressed meanwhile does not answer the refusal unseen.
 // Each case starts the program afresh (CTest runs every case on its own).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -96,22 +99,34 @@ using Dialog = vlm::CDLG_SelectInputLayer;
 constexpr auto& App = vlmtest::StartedApp;
 const char* const kGeoTIFF = "GeoTIFF grid (.tif)";
 
-// A map of Byte cells in degrees (EPSG:4326, cells of 0.0005 degrees), 14
-// columns by 12 rows: a ring of 255 outside, and inside it 10 rows of
-// classes 1, 2 and 3 in bands of 4 columns (40 cells each). Its band
-// declares the no-data value given, or none.
-void WriteMapInDegrees(const fs::path& path, std::optional<double> declared)
+// The coordinate systems the maps are written in, with a corner and a cell
+// size of each one's unit.
+struct Units
+{
+    const char* name;
+    int epsg;
+    double transform[6];
+};
+const Units kMetres{"metres", 32633, {500000.0, 30.0, 0.0, 5500000.0, 0.0, -30.0}};
+const Units kDegrees{"degrees", 4326, {10.0, 0.0005, 0.0, 50.0, 0.0, -0.0005}};
+const Units kUSFeet{"US survey feet", 2263, {1000000.0, 100.0, 0.0, 200000.0, 0.0, -100.0}};
+
+// A GeoTIFF of |cols| x |rows| cells of the given type and units whose band
+// declares the no-data value given, or none: a ring |ring| cells wide of
+// |outside|, and inside it classes 1, 2 and 3 in bands of 4 columns.
+void WriteRingMap(const fs::path& path, std::optional<double> declared, int cols, int rows, int ring,
+                  uint8_t outside, const Units& units, GDALDataType type)
 {
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     ASSERT_NE(driver, nullptr);
-    const int cols = 14, rows = 12;
-    GDALDatasetH ds = GDALCreate(driver, path.string().c_str(), cols, rows, 1, GDT_Byte, nullptr);
+    GDALDatasetH ds = GDALCreate(driver, path.string().c_str(), cols, rows, 1, type, nullptr);
     ASSERT_NE(ds, nullptr);
-    double transform[6] = {10.0, 0.0005, 0.0, 50.0, 0.0, -0.0005};
+    double transform[6];
+    std::copy(std::begin(units.transform), std::end(units.transform), transform);
     GDALSetGeoTransform(ds, transform);
     OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    ASSERT_EQ(OSRImportFromEPSG(srs, 4326), OGRERR_NONE);
+    ASSERT_EQ(OSRImportFromEPSG(srs, units.epsg), OGRERR_NONE);
     char* wkt = nullptr;
     OSRExportToWkt(srs, &wkt);
     GDALSetProjection(ds, wkt);
@@ -120,13 +135,32 @@ void WriteMapInDegrees(const fs::path& path, std::optional<double> declared)
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     if (declared)
         GDALSetRasterNoDataValue(band, *declared);
-    std::vector<uint8_t> cells(rows * cols, 255);
-    for (int r = 1; r < rows - 1; ++r)
-        for (int c = 1; c < cols - 1; ++c)
-            cells[r * cols + c] = static_cast<uint8_t>(1 + (c - 1) / 4);
+    std::vector<uint8_t> cells(rows * cols, outside);
+    for (int r = ring; r < rows - ring; ++r)
+        for (int c = ring; c < cols - ring; ++c)
+            cells[r * cols + c] = static_cast<uint8_t>(1 + (c - ring) / 4);
     EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, cols, rows, cells.data(), cols, rows, GDT_Byte, 0, 0), CE_None);
     GDALClose(ds);
 }
+
+// A map in degrees, 14 columns by 12 rows: a ring of 255 outside, and inside
+// it 10 rows of classes 1, 2 and 3 (40 cells each).
+void WriteMapInDegrees(const fs::path& path, std::optional<double> declared, GDALDataType type = GDT_Byte)
+{
+    WriteRingMap(path, declared, 14, 12, 1, 255, kDegrees, type);
+}
+
+// The user dialogue of the tests, keeping each message's caption as well.
+class CaptionUI : public vlmtest::PickingUI
+{
+public:
+    void ShowMessage(const std::wstring& text, const std::wstring& caption, int32_t) override
+    {
+        messages.push_back(text);
+        captions.push_back(caption);
+    }
+    std::vector<std::wstring> captions;
+};
 
 // The words of the dialog's reading window, where a shown window holds them.
 wxStaticText* ReadingWords()
@@ -274,8 +308,9 @@ void PickFile(Dialog& layer)
 // it is picked: its no-data field opens, and OK refuses it with what is typed
 // there and in the background field, as the console refuses the batch line
 // holding the same values: first what the value would be refused for in
-// metres, else the units, with advice that keeps the value typed. A value
-// that is no number is refused first, the file kept. Nothing is added.
+// metres, else the units, with advice that keeps the value typed, each under
+// a caption that names what it is for. A value that is no number is refused
+// first, the file kept. Nothing is added.
 TEST(GuiUnits, TheNoDataValueTypedForAMapInDegreesIsTheOneItsRefusalCarries)
 {
     REQUIRE_TEST_SCREEN();
@@ -284,19 +319,28 @@ TEST(GuiUnits, TheNoDataValueTypedForAMapInDegreesIsTheOneItsRefusalCarries)
         const char* nodata;
         const char* background;
         std::vector<std::wstring> said;
+        const wchar_t* caption;
         bool file_kept;
     };
     const Case cases[] = {
-        {"255", "999", {L"-srcnodata 255 -dstnodata 255", L"give 255 as the layer's no-data value"}, false},
-        {"7", "7", {L"Background value and NO_DATA cannot share the same value (+/-7)"}, false},
-        {"-2", "999", {L"The no-data value -2 of the layer", L"the 40 cells of class 2, inside the landscape"}, false},
-        {"25x", "999", {L"The no-data value holds \"25x\", which is not a whole number"}, true},
+        {"255",
+         "999",
+         {L"-srcnodata 255 -dstnodata 255", L"give 255 as the layer's no-data value"},
+         L"Map not in metres",
+         false},
+        {"7", "7", {L"Background value and NO_DATA cannot share the same value (+/-7)"}, L"Wrong background value", false},
+        {"-2",
+         "999",
+         {L"The no-data value -2 of the layer", L"the 40 cells of class 2, inside the landscape"},
+         L"Wrong no-data value",
+         false},
+        {"25x", "999", {L"The no-data value holds \"25x\", which is not a whole number"}, L"Wrong no-data value", true},
     };
     vlmtest::TempDir dir;
     const fs::path map = dir / "degrees_byte.tif";
     WriteMapInDegrees(map, std::nullopt);
     App();
-    auto ui = std::make_shared<vlmtest::PickingUI>();
+    auto ui = std::make_shared<CaptionUI>();
     ui->file = map.wstring();
     UnitsCase program(ui);
     ASSERT_NE(program.add, nullptr);
@@ -304,6 +348,7 @@ TEST(GuiUnits, TheNoDataValueTypedForAMapInDegreesIsTheOneItsRefusalCarries)
     {
         SCOPED_TRACE(c.nodata);
         ui->messages.clear();
+        ui->captions.clear();
         bool field_open = false, ok_open = false, still_open = false;
         std::vector<std::wstring> at_pick;
         wxString name_after;
@@ -332,6 +377,70 @@ TEST(GuiUnits, TheNoDataValueTypedForAMapInDegreesIsTheOneItsRefusalCarries)
         for (const std::wstring& words : c.said)
             EXPECT_NE(ui->messages[0].find(words), std::wstring::npos)
                 << vlm::ToUtf8(words) << "\n" << vlm::ToUtf8(ui->messages[0]);
+        EXPECT_EQ(ui->captions[0], c.caption);
+    }
+}
+
+// A map in degrees whose band declares 999 or -999 is not refused where it is
+// picked for the background 999 the dialog starts with, which the user has not
+// given yet: OK asks of the background as typed then, as the console asks of
+// the batch line holding it. Changed to 0, the map is refused for its units,
+// with advice that keeps the band's value; kept at 999, for the background,
+// under a caption that says so.
+TEST(GuiUnits, TheBackgroundOfAMapInDegreesIsAskedOfAtOKAsTyped)
+{
+    REQUIRE_TEST_SCREEN();
+    struct Case
+    {
+        double declared;
+        const char* background;
+        const wchar_t* said;
+        const wchar_t* caption;
+    };
+    const Case cases[] = {
+        {999.0, "0", L"-srcnodata 999 -dstnodata 999", L"Map not in metres"},
+        {-999.0, "0", L"-srcnodata -999 -dstnodata -999", L"Map not in metres"},
+        {999.0, "999", L"Background value and NO_DATA cannot share the same value (+/-999)", L"Wrong background value"},
+        {-999.0, "999", L"Background value and NO_DATA cannot share the same value (+/-999)",
+         L"Wrong background value"},
+    };
+    vlmtest::TempDir dir;
+    App();
+    auto ui = std::make_shared<CaptionUI>();
+    UnitsCase program(ui);
+    ASSERT_NE(program.add, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.declared) + " background " + c.background);
+        const fs::path map = dir / (c.declared > 0 ? "degrees_999.tif" : "degrees_minus_999.tif");
+        WriteMapInDegrees(map, c.declared, GDT_Int16);
+        ui->file = map.wstring();
+        ui->messages.clear();
+        ui->captions.clear();
+        bool ok_open = false, still_open = false;
+        std::vector<std::wstring> at_pick;
+        wxString background_at_pick;
+        {
+            vlmtest::LayerDialogScript script([&](Dialog& layer) {
+                PickFile(layer);
+                at_pick = ui->messages;
+                background_at_pick = layer.m_BackgroundValue->GetValue();
+                ok_open = layer.m_OKButton->IsEnabled();
+                layer.m_BackgroundValue->SetValue(c.background);
+                Click(layer.m_OKButton);
+                still_open = layer.IsModal();
+            });
+            Click(program.add);
+            vlmtest::PumpEvents(0);
+        }
+        EXPECT_TRUE(at_pick.empty()) << vlm::ToUtf8(at_pick.front());
+        EXPECT_EQ(background_at_pick, "999");
+        EXPECT_TRUE(ok_open);
+        EXPECT_TRUE(still_open);
+        EXPECT_EQ(program.Added(), 0);
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_NE(ui->messages[0].find(c.said), std::wstring::npos) << vlm::ToUtf8(ui->messages[0]);
+        EXPECT_EQ(ui->captions[0], c.caption);
     }
 }
 
@@ -590,6 +699,102 @@ TEST(GuiUnits, ALayerInDegreesKeptInAModelIsRefusedAtOKWhenEdited)
         EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_NameExternal(), map.wstring());
         EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_NoDataValue(), kept_nodata);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A band that declares 7 itself beside a layer's value of -7 (12 x 12 Byte
+// cells: a ring two cells wide of 7, the band's no-data cells, around classes
+// 1-3), on both routes of the layer dialog: Add, whose no-data field is the
+// band's, closed; and "Edit layer info..." on a model's layer row holding -7.
+// The cells of 7 are the band's no-data cells, never a class the value -7
+// would lose: in metres OK takes the layer with the band's value, as a batch
+// line with -7 in field 7 takes it; not in metres, the map is refused for its
+// units only (at the pick on Add, at OK on Edit), with advice that keeps the
+// cells of 7 outside, and the model's row stays as it was.
+TEST(GuiUnits, ALayerValueOfMinusNBesideABandDeclaringNLosesNoClassInTheDialog)
+{
+    REQUIRE_TEST_SCREEN();
+    vlmtest::TempDir dir;
+    App();
+    for (const bool edit_row : {false, true})
+        for (const Units* units : {&kMetres, &kDegrees, &kUSFeet})
+        {
+            const bool metres = units == &kMetres;
+            SCOPED_TRACE(std::string(edit_row ? "edit, " : "add, ") + units->name);
+            const fs::path map = dir / (std::string("ring_of_7_") + std::to_string(units->epsg) + ".tif");
+            WriteRingMap(map, 7.0, 12, 12, 2, 7, *units, GDT_Byte);
+            auto ui = std::make_shared<CaptionUI>();
+            ui->file = map.wstring();
+            UnitsCase program(ui);
+            CVLM_MainFrame* frame = vlmtest::MaximisedFrame();
+            auto* edit = FindNamed<wxButton>("ID_BTN_EDIT_INPUT", frame);
+            auto* list = FindNamed<wxListCtrl>("ID_LIST_INPUTS", frame);
+            ASSERT_TRUE(edit && list && program.add);
+            if (edit_row)
+            {
+                const std::wstring line = map.wstring() + L", x, 999, x, x, 1, -7, IDF_GeoTIFF";
+                auto record =
+                    vlm::get_Session()->get_BatchLiner()->LayerInfoFromBatchLine(vlm::CBatchEntry(line, false));
+                ASSERT_TRUE(record);
+                // The row as a model file may hold it.
+                record->set_NoDataValue(-7);
+                program.doc->GetModel()->get_InputBatch()->Add(record);
+                program.doc->UpdateAllViews();
+                vlmtest::PumpEvents(0);
+                list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                vlmtest::PumpEvents(0);
+            }
+
+            bool field_open = true, ok_open = false, still_open = false;
+            wxString shown_nodata;
+            {
+                vlmtest::LayerDialogScript script([&](Dialog& layer) {
+                    if (!edit_row)
+                        PickFile(layer);
+                    field_open = layer.m_NoDataValue->IsEnabled();
+                    shown_nodata = layer.m_NoDataValue->GetValue();
+                    ok_open = layer.m_OKButton->IsEnabled();
+                    if (ok_open)
+                        Click(layer.m_OKButton);
+                    still_open = layer.IsModal();
+                });
+                Click(edit_row ? edit : program.add);
+                vlmtest::PumpEvents(0);
+            }
+            // The band's value, in a field the user cannot change, wherever
+            // the file stays in the dialog.
+            if (metres || edit_row)
+            {
+                EXPECT_FALSE(field_open);
+                EXPECT_EQ(shown_nodata, "7");
+            }
+            for (const std::wstring& message : ui->messages)
+                EXPECT_EQ(message.find(L"would be read as no-data"), std::wstring::npos) << vlm::ToUtf8(message);
+            auto batch = program.doc->GetModel()->get_InputBatch();
+            if (metres)
+            {
+                EXPECT_TRUE(ok_open);
+                EXPECT_FALSE(still_open);
+                EXPECT_TRUE(ui->messages.empty()) << vlm::ToUtf8(ui->messages.front());
+                ASSERT_EQ(program.Added(), 1);
+                EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_NoDataValue(), 7);
+                continue;
+            }
+            // Refused at the pick, the file leaves the entry and OK closes.
+            EXPECT_EQ(ok_open, edit_row);
+            EXPECT_TRUE(still_open);
+            ASSERT_EQ(ui->messages.size(), 1u);
+            EXPECT_NE(ui->messages[0].find(L"-srcnodata 7 -dstnodata 7"), std::wstring::npos)
+                << vlm::ToUtf8(ui->messages[0]);
+            EXPECT_EQ(ui->captions[0], L"Map not in metres");
+            ASSERT_EQ(program.Added(), edit_row ? 1 : 0);
+            if (edit_row)
+                EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_NoDataValue(), -7);
+        }
 }
 
 }  // namespace

@@ -73,6 +73,10 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
 // GeoTIFF that declares none.
 bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given);
 
+// What a refusal of a layer is about: its background value (one its no-data
+// value shares), its no-data value, or its map's units.
+enum class LayerRefusalTopic { background, nodata, units };
+
 // Why the layer is refused where its map is not in metres (in degrees, in
 // feet, or without a coordinate system with numbers that look like degrees):
 // first whatever the same cells in metres would be refused for on account of
@@ -80,7 +84,9 @@ bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given)
 // background shares, a negative one whose positive twin is a class), in the
 // very words; else the units refusal, whose advice keeps the layer's own
 // no-data value and background. Empty for a map in metres, or one its type
-// reads no coordinate system of.
-std::wstring LayerUnitsRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer);
+// reads no coordinate system of. |about|, where given, is told what the
+// refusal is about, for a caption that is true of it.
+std::wstring LayerUnitsRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer,
+                               LayerRefusalTopic* about = nullptr);
 
 }  // namespace vlm

@@ -153,22 +153,27 @@ std::wstring StoredSizeRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv
 
 // Why the layer's no-data value cannot be taken, as the check says it before
 // the run: a model row's value other than the band's own, or one the
-// background shares. Asked of a map whatever its units, before they are.
-std::wstring LayerNoDataRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver) {
+// background shares (|about| tells which, where given). Asked of a map
+// whatever its units, before they are.
+std::wstring LayerNoDataRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver,
+                                LayerRefusalTopic* about = nullptr) {
     // A model row's no-data value other than the band's own would drop a
     // class, or read the band's no-data as one: refused as a batch line's is.
     if (!vlm_io::GDALFormatOf(driver).empty()) {
         if (const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, layer)) {
             const int32_t given = layer.get_NoDataValue();
             const std::wstring conflict = DeclaredNoDataConflict(wfmt(L"%d", given), given, *declared);
-            if (!conflict.empty() && !NothingIsNoDataEitherWay(layer, given))
+            if (!conflict.empty() && !NothingIsNoDataEitherWay(layer, given)) {
+                if (about) *about = LayerRefusalTopic::nodata;
                 return L"The no-data value of the layer " + EscapeControls(layer.get_NameExternal()) + L" " +
                        conflict +
                        DeclaredNoDataAdvice(layer, wfmt(L"%d", given), given,
                                             L"; give the layer the band's own in the layer dialog") +
                        L".";
+            }
         }
     }
+    if (about) *about = LayerRefusalTopic::background;
     return NoDataRefusal(layer);
 }
 
@@ -179,11 +184,14 @@ std::wstring LayerNoDataRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODr
 // the run tells of a |landscape| layer's map in metres once it is read, is
 // told from the file first, so that the advice to reproject is given only to
 // a layer that would then run. A tile or point grid's census is not asked
-// that question in metres: nor is it here.
-std::wstring NotInMetresRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver, bool landscape) {
+// that question in metres: nor is it here. |about|, where given, tells which
+// of the two the refusal is.
+std::wstring NotInMetresRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver, bool landscape,
+                                LayerRefusalTopic* about = nullptr) {
     const std::wstring& path = layer.get_NameExternal();
     if (!vlm_io::MapNotInMetres(driver, path)) return std::wstring();
     const std::wstring takes_class = landscape ? NoDataTakesClassRefusalOfFile(layer, driver) : std::wstring();
+    if (about) *about = takes_class.empty() ? LayerRefusalTopic::units : LayerRefusalTopic::nodata;
     if (!takes_class.empty()) return takes_class;
     return vlm_io::UnitsRefusalText(driver, path, layer.get_BackgroundValue(), NoDataAsRead(layer, driver));
 }
@@ -927,11 +935,11 @@ bool CModel_CAT::CheckRunRequirements(std::shared_ptr<ILayer_INT32> layer) {
     return result && levels;
 }
 
-std::wstring LayerUnitsRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer) {
+std::wstring LayerUnitsRefusal(const std::shared_ptr<ILayer_INFO<int32_t>>& layer, LayerRefusalTopic* about) {
     const vlm_io::spIODrv driver = layer ? DriverOfLayerType(layer->get_DriverID()) : nullptr;
     if (!driver || !vlm_io::MapNotInMetres(*driver, layer->get_NameExternal())) return std::wstring();
-    const std::wstring nodata = LayerNoDataRefusal(*layer, *driver);
-    return nodata.empty() ? NotInMetresRefusal(*layer, *driver, true) : nodata;
+    const std::wstring nodata = LayerNoDataRefusal(*layer, *driver, about);
+    return nodata.empty() ? NotInMetresRefusal(*layer, *driver, true, about) : nodata;
 }
 
 }  // namespace vlm

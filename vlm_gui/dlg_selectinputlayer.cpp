@@ -65,6 +65,23 @@ wxString CellSizeText(double value)
     return wxString(ExactDecimalText(value, 3));
 }
 
+// The caption of a refusal of a map not in metres: where it is for a value
+// the same cells in metres are refused for, the one the dialog gives that
+// value's refusal.
+const wchar_t* CaptionOf(LayerRefusalTopic about)
+{
+    switch (about)
+    {
+    case LayerRefusalTopic::background:
+        return L"Wrong background value";
+    case LayerRefusalTopic::nodata:
+        return L"Wrong no-data value";
+    case LayerRefusalTopic::units:
+        break;
+    }
+    return L"Map not in metres";
+}
+
 // The user dialogue a driver asks for its input file once the dialog has
 // asked for it: the file already chosen is the answer, and the driver's
 // messages reach the user as they would.
@@ -366,7 +383,7 @@ std::wstring CDLG_SelectInputLayer::RefusalOf(int entry_index) const
     return vlm_io::FormatRefusalText(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal(), candidates);
 }
 
-std::wstring CDLG_SelectInputLayer::UnitsRefusalOf(int entry_index) const
+std::wstring CDLG_SelectInputLayer::UnitsRefusalOf(int entry_index, LayerRefusalTopic* about) const
 {
     vlm_io::spInputPallette_ItemINT32 entry = m_Palette ? m_Palette->get_Item(entry_index) : nullptr;
     if (!entry || !entry->m_Driver || !entry->m_LayerInfo || entry->m_LayerInfo->get_NameExternal().empty())
@@ -377,7 +394,7 @@ std::wstring CDLG_SelectInputLayer::UnitsRefusalOf(int entry_index) const
     const FileNoData said = AskFileNoData(*entry->m_Driver, *layer);
     if (said.declared)
         layer->set_NoDataValue(*said.declared);
-    return LayerUnitsRefusal(layer);
+    return LayerUnitsRefusal(layer, about);
 }
 
 std::wstring CDLG_SelectInputLayer::GeometryRefusalOf(int entry_index) const
@@ -406,19 +423,14 @@ bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index, bool values_gi
     // (turned, not square, of no size), coordinates not in metres (areas and
     // distances would be in the map's own units). The first one found is
     // told; the file is refused here, not first in the run.
-    // The units' advice may read every cell of a large map for a value none
-    // holds, seconds long: the dialog says it is busy meanwhile.
     struct Reason
     {
         std::wstring (CDLG_SelectInputLayer::*text)(int) const;
         const wchar_t* caption;
-        const wchar_t* busy;
-        bool waits_for_typed_nodata;
     };
     static const Reason kReasons[] = {
-        {&CDLG_SelectInputLayer::RefusalOf, L"Wrong data type", nullptr, false},
-        {&CDLG_SelectInputLayer::GeometryRefusalOf, L"Map cells cannot be analysed", nullptr, false},
-        {&CDLG_SelectInputLayer::UnitsRefusalOf, L"Map not in metres", kReadingTheMap, true},
+        {&CDLG_SelectInputLayer::RefusalOf, L"Wrong data type"},
+        {&CDLG_SelectInputLayer::GeometryRefusalOf, L"Map cells cannot be analysed"},
     };
     std::wstring refusal;
     const wchar_t* caption = nullptr;
@@ -426,32 +438,44 @@ bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index, bool values_gi
         m_UnitsRefusedAtOK = -1;
     for (const Reason& reason : kReasons)
     {
-        // The advice of a map not in metres keeps the layer's no-data value.
-        // Where the band declares none, that value is the user's to give:
-        // told now, the advice would carry one never given (0, reading the
-        // map's cells of 0 as no-data); it waits for OK, and the value and
-        // background typed by then.
-        if (reason.waits_for_typed_nodata && !values_given && NoDataIsTyped(entry_index))
-        {
-            vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(entry_index);
-            if (vlm_io::MapNotInMetres(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal()))
-                m_UnitsRefusedAtOK = entry_index;
-            continue;
-        }
-        {
-            std::unique_ptr<CBusyReading> busy;
-            if (reason.busy)
-                busy = std::make_unique<CBusyReading>(this, reason.busy);
-            refusal = (this->*reason.text)(entry_index);
-        }
+        refusal = (this->*reason.text)(entry_index);
         caption = reason.caption;
         if (!refusal.empty())
             break;
     }
+    vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(entry_index);
+    // The advice of a map not in metres keeps the layer's no-data value.
+    // Where the band declares none, that value is the user's to give: told
+    // now, the advice would carry one never given (0, reading the map's
+    // cells of 0 as no-data); it waits for OK, and the value and background
+    // typed by then.
+    if (refusal.empty() && !values_given && NoDataIsTyped(entry_index))
+    {
+        if (vlm_io::MapNotInMetres(*entry->m_Driver, entry->m_LayerInfo->get_NameExternal()))
+            m_UnitsRefusedAtOK = entry_index;
+    }
+    else if (refusal.empty())
+    {
+        // The units' advice may read every cell of a large map for a value
+        // none holds, seconds long: the dialog says it is busy meanwhile.
+        LayerRefusalTopic about = LayerRefusalTopic::units;
+        {
+            const CBusyReading busy(this, kReadingTheMap);
+            refusal = UnitsRefusalOf(entry_index, &about);
+        }
+        // The background is the user's to change until OK, and the one
+        // shown at the pick, 999 where none was typed, is none the user gave:
+        // a refusal for it waits for OK, and the background typed by then.
+        if (!refusal.empty() && !values_given && about == LayerRefusalTopic::background)
+        {
+            refusal.clear();
+            m_UnitsRefusedAtOK = entry_index;
+        }
+        caption = CaptionOf(about);
+    }
     if (refusal.empty())
         return false;
     // The file leaves the entry: OK cannot hand on a layer that no run reads.
-    vlm_io::spInputPallette_ItemINT32 entry = m_Palette->get_Item(entry_index);
     entry->m_LayerInfo->set_NameExternal(std::wstring());
     entry->m_LayerInfo->set_FilePath(std::wstring());
     LogAdd(lmtError, refusal);

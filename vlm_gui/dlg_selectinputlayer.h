@@ -9,6 +9,7 @@
 
 #include "forms/dlg_selectinputlayer_base.h"
 #include "vlm_core/layer_info.h"
+#include "vlm_core/layer_nodata.h"
 
 namespace vlm_io
 {
@@ -54,8 +55,9 @@ public:
     // console's check of the same layer: first what its no-data value and
     // background would be refused for in metres, else the units, with
     // advice that keeps the layer's no-data value (the band's own, else the
-    // one typed). Empty when nothing says so.
-    std::wstring UnitsRefusalOf(int entry) const;
+    // one typed). Empty when nothing says so. |about|, where given, is told
+    // what the refusal is about.
+    std::wstring UnitsRefusalOf(int entry, LayerRefusalTopic* about = nullptr) const;
     // Why the run cannot analyse the entry's map's cells: turned, not square,
     // or of no size (a map read without one, where the file gives the size);
     // empty when nothing says so.
@@ -66,8 +68,10 @@ public:
     // cannot be analysed or its coordinates are not in metres: says why and
     // takes the file out of the entry. Returns whether it refused. Until
     // the user has given the values (OK), a map not in metres whose band
-    // declares no no-data value is not refused for its units: the value is
-    // the user's to type, and the advice carries it.
+    // declares no no-data value is not refused for its units (the value is
+    // the user's to type, and the advice carries it), nor one for the
+    // background its band's value shares (the background is the user's to
+    // change).
     bool RefuseUnreadableFile(int entry, bool values_given);
     // Why the background value typed for the entry cannot be taken (one the
     // census has no absolute value for, or no whole number), in the batch
@@ -90,9 +94,9 @@ private:
     std::shared_ptr<ISession> m_Session;
     std::shared_ptr<vlm_io::IInputPallette_INT32> m_Palette;
     // The entry whose map waits for OK to be refused for its units (its
-    // no-data value is the user's to give, or it is the layer being edited):
-    // OK is open for it whatever its
-    // cells' size, which in degrees reads as too small. -1 for none.
+    // no-data value or its background is the user's to give, or it is the
+    // layer being edited): OK is open for it whatever its cells' size, which
+    // in degrees reads as too small. -1 for none.
     int m_UnitsRefusedAtOK = -1;
 };
 
