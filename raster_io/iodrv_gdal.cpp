@@ -1379,7 +1379,11 @@ spLayerInfoINT32 CIODrv_GDAL::CompleteLayerInfo(spLayerInfoINT32 info) {
         vlm::LogAdd(vlm::lmtError, vlm::wfmt(L"The dataset holds no raster band: %s", vlm::EscapeControls(path)));
         return info;
     }
-    GDALRasterBandH band = GDALGetRasterBand(ds.get(), 1);
+    // The no-data value of the band the layer reads, as the loader takes it
+    // (band 1 where the record names none the map holds).
+    const int band_no =
+        info->get_Band() >= 1 && info->get_Band() <= GDALGetRasterCount(ds.get()) ? info->get_Band() : 1;
+    GDALRasterBandH band = GDALGetRasterBand(ds.get(), band_no);
     int has_nodata = 0;
     const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
     if (has_nodata) {

@@ -792,8 +792,9 @@ TEST(GuiUnits, ALayerValueOfMinusNBesideABandDeclaringNLosesNoClassInTheDialog)
                 << vlm::ToUtf8(ui->messages[0]);
             EXPECT_EQ(ui->captions[0], L"Map not in metres");
             ASSERT_EQ(program.Added(), edit_row ? 1 : 0);
-            if (edit_row)
+            if (edit_row) {
                 EXPECT_EQ(batch->get_Layer(batch->get_IdxBegin())->get_NoDataValue(), -7);
+            }
         }
 }
 
