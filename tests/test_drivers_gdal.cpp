@@ -1041,6 +1041,33 @@ TEST(GdalDrivers, WideNoDataKeepsClassZero) {
     EXPECT_EQ(Cells(layer), (std::vector<std::vector<int32_t>>{{0, -999, 1, 0}}));
 }
 
+// The record takes the no-data value of the band it names, as the loader
+// reads that band: an Imagine map declares one for each band (band 1 5,
+// band 2 7, band 3 none).
+TEST(GdalDrivers, TheRecordTakesTheNoDataValueOfItsOwnBand) {
+    TempDir dir;
+    GDALAllRegister();
+    const std::string path = vlm::ToUtf8(dir.wpath("bands.img"));
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("HFA"), path.c_str(), 3, 2, 3, GDT_Int16, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {1000.0, 30.0, 0.0, 5000.0, 0.0, -30.0};
+    GDALSetGeoTransform(ds, gt);
+    GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), 5.0);
+    GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 2), 7.0);
+    GDALClose(ds);
+    CIODrv_GDAL_EIMG drv;
+    const int32_t expected[] = {5, 7, -1};  // -1: the record's own value stays
+    for (int32_t band = 1; band <= 3; ++band) {
+        SCOPED_TRACE(band);
+        auto info = drv.NewLayerInfoINT32();
+        info->set_NameExternal(dir.wpath("bands.img"));
+        info->set_Band(band);
+        info->set_NoDataValue(-1);
+        drv.CompleteLayerInfo(info);
+        EXPECT_EQ(info->get_NoDataValue(), expected[band - 1]);
+    }
+}
+
 // A band that declares no no-data value has its cells of the record's value
 // read as no-data, as ever, and the log says how many, once; also where no
 // cell holds it (a sea of 255 read with 0 is told that it stays a class).
