@@ -151,6 +151,9 @@ std::wstring StoredSizeRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv
                 number(layer.get_CellSize()), stated->get_RowCount(), stated->get_ColCount(), cells);
 }
 
+// The whole-landscape engine's words for a layer that holds nothing to analyse.
+const wchar_t* const kNoLandscape = L"This dataset does not contain a landscape, please review the file content.";
+
 // Why the layer's no-data value cannot be taken, as the check says it before
 // the run: a model row's value other than the band's own, or one the
 // background shares. Asked of a map whatever its units, before they are.
@@ -180,12 +183,21 @@ std::wstring LayerNoDataRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODr
 // told from the file first, so that the advice to reproject is given only to
 // a layer that would then run. A tile or point grid's census is not asked
 // that question in metres: nor is it here.
+// The cells are read once, where an answer needs them, and that reading
+// answers every question: a block it cannot read refuses the map as the run
+// would ("Cannot read row ..."), and a map whose every cell is no-data is
+// told so as the run tells it, never given an advice.
 std::wstring NotInMetresRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver, bool landscape) {
     const std::wstring& path = layer.get_NameExternal();
     if (!vlm_io::MapNotInMetres(driver, path)) return std::wstring();
-    const std::wstring takes_class = landscape ? NoDataTakesClassRefusalOfFile(layer, driver) : std::wstring();
-    if (!takes_class.empty()) return takes_class;
-    return vlm_io::UnitsRefusalText(driver, path, layer.get_BackgroundValue(), layer.get_NoDataValue());
+    if (vlm_io::GDALFormatOf(driver).empty())
+        return vlm_io::UnitsRefusalText(driver, path, layer.get_BackgroundValue(), layer.get_NoDataValue());
+    return vlm_io::UnitsRefusalOfLayer(driver, layer, landscape, [&](const vlm_io::LayerCells& cells) {
+        if (!landscape) return std::wstring();
+        const std::wstring takes_class = NoDataTakesClassRefusalOfFile(layer, driver, cells);
+        if (!takes_class.empty()) return takes_class;
+        return cells.read && !cells.inside ? std::wstring(kNoLandscape) : std::wstring();
+    });
 }
 
 // Why the run would refuse the layer's file before it reads a cell, in the
@@ -595,8 +607,6 @@ bool SharesInRange(IModel_CAT& model, int32_t analysis_type) {
     return ok;
 }
 
-// The whole-landscape engine's words for a layer that holds nothing to analyse.
-const wchar_t* const kNoLandscape = L"This dataset does not contain a landscape, please review the file content.";
 
 // Whether any cell of the layer lies inside the landscape (background
 // included); a layer of no-data cells alone has none: they are counted as
