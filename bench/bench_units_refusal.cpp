@@ -244,11 +244,11 @@ void BM_UnitsRefusal(benchmark::State& state) {
         {"float64_last", GDT_Float64, false, true, false, std::nullopt, 9999.0},
         {"float32_last_tiled", GDT_Float32, false, true, true, std::nullopt, 9999.0},
         // Field 7 unlike the band's value, one no 32-bit integer is.
-        {"int32_beyond_field7", GDT_Int32, true, true, false, 1e10, std::nullopt, "x", "999"},
+        {"int32_beyond_field7", GDT_Int32, true, true, false, 1e10, std::nullopt, "998", "999"},
     };
     std::printf("%-26s %6s | floor %7s %7s", "map", "side", "cpu s", "MB");
     for (size_t p = 0; p < g_Programs.size(); ++p)
-        std::printf(" | %-4s %7s %7s %7s %6s", p ? "prev" : "this", "s", "cpu s", "MB", "/floor");
+        std::printf(" | %-4s %7s %7s %7s %6s %6s", p ? "prev" : "this", "s", "cpu s", "MB", "/floor", "-start");
     std::printf("%s\n", g_Programs.size() > 1 ? " | ratio" : "");
     double worst = 0.0;
     for (auto _ : state) {
@@ -271,11 +271,21 @@ void BM_UnitsRefusal(benchmark::State& state) {
                     if (i == 0 || once.cpu < floor.cpu) floor = once;
                 }
                 std::printf(" | %5d %7.2f %7.1f", floor.exit_code, floor.cpu, floor.peak_kb / 1024.0);
+                // The program's own start (the model, the coordinate systems),
+                // which the floor does not pay: its refusal of the same map at
+                // 16 x 16 cells.
+                const fs::path tiny = root / (std::string(kind.name) + "_16.tif");
+                const fs::path tiny_batch = root / (std::string(kind.name) + "_16.vbl");
+                if (!fs::exists(tiny)) WriteMap(tiny, kind, 16);
+                std::ofstream(tiny_batch) << tiny.string() << ", x, " << kind.field3 << ", x, x, 1, " << kind.field7
+                                          << ", IDF_GeoTIFF\n";
                 std::vector<double> seconds;
                 for (const std::string& program : g_Programs) {
                     const Refusal r = Best(program, files.model, batch, root / "out" / "run");
-                    std::printf(" | %4d %7.2f %7.2f %7.1f %6.2f", r.exit_code, r.seconds, r.cpu, r.peak_kb / 1024.0,
-                                floor.cpu > 0.0 ? r.cpu / floor.cpu : 0.0);
+                    const Refusal start = Best(program, files.model, tiny_batch, root / "out" / "run");
+                    std::printf(" | %4d %7.2f %7.2f %7.1f %6.2f %6.2f", r.exit_code, r.seconds, r.cpu,
+                                r.peak_kb / 1024.0, floor.cpu > 0.0 ? r.cpu / floor.cpu : 0.0,
+                                floor.cpu > 0.0 ? (r.cpu - start.cpu) / floor.cpu : 0.0);
                     seconds.push_back(r.cpu);
                 }
                 if (seconds.size() > 1) {

@@ -632,7 +632,9 @@ bool DeclaredIsNoData(const ReprojectNoData& nodata) {
 // else 0); its cells are read only where |scan| (for the advice printed, not
 // for a mere test of the units) and the advice needs a value no cell holds,
 // by the reading |scanned| where the check made one (of every band, the
-// cells of the declared value |skip| left out).
+// cells of the declared value |skip| left out). Where |planned| without
+// |scan|, it is worked out up to that reading, which it then needs where
+// |needs_free|, and none is made.
 ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int32_t> background,
                                   std::optional<int32_t> layer, BandScan* scanned = nullptr, bool planned = false) {
     ReprojectNoData nodata;
