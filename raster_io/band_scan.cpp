@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <cpl_error.h>
@@ -31,6 +32,21 @@ namespace {
 bool SameReal(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 int64_t AbsOf(int64_t v) { return v < 0 ? -v : v; }
+
+// The first x from |x| on (below |w|) whose cell differs from the one
+// before it, else |w|: eight cells at a time, which the compiler vectorises,
+// the run of a class map being long.
+template <typename Bits>
+int RunEnd(const Bits* bits, int x, int w) {
+    while (x + 8 <= w) {
+        Bits differ = 0;
+        for (int k = 0; k < 8; ++k) differ |= bits[x + k] ^ bits[x + k - 1];
+        if (differ != 0) break;
+        x += 8;
+    }
+    while (x < w && bits[x] == bits[x - 1]) ++x;
+    return x;
+}
 
 }  // namespace
 
@@ -62,14 +78,22 @@ BandScan::~BandScan() = default;
 
 // A run of |n| cells that GDAL gives as |given|, the layer reads as |whole|
 // (|real| being the value it checks, |apart| where the loader sets them
-// apart as no-data); |fractional| for a real with a fraction.
-void BandScan::Cells(double given, double real, int32_t whole, bool apart, bool fractional, uint64_t n) {
-    for (size_t k = 0; k < m_FindCount; ++k) m_Found[k] = m_Found[k] || SameReal(given, m_Finds[k]);
-    const bool skipped = m_Questions.skip && SameReal(real, *m_Questions.skip);
-    m_SkipHeld = m_SkipHeld || skipped;
+// apart as no-data); |fractional| for a real with a fraction. Called for
+// every run: kept small and inline.
+[[gnu::always_inline]] inline void BandScan::Cells(double given, double real, int32_t whole, bool apart,
+                                                   bool fractional, uint64_t n) {
+    for (size_t k = 0; k < m_FindCount; ++k) m_Found[k] = m_Found[k] || given == m_Finds[k];
+    // A NaN is found by a NaN.
+    if (given != given)
+        for (size_t k = 0; k < m_FindCount; ++k) m_Found[k] = m_Found[k] || m_Finds[k] != m_Finds[k];
+    bool skipped = false;
+    if (m_Questions.skip) {
+        skipped = SameReal(real, *m_Questions.skip);
+        m_SkipHeld = m_SkipHeld || skipped;
+    }
     if (apart) return;
     if (m_Counting && whole == m_CountValue) m_Counted += n;
-    if (whole != m_NoData && whole != m_Twin) m_Inside = true;
+    m_Inside = m_Inside || (whole != m_NoData && whole != m_Twin);
     if (!m_Held || skipped) return;
     m_Held->Mark(AbsOf(whole));
     if (fractional) {
@@ -90,13 +114,13 @@ void BandScan::WholeRow(const uint8_t* bytes, int w) {
                     (m_DeclaredApart && m_NoData == std::numeric_limits<int32_t>::min() && real == -2147483648.0);
         Cells(real, real, apart ? 0 : static_cast<int32_t>(v), apart, false, n);
     };
-    int start = 0;
-    for (int x = 1; x < w; ++x)
-        if (row[x] != row[x - 1]) {
-            emit(row[x - 1], static_cast<uint64_t>(x - start));
-            start = x;
-        }
-    if (w > 0) emit(row[w - 1], static_cast<uint64_t>(w - start));
+    using Bits = std::make_unsigned_t<T>;
+    const Bits* bits = reinterpret_cast<const Bits*>(bytes);
+    for (int start = 0; start < w;) {
+        const int end = RunEnd(bits, start + 1, w);
+        emit(row[start], static_cast<uint64_t>(end - start));
+        start = end;
+    }
 }
 
 // Reals: a run of cells of the same bits at once; only a real with a
@@ -128,13 +152,11 @@ void BandScan::RealRow(const uint8_t* bytes, int w) {
         }
         Cells(real, real, whole, apart, fractional, n);
     };
-    int start = 0;
-    for (int x = 1; x < w; ++x)
-        if (bits[x] != bits[x - 1]) {
-            emit(x - 1, static_cast<uint64_t>(x - start));
-            start = x;
-        }
-    if (w > 0) emit(w - 1, static_cast<uint64_t>(w - start));
+    for (int start = 0; start < w;) {
+        const int end = RunEnd(bits, start + 1, w);
+        emit(start, static_cast<uint64_t>(end - start));
+        start = end;
+    }
 }
 
 // Complex cells: their real part, as GDAL gives it and rounds it.

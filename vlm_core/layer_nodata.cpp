@@ -265,8 +265,9 @@ namespace {
 // one reading made at the first question, none where none is asked.
 class CellFinds {
 public:
-    CellFinds(const vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record, int32_t given)
-        : m_Driver(driver), m_Record(record), m_Given(given) {}
+    // |copy|: an advice may need the value for a copy, worked out in the same reading.
+    CellFinds(const vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record, int32_t given, bool copy)
+        : m_Driver(driver), m_Record(record), m_Given(given), m_Copy(copy) {}
     std::optional<bool> HoldsDeclared() { return Read() ? m_Finds->declared : std::nullopt; }
     // A cell of the value or its negation (the layer reads both as no-data), or of the value itself alone.
     std::optional<bool> Holds(int32_t value, bool exact) {
@@ -285,14 +286,14 @@ private:
         if (!m_Tried) {
             m_Tried = true;
             m_Values = {static_cast<double>(m_Given), -static_cast<double>(m_Given)};
-            // The copy's value is worked out in the same reading: an advice may need it.
-            m_Finds = vlm_io::BandFind(m_Driver, m_Record, m_Values, true);
+            m_Finds = vlm_io::BandFind(m_Driver, m_Record, m_Values, m_Copy);
         }
         return m_Finds.has_value();
     }
     const vlm_io::IIODrv& m_Driver;
     const ILayer_INFO<int32_t>& m_Record;
     int32_t m_Given;
+    bool m_Copy;
     bool m_Tried = false;
     std::vector<double> m_Values;
     std::optional<vlm_io::BandFinds> m_Finds;
@@ -343,7 +344,12 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
                                   const std::wstring& otherwise) {
     const vlm_io::spIODrv driver = DriverOfLayerType(record.get_DriverID());
     if (!driver) return otherwise;
-    CellFinds finds(*driver, record, given_value);
+    // The copy's value is needed where the given value is beyond what the
+    // cells hold, and where a negative one, held by a cell, would take its
+    // positive twin: never for a positive value within the cells' range.
+    const std::optional<vlm_io::BandCellType> type = vlm_io::BandCellTypeOf(*driver, record);
+    const bool beyond = type && (given_value < type->lowest || given_value > type->highest);
+    CellFinds finds(*driver, record, given_value, given_value < 0 || beyond);
     const std::wstring clamped = ClampedNoDataAdvice(*driver, record, given, given_value, finds);
     if (!clamped.empty()) return clamped;
     if (finds.HoldsDeclared() != false) return otherwise;
