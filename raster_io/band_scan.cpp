@@ -247,7 +247,8 @@ bool BandScan::Read() {
                     CPLErrorReset();
                     if (GDALGetActualBlockSize(band, bx, by, &w, &h) != CE_None ||
                         GDALReadBlock(band, bx, by, block.data()) != CE_None) {
-                        m_FailedRow = by * size.second;
+                        m_FailedRow = static_cast<int32_t>(
+                            std::min<int64_t>(static_cast<int64_t>(by) * size.second, rows - 1));
                         const char* text = CPLGetLastErrorMsg();
                         m_FailureText = text ? text : "";
                         m_Histogram.clear();

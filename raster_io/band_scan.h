@@ -120,8 +120,6 @@ private:
     std::vector<int32_t> m_Wholes;         // a row of reals as GDAL rounds them
     std::vector<double> m_Reals;
     bool m_Converted = false;
-    const uint8_t* m_Row = nullptr;
-    int m_RowWidth = 0;
 };
 
 }  // namespace vlm_io
