@@ -145,6 +145,8 @@ long long BytesReadOf(const fs::path& stem, const fs::path& map) {
 // of a map told to reproject, all from one reading.
 TEST_F(ConsoleScan, ARefusalReadsTheMapOnceWhereverTheCellThatMattersLies) {
     if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
+    if (vlmtest::RunProgram("/usr/bin/strace", {"-qq", "-e", "trace=none", "/bin/true"}, m_Dir.path()).code != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
     const struct Case {
         const char* name;
         GDALDataType type;
