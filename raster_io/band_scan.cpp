@@ -68,6 +68,7 @@ BandScan::BandScan(GDALDatasetH ds, int band_no, BandQuestions questions, int64_
     m_NoData = m_Questions.layer_nodata.value_or(0);
     m_Twin = static_cast<int32_t>(0u - static_cast<uint32_t>(m_NoData));
     m_FindCount = std::min(m_Questions.find.size(), m_Finds.size());
+    m_FindsOnly = !m_Counting && !m_Questions.layer_nodata && !m_Questions.held && !m_Questions.skip;
     for (size_t k = 0; k < m_FindCount; ++k) m_Finds[k] = m_Questions.find[k];
     if (m_Questions.held) m_Held = std::make_unique<HeldValues>(m_Window);
     if (m_Questions.held && m_Questions.every_band && GDALGetRasterCount(m_Ds) > 1)
@@ -106,6 +107,22 @@ BandScan::~BandScan() = default;
 template <typename T>
 void BandScan::WholeRow(const uint8_t* bytes, int w) {
     const T* row = reinterpret_cast<const T*>(bytes);
+    if (m_FindsOnly && sizeof(T) <= 4) {
+        // Values looked for alone: each compared in the cells' own type (which
+        // a double holds exactly), a loop the compiler vectorises.
+        for (size_t k = 0; k < m_FindCount; ++k) {
+            const double wanted = m_Finds[k];
+            if (m_Found[k] || !(wanted >= static_cast<double>(std::numeric_limits<T>::lowest())) ||
+                !(wanted <= static_cast<double>(std::numeric_limits<T>::max())) || wanted != std::trunc(wanted))
+                continue;
+            const T cell = static_cast<T>(wanted);
+            if (static_cast<double>(cell) != wanted) continue;
+            bool any = false;
+            for (int x = 0; x < w; ++x) any |= row[x] == cell;
+            m_Found[k] = any;
+        }
+        return;
+    }
     const auto emit = [this](T v, uint64_t n) {
         const double real = static_cast<double>(v);
         bool apart = false;

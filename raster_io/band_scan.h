@@ -105,6 +105,7 @@ private:
     int32_t m_Twin = 0;
     int32_t m_CountValue = 0;
     bool m_Counting = false;
+    bool m_FindsOnly = false;  // nothing asked but values looked for
     std::array<double, BandQuestions::kFinds> m_Finds{};
     size_t m_FindCount = 0;
     std::array<bool, BandQuestions::kFinds> m_Found{};

@@ -155,6 +155,12 @@ TEST(BandScan, AnswersAsAPlainCountOfTheBandAsTheLoaderReadsIt) {
                 while (plain.held.count(free) || free == 4) ++free;
                 const bool singles = t.type == GDT_Float32 || t.type == GDT_CFloat32;
                 EXPECT_EQ(scan.FreeValue({4}, false), std::optional<int64_t>(free)) << singles;
+                // Values looked for alone are compared otherwise: the same answers.
+                vlm_io::BandQuestions looked;
+                looked.find = finds;
+                vlm_io::BandScan finding(ds, 1, looked);
+                ASSERT_TRUE(finding.Read());
+                for (size_t k = 0; k < finds.size(); ++k) EXPECT_EQ(finding.Found(k), plain.found[k]) << finds[k];
             }
             // A map of no cell of the layer's: every cell its no-data value.
             GDALClose(ds);
