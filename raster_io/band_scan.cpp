@@ -12,6 +12,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cpl_error.h>
 #include <gdal_priv.h>
 
@@ -34,17 +38,31 @@ bool SameReal(double a, double b) { return a == b || (std::isnan(a) && std::isna
 int64_t AbsOf(int64_t v) { return v < 0 ? -v : v; }
 
 // The first x from |x| on (below |w|) whose cell differs from the one
-// before it, else |w|: eight cells at a time, which the compiler vectorises,
+// before it, else |w|: 64 bytes of cells at a time against the run's value,
 // the run of a class map being long.
 template <typename Bits>
 int RunEnd(const Bits* bits, int x, int w) {
-    while (x + 8 <= w) {
-        Bits differ = 0;
-        for (int k = 0; k < 8; ++k) differ |= bits[x + k] ^ bits[x + k - 1];
-        if (differ != 0) break;
-        x += 8;
+    if (x >= w) return w;
+    const Bits run = bits[x - 1];
+#if defined(__SSE2__)
+    if constexpr (sizeof(Bits) == 4 || sizeof(Bits) == 8) {
+        constexpr int kLanes = 16 / static_cast<int>(sizeof(Bits));
+        Bits lanes[kLanes];
+        for (Bits& lane : lanes) lane = run;
+        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+        while (x + 4 * kLanes <= w) {
+            const __m128i* at = reinterpret_cast<const __m128i*>(bits + x);
+            const __m128i differ =
+                _mm_or_si128(_mm_or_si128(_mm_xor_si128(_mm_loadu_si128(at), value),
+                                          _mm_xor_si128(_mm_loadu_si128(at + 1), value)),
+                             _mm_or_si128(_mm_xor_si128(_mm_loadu_si128(at + 2), value),
+                                          _mm_xor_si128(_mm_loadu_si128(at + 3), value)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) break;
+            x += 4 * kLanes;
+        }
     }
-    while (x < w && bits[x] == bits[x - 1]) ++x;
+#endif
+    while (x < w && bits[x] == run) ++x;
     return x;
 }
 
