@@ -58,6 +58,12 @@ struct MapKind {
     // value of Int32 bands, which the copy keeps, or one beyond the type,
     // for which the cells are read.
     std::optional<double> declared = std::nullopt;
+    // The value of the last cell, where it is not the usual one (the twin of
+    // the declared value, which the refusal counts), and the batch line's
+    // fields 3 (background) and 7 (no-data value).
+    std::optional<double> last = std::nullopt;
+    const char* field3 = "999";
+    const char* field7 = "x";
 };
 
 double DeclaredValue(const MapKind& kind) {
@@ -67,6 +73,7 @@ double DeclaredValue(const MapKind& kind) {
 // The value of a cell: ids count 2 x 2 squares row by row; classes run in
 // diagonal bands of 37 cells.
 double CellValue(const MapKind& kind, int side, int row, int col) {
+    if (kind.last && row == side - 1 && col == side - 1) return *kind.last;
     if (kind.declares && row == 0 && DeclaredValue(kind) >= -2147483648.0 && DeclaredValue(kind) <= 2147483647.0)
         return DeclaredValue(kind);
     if (kind.ids) return 1.0 + static_cast<double>(row / 2) * ((side + 1) / 2) + col / 2;
@@ -116,8 +123,47 @@ bool WriteMap(const fs::path& path, const MapKind& kind, int side) {
 struct Refusal {
     int exit_code = -1;
     double seconds = 0.0;
+    double cpu = 0.0;  // user and system time
     long peak_kb = 0;
 };
+
+double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The floor: one read of the map's band, block by block with GDALReadBlock
+// into one buffer, in a child of its own (its time and memory its own).
+Refusal ReadFloor(const fs::path& map) {
+    Refusal floor;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        GDALAllRegister();
+        GDALDatasetH ds = GDALOpen(map.c_str(), GA_ReadOnly);
+        if (!ds) _exit(1);
+        GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+        int bx = 0, by = 0;
+        GDALGetBlockSize(band, &bx, &by);
+        std::vector<uint8_t> block(static_cast<size_t>(bx) * by *
+                                   GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band)));
+        const int across = (GDALGetRasterXSize(ds) + bx - 1) / bx;
+        const int down = (GDALGetRasterYSize(ds) + by - 1) / by;
+        for (int y = 0; y < down; ++y)
+            for (int x = 0; x < across; ++x)
+                if (GDALReadBlock(band, x, y, block.data()) != CE_None) _exit(2);
+        GDALClose(ds);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return floor;
+    floor.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    floor.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    floor.cpu = CpuSeconds(usage);
+    floor.peak_kb = usage.ru_maxrss;
+    return floor;
+}
 
 // One run of |program| on the batch, its output dropped; the time and the
 // peak resident memory of the program (at least the benchmark's own, which
@@ -140,6 +186,7 @@ Refusal RunOnce(const std::string& program, const fs::path& model, const fs::pat
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return refusal;
     refusal.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     refusal.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    refusal.cpu = CpuSeconds(usage);
     refusal.peak_kb = usage.ru_maxrss;
     return refusal;
 }
@@ -150,7 +197,7 @@ Refusal Best(const std::string& program, const fs::path& model, const fs::path& 
         fs::remove_all(out.parent_path());
         fs::create_directories(out.parent_path());
         const Refusal run = RunOnce(program, model, batch, out);
-        if (i == 0 || run.seconds < best.seconds) best = run;
+        if (i == 0 || run.cpu < best.cpu) best = run;
     }
     return best;
 }
@@ -190,9 +237,18 @@ void BM_UnitsRefusal(benchmark::State& state) {
         {"float32_few_tiled", GDT_Float32, false, false, true},
         {"float32_ids", GDT_Float32, true, false, false},
         {"float32_ids_nodata_tiled", GDT_Float32, true, true, true},
+        // One cell of the twin of the declared value, last: counted, and the
+        // value the advice proposes found, in one reading.
+        {"int32_last", GDT_Int32, false, true, false, std::nullopt, 9999.0},
+        {"float32_last", GDT_Float32, false, true, false, std::nullopt, 9999.0},
+        {"float64_last", GDT_Float64, false, true, false, std::nullopt, 9999.0},
+        {"float32_last_tiled", GDT_Float32, false, true, true, std::nullopt, 9999.0},
+        // Field 7 unlike the band's value, one no 32-bit integer is.
+        {"int32_beyond_field7", GDT_Int32, true, true, false, 1e10, std::nullopt, "998", "999"},
     };
-    std::printf("%-26s %6s", "map", "side");
-    for (size_t p = 0; p < g_Programs.size(); ++p) std::printf(" | %-4s %8s %8s", p ? "prev" : "this", "s", "MB");
+    std::printf("%-26s %6s | floor %7s %7s", "map", "side", "cpu s", "MB");
+    for (size_t p = 0; p < g_Programs.size(); ++p)
+        std::printf(" | %-4s %7s %7s %7s %6s %6s", p ? "prev" : "this", "s", "cpu s", "MB", "/floor", "-start");
     std::printf("%s\n", g_Programs.size() > 1 ? " | ratio" : "");
     double worst = 0.0;
     for (auto _ : state) {
@@ -206,13 +262,31 @@ void BM_UnitsRefusal(benchmark::State& state) {
                     continue;
                 }
                 const fs::path batch = root / (name + ".vbl");
-                std::ofstream(batch) << map.string() << ", x, 999, x, x, 1, x, IDF_GeoTIFF\n";
+                std::ofstream(batch) << map.string() << ", x, " << kind.field3 << ", x, x, 1, " << kind.field7
+                                     << ", IDF_GeoTIFF\n";
                 std::printf("%-26s %6d", kind.name, side);
+                Refusal floor;
+                for (int i = 0; i < g_Repeats; ++i) {
+                    const Refusal once = ReadFloor(map);
+                    if (i == 0 || once.cpu < floor.cpu) floor = once;
+                }
+                std::printf(" | %5d %7.2f %7.1f", floor.exit_code, floor.cpu, floor.peak_kb / 1024.0);
+                // The program's own start (the model, the coordinate systems),
+                // which the floor does not pay: its refusal of the same map at
+                // 16 x 16 cells.
+                const fs::path tiny = root / (std::string(kind.name) + "_16.tif");
+                const fs::path tiny_batch = root / (std::string(kind.name) + "_16.vbl");
+                if (!fs::exists(tiny)) WriteMap(tiny, kind, 16);
+                std::ofstream(tiny_batch) << tiny.string() << ", x, " << kind.field3 << ", x, x, 1, " << kind.field7
+                                          << ", IDF_GeoTIFF\n";
                 std::vector<double> seconds;
                 for (const std::string& program : g_Programs) {
                     const Refusal r = Best(program, files.model, batch, root / "out" / "run");
-                    std::printf(" | %4d %8.2f %8.1f", r.exit_code, r.seconds, r.peak_kb / 1024.0);
-                    seconds.push_back(r.seconds);
+                    const Refusal start = Best(program, files.model, tiny_batch, root / "out" / "run");
+                    std::printf(" | %4d %7.2f %7.2f %7.1f %6.2f %6.2f", r.exit_code, r.seconds, r.cpu,
+                                r.peak_kb / 1024.0, floor.cpu > 0.0 ? r.cpu / floor.cpu : 0.0,
+                                floor.cpu > 0.0 ? (r.cpu - start.cpu) / floor.cpu : 0.0);
+                    seconds.push_back(r.cpu);
                 }
                 if (seconds.size() > 1) {
                     std::printf(" | %5.2f", seconds[0] / seconds[1]);

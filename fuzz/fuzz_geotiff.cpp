@@ -28,11 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // bands, which the library caches whole: the load stays within the fuzzer's memory.
     if (static_cast<int64_t>(info->get_RowCount()) * info->get_ColCount() > (int64_t{1} << 22)) return 0;
     if (info->get_BandCount() > 16) return 0;
-    // The check's questions of a map not in metres read its cells too: the
-    // count of a class's cells, and the advice's value for the copy.
+    // The check's questions of a map not in metres read its cells too, in
+    // one pass: the count of a class's cells (a layer given -1), whether a
+    // cell is left inside the landscape, the advice's value for the copy,
+    // and those of a given no-data value.
     if (vlm_io::MapNotInMetres(driver, path)) {
-        vlm_io::BandValueCells(driver, *info, 1);
+        const int32_t own = info->get_NoDataValue();
+        info->set_NoDataValue(-1);
+        vlm_io::UnitsRefusalOfLayer(driver, *info, info->get_NoDataValue(), true, [](const vlm_io::LayerCells& cells) {
+            return cells.twin > 0 || !cells.inside ? std::wstring(L"refused") : std::wstring();
+        });
+        info->set_NoDataValue(own);
         vlm_io::UnitsRefusalText(driver, path, info->get_BackgroundValue(), -1);
+        vlm_io::BandFind(driver, *info, {1.0, -1.0}, true);
     }
     vlm_io::CellSizeRefusalText(driver, *info);
     try {

@@ -28,6 +28,7 @@
 #include <ogr_spatialref.h>
 #include <ogr_srs_api.h>
 
+#include "band_scan.h"
 #include "iodrv_savethread.h"
 #include "library_name.h"
 #include "raster_format.h"
@@ -354,10 +355,6 @@ struct RowsRead {
     int64_t undeclared_twin = 0;
 };
 
-// Whether a real, once GDAL has rounded it to a whole number, still fits a
-// 32-bit integer.
-bool FitsInt32(double value) { return value > -2147483648.5 && value < 2147483647.5; }
-
 // Reads dataset rows [bgn, end) into the store as PutRow takes them (cells
 // read as no-data hold the layer's no-data value). Stops at the first row that fails, or
 // once past `first_failed` (the lowest row any reader found failing).
@@ -525,12 +522,6 @@ BandCellType CellTypeOf(GDALDataType type) {
     }
 }
 
-// The cells of signed bytes, which GDAL hands out as their unsigned byte.
-bool HoldsSignedBytes(GDALRasterBandH band) {
-    const char* pixel_type = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
-    return GDALGetRasterDataType(band) == GDT_Byte && pixel_type != nullptr && std::string(pixel_type) == "SIGNEDBYTE";
-}
-
 // A band's declared no-data value (|value|, as GDAL gives it as a double)
 // as GDAL's tools take it back: a 64-bit integer band's as the integer
 // itself, which a double holds only up to 2^53, any other as the digits
@@ -554,258 +545,12 @@ std::string NoDataValueText(GDALRasterBandH band, double value) {
 bool WarpWritesExactly(GDALRasterBandH band, const std::string& text) {
     const GDALDataType type = GDALGetRasterDataType(band);
     if (type != GDT_Int64 && type != GDT_UInt64) return true;
-    constexpr double kExactInDouble = 9007199254740992.0;  // 2^53
-    const double value = CPLAtof(text.c_str());
-    return value >= -kExactInDouble && value <= kExactInDouble;
-}
-
-// Absolute values of cells kept apart in one pass over a map, in memory of
-// fixed size whatever the map's size: those of a window of 2^20 values from
-// |first| on in a bitmap, the largest of all, and how many marks fall in each
-// span of 2^20 values (a span marked fewer times than it has values has a
-// value none of them holds).
-class HeldValues {
-public:
-    static constexpr int64_t kValues = int64_t{1} << 20;
-    explicit HeldValues(int64_t first)
-        : m_First(first), m_Bits(static_cast<size_t>(kValues / 64), 0), m_Spans(kSpans, 0) {}
-    // |a| lies in [0, 2^31], the absolute values of 32-bit integers.
-    void Mark(int64_t a) {
-        const int64_t at = a - m_First;
-        if (at >= 0 && at < kValues) m_Bits[static_cast<size_t>(at / 64)] |= uint64_t{1} << (at % 64);
-        m_Largest = std::max(m_Largest, a);
-        ++m_Spans[static_cast<size_t>(a / kValues)];
-    }
-    // The smallest value of the window that no mark holds and |exact| takes.
-    std::optional<int64_t> FirstFree(const std::function<bool(int64_t)>& exact) const {
-        for (int64_t at = 0; at < kValues && m_First + at <= INT32_MAX; ++at) {
-            const uint64_t word = m_Bits[static_cast<size_t>(at / 64)];
-            if (word == ~uint64_t{0}) {
-                at += 63 - at % 64;
-                continue;
-            }
-            if ((word >> (at % 64) & 1u) == 0 && exact(m_First + at)) return m_First + at;
-        }
-        return std::nullopt;
-    }
-    int64_t Largest() const { return m_Largest; }
-    // The first span from |from| on, below |below|, that some value of it
-    // is free in.
-    std::optional<int64_t> SpanWithFree(int64_t from, int64_t below) const {
-        for (int64_t span = from / kValues; span < kSpans && (span + 1) * kValues <= below; ++span)
-            if (m_Spans[static_cast<size_t>(span)] < static_cast<uint64_t>(kValues)) return span * kValues;
-        return std::nullopt;
-    }
-
-private:
-    static constexpr int64_t kSpans = (int64_t{1} << 31) / kValues + 1;
-    int64_t m_First;
-    std::vector<uint64_t> m_Bits;
-    int64_t m_Largest = 0;
-    std::vector<uint64_t> m_Spans;
-};
-
-// The cells of one band that hold |value| as the layer reads them: by GDAL's
-// conversion to a 32-bit integer (a real rounded to a whole number, 4.6 as
-// 5), a wide band's cells that hold no number, none of 32 bits or its own
-// no-data value beyond whole 32-bit numbers being no-data to the loader, no
-// class. Counted as the band is read for the values it holds.
-struct ValueCount {
-    int32_t value = 0;
-    bool declared_apart = false;  // the band's no-data value is set apart by the loader
-    double declared = 0.0;
-    uint64_t cells = 0;
-    bool read = false;  // every cell was read and counted
-};
-
-// Whether the loader reads a band of |type| as reals as well, setting apart
-// the cells that no 32-bit integer holds.
-bool IsWideType(GDALDataType type) {
-    return type == GDT_Float32 || type == GDT_Float64 || type == GDT_CFloat32 || type == GDT_CFloat64 ||
-           type == GDT_UInt32 || type == GDT_CInt32 || GDALGetDataTypeSizeBytes(type) > 4;
-}
-
-// The count of |band|'s cells of |value|, none counted yet.
-ValueCount ValueCountOf(GDALRasterBandH band, int32_t value) {
-    ValueCount count;
-    count.value = value;
-    int has_nodata = 0;
-    count.declared = GDALGetRasterNoDataValue(band, &has_nodata);
-    count.declared_apart = has_nodata && IsWideType(GDALGetRasterDataType(band)) &&
-                           (std::isnan(count.declared) || !FitsInt32(std::trunc(count.declared)) ||
-                            std::trunc(count.declared) != count.declared);
-    return count;
-}
-
-// Whether a cell the loader converted to |whole| from |real| (a wide band's)
-// is one of |count|'s value.
-bool CountsAs(const ValueCount& count, int32_t whole, double real, bool wide) {
-    if (whole != count.value) return false;
-    return !wide || (std::isfinite(real) && FitsInt32(real) &&
-                     !(count.declared_apart &&
-                       (real == count.declared || (std::isnan(real) && std::isnan(count.declared)))));
-}
-
-// Marks in |held| the absolute values the cells of the dataset's bands
-// |first| to |last| hold as the layer reads them (a real by its whole part
-// and by the whole number GDAL rounds it to; none where it holds no number
-// or none a 32-bit integer holds), but for the cells of |skip|, which a copy
-// makes no-data. The map is read once, block by block into one buffer of
-// the program's own, past GDAL's cache: the memory used grows neither with
-// the map's size nor with its width, and no block is allocated and freed
-// again for each read (which costs more than the read itself). Bands of one
-// block size are read block by block together, so that a file of
-// interleaved bands is read once; the blocks of other bands GDAL caches
-// meanwhile are dropped. Bytes and whole numbers of up to 32 bits are marked
-// as such (a real would take a rounding each). The cells of |count|'s value
-// are counted in the one band read, where it is given. False when a read
-// fails.
-bool MarkHeldValues(GDALDatasetH ds, int first, int last, std::optional<double> skip, HeldValues& held,
-                    ValueCount* count = nullptr) {
-    const bool skip_whole = skip && *skip == std::trunc(*skip) && FitsInt32(*skip);
-    const int32_t skipped = skip_whole ? static_cast<int32_t>(*skip) : 0;
-    // Bytes are gathered first: a map of any size holds at most 256 values.
-    std::vector<std::array<bool, 256>> seen(static_cast<size_t>(last - first + 1), std::array<bool, 256>{});
-    std::vector<uint8_t> block;
-    std::vector<int32_t> wholes;
-    std::vector<double> reals;
-    std::vector<int32_t> converted;  // a real band's cells as the loader converts them
-    if (count && first != last) return false;
-    const auto mark_block = [&](int b, int bx, int by) {
-        GDALRasterBandH band = GDALGetRasterBand(ds, b);
-        int block_cols = 0, block_rows = 0, w = 0, h = 0;
-        GDALGetBlockSize(band, &block_cols, &block_rows);
-        if (GDALGetActualBlockSize(band, bx, by, &w, &h) != CE_None) return false;
-        const GDALDataType type = GDALGetRasterDataType(band);
-        const int size = GDALGetDataTypeSizeBytes(type);
-        block.resize(static_cast<size_t>(block_cols) * static_cast<size_t>(block_rows) * static_cast<size_t>(size));
-        if (GDALReadBlock(band, bx, by, block.data()) != CE_None) return false;
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* row = block.data() + static_cast<size_t>(y) * block_cols * size;
-            if (type == GDT_Byte) {
-                std::array<bool, 256>& bytes = seen[static_cast<size_t>(b - first)];
-                for (int x = 0; x < w; ++x) bytes[row[x]] = true;
-                if (count) {
-                    const bool signed_bytes = HoldsSignedBytes(GDALGetRasterBand(ds, b));
-                    for (int x = 0; x < w; ++x)
-                        count->cells += (signed_bytes ? static_cast<int8_t>(row[x]) : row[x]) == count->value;
-                }
-            } else if (type == GDT_UInt16 || type == GDT_Int16 || type == GDT_Int32) {
-                wholes.resize(static_cast<size_t>(w));
-                GDALCopyWords(row, type, size, wholes.data(), GDT_Int32, sizeof(int32_t), w);
-                if (count)
-                    for (int x = 0; x < w; ++x) count->cells += wholes[static_cast<size_t>(x)] == count->value;
-                // A class map's cells mostly hold the value of the cell before.
-                for (int x = 0; x < w; ++x) {
-                    const int32_t v = wholes[static_cast<size_t>(x)];
-                    if ((x > 0 && v == wholes[static_cast<size_t>(x) - 1]) || (skip_whole && v == skipped)) continue;
-                    held.Mark(std::llabs(static_cast<long long>(v)));
-                }
-            } else {
-                reals.resize(static_cast<size_t>(w));
-                GDALCopyWords(row, type, size, reals.data(), GDT_Float64, sizeof(double), w);
-                if (count) {
-                    converted.resize(static_cast<size_t>(w));
-                    GDALCopyWords(row, type, size, converted.data(), GDT_Int32, sizeof(int32_t), w);
-                    for (size_t x = 0; x < static_cast<size_t>(w); ++x)
-                        count->cells += CountsAs(*count, converted[x], reals[x], true);
-                }
-                for (int x = 0; x < w; ++x) {
-                    const double v = reals[static_cast<size_t>(x)];
-                    if (x > 0 && v == reals[static_cast<size_t>(x) - 1]) continue;
-                    if (skip && (v == *skip || (std::isnan(v) && std::isnan(*skip)))) continue;
-                    if (!std::isfinite(v) || !FitsInt32(v)) continue;
-                    const double part = std::trunc(v);
-                    held.Mark(static_cast<int64_t>(std::fabs(part)));
-                    if (part != v) held.Mark(static_cast<int64_t>(std::fabs(std::round(v))));
-                }
-            }
-        }
-        return true;
-    };
-    // The bands read together: those of the first band's block size.
-    const auto block_size = [ds](int b) {
-        int cols = 0, rows = 0;
-        GDALGetBlockSize(GDALGetRasterBand(ds, b), &cols, &rows);
-        return std::pair<int, int>(std::max(cols, 1), std::max(rows, 1));
-    };
-    for (int lead = first; lead <= last; ++lead) {
-        const std::pair<int, int> blocks = block_size(lead);
-        // A band of the same size as an earlier one was read with it.
-        bool read = false;
-        for (int b = first; b < lead && !read; ++b) read = block_size(b) == blocks;
-        if (read) continue;
-        const int across = (GDALGetRasterXSize(ds) + blocks.first - 1) / blocks.first;
-        const int down = (GDALGetRasterYSize(ds) + blocks.second - 1) / blocks.second;
-        for (int by = 0; by < down; ++by)
-            for (int bx = 0; bx < across; ++bx) {
-                for (int b = lead; b <= last; ++b)
-                    if (block_size(b) == blocks && !mark_block(b, bx, by)) return false;
-                for (int b = 1; b <= GDALGetRasterCount(ds) && GDALGetRasterCount(ds) > 1; ++b)
-                    if (block_size(b) == blocks)
-                        GDALRasterBand::FromHandle(GDALGetRasterBand(ds, b))->FlushBlock(bx, by, FALSE);
-            }
-    }
-    for (int b = first; b <= last; ++b) {
-        const bool signed_bytes = HoldsSignedBytes(GDALGetRasterBand(ds, b));
-        for (int octet = 0; octet < 256; ++octet) {
-            if (!seen[static_cast<size_t>(b - first)][static_cast<size_t>(octet)]) continue;
-            const int v = signed_bytes && octet > 127 ? octet - 256 : octet;
-            if (skip_whole && v == skipped) continue;
-            held.Mark(std::abs(v));
-        }
-    }
-    if (count) count->read = true;
-    return true;
-}
-
-// An absolute value from 1 up that no cell of the dataset's band |band_no|
-// (of every band where 0) holds, nor |background| (the layer's, which
-// no-data cannot share), the cells of |skip| left aside, and that the cell
-// type of the band a copy keeps holds exactly; none when a band cannot be
-// read. The smallest where one is free from 1 to 2^20, else the next value
-// the type holds above the largest value held (a Float32 cell holds every
-// whole number only up to 2^24). The map is read once: only where the
-// largest value held is the largest of 32 bits is it read a second time,
-// for a window of values that fewer cells hold than it has values. The
-// cells of |count|'s value in the band |band_no| are counted in the first
-// reading, where it is given.
-std::optional<int64_t> SmallestFreeValue(GDALDatasetH ds, int band_no, std::optional<double> skip,
-                                         std::optional<int32_t> background, ValueCount* count = nullptr) {
-    const int bands = GDALGetRasterCount(ds);
-    if (bands < 1 || band_no < 0 || band_no > bands || GDALGetRasterXSize(ds) < 1 || GDALGetRasterYSize(ds) < 1)
-        return std::nullopt;
-    const int first = band_no == 0 ? 1 : band_no;
-    const int last = band_no == 0 ? bands : band_no;
-    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(ds, first));
-    const bool singles = type == GDT_Float32 || type == GDT_CFloat32;
-    const auto exact = [singles](int64_t a) {
-        return !singles || static_cast<double>(static_cast<float>(a)) == static_cast<double>(a);
-    };
-    const PCRasterCalls library(ds);
-    const auto marked = [&](int64_t from) -> std::optional<HeldValues> {
-        HeldValues held(from);
-        if (background) held.Mark(std::llabs(static_cast<long long>(*background)));
-        if (!MarkHeldValues(ds, first, last, skip, held, from == 1 ? count : nullptr)) return std::nullopt;
-        return held;
-    };
-    const std::optional<HeldValues> held = marked(1);
-    if (!held) return std::nullopt;
-    if (const std::optional<int64_t> free = held->FirstFree(exact)) return free;
-    int64_t above = held->Largest() + 1;
-    if (singles) {
-        float single = static_cast<float>(above);
-        if (static_cast<double>(single) < static_cast<double>(above))
-            single = std::nextafter(single, std::numeric_limits<float>::infinity());
-        above = static_cast<int64_t>(single);
-    }
-    if (above <= INT32_MAX) return above;
-    // Every whole number a Float32 cell holds above 2^24 is not in every span.
-    const std::optional<int64_t> span =
-        held->SpanWithFree(HeldValues::kValues, singles ? int64_t{1} << 24 : int64_t{INT32_MAX} + 1);
-    if (!span) return std::nullopt;
-    const std::optional<HeldValues> again = marked(*span);
-    return again ? again->FirstFree(exact) : std::nullopt;
+    // The text holds the integer itself: read back through a double, 2^53 + 1
+    // would pass for 2^53.
+    constexpr uint64_t kExactInDouble = uint64_t{1} << 53;
+    if (type == GDT_UInt64) return std::strtoull(text.c_str(), nullptr, 10) <= kExactInDouble;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return value >= -static_cast<long long>(kExactInDouble) && value <= static_cast<long long>(kExactInDouble);
 }
 
 // The no-data value for a copy of a band of |cells|' type, |free| being an
@@ -832,18 +577,6 @@ std::optional<CopyNoData> CopyNoDataOf(GDALRasterBandH band, int64_t free) {
     return copy;
 }
 
-// The no-data value for a copy of the dataset's band |band_no| (of every
-// band where 0), in the cell type of its first band, which a copy keeps (or
-// the one it widens to), worked out from their cells as a layer reads them;
-// none when a band cannot be read or no type holds one. Only an absolute
-// value no cell holds matters.
-std::optional<CopyNoData> DatasetCopyNoData(GDALDatasetH ds, int band_no, std::optional<double> skip = std::nullopt,
-                                            std::optional<int32_t> background = std::nullopt) {
-    const std::optional<int64_t> free = SmallestFreeValue(ds, band_no, skip, background);
-    if (!free) return std::nullopt;
-    return CopyNoDataOf(GDALGetRasterBand(ds, band_no == 0 ? 1 : band_no), *free);
-}
-
 // What a reprojection of a map does with its no-data value: the cells the
 // new grid adds outside the map, and the cells the layer reads as no-data,
 // are marked with |value| (none where the cells could not be read or no
@@ -861,6 +594,14 @@ struct ReprojectNoData {
     // is, which the layer reads as no-data whatever its own (|value|).
     bool keeps_declared = false;
     std::optional<CopyNoData> value;
+    // The cells of the declared value, no class to keep apart in the copy,
+    // and whether a value no cell holds must be read for (|value| is none
+    // until it is).
+    std::optional<double> skip;
+    bool needs_free = false;
+    // The cells were read and one holds the negative of the layer's own
+    // value, which stays as it is in the copy.
+    bool twin_met = false;
 };
 
 // Whether a cell of the type holds the value exactly (signed bytes by their
@@ -889,9 +630,13 @@ bool DeclaredIsNoData(const ReprojectNoData& nodata) {
 // The no-data of the dataset's reprojection for a layer whose own no-data
 // value is |layer| (where none is given, what "x" gives: the band's own,
 // else 0); its cells are read only where |scan| (for the advice printed, not
-// for a mere test of the units) and the advice needs a value no cell holds.
+// for a mere test of the units) and the advice needs a value no cell holds,
+// by the reading |scanned| where the check made one (of every band, the
+// cells of the declared value |skip| left out). Where |planned| without
+// |scan|, it is worked out up to that reading, which it then needs where
+// |needs_free|, and none is made.
 ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int32_t> background,
-                                  std::optional<int32_t> layer) {
+                                  std::optional<int32_t> layer, BandScan* scanned = nullptr, bool planned = false) {
     ReprojectNoData nodata;
     if (GDALGetRasterCount(ds) < 1) return nodata;
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
@@ -906,7 +651,9 @@ ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int3
     nodata.layer = layer ? *layer : has_nodata ? LayerNoData(declared) : 0;
     nodata.type = CellTypeOf(GDALGetRasterDataType(band));
     nodata.signed_bytes = HoldsSignedBytes(band);
-    if (!scan) return nodata;
+    // The check's reading counted the cells of the negative of the layer's value.
+    nodata.twin_met = scanned && scanned->Counted() > 0;
+    if (!scan && !planned) return nodata;
     // The layer's own value, where the copy's cells hold it and it is not the
     // background, marks the cells the new grid adds: the map's cells the layer
     // reads as no-data keep it (or its negative, which the layer takes alike),
@@ -932,9 +679,23 @@ ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int3
     // Cells of the declared value become no-data in the copy, where the type
     // holds it (and GDAL is told it) and the layer reads them so: they are no
     // class to keep apart.
-    std::optional<double> skip;
-    if (DeclaredIsNoData(nodata) && TypeHolds(nodata, declared)) skip = declared;
-    const std::optional<int64_t> free = SmallestFreeValue(ds, 0, skip, background);
+    if (DeclaredIsNoData(nodata) && TypeHolds(nodata, declared)) nodata.skip = declared;
+    nodata.needs_free = true;
+    if (!scan) return nodata;
+    std::optional<BandScan> own_scan;
+    if (!scanned) {
+        BandQuestions asked;
+        asked.held = true;
+        asked.skip = nodata.skip;
+        asked.every_band = true;
+        own_scan.emplace(ds, 1, asked);
+        const PCRasterCalls library(ds);
+        if (!own_scan->Read()) return nodata;
+        scanned = &*own_scan;
+    }
+    std::vector<int64_t> also;
+    if (background) also.push_back(std::llabs(static_cast<long long>(*background)));
+    const std::optional<int64_t> free = scanned->FreeValue(also, true);
     nodata.read = free.has_value();
     if (free) nodata.value = CopyNoDataOf(band, *free);
     return nodata;
@@ -1032,7 +793,7 @@ std::wstring ReprojectAdvice(const ReprojectNoData& nodata, const std::wstring& 
     // The layer's cells of the negative of its own value, where the type
     // holds it, stay as they are, no-data to it in the copy as in the map.
     const std::wstring twin =
-        value == 0 || nodata.keeps_declared || !TypeHolds(nodata, -static_cast<double>(value))
+        value == 0 || nodata.keeps_declared || !nodata.twin_met || !TypeHolds(nodata, -static_cast<double>(value))
             ? std::wstring()
             : vlm::wfmt(L" (its cells of %lld, which the layer reads as no-data alike, stay as they are)",
                         -static_cast<long long>(value));
@@ -1085,7 +846,7 @@ bool LooksLikeDegrees(GDALDatasetH ds, const double gt[6]) {
 }
 
 std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring& path, bool scan,
-                         std::optional<int32_t> background, std::optional<int32_t> nodata) {
+                         std::optional<int32_t> background, std::optional<int32_t> nodata, BandScan* scanned) {
     const std::wstring declared = CopyOf(path, L"_degrees");
     return vlm::wfmt(L"The map declares no coordinate system, and its origin (%s, %s) and cells of %s look like "
                      L"degrees of longitude and latitude: areas, edges and distances need a map projected in metres. "
@@ -1099,7 +860,7 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
                      vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))), QuotedFile(path), declared,
                      [&] {
                          std::wstring advice =
-                             ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata), declared, path);
+                             ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata, scanned), declared, path);
                          advice[0] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(advice[0])));
                          return advice;
                      }(),
@@ -1117,14 +878,15 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
 // A map without one whose numbers look like degrees is told so. The
 // advice's no-data value is worked out only where |scan|, for the layer
 // whose own is |nodata| (what "x" gives where none), kept apart from its
-// |background| where it is known.
+// |background| where it is known, from the check's reading |scanned| where
+// it made one.
 std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan = true,
                           std::optional<int32_t> background = std::nullopt,
-                          std::optional<int32_t> nodata = std::nullopt) {
+                          std::optional<int32_t> nodata = std::nullopt, BandScan* scanned = nullptr) {
     if (!HasCoordinateSystem(ds)) {
         double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
         if (GDALGetGeoTransform(ds, gt) == CE_None && LooksLikeDegrees(ds, gt))
-            return DegreesText(ds, gt, path, scan, background, nodata);
+            return DegreesText(ds, gt, path, scan, background, nodata, scanned);
         return std::wstring();
     }
     OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
@@ -1144,7 +906,7 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan =
     return vlm::wfmt(L"The map is not in metres: its coordinate system is in %s. Areas, edges and distances need a "
                      L"map projected in metres. %s: %s",
                      unit,
-                     ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata), QuotedFile(path), path),
+                     ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata, scanned), QuotedFile(path), path),
                      vlm::EscapeControls(path));
 }
 
@@ -1972,27 +1734,6 @@ GDALRasterBandH RecordBand(const IIODrv& chosen, const LayerInfoINT32& record, O
 
 }  // namespace
 
-std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT32& record) {
-    const QuietGDALErrors quiet;
-    OpenDataset ds;
-    GDALRasterBandH band = RecordBand(chosen, record, ds);
-    if (!band) return std::nullopt;
-    int has_nodata = 0;
-    const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
-    if (!has_nodata) return std::nullopt;
-    const int cols = GDALGetRasterXSize(ds.get());
-    const int rows = GDALGetRasterYSize(ds.get());
-    std::vector<double> row(static_cast<size_t>(std::max(cols, 0)));
-    const PCRasterCalls library(ds.get());
-    for (int y = 0; y < rows; ++y) {
-        if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
-            return std::nullopt;
-        for (double v : row)
-            if (std::isnan(nodata) ? std::isnan(v) : v == nodata) return true;
-    }
-    return false;
-}
-
 std::wstring QuotedFile(const std::wstring& path) {
     std::wstring quoted = L"'";
     for (const wchar_t c : vlm::EscapeControls(path)) quoted += c == L'\'' ? std::wstring(L"'\\''") : std::wstring(1, c);
@@ -2018,165 +1759,94 @@ std::optional<CopyNoData> ChooseCopyNoData(const BandCellType& cells, const std:
     return CopyNoDataFor(cells, free);
 }
 
+std::optional<BandFinds> BandFind(const IIODrv& chosen, const LayerInfoINT32& record,
+                                  const std::vector<double>& values, bool copy) {
+    const QuietGDALErrors quiet;
+    OpenDataset ds;
+    GDALRasterBandH band = RecordBand(chosen, record, ds);
+    if (!band) return std::nullopt;
+    BandQuestions asked;
+    asked.find = values;
+    int has_nodata = 0;
+    const double declared = GDALGetRasterNoDataValue(band, &has_nodata);
+    if (has_nodata) asked.find.push_back(declared);
+    if (asked.find.size() > BandQuestions::kFinds) return std::nullopt;
+    asked.held = copy;
+    BandScan scan(ds.get(), record.get_Band(), asked);
+    {
+        const PCRasterCalls library(ds.get());
+        if (!scan.Read()) return std::nullopt;
+    }
+    BandFinds finds;
+    for (size_t k = 0; k < values.size(); ++k) finds.held.push_back(scan.Found(k));
+    if (has_nodata) finds.declared = scan.Found(values.size());
+    if (copy) {
+        const std::optional<int64_t> free = scan.FreeValue({}, false);
+        if (free) finds.copy = CopyNoDataOf(band, *free);
+    }
+    return finds;
+}
+
 std::optional<CopyNoData> BandCopyNoData(const IIODrv& chosen, const LayerInfoINT32& record) {
-    const QuietGDALErrors quiet;
-    OpenDataset ds;
-    if (!RecordBand(chosen, record, ds)) return std::nullopt;
-    return DatasetCopyNoData(ds.get(), record.get_Band());
+    const std::optional<BandFinds> finds = BandFind(chosen, record, {}, true);
+    return finds ? finds->copy : std::nullopt;
 }
 
-std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value, bool exact) {
+std::wstring UnitsRefusalOfLayer(const IIODrv& chosen, const LayerInfoINT32& record, int32_t nodata, bool landscape,
+                                 const std::function<std::wstring(const LayerCells&)>& first) {
     const QuietGDALErrors quiet;
+    const std::wstring& path = record.get_NameExternal();
     OpenDataset ds;
     GDALRasterBandH band = RecordBand(chosen, record, ds);
-    if (!band) return std::nullopt;
-    const int cols = GDALGetRasterXSize(ds.get());
-    const int rows = GDALGetRasterYSize(ds.get());
-    const double plus = value;
-    const double minus = exact ? plus : -static_cast<double>(value);
-    std::vector<double> row(static_cast<size_t>(std::max(cols, 0)));
-    const PCRasterCalls library(ds.get());
-    for (int y = 0; y < rows; ++y) {
-        if (GDALRasterIO(band, GF_Read, 0, y, cols, 1, row.data(), cols, 1, GDT_Float64, 0, 0) != CE_None)
-            return std::nullopt;
-        for (double v : row)
-            if (v == plus || v == minus) return true;
-    }
-    return false;
-}
-
-namespace {
-
-// How many of the |w| cells of type T from |row| hold |value|.
-template <typename T>
-uint64_t CountEqual(const uint8_t* row, int w, int32_t value) {
-    if (static_cast<int64_t>(value) < static_cast<int64_t>(std::numeric_limits<T>::lowest()) ||
-        static_cast<int64_t>(value) > static_cast<int64_t>(std::numeric_limits<T>::max()))
-        return 0;
-    const T wanted = static_cast<T>(value);
-    uint64_t count = 0;
-    for (int x = 0; x < w; ++x) {
-        T cell;
-        std::memcpy(&cell, row + static_cast<size_t>(x) * sizeof(T), sizeof(T));
-        count += cell == wanted;
-    }
-    return count;
-}
-
-// Whether any of the |w| reals of type T from |row| lies within 1 of
-// |value|: only such a cell rounds to it.
-template <typename T>
-bool AnyNear(const uint8_t* row, int w, int32_t value) {
-    const double wanted = value;
-    bool near = false;
-    for (int x = 0; x < w; ++x) {
-        T cell;
-        std::memcpy(&cell, row + static_cast<size_t>(x) * sizeof(T), sizeof(T));
-        near |= std::fabs(static_cast<double>(cell) - wanted) <= 1.0;
-    }
-    return near;
-}
-
-}  // namespace
-
-namespace {
-
-// Whether a cell of |band| holds |value| as the layer reads it (ValueCount's
-// rule), read block by block and no further than the first such cell.
-std::optional<bool> BandHolds(GDALDatasetH ds, GDALRasterBandH band, int32_t value) {
-    // A value beyond what the cells hold (70000 in a UInt16 band) is no
-    // cell's: the map is not read for it.
-    const bool signed_bytes = HoldsSignedBytes(band);
-    const GDALDataType type = GDALGetRasterDataType(band);
-    const BandCellType cells = CellTypeOf(type);
-    if (static_cast<double>(value) < (signed_bytes ? -128.0 : cells.lowest) ||
-        static_cast<double>(value) > (signed_bytes ? 127.0 : cells.highest))
-        return false;
-    // Read block by block into one buffer of its own, past GDAL's cache, as
-    // a refusal's other reads are: its memory does not grow with the map.
-    const PCRasterCalls library(ds);
-    const int size = GDALGetDataTypeSizeBytes(type);
-    int block_cols = 0, block_rows = 0;
-    GDALGetBlockSize(band, &block_cols, &block_rows);
-    block_cols = std::max(block_cols, 1);
-    block_rows = std::max(block_rows, 1);
-    const int across = (GDALGetRasterXSize(ds) + block_cols - 1) / block_cols;
-    const int down = (GDALGetRasterYSize(ds) + block_rows - 1) / block_rows;
-    // As the loader reads the cells: by GDAL's conversion to a 32-bit
-    // integer (a real rounded to a whole number, 4.6 as 5), and a wide band's
-    // cells that hold no number, none of 32 bits or its own no-data value
-    // beyond whole 32-bit numbers set apart as no-data, no class.
-    const bool wide = IsWideType(type);
-    const ValueCount rule = ValueCountOf(band, value);
-    std::vector<uint8_t> block(static_cast<size_t>(block_cols) * static_cast<size_t>(block_rows) *
-                               static_cast<size_t>(size));
-    std::vector<int32_t> wholes(static_cast<size_t>(block_cols));
-    std::vector<double> reals(wide ? wholes.size() : 0);
-    uint64_t count = 0;
-    for (int by = 0; by < down; ++by)
-        for (int bx = 0; bx < across; ++bx) {
-            int w = 0, h = 0;
-            if (GDALGetActualBlockSize(band, bx, by, &w, &h) != CE_None ||
-                GDALReadBlock(band, bx, by, block.data()) != CE_None)
-                return std::nullopt;
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* row = block.data() + static_cast<size_t>(y) * block_cols * size;
-                // Whole numbers of up to 32 bits are compared as they are, a
-                // real only where it lies near the value: the rest are no match.
-                switch (signed_bytes ? GDT_Unknown : type) {
-                    case GDT_Byte: count += CountEqual<uint8_t>(row, w, value); continue;
-                    case GDT_UInt16: count += CountEqual<uint16_t>(row, w, value); continue;
-                    case GDT_Int16: count += CountEqual<int16_t>(row, w, value); continue;
-                    case GDT_UInt32: count += CountEqual<uint32_t>(row, w, value); continue;
-                    case GDT_Int32: count += CountEqual<int32_t>(row, w, value); continue;
-                    default: break;
-                }
-                if (signed_bytes) {
-                    count += CountEqual<int8_t>(row, w, value);
-                    continue;
-                }
-                if ((type == GDT_Float32 && !AnyNear<float>(row, w, value)) ||
-                    (type == GDT_Float64 && !AnyNear<double>(row, w, value)))
-                    continue;
-                GDALCopyWords(row, type, size, wholes.data(), GDT_Int32, sizeof(int32_t), w);
-                if (wide) GDALCopyWords(row, type, size, reals.data(), GDT_Float64, sizeof(double), w);
-                for (int x = 0; x < w; ++x)
-                    count += CountsAs(rule, wholes[static_cast<size_t>(x)], wide ? reals[static_cast<size_t>(x)] : 0.0,
-                                      wide);
-            }
-            // The blocks of interleaved bands GDAL cached with this one.
-            for (int b = 1; b <= GDALGetRasterCount(ds) && GDALGetRasterCount(ds) > 1; ++b)
-                GDALRasterBand::FromHandle(GDALGetRasterBand(ds, b))->FlushBlock(bx, by, FALSE);
-            if (count > 0) return true;
+    if (!ds) return RefusalLine(ds, path);
+    const std::optional<int32_t> background = record.get_BackgroundValue();
+    // What the advice needs read, known without a read.
+    const ReprojectNoData plan = ReprojectNoDataOf(ds.get(), false, background, nodata, nullptr, true);
+    // The negative of the layer's value: where the layer's is negative, its
+    // positive twin may be a class the layer would lose; else the advice says
+    // of the twin's cells only what the reading met. A value beyond what the
+    // cells hold (70000 in a UInt16 band) is no cell's.
+    const bool signed_bytes = band && HoldsSignedBytes(band);
+    const BandCellType cells_type = CellTypeOf(band ? GDALGetRasterDataType(band) : GDT_Unknown);
+    const double twin = -static_cast<double>(nodata);
+    const bool twin_held = band && nodata != std::numeric_limits<int32_t>::min() && nodata != 0 &&
+                           twin >= (signed_bytes ? -128.0 : cells_type.lowest) &&
+                           twin <= (signed_bytes ? 127.0 : cells_type.highest);
+    const bool takes_class = landscape && nodata < 0 && twin_held;
+    LayerCells cells;
+    std::optional<BandScan> scan;
+    if (band && (takes_class || plan.needs_free)) {
+        BandQuestions asked;
+        if (twin_held) asked.count = -nodata;
+        asked.layer_nodata = nodata;
+        asked.held = true;
+        asked.skip = plan.skip;
+        asked.every_band = plan.needs_free;
+        scan.emplace(ds.get(), record.get_Band(), asked);
+        {
+            const PCRasterCalls library(ds.get());
+            if (!scan->Read())
+                return vlm::wfmt(L"Cannot read row %d of file: %s", scan->FailedRow(), vlm::EscapeControls(path));
         }
-    return false;
+        cells.read = true;
+        cells.inside = scan->Inside();
+        if (takes_class) cells.twin = scan->Counted();
+        if (cells.twin > 0) {
+            // The value the census of the same map in metres would find: the
+            // smallest absolute value no cell holds, nor the background, nor
+            // the layer's no-data value.
+            std::vector<int64_t> also{std::llabs(static_cast<long long>(*background)),
+                                      std::llabs(static_cast<long long>(nodata))};
+            if (plan.skip && scan->SkipHeld() && std::trunc(*plan.skip) == *plan.skip && FitsInt32(*plan.skip))
+                also.push_back(std::llabs(static_cast<long long>(*plan.skip)));
+            const std::optional<int64_t> free = scan->FreeValue(also, false);
+            if (free) cells.twin_copy = CopyNoDataOf(band, *free);
+        }
+    }
+    const std::wstring said = first(cells);
+    if (!said.empty()) return said;
+    return UnitsProblem(ds.get(), path, true, background, nodata, scan ? &*scan : nullptr);
 }
-
-}  // namespace
-
-std::optional<ValueCells> BandValueCells(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value) {
-    const QuietGDALErrors quiet;
-    OpenDataset ds;
-    GDALRasterBandH band = RecordBand(chosen, record, ds);
-    if (!band) return std::nullopt;
-    // Most maps hold no cell of it: a read of their cells as they are, which
-    // stops at the first that holds it. Only then is the map read for the
-    // count and the value the refusal's advice proposes, together, from its
-    // start: at most the blocks before that cell are read twice.
-    const std::optional<bool> holds = BandHolds(ds.get(), band, value);
-    if (!holds) return std::nullopt;
-    if (!*holds) return ValueCells{};
-    ValueCount count = ValueCountOf(band, value);
-    const std::optional<int64_t> free =
-        SmallestFreeValue(ds.get(), record.get_Band(), std::nullopt, std::nullopt, &count);
-    if (!count.read) return std::nullopt;
-    ValueCells cells;
-    cells.count = count.cells;
-    if (free) cells.copy = CopyNoDataOf(band, *free);
-    return cells;
-}
-
-
 
 bool BandHoldsSignedBytes(const IIODrv& chosen, const LayerInfoINT32& record) {
     const QuietGDALErrors quiet;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <cpl_error.h>
 
@@ -47,12 +48,6 @@ struct OpenDataset {
 // input road; empty when it is no plain file or that format does not take it.
 OpenDataset OpenReadOnly(const std::wstring& path, const std::string& format);
 
-// Whether a cell of the record's band holds the no-data value the band
-// declares, the file read by the format of the record's type (`chosen`);
-// empty when the file cannot be read that way or its band declares none.
-// A writer that adds a no-data value of its own leaves one no cell holds.
-std::optional<bool> BandHoldsItsNoData(const IIODrv& chosen, const LayerInfoINT32& record);
-
 // Whether the record's band holds signed bytes that GDAL hands out as bytes
 // (EHdr's "PIXELTYPE SIGNEDINT" of 8 bits, a GeoTIFF's SIGNEDBYTE): GDAL's
 // tools compare and write their cells by the unsigned byte, -2 being 254.
@@ -73,12 +68,6 @@ struct BandCellType {
 // The cell type of the record's band, the file read by the format of the
 // record's type; empty when the file cannot be read that way.
 std::optional<BandCellType> BandCellTypeOf(const IIODrv& chosen, const LayerInfoINT32& record);
-
-// Whether a cell of the record's band holds |value| or its negation (a
-// layer reads both as its no-data value), or |value| itself alone when
-// |exact|; empty when the file cannot be read.
-std::optional<bool> BandHoldsValue(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value,
-                                   bool exact = false);
 
 // A no-data value a copy of a map can declare that takes no cell of it: one
 // the copy's cell type holds (GDAL clamps any other into the type, 9999 to
@@ -115,17 +104,44 @@ std::wstring CopyOf(const std::wstring& path, const std::wstring& suffix);
 // file read by the format of the record's type; none when it cannot be read.
 std::optional<CopyNoData> BandCopyNoData(const IIODrv& chosen, const LayerInfoINT32& record);
 
-// How many cells of the record's band hold |value| itself, as a layer reads
-// the cells (signed bytes by their sign, a real by the whole number GDAL
-// rounds it to, a wide band's cells the loader reads as no-data left out),
-// and, where any does, the no-data value for a copy of the band
-// (BandCopyNoData's), from one reading of its cells; empty when the file
-// cannot be read.
-struct ValueCells {
-    uint64_t count = 0;
+// Whether a cell of the record's band holds each of |values| (as GDAL gives
+// the cells as reals; a NaN finds NaN) and the value the band declares, and
+// where |copy|, the value for a copy of the band (BandCopyNoData's), from
+// one reading of its cells; empty when the file cannot be read that way.
+// A writer that adds a no-data value of its own leaves one no cell holds.
+struct BandFinds {
+    std::vector<bool> held;       // by |values|
+    std::optional<bool> declared;  // none where the band declares none
     std::optional<CopyNoData> copy;
 };
-std::optional<ValueCells> BandValueCells(const IIODrv& chosen, const LayerInfoINT32& record, int32_t value);
+std::optional<BandFinds> BandFind(const IIODrv& chosen, const LayerInfoINT32& record,
+                                  const std::vector<double>& values, bool copy = false);
+
+// What the one reading of a layer's cells told the refusal of its map not
+// in metres: the cells are read only where an answer needs them.
+struct LayerCells {
+    bool read = false;
+    // The cells of the positive twin of the layer's negative no-data value,
+    // as a layer reads them (signed bytes by their sign, a real by the whole
+    // number GDAL rounds it to, a wide band's cells the loader reads as
+    // no-data left out): a class the layer would lose. And the value for a
+    // copy, whose absolute value no cell holds, nor the background, nor
+    // the layer's no-data value.
+    uint64_t twin = 0;
+    std::optional<CopyNoData> twin_copy;
+    bool inside = true;  // a cell is left inside the landscape
+};
+
+// The refusal of the map of the record, which is not in metres (see
+// UnitsRefusalText), from one opening of the file and at most one reading of
+// its cells: a block that cannot be read is refused in the run's own words
+// ("Cannot read row ..."); else |first|, given what the reading found, is
+// asked first, and its answer, where not empty, is the refusal; else the
+// units advice, built on the same reading. A |landscape| layer's twin is
+// counted. |nodata| is the layer's no-data value as it reads the map (the
+// record's, but the band's +N where the record holds -N beside it).
+std::wstring UnitsRefusalOfLayer(const IIODrv& chosen, const LayerInfoINT32& record, int32_t nodata, bool landscape,
+                                 const std::function<std::wstring(const LayerCells&)>& first);
 
 // The base of the GDAL-backed drivers; never registered on its own.
 class CIODrv_GDAL : public IIODrv {

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libgdal-dev gdal-bin libsqlite3-dev sqlite3
           libboost-dev libwxgtk3.2-dev libtbb-dev xvfb xauth openbox clang libclang-rt-14-dev bindfs
-          exfatprogs exfat-fuse)
+          exfatprogs exfat-fuse strace)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

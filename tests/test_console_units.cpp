@@ -162,6 +162,10 @@ const std::map<std::string, UnitsRow> kWideRows = [] {
         {"uint64_highest", {GDT_UInt64, "18446744073709551615"}},
         {"int64_lowest", {GDT_Int64, "-9223372036854775808"}},
         {"int64_highest", {GDT_Int64, "9223372036854775807"}},
+        // The first whole numbers a double does not hold: read back through
+        // one they pass for 2^53 and -2^53, which gdalwarp would write.
+        {"uint64_past_2p53", {GDT_UInt64, "9007199254740993"}},
+        {"int64_past_minus_2p53", {GDT_Int64, "-9007199254740993"}},
     };
     for (const auto& [name, kind] : wide) {
         UnitsRow r;

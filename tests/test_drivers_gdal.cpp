@@ -1136,9 +1136,8 @@ TEST(GdalDrivers, MapsNotInMetresAreRefused) {
                L"-srcnodata " + value + L" marks the map's cells of " + value + L", the layer's own no-data value, as "
                L"no-data; -dstnodata marks them and the cells the new grid adds outside the map with " + value +
                L", a value the copy's cells hold and that is not the layer's background" +
-               (declares_nodata ? L" (its cells of -9999, which the layer reads as no-data alike, stay as they are)"
-                                : L"") +
-               L": give " + value + L" as the layer's no-data value (field 7 of its batch line), the EPSG code must "
+               // No cell holds -9999: the advice says nothing of such cells.
+               std::wstring(L": give ") + value + L" as the layer's no-data value (field 7 of its batch line), the EPSG code must "
                L"be that of a projection in metres made for the map's area (its UTM zone or national grid), and the "
                L"cell size, in metres, about the size of the map's cells on the ground (a code or a size made for "
                L"another area gives a distorted map or billions of cells): ";

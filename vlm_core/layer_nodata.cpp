@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "census.h"
 #include "inputfile.h"
@@ -237,20 +238,19 @@ std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::II
                        cells.outside, nodata, cls, free);
 }
 
-std::wstring NoDataTakesClassRefusalOfFile(const ILayer_INFO<int32_t>& info, vlm_io::IIODrv& driver) {
+std::wstring NoDataTakesClassRefusalOfFile(const ILayer_INFO<int32_t>& info, vlm_io::IIODrv& driver,
+                                          const vlm_io::LayerCells& cells) {
     const int32_t nodata = info.get_NoDataValue();
     if (nodata >= 0 || nodata == INT32_MIN || vlm_io::GDALFormatOf(driver).empty()) return std::wstring();
-    // A band declaring +N itself has its no-data cells there, no class.
-    if (NoDataAsRead(info, driver) != nodata) return std::wstring();
-    const std::optional<vlm_io::ValueCells> inside = vlm_io::BandValueCells(driver, info, -nodata);
-    if (!inside || inside->count == 0) return std::wstring();
+    // A band declaring +N itself has its no-data cells there, no class. The
+    // check's one reading counted the others.
+    if (NoDataAsRead(info, driver) != nodata || cells.twin == 0) return std::wstring();
     // The value the census would find: the smallest absolute value no cell
-    // holds, nor the background.
-    const std::optional<vlm_io::CopyNoData>& copy = inside->copy;
+    // holds, nor the background, nor the no-data value.
+    const std::optional<vlm_io::CopyNoData>& copy = cells.twin_copy;
     int32_t free = copy ? -std::abs(copy->value) : INT32_MIN;
     if (free == INT32_MIN && vlm_io::BandHoldsSignedBytes(driver, info)) free = INT8_MIN - 1;
-    return TakesClassStart(info, &driver, inside->count, nodata) +
-           LibraryTakesClassAdvice(info, driver, nodata, free, copy);
+    return TakesClassStart(info, &driver, cells.twin, nodata) + LibraryTakesClassAdvice(info, driver, nodata, free, copy);
 }
 
 namespace {
@@ -269,6 +269,49 @@ bool WriterAddsNoData(const vlm_io::IIODrv& driver) {
 
 namespace {
 
+// What a check of a given no-data value asks of the band's cells (whether
+// they hold the band's own value, the given one, its negation), answered by
+// one reading made at the first question, none where none is asked.
+class CellFinds {
+public:
+    // |copy|: an advice may need the value for a copy, worked out in the same reading.
+    CellFinds(const vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record, int32_t given, bool copy)
+        : m_Driver(driver), m_Record(record), m_Given(given), m_Copy(copy) {}
+    std::optional<bool> HoldsDeclared() { return Read() ? m_Finds->declared : std::nullopt; }
+    // A cell of the value or its negation (the layer reads both as no-data), or of the value itself alone.
+    std::optional<bool> Holds(int32_t value, bool exact) {
+        if (!Read()) return std::nullopt;
+        const auto at = [this](double v) -> bool {
+            for (size_t k = 0; k < m_Values.size(); ++k)
+                if (m_Values[k] == v) return m_Finds->held[k];
+            return false;
+        };
+        return at(value) || (!exact && at(-static_cast<double>(value)));
+    }
+    std::optional<vlm_io::CopyNoData> Copy() { return Read() ? m_Finds->copy : std::nullopt; }
+
+private:
+    bool Read() {
+        if (!m_Tried) {
+            m_Tried = true;
+            m_Values = {static_cast<double>(m_Given), -static_cast<double>(m_Given)};
+            m_Finds = vlm_io::BandFind(m_Driver, m_Record, m_Values, m_Copy);
+        }
+        return m_Finds.has_value();
+    }
+    const vlm_io::IIODrv& m_Driver;
+    const ILayer_INFO<int32_t>& m_Record;
+    int32_t m_Given;
+    bool m_Copy;
+    bool m_Tried = false;
+    std::vector<double> m_Values;
+    std::optional<vlm_io::BandFinds> m_Finds;
+};
+
+}  // namespace
+
+namespace {
+
 // The option of a GDAL command that gives a copy the no-data value |copy|.
 std::wstring CopyOption(const vlm_io::CopyNoData& copy, const wchar_t* option) {
     return copy.wider.empty() ? wfmt(L"%s %d", option, copy.value)
@@ -280,7 +323,7 @@ std::wstring CopyOption(const vlm_io::CopyNoData& copy, const wchar_t* option) {
 // the clamped value in its place, onto any class of that value: said so,
 // with a value to make the copy again with. Empty otherwise.
 std::wstring ClampedNoDataAdvice(const vlm_io::IIODrv& driver, const ILayer_INFO<int32_t>& record,
-                                 const std::wstring& given, int32_t given_value) {
+                                 const std::wstring& given, int32_t given_value, CellFinds& finds) {
     const std::optional<vlm_io::BandCellType> type = vlm_io::BandCellTypeOf(driver, record);
     const std::optional<int32_t> declared = vlm_io::DeclaredNoDataValue(driver, record);
     if (!type || !declared) return std::wstring();
@@ -290,8 +333,8 @@ std::wstring ClampedNoDataAdvice(const vlm_io::IIODrv& driver, const ILayer_INFO
     if (static_cast<double>(*declared) != clamped) return std::wstring();
     // Held by no cell, the band's value reads no cell as no-data, as the
     // given one would: the advice that follows says so.
-    if (vlm_io::BandHoldsItsNoData(driver, record) != true) return std::wstring();
-    const std::optional<vlm_io::CopyNoData> copy = vlm_io::BandCopyNoData(driver, record);
+    if (finds.HoldsDeclared() != true) return std::wstring();
+    const std::optional<vlm_io::CopyNoData> copy = finds.Copy();
     std::wstring text = wfmt(L"; the band's %s cells hold no value beyond %.0f to %.0f, and GDAL writes %s into them as "
                              L"%d: a copy made with %s as its no-data value declares %d, and its cells of %d are the "
                              L"cells it added outside the map and any cells of %d the map held alike, all of them read "
@@ -310,10 +353,16 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
                                   const std::wstring& otherwise) {
     const vlm_io::spIODrv driver = DriverOfLayerType(record.get_DriverID());
     if (!driver) return otherwise;
-    const std::wstring clamped = ClampedNoDataAdvice(*driver, record, given, given_value);
+    // The copy's value is needed where the given value is beyond what the
+    // cells hold, and where a negative one, held by a cell, would take its
+    // positive twin: never for a positive value within the cells' range.
+    const std::optional<vlm_io::BandCellType> type = vlm_io::BandCellTypeOf(*driver, record);
+    const bool beyond = type && (given_value < type->lowest || given_value > type->highest);
+    CellFinds finds(*driver, record, given_value, given_value < 0 || beyond);
+    const std::wstring clamped = ClampedNoDataAdvice(*driver, record, given, given_value, finds);
     if (!clamped.empty()) return clamped;
-    if (vlm_io::BandHoldsItsNoData(*driver, record) != false) return otherwise;
-    if (vlm_io::BandHoldsValue(*driver, record, given_value) == false)
+    if (finds.HoldsDeclared() != false) return otherwise;
+    if (finds.Holds(given_value, false) == false)
         return L"; no cell holds either value, so either reads no cell as no-data" + otherwise;
     // Only these formats' writers add a value of their own; another format's
     // band declares the value it was given.
@@ -327,8 +376,7 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
                     whose, given, given);
     // A negative value held by no cell would still take its positive twin,
     // a class: the band's own value, held by no cell, keeps every class.
-    if (given_value < 0 && given_value != INT32_MIN &&
-        vlm_io::BandHoldsValue(*driver, record, given_value, true) == false)
+    if (given_value < 0 && given_value != INT32_MIN && finds.Holds(given_value, true) == false)
         return wfmt(L"; no cell holds the band's value%s, nor %s, and %s, taken by its absolute value, would read the "
                     L"cells of class %d as no-data: write x there to read every cell as a class, as GDAL reads the map",
                     whose, given, given, -given_value);
@@ -336,7 +384,7 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
     // as GDAL reads the map: that is what is so, and x keeps it. Whether the
     // cells of the given value are the map's outside only the user knows;
     // to read them as no-data, a copy declares the value the cells hold.
-    const bool exact = given_value == INT32_MIN || vlm_io::BandHoldsValue(*driver, record, given_value, true) != false;
+    const bool exact = given_value == INT32_MIN || finds.Holds(given_value, true) != false;
     const int32_t held = exact ? given_value : -given_value;
     const std::wstring& path = record.get_NameExternal();
     const std::wstring source = vlm_io::QuotedFile(path);
@@ -349,8 +397,8 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
     // Declared by a copy, a negative value whose positive twin a cell holds
     // would take that class with it: the copy writes another value, which no
     // cell holds, into the cells of the outside instead.
-    if (held < 0 && held != INT32_MIN && vlm_io::BandHoldsValue(*driver, record, -held, true) == true) {
-        const std::optional<vlm_io::CopyNoData> copy = vlm_io::BandCopyNoData(*driver, record);
+    if (held < 0 && held != INT32_MIN && finds.Holds(-held, true) == true) {
+        const std::optional<vlm_io::CopyNoData> copy = finds.Copy();
         if (copy)
             return said + wfmt(L"write a no-data value into them whose absolute value no cell holds, such as %d, with "
                                L"GDAL (gdalwarp -srcnodata %d %s %s %s writes its cells of %d as %d, declares %d and "
@@ -367,8 +415,10 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
 
 bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given) {
     const vlm_io::spIODrv driver = DriverOfLayerType(record.get_DriverID());
-    return driver && WriterAddsNoData(*driver) && vlm_io::BandHoldsItsNoData(*driver, record) == false &&
-           vlm_io::BandHoldsValue(*driver, record, given) == false;
+    if (!driver || !WriterAddsNoData(*driver)) return false;
+    const std::optional<vlm_io::BandFinds> finds =
+        vlm_io::BandFind(*driver, record, {static_cast<double>(given), -static_cast<double>(given)});
+    return finds && finds->declared == false && !finds->held[0] && !finds->held[1];
 }
 
 }  // namespace vlm

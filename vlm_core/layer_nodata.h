@@ -9,6 +9,7 @@
 
 namespace vlm_io {
 class IIODrv;
+struct LayerCells;
 }
 
 namespace vlm {
@@ -52,9 +53,10 @@ int32_t NoDataAsRead(const ILayer_INFO<int32_t>& record, const vlm_io::IIODrv& d
 std::wstring NoDataTakesClassRefusal(const ILayer_INT32& layer, const vlm_io::IIODrv* driver);
 
 // The same refusal told from the record's file, before the layer is read,
-// for a map GDAL reads: its band's cells of +N are counted, as the layer would
-// count them inside the landscape.
-std::wstring NoDataTakesClassRefusalOfFile(const ILayer_INFO<int32_t>& info, vlm_io::IIODrv& driver);
+// for a map GDAL reads: its band's cells of +N, counted by the check's one
+// reading of them (|cells|) as the layer would count them inside the landscape.
+std::wstring NoDataTakesClassRefusalOfFile(const ILayer_INFO<int32_t>& info, vlm_io::IIODrv& driver,
+                                          const vlm_io::LayerCells& cells);
 
 // What follows a refusal of the no-data value `given` (as written; its
 // value `given_value`) where the record's band declares another: `otherwise`

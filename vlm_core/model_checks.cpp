@@ -151,6 +151,9 @@ std::wstring StoredSizeRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv
                 number(layer.get_CellSize()), stated->get_RowCount(), stated->get_ColCount(), cells);
 }
 
+// The whole-landscape engine's words for a layer that holds nothing to analyse.
+const wchar_t* const kNoLandscape = L"This dataset does not contain a landscape, please review the file content.";
+
 // Why the layer's no-data value cannot be taken, as the check says it before
 // the run: a model row's value other than the band's own, or one the
 // background shares (|about| tells which, where given). Asked of a map
@@ -186,14 +189,25 @@ std::wstring LayerNoDataRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODr
 // a layer that would then run. A tile or point grid's census is not asked
 // that question in metres: nor is it here. |about|, where given, tells which
 // of the two the refusal is.
+// The cells are read once, where an answer needs them, and that reading
+// answers every question: a block it cannot read refuses the map as the run
+// would ("Cannot read row ..."), and a map whose every cell is no-data is
+// told so as the run tells it, never given an advice.
 std::wstring NotInMetresRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODrv& driver, bool landscape,
                                 LayerRefusalTopic* about = nullptr) {
     const std::wstring& path = layer.get_NameExternal();
     if (!vlm_io::MapNotInMetres(driver, path)) return std::wstring();
-    const std::wstring takes_class = landscape ? NoDataTakesClassRefusalOfFile(layer, driver) : std::wstring();
-    if (about) *about = takes_class.empty() ? LayerRefusalTopic::units : LayerRefusalTopic::nodata;
-    if (!takes_class.empty()) return takes_class;
-    return vlm_io::UnitsRefusalText(driver, path, layer.get_BackgroundValue(), NoDataAsRead(layer, driver));
+    if (about) *about = LayerRefusalTopic::units;
+    if (vlm_io::GDALFormatOf(driver).empty())
+        return vlm_io::UnitsRefusalText(driver, path, layer.get_BackgroundValue(), layer.get_NoDataValue());
+    const int32_t nodata = NoDataAsRead(layer, driver);
+    return vlm_io::UnitsRefusalOfLayer(driver, layer, nodata, landscape, [&](const vlm_io::LayerCells& cells) {
+        if (!landscape) return std::wstring();
+        std::wstring said = NoDataTakesClassRefusalOfFile(layer, driver, cells);
+        if (said.empty() && cells.read && !cells.inside) said = kNoLandscape;
+        if (!said.empty() && about) *about = LayerRefusalTopic::nodata;
+        return said;
+    });
 }
 
 // Why the run would refuse the layer's file before it reads a cell, in the
@@ -603,8 +617,6 @@ bool SharesInRange(IModel_CAT& model, int32_t analysis_type) {
     return ok;
 }
 
-// The whole-landscape engine's words for a layer that holds nothing to analyse.
-const wchar_t* const kNoLandscape = L"This dataset does not contain a landscape, please review the file content.";
 
 // Whether any cell of the layer lies inside the landscape (background
 // included); a layer of no-data cells alone has none: they are counted as
