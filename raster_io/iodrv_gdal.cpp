@@ -582,7 +582,7 @@ std::optional<CopyNoData> CopyNoDataOf(GDALRasterBandH band, int64_t free) {
 // are marked with |value| (none where the cells could not be read or no
 // type holds a free value).
 struct ReprojectNoData {
-    std::optional<double> declared;  // the first band's
+    std::optional<double> declared;  // the layer's band's
     std::wstring declared_text;      // ... as GDAL's tools take it
     bool declared_warps = true;      // gdalwarp writes it exactly as a copy's no-data value
     int32_t layer = 0;               // the layer's own no-data value (-2147483648: one no cell holds)
@@ -636,10 +636,13 @@ bool DeclaredIsNoData(const ReprojectNoData& nodata) {
 // |scan|, it is worked out up to that reading, which it then needs where
 // |needs_free|, and none is made.
 ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int32_t> background,
-                                  std::optional<int32_t> layer, BandScan* scanned = nullptr, bool planned = false) {
+                                  std::optional<int32_t> layer, BandScan* scanned = nullptr, bool planned = false,
+                                  int band_no = 1) {
     ReprojectNoData nodata;
     if (GDALGetRasterCount(ds) < 1) return nodata;
-    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    // The band the layer reads (the first where it names none the map holds).
+    if (band_no < 1 || band_no > GDALGetRasterCount(ds)) band_no = 1;
+    GDALRasterBandH band = GDALGetRasterBand(ds, band_no);
     int has_nodata = 0;
     const double declared = GDALGetRasterNoDataValue(band, &has_nodata);
     if (has_nodata) {
@@ -688,7 +691,7 @@ ReprojectNoData ReprojectNoDataOf(GDALDatasetH ds, bool scan, std::optional<int3
         asked.held = true;
         asked.skip = nodata.skip;
         asked.every_band = true;
-        own_scan.emplace(ds, 1, asked);
+        own_scan.emplace(ds, band_no, asked);
         const PCRasterCalls library(ds);
         if (!own_scan->Read()) return nodata;
         scanned = &*own_scan;
@@ -846,7 +849,8 @@ bool LooksLikeDegrees(GDALDatasetH ds, const double gt[6]) {
 }
 
 std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring& path, bool scan,
-                         std::optional<int32_t> background, std::optional<int32_t> nodata, BandScan* scanned) {
+                         std::optional<int32_t> background, std::optional<int32_t> nodata, BandScan* scanned,
+                         int band_no) {
     const std::wstring declared = CopyOf(path, L"_degrees");
     return vlm::wfmt(L"The map declares no coordinate system, and its origin (%s, %s) and cells of %s look like "
                      L"degrees of longitude and latitude: areas, edges and distances need a map projected in metres. "
@@ -860,7 +864,8 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
                      vlm::FromUtf8(CPLSPrintf("%.15g", std::fabs(gt[1]))), QuotedFile(path), declared,
                      [&] {
                          std::wstring advice =
-                             ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata, scanned), declared, path);
+                             ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata, scanned, false, band_no),
+                                             declared, path);
                          advice[0] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(advice[0])));
                          return advice;
                      }(),
@@ -879,14 +884,15 @@ std::wstring DegreesText(GDALDatasetH ds, const double gt[6], const std::wstring
 // advice's no-data value is worked out only where |scan|, for the layer
 // whose own is |nodata| (what "x" gives where none), kept apart from its
 // |background| where it is known, from the check's reading |scanned| where
-// it made one.
+// it made one; the layer reads the band |band_no|.
 std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan = true,
                           std::optional<int32_t> background = std::nullopt,
-                          std::optional<int32_t> nodata = std::nullopt, BandScan* scanned = nullptr) {
+                          std::optional<int32_t> nodata = std::nullopt, BandScan* scanned = nullptr,
+                          int band_no = 1) {
     if (!HasCoordinateSystem(ds)) {
         double gt[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
         if (GDALGetGeoTransform(ds, gt) == CE_None && LooksLikeDegrees(ds, gt))
-            return DegreesText(ds, gt, path, scan, background, nodata, scanned);
+            return DegreesText(ds, gt, path, scan, background, nodata, scanned, band_no);
         return std::wstring();
     }
     OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
@@ -906,7 +912,8 @@ std::wstring UnitsProblem(GDALDatasetH ds, const std::wstring& path, bool scan =
     return vlm::wfmt(L"The map is not in metres: its coordinate system is in %s. Areas, edges and distances need a "
                      L"map projected in metres. %s: %s",
                      unit,
-                     ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata, scanned), QuotedFile(path), path),
+                     ReprojectAdvice(ReprojectNoDataOf(ds, scan, background, nodata, scanned, false, band_no),
+                                     QuotedFile(path), path),
                      vlm::EscapeControls(path));
 }
 
@@ -1278,7 +1285,8 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         vlm::LogAdd(vlm::lmtError, geometry);
         return spLayerINT32();
     }
-    const std::wstring units = UnitsProblem(ds.get(), path, true, info->get_BackgroundValue(), info->get_NoDataValue());
+    const std::wstring units = UnitsProblem(ds.get(), path, true, info->get_BackgroundValue(), info->get_NoDataValue(),
+                                            nullptr, info->get_Band());
     if (!units.empty()) {
         vlm::LogAdd(vlm::lmtError, units);
         return spLayerINT32();
@@ -1801,7 +1809,8 @@ std::wstring UnitsRefusalOfLayer(const IIODrv& chosen, const LayerInfoINT32& rec
     if (!ds) return RefusalLine(ds, path);
     const std::optional<int32_t> background = record.get_BackgroundValue();
     // What the advice needs read, known without a read.
-    const ReprojectNoData plan = ReprojectNoDataOf(ds.get(), false, background, nodata, nullptr, true);
+    const ReprojectNoData plan =
+        ReprojectNoDataOf(ds.get(), false, background, nodata, nullptr, true, record.get_Band());
     // The negative of the layer's value: where the layer's is negative, its
     // positive twin may be a class the layer would lose; else the advice says
     // of the twin's cells only what the reading met. A value beyond what the
@@ -1845,7 +1854,7 @@ std::wstring UnitsRefusalOfLayer(const IIODrv& chosen, const LayerInfoINT32& rec
     }
     const std::wstring said = first(cells);
     if (!said.empty()) return said;
-    return UnitsProblem(ds.get(), path, true, background, nodata, scan ? &*scan : nullptr);
+    return UnitsProblem(ds.get(), path, true, background, nodata, scan ? &*scan : nullptr, record.get_Band());
 }
 
 bool BandHoldsSignedBytes(const IIODrv& chosen, const LayerInfoINT32& record) {

@@ -344,3 +344,49 @@ TEST_F(ConsoleScan, AValueBeyondTwoToThe53IsNeverPrintedForGdalwarpToWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map of two bands, each declaring its own no-data value (an Imagine map:
+// band 1 5, band 2 7), in degrees: the layer of band 2 is told of band 2's
+// value, from a batch line (x, -7) and from a model row (-7) alike.
+TEST_F(ConsoleScan, TheAdviceOfABandIsOfThatBandsOwnNoDataValue) {
+    const fs::path map = m_Dir.path() / "bands.img";
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("HFA"), U8(map).c_str(), 8, 8, 2, GDT_Int16, nullptr);
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
+    GDALSetGeoTransform(ds, gt);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:4326"), OGRERR_NONE);
+    GDALSetSpatialRef(ds, srs);
+    OSRDestroySpatialReference(srs);
+    for (int b = 1; b <= 2; ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, b);
+        GDALSetRasterNoDataValue(band, b == 1 ? 5.0 : 7.0);
+        std::vector<double> cells(64);
+        for (int i = 0; i < 64; ++i) {
+            const bool ring = i / 8 < 2 || i / 8 > 5 || i % 8 < 2 || i % 8 > 5;
+            cells[static_cast<size_t>(i)] = ring ? (b == 1 ? 5.0 : 7.0) : 1.0 + i % 3;
+        }
+        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 8, 8, cells.data(), 8, 8, GDT_Float64, 0, 0), CE_None);
+    }
+    GDALClose(ds);
+    const struct Case {
+        const char* field7;
+        std::optional<int32_t> model_nodata;
+    } cases[] = {{"x", std::nullopt}, {"-7", std::nullopt}, {"x", -7}};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field7) + (c.model_nodata ? " (model row)" : ""));
+        const vlmtest::ProgramRun r = Run("bands" + std::to_string(k++),
+                                          U8(map) + ", x, 999, x, x, 2, " + c.field7 + ", IDF_EIMG", c.model_nodata);
+        EXPECT_EQ(r.code, 5) << r.out;
+        EXPECT_TRUE(r.Has("The map is not in metres")) << r.out;
+        EXPECT_TRUE(r.Has("-srcnodata 7 -dstnodata 7")) << r.out;
+        EXPECT_TRUE(r.Has("give 7 as the layer's no-data value")) << r.out;
+        EXPECT_FALSE(r.Has("the band declares, 5")) << r.out;
+    }
+}
+
+}  // namespace
