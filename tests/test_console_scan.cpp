@@ -34,6 +34,17 @@ namespace {
 
 std::string U8(const fs::path& p) { return p.u8string(); }
 
+// Places |ds| in degrees (cells of 0.0003 degrees) or in metres (30 m, a UTM zone).
+void Georeference(GDALDatasetH ds, bool degrees) {
+    double metres[6] = {500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0};
+    double degree_cells[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
+    GDALSetGeoTransform(ds, degrees ? degree_cells : metres);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    EXPECT_EQ(OSRSetFromUserInput(srs, degrees ? "EPSG:4326" : "EPSG:32631"), OGRERR_NONE);
+    GDALSetSpatialRef(ds, srs);
+    OSRDestroySpatialReference(srs);
+}
+
 // A map of |side| x |side| cells of |type|, in degrees or in metres, whose
 // cells |cell(row, col)| gives; GDAL's creation |options|.
 void WriteMap(const fs::path& path, GDALDataType type, int side, bool degrees, std::optional<double> declared,
@@ -43,13 +54,7 @@ void WriteMap(const fs::path& path, GDALDataType type, int side, bool degrees, s
     GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(path).c_str(), side, side, 1, type,
                                  const_cast<char**>(options.data()));
     ASSERT_NE(ds, nullptr);
-    double metres[6] = {500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0};
-    double degree_cells[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
-    GDALSetGeoTransform(ds, degrees ? degree_cells : metres);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    ASSERT_EQ(OSRSetFromUserInput(srs, degrees ? "EPSG:4326" : "EPSG:32631"), OGRERR_NONE);
-    GDALSetSpatialRef(ds, srs);
-    OSRDestroySpatialReference(srs);
+    Georeference(ds, degrees);
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     if (declared) GDALSetRasterNoDataValue(band, *declared);
     std::vector<double> row(static_cast<size_t>(side));
@@ -313,12 +318,7 @@ TEST_F(ConsoleScan, AValueBeyondTwoToThe53IsNeverPrintedForGdalwarpToWrite) {
         GDALAllRegister();
         GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), U8(map).c_str(), 5, 4, 1, c.type, nullptr);
         ASSERT_NE(ds, nullptr);
-        double gt[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
-        GDALSetGeoTransform(ds, gt);
-        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-        ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:4326"), OGRERR_NONE);
-        GDALSetSpatialRef(ds, srs);
-        OSRDestroySpatialReference(srs);
+        Georeference(ds, true);
         GDALRasterBandH band = GDALGetRasterBand(ds, 1);
         const int inner[] = {1, 0, 2, 1, 2, 0};
         if (c.type == GDT_UInt64) {
@@ -355,12 +355,7 @@ TEST_F(ConsoleScan, TheAdviceOfABandIsOfThatBandsOwnNoDataValue) {
     GDALAllRegister();
     GDALDatasetH ds = GDALCreate(GDALGetDriverByName("HFA"), U8(map).c_str(), 8, 8, 2, GDT_Int16, nullptr);
     ASSERT_NE(ds, nullptr);
-    double gt[6] = {2.0, 0.0003, 0.0, 1.0, 0.0, -0.0003};
-    GDALSetGeoTransform(ds, gt);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    ASSERT_EQ(OSRSetFromUserInput(srs, "EPSG:4326"), OGRERR_NONE);
-    GDALSetSpatialRef(ds, srs);
-    OSRDestroySpatialReference(srs);
+    Georeference(ds, true);
     for (int b = 1; b <= 2; ++b) {
         GDALRasterBandH band = GDALGetRasterBand(ds, b);
         GDALSetRasterNoDataValue(band, b == 1 ? 5.0 : 7.0);
