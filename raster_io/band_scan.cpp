@@ -112,7 +112,8 @@ BandScan::~BandScan() = default;
     }
     if (apart) return;
     if (m_Counting && whole == m_CountValue) m_Counted += n;
-    m_Inside = m_Inside || (whole != m_NoData && whole != m_Twin);
+    // A negative cell is a border cell, outside the landscape as no-data is.
+    m_Inside = m_Inside || (whole >= 0 && whole != m_NoData && whole != m_Twin);
     if (!m_Held || skipped) return;
     m_Held->Mark(AbsOf(whole));
     if (fractional) {

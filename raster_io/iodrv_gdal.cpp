@@ -1410,12 +1410,14 @@ spLayerINT32 CIODrv_GDAL::LoadLayerINT32(spLayerInfoINT32 info, std::shared_ptr<
         const int32_t nodata = info->get_NoDataValue();
         std::wstring said;
         if (read.undeclared > 0 || read.undeclared_twin > 0) {
+            const auto counted = [](int64_t n) { return vlm::wfmt(n == 1 ? L"%d cell" : L"%d cells", n); };
             std::wstring cells;
-            if (read.undeclared > 0) cells = vlm::wfmt(L"%d cells of value %d", read.undeclared, nodata);
+            if (read.undeclared > 0) cells = vlm::wfmt(L"%s of value %d", counted(read.undeclared), nodata);
             if (read.undeclared_twin > 0)
-                cells += vlm::wfmt(L"%s%d cells of value %lld", cells.empty() ? L"" : L" and its ",
-                                   read.undeclared_twin, -static_cast<long long>(nodata));
-            said = vlm::wfmt(L"its %s are read as no-data", cells);
+                cells += vlm::wfmt(L"%s%s of value %lld", cells.empty() ? L"" : L" and its ",
+                                   counted(read.undeclared_twin), -static_cast<long long>(nodata));
+            const bool one = read.undeclared + read.undeclared_twin == 1;
+            said = vlm::wfmt(L"its %s %s read as no-data", cells, one ? L"is" : L"are");
         } else {
             said = nodata == 0 || nodata == kNoCellNoData
                        ? vlm::wfmt(L"no cell of value %d is read as no-data", nodata)
@@ -1807,6 +1809,9 @@ std::wstring UnitsRefusalOfLayer(const IIODrv& chosen, const LayerInfoINT32& rec
     OpenDataset ds;
     GDALRasterBandH band = RecordBand(chosen, record, ds);
     if (!ds) return RefusalLine(ds, path);
+    // The run's words for a band the map does not hold.
+    if (!band)
+        return vlm::wfmt(L"Band %d not found in file: %s", record.get_Band(), vlm::EscapeControls(path));
     const std::optional<int32_t> background = record.get_BackgroundValue();
     // What the advice needs read, known without a read.
     const ReprojectNoData plan =
@@ -1824,7 +1829,10 @@ std::wstring UnitsRefusalOfLayer(const IIODrv& chosen, const LayerInfoINT32& rec
     const bool takes_class = landscape && nodata < 0 && twin_held;
     LayerCells cells;
     std::optional<BandScan> scan;
-    if (band && (takes_class || plan.needs_free)) {
+    // A landscape layer's cells are read once whatever the advice needs: the
+    // run reads them all, and a block it cannot read, or a map of no-data
+    // alone, is refused as the run refuses it, never told to reproject.
+    if (landscape || plan.needs_free) {
         BandQuestions asked;
         if (twin_held) asked.count = -nodata;
         asked.layer_nodata = nodata;

@@ -1057,11 +1057,10 @@ TEST_F(ConsoleNoData, TheReprojectionAdviceKeepsItsNoDataOffTheBackground) {
 
 // A band that declares a value no whole 32-bit number is (GDAL's usual
 // value of Int32 bands, NaN) gives the layer its own value as -2147483648,
-// which no cell holds: the copy keeps the band's value for its outside and
-// no cell need be read, as the previous release read none. The maps' cells
-// cannot be read (their compressed data is broken): the advice is printed
-// all the same, in degrees and in feet.
-TEST_F(ConsoleNoData, AnAdviceKeepingTheBandsOwnValueBeyondWholeNumbersReadsNoCell) {
+// which no cell holds: the copy keeps the band's value for its outside, in
+// degrees and in feet. Once the map's cells cannot be read (their compressed
+// data broken) it is refused as the run refuses it, with no advice.
+TEST_F(ConsoleNoData, AnAdviceKeepsTheBandsOwnValueBeyondWholeNumbersAndABrokenMapGetsNone) {
     GDALAllRegister();
     const struct {
         const char* name;
@@ -1091,6 +1090,10 @@ TEST_F(ConsoleNoData, AnAdviceKeepingTheBandsOwnValueBeyondWholeNumbersReadsNoCe
         for (int c : kCells) cells.push_back(c == -1 ? m.declared : c);
         EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 5, 4, cells.data(), 5, 4, GDT_Float64, 0, 0), CE_None);
         GDALClose(ds);
+        const vlmtest::ProgramRun whole = RunLine(m.name, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+        EXPECT_EQ(whole.code, 5) << whole.out;
+        EXPECT_TRUE(whole.Has(std::string("-srcnodata ") + m.said + " -dstnodata " + m.said + " '")) << whole.out;
+        EXPECT_TRUE(whole.Has("give -2147483648 as the layer's no-data value")) << whole.out;
         // The strip's compressed bytes broken: no cell of the map can be read.
         ds = GDALOpen(U8(map).c_str(), GA_ReadOnly);
         ASSERT_NE(ds, nullptr);
@@ -1107,11 +1110,10 @@ TEST_F(ConsoleNoData, AnAdviceKeepingTheBandsOwnValueBeyondWholeNumbersReadsNoCe
             f << std::string(static_cast<size_t>(bytes - 2), '\xff');
         }
         const vlmtest::ProgramRun r =
-            RunLine(m.name, U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
+            RunLine(std::string(m.name) + "_broken", U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF");
         EXPECT_EQ(r.code, 5) << r.out;
-        EXPECT_FALSE(r.Has("could not be read")) << r.out;
-        EXPECT_TRUE(r.Has(std::string("-srcnodata ") + m.said + " -dstnodata " + m.said + " '")) << r.out;
-        EXPECT_TRUE(r.Has("give -2147483648 as the layer's no-data value")) << r.out;
+        EXPECT_TRUE(r.Has("Cannot read row 0 of file: " + U8(map))) << r.out;
+        EXPECT_FALSE(r.Has("gdalwarp") || r.Has("give ")) << r.out;
     }
 }
 

@@ -161,11 +161,11 @@ TEST_F(ConsoleScan, ARefusalReadsTheMapOnceWhereverTheCellThatMattersLies) {
         const char* said;
     } cases[] = {
         {"int32 -12, its one cell of 12 last, batch line", GDT_Int32, -12.0, false, std::nullopt,
-         "the 1 cells of class 12, inside the landscape, would be read as no-data"},
+         "the 1 cell of class 12, inside the landscape, would be read as no-data"},
         {"int32 -12, its one cell of 12 last, model row", GDT_Int32, -12.0, false, -12,
-         "the 1 cells of class 12, inside the landscape, would be read as no-data"},
+         "the 1 cell of class 12, inside the landscape, would be read as no-data"},
         {"int32 -12, its one cell of 12 last, tiled", GDT_Int32, -12.0, true, std::nullopt,
-         "the 1 cells of class 12, inside the landscape, would be read as no-data"},
+         "the 1 cell of class 12, inside the landscape, would be read as no-data"},
         {"uint16 -1, no cell of 1", GDT_UInt16, -1.0, false, std::nullopt,
          "The map is not in metres: its coordinate system is in degrees."},
     };
@@ -212,15 +212,18 @@ TEST_F(ConsoleScan, AMapThatCannotBeReadIsRefusedAsTheRunRefusesItInMetres) {
          }},
     };
     int k = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // The band declaring -12 (its class 12 counted) or 12 (no count, no
+    // free value needed: the cells are read all the same, as the run reads them).
+    for (const Case& c : cases)
+      for (const double declared : {-12.0, 12.0}) {
+        SCOPED_TRACE(std::string(c.name) + (declared < 0 ? ", -12" : ", 12"));
         std::string first[2];
         for (const bool degrees : {false, true}) {
             const fs::path folder = m_Dir.path() / ("damaged" + std::to_string(k) + (degrees ? "d" : "m"));
             fs::create_directories(folder);
             const fs::path map = folder / "damaged.tif";
             // Class 12 in the first block, ahead of the damage.
-            WriteMap(map, GDT_Int32, 64, degrees, -12.0,
+            WriteMap(map, GDT_Int32, 64, degrees, declared,
                      [](int y, int x) { return y == 0 && x == 0 ? 12.0 : 1.0 + (x / 8 + y / 8) % 3; },
                      {"COMPRESS=DEFLATE", "BLOCKYSIZE=2"});
             std::string bytes = vlmtest::ReadFileBytes(map);
@@ -238,7 +241,7 @@ TEST_F(ConsoleScan, AMapThatCannotBeReadIsRefusedAsTheRunRefusesItInMetres) {
         }
         EXPECT_EQ(first[1], first[0]);
         ++k;
-    }
+      }
 }
 
 // A map whose every cell the layer reads as no-data holds no landscape: in
@@ -246,16 +249,48 @@ TEST_F(ConsoleScan, AMapThatCannotBeReadIsRefusedAsTheRunRefusesItInMetres) {
 // metres, not told to reproject.
 TEST_F(ConsoleScan, AMapOfNoDataAloneIsToldItHoldsNoLandscapeInEveryUnit) {
     const std::string words = "This dataset does not contain a landscape, please review the file content.";
+    const struct Case {
+        const char* name;
+        GDALDataType type;
+        double declared;
+        double cell;  // every cell's, but the first row's -3 (a border cell) where |border|
+        bool border;
+        const char* field7;
+    } cases[] = {
+        {"int32_minus12", GDT_Int32, -12.0, -12.0, false, "x"},
+        {"int32_12", GDT_Int32, 12.0, 12.0, false, "x"},
+        {"int32_12_given_minus12", GDT_Int32, 12.0, 12.0, false, "-12"},
+        {"byte_0", GDT_Byte, 0.0, 0.0, false, "x"},
+        {"int32_minus12_border", GDT_Int32, -12.0, -12.0, true, "x"},
+    };
+    for (const Case& c : cases)
+        for (const bool degrees : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (degrees ? " degrees" : " metres"));
+            const std::string name = std::string("void_") + c.name + (degrees ? "_d" : "_m");
+            const fs::path map = m_Dir.path() / (name + ".tif");
+            WriteMap(map, c.type, 20, degrees, c.declared,
+                     [&c](int y, int) { return c.border && y == 0 ? -3.0 : c.cell; });
+            const vlmtest::ProgramRun r =
+                Run(name, U8(map) + ", x, 999, x, x, 1, " + c.field7 + ", IDF_GeoTIFF", std::nullopt);
+            EXPECT_EQ(r.code, 5) << r.out;
+            EXPECT_EQ(r.Count(words), 1) << r.out;
+            EXPECT_FALSE(r.Has("not in metres")) << r.out;
+            EXPECT_FALSE(r.Has("gdalwarp")) << r.out;
+        }
+}
+
+// A band the map does not hold is refused in the run's words, whatever the
+// map's units: there is nothing to reproject.
+TEST_F(ConsoleScan, ABandTheMapDoesNotHoldIsRefusedAsInMetres) {
     for (const bool degrees : {false, true}) {
         SCOPED_TRACE(degrees ? "degrees" : "metres");
-        const fs::path map = m_Dir.path() / (degrees ? "void_d.tif" : "void_m.tif");
-        WriteMap(map, GDT_Int32, 20, degrees, -12.0, [](int, int) { return -12.0; });
-        const vlmtest::ProgramRun r =
-            Run(degrees ? "void_d" : "void_m", U8(map) + ", x, 999, x, x, 1, x, IDF_GeoTIFF", std::nullopt);
+        const std::string name = degrees ? "nobands_d" : "nobands_m";
+        const fs::path map = m_Dir.path() / (name + ".tif");
+        WriteMap(map, GDT_Int32, 8, degrees, -12.0, [](int y, int x) { return 1.0 + (x + y) % 3; });
+        const vlmtest::ProgramRun r = Run(name, U8(map) + ", x, 999, x, x, 2, x, IDF_GeoTIFF", std::nullopt);
         EXPECT_EQ(r.code, 5) << r.out;
-        EXPECT_EQ(r.Count(words), 1) << r.out;
-        EXPECT_FALSE(r.Has("not in metres")) << r.out;
-        EXPECT_FALSE(r.Has("gdalwarp")) << r.out;
+        EXPECT_TRUE(r.Has("Band 2 not found in file: " + U8(map))) << r.out;
+        EXPECT_FALSE(r.Has("not in metres") || r.Has("gdalwarp")) << r.out;
     }
 }
 

@@ -136,12 +136,12 @@ std::wstring TakesClassStart(const ILayer_INFO<int32_t>& info, const vlm_io::IIO
                              int32_t nodata) {
     const bool library = driver && !vlm_io::GDALFormatOf(*driver).empty();
     const std::optional<int32_t> declared = library ? vlm_io::DeclaredNoDataValue(*driver, info) : std::nullopt;
+    const std::wstring cells = inside == 1 ? std::wstring(L"the 1 cell")
+                                           : wfmt(L"the %llu cells", static_cast<unsigned long long>(inside));
     return wfmt(L"The no-data value %d of the layer %s%s is taken by its absolute value, as no-data and background "
-                L"values are: the %llu cells of class %d, inside the landscape, would be read as no-data and the "
-                L"class lost. ",
+                L"values are: %s of class %d, inside the landscape, would be read as no-data and the class lost. ",
                 nodata, EscapeControls(info.get_NameExternal()),
-                declared == nodata ? L", which its band declares," : L"", static_cast<unsigned long long>(inside),
-                -nodata);
+                declared == nodata ? L", which its band declares," : L"", cells, -nodata);
 }
 
 // The advice that follows for a map GDAL reads.

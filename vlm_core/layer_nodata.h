@@ -76,8 +76,9 @@ std::wstring DeclaredNoDataAdvice(const ILayer_INFO<int32_t>& record, const std:
 bool NothingIsNoDataEitherWay(const ILayer_INFO<int32_t>& record, int32_t given);
 
 // What a refusal of a layer is about: its background value (one its no-data
-// value shares), its no-data value, or its map's units.
-enum class LayerRefusalTopic { background, nodata, units };
+// value shares), its no-data value, its map's units, a map whose cells
+// cannot be read, or one that holds no landscape (every cell no-data).
+enum class LayerRefusalTopic { background, nodata, units, reading, landscape };
 
 // Why the layer is refused where its map is not in metres (in degrees, in
 // feet, or without a coordinate system with numbers that look like degrees):

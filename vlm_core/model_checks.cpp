@@ -201,13 +201,20 @@ std::wstring NotInMetresRefusal(const ILayer_INFO<int32_t>& layer, vlm_io::IIODr
     if (vlm_io::GDALFormatOf(driver).empty())
         return vlm_io::UnitsRefusalText(driver, path, layer.get_BackgroundValue(), layer.get_NoDataValue());
     const int32_t nodata = NoDataAsRead(layer, driver);
-    return vlm_io::UnitsRefusalOfLayer(driver, layer, nodata, landscape, [&](const vlm_io::LayerCells& cells) {
-        if (!landscape) return std::wstring();
-        std::wstring said = NoDataTakesClassRefusalOfFile(layer, driver, cells);
-        if (said.empty() && cells.read && !cells.inside) said = kNoLandscape;
-        if (!said.empty() && about) *about = LayerRefusalTopic::nodata;
-        return said;
-    });
+    // The file opened and its cells read where they were needed, the cells are asked.
+    bool read = false;
+    const std::wstring refusal =
+        vlm_io::UnitsRefusalOfLayer(driver, layer, nodata, landscape, [&](const vlm_io::LayerCells& cells) {
+            read = true;
+            if (!landscape) return std::wstring();
+            const std::wstring takes_class = NoDataTakesClassRefusalOfFile(layer, driver, cells);
+            if (!takes_class.empty() && about) *about = LayerRefusalTopic::nodata;
+            if (!takes_class.empty() || !cells.read || cells.inside) return takes_class;
+            if (about) *about = LayerRefusalTopic::landscape;
+            return std::wstring(kNoLandscape);
+        });
+    if (!read && about) *about = LayerRefusalTopic::reading;
+    return refusal;
 }
 
 // Why the run would refuse the layer's file before it reads a cell, in the

@@ -76,6 +76,10 @@ const wchar_t* CaptionOf(LayerRefusalTopic about)
         return L"Wrong background value";
     case LayerRefusalTopic::nodata:
         return L"Wrong no-data value";
+    case LayerRefusalTopic::reading:
+        return L"Map cannot be read";
+    case LayerRefusalTopic::landscape:
+        return L"Map holds no landscape";
     case LayerRefusalTopic::units:
         break;
     }
@@ -465,8 +469,11 @@ bool CDLG_SelectInputLayer::RefuseUnreadableFile(int entry_index, bool values_gi
         }
         // The background is the user's to change until OK, and the one
         // shown at the pick, 999 where none was typed, is none the user gave:
-        // a refusal for it waits for OK, and the background typed by then.
-        if (!refusal.empty() && !values_given && about == LayerRefusalTopic::background)
+        // a refusal for it waits for OK, and the background typed by then;
+        // so does one for the no-data value, whose advice proposes a value
+        // kept apart from that background.
+        if (!refusal.empty() && !values_given &&
+            (about == LayerRefusalTopic::background || about == LayerRefusalTopic::nodata))
         {
             refusal.clear();
             m_UnitsRefusedAtOK = entry_index;
