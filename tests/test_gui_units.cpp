@@ -444,6 +444,54 @@ TEST(GuiUnits, TheBackgroundOfAMapInDegreesIsAskedOfAtOKAsTyped)
     }
 }
 
+// A map in degrees whose band declares its no-data value is refused at the
+// pick in the run's words for what the same cells in metres meet, under a
+// caption that says it: cells that cannot be read, or no cell but no-data.
+TEST(GuiUnits, AMapInDegreesThatCannotRunIsRefusedAtThePickForWhatItIs)
+{
+    REQUIRE_TEST_SCREEN();
+    struct Case
+    {
+        const char* name;
+        int ring;  // 6: every cell is the ring's 255, the band's no-data
+        bool cut;  // the file cut short, its last rows gone
+        const wchar_t* said;
+        const wchar_t* caption;
+    };
+    const Case cases[] = {
+        {"cut", 1, true, L"Cannot read row ", L"Map cannot be read"},
+        {"void", 6, false, L"This dataset does not contain a landscape", L"Map holds no landscape"},
+    };
+    vlmtest::TempDir dir;
+    App();
+    auto ui = std::make_shared<CaptionUI>();
+    UnitsCase program(ui);
+    ASSERT_NE(program.add, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path map = dir / (std::string(c.name) + ".tif");
+        WriteRingMap(map, 255.0, 14, 12, c.ring, 255, kDegrees, GDT_Byte);
+        if (c.cut)
+            fs::resize_file(map, fs::file_size(map) - 100);
+        ui->file = map.wstring();
+        ui->messages.clear();
+        ui->captions.clear();
+        {
+            vlmtest::LayerDialogScript script([&](Dialog& layer) {
+                PickFile(layer);
+                Click(layer.m_CancelButton);
+            });
+            Click(program.add);
+            vlmtest::PumpEvents(0);
+        }
+        EXPECT_EQ(program.Added(), 0);
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_EQ(ui->messages[0].rfind(c.said, 0), 0u) << vlm::ToUtf8(ui->messages[0]);
+        EXPECT_EQ(ui->captions[0], c.caption);
+    }
+}
+
 // Where the band declares its no-data value the map is refused as it is
 // picked, after a read the dialog says it makes: what the display shows at
 // the words of that window when the read begins is what it shows of them
