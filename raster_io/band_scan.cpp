@@ -290,6 +290,10 @@ bool BandScan::Read() {
                         m_Histogram.clear();
                         return false;
                     }
+                    // Once a cell inside the landscape is met and nothing else
+                    // is asked, the rest is read only for whether it can be.
+                    if (b == m_BandNo && !by_value && m_Inside && !m_Counting && !m_Held && m_FindCount == 0)
+                        continue;
                     for (int y = 0; y < h; ++y) {
                         const uint8_t* row = block.data() + static_cast<size_t>(y) * size.first * cell;
                         if (b != m_BandNo) {

@@ -1836,7 +1836,9 @@ std::wstring UnitsRefusalOfLayer(const IIODrv& chosen, const LayerInfoINT32& rec
         BandQuestions asked;
         if (twin_held) asked.count = -nodata;
         asked.layer_nodata = nodata;
-        asked.held = true;
+        // The values held, for a free value: the advice's, or the one a
+        // refusal for the twin's class proposes.
+        asked.held = plan.needs_free || takes_class;
         asked.skip = plan.skip;
         asked.every_band = plan.needs_free;
         scan.emplace(ds.get(), record.get_Band(), asked);
