@@ -563,6 +563,7 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
                               "-o", res}};
          },
          2, "holds the row count 4294967298, which lies outside the 32-bit integer range.", "Results saved"},
+        // No cell holds -9999: the advice says nothing of such cells.
         {"map in degrees",
          [&](ConsoleHostileTest& t) {
              const fs::path raster = t.m_Dir.path() / "degrees.tif";
@@ -573,8 +574,8 @@ TEST_F(ConsoleHostileTest, MalformedInputsEndCleanlyWithAMessage) {
                 "-novshift keeps every value as it is where the coordinate system has a vertical part, -srcnodata "
                 "9999 marks the map's cells of 9999, the layer's own no-data value, as no-data; -dstnodata marks them "
                 "and the cells the new grid adds outside the map with 9999, a value the copy's cells hold and that is "
-                "not the layer's background (its cells of -9999, which the layer reads as no-data alike, stay as they "
-                "are): give 9999 as the layer's no-data value (field 7 of its batch line), the EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
+                "not the layer's background: give 9999 as the layer's no-data value (field 7 of its batch line), the "
+                "EPSG code must be that of a projection in metres made for the map's area (its UTM zone or national "
             "grid), and the cell size, in metres, about the size of the map's cells on the ground (a code or a size "
             "made for another area gives a distorted map or billions of cells): ",
          "Results saved"},
